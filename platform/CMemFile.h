@@ -1,0 +1,49 @@
+#pragma once
+// A file held in one heap block. Growth goes through the virtual GrowFile so a
+// subclass can choose its own capacities; a grow step of 0 refuses to grow.
+
+#include "platform/CFile.h"
+
+#include <cstddef>
+
+class CMemFile : public CFile
+{
+public:
+    explicit CMemFile(quint32 growBytes = 1024);
+    // Wraps a caller's block; with growBytes 0 the block is never reallocated.
+    CMemFile(quint8* buffer, std::size_t size, quint32 growBytes = 0);
+    ~CMemFile() override;
+
+    CMemFile(const CMemFile&) = delete;
+    CMemFile& operator=(const CMemFile&) = delete;
+
+    quint32 Read(void* buffer, quint32 count) override;
+    void Write(const void* buffer, quint32 count) override;
+    qint64 Seek(qint64 offset, int from) override;
+    qint64 GetPosition() const override { return qint64(m_nPosition); }
+    qint64 GetLength() const override { return qint64(m_nFileSize); }
+    void SetLength(std::size_t newLength);
+
+    // Takes over a block allocated with malloc; the file frees it when done
+    // unless it is detached again.
+    void Attach(quint8* buffer, std::size_t size, quint32 growBytes = 0);
+    // Hands the block to the caller (who frees it with free()) and empties the file.
+    quint8* Detach();
+
+    std::size_t GetBufferSize() const { return m_nBufferSize; }
+    const quint8* GetBuffer() const { return m_lpBuffer; }
+
+protected:
+    virtual void GrowFile(std::size_t newLength);
+    // Allocation hooks, so subclasses and tests can see every (re)allocation.
+    virtual quint8* Alloc(std::size_t bytes);
+    virtual quint8* Realloc(quint8* block, std::size_t bytes);
+    virtual void Free(quint8* block);
+
+    quint32 m_nGrowBytes;
+    std::size_t m_nPosition = 0;
+    std::size_t m_nBufferSize = 0;
+    std::size_t m_nFileSize = 0;
+    quint8* m_lpBuffer = nullptr;
+    bool m_bAutoDelete = true;
+};

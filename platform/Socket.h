@@ -1,0 +1,49 @@
+#pragma once
+// Blocking TCP sockets with the few behaviours the protocol depends on:
+// connects that give up after a time-out, TCP_NODELAY, sends that never raise
+// SIGPIPE, receives that never wait for ever, and the abortive close.
+
+#include <QString>
+
+#include <cerrno>
+
+using SOCKET = int;
+constexpr SOCKET INVALID_SOCKET = -1;
+constexpr int SOCKET_ERROR = -1;
+// The "would block" error a non-blocking receive reports.
+constexpr int WSAEWOULDBLOCK = EWOULDBLOCK;
+
+class Socket
+{
+public:
+    // The error of the last failed call on this thread (an errno value).
+    static int LastError();
+
+    // A dotted address, else the first IPv4 address of the host name.
+    static bool ResolveIPv4(const QString& host, quint32* addressNetworkOrder);
+
+    // A fresh socket connected within the time-out, with TCP_NODELAY set, or
+    // INVALID_SOCKET. A refused or timed-out connect is never a connection.
+    static SOCKET Connect(const QString& host, quint16 port, int timeoutMs);
+    static SOCKET ConnectAddress(quint32 addressNetworkOrder, quint16 port, int timeoutMs);
+
+    // One send call; returns the bytes sent or SOCKET_ERROR.
+    static int Send(SOCKET s, const void* data, int length);
+    // Sends every byte; false as soon as a send fails.
+    static bool SendAll(SOCKET s, const void* data, qint64 length);
+
+    // One receive call; returns the bytes received, 0 when the peer closed, or
+    // SOCKET_ERROR. A peer that sends nothing for the receive time-out fails
+    // the call with ETIMEDOUT, so no exchange hangs for ever.
+    static int Recv(SOCKET s, void* buffer, int length);
+
+    // Closes at once with a reset (linger on, zero seconds): the client never
+    // waits for the server to close.
+    static void HardClose(SOCKET s);
+
+    static bool SetNoDelay(SOCKET s);
+
+    // Process-wide; ten minutes unless a caller (a test) chooses otherwise.
+    static void SetReceiveTimeout(int milliseconds);
+    static int ReceiveTimeout();
+};
