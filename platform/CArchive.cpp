@@ -353,7 +353,8 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
         ++m_nMapCount;
     } else if (objTag & kBigClassTag) {
         const quint32 index = objTag & ~kBigClassTag;
-        if (index == 0 || index >= quint32(m_loadMap.size()) || !m_loadMap[index].cls || m_loadMap[index].object)
+        if (index == 0 || index >= quint32(m_loadMap.size()) || !m_loadMap[index].cls ||
+            m_loadMap[index].object)
             AfxThrowArchiveException(CArchiveException::badIndex);
         cls = m_loadMap[index].cls;
     } else {

@@ -21,7 +21,11 @@ struct CRuntimeClass;
 class CArchive
 {
 public:
-    enum Mode { store = 0, load = 1 };
+    enum Mode
+    {
+        store = 0,
+        load = 1
+    };
 
     CArchive(CFile* file, Mode mode);
     ~CArchive();

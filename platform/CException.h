@@ -21,7 +21,8 @@ public:
 class CFileException : public CException
 {
 public:
-    enum Cause {
+    enum Cause
+    {
         none = 0,
         genericException = 1,
         fileNotFound = 2,
@@ -48,7 +49,8 @@ public:
 class CArchiveException : public CException
 {
 public:
-    enum Cause {
+    enum Cause
+    {
         none = 0,
         genericException = 1,
         readOnly = 2,

@@ -7,7 +7,12 @@
 class CFile
 {
 public:
-    enum SeekPosition { begin = 0, current = 1, end = 2 };
+    enum SeekPosition
+    {
+        begin = 0,
+        current = 1,
+        end = 2
+    };
 
     virtual ~CFile() = default;
 

@@ -35,8 +35,14 @@ public:
 public:                                                                                                      \
     static const CRuntimeClass class##cls;                                                                   \
     static CObject* CreateObject();                                                                          \
-    const CRuntimeClass* GetRuntimeClass() const override { return &class##cls; }
+    const CRuntimeClass* GetRuntimeClass() const override                                                    \
+    {                                                                                                        \
+        return &class##cls;                                                                                  \
+    }
 
 #define IMPLEMENT_SERIAL(cls, schema)                                                                        \
-    CObject* cls::CreateObject() { return new cls; }                                                         \
+    CObject* cls::CreateObject()                                                                             \
+    {                                                                                                        \
+        return new cls;                                                                                      \
+    }                                                                                                        \
     const CRuntimeClass cls::class##cls = {#cls, quint16(schema), &cls::CreateObject};

@@ -109,7 +109,8 @@ bool readHive(const QString& path, Hive* hive)
             StoredValue stored;
             stored.name = valueObject.value(QStringLiteral("name")).toString();
             stored.value.type = quint32(valueObject.value(QStringLiteral("type")).toInteger());
-            stored.value.data = QByteArray::fromBase64(valueObject.value(QStringLiteral("data")).toString().toLatin1());
+            stored.value.data =
+                QByteArray::fromBase64(valueObject.value(QStringLiteral("data")).toString().toLatin1());
             key.values.insert(lookupKey(stored.name), stored);
         }
         hive->insert(lookupKey(key.path), key);

@@ -14,9 +14,14 @@
 #include <QString>
 #include <QStringList>
 
-enum class RegHive { CurrentUser, LocalMachine };
+enum class RegHive
+{
+    CurrentUser,
+    LocalMachine
+};
 
-enum RegValueType : quint32 {
+enum RegValueType : quint32
+{
     REG_NONE = 0,
     REG_SZ = 1,
     REG_EXPAND_SZ = 2,

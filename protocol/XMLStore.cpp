@@ -1,0 +1,399 @@
+#include "protocol/XMLStore.h"
+
+#include "platform/CException.h"
+#include "platform/CodePage.h"
+#include "protocol/XMLObj.h"
+#include "protocol/XMLStoreException.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// About ten minutes of 50 ms naps on a socket that keeps saying "would block".
+constexpr int kWouldBlockRetries = 12000;
+
+[[noreturn]] void raise(const char* message)
+{
+    throw new XMLStoreException(QString::fromLatin1(message));
+}
+
+} // namespace
+
+XMLStore::XMLStore(int mode) : m_mode(mode) {}
+
+XMLStore::~XMLStore() = default;
+
+bool XMLStore::SetSocket(SOCKET socket)
+{
+    if (m_targetKind != targetNone)
+        return false;
+    m_socket = socket;
+    m_targetKind = targetSocket;
+    return true;
+}
+
+bool XMLStore::SetFile(const QString& path)
+{
+    if (m_targetKind == targetNone) {
+        m_filePath = path;
+        m_targetKind = targetFile;
+    }
+    return true;
+}
+
+void XMLStore::requireWriting(const char* message) const
+{
+    if (!IsWriting())
+        raise(message);
+}
+
+void XMLStore::requireReading(const char* message) const
+{
+    if (!IsReading())
+        raise(message);
+}
+
+qint64 XMLStore::remaining() const
+{
+    return m_buffer.GetLength() - m_buffer.GetPosition();
+}
+
+void XMLStore::WriteInt(const char*, qint32 value)
+{
+    requireWriting("INCORRECT MODE, WriteInt()");
+    quint8 bytes[4];
+    qToLittleEndian(value, bytes);
+    m_buffer.Write(bytes, 4);
+}
+
+void XMLStore::WriteLong(const char*, qint32 value)
+{
+    requireWriting("INCORRECT MODE, WriteLong()");
+    quint8 bytes[4];
+    qToLittleEndian(value, bytes);
+    m_buffer.Write(bytes, 4);
+}
+
+bool XMLStore::WriteBool(const char* tag, bool flag)
+{
+    WriteInt(tag, flag ? 1 : 0);
+    return flag;
+}
+
+void XMLStore::WriteString(const char*, const QString& text)
+{
+    requireWriting("WriteString() : Incorrect Mode");
+    // The text ends at its first NUL, as a C string would.
+    qsizetype units = text.indexOf(QChar(0));
+    if (units < 0)
+        units = text.size();
+    const quint64 byteCount = quint64(units) * 2;
+    if (byteCount > 0xFFFFFFFFull)
+        raise("WriteString() : Count length > UINT_MAX");
+    quint8 head[8];
+    qToLittleEndian(qint32(1), head);
+    qToLittleEndian(quint32(byteCount), head + 4);
+    m_buffer.Write(head, 8);
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        m_buffer.Write(text.utf16(), quint32(byteCount));
+    } else {
+        for (qsizetype i = 0; i < units; ++i) {
+            quint8 unit[2];
+            qToLittleEndian(quint16(text[i].unicode()), unit);
+            m_buffer.Write(unit, 2);
+        }
+    }
+}
+
+void XMLStore::WriteArray(const char* tag, const QStringList& strings)
+{
+    WriteInt("Array", qint32(strings.size()));
+    for (const QString& s : strings)
+        WriteString(tag, s);
+}
+
+int XMLStore::WriteBytes(const char* tag, qint32 size, const void* data)
+{
+    if (!data || size < 1)
+        return 0;
+    quint8 head[4];
+    qToLittleEndian(size, head);
+    (void)tag;
+    m_buffer.Write(head, 4);
+    m_buffer.Write(data, quint32(size));
+    return 1;
+}
+
+bool XMLStore::WriteObjPtr(const char*, const XMLObj* object)
+{
+    WriteInt("OBJ Pointer", object ? 1 : 0);
+    if (!object)
+        return true;
+    return object->Write(*this) != 0;
+}
+
+qint32 XMLStore::readWord(const char* shortMessage)
+{
+    quint8 bytes[4];
+    try {
+        if (m_buffer.Read(bytes, 4) != 4)
+            raise(shortMessage);
+    } catch (CFileException* e) {
+        e->Delete();
+        raise(shortMessage);
+    }
+    return qFromLittleEndian<qint32>(bytes);
+}
+
+qint32 XMLStore::ReadInt(const char*)
+{
+    requireReading("ReadInt() : Incorrect mode");
+    return readWord("ReadInt() : CFileException on read.");
+}
+
+qint32 XMLStore::ReadLong(const char*)
+{
+    requireReading("ReadLong() : Incorrect mode");
+    return readWord("ReadLong() : CFileException on read.");
+}
+
+bool XMLStore::ReadBool(const char* tag)
+{
+    return ReadInt(tag) != 0;
+}
+
+QString XMLStore::ReadString(const char*)
+{
+    requireReading("ReadString() : Incorrect mode");
+    // A marker or count that is not there reads as 0: the failure shows at
+    // the next int instead.
+    auto word = [this]() -> qint32 {
+        quint8 bytes[4] = {};
+        if (m_buffer.Read(bytes, 4) != 4)
+            return 0;
+        return qFromLittleEndian<qint32>(bytes);
+    };
+    const qint32 marker = word();
+    const qint32 count = word();
+    if (count <= 0)
+        return QString();
+    // Never past the received bytes, whatever the count says.
+    const qint64 available = std::min<qint64>(count, remaining());
+    QByteArray bytes(qsizetype(available), Qt::Uninitialized);
+    const quint32 got = m_buffer.Read(bytes.data(), quint32(available));
+    bytes.truncate(got);
+
+    QString text;
+    if (marker == 0) {
+        text = AnsiCodePage::toUnicode(bytes);
+    } else {
+        const qsizetype units = bytes.size() / 2; // an odd last byte is dropped
+        text.resize(units);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        for (qsizetype i = 0; i < units; ++i)
+            out[i] = qFromLittleEndian<quint16>(bytes.constData() + 2 * i);
+    }
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    return text;
+}
+
+void XMLStore::ReadArray(const char* tag, QStringList& strings)
+{
+    strings.clear();
+    const qint32 count = ReadInt("Array");
+    if (count <= 0)
+        return;
+    // Every string takes at least its marker and count; a count that the rest
+    // of the block cannot hold is a short read, not a reason to allocate.
+    if (qint64(count) * 8 > remaining())
+        raise("ReadInt() : CFileException on read.");
+    strings.reserve(count);
+    for (qint32 i = 0; i < count; ++i)
+        strings.append(ReadString(tag));
+}
+
+qint32 XMLStore::ReadBytes(const char*, qint32, QByteArray& data)
+{
+    data.clear();
+    quint8 head[4] = {};
+    if (m_buffer.Read(head, 4) != 4)
+        return 0;
+    const qint32 size = qFromLittleEndian<qint32>(head);
+    if (size < 1)
+        return 0;
+    // A block longer than what is left is a short read; the caller's own size
+    // field would otherwise promise bytes that never arrived.
+    if (size > remaining())
+        raise("ReadBytes() : CFileException on read.");
+    data.resize(size);
+    m_buffer.Read(data.data(), quint32(size));
+    return size;
+}
+
+bool XMLStore::ReadObjPtr(const char*, XMLObj* object)
+{
+    if (ReadInt("OBJ Pointer") == 0)
+        return false;
+    if (!object)
+        return false;
+    return object->Read(*this) != 0;
+}
+
+QByteArray XMLStore::GetBytes() const
+{
+    return QByteArray(reinterpret_cast<const char*>(m_buffer.GetBuffer()), qsizetype(m_buffer.GetLength()));
+}
+
+int XMLStore::SendPiece(SOCKET socket, const char* data, int length)
+{
+    return Socket::Send(socket, data, length);
+}
+
+bool XMLStore::sendAll(const char* data, qint64 length)
+{
+    while (length > 0) {
+        const int piece = int(std::min<qint64>(length, kPiece));
+        const int sent = SendPiece(m_socket, data, piece);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        length -= sent;
+    }
+    return true;
+}
+
+bool XMLStore::Save()
+{
+    switch (m_targetKind) {
+    case targetSocket:
+        return saveToSocket();
+    case targetFile:
+        return saveToFile();
+    default:
+        return false;
+    }
+}
+
+bool XMLStore::saveToSocket()
+{
+    const qint64 length = m_buffer.GetLength();
+    quint8* block = m_buffer.Detach();
+    quint8 head[4];
+    qToLittleEndian(qint32(length), head);
+    // Every byte must go out: a block cut short would make the peer wait for
+    // the rest or read our next request as its tail.
+    const bool sent = sendAll(reinterpret_cast<const char*>(head), 4) &&
+                      sendAll(reinterpret_cast<const char*>(block), length);
+    std::free(block);
+    return sent;
+}
+
+bool XMLStore::saveToFile()
+{
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const qint64 length = m_buffer.GetLength();
+    quint8* block = m_buffer.Detach();
+    if (length > 0)
+        file.write(reinterpret_cast<const char*>(block), length);
+    std::free(block);
+    file.commit();
+    return true;
+}
+
+bool XMLStore::Load()
+{
+    switch (m_targetKind) {
+    case targetSocket:
+        return loadFromSocket();
+    case targetFile:
+        return loadFromFile();
+    default:
+        return false;
+    }
+}
+
+int XMLStore::ReceiveData(SOCKET socket, char* buffer, int size, int)
+{
+    int received = 0;
+    int retries = 0;
+    int last = 0;
+    while (received < size) {
+        last = Socket::Recv(socket, buffer + received, size - received);
+        if (last == 0)
+            return 0;
+        if (last < 0) {
+            if (Socket::LastError() == WSAEWOULDBLOCK && retries++ < kWouldBlockRetries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+            return -1;
+        }
+        received += last;
+    }
+    return last;
+}
+
+bool XMLStore::loadFromSocket()
+{
+    char head[4];
+    // A length word that fails or stops short leaves the buffer empty; the
+    // first read then reports the failure.
+    if (ReceiveData(m_socket, head, 4, 0) <= 0)
+        return true;
+    const qint32 length = qFromLittleEndian<qint32>(head);
+    if (length == 0)
+        return true;
+    if (length < 0 || length > kMaxBlock)
+        return false;
+
+    // Grow with what arrives rather than trusting the announced length.
+    quint8* block = nullptr;
+    qint64 capacity = 0;
+    qint64 have = 0;
+    while (have < length) {
+        const int piece = int(std::min<qint64>(length - have, kPiece));
+        if (capacity < have + piece) {
+            const qint64 wanted = std::min<qint64>(length, std::max<qint64>(have + piece, capacity * 2));
+            auto* grown = static_cast<quint8*>(std::realloc(block, size_t(wanted)));
+            if (!grown) {
+                std::free(block);
+                AfxThrowMemoryException();
+            }
+            block = grown;
+            capacity = wanted;
+        }
+        const int got = Socket::Recv(m_socket, block + have, piece);
+        if (got <= 0) {
+            std::free(block);
+            return false;
+        }
+        have += got;
+    }
+    m_buffer.Attach(block, size_t(length));
+    return true;
+}
+
+bool XMLStore::loadFromFile()
+{
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    quint8* block = static_cast<quint8*>(std::malloc(size_t(std::max<qsizetype>(bytes.size(), 1))));
+    if (!block)
+        AfxThrowMemoryException();
+    std::memcpy(block, bytes.constData(), size_t(bytes.size()));
+    m_buffer.Attach(block, size_t(bytes.size()));
+    return true;
+}

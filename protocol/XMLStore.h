@@ -1,0 +1,100 @@
+#pragma once
+// The positional value stream. Values are written one after the other with no
+// names or separators, so the order of the calls is the whole format; the
+// tags exist only to make the calls readable. A store is bound to a socket
+// (or a file) and saved or loaded as one block: int32 length, then the bytes.
+
+#include "platform/Socket.h"
+#include "protocol/kestMemFile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class XMLObj;
+
+class XMLStore
+{
+public:
+    enum Mode
+    {
+        modeWrite = 1,
+        modeRead = 2
+    };
+    enum TargetKind
+    {
+        targetNone = 0,
+        targetFile = 1,
+        targetSocket = 2
+    };
+
+    // The largest block a reader accepts; anything longer is refused before
+    // a byte of it is stored.
+    static constexpr qint64 kMaxBlock = 0x20000000;
+    // Sends and receives go in pieces of at most this many bytes.
+    static constexpr int kPiece = 524288;
+
+    explicit XMLStore(int mode);
+    virtual ~XMLStore();
+
+    XMLStore(const XMLStore&) = delete;
+    XMLStore& operator=(const XMLStore&) = delete;
+
+    bool IsWriting() const { return m_mode == modeWrite; }
+    bool IsReading() const { return m_mode == modeRead; }
+
+    // Binds a connected socket once; the store never opens or closes it.
+    bool SetSocket(SOCKET socket);
+    bool SetFile(const QString& path);
+
+    void WriteInt(const char* tag, qint32 value);
+    void WriteLong(const char* tag, qint32 value);
+    bool WriteBool(const char* tag, bool flag);
+    void WriteString(const char* tag, const QString& text);
+    void WriteArray(const char* tag, const QStringList& strings);
+    // Nothing at all is written for a null block or a size below 1.
+    int WriteBytes(const char* tag, qint32 size, const void* data);
+    // A presence word, then the object's own values when there is one.
+    bool WriteObjPtr(const char* tag, const XMLObj* object);
+
+    qint32 ReadInt(const char* tag);
+    qint32 ReadLong(const char* tag);
+    bool ReadBool(const char* tag);
+    QString ReadString(const char* tag);
+    void ReadArray(const char* tag, QStringList& strings);
+    // The stream's own size governs; returns it (0 and an empty block when below 1).
+    qint32 ReadBytes(const char* tag, qint32 size, QByteArray& data);
+    bool ReadObjPtr(const char* tag, XMLObj* object);
+
+    bool Save();
+    bool Load();
+
+    // Receives exactly size bytes; -1 on a failure, 0 when the peer closed
+    // first, else the count of the last receive.
+    static int ReceiveData(SOCKET socket, char* buffer, int size, int flags);
+
+    // The bytes written so far, or the bytes loaded.
+    QByteArray GetBytes() const;
+    const kestMemFile& Buffer() const { return m_buffer; }
+
+protected:
+    // One send call; a seam for tests that watch how a block is cut up.
+    virtual int SendPiece(SOCKET socket, const char* data, int length);
+
+private:
+    void requireWriting(const char* message) const;
+    void requireReading(const char* message) const;
+    qint32 readWord(const char* shortMessage);
+    qint64 remaining() const;
+    bool sendAll(const char* data, qint64 length);
+    bool saveToSocket();
+    bool saveToFile();
+    bool loadFromSocket();
+    bool loadFromFile();
+
+    int m_mode;
+    int m_targetKind = targetNone;
+    kestMemFile m_buffer;
+    QString m_filePath;
+    SOCKET m_socket = INVALID_SOCKET;
+};
