@@ -389,11 +389,15 @@ bool XMLStore::loadFromFile()
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
+    AttachBytes(file.readAll());
+    return true;
+}
+
+void XMLStore::AttachBytes(const QByteArray& bytes)
+{
     quint8* block = static_cast<quint8*>(std::malloc(size_t(std::max<qsizetype>(bytes.size(), 1))));
     if (!block)
         AfxThrowMemoryException();
     std::memcpy(block, bytes.constData(), size_t(bytes.size()));
     m_buffer.Attach(block, size_t(bytes.size()));
-    return true;
 }

@@ -73,6 +73,9 @@ public:
     // first, else the count of the last receive.
     static int ReceiveData(SOCKET socket, char* buffer, int size, int flags);
 
+    // Makes the given bytes the loaded block, as Load does with what arrives.
+    void AttachBytes(const QByteArray& bytes);
+
     // The bytes written so far, or the bytes loaded.
     QByteArray GetBytes() const;
     const kestMemFile& Buffer() const { return m_buffer; }

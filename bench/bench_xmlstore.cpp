@@ -1,0 +1,106 @@
+// Throughput of the positional value stream, writing and reading ints, texts
+// and byte blocks, beside a memcpy of the same bytes measured in the same run.
+
+#include "protocol/XMLStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kValues = 10000;
+
+void writeInts(XMLStore& store)
+{
+    for (int i = 0; i < kValues; ++i)
+        store.WriteInt("I", i);
+}
+
+void writeStrings(XMLStore& store)
+{
+    const QString text = QStringLiteral("Revision description of a typical length");
+    for (int i = 0; i < kValues; ++i)
+        store.WriteString("S", text);
+}
+
+void writeBlocks(XMLStore& store)
+{
+    static const QByteArray block(16384, 'b');
+    for (int i = 0; i < kValues / 100; ++i)
+        store.WriteBytes("D", qint32(block.size()), block.constData());
+}
+
+void readInts(XMLStore& store)
+{
+    for (int i = 0; i < kValues; ++i)
+        benchmark::DoNotOptimize(store.ReadInt("I"));
+}
+
+void readStrings(XMLStore& store)
+{
+    for (int i = 0; i < kValues; ++i)
+        benchmark::DoNotOptimize(store.ReadString("S"));
+}
+
+void readBlocks(XMLStore& store)
+{
+    QByteArray block;
+    for (int i = 0; i < kValues / 100; ++i)
+        benchmark::DoNotOptimize(store.ReadBytes("D", 0, block));
+}
+
+using Step = void (*)(XMLStore&);
+
+QByteArray bytesOf(Step write)
+{
+    XMLStore store(XMLStore::modeWrite);
+    write(store);
+    return store.GetBytes();
+}
+
+void BM_Write(benchmark::State& state, Step write)
+{
+    const qint64 bytes = bytesOf(write).size();
+    for (auto _ : state) {
+        XMLStore store(XMLStore::modeWrite);
+        write(store);
+        benchmark::DoNotOptimize(store.Buffer().GetBuffer());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void BM_Read(benchmark::State& state, Step write, Step read)
+{
+    const QByteArray bytes = bytesOf(write);
+    for (auto _ : state) {
+        XMLStore store(XMLStore::modeRead);
+        store.AttachBytes(bytes);
+        read(store);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// The floor for any stream: copying the same bytes once.
+void BM_MemcpyBaseline(benchmark::State& state, Step write)
+{
+    const QByteArray bytes = bytesOf(write);
+    QByteArray target(bytes.size(), '\0');
+    for (auto _ : state) {
+        std::memcpy(target.data(), bytes.constData(), size_t(bytes.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_MemcpyBaseline, ints, writeInts);
+BENCHMARK_CAPTURE(BM_Write, ints, writeInts);
+BENCHMARK_CAPTURE(BM_Read, ints, writeInts, readInts);
+BENCHMARK_CAPTURE(BM_MemcpyBaseline, strings, writeStrings);
+BENCHMARK_CAPTURE(BM_Write, strings, writeStrings);
+BENCHMARK_CAPTURE(BM_Read, strings, writeStrings, readStrings);
+BENCHMARK_CAPTURE(BM_MemcpyBaseline, blocks, writeBlocks);
+BENCHMARK_CAPTURE(BM_Write, blocks, writeBlocks);
+BENCHMARK_CAPTURE(BM_Read, blocks, writeBlocks, readBlocks);
