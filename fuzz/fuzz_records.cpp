@@ -4,6 +4,7 @@
 // Input: byte 0 chooses the reader (modulo their number), the rest is the
 // stream it reads.
 
+#include "model/kestArrayOfCStringArrays.h"
 #include "model/kestStringSet.h"
 
 #include "platform/CArchive.h"
@@ -34,6 +35,7 @@ const std::vector<StreamReader>& streamReaders()
 {
     static const std::vector<StreamReader> readers = {
         positional<kestStringSet>(),
+        positional<kestUnusedNonRevManagedDocsInfo>(),
     };
     return readers;
 }
