@@ -5,6 +5,7 @@
 // stream it reads.
 
 #include "model/kestArrayOfCStringArrays.h"
+#include "model/kestCustPropDefsInfo.h"
 #include "model/kestStringSet.h"
 
 #include "platform/CArchive.h"
@@ -36,6 +37,7 @@ const std::vector<StreamReader>& streamReaders()
     static const std::vector<StreamReader> readers = {
         positional<kestStringSet>(),
         positional<kestUnusedNonRevManagedDocsInfo>(),
+        positional<kestCustPropDefsInfo>(),
     };
     return readers;
 }
