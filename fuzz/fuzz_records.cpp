@@ -1,11 +1,13 @@
 // Every record reader of the vault data model over arbitrary bytes, in both
 // the positional value stream and the framework archive.
 //
-// Input: byte 0 chooses the reader (modulo their number), the rest is the
-// stream it reads.
+// Input: byte 0 chooses the reader: its high bit the form (0 positional,
+// 1 archive), its low bits the reader of that form (modulo their number);
+// the rest is the stream it reads.
 
 #include "model/kestArrayOfCStringArrays.h"
 #include "model/kestCustPropDefsInfo.h"
+#include "model/kestGlobalSettings.h"
 #include "model/kestStringSet.h"
 
 #include "platform/CArchive.h"
@@ -24,6 +26,15 @@ using StreamReader = std::function<void(XMLStore&)>;
 using ArchiveReader = std::function<void(CArchive&)>;
 
 template <typename Record>
+ArchiveReader serialized()
+{
+    return [](CArchive& ar) {
+        Record record;
+        record.Serialize(ar);
+    };
+}
+
+template <typename Record>
 StreamReader positional()
 {
     return [](XMLStore& store) {
@@ -38,13 +49,16 @@ const std::vector<StreamReader>& streamReaders()
         positional<kestStringSet>(),
         positional<kestUnusedNonRevManagedDocsInfo>(),
         positional<kestCustPropDefsInfo>(),
+        positional<kestGlobalSettings>(),
     };
     return readers;
 }
 
 const std::vector<ArchiveReader>& archiveReaders()
 {
-    static const std::vector<ArchiveReader> readers = {};
+    static const std::vector<ArchiveReader> readers = {
+        serialized<kestGlobalSettings>(),
+    };
     return readers;
 }
 
@@ -54,19 +68,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const auto& streams = streamReaders();
-    const auto& archives = archiveReaders();
-    const size_t choice = data[0] % (streams.size() + archives.size());
-    const QByteArray body(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    const bool archiveForm = data[0] & 0x80;
+    const size_t index = data[0] & 0x7F;
+    QByteArray body(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     try {
-        if (choice < streams.size()) {
+        if (!archiveForm) {
+            const auto& readers = streamReaders();
             XMLStore store(XMLStore::modeRead);
             store.AttachBytes(body);
-            streams[choice](store);
+            readers[index % readers.size()](store);
         } else {
-            CMemFile file(reinterpret_cast<quint8*>(const_cast<char*>(body.constData())), size_t(body.size()));
+            const auto& readers = archiveReaders();
+            CMemFile file(reinterpret_cast<quint8*>(body.data()), size_t(body.size()));
             CArchive archive(&file, CArchive::load);
-            archives[choice - streams.size()](archive);
+            readers[index % readers.size()](archive);
         }
     } catch (XMLStoreException* e) {
         XMLStoreException::Delete(e);
