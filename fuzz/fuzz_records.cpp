@@ -8,6 +8,8 @@
 #include "model/kestArrayOfCStringArrays.h"
 #include "model/kestCustPropDefsInfo.h"
 #include "model/kestGlobalSettings.h"
+#include "model/kestProjectInfo.h"
+#include "model/kestProjects.h"
 #include "model/kestStringSet.h"
 
 #include "platform/CArchive.h"
@@ -58,6 +60,12 @@ const std::vector<ArchiveReader>& archiveReaders()
 {
     static const std::vector<ArchiveReader> readers = {
         serialized<kestGlobalSettings>(),
+        serialized<kestProjectInfo>(),
+        [](CArchive& ar) {
+            kestProjects root;
+            kestProjects::ReceiveList(ar, root);
+            kestProjects::DeleteList(root);
+        },
     };
     return readers;
 }

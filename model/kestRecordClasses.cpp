@@ -2,6 +2,8 @@
 
 #include "model/kestCustPropReserved.h"
 #include "model/kestGlobalSettings.h"
+#include "model/kestProjectInfo.h"
+#include "model/kestProjects.h"
 #include "platform/CObject.h"
 
 void RegisterRecordClasses()
@@ -10,7 +12,9 @@ void RegisterRecordClasses()
     // of the document tree, the file-data table and the request header join
     // the list in their places from their own folders.
     const CRuntimeClass* classes[] = {
+        RUNTIME_CLASS(kestProjectInfo),
         RUNTIME_CLASS(kestGlobalSettings),
+        RUNTIME_CLASS(kestProjects),
     };
     for (const CRuntimeClass* cls : classes)
         CRuntimeClass::Register(cls);
