@@ -20,11 +20,14 @@ public:
     QString GetMessage() const { return m_message; }
 
 private:
+    static QString text(const QString& value) { return value; }
+    static QString text(const char* value) { return QString::fromUtf8(value); }
+    template <typename Number> static QString text(Number value) { return QString::number(value); }
+    // One pass over the format, so a "%1" inside an argument stays as it is.
     static QString fill(const QString& format) { return format; }
-    template <typename First, typename... Rest>
-    static QString fill(const QString& format, const First& first, const Rest&... rest)
+    template <typename... All> static QString fill(const QString& format, const All&... all)
     {
-        return fill(format.arg(first), rest...);
+        return format.arg(text(all)...);
     }
 
     int m_code;
