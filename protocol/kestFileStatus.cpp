@@ -1,5 +1,7 @@
 #include "protocol/kestFileStatus.h"
 
+#include "protocol/kestStringUtils.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -39,7 +41,7 @@ kestFileStatus kestFileStatus::GetFileStatus(const QString& path)
 
 bool kestFileStatus::FileExists(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo::exists(path);
+    return ::FileExists(path);
 }
 
 int kestFileStatus::GetWireSize(quint32& size) const
