@@ -1,13 +1,11 @@
 #include "model/kestStatusInfo.h"
 
 #include "protocol/XMLStore.h"
-#include "protocol/XMLStoreException.h"
+#include "support/StreamFailure.h"
 #include "support/StreamFixture.h"
 #include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
@@ -18,18 +16,6 @@ QByteArray header(qint32 active, const QList<qint32>& flags, const QString& user
     for (qint32 flag : flags)
         bytes += Le32(flag);
     return bytes + Wstr(user) + Le32(count);
-}
-
-QString thrownMessage(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (XMLStoreException* e) {
-        const QString message = e->GetMessage();
-        XMLStoreException::Delete(e);
-        return message;
-    }
-    return QString();
 }
 
 // One status carrying one rule of every kind.
@@ -217,7 +203,7 @@ TEST(kestStatusInfo, UnknownRuleTypeFailsTheRead)
                              + Le32(3) + Wstr("owner");
     kestStatusInfo info;
     auto store = ReadingStoreOver(bytes);
-    EXPECT_FALSE(thrownMessage([&] { info.Read(*store); }).isEmpty());
+    EXPECT_FALSE(ThrownStreamMessage([&] { info.Read(*store); }).isEmpty());
     info.ResetIterator();
     kestStatusItem* item = info.GetNext();
     ASSERT_NE(item, nullptr);
@@ -241,7 +227,7 @@ TEST(kestStatusInfo, CountsBeyondTheStreamAreRefusedBeforeAllocating)
     for (const QByteArray& bytes : cases) {
         kestStatusInfo info;
         auto store = ReadingStoreOver(bytes);
-        EXPECT_FALSE(thrownMessage([&] { info.Read(*store); }).isEmpty()) << bytes.toHex().constData();
+        EXPECT_FALSE(ThrownStreamMessage([&] { info.Read(*store); }).isEmpty()) << bytes.toHex().constData();
     }
 }
 
