@@ -39,3 +39,8 @@ void AfxThrowArchiveException(int cause)
 {
     throw new CArchiveException(cause);
 }
+
+void AfxThrowInvalidArgException()
+{
+    throw new CInvalidArgException();
+}
