@@ -131,7 +131,7 @@ TEST(kestAcadDrawingData, ListWritesReadsAndSortsBySortOrder)
     EXPECT_EQ(back.FindBySortOrder(1)->GetBlockName(), "B");
     EXPECT_EQ(back.FindBySortOrder(9), nullptr);
 
-    back.Sort(&kestAcadDrawingDataMap::IsBeforeBySortOrder);
+    back.Sort(&kestAcadDrawingDataMap::CompareSortOrder);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(back.GetAt(i)->GetSortOrder(), i);
 
