@@ -2,9 +2,8 @@
 
 #include "model/kestStreamHelpers.h"
 #include "model/kestStringSet.h"
-#include "protocol/kestStringUtils.h"
 #include "protocol/XMLStore.h"
-
+#include "protocol/kestStringUtils.h"
 
 namespace {
 

@@ -12,7 +12,8 @@ constexpr qint64 kMinEntryBytes = 3 * kestStreamLimits::kMinStringBytes + kestSt
 
 } // namespace
 
-int kestStatusSetItem::Set(const QString& doc, const QString& rev, const QString& status, qint32 useNextLogical)
+int kestStatusSetItem::Set(const QString& doc, const QString& rev, const QString& status,
+                           qint32 useNextLogical)
 {
     m_Doc = doc;
     m_Rev = rev;
@@ -57,7 +58,8 @@ kestStatusSetItem* kestStatusSet::AddItem()
     return m_entries.back().get();
 }
 
-int kestStatusSet::AddItem(const QString& doc, const QString& rev, const QString& status, qint32 useNextLogical)
+int kestStatusSet::AddItem(const QString& doc, const QString& rev, const QString& status,
+                           qint32 useNextLogical)
 {
     m_entries.push_back(std::make_unique<kestStatusSetItem>(doc, rev, status, useNextLogical));
     return 1;
@@ -76,7 +78,8 @@ kestError kestStatusSet::Validate() const
     int index = 0;
     for (const auto& entry : m_entries) {
         if (!entry)
-            return kestError(kInvalidRequest, QStringLiteral("kestStringSetItem iter: %1 is NULL.").arg(index));
+            return kestError(kInvalidRequest,
+                             QStringLiteral("kestStringSetItem iter: %1 is NULL.").arg(index));
         const QString doc = entry->GetDoc();
         if (seen.Contains(doc))
             return kestError(kInvalidRequest, QStringLiteral("Duplicated document input: %1.").arg(doc));
