@@ -59,3 +59,8 @@ public:
 private:
     qint32 m_Initialized = 0;
 };
+
+// The statuses each document asked about may take: list i for document i.
+class kestArrayValidStatuses : public kestArrayOfCStringArrays
+{
+};

@@ -1,9 +1,15 @@
 #include "model/kestRecordClasses.h"
 
+#include "model/kestCatalogStatus.h"
 #include "model/kestCustPropReserved.h"
+#include "model/kestDeleteRevInfo.h"
 #include "model/kestGlobalSettings.h"
 #include "model/kestProjectInfo.h"
 #include "model/kestProjects.h"
+#include "model/kestRevisionInfo.h"
+#include "model/kestServerInfo.h"
+#include "model/kestVaultRepairInfo.h"
+#include "model/kestVaultStartupInfo.h"
 #include "platform/CObject.h"
 
 void RegisterRecordClasses()
@@ -15,6 +21,12 @@ void RegisterRecordClasses()
         RUNTIME_CLASS(kestProjectInfo),
         RUNTIME_CLASS(kestGlobalSettings),
         RUNTIME_CLASS(kestProjects),
+        RUNTIME_CLASS(kestDeleteRevInfo),
+        RUNTIME_CLASS(kestRevisionInfo),
+        RUNTIME_CLASS(kestServerInfo),
+        RUNTIME_CLASS(kestVaultRepairInfo),
+        RUNTIME_CLASS(kestCatalogStatus),
+        RUNTIME_CLASS(kestVaultStartupInfo),
     };
     for (const CRuntimeClass* cls : classes)
         CRuntimeClass::Register(cls);

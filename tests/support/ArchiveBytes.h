@@ -7,6 +7,7 @@
 #include "platform/CObject.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QtEndian>
 
 #include <functional>
