@@ -114,7 +114,8 @@ void kestCustPropDefEntry::ValidateValue(const QString& value)
     if (m_Required != 0 && value.isEmpty())
         throw kestError(70, QStringLiteral("Property: %1 is required.").arg(m_Name));
     if (m_Type == kTypeEnforcedList && !GetAllowedValueSet()->Contains(value))
-        throw kestError(71, QStringLiteral("The value %1 is invalid for property name: %2\r\n").arg(value, m_Name));
+        throw kestError(
+            71, QStringLiteral("The value %1 is invalid for property name: %2\r\n").arg(value, m_Name));
 }
 
 kestError kestCustPropDefEntry::ValidateName()

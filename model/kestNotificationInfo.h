@@ -37,7 +37,7 @@ private:
     struct Flag
     {
         const char* tag;
-        bool kestNotificationInfo::* member;
+        bool kestNotificationInfo::*member;
     };
     static const Flag kFlags[14];
 };

@@ -18,14 +18,10 @@ void RegisterRecordClasses()
     // of the document tree, the file-data table and the request header join
     // the list in their places from their own folders.
     const CRuntimeClass* classes[] = {
-        RUNTIME_CLASS(kestProjectInfo),
-        RUNTIME_CLASS(kestGlobalSettings),
-        RUNTIME_CLASS(kestProjects),
-        RUNTIME_CLASS(kestDeleteRevInfo),
-        RUNTIME_CLASS(kestRevisionInfo),
-        RUNTIME_CLASS(kestServerInfo),
-        RUNTIME_CLASS(kestVaultRepairInfo),
-        RUNTIME_CLASS(kestCatalogStatus),
+        RUNTIME_CLASS(kestProjectInfo),      RUNTIME_CLASS(kestGlobalSettings),
+        RUNTIME_CLASS(kestProjects),         RUNTIME_CLASS(kestDeleteRevInfo),
+        RUNTIME_CLASS(kestRevisionInfo),     RUNTIME_CLASS(kestServerInfo),
+        RUNTIME_CLASS(kestVaultRepairInfo),  RUNTIME_CLASS(kestCatalogStatus),
         RUNTIME_CLASS(kestVaultStartupInfo),
     };
     for (const CRuntimeClass* cls : classes)

@@ -114,8 +114,9 @@ TEST(kestCustPropDefsInfo, ValidateFindsBlankAndDuplicateNames)
     EXPECT_EQ(duplicates.Validate().GetErrorCode(), 66);
 
     // A blank name can only come from the wire: SetName refuses it.
-    const QByteArray blank = PosInt(2) + PosString("author") + PosInt(0) + PosInt(0) + PosInt(0) + PosArray({}) +
-                             PosString("  ") + PosInt(0) + PosInt(0) + PosInt(0) + PosArray({});
+    const QByteArray blank = PosInt(2) + PosString("author") + PosInt(0) + PosInt(0) + PosInt(0) +
+                             PosArray({}) + PosString("  ") + PosInt(0) + PosInt(0) + PosInt(0) +
+                             PosArray({});
     kestCustPropDefsInfo list;
     ASSERT_EQ(list.Read(*ReadingStoreOver(blank)), 1);
     EXPECT_EQ(list.Validate().GetErrorCode(), 65);
@@ -134,8 +135,8 @@ TEST(kestCustPropDefsInfo, PositionalFormRoundTripsInListOrder)
     list.AddEntry()->SetName("Author");
 
     const QByteArray expected = PosInt(2) + PosString("Size") + PosInt(0) + PosInt(1) + PosInt(2) +
-                                PosArray({"S", "M"}) + PosString("Author") + PosInt(1) + PosInt(0) + PosInt(0) +
-                                PosArray({});
+                                PosArray({"S", "M"}) + PosString("Author") + PosInt(1) + PosInt(0) +
+                                PosInt(0) + PosArray({});
     EXPECT_EQ(WrittenBytes(list), expected);
 
     kestCustPropDefsInfo read;

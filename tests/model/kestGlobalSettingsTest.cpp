@@ -79,11 +79,11 @@ void ExpectSameSerialised(kestGlobalSettings a, kestGlobalSettings b)
 
 TEST(kestGlobalSettings, PositionalFormPutsEachValueInItsPlace)
 {
-    const QByteArray expected =
-        Ints({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, PosInt) + PosArray({"F1", "F2"}) +
-        PosString("D:\\Archive") + Ints({22, 24, 31, 32, 33, 34}, PosInt) + PosArray({"P1"}) +
-        Ints({21, 35, 23, 17, 36, 37, 38, 39, 40, 41, 42}, PosInt) + PosString("pdmi") + PosString("cat") +
-        Ints({45, 46, 47, 48, 49}, PosInt);
+    const QByteArray expected = Ints({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, PosInt) +
+                                PosArray({"F1", "F2"}) + PosString("D:\\Archive") +
+                                Ints({22, 24, 31, 32, 33, 34}, PosInt) + PosArray({"P1"}) +
+                                Ints({21, 35, 23, 17, 36, 37, 38, 39, 40, 41, 42}, PosInt) +
+                                PosString("pdmi") + PosString("cat") + Ints({45, 46, 47, 48, 49}, PosInt);
     EXPECT_EQ(WrittenBytes(Numbered()), expected);
 
     kestGlobalSettings read;
@@ -95,9 +95,10 @@ TEST(kestGlobalSettings, PositionalFormPutsEachValueInItsPlace)
 TEST(kestGlobalSettings, ArchiveFormPutsEachValueInItsPlace)
 {
     const QByteArray expected = Ints({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 24, 14, 15, 16, 17}, ArInt) +
-                                ArList({"F1", "F2"}) + ArString("D:\\Archive") + Ints({22, 31, 32, 33, 34}, ArInt) +
-                                ArList({"P1"}) + Ints({21, 35, 23, 36, 37, 38, 39, 40, 41, 42}, ArInt) +
-                                ArString("pdmi") + ArString("cat") + Ints({45, 46, 47, 48, 49}, ArInt);
+                                ArList({"F1", "F2"}) + ArString("D:\\Archive") +
+                                Ints({22, 31, 32, 33, 34}, ArInt) + ArList({"P1"}) +
+                                Ints({21, 35, 23, 36, 37, 38, 39, 40, 41, 42}, ArInt) + ArString("pdmi") +
+                                ArString("cat") + Ints({45, 46, 47, 48, 49}, ArInt);
     kestGlobalSettings numbered = Numbered();
     EXPECT_EQ(StoredBytes(numbered), expected);
 
@@ -110,27 +111,53 @@ TEST(kestGlobalSettings, FreshRecordInBothFormsByteForByte)
 {
     // Written out by hand: eight values start at 1, the rest at 0 or empty.
     const QByteArray positional = QByteArray::fromHex(
-        "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-        "01000000" "01000000" "00000000"         // RecognizeShort..., AllowReferences..., ForceDocsToReadOnly...
-        "00000000"                               // ToolboxFolders: no strings
-        "0100000000000000"                       // ArchiveDirectory: marker 1, no bytes
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "0000"
+        "01000000"
+        "01000000"
+        "00000000"         // RecognizeShort..., AllowReferences..., ForceDocsToReadOnly...
+        "00000000"         // ToolboxFolders: no strings
+        "0100000000000000" // ArchiveDirectory: marker 1, no bytes
         "000000000000000000000000000000000000000000000000" // RenameEnabled .. RevisionBlockOrder
-        "00000000"                               // ToolboxProjects
-        "01000000" "00000000" "01000000" "00000000" // ShowLibraryDir, StatusChange, AllowSync, BindOwnership
-        "01000000" "01000000" "01000000" "00000000" "01000000" "00000000" "00000000" // Markup .. EnableMSSearch
-        "0100000000000000" "0100000000000000"    // PdmiFolder, CatalogFolder
+        "00000000"                                         // ToolboxProjects
+        "01000000"
+        "00000000"
+        "01000000"
+        "00000000" // ShowLibraryDir, StatusChange, AllowSync, BindOwnership
+        "01000000"
+        "01000000"
+        "01000000"
+        "00000000"
+        "01000000"
+        "00000000"
+        "00000000" // Markup .. EnableMSSearch
+        "0100000000000000"
+        "0100000000000000" // PdmiFolder, CatalogFolder
         "0000000000000000000000000000000000000000");
     const QByteArray archive = QByteArray::fromHex(
-        "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-        "00000000"                               // WindowsAuthenticationEnabled
-        "01000000" "01000000" "00000000" "00000000" // RecognizeShort..., AllowReferences..., ForceDocs..., Bind...
-        "00000000"                               // ToolboxFolders
-        "fffeff00"                               // ArchiveDirectory: wide marker, length 0
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "0000"
+        "00000000" // WindowsAuthenticationEnabled
+        "01000000"
+        "01000000"
+        "00000000"
+        "00000000" // RecognizeShort..., AllowReferences..., ForceDocs..., Bind...
+        "00000000" // ToolboxFolders
+        "fffeff00" // ArchiveDirectory: wide marker, length 0
         "0000000000000000000000000000000000000000" // RenameEnabled, four revision-block values
-        "00000000"                               // ToolboxProjects
-        "01000000" "00000000" "01000000"         // ShowLibraryDir, StatusChange, AllowSync
-        "01000000" "01000000" "01000000" "00000000" "01000000" "00000000" "00000000" // Markup .. EnableMSSearch
-        "fffeff00" "fffeff00"                    // PdmiFolder, CatalogFolder
+        "00000000"                                 // ToolboxProjects
+        "01000000"
+        "00000000"
+        "01000000" // ShowLibraryDir, StatusChange, AllowSync
+        "01000000"
+        "01000000"
+        "01000000"
+        "00000000"
+        "01000000"
+        "00000000"
+        "00000000" // Markup .. EnableMSSearch
+        "fffeff00"
+        "fffeff00" // PdmiFolder, CatalogFolder
         "0000000000000000000000000000000000000000");
     kestGlobalSettings fresh;
     EXPECT_EQ(WrittenBytes(fresh), positional);

@@ -99,7 +99,8 @@ TEST(kestProjects, ListsLinkInChainOrder)
     } cases[] = {
         {"wire order taken for chain order", ListBytes({{"A", "C"}, {"B", ""}, {"C", "B"}}), {"A", "C", "B"}},
         {"missing name did not end the chain", ListBytes({{"A", "B"}, {"B", "Gone"}, {"C", ""}}), {"A", "B"}},
-        {"earlier duplicate won", ListBytes({{"A", "B"}, {"B", "", "", "first"}, {"B", "", "", "last"}}),
+        {"earlier duplicate won",
+         ListBytes({{"A", "B"}, {"B", "", "", "first"}, {"B", "", "", "last"}}),
          {"A", "B/last"}},
         {"names compared without case", ListBytes({{"A", "b"}, {"B", ""}}), {"A"}},
         {"single node not alone", ListBytes({{"Only", ""}}), {"Only"}},

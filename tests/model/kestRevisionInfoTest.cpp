@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 kestRevisionInfo RangeEmptyList()
@@ -27,16 +29,36 @@ kestRevisionInfo RangeEmptyList()
     return info;
 }
 
+// A file that, like a socket, hands out bytes but cannot tell its length.
+class LengthlessFile : public CFile
+{
+public:
+    explicit LengthlessFile(const QByteArray& bytes) : m_bytes(bytes) {}
+    quint32 Read(void* buffer, quint32 count) override
+    {
+        const quint32 n = quint32(std::min<qint64>(count, m_bytes.size() - m_at));
+        memcpy(buffer, m_bytes.constData() + m_at, n);
+        m_at += n;
+        return n;
+    }
+    void Write(const void*, quint32) override {}
+
+private:
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+};
+
 } // namespace
 
 TEST(kestRevisionInfo, BothFormsInOneOrder)
 {
     kestRevisionInfo info = RangeEmptyList();
-    const QByteArray positional = PosArray({"A", "Z"}) + PosArray({}) + PosArray({"1", "2", "3"}) + PosString(".") +
-                                  PosString("-") + PosString("WIP") + PosInt(2) + PosInt(0) + PosInt(1) + PosInt(1) +
-                                  PosInt(0);
+    const QByteArray positional = PosArray({"A", "Z"}) + PosArray({}) + PosArray({"1", "2", "3"}) +
+                                  PosString(".") + PosString("-") + PosString("WIP") + PosInt(2) + PosInt(0) +
+                                  PosInt(1) + PosInt(1) + PosInt(0);
     const QByteArray archive = ArList({"A", "Z"}) + ArList({}) + ArList({"1", "2", "3"}) + ArString(".") +
-                               ArString("-") + ArString("WIP") + ArInt(2) + ArInt(0) + ArInt(1) + ArInt(1) + ArInt(0);
+                               ArString("-") + ArString("WIP") + ArInt(2) + ArInt(0) + ArInt(1) + ArInt(1) +
+                               ArInt(0);
     EXPECT_EQ(WrittenBytes(info), positional);
     EXPECT_EQ(StoredBytes(info), archive);
 
@@ -76,8 +98,8 @@ TEST(kestDeleteRevInfo, ArchiveFormAndAppendingLoad)
     info.m_Project = "P";
     info.m_Revs = {"A"};
     info.m_MissingDirs = {"d1", "d2"};
-    const QByteArray bytes = ArString("P") + ArString("") + ArList({"A"}) + ArList({}) + ArList({}) +
-                             ArList({"d1", "d2"});
+    const QByteArray bytes =
+        ArString("P") + ArString("") + ArList({"A"}) + ArList({}) + ArList({}) + ArList({"d1", "d2"});
     EXPECT_EQ(StoredBytes(info), bytes);
 
     kestDeleteRevInfo loaded;
@@ -96,6 +118,23 @@ TEST(kestDeleteRevInfo, ArchiveFormAndAppendingLoad)
     } catch (CArchiveException* e) {
         e->Delete();
     }
+}
+
+TEST(kestDeleteRevInfo, LyingCountOverAStreamEndsAtTheLastByte)
+{
+    // Over a socket nothing says how much is left: the strings are taken one
+    // by one until the bytes run out, which is the archive's end-of-file.
+    LengthlessFile file(ArString("P") + ArString("") + ArInt(0x7FFFFFFF) + ArString("only"));
+    CArchive ar(&file, CArchive::load);
+    kestDeleteRevInfo info;
+    try {
+        info.Serialize(ar);
+        ADD_FAILURE() << "lying count accepted";
+    } catch (CArchiveException* e) {
+        EXPECT_EQ(e->m_cause, CArchiveException::endOfFile);
+        e->Delete();
+    }
+    EXPECT_EQ(info.m_Revs, QStringList({"only"}));
 }
 
 TEST(kestArrayValidStatuses, OneListPerDocument)

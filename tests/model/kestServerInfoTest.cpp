@@ -27,7 +27,8 @@ TEST(kestServerRecords, FreshRecordsStoreTheirDefaults)
     EXPECT_EQ(StoredBytes(server), QByteArray::fromHex("fffeff00fffeff00fffeff00fffeff00fffeff00"));
 
     // Reset after a read gives exactly the fresh record back.
-    LoadFrom(ArInt(1) + ArInt(2) + ArInt(3) + ArInt(4) + ArInt(-1) + ArInt(6) + ArString("a") + ArString("b"), catalog);
+    LoadFrom(ArInt(1) + ArInt(2) + ArInt(3) + ArInt(4) + ArInt(-1) + ArInt(6) + ArString("a") + ArString("b"),
+             catalog);
     EXPECT_EQ(catalog.m_Count1, 0xFFFFFFFFu);
     EXPECT_EQ(catalog.m_Text2, "b");
     catalog.Reset();
@@ -57,9 +58,11 @@ TEST(kestVaultStatusInfo, PositionalFormPutsTheErrorLast)
 {
     kestVaultStatusInfo status;
     status.SetProgress(3, 10);
-    EXPECT_EQ(WrittenBytes(status), PosInt(0) + PosString("") + PosInt(3) + PosInt(10) + PosInt(0) + PosString(""));
+    EXPECT_EQ(WrittenBytes(status),
+              PosInt(0) + PosString("") + PosInt(3) + PosInt(10) + PosInt(0) + PosString(""));
 
-    const QByteArray running = PosInt(85) + PosString("Indexing") + PosInt(1) + PosInt(4) + PosInt(7) + PosString("bad");
+    const QByteArray running =
+        PosInt(85) + PosString("Indexing") + PosInt(1) + PosInt(4) + PosInt(7) + PosString("bad");
     kestVaultStatusInfo read;
     ASSERT_EQ(read.Read(*ReadingStoreOver(running)), 1);
     kestVaultStatusInfo copy;
@@ -85,9 +88,9 @@ TEST(kestRecordClasses, EveryArchiveRecordIsRegisteredWithSchemaOne)
 {
     RegisterRecordClasses();
     RegisterRecordClasses(); // a second call is harmless
-    for (const char* name : {"kestProjectInfo", "kestGlobalSettings", "kestProjects", "kestDeleteRevInfo",
-                             "kestRevisionInfo", "kestServerInfo", "kestVaultRepairInfo", "kestCatalogStatus",
-                             "kestVaultStartupInfo"}) {
+    for (const char* name :
+         {"kestProjectInfo", "kestGlobalSettings", "kestProjects", "kestDeleteRevInfo", "kestRevisionInfo",
+          "kestServerInfo", "kestVaultRepairInfo", "kestCatalogStatus", "kestVaultStartupInfo"}) {
         const CRuntimeClass* cls = CRuntimeClass::FromName(name);
         ASSERT_NE(cls, nullptr) << name;
         EXPECT_EQ(cls->m_wSchema, 1) << name;

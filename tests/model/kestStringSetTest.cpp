@@ -1,11 +1,10 @@
 #include "model/kestStringSet.h"
 
+#include "protocol/XMLStoreException.h"
 #include "support/PositionalBytes.h"
 #include "support/StreamFixture.h"
-#include "protocol/XMLStoreException.h"
 
 #include <gtest/gtest.h>
-
 
 TEST(kestStringSet, IgnoringCaseFindsAnySpellingAndWritesLowerCase)
 {
@@ -55,7 +54,7 @@ TEST(kestStringSet, ReadReplacesContentAndGivesEveryKeyTheValueOne)
     EXPECT_FALSE(read.Contains("stale"));
     EXPECT_EQ(read.GetValue("x"), 1);
     EXPECT_EQ(read.GetValue("y"), 1); // lower-cased: this set ignores case
-    EXPECT_EQ(read.Write(*store), 0);  // a reading store takes no writes
+    EXPECT_EQ(read.Write(*store), 0); // a reading store takes no writes
     XMLStore writing(XMLStore::modeWrite);
     EXPECT_EQ(written.Read(writing), 0);
     EXPECT_EQ(written.GetCount(), 2);
