@@ -1,6 +1,7 @@
 #include "model/kestDeleteRevInfo.h"
 
 #include "model/kestRecordArchive.h"
+#include "protocol/kestStringUtils.h"
 
 IMPLEMENT_SERIAL(kestDeleteRevInfo, 1)
 
@@ -8,8 +9,8 @@ void kestDeleteRevInfo::Serialize(CArchive& ar)
 {
     kestRecordArchive::SerializeString(ar, m_Project);
     kestRecordArchive::SerializeString(ar, m_Doc);
-    kestRecordArchive::SerializeList(ar, m_Revs);
-    kestRecordArchive::SerializeList(ar, m_ArchiveData);
-    kestRecordArchive::SerializeList(ar, m_RestoreData);
-    kestRecordArchive::SerializeList(ar, m_MissingDirs);
+    SerializeStringArray(m_Revs, ar);
+    SerializeStringArray(m_ArchiveData, ar);
+    SerializeStringArray(m_RestoreData, ar);
+    SerializeStringArray(m_MissingDirs, ar);
 }

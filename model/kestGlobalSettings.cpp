@@ -1,6 +1,7 @@
 #include "model/kestGlobalSettings.h"
 
 #include "model/kestRecordArchive.h"
+#include "protocol/kestStringUtils.h"
 #include "platform/CArchive.h"
 #include "protocol/XMLStore.h"
 
@@ -142,7 +143,7 @@ void kestGlobalSettings::Serialize(CArchive& ar)
         else if (f.text)
             kestRecordArchive::SerializeString(ar, this->*f.text);
         else
-            kestRecordArchive::SerializeList(ar, this->*f.list);
+            SerializeStringArray(this->*f.list, ar);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "model/kestRevisionInfo.h"
 
 #include "model/kestRecordArchive.h"
+#include "protocol/kestStringUtils.h"
 #include "platform/CArchive.h"
 #include "protocol/XMLStore.h"
 
@@ -8,9 +9,9 @@ IMPLEMENT_SERIAL(kestRevisionInfo, 1)
 
 void kestRevisionInfo::Serialize(CArchive& ar)
 {
-    kestRecordArchive::SerializeList(ar, m_PrimaryScheme);
-    kestRecordArchive::SerializeList(ar, m_SecondaryScheme);
-    kestRecordArchive::SerializeList(ar, m_TertiaryScheme);
+    SerializeStringArray(m_PrimaryScheme, ar);
+    SerializeStringArray(m_SecondaryScheme, ar);
+    SerializeStringArray(m_TertiaryScheme, ar);
     kestRecordArchive::SerializeString(ar, m_PrimarySeparator);
     kestRecordArchive::SerializeString(ar, m_SecondarySeparator);
     kestRecordArchive::SerializeString(ar, m_WorkingCopy);

@@ -3,9 +3,9 @@
 #include "model/kestArrayOfCStringArrays.h"
 #include "model/kestDeleteRevInfo.h"
 #include "platform/CException.h"
-#include "support/ArchiveBytes.h"
-#include "support/PositionalBytes.h"
+#include "support/RecordArchiveBytes.h"
 #include "support/StreamFixture.h"
+#include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +53,12 @@ private:
 TEST(kestRevisionInfo, BothFormsInOneOrder)
 {
     kestRevisionInfo info = RangeEmptyList();
-    const QByteArray positional = PosArray({"A", "Z"}) + PosArray({}) + PosArray({"1", "2", "3"}) +
-                                  PosString(".") + PosString("-") + PosString("WIP") + PosInt(2) + PosInt(0) +
-                                  PosInt(1) + PosInt(1) + PosInt(0);
+    const QByteArray positional = WstrList({"A", "Z"}) + WstrList({}) + WstrList({"1", "2", "3"}) +
+                                  Wstr(".") + Wstr("-") + Wstr("WIP") + Le32(2) + Le32(0) + Le32(1) +
+                                  Le32(1) + Le32(0);
     const QByteArray archive = ArList({"A", "Z"}) + ArList({}) + ArList({"1", "2", "3"}) + ArString(".") +
-                               ArString("-") + ArString("WIP") + ArInt(2) + ArInt(0) + ArInt(1) + ArInt(1) +
-                               ArInt(0);
+                               ArString("-") + ArString("WIP") + Le32(2) + Le32(0) + Le32(1) + Le32(1) +
+                               Le32(0);
     EXPECT_EQ(WrittenBytes(info), positional);
     EXPECT_EQ(StoredBytes(info), archive);
 
@@ -77,7 +77,7 @@ TEST(kestRevisionInfo, BothFormsInOneOrder)
 
 TEST(kestRevSchemeInfo, FlagsAsTheyCame)
 {
-    const QByteArray bytes = PosInt(0) + PosInt(5) + PosInt(0) + PosInt(1);
+    const QByteArray bytes = Le32(0) + Le32(5) + Le32(0) + Le32(1);
     kestRevSchemeInfo info;
     ASSERT_EQ(info.Read(*ReadingStoreOver(bytes)), 1);
     EXPECT_FALSE(info.IsDefined0());
@@ -111,7 +111,7 @@ TEST(kestDeleteRevInfo, ArchiveFormAndAppendingLoad)
     // A list count beyond the bytes left is refused, not looped over.
     kestDeleteRevInfo damaged;
     QByteArray lying = bytes;
-    lying.replace(8, 4, ArInt(-1));
+    lying.replace(8, 4, Le32(-1));
     try {
         LoadFrom(lying, damaged);
         ADD_FAILURE() << "count beyond the bytes accepted";
@@ -124,7 +124,7 @@ TEST(kestDeleteRevInfo, LyingCountOverAStreamEndsAtTheLastByte)
 {
     // Over a socket nothing says how much is left: the strings are taken one
     // by one until the bytes run out, which is the archive's end-of-file.
-    LengthlessFile file(ArString("P") + ArString("") + ArInt(0x7FFFFFFF) + ArString("only"));
+    LengthlessFile file(ArString("P") + ArString("") + Le32(0x7FFFFFFF) + ArString("only"));
     CArchive ar(&file, CArchive::load);
     kestDeleteRevInfo info;
     try {
@@ -139,7 +139,7 @@ TEST(kestDeleteRevInfo, LyingCountOverAStreamEndsAtTheLastByte)
 
 TEST(kestArrayValidStatuses, OneListPerDocument)
 {
-    const QByteArray bytes = PosInt(2) + PosArray({"Draft", "Released"}) + PosArray({});
+    const QByteArray bytes = Le32(2) + WstrList({"Draft", "Released"}) + WstrList({});
     kestArrayValidStatuses statuses;
     ASSERT_EQ(statuses.Read(*ReadingStoreOver(bytes)), 1);
     ASSERT_EQ(statuses.GetSize(), 2);

@@ -7,9 +7,9 @@
 #include "model/kestVaultStatusInfo.h"
 #include "platform/CException.h"
 #include "protocol/XMLStoreException.h"
-#include "support/ArchiveBytes.h"
-#include "support/PositionalBytes.h"
+#include "support/RecordArchiveBytes.h"
 #include "support/StreamFixture.h"
+#include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST(kestServerRecords, FreshRecordsStoreTheirDefaults)
     EXPECT_EQ(StoredBytes(server), QByteArray::fromHex("fffeff00fffeff00fffeff00fffeff00fffeff00"));
 
     // Reset after a read gives exactly the fresh record back.
-    LoadFrom(ArInt(1) + ArInt(2) + ArInt(3) + ArInt(4) + ArInt(-1) + ArInt(6) + ArString("a") + ArString("b"),
+    LoadFrom(Le32(1) + Le32(2) + Le32(3) + Le32(4) + Le32(-1) + Le32(6) + ArString("a") + ArString("b"),
              catalog);
     EXPECT_EQ(catalog.m_Count1, 0xFFFFFFFFu);
     EXPECT_EQ(catalog.m_Text2, "b");
@@ -58,11 +58,9 @@ TEST(kestVaultStatusInfo, PositionalFormPutsTheErrorLast)
 {
     kestVaultStatusInfo status;
     status.SetProgress(3, 10);
-    EXPECT_EQ(WrittenBytes(status),
-              PosInt(0) + PosString("") + PosInt(3) + PosInt(10) + PosInt(0) + PosString(""));
+    EXPECT_EQ(WrittenBytes(status), Le32(0) + Wstr("") + Le32(3) + Le32(10) + Le32(0) + Wstr(""));
 
-    const QByteArray running =
-        PosInt(85) + PosString("Indexing") + PosInt(1) + PosInt(4) + PosInt(7) + PosString("bad");
+    const QByteArray running = Le32(85) + Wstr("Indexing") + Le32(1) + Le32(4) + Le32(7) + Wstr("bad");
     kestVaultStatusInfo read;
     ASSERT_EQ(read.Read(*ReadingStoreOver(running)), 1);
     kestVaultStatusInfo copy;
@@ -88,9 +86,9 @@ TEST(kestRecordClasses, EveryArchiveRecordIsRegisteredWithSchemaOne)
 {
     RegisterRecordClasses();
     RegisterRecordClasses(); // a second call is harmless
-    for (const char* name :
-         {"kestProjectInfo", "kestGlobalSettings", "kestProjects", "kestDeleteRevInfo", "kestRevisionInfo",
-          "kestServerInfo", "kestVaultRepairInfo", "kestCatalogStatus", "kestVaultStartupInfo"}) {
+    for (const char* name : {"kestProjectInfo", "kestGlobalSettings", "kestProjects", "kestDeleteRevInfo",
+                             "kestRevisionInfo", "kestServerInfo", "kestVaultRepairInfo", "kestCatalogStatus",
+                             "kestVaultStartupInfo", "kestFileData", "kestRequestHeader"}) {
         const CRuntimeClass* cls = CRuntimeClass::FromName(name);
         ASSERT_NE(cls, nullptr) << name;
         EXPECT_EQ(cls->m_wSchema, 1) << name;

@@ -1,8 +1,8 @@
 #include "model/kestUserInfo.h"
 
 #include "model/kestNotificationInfo.h"
-#include "support/PositionalBytes.h"
 #include "support/StreamFixture.h"
+#include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +14,17 @@ TEST(kestUserInfo, ClearedUserAndAdminFlagOnTheWire)
     user.Clear();
     QByteArray cleared;
     for (int i = 0; i < 7; ++i)
-        cleared += PosString("");
-    EXPECT_EQ(WrittenBytes(user), cleared + PosInt(0));
+        cleared += Wstr("");
+    EXPECT_EQ(WrittenBytes(user), cleared + Le32(0));
 
-    const QByteArray bytes = PosString("jo") + PosString("Jo Doe") + PosString("jo@x") + PosString("c") +
-                             PosString("pw") + PosString("s") + PosString("f");
+    const QByteArray bytes =
+        Wstr("jo") + Wstr("Jo Doe") + Wstr("jo@x") + Wstr("c") + Wstr("pw") + Wstr("s") + Wstr("f");
     kestUserInfo read;
-    ASSERT_EQ(read.Read(*ReadingStoreOver(bytes + PosInt(2))), 1);
+    ASSERT_EQ(read.Read(*ReadingStoreOver(bytes + Le32(2))), 1);
     EXPECT_TRUE(read.m_IsAdmin);
     EXPECT_EQ(read.m_Password, "pw");
     EXPECT_EQ(read.m_CustomPropertyFilter, "f");
-    EXPECT_EQ(WrittenBytes(read), bytes + PosInt(1));
+    EXPECT_EQ(WrittenBytes(read), bytes + Le32(1));
 }
 
 TEST(kestNotificationInfo, FourteenFlagsThenTheQueueName)
@@ -32,17 +32,17 @@ TEST(kestNotificationInfo, FourteenFlagsThenTheQueueName)
     kestNotificationInfo fresh;
     QByteArray none;
     for (int i = 0; i < 14; ++i)
-        none += PosInt(0);
-    EXPECT_EQ(WrittenBytes(fresh), none + PosString(""));
+        none += Le32(0);
+    EXPECT_EQ(WrittenBytes(fresh), none + Wstr(""));
 
     // Each flag in its own place: only the n-th one set, as 3 on the wire.
     for (int n = 0; n < 14; ++n) {
         QByteArray bytes;
         for (int i = 0; i < 14; ++i)
-            bytes += PosInt(i == n ? 3 : 0);
+            bytes += Le32(i == n ? 3 : 0);
         kestNotificationInfo read;
-        ASSERT_EQ(read.Read(*ReadingStoreOver(bytes + PosString("DIRECT=OS:host\\q"))), 1);
-        bytes.replace(n * 4, 4, PosInt(1));
-        EXPECT_EQ(WrittenBytes(read), bytes + PosString("DIRECT=OS:host\\q")) << n;
+        ASSERT_EQ(read.Read(*ReadingStoreOver(bytes + Wstr("DIRECT=OS:host\\q"))), 1);
+        bytes.replace(n * 4, 4, Le32(1));
+        EXPECT_EQ(WrittenBytes(read), bytes + Wstr("DIRECT=OS:host\\q")) << n;
     }
 }
