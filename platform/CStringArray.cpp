@@ -2,22 +2,24 @@
 
 #include "platform/CArchive.h"
 
-void StoreCStringArray(CArchive& ar, const QStringList& strings)
-{
-    ar.WriteCount(quint32(strings.size()));
-    for (const QString& s : strings)
-        ar << s;
-}
+IMPLEMENT_SERIAL(CStringArray, 0)
 
-void SerializeCStringArray(CArchive& ar, QStringList& strings)
+namespace {
+// Archives re-create rows by class name, so the class is known from the start.
+[[maybe_unused]] const bool registered = (CRuntimeClass::Register(RUNTIME_CLASS(CStringArray)), true);
+} // namespace
+
+void CStringArray::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        StoreCStringArray(ar, strings);
+        ar.WriteCount(quint32(m_strings.size()));
+        for (const QString& text : std::as_const(m_strings))
+            ar.WriteString(text);
         return;
     }
     const quint32 count = ar.ReadCount();
-    QStringList loaded;
+    QStringList strings;
     for (quint32 i = 0; i < count; ++i)
-        loaded.append(ar.ReadString());
-    strings = loaded;
+        strings.append(ar.ReadString());
+    m_strings = strings;
 }

@@ -27,6 +27,20 @@ void storeParameters(CFile& file, const kestAdminConnection::WriteParameters& wr
     out.Close();
 }
 
+// String lists travel as the framework string array's own Serialize.
+void StoreCStringArray(CArchive& out, const QStringList& strings)
+{
+    CStringArray array(strings);
+    array.Serialize(out);
+}
+
+void SerializeCStringArray(CArchive& in, QStringList& strings)
+{
+    CStringArray array;
+    array.Serialize(in);
+    strings = array.m_strings;
+}
+
 QByteArray memFileBytes(const CMemFile& file)
 {
     return QByteArray(reinterpret_cast<const char*>(file.GetBuffer()), qsizetype(file.GetLength()));

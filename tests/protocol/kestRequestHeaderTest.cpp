@@ -92,9 +92,9 @@ TEST(kestRequestHeader, ShortArchiveIsAnArchiveError)
 
 TEST(kestException, FillsTheFormatOnceWithItsArguments)
 {
-    auto* e = new kestException(8, "%1 of %2: %3", QString("%2"), 3, "x");
+    auto* e = new kestException(8, "%s of %d: %s", QString("%d"), 3, "x");
     EXPECT_EQ(e->GetCode(), 8);
-    EXPECT_EQ(e->GetMessage(), "%2 of 3: x");
+    EXPECT_EQ(e->GetMessage(), "%d of 3: x");
     delete e;
     EXPECT_EQ(kestException(8).GetMessage(), "");
 }
