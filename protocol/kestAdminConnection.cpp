@@ -1,5 +1,6 @@
 #include "protocol/kestAdminConnection.h"
 
+#include "model/kestGlobalSettings.h"
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "platform/CMemFile.h"
@@ -324,6 +325,26 @@ int kestAdminConnection::AddGroup(const QString& group)
 int kestAdminConnection::RenameGroup(const QString& oldName, const QString& newName)
 {
     return RunRequest(1039, kOwnMode, [&](CArchive& out) { out << oldName << newName; }, nullptr);
+}
+
+int kestAdminConnection::GetGlobalSettings(kestGlobalSettings& settings)
+{
+    return RunRequest(1035, kOwnMode, nullptr, [&](CArchive& in, int result) {
+        if (result == 0)
+            settings.Serialize(in);
+    });
+}
+
+int kestAdminConnection::SetGlobalSettings(const kestGlobalSettings& settings)
+{
+    return RunRequest(
+        1036, kOwnMode,
+        [&](CArchive& out) {
+            // Storing reads nothing from the record, but Serialize takes it as one.
+            kestGlobalSettings copy(settings);
+            copy.Serialize(out);
+        },
+        nullptr);
 }
 
 // The vault lock and the single-user mode.

@@ -28,6 +28,7 @@ class CArchive;
 class CArchiveException;
 class CFileException;
 class CMemoryException;
+class kestGlobalSettings;
 
 class kestAdminConnection
 {
@@ -87,6 +88,10 @@ public:
     int GetAdminUsers(const QString& text, QStringList& admins);
     int AddGroup(const QString& group);
     int RenameGroup(const QString& oldName, const QString& newName);
+
+    // The vault's global settings in their archive form.
+    int GetGlobalSettings(kestGlobalSettings& settings);
+    int SetGlobalSettings(const kestGlobalSettings& settings);
 
     // The vault lock and the single-user mode, which set the connection's mode.
     int LockVault();
