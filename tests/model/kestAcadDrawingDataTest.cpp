@@ -2,9 +2,9 @@
 #include "model/kestAcadDrawingInfo.h"
 
 #include "protocol/XMLStore.h"
+#include "support/PositionalBytes.h"
 #include "support/StreamFailure.h"
 #include "support/StreamFixture.h"
-#include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@ namespace {
 
 QByteArray block(const QString& name, const QStringList& attributes)
 {
-    QByteArray bytes = Wstr(name) + Le32(qint32(attributes.size()));
+    QByteArray bytes = PosString(name) + PosInt(qint32(attributes.size()));
     for (const QString& attribute : attributes)
-        bytes += Wstr(attribute);
+        bytes += PosString(attribute);
     return bytes;
 }
 
@@ -70,14 +70,15 @@ TEST(kestAcadDrawingData, DefinitionBytesWithTheMapInKeyOrder)
     data.AddAttributeMapping("A", "1");
     data.AddAttributeMapping("a", "2");
 
-    const QByteArray expected = Le32(4) + Wstr("A1.dwg") + Wstr("TB") + Le32(1) + block("TB", {"T"}) + Le32(3) +
-                                Wstr("A") + Wstr("1") + Wstr("a") + Wstr("2") + Wstr("b") + Wstr("3");
+    const QByteArray expected = PosInt(4) + PosString("A1.dwg") + PosString("TB") + PosInt(1) +
+                                block("TB", {"T"}) + PosInt(3) + PosString("A") + PosString("1") +
+                                PosString("a") + PosString("2") + PosString("b") + PosString("3");
     EXPECT_EQ(WrittenBytes(data).toHex(), expected.toHex());
 }
 
 TEST(kestAcadDrawingData, AttributeBlocksReadKeepTheFirstOfEachName)
 {
-    const QByteArray bytes = Le32(3) + block("TB1", {"A", "B"}) + block("tb1", {"C"}) + block("TB2", {});
+    const QByteArray bytes = PosInt(3) + block("TB1", {"A", "B"}) + block("tb1", {"C"}) + block("TB2", {});
     kestAcadAttributeArray array;
     array.AddUnique(new kestAcadBlockAttributeData("old"));
     auto store = ReadingStoreOver(bytes);
@@ -131,7 +132,7 @@ TEST(kestAcadDrawingData, ListWritesReadsAndSortsBySortOrder)
     EXPECT_EQ(back.FindBySortOrder(1)->GetBlockName(), "B");
     EXPECT_EQ(back.FindBySortOrder(9), nullptr);
 
-    back.Sort(&kestAcadDrawingDataMap::IsBeforeBySortOrder);
+    back.Sort(&kestAcadDrawingDataMap::CompareSortOrder);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(back.GetAt(i)->GetSortOrder(), i);
 
@@ -144,9 +145,9 @@ TEST(kestAcadDrawingData, ListWritesReadsAndSortsBySortOrder)
 TEST(kestAcadDrawingData, OptionsDefaultsAndValues)
 {
     const kestAcadTitleBlockOptions fresh;
-    EXPECT_EQ(WrittenBytes(fresh), Le32(3) + Le32(0));
+    EXPECT_EQ(WrittenBytes(fresh), PosInt(3) + PosInt(0));
     kestAcadTitleBlockOptions options;
-    auto store = ReadingStoreOver(Le32(1) + Le32(2));
+    auto store = ReadingStoreOver(PosInt(1) + PosInt(2));
     options.Read(*store);
     EXPECT_EQ(options.m_DefaultAcadSpace, 1);
     EXPECT_EQ(options.m_DefaultSearch, 2);
@@ -192,9 +193,9 @@ TEST(kestAcadDrawingData, DrawingInfoFillsTheCallersObjects)
 TEST(kestAcadDrawingData, CountsBeyondTheStreamAreRefused)
 {
     const QByteArray cases[] = {
-        Le32(0x7fffffff),
-        Le32(1) + Le32(0) + Wstr("") + Wstr("TB") + Le32(0x10000000),
-        Le32(1) + Le32(0) + Wstr("") + Wstr("TB") + Le32(0) + Le32(0x7ffffff0),
+        PosInt(0x7fffffff),
+        PosInt(1) + PosInt(0) + PosString("") + PosString("TB") + PosInt(0x10000000),
+        PosInt(1) + PosInt(0) + PosString("") + PosString("TB") + PosInt(0) + PosInt(0x7ffffff0),
     };
     for (const QByteArray& bytes : cases) {
         kestAcadDrawingDataMap list;
