@@ -34,6 +34,8 @@ qint32 gateFor(const TestVaultHeader& h, TestVaultState& state)
 bool TestVaultAdminPort::Knows(int request)
 {
     switch (request) {
+    case kGetServerInfo:
+    case kHasPendingEmail:
     case kGetUsers:
     case kGetGroups:
     case kGetGroupMembers:
@@ -63,6 +65,20 @@ qint32 TestVaultAdminPort::run(int request, TestVaultReader& in, TestVaultState&
     qint32 result = gate;
     auto ok = [&] { return result == TestVaultState::kOk; };
     switch (request) {
+    case kGetServerInfo: {
+        out.Int(result);
+        if (ok()) {
+            const TestVaultState::ServerInfo info = state.Info();
+            for (const QString& text : {info.Text1, info.Text2, info.Text3, info.Text4, info.ServerComputerName})
+                out.ArchiveString(text);
+        }
+        return result;
+    }
+    case kHasPendingEmail:
+        out.Int(result);
+        if (ok())
+            out.Int(state.HasPendingEmail() ? 1 : 0);
+        return result;
     case kGetUsers:
         out.Int(result);
         if (ok())

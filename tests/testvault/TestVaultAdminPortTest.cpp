@@ -1,5 +1,6 @@
 #include "RawClient.h"
 
+#include "testvault/TestVaultSeed.h"
 #include "testvault/TestVaultServer.h"
 
 #include <gtest/gtest.h>
@@ -228,4 +229,44 @@ TEST_F(TestVaultAdminPortTest, GlobalSettingsSetThenGetInTheArchiveOrder)
     client->Close();
     ASSERT_TRUE(server.WaitForConnections(Port::Admin, 2));
     EXPECT_EQ(server.Connections(Port::Admin).at(1).Header.Mode, 1);
+}
+
+TEST(TestVaultDemo, DemoVaultLetsTheStartUpThrough)
+{
+    TestVaultServer server;
+    TestVaultSeed::Demo(server.State());
+    ASSERT_TRUE(server.Start());
+    auto request = [&](qint32 code) {
+        auto client = std::make_unique<RawClient>(server.AdminPort());
+        client->Send(AdminRequest("admin", "admin", code));
+        return client;
+    };
+    {
+        auto client = request(1027);
+        EXPECT_EQ(TestVaultReader(*client).Int(), 0) << "login";
+    }
+    {
+        // The start-up ends unless the description names the server's computer.
+        auto client = request(1001);
+        TestVaultReader in(*client);
+        EXPECT_EQ(in.Int(), 0);
+        for (int i = 0; i < 4; ++i)
+            in.ArchiveString();
+        EXPECT_FALSE(in.ArchiveString().isEmpty());
+    }
+    {
+        auto client = request(1063);
+        TestVaultReader in(*client);
+        EXPECT_EQ(in.Int(), 0);
+        EXPECT_EQ(in.Int(), 0) << "no pending report";
+    }
+    {
+        auto client = request(1002);
+        TestVaultReader in(*client);
+        EXPECT_EQ(in.Int(), 0);
+        EXPECT_EQ(in.ArchiveStringArray().size(), 3);
+    }
+    EXPECT_FALSE(server.State().Groups().isEmpty());
+    EXPECT_FALSE(server.State().Projects().isEmpty());
+    EXPECT_FALSE(server.State().Statuses().isEmpty());
 }
