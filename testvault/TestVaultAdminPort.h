@@ -36,7 +36,6 @@ public:
     static constexpr int kRenameGroup = 1039;
     static constexpr int kHasPendingEmail = 1063;
 
-    static bool Knows(int request);
     static void Serve(TestVaultConnection& connection, TestVaultState& state, TestVaultRecord& record);
 
 private:

@@ -228,6 +228,7 @@ void TestVaultServer::serve(Port port, int socket, TestVaultFault fault)
             }
         } catch (const TestVaultClosed& closed) {
             record.Note = QString::fromStdString(closed.what());
+            connection.PrepareClose(true);
         } catch (const TestVaultError& error) {
             record.Note = QStringLiteral("protocol error: ") + QString::fromStdString(error.what());
         } catch (const std::exception& error) {

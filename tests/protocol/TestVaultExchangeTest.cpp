@@ -225,7 +225,8 @@ TEST_F(TestVaultExchangeTest, ArchiveFailuresOnTheAdminPort)
         bool fileFailure;
     } cases[] = {
         {"closed after the header block", TestVaultFault::closeAfterBytes(4 + 44), false},
-        {"reset inside the header block", TestVaultFault::closeAfterBytes(20), true},
+        {"closed inside the header block (unread bytes reset it)", TestVaultFault::closeAfterBytes(20), true},
+        {"reset after the header block", TestVaultFault::closeAfterBytes(4 + 44).withReset(), true},
         {"two bytes in place of the result", TestVaultFault::sendInstead("\x00\x00", 0), false},
         {"stalled reply", TestVaultFault::stall(), true},
     };

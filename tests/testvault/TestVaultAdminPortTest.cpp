@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -269,4 +271,27 @@ TEST(TestVaultDemo, DemoVaultLetsTheStartUpThrough)
     EXPECT_FALSE(server.State().Groups().isEmpty());
     EXPECT_FALSE(server.State().Projects().isEmpty());
     EXPECT_FALSE(server.State().Statuses().isEmpty());
+}
+
+TEST_F(TestVaultAdminPortTest, ConcurrentClientsEachGetTheirOwnAnswer)
+{
+    constexpr int kClients = 16;
+    std::vector<std::thread> threads;
+    std::vector<qint32> results(kClients, -1);
+    for (int i = 0; i < kClients; ++i) {
+        threads.emplace_back([&, i] {
+            TestVaultWriter params;
+            params.ArchiveString(QStringLiteral("user%1").arg(i));
+            RawClient raw(server.AdminPort());
+            raw.Send(AdminRequest("root", "pw", 1010, params.Bytes()));
+            try {
+                results[i] = TestVaultReader(raw).Int();
+            } catch (const TestVaultClosed&) {
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(results, std::vector<qint32>(kClients, 0));
+    EXPECT_EQ(server.State().Users().size(), kClients + 1);
 }
