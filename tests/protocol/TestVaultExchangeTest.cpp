@@ -4,15 +4,20 @@
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "platform/CMemFile.h"
+#include "model/kestGlobalSettings.h"
 #include "platform/Socket.h"
 #include "protocol/XMLStore.h"
 #include "protocol/XMLStoreException.h"
+#include "protocol/kestConnection.h"
+#include "protocol/kestRequestGetGlobalSettings.h"
+#include "protocol/kestResponseInfoTempl.h"
 #include "protocol/kestArchive.h"
 #include "protocol/kestRawSocketFile.h"
 #include "testvault/TestVaultServer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -81,26 +86,34 @@ protected:
         file.Write(memory.GetBuffer(), quint32(length));
     }
 
-    // One admin request in the archive frame: header, parameters, result word.
-    qint32 adminRequest(SOCKET s, qint32 request, const QStringList& parameters, QStringList* list = nullptr)
+    // One admin request in the archive frame: header, parameters, result
+    // word, then (on success) the outputs.
+    using ArchiveStep = std::function<void(CArchive&)>;
+    static qint32 adminRequest(SOCKET s, qint32 request, const ArchiveStep& params = {},
+                               const ArchiveStep& outputs = {})
     {
         kestRawSocketFile file(s, kestRawSocketFile::singleReceive);
         sendAdminHeader(file, "root", "pw", request);
         {
             CArchive out(&file, CArchive::store);
-            for (const QString& p : parameters)
-                out << p;
+            if (params)
+                params(out);
             out.Close();
         }
         CArchive in(&file, CArchive::load);
         qint32 result = -1;
         in >> result;
-        if (list && result == 0) {
-            const quint32 count = in.ReadCount();
-            for (quint32 i = 0; i < count; ++i)
-                list->append(in.ReadString());
-        }
+        if (outputs && result == 0)
+            outputs(in);
         return result;
+    }
+
+    static ArchiveStep strings(const QStringList& texts)
+    {
+        return [texts](CArchive& ar) {
+            for (const QString& t : texts)
+                ar << t;
+        };
     }
 
     TestVaultServer server;
@@ -193,15 +206,21 @@ TEST_F(TestVaultExchangeTest, ArchivesOverTheRawSocketFileChangeAndListUsers)
 {
     {
         ClientSocket client(server.AdminPort());
-        EXPECT_EQ(adminRequest(client.s, 1010, {QString::fromUtf16(u"Zo\u00eb")}), 0);
+        EXPECT_EQ(adminRequest(client.s, 1010, strings({QString::fromUtf16(u"Zo\u00eb")})), 0);
     }
     {
         ClientSocket client(server.AdminPort());
-        EXPECT_EQ(adminRequest(client.s, 1010, {"root"}), 32);
+        EXPECT_EQ(adminRequest(client.s, 1010, strings({"root"})), 32);
     }
     ClientSocket client(server.AdminPort());
     QStringList users;
-    EXPECT_EQ(adminRequest(client.s, 1002, {}, &users), 0);
+    EXPECT_EQ(adminRequest(client.s, 1002, {},
+                           [&](CArchive& in) {
+                               const quint32 count = in.ReadCount();
+                               for (quint32 i = 0; i < count; ++i)
+                                   users.append(in.ReadString());
+                           }),
+              0);
     EXPECT_EQ(users, QStringList({"root", QString::fromUtf16(u"Zo\u00eb")}));
 
     // The server saw the header block exactly as the archive built it.
@@ -235,7 +254,7 @@ TEST_F(TestVaultExchangeTest, ArchiveFailuresOnTheAdminPort)
         server.SetFault(Port::Admin, c.fault);
         ClientSocket client(server.AdminPort());
         try {
-            adminRequest(client.s, 1002, {});
+            adminRequest(client.s, 1002);
             ADD_FAILURE() << c.name << ": no failure";
         } catch (CArchiveException* e) {
             EXPECT_FALSE(c.fileFailure) << c.name;
@@ -278,4 +297,96 @@ TEST_F(TestVaultExchangeTest, RawArchiveAsksTheDataPortForTheServerVersion)
         EXPECT_EQ(extra, 7);
         EXPECT_EQ(text, truncated ? QString("unchanged") : version.Text1);
     }
+}
+
+TEST_F(TestVaultExchangeTest, ClientRecordReadsAndWritesTheServersSettingsInBothOrders)
+{
+    // The two values whose places differ between the orders, and neighbours
+    // that would take their values if an order slipped.
+    TestVaultGlobalSettings settings;
+    settings.ReadOnlyUserOpenDocs = 2;
+    settings.WindowsAuthenticationEnabled = 3;
+    settings.RecognizeShortExtensionsAsQV = 4;
+    settings.ForceDocsToReadOnlyWhenOwnedByOthers = 5;
+    settings.BindOwnershipToQVAccess = 6;
+    settings.AllowSync = 7;
+    settings.RenameEnabled = 8;
+    settings.ArchiveDirectory = "/vault/archive";
+    settings.ToolboxFolders = {"/tb/a", "/tb/b"};
+    settings.CatalogFolder = "/catalog";
+    settings.EnableAllowDeleteUnusedNonRevisionManaged = 9;
+    server.State().SetGlobalSettings(settings);
+    auto expectSame = [&](const kestGlobalSettings& record, const char* how) {
+        EXPECT_EQ(record.m_ReadOnlyUserOpenDocs, 2) << how;
+        EXPECT_EQ(record.m_WindowsAuthenticationEnabled, 3) << how;
+        EXPECT_EQ(record.m_RecognizeShortExtensionsAsQV, 4) << how;
+        EXPECT_EQ(record.m_ForceDocsToReadOnlyWhenOwnedByOthers, 5) << how;
+        EXPECT_EQ(record.m_BindOwnershipToQVAccess, 6) << how;
+        EXPECT_EQ(record.m_AllowSync, 7) << how;
+        EXPECT_EQ(record.m_RenameEnabled, 8) << how;
+        EXPECT_EQ(record.m_ArchiveDirectory, settings.ArchiveDirectory) << how;
+        EXPECT_EQ(record.m_ToolboxFolders, settings.ToolboxFolders) << how;
+        EXPECT_EQ(record.m_CatalogFolder, settings.CatalogFolder) << how;
+        EXPECT_EQ(record.m_EnableAllowDeleteUnusedNonRevisionManaged, 9) << how;
+    };
+
+    // Request 29 through the connection and the record's positional Read.
+    kestConnection connection;
+    ASSERT_TRUE(connection.Init("127.0.0.1", server.RequestPort(), server.DataPort(), "root", "pw", 2, 0));
+    kestRequestGetGlobalSettings request(29);
+    kestResponseInfoTempl<kestGlobalSettings> response;
+    kestGlobalSettings viaRequestPort;
+    response.SetPayload(&viaRequestPort, false);
+    ASSERT_TRUE(connection.Transact(&request, &response));
+    expectSame(viaRequestPort, "request 29");
+
+    // Request 1035 through the record's archive Serialize.
+    kestGlobalSettings viaAdminPort;
+    {
+        ClientSocket client(server.AdminPort());
+        EXPECT_EQ(adminRequest(client.s, 1035, {}, [&](CArchive& in) { viaAdminPort.Serialize(in); }), 0);
+    }
+    expectSame(viaAdminPort, "request 1035");
+
+    // Request 1036 stores the record; the server holds exactly what it held.
+    server.State().SetGlobalSettings(TestVaultGlobalSettings());
+    {
+        ClientSocket client(server.AdminPort());
+        EXPECT_EQ(adminRequest(client.s, 1036, [&](CArchive& out) { viaAdminPort.Serialize(out); }), 0);
+    }
+    EXPECT_EQ(server.State().GlobalSettings(), settings);
+}
+
+TEST_F(TestVaultExchangeTest, ConnectionLoginAndTestAgainstTheServer)
+{
+    const struct
+    {
+        const char* name;
+        QString password;
+        std::function<void(TestVaultState&)> arrange;
+        int expected;
+    } cases[] = {
+        {"accepted", "pw", {}, 0},
+        {"wrong password", "PW", {}, 30},
+        {"client update", "pw", [](TestVaultState& s) { s.SetLoginReply(42); }, 42},
+        {"still starting", "pw", [](TestVaultState& s) { s.SetStarting(true); }, 900},
+    };
+    for (const auto& c : cases) {
+        server.State().SetLoginReply(0);
+        server.State().SetStarting(false);
+        if (c.arrange)
+            c.arrange(server.State());
+        kestConnection connection;
+        ASSERT_TRUE(connection.Init("127.0.0.1", server.RequestPort(), server.DataPort(), "root", c.password, 2, 0));
+        kestError error;
+        EXPECT_EQ(connection.Login(error), c.expected == 0) << c.name;
+        EXPECT_EQ(error.GetErrorCode(), c.expected) << c.name;
+        // The connection test looks only at the connect, whatever the server says.
+        EXPECT_EQ(connection.TestConnection().GetErrorCode(), 0) << c.name;
+    }
+
+    kestConnection connection;
+    ASSERT_TRUE(connection.Init("127.0.0.1", server.RequestPort(), server.DataPort(), "root", "pw", 2, 0));
+    server.Stop();
+    EXPECT_EQ(connection.TestConnection().GetErrorCode(), 41);
 }
