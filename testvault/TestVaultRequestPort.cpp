@@ -39,6 +39,8 @@ int TestVaultRequestPort::headerResult(TestVaultState& state, const TestVaultRec
         return state.CheckLogin(h.User, h.Password);
     default:
         // Its body form is unknown here, so the exchange stops at the header.
+        // A request this port learns gets a case here (with the login check)
+        // and its body in Serve.
         return TestVaultState::kInvalidRequest;
     }
 }
