@@ -2,13 +2,13 @@
 // properties and configurations that reference documents with configurations
 // of their own, beside a memcpy of the same bytes measured in the same run.
 
+#include "MemcpyBaseline.h"
 #include "model/kestDocumentInfo2.h"
 #include "model/kestItemInfo.h"
 #include "protocol/XMLStore.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -74,16 +74,9 @@ void BM_DocumentRead(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-// The floor: copying the same bytes once.
 void BM_DocumentMemcpyBaseline(benchmark::State& state)
 {
-    const QByteArray bytes = documentBytes();
-    QByteArray target(bytes.size(), '\0');
-    for (auto _ : state) {
-        std::memcpy(target.data(), bytes.constData(), size_t(bytes.size()));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    RunMemcpyBaseline(state, documentBytes());
 }
 
 } // namespace
