@@ -30,6 +30,11 @@ void AfxThrowMemoryException()
     throw new CMemoryException();
 }
 
+void AfxThrowInvalidArgException()
+{
+    throw new CInvalidArgException();
+}
+
 void AfxThrowFileException(int cause, long osError)
 {
     throw new CFileException(cause, osError);
@@ -38,9 +43,4 @@ void AfxThrowFileException(int cause, long osError)
 void AfxThrowArchiveException(int cause)
 {
     throw new CArchiveException(cause);
-}
-
-void AfxThrowInvalidArgException()
-{
-    throw new CInvalidArgException();
 }

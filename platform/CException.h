@@ -66,6 +66,7 @@ public:
     int m_cause;
 };
 
+// An argument outside what the callee accepts, such as an index past the end.
 class CInvalidArgException : public CException
 {
 public:
