@@ -26,6 +26,10 @@ public:
     // Stores TotalSize and returns exactly the used bytes; with keep the
     // creator holds that trimmed block in place of its working buffer.
     QByteArray Finish(bool keep);
+    // Room for a block of that many bytes in one allocation, when the caller
+    // knows the size ahead; the block still grows past it when needed.
+    bool Reserve(qint64 bytes);
+    qint64 GetPoolStart() const { return m_nPoolStart; }
     // Hands the buffer over; the creator no longer grows it.
     QByteArray Release();
     QByteArray GetData(bool copy) const;

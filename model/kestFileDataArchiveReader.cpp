@@ -57,6 +57,8 @@ void kestFileDataArchiveReader::begin()
         throw kestError(724, QStringLiteral("A table of %1 rows of %2 cells does not fit a block.")
                                  .arg(m_nRows)
                                  .arg(m_nColumns));
+    // The pool holds at most the file's text and a NUL per cell.
+    m_pCreator->Reserve(m_pCreator->GetPoolStart() + qMax<qint64>(m_nFileSize, 0) + 2 * cells);
     m_pCreator->SetHasData(true);
 }
 
