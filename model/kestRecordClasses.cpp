@@ -3,6 +3,7 @@
 #include "model/kestCatalogStatus.h"
 #include "model/kestCustPropReserved.h"
 #include "model/kestDeleteRevInfo.h"
+#include "model/kestDocumentSummary.h"
 #include "model/kestFileData.h"
 #include "model/kestGlobalSettings.h"
 #include "model/kestProjectInfo.h"
@@ -20,6 +21,7 @@ void RegisterRecordClasses()
     // summary and the document-tree records join the list in their places
     // (before the project settings, and behind the file-data table).
     const CRuntimeClass* classes[] = {
+        RUNTIME_CLASS(kestDocumentSummary),
         RUNTIME_CLASS(kestProjectInfo),   RUNTIME_CLASS(kestGlobalSettings),
         RUNTIME_CLASS(kestProjects),      RUNTIME_CLASS(kestFileData),
         RUNTIME_CLASS(kestDeleteRevInfo), RUNTIME_CLASS(kestRevisionInfo),
