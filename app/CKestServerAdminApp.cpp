@@ -23,11 +23,9 @@ void SetKestApp(CKestServerAdminApp* app)
     g_app = app;
 }
 
-const QString CKestServerAdminApp::kVersionName = QStringLiteral("Tavrin 2012");
-
 QString CKestServerAdminApp::ProductKey()
 {
-    return QStringLiteral("Software\\Tavrin\\%1\\Morvane Workgroup").arg(kVersionName);
+    return QStringLiteral("Software\\Tavrin\\%1\\Morvane Workgroup").arg(VersionName());
 }
 
 CKestServerAdminApp::CKestServerAdminApp()

@@ -22,7 +22,7 @@ class CKestServerAdminApp
 {
 public:
     // The CAD product's version name, part of every settings key.
-    static const QString kVersionName;
+    static QString VersionName() { return QStringLiteral("Tavrin 2012"); }
     // "Software\Tavrin\<version name>\Morvane Workgroup"
     static QString ProductKey();
 
