@@ -30,6 +30,11 @@ void AfxThrowMemoryException()
     throw new CMemoryException();
 }
 
+void AfxThrowInvalidArgException()
+{
+    throw new CInvalidArgException();
+}
+
 void AfxThrowFileException(int cause, long osError)
 {
     throw new CFileException(cause, osError);

@@ -66,6 +66,14 @@ public:
     int m_cause;
 };
 
+// An argument outside what the callee accepts, such as an index past the end.
+class CInvalidArgException : public CException
+{
+public:
+    QString GetErrorMessage() const override { return QStringLiteral("Invalid argument."); }
+};
+
 [[noreturn]] void AfxThrowMemoryException();
+[[noreturn]] void AfxThrowInvalidArgException();
 [[noreturn]] void AfxThrowFileException(int cause, long osError = -1);
 [[noreturn]] void AfxThrowArchiveException(int cause);

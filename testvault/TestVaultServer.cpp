@@ -1,1 +1,248 @@
-// placeholder
+#include "testvault/TestVaultServer.h"
+
+#include "testvault/TestVaultAdminPort.h"
+#include "testvault/TestVaultConnection.h"
+#include "testvault/TestVaultDataPort.h"
+#include "testvault/TestVaultError.h"
+#include "testvault/TestVaultRequestPort.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSliceMs = 50;
+// A send to a client that reads nothing gives up after this long.
+constexpr int kSendTimeoutMs = 10000;
+
+int openListener(quint16 wanted, quint16* actual, QString* error)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+        *error = QStringLiteral("socket: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return -1;
+    }
+    const int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(wanted);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(s, 64) != 0) {
+        *error = QStringLiteral("port %1: %2").arg(wanted).arg(QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(s);
+        return -1;
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    *actual = ntohs(address.sin_port);
+    return s;
+}
+
+} // namespace
+
+TestVaultServer::TestVaultServer() = default;
+
+TestVaultServer::~TestVaultServer()
+{
+    Stop();
+}
+
+bool TestVaultServer::Start()
+{
+    return Start(Ports());
+}
+
+bool TestVaultServer::Start(Ports wanted)
+{
+    if (m_running)
+        return true;
+    m_stopping = false;
+    const quint16 ports[3] = {wanted.Request, wanted.Data, wanted.Admin};
+    for (int i = 0; i < 3; ++i) {
+        m_listeners[i] = openListener(ports[i], &m_ports[i], &m_lastError);
+        if (m_listeners[i] < 0) {
+            closeListeners();
+            return false;
+        }
+    }
+    m_running = true;
+    for (int i = 0; i < 3; ++i)
+        m_acceptors[i] = std::thread(&TestVaultServer::acceptLoop, this, Port(i));
+    return true;
+}
+
+void TestVaultServer::closeListeners()
+{
+    for (int& s : m_listeners) {
+        if (s >= 0)
+            ::close(s);
+        s = -1;
+    }
+}
+
+void TestVaultServer::Stop()
+{
+    if (!m_running)
+        return;
+    m_stopping = true;
+    for (std::thread& acceptor : m_acceptors) {
+        if (acceptor.joinable())
+            acceptor.join();
+    }
+    closeListeners();
+    {
+        std::lock_guard lock(m_workerMutex);
+        for (int s : m_liveSockets)
+            ::shutdown(s, SHUT_RDWR);
+    }
+    reapWorkers(true);
+    m_running = false;
+}
+
+void TestVaultServer::SetFault(Port port, const TestVaultFault& fault)
+{
+    std::lock_guard lock(m_faultMutex);
+    m_faults[int(port)] = fault;
+}
+
+void TestVaultServer::ClearFaults()
+{
+    std::lock_guard lock(m_faultMutex);
+    for (TestVaultFault& fault : m_faults)
+        fault = TestVaultFault{};
+}
+
+TestVaultFault TestVaultServer::takeFault(Port port)
+{
+    std::lock_guard lock(m_faultMutex);
+    TestVaultFault& fault = m_faults[int(port)];
+    const TestVaultFault taken = fault;
+    if (fault.connections > 0 && --fault.connections == 0)
+        fault = TestVaultFault{};
+    return taken;
+}
+
+QList<TestVaultRecord> TestVaultServer::Connections(Port port) const
+{
+    std::lock_guard lock(m_recordMutex);
+    QList<TestVaultRecord> out;
+    for (const TestVaultRecord& record : m_records) {
+        if (record.Port == port)
+            out.append(record);
+    }
+    return out;
+}
+
+bool TestVaultServer::WaitForConnections(Port port, int count, int timeoutMs) const
+{
+    std::unique_lock lock(m_recordMutex);
+    return m_recordAdded.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        int n = 0;
+        for (const TestVaultRecord& record : m_records)
+            n += record.Port == port ? 1 : 0;
+        return n >= count;
+    });
+}
+
+void TestVaultServer::ClearConnections()
+{
+    std::lock_guard lock(m_recordMutex);
+    m_records.clear();
+}
+
+void TestVaultServer::reapWorkers(bool all)
+{
+    std::vector<std::unique_ptr<Worker>> finished;
+    {
+        std::lock_guard lock(m_workerMutex);
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            if (all || (*it)->done->load()) {
+                finished.push_back(std::move(*it));
+                it = m_workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& worker : finished)
+        worker->thread.join();
+}
+
+void TestVaultServer::acceptLoop(Port port)
+{
+    const int listener = m_listeners[int(port)];
+    while (!m_stopping) {
+        pollfd p{listener, POLLIN, 0};
+        if (::poll(&p, 1, kSliceMs) <= 0)
+            continue;
+        const int s = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (s < 0)
+            continue;
+        const int on = 1;
+        ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        timeval sendTimeout{kSendTimeoutMs / 1000, 0};
+        ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+        reapWorkers(false);
+        auto worker = std::make_unique<Worker>();
+        worker->done = std::make_shared<std::atomic<bool>>(false);
+        auto done = worker->done;
+        TestVaultFault fault = takeFault(port);
+        ++m_accepted[int(port)];
+        // Listed before its thread runs, so the thread's removal always follows.
+        std::lock_guard lock(m_workerMutex);
+        m_liveSockets.append(s);
+        worker->thread = std::thread([this, port, s, fault, done] {
+            serve(port, s, fault);
+            done->store(true);
+        });
+        m_workers.push_back(std::move(worker));
+    }
+}
+
+void TestVaultServer::serve(Port port, int socket, TestVaultFault fault)
+{
+    TestVaultRecord record;
+    record.Port = port;
+    {
+        TestVaultConnection connection(socket, fault, m_stopping, m_idleTimeoutMs);
+        try {
+            connection.ApplyAcceptFault();
+            switch (port) {
+            case Port::Request:
+                TestVaultRequestPort::Serve(connection, m_state, record);
+                break;
+            case Port::Data:
+                TestVaultDataPort::Serve(connection, m_state, record);
+                break;
+            case Port::Admin:
+                TestVaultAdminPort::Serve(connection, m_state, record);
+                break;
+            }
+        } catch (const TestVaultClosed& closed) {
+            record.Note = QString::fromStdString(closed.what());
+            connection.PrepareClose(true);
+        } catch (const TestVaultError& error) {
+            record.Note = QStringLiteral("protocol error: ") + QString::fromStdString(error.what());
+        } catch (const std::exception& error) {
+            record.Note = QStringLiteral("failure: ") + QString::fromStdString(error.what());
+        }
+        record.Received = connection.Received();
+        record.Sent = connection.Sent();
+    }
+    {
+        std::lock_guard lock(m_workerMutex);
+        m_liveSockets.removeOne(socket);
+        ::close(socket);
+    }
+    std::lock_guard lock(m_recordMutex);
+    m_records.append(record);
+    m_recordAdded.notify_all();
+}

@@ -2,52 +2,9 @@
 #include "protocol/kestArchive.h"
 #include "protocol/kestRawSocketFile.h"
 
+#include "support/SocketPair.h"
+
 #include <gtest/gtest.h>
-
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-// Both ends of a local stream connection.
-struct SocketPair
-{
-    int client = -1;
-    int server = -1;
-    SocketPair()
-    {
-        int fds[2];
-        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-        client = fds[0];
-        server = fds[1];
-    }
-    ~SocketPair()
-    {
-        ::close(client);
-        if (server >= 0)
-            ::close(server);
-    }
-    void serverSends(const QByteArray& bytes, bool thenClose)
-    {
-        EXPECT_EQ(::write(server, bytes.constData(), size_t(bytes.size())), bytes.size());
-        if (thenClose) {
-            ::close(server);
-            server = -1;
-        }
-    }
-    QByteArray serverReceives()
-    {
-        ::shutdown(client, SHUT_WR);
-        QByteArray all;
-        char chunk[4096];
-        ssize_t n;
-        while ((n = ::read(server, chunk, sizeof chunk)) > 0)
-            all.append(chunk, n);
-        return all;
-    }
-};
-
-} // namespace
 
 TEST(kestArchive, WritesRawIntsAndCountedStrings)
 {

@@ -1,0 +1,83 @@
+// Writing and reading a workflow of many statuses, each with one rule of
+// every kind, beside a memcpy of the same bytes measured in the same run.
+
+#include "model/kestStatusInfo.h"
+#include "protocol/XMLStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+namespace {
+
+void fill(kestStatusInfo& info, int statuses)
+{
+    info.m_Active = true;
+    for (int i = 0; i < statuses; ++i) {
+        kestStatusItem* item = info.AddItem();
+        item->SetValue(QStringLiteral("Status %1").arg(i));
+        item->AddRuleMoveToProject()->SetProject(QStringLiteral("Released projects\\Archive %1").arg(i));
+        item->AddRuleChangeOwner()->SetOwner(QStringLiteral("owner%1").arg(i));
+        kestStatusRuleAccessControl* access = item->AddRuleAccessControl();
+        access->SetReadRestriction(true);
+        access->SetReadExceptions({"Administrators", "Design engineers", "Quality"});
+        access->SetWriteExceptions({"Administrators"});
+        item->AddRuleCheckInRevRestriction()->SetAllow(1, true);
+        item->AddRuleChangeFromSubsequentItem();
+        item->AddRuleCheckInChangeStatus()->SetBehavior(5, QStringLiteral("Status %1").arg(i + 1));
+        item->AddRuleChangeOtherRevsStatus()->SetBehavior(5, QStringLiteral("Obsolete"));
+    }
+}
+
+QByteArray bytesOf(int statuses)
+{
+    kestStatusInfo info;
+    fill(info, statuses);
+    XMLStore store(XMLStore::modeWrite);
+    info.Write(store);
+    return store.GetBytes();
+}
+
+void BM_WorkflowWrite(benchmark::State& state)
+{
+    kestStatusInfo info;
+    fill(info, int(state.range(0)));
+    const qint64 bytes = bytesOf(int(state.range(0))).size();
+    for (auto _ : state) {
+        XMLStore store(XMLStore::modeWrite);
+        info.Write(store);
+        benchmark::DoNotOptimize(store.Buffer().GetBuffer());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void BM_WorkflowRead(benchmark::State& state)
+{
+    const QByteArray bytes = bytesOf(int(state.range(0)));
+    for (auto _ : state) {
+        XMLStore store(XMLStore::modeRead);
+        store.AttachBytes(bytes);
+        kestStatusInfo info;
+        info.Read(store);
+        benchmark::DoNotOptimize(info.GetItemCount());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+// The floor: copying the same bytes once.
+void BM_MemcpyBaseline(benchmark::State& state)
+{
+    const QByteArray bytes = bytesOf(int(state.range(0)));
+    QByteArray target(bytes.size(), '\0');
+    for (auto _ : state) {
+        std::memcpy(target.data(), bytes.constData(), size_t(bytes.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_MemcpyBaseline)->Arg(10)->Arg(1000);
+BENCHMARK(BM_WorkflowWrite)->Arg(10)->Arg(1000);
+BENCHMARK(BM_WorkflowRead)->Arg(10)->Arg(1000);

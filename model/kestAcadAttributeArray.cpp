@@ -1,0 +1,108 @@
+#include "model/kestAcadAttributeArray.h"
+
+#include "model/kestStreamHelpers.h"
+#include "protocol/XMLStore.h"
+
+namespace {
+
+// A block's name head and its attribute count.
+constexpr qint64 kMinBlockBytes = 12;
+
+void writeBlock(XMLStore& store, const kestBaseAcadBlockAttributeData& block)
+{
+    store.WriteString("OneBlockName", block.GetBlockName());
+    store.WriteArray("AllAttributesForBlock", block.GetAttributeNames());
+}
+
+} // namespace
+
+int kestAcadBlockAttributeData::Write(XMLStore& store) const
+{
+    if (!store.IsWriting())
+        return 0;
+    writeBlock(store, *this);
+    return 1;
+}
+
+int kestAcadBlockAttributeData::Read(XMLStore& store)
+{
+    if (!store.IsReading())
+        return 0;
+    m_BlockName = store.ReadString("OneBlockName");
+    store.ReadArray("AllAttributesForBlock", m_AttributeNames);
+    return 1;
+}
+
+kestBaseAcadAttributeArray::~kestBaseAcadAttributeArray()
+{
+    RemoveAll();
+}
+
+void kestBaseAcadAttributeArray::RemoveAll()
+{
+    qDeleteAll(m_blocks);
+    m_blocks.clear();
+}
+
+void kestBaseAcadAttributeArray::AddUnique(kestBaseAcadBlockAttributeData* block)
+{
+    if (!block)
+        return;
+    for (const kestBaseAcadBlockAttributeData* held : std::as_const(m_blocks)) {
+        if (held->GetBlockName().compare(block->GetBlockName(), Qt::CaseInsensitive) == 0) {
+            delete block;
+            return;
+        }
+    }
+    m_blocks.append(block);
+}
+
+kestBaseAcadBlockAttributeData* kestBaseAcadAttributeArray::NewBlock(const QString& blockName) const
+{
+    return new kestBaseAcadBlockAttributeData(blockName);
+}
+
+void kestBaseAcadAttributeArray::AppendCopies(const kestBaseAcadAttributeArray& other)
+{
+    if (&other == this)
+        return;
+    for (const kestBaseAcadBlockAttributeData* block : std::as_const(other.m_blocks)) {
+        kestBaseAcadBlockAttributeData* copy = NewBlock(block->GetBlockName());
+        copy->SetAttributeNames(block->GetAttributeNames());
+        AddUnique(copy);
+    }
+}
+
+kestBaseAcadBlockAttributeData* kestAcadAttributeArray::NewBlock(const QString& blockName) const
+{
+    return new kestAcadBlockAttributeData(blockName);
+}
+
+int kestAcadAttributeArray::Write(XMLStore& store) const
+{
+    if (!store.IsWriting())
+        return 0;
+    store.WriteInt("Array Size", qint32(m_blocks.size()));
+    for (const kestBaseAcadBlockAttributeData* block : m_blocks)
+        writeBlock(store, *block);
+    return 1;
+}
+
+int kestAcadAttributeArray::Read(XMLStore& store)
+{
+    if (!store.IsReading())
+        return 0;
+    RemoveAll();
+    const qint32 count = ReadBoundedCount(store, "Array Size", kMinBlockBytes);
+    for (qint32 i = 0; i < count; ++i) {
+        auto* block = new kestAcadBlockAttributeData;
+        try {
+            block->Read(store);
+        } catch (...) {
+            delete block;
+            throw;
+        }
+        AddUnique(block);
+    }
+    return 1;
+}

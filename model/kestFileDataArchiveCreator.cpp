@@ -1,0 +1,222 @@
+#include "model/kestFileDataArchiveCreator.h"
+
+#include "model/kestFileData.h"
+#include "model/kestFileDataArchive.h"
+#include "model/kestFileDataArchiveReader.h"
+#include "model/kestStdioFile.h"
+#include "platform/DebugOutput.h"
+
+#include <QtEndian>
+
+#include <cstring>
+#include <new>
+
+namespace {
+constexpr qint64 kGrowStep = 65536;
+constexpr qint64 kLargestBlock = 0xFFFFFFFF;
+} // namespace
+
+bool kestFileDataArchiveCreator::Begin(int kind, int rows, int columns, int headerNumber)
+{
+    if (kind < 3 || kind > 5 || rows < 0 || columns < 0)
+        return false;
+    if (kind == 3 ? rows > 0x0FFF || columns > 15 : rows > 0xFFFFFF || columns > 255)
+        return false;
+    const qint64 fileTime = m_nFileTime;
+    Reset();
+    m_nFileTime = fileTime;
+    m_nKind = kind;
+    m_nOffsetWidth = kind == 3 ? 2 : kind == 4 ? 3 : 4;
+    // An offset of all ones marks an empty cell, so no string may start there.
+    m_nOffsetLimit = kind == 3 ? 0xFFFF : kind == 4 ? 0xFFFFFF : 0xFFFFFFFF;
+    m_nRows = rows;
+    m_nColumns = columns;
+    m_nExpected = qint64(rows) * columns;
+    if (!ensure(kGrowStep)) {
+        Reset();
+        return false;
+    }
+
+    kestFileDataArchiveHeaderOptions options;
+    options.Set(kestFileDataArchiveHeaderOptions::option80);
+    options.SetHeaderNumber(headerNumber);
+    auto* bytes = reinterpret_cast<quint8*>(m_buffer.data());
+    bytes[0] = options.Apply(quint8(kind));
+    qint64 position = 5;
+    if (headerNumber >= 0)
+        bytes[position++] = quint8(headerNumber);
+    if (kind == 3) {
+        qToLittleEndian(quint16(rows + columns * 4096), bytes + position);
+        position += 2;
+    } else {
+        qToLittleEndian(quint32(rows) | quint32(columns) << 24, bytes + position);
+        position += 4;
+    }
+    m_nIndexPos = position;
+    m_nPoolStart = position + m_nExpected * (m_nOffsetWidth + 1);
+    m_nPoolPos = m_nPoolStart;
+    if (m_nPoolStart > kLargestBlock || !ensure(m_nPoolStart)) {
+        Reset();
+        return false;
+    }
+    return true;
+}
+
+bool kestFileDataArchiveCreator::Reserve(qint64 bytes)
+{
+    if (!m_bOwnsBuffer || bytes <= m_buffer.capacity() || bytes > kLargestBlock)
+        return false;
+    try {
+        m_buffer.reserve(qsizetype(bytes));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool kestFileDataArchiveCreator::ensure(qint64 size)
+{
+    const qint64 have = m_buffer.size();
+    if (size <= have)
+        return true;
+    if (!m_bOwnsBuffer)
+        return false;
+    try {
+        const qint64 grown = qMax(size, have + kGrowStep);
+        // The memory underneath grows by half again, so building a large
+        // block copies it only a few times.
+        if (grown > m_buffer.capacity())
+            m_buffer.reserve(qsizetype(qMax(grown, m_buffer.capacity() + m_buffer.capacity() / 2)));
+        m_buffer.append(qsizetype(grown - have), '\0');
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool kestFileDataArchiveCreator::AddCell(const char16_t* text, qsizetype length)
+{
+    if (!IsStarted() || m_nWritten >= m_nExpected)
+        return false;
+    if (text && length < 0)
+        length = qsizetype(std::char_traits<char16_t>::length(text));
+    const int entrySize = m_nOffsetWidth + 1;
+    if (!text || length <= 0) {
+        std::memset(m_buffer.data() + m_nIndexPos, 0xFF, size_t(entrySize));
+        m_nIndexPos += entrySize;
+        ++m_nWritten;
+        return true;
+    }
+    const qint64 byteLength = qint64(length) * 2;
+    const bool terminated = byteLength > 254 || m_nKind == 5;
+    const qint64 offset = m_nPoolPos - m_nPoolStart;
+    const qint64 end = m_nPoolPos + byteLength + (terminated ? 2 : 0);
+    if (offset >= m_nOffsetLimit || end > kLargestBlock || !ensure(end))
+        return false;
+    auto* bytes = reinterpret_cast<quint8*>(m_buffer.data());
+    quint8* entry = bytes + m_nIndexPos;
+    for (int i = 0; i < m_nOffsetWidth; ++i)
+        entry[i] = quint8(offset >> (8 * i));
+    entry[m_nOffsetWidth] = terminated ? (m_nKind == 5 ? 1 : 0) : quint8(byteLength);
+    std::memcpy(bytes + m_nPoolPos, text, size_t(byteLength));
+    if (terminated)
+        bytes[end - 2] = bytes[end - 1] = 0;
+    m_nPoolPos = end;
+    m_nIndexPos += entrySize;
+    ++m_nWritten;
+    return true;
+}
+
+QByteArray kestFileDataArchiveCreator::Finish(bool keep)
+{
+    if (!IsStarted())
+        return QByteArray();
+    qToLittleEndian(quint32(m_nPoolPos), m_buffer.data() + 1);
+    if (!keep)
+        return QByteArray(m_buffer.constData(), qsizetype(m_nPoolPos));
+    // Trimmed in place: a block of hundreds of megabytes is not copied again.
+    m_buffer.truncate(qsizetype(m_nPoolPos));
+    m_buffer.squeeze();
+    return m_buffer;
+}
+
+QByteArray kestFileDataArchiveCreator::Release()
+{
+    m_bOwnsBuffer = false;
+    return m_buffer;
+}
+
+QByteArray kestFileDataArchiveCreator::GetData(bool copy) const
+{
+    if (!copy)
+        return m_buffer;
+    return QByteArray(m_buffer.constData(), m_buffer.size());
+}
+
+void kestFileDataArchiveCreator::Reset()
+{
+    m_buffer = QByteArray();
+    m_bOwnsBuffer = true;
+    m_nRows = m_nColumns = m_nKind = m_nOffsetWidth = 0;
+    m_nPoolStart = m_nPoolPos = m_nIndexPos = m_nOffsetLimit = 0;
+    m_nExpected = m_nWritten = 0;
+    m_bHasData = false;
+    m_nFileTime = -1;
+}
+
+kestError kestFileDataArchiveCreator::CreateFromFile(const QString& path)
+{
+    Reset();
+    kestStdioFile file;
+    kestFileDataArchiveReader reader(this);
+    // Set before opening, so the file's time reaches the block's creator.
+    file.SetTokenHandler(&reader);
+    const int opened = file.Open(path);
+    if (opened == 2)
+        return kestError(52);
+    if (opened != 0)
+        return kestError(50, QStringLiteral("kestFileDataArchiveCreator::CreateFromFile(%1) failed: %2 (%3)")
+                                 .arg(path, QString::fromLocal8Bit(std::strerror(opened)))
+                                 .arg(opened));
+    if (file.GetFileSize() == 0)
+        return kestError(54);
+    const kestError result = file.Tokenize();
+    file.Close();
+    if (result.GetErrorCode() == 725) {
+        // The file gets the header lines it lacked, so the next read need not measure.
+        kestFileData table;
+        table.AttachArchive(m_buffer);
+        table.SetFileTime(m_nFileTime);
+        if (!table.SaveText(path, false))
+            OutputDebugString(QStringLiteral("Could not add the header to %1").arg(path));
+        return kestError(0);
+    }
+    return result;
+}
+
+kestError kestFileDataArchiveCreator::CreateFromTable(const kestFileData* table)
+{
+    if (!table)
+        return kestError(13);
+    Reset();
+    m_nFileTime = table->GetFileTime();
+    const int rows = table->GetRowCount();
+    const int columns = table->GetColumnCount();
+    if (!Begin(5, rows, columns, table->GetHeaderNumber())) {
+        Reset();
+        return kestError(724);
+    }
+    QString text;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            table->GetCell(row, column, text);
+            if (!AddCell(text)) {
+                Reset();
+                return kestError(724);
+            }
+        }
+    }
+    SetHasData(true);
+    Finish(true);
+    return kestError(0);
+}

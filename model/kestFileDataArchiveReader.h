@@ -1,0 +1,43 @@
+#pragma once
+// Turns the tokens of a tab-separated text file into a compact block: reads
+// the header lines, chooses the smallest kind the file fits and hands every
+// unescaped cell to the creator.
+
+#include "model/kestTokenHandlerInterface.h"
+
+class kestFileDataArchiveCreator;
+
+class kestFileDataArchiveReader : public kestTokenHandlerInterface
+{
+public:
+    explicit kestFileDataArchiveReader(kestFileDataArchiveCreator* creator) : m_pCreator(creator) {}
+
+    int OnHeaderLine(const char16_t* text, qsizetype length) override;
+    int OnCell(const char16_t* text, qsizetype length) override;
+    int OnEndOfRow() override;
+    int OnBegin(qint64 fileSizeBytes) override;
+    int OnEnd() override;
+    int NeedsSizes() override { return m_nRows == 0; }
+    int OnSizes(int rows, int columns) override;
+    int OnFileTime(qint64 lastWriteTime) override;
+
+    // The kind of block for a file of that many bytes and that shape.
+    static int ChooseKind(qint64 fileSizeBytes, qint64 rows, qint64 columns);
+
+    int GetHeaderNumber() const { return m_nHeaderNumber; }
+    int GetRows() const { return m_nRows; }
+    int GetColumns() const { return m_nColumns; }
+
+private:
+    void begin();
+
+    int m_nHeaderNumber = -1;
+    int m_nRows = 0;
+    int m_nColumns = 0;
+    bool m_bFirstCell = true;
+    qint64 m_nFileSize = -1;
+    kestFileDataArchiveCreator* m_pCreator;
+    // Cells of the current line: short lines are padded and surplus cells
+    // dropped, so a ragged line never shifts the cells of the lines after it.
+    int m_nCellInRow = 0;
+};

@@ -1,0 +1,107 @@
+#pragma once
+// The vault's workflow: the status-change security flags and the ordered
+// list of document statuses, each with its rules. It travels in the
+// positional stream only; the flags also have a one-line flag text.
+
+#include "model/kestStatusRule.h"
+#include "protocol/XMLObj.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class XMLStore;
+
+class kestStatusItem : public XMLObj
+{
+public:
+    kestStatusItem() = default;
+    ~kestStatusItem() override;
+    kestStatusItem(const kestStatusItem&) = delete;
+    kestStatusItem& operator=(const kestStatusItem&) = delete;
+
+    int SetValue(const QString& text)
+    {
+        m_value = text;
+        return 1;
+    }
+    QString GetValue() const { return m_value; }
+
+    void ResetIterator() { m_cursor = 0; }
+    kestStatusRule* GetNext();
+    int GetRuleCount() const { return int(m_rules.size()); }
+
+    // The first rule of the kind, or null.
+    kestStatusRule* FindRule(int type) const;
+    // A default rule of the kind, appended; null and nothing appended for a
+    // kind outside 1 to 7.
+    kestStatusRule* AddRule(int type);
+    kestStatusRuleCheckInRevRestriction* AddRuleCheckInRevRestriction();
+    kestStatusRuleMoveToProject* AddRuleMoveToProject();
+    kestStatusRuleChangeOwner* AddRuleChangeOwner();
+    kestStatusRuleCheckInChangeStatus* AddRuleCheckInChangeStatus();
+    kestStatusRuleAccessControl* AddRuleAccessControl();
+    kestStatusRuleChangeFromSubsequentItem* AddRuleChangeFromSubsequentItem();
+    kestStatusRuleChangeOtherRevsStatus* AddRuleChangeOtherRevsStatus();
+    // Deletes a rule of this item; false for null or a rule held elsewhere.
+    bool RemoveRule(kestStatusRule* rule);
+    void RemoveAll();
+    bool CopyFrom(const kestStatusItem* other);
+
+    int Write(XMLStore& store) const override;
+    // A rule of a kind this side does not know ends the read with the
+    // stream's exception: its values cannot be told from what follows them.
+    int Read(XMLStore& store) override;
+
+private:
+    template <class Rule> Rule* append(Rule* rule);
+
+    QString m_value;
+    std::size_t m_cursor = 0;
+    std::vector<std::unique_ptr<kestStatusRule>> m_rules;
+};
+
+class kestStatusInfo : public XMLObj
+{
+public:
+    kestStatusInfo() = default;
+    ~kestStatusInfo() override;
+    kestStatusInfo(const kestStatusInfo&) = delete;
+    kestStatusInfo& operator=(const kestStatusInfo&) = delete;
+
+    void RemoveAll();
+    kestStatusItem* AddItem();
+    void ResetIterator() { m_cursor = 0; }
+    kestStatusItem* GetNext();
+    int GetItemCount() const { return int(m_items.size()); }
+    // The first status whose name matches without regard to case, or null.
+    kestStatusItem* FindItem(const QString& name) const;
+    bool CopyFrom(const kestStatusInfo* other);
+
+    QString GetSpecificUser() const { return m_SpecificUser; }
+    void SetSpecificUser(const QString& user) { m_SpecificUser = user; }
+    void SetSpecificUserChange(bool flag) { m_SpecificUserChange = flag; }
+    void SetOnlyAdminsChangePrevRevs(bool flag) { m_OnlyAdminsChangePrevRevs = flag; }
+
+    // Always the newest version of the flag text; the parser takes all four.
+    QString GetFlagText() const;
+    bool ParseFlagText(const QString& text);
+
+    int Write(XMLStore& store) const override;
+    int Read(XMLStore& store) override;
+
+    bool m_Active = false;
+    bool m_SecurityEnabled = false;
+    bool m_ActiveBit1 = true;
+    bool m_OwnerChange = true;
+    bool m_ActiveBit2 = false;
+    bool m_AdminChange = true;
+    bool m_SpecificUserChange = false;
+    QString m_SpecificUser;
+    bool m_OnlyAdminsChangePrevRevs = false;
+
+private:
+    std::size_t m_cursor = 0;
+    std::vector<std::unique_ptr<kestStatusItem>> m_items;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// A UTF-16LE text file mapped into memory and read in place, line by line or
+// as tab-separated tokens for a kestTokenHandlerInterface.
+//
+// A file without the byte-order mark FF FE is taken to be in the ANSI code
+// page and converted first: the UTF-16 text is written to a temporary file
+// that replaces the original, so the user's file is never half-written.
+
+#include "protocol/kestError.h"
+
+#include <QFile>
+#include <QString>
+
+class kestTokenHandlerInterface;
+
+class kestStdioFile
+{
+public:
+    kestStdioFile() = default;
+    virtual ~kestStdioFile();
+
+    kestStdioFile(const kestStdioFile&) = delete;
+    kestStdioFile& operator=(const kestStdioFile&) = delete;
+
+    // 0 on success, -1 when already open, 2 for a missing file, else the
+    // operating system's error code of the step that failed (the object is
+    // then closed).
+    int Open(const QString& path);
+    void Close();
+    bool IsOpen() const { return m_bOpen; }
+
+    // The next line without its LF and a CR before it; false at the end.
+    bool ReadLine(QString& line);
+    // The same, also telling whether the line held no character at all (a
+    // line of a lone CR reads as empty but is not).
+    bool ReadLine(QString& line, bool& bare);
+
+    bool SetTokenHandler(kestTokenHandlerInterface* handler);
+    // Feeds the whole text to the handler. 725 when the sizes had to be
+    // measured; 1 without a handler or text; a handler's thrown error.
+    kestError Tokenize();
+
+    qint64 GetFileSize() const { return m_nFileSize; }
+
+private:
+    int open(const QString& path, bool mayConvert);
+    int convertToUnicode(const QString& path, const uchar* bytes, qint64 size);
+    void measureSizes(const char16_t* at, int& rows, int& columns) const;
+
+    bool m_bOpen = false;
+    QFile m_file;
+    uchar* m_pView = nullptr;
+    const char16_t* m_pText = nullptr;
+    const char16_t* m_pEnd = nullptr;
+    const char16_t* m_pPos = nullptr;
+    kestTokenHandlerInterface* m_pHandler = nullptr;
+    qint64 m_nFileSize = 0;
+};

@@ -1,0 +1,161 @@
+#include "protocol/RegistrySettings.h"
+
+#include "platform/MessageBox.h"
+#include "platform/SystemErrorText.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kKeyPattern = "Software\\Tavrin\\%1\\Morvane Workgroup\\%2";
+constexpr const char* kVersionName = "Tavrin 2012";
+// What a string or binary read accepts, as the system's fixed buffer did.
+constexpr qsizetype kValueBuffer = 512;
+
+std::optional<RegValue> query(RegHive root, const QString& keyPath, const QString& valueName)
+{
+    RegValue value;
+    if (RegistryStore::QueryValue(root, keyPath, valueName, &value) != ERROR_SUCCESS)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+QString ClientKeyPath()
+{
+    return QString::fromLatin1(kKeyPattern).arg(QLatin1String(kVersionName), QLatin1String("Client"));
+}
+
+QString ServerKeyPath()
+{
+    return QString::fromLatin1(kKeyPattern).arg(QLatin1String(kVersionName), QLatin1String("Server"));
+}
+
+int GetClientPort(int defaultPort)
+{
+    const char* name = nullptr;
+    switch (defaultPort) {
+    case kDefaultAdminPort:
+        name = "Admin Port";
+        break;
+    case kDefaultDataPort:
+        name = "Data Port";
+        break;
+    case kDefaultRequestPort:
+        name = "Request Port";
+        break;
+    default:
+        return defaultPort;
+    }
+    return int(ReadRegistryDword(RegHive::LocalMachine, ClientKeyPath(), QLatin1String(name), quint32(defaultPort)));
+}
+
+quint32 GetServerDword(const QString& valueName, quint32 defaultValue)
+{
+    return ReadRegistryDword(RegHive::LocalMachine, ServerKeyPath(), valueName, defaultValue);
+}
+
+QString GetServerString(const QString& valueName)
+{
+    return ReadRegistryString(RegHive::LocalMachine, ServerKeyPath(), valueName);
+}
+
+quint32 GetServerDebugMode()
+{
+    return GetServerDword(QStringLiteral("Debug Mode"), 0);
+}
+
+bool IsInputAssertDisabled()
+{
+    return GetServerDword(QStringLiteral("Disable Input Assert"), 0) != 0;
+}
+
+bool WriteServerString(const QString& valueName, const QString& text)
+{
+    const QString key = ServerKeyPath();
+    long result = RegistryStore::CreateKey(RegHive::LocalMachine, key);
+    if (result == ERROR_SUCCESS)
+        result = RegistryStore::SetValue(RegHive::LocalMachine, key, valueName, RegValue::String(text));
+    if (result == ERROR_SUCCESS)
+        return true;
+    MessageBox(nullptr, SystemErrorText(result), QStringLiteral("Error"), MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+bool DeleteServerValue(const QString& valueName)
+{
+    const QString key = ServerKeyPath();
+    if (!RegistryStore::KeyExists(RegHive::LocalMachine, key))
+        return false;
+    RegistryStore::DeleteValue(RegHive::LocalMachine, key, valueName);
+    return true;
+}
+
+QString ReadRegistryString(RegHive root, const QString& keyPath, const QString& valueName)
+{
+    const std::optional<RegValue> value = query(root, keyPath, valueName);
+    if (!value || value->data.size() > kValueBuffer)
+        return QString();
+    return value->ToString();
+}
+
+std::optional<QByteArray> ReadRegistryBinary(RegHive root, const QString& keyPath, const QString& valueName)
+{
+    const std::optional<RegValue> value = query(root, keyPath, valueName);
+    if (!value || value->data.size() > kValueBuffer)
+        return std::nullopt;
+    QByteArray block = value->data;
+    block.append('\0');
+    return block;
+}
+
+quint32 ReadRegistryDword(RegHive root, const QString& keyPath, const QString& valueName, quint32 defaultValue)
+{
+    const std::optional<RegValue> value = query(root, keyPath, valueName);
+    if (!value || value->data.size() > 4)
+        return defaultValue;
+    quint8 bytes[4];
+    qToLittleEndian(defaultValue, bytes);
+    std::memcpy(bytes, value->data.constData(), size_t(value->data.size()));
+    return qFromLittleEndian<quint32>(bytes);
+}
+
+bool WriteHklmString(const QString& keyPath, const QString& valueName, const QString& text)
+{
+    if (RegistryStore::CreateKey(RegHive::LocalMachine, keyPath) != ERROR_SUCCESS)
+        return false;
+    return RegistryStore::SetValue(RegHive::LocalMachine, keyPath, valueName, RegValue::String(text)) ==
+           ERROR_SUCCESS;
+}
+
+bool WriteHklmDword(const QString& keyPath, const QString& valueName, quint32 value)
+{
+    if (RegistryStore::CreateKey(RegHive::LocalMachine, keyPath) != ERROR_SUCCESS)
+        return false;
+    RegistryStore::SetValue(RegHive::LocalMachine, keyPath, valueName, RegValue::Dword(value));
+    return true;
+}
+
+bool CreateHklmKeyPath(const QString& keyPath)
+{
+    QString sofar;
+    for (const QString& part : keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+        sofar = sofar.isEmpty() ? part : sofar + QLatin1Char('\\') + part;
+        RegistryStore::CreateKey(RegHive::LocalMachine, sofar);
+    }
+    return true;
+}
+
+bool WriteHklmStringCreatingPath(const QString& keyPath, const QString& valueName, const QString& text)
+{
+    if (!RegistryStore::KeyExists(RegHive::LocalMachine, keyPath)) {
+        CreateHklmKeyPath(keyPath);
+        if (!RegistryStore::KeyExists(RegHive::LocalMachine, keyPath))
+            return false;
+    }
+    return RegistryStore::SetValue(RegHive::LocalMachine, keyPath, valueName, RegValue::String(text)) ==
+           ERROR_SUCCESS;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The machine-wide settings of the wire layer: the server's three ports as
+// this computer overrides them, and the switches of the server key. Readers
+// never fail: a missing key or value gives the default, the empty text or
+// nothing.
+
+#include "platform/RegistryStore.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+inline constexpr int kDefaultAdminPort = 20000;
+inline constexpr int kDefaultDataPort = 30000;
+inline constexpr int kDefaultRequestPort = 40000;
+
+QString ClientKeyPath();
+QString ServerKeyPath();
+
+// For the three known defaults the matching value of the client key; any other
+// number comes back unchanged without touching the registry.
+int GetClientPort(int defaultPort);
+
+quint32 GetServerDword(const QString& valueName, quint32 defaultValue);
+QString GetServerString(const QString& valueName);
+quint32 GetServerDebugMode();
+bool IsInputAssertDisabled();
+// Creates the server key when needed. A failure is shown to the user with the
+// system's text for it and gives false.
+bool WriteServerString(const QString& valueName, const QString& text);
+// False when the server key does not exist; a missing value is no failure.
+bool DeleteServerValue(const QString& valueName);
+
+// A value of any type as text, up to its first NUL; empty when the key or
+// value is missing or the value is longer than 512 bytes.
+QString ReadRegistryString(RegHive root, const QString& keyPath, const QString& valueName);
+// The value's bytes and one zero byte more; nothing when the key or value is
+// missing or the value is longer than 512 bytes.
+std::optional<QByteArray> ReadRegistryBinary(RegHive root, const QString& keyPath, const QString& valueName);
+// The value's bytes laid over the default's four bytes; the default when the
+// key or value is missing or the value is longer than four bytes.
+quint32 ReadRegistryDword(RegHive root, const QString& keyPath, const QString& valueName, quint32 defaultValue);
+
+bool WriteHklmString(const QString& keyPath, const QString& valueName, const QString& text);
+// False only when the key cannot be created.
+bool WriteHklmDword(const QString& keyPath, const QString& valueName, quint32 value);
+// Creates every component of the path in turn.
+bool CreateHklmKeyPath(const QString& keyPath);
+// Creates the path when the key is missing; false when it still cannot be
+// written to.
+bool WriteHklmStringCreatingPath(const QString& keyPath, const QString& valueName, const QString& text);

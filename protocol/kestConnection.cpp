@@ -1,0 +1,384 @@
+#include "protocol/kestConnection.h"
+
+#include "platform/CException.h"
+#include "platform/DebugOutput.h"
+#include "protocol/HardCloseSocket.h"
+#include "protocol/XMLStore.h"
+#include "protocol/XMLStoreException.h"
+#include "protocol/kestRequestGetGlobalSettings.h"
+#include "protocol/kestRequestInfo.h"
+#include "protocol/kestResponseGetGlobalSettings.h"
+#include "protocol/kestResponseInfo.h"
+#include "protocol/kestTimer.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Closes the socket once, whichever way the exchange ends.
+class SocketGuard
+{
+public:
+    explicit SocketGuard(SOCKET& socket) : m_socket(socket) {}
+    ~SocketGuard() { Close(); }
+    void Close()
+    {
+        if (m_socket != INVALID_SOCKET) {
+            HardCloseSocket(m_socket);
+            m_socket = INVALID_SOCKET;
+        }
+    }
+    SOCKET Release()
+    {
+        const SOCKET s = m_socket;
+        m_socket = INVALID_SOCKET;
+        return s;
+    }
+
+private:
+    SOCKET& m_socket;
+};
+
+// Runs one step of an exchange and turns what it throws into a result code:
+// 1 for memory, 40 for the framework's archive and file failures and for the
+// stream's; 0 when it ran through.
+template <typename Step> int resultOf(Step step)
+{
+    int result = 0;
+    try {
+        step();
+    } catch (CMemoryException* e) {
+        kestConnection::OnMemoryException(e, result);
+    } catch (CArchiveException* e) {
+        kestConnection::OnArchiveException(e, result);
+    } catch (CFileException* e) {
+        kestConnection::OnFileException(e, result);
+    } catch (XMLStoreException* e) {
+        XMLStoreException::Delete(e);
+        result = 40;
+    }
+    return result;
+}
+
+} // namespace
+
+kestConnection::kestConnection() = default;
+
+kestConnection::kestConnection(const QString& host, int requestPort, int dataPort, const QString& user,
+                               const QString& password, const QString& secondProject, int clientType)
+    : m_secondProject(secondProject)
+{
+    Init(host, requestPort, dataPort, user, password, clientType, 0);
+}
+
+kestConnection::~kestConnection() = default;
+
+bool kestConnection::Init(const QString& host, int requestPort, int dataPort, const QString& user,
+                          const QString& password, int clientType, int restricted)
+{
+    auto lock = LockRequests();
+    m_host = host;
+    m_requestPort = requestPort;
+    m_dataPort = dataPort;
+    m_user = user;
+    m_password = password;
+    m_restricted = restricted != 0;
+    m_header.m_user = user;
+    m_header.m_password = password;
+    m_header.m_clientType = clientType;
+    return resolveBoth();
+}
+
+bool kestConnection::SetLogin(const QString& user, const QString& password, const QString& host)
+{
+    auto lock = LockRequests();
+    m_user = user;
+    m_password = password;
+    m_host = host;
+    m_header.m_user = user;
+    m_header.m_password = password;
+    return resolveBoth();
+}
+
+void kestConnection::SetProject(const QString& project)
+{
+    auto lock = LockRequests();
+    m_project = project;
+    m_header.m_project = project;
+}
+
+bool kestConnection::resolveBoth()
+{
+    try {
+        return ResolveRequestEndpoint() && ResolveDataEndpoint();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool kestConnection::ResolveRequestEndpoint()
+{
+    auto lock = LockRequests();
+    return m_requestEndpoint.Resolve(m_host, m_requestPort, kestEndpoint::kUnresolved);
+}
+
+bool kestConnection::ResolveDataEndpoint()
+{
+    auto lock = LockRequests();
+    return m_dataEndpoint.Resolve(m_host, m_dataPort, kestEndpoint::kUnresolved);
+}
+
+bool kestConnection::IsRestrictedRequest(int requestCode)
+{
+    switch (requestCode) {
+    case 10:
+    case 15:
+    case 29:
+    case 36:
+    case 118:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void kestConnection::exchangeHeader(SOCKET socket, int requestCode, kestError& reply)
+{
+    m_header.m_request = requestCode;
+    XMLStore out(XMLStore::modeWrite);
+    out.SetSocket(socket);
+    m_header.Write(out);
+    if (!out.Save()) {
+        // A header that did not go out whole is a failed exchange, whatever
+        // might still arrive.
+        reply.SetErrorCode(40);
+        return;
+    }
+    XMLStore in(XMLStore::modeRead);
+    in.SetSocket(socket);
+    in.Load();
+    kestResponseInfo response;
+    response.Read(in);
+    reply.SetErrorCode(response.GetErrorCode());
+}
+
+bool kestConnection::Connect(int requestCode, SOCKET& socket, kestError& error)
+{
+    auto lock = LockRequests();
+    socket = INVALID_SOCKET;
+    if (m_restricted && !m_loggedIn && IsRestrictedRequest(requestCode))
+        return false;
+
+    SOCKET s = INVALID_SOCKET;
+    for (int attempt = 1; attempt <= kConnectAttempts; ++attempt) {
+        s = m_requestEndpoint.Connect(kConnectTimeoutMs);
+        if (s != INVALID_SOCKET)
+            break;
+        if (attempt < kConnectAttempts)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kConnectRetryMs));
+    }
+    if (s == INVALID_SOCKET) {
+        error.SetErrorCode(40);
+        return false;
+    }
+    SocketGuard guard(s);
+    SetHardCloseOption(s);
+
+    kestError reply;
+    try {
+        exchangeHeader(s, requestCode, reply);
+    } catch (XMLStoreException* e) {
+        XMLStoreException::Delete(e);
+        reply.SetErrorCode(40);
+    }
+    error.SetErrorCode(reply.GetErrorCode());
+    if (reply.GetErrorCode() != 0)
+        return false;
+    socket = guard.Release();
+    return true;
+}
+
+int kestConnection::OnMemoryException(CMemoryException* e, int& result)
+{
+    result = 1;
+    e->Delete();
+    return 0;
+}
+
+int kestConnection::OnArchiveException(CArchiveException* e, int& result)
+{
+    result = 40;
+    e->Delete();
+    return 0;
+}
+
+int kestConnection::OnFileException(CFileException* e, int& result)
+{
+    result = 40;
+    e->Delete();
+    return 0;
+}
+
+bool kestConnection::Transact(kestRequestInfo* request, kestResponseInfo* response)
+{
+    if (!request || !response)
+        return false;
+    auto lock = LockRequests();
+    SOCKET socket = INVALID_SOCKET;
+    SocketGuard guard(socket);
+    int result = 0;
+    const int failure = resultOf([&] {
+        if (!request->IsValid()) {
+            result = 13;
+            return;
+        }
+        kestError connectError;
+        // A request the restricted mode refuses is refused before sending.
+        connectError.SetErrorCode(13);
+        if (!Connect(request->GetRequestCode(), socket, connectError)) {
+            result = connectError.GetErrorCode();
+            return;
+        }
+        XMLStore out(XMLStore::modeWrite);
+        out.SetSocket(socket);
+        request->Write(out);
+        if (!out.Save()) {
+            result = 40;
+            return;
+        }
+        XMLStore in(XMLStore::modeRead);
+        in.SetSocket(socket);
+        in.Load();
+        response->Read(in);
+        result = response->GetErrorCode();
+    });
+    if (failure != 0)
+        result = failure;
+    guard.Close();
+    response->SetError(result, QString());
+    return result == 0;
+}
+
+kestError kestConnection::TestConnection()
+{
+    OutputDebugString(QStringLiteral("Enter kestConnection::TestConnection()\r\n"));
+    auto lock = LockRequests();
+    // An endpoint that was never resolved is no server that answered.
+    if (!m_requestEndpoint.IsUsable())
+        return kestError(41);
+
+    kestTimer timer;
+    timer.Start();
+    SOCKET socket = m_requestEndpoint.Connect(kTestConnectionTimeoutMs);
+    timer.Stop();
+    OutputDebugString(QString::asprintf("Connected: [%d] Time elapsed: %.2f\r\n", socket != INVALID_SOCKET ? 1 : 0,
+                                        double(timer.GetElapsedSeconds())));
+    if (socket == INVALID_SOCKET)
+        return kestError(41);
+
+    SocketGuard guard(socket);
+    SetHardCloseOption(socket);
+    // The server's answer does not decide the test: it accepted us.
+    const int result = resultOf([&] {
+        kestError reply;
+        exchangeHeader(socket, 10, reply);
+    });
+    return kestError(result);
+}
+
+bool kestConnection::Login(kestError& error)
+{
+    auto lock = LockRequests();
+    bool connected = false;
+    const int result = resultOf([&] {
+        SOCKET socket = INVALID_SOCKET;
+        connected = Connect(15, socket, error);
+        if (connected)
+            HardCloseSocket(socket);
+    });
+    if (result == 0) {
+        if (connected && m_restricted)
+            m_loggedIn = true;
+        return connected;
+    }
+    error.SetErrorCode(result);
+    return false;
+}
+
+bool kestConnection::GetGlobalSettings(kestGlobalSettings* settings, int& code)
+{
+    kestRequestGetGlobalSettings request(29);
+    kestResponseGetGlobalSettings response;
+    if (settings)
+        response.SetPayload(settings, false);
+    Transact(&request, &response);
+    code = response.GetErrorCode();
+    return code == 0;
+}
+
+QString kestConnection::GetProject() const
+{
+    auto lock = LockRequests();
+    return m_project;
+}
+
+QString kestConnection::GetSecondProject() const
+{
+    auto lock = LockRequests();
+    return m_secondProject;
+}
+
+QString kestConnection::GetUser() const
+{
+    auto lock = LockRequests();
+    return m_user;
+}
+
+QString kestConnection::GetPassword() const
+{
+    auto lock = LockRequests();
+    return m_password;
+}
+
+QString kestConnection::GetHost() const
+{
+    auto lock = LockRequests();
+    return m_host;
+}
+
+int kestConnection::GetRequestPort() const
+{
+    auto lock = LockRequests();
+    return m_requestPort;
+}
+
+int kestConnection::GetDataPort() const
+{
+    auto lock = LockRequests();
+    return m_dataPort;
+}
+
+kestEndpoint kestConnection::GetRequestEndpoint() const
+{
+    auto lock = LockRequests();
+    return m_requestEndpoint;
+}
+
+kestEndpoint kestConnection::GetDataEndpoint() const
+{
+    auto lock = LockRequests();
+    return m_dataEndpoint;
+}
+
+kestRequestHeader kestConnection::GetHeader() const
+{
+    auto lock = LockRequests();
+    return m_header;
+}
+
+bool kestConnection::IsLoggedIn() const
+{
+    auto lock = LockRequests();
+    return m_loggedIn;
+}

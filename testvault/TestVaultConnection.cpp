@@ -1,0 +1,142 @@
+#include "testvault/TestVaultConnection.h"
+
+#include "testvault/TestVaultError.h"
+
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+// Blocking calls wake this often to notice that the server is stopping.
+constexpr int kSliceMs = 50;
+} // namespace
+
+TestVaultConnection::TestVaultConnection(int socket, TestVaultFault fault, const std::atomic<bool>& stopping,
+                                         int idleTimeoutMs)
+    : m_socket(socket), m_fault(std::move(fault)), m_stopping(stopping), m_idleTimeoutMs(idleTimeoutMs)
+{
+}
+
+TestVaultConnection::~TestVaultConnection() = default;
+
+void TestVaultConnection::ApplyAcceptFault()
+{
+    if (m_fault.kind == TestVaultFault::CloseAtOnce)
+        throw TestVaultClosed("closed at once by fault");
+}
+
+bool TestVaultConnection::waitReadable(int timeoutMs)
+{
+    int waited = 0;
+    while (!m_stopping.load()) {
+        pollfd p{m_socket, POLLIN, 0};
+        const int r = ::poll(&p, 1, kSliceMs);
+        if (r > 0)
+            return true;
+        if (r < 0 && errno != EINTR)
+            return true; // let the receive report the error
+        waited += kSliceMs;
+        if (timeoutMs >= 0 && waited >= timeoutMs)
+            return false;
+    }
+    return false;
+}
+
+void TestVaultConnection::Take(char* out, qint64 count)
+{
+    qint64 done = 0;
+    while (done < count) {
+        qint64 want = count - done;
+        if (m_fault.kind == TestVaultFault::CloseAfterBytes) {
+            const qint64 allowed = m_fault.count - m_received.size();
+            if (allowed <= 0)
+                throw TestVaultClosed("closed after " + std::to_string(m_fault.count) + " bytes by fault");
+            want = qMin(want, allowed);
+        }
+        if (!waitReadable(m_idleTimeoutMs))
+            throw TestVaultClosed(m_stopping.load() ? "server stopping" : "client silent too long");
+        const ssize_t n = ::recv(m_socket, out + done, size_t(want), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw TestVaultClosed("receive failed: errno " + std::to_string(errno));
+        if (n == 0)
+            throw TestVaultClosed("client closed after " + std::to_string(m_received.size()) + " bytes");
+        m_received.append(out + done, n);
+        done += n;
+    }
+    if (m_fault.kind == TestVaultFault::CloseAfterBytes && m_received.size() >= m_fault.count)
+        throw TestVaultClosed("closed after " + std::to_string(m_fault.count) + " bytes by fault");
+}
+
+void TestVaultConnection::sendAll(const char* data, qint64 length)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::send(m_socket, data + done, size_t(length - done), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw TestVaultClosed("send failed: errno " + std::to_string(errno));
+        m_sent.append(data + done, n);
+        done += n;
+    }
+}
+
+void TestVaultConnection::holdUntilStopped(int ms)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!m_stopping.load()) {
+        if (ms > 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(ms))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms > 0 ? qMin(ms, kSliceMs) : kSliceMs));
+    }
+    throw TestVaultClosed("server stopping");
+}
+
+void TestVaultConnection::Reply(const QByteArray& bytes)
+{
+    const int index = m_replies++;
+    if (index != m_fault.reply) {
+        sendAll(bytes.constData(), bytes.size());
+        return;
+    }
+    switch (m_fault.kind) {
+    case TestVaultFault::SendInstead:
+        sendAll(m_fault.bytes.constData(), m_fault.bytes.size());
+        throw TestVaultClosed("sent the given bytes in place of the reply");
+    case TestVaultFault::TruncateReply:
+        sendAll(bytes.constData(), qMin<qint64>(m_fault.count, bytes.size()));
+        throw TestVaultClosed("reply truncated by fault");
+    case TestVaultFault::Stall:
+        holdUntilStopped(m_fault.delayMs);
+        break;
+    default:
+        break;
+    }
+    sendAll(bytes.constData(), bytes.size());
+}
+
+void TestVaultConnection::WaitForPeerClose(int timeoutMs)
+{
+    char sink[4096];
+    while (waitReadable(timeoutMs)) {
+        const ssize_t n = ::recv(m_socket, sink, sizeof sink, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        m_received.append(sink, n);
+    }
+}
+
+void TestVaultConnection::PrepareClose(bool endedByFault)
+{
+    if (!endedByFault || !m_fault.reset)
+        return;
+    linger abortive{1, 0};
+    ::setsockopt(m_socket, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+}

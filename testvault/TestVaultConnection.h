@@ -1,0 +1,55 @@
+#pragma once
+// One accepted connection of the test vault: exact receives that give up when
+// the server stops or the peer stays silent too long, replies that pass
+// through the port's fault, and a record of every byte each way.
+
+#include "testvault/TestVaultFault.h"
+#include "testvault/TestVaultReader.h"
+
+#include <QByteArray>
+
+#include <atomic>
+
+class TestVaultConnection : public TestVaultSource
+{
+public:
+    TestVaultConnection(int socket, TestVaultFault fault, const std::atomic<bool>& stopping, int idleTimeoutMs);
+    ~TestVaultConnection() override;
+
+    TestVaultConnection(const TestVaultConnection&) = delete;
+    TestVaultConnection& operator=(const TestVaultConnection&) = delete;
+
+    void Take(char* out, qint64 count) override;
+    qint64 Remaining() const override { return -1; }
+
+    // Sends one reply (the fault may replace, cut or hold it).
+    void Reply(const QByteArray& bytes);
+    // Waits, at most timeoutMs, for the client to close: the client ends every
+    // exchange, so the server never resets a reply the client is still reading.
+    static constexpr int kDrainMs = 10000;
+    void WaitForPeerClose(int timeoutMs = kDrainMs);
+    // Throws TestVaultClosed when the fault says to close before reading.
+    void ApplyAcceptFault();
+
+    const QByteArray& Received() const { return m_received; }
+    const QByteArray& Sent() const { return m_sent; }
+    int Socket() const { return m_socket; }
+    // Called when the connection ends: a resetting fault arms the abortive
+    // close before the socket is closed.
+    void PrepareClose(bool endedByFault);
+
+private:
+    // Waits until the socket is readable; false when the server stops or the
+    // peer was silent for the idle time.
+    bool waitReadable(int timeoutMs);
+    void sendAll(const char* data, qint64 length);
+    void holdUntilStopped(int ms);
+
+    int m_socket;
+    TestVaultFault m_fault;
+    const std::atomic<bool>& m_stopping;
+    int m_idleTimeoutMs;
+    int m_replies = 0;
+    QByteArray m_received;
+    QByteArray m_sent;
+};

@@ -1,0 +1,67 @@
+#pragma once
+// How a port of the test vault misbehaves, so every error path of a client
+// can be reached on a real socket.
+
+#include <QByteArray>
+
+enum class TestVaultPort
+{
+    Request = 0,
+    Data = 1,
+    Admin = 2
+};
+
+struct TestVaultFault
+{
+    enum Kind
+    {
+        None,
+        // Close the connection as soon as it is accepted, reading nothing.
+        CloseAtOnce,
+        // Close once count bytes have arrived (what arrived is recorded).
+        CloseAfterBytes,
+        // Send bytes in place of reply number reply, then close.
+        SendInstead,
+        // Send only the first count bytes of reply number reply, then close.
+        TruncateReply,
+        // Hold the connection without answering reply number reply (the
+        // request has been read and carried out by then): for delayMs
+        // milliseconds and then go on, or (delayMs 0) until the server stops.
+        Stall
+    };
+
+    Kind kind = None;
+    qint64 count = 0;
+    QByteArray bytes;
+    // Which reply of the connection is hit, counted from 0. The request port
+    // answers the header first (reply 0) and the body after (reply 1).
+    int reply = 0;
+    int delayMs = 0;
+    // How many further connections the fault hits; -1 for all of them.
+    int connections = -1;
+    // A closing fault resets the connection (linger on, zero seconds)
+    // instead of closing it in order, so the client's receive fails.
+    bool reset = false;
+
+    static TestVaultFault make(Kind kind, qint64 count = 0, QByteArray bytes = {}, int reply = 0, int delayMs = 0)
+    {
+        TestVaultFault fault;
+        fault.kind = kind;
+        fault.count = count;
+        fault.bytes = std::move(bytes);
+        fault.reply = reply;
+        fault.delayMs = delayMs;
+        return fault;
+    }
+    static TestVaultFault closeAtOnce() { return make(CloseAtOnce); }
+    static TestVaultFault closeAfterBytes(qint64 n) { return make(CloseAfterBytes, n); }
+    static TestVaultFault sendInstead(QByteArray b, int reply = 0) { return make(SendInstead, 0, std::move(b), reply); }
+    static TestVaultFault truncateReply(qint64 n, int reply = 0) { return make(TruncateReply, n, {}, reply); }
+    static TestVaultFault stall(int reply = 0, int ms = 0) { return make(Stall, 0, {}, reply, ms); }
+    TestVaultFault withReset() const
+    {
+        TestVaultFault fault = *this;
+        fault.reset = true;
+        return fault;
+    }
+};

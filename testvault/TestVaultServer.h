@@ -1,0 +1,113 @@
+#pragma once
+// A real vault server on loopback for tests: the request, data and admin
+// ports on free ports (or given ones), one thread per accepted connection,
+// an in-memory vault, per-port faults, and a record of every connection.
+//
+//     TestVaultServer server;
+//     server.Start();
+//     server.State().AddUser("ann", "pw"); server.State().SetAdminUsers({}, {"ann"});
+//     server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::closeAfterBytes(10));
+//     ... client talks to server.AdminPort() ...
+//     server.WaitForConnections(TestVaultServer::Port::Admin, 1);
+//     server.Connections(TestVaultServer::Port::Admin)[0].Received;
+
+#include "testvault/TestVaultFault.h"
+#include "testvault/TestVaultRecord.h"
+#include "testvault/TestVaultState.h"
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TestVaultServer
+{
+public:
+    using Port = TestVaultPort;
+
+    struct Ports
+    {
+        quint16 Request = 0;
+        quint16 Data = 0;
+        quint16 Admin = 0;
+    };
+
+    TestVaultServer();
+    ~TestVaultServer();
+
+    TestVaultServer(const TestVaultServer&) = delete;
+    TestVaultServer& operator=(const TestVaultServer&) = delete;
+
+    // Listens on 127.0.0.1; a port of 0 takes a free one. False (with
+    // LastError) when a port cannot be opened; nothing is left listening then.
+    bool Start(Ports wanted);
+    bool Start();
+    // Closes the listeners, ends every connection (stalled ones too) and
+    // joins all threads. Safe to call twice.
+    void Stop();
+    bool IsRunning() const { return m_running; }
+    QString LastError() const { return m_lastError; }
+
+    quint16 RequestPort() const { return m_ports[int(Port::Request)]; }
+    quint16 DataPort() const { return m_ports[int(Port::Data)]; }
+    quint16 AdminPort() const { return m_ports[int(Port::Admin)]; }
+    quint16 PortNumber(Port port) const { return m_ports[int(port)]; }
+
+    // The fault applies to the connections accepted from now on.
+    void SetFault(Port port, const TestVaultFault& fault);
+    void ClearFault(Port port) { SetFault(port, TestVaultFault{}); }
+    void ClearFaults();
+
+    TestVaultState& State() { return m_state; }
+
+    // Connections on the port that have ended, oldest first.
+    QList<TestVaultRecord> Connections(Port port) const;
+    // Waits until at least count connections on the port have ended.
+    bool WaitForConnections(Port port, int count, int timeoutMs = 5000) const;
+    void ClearConnections();
+    // Connections accepted on the port since the start, ended or not.
+    int Accepted(Port port) const { return m_accepted[int(port)]; }
+
+    // A client that sends nothing for this long loses its connection.
+    void SetIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
+
+private:
+    struct Worker
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
+    void acceptLoop(Port port);
+    void serve(Port port, int socket, TestVaultFault fault);
+    TestVaultFault takeFault(Port port);
+    void reapWorkers(bool all);
+    void closeListeners();
+
+    TestVaultState m_state;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_idleTimeoutMs{30000};
+    QString m_lastError;
+    quint16 m_ports[3] = {0, 0, 0};
+    int m_listeners[3] = {-1, -1, -1};
+    std::thread m_acceptors[3];
+    std::atomic<int> m_accepted[3] = {0, 0, 0};
+
+    std::mutex m_faultMutex;
+    TestVaultFault m_faults[3];
+
+    std::mutex m_workerMutex;
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    // Sockets of live connections, so Stop can wake a handler blocked in a send.
+    QList<int> m_liveSockets;
+
+    mutable std::mutex m_recordMutex;
+    mutable std::condition_variable m_recordAdded;
+    QList<TestVaultRecord> m_records;
+};
