@@ -101,6 +101,12 @@ public:
     // Copies the known layouts from an older settings key (a path under the
     // user hive) into this version's key, each only when it is missing here.
     void MigrateGridLayoutsFrom(const QString& olderKey, bool deleteOld) const;
+    // The same from the newest older settings key of this user, when there is one.
+    void MigrateGridLayouts(bool deleteOld) const;
+    // The server's ports as this computer overrides them.
+    static int GetAdminPort();
+    static int GetDataPort();
+    static int GetRequestPort();
     static bool CopyRegistryValues(RegHive sourceHive, const QString& sourcePath, RegHive targetHive,
                                    const QString& targetPath, bool overwrite);
 

@@ -25,6 +25,9 @@ TEST_F(AppTest, NothingStoredGivesTheDefaults)
     EXPECT_TRUE(app.GetLocalTreeViewShowMyComputer());
     EXPECT_FALSE(app.GetLastBulkCheckInReportsFolder(folder));
     EXPECT_TRUE(app.GetBindOwnershipToAccessCheckboxVisible());
+    EXPECT_EQ(CKestServerAdminApp::GetAdminPort(), 20000);
+    EXPECT_EQ(CKestServerAdminApp::GetDataPort(), 30000);
+    EXPECT_EQ(CKestServerAdminApp::GetRequestPort(), 40000);
 }
 
 TEST_F(AppTest, SwitchesReadOnlyWhatIsStored)
@@ -187,7 +190,7 @@ TEST_F(AppTest, LayoutsMigrateOnceAndNeverOverwrite)
     putText(K + "\\BulkLoadDialog", "ColumnOrder", "2,1,0");
     putText(older + "\\BulkLoadDialog", "ColumnOrder", "0,1,2");
 
-    app.MigrateGridLayoutsFrom(older, false);
+    app.MigrateGridLayouts(false); // finds the 2011 key itself
     EXPECT_EQ(text(K + "\\CopyProjectDialog", "ColumnOrder"), "1,0");
     EXPECT_EQ(RegistryStore::ValueNames(RegHive::CurrentUser, K + "\\CopyProjectDialog\\HiddenColumns"),
               QStringList{"Size"});
