@@ -40,6 +40,10 @@ TEST(PathUtils, NamePartsOfPaths)
     EXPECT_EQ(TextBeforeLastDot(".hidden"), "");
     EXPECT_EQ(RemoveLastPathComponent("C:\\a\\b\\"), "C:\\a");
     EXPECT_TRUE(IsShortcutExtension("x/Link.LNK"));
+    QByteArray narrow;
+    EXPECT_FALSE(ToNarrowText("", narrow));
+    ASSERT_TRUE(ToNarrowText(QString::fromUtf8("Stra\u00dfe"), narrow));
+    EXPECT_EQ(narrow, QByteArray("Stra\xdf" "e", 7));
 }
 
 TEST(PathUtils, CollapsingKeepsTheNetworkPrefix)
