@@ -29,6 +29,11 @@ public:
     // The document fields of a node.
     explicit kestDocumentTreeItem(const kestTreeItem& node);
     ~kestDocumentTreeItem() override = default;
+    // Movable, so a growing table moves its records rather than copying them.
+    kestDocumentTreeItem(const kestDocumentTreeItem&) = default;
+    kestDocumentTreeItem(kestDocumentTreeItem&&) noexcept = default;
+    kestDocumentTreeItem& operator=(const kestDocumentTreeItem&) = default;
+    kestDocumentTreeItem& operator=(kestDocumentTreeItem&&) noexcept = default;
 
     // The flag word, then the strings it announces. States outside 1 to 4 and
     // marks outside 1 to 2 set no bit and so read back as 0; a Kind beyond
