@@ -33,7 +33,9 @@ class kestAcadBlockAttributeData : public kestBaseAcadBlockAttributeData, public
 {
 public:
     kestAcadBlockAttributeData() = default;
-    explicit kestAcadBlockAttributeData(const QString& blockName) : kestBaseAcadBlockAttributeData(blockName) {}
+    explicit kestAcadBlockAttributeData(const QString& blockName) : kestBaseAcadBlockAttributeData(blockName)
+    {
+    }
 
     int Write(XMLStore& store) const override;
     int Read(XMLStore& store) override;

@@ -3,7 +3,6 @@
 #include "model/kestStreamHelpers.h"
 #include "protocol/XMLStore.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -117,23 +116,32 @@ kestAcadDrawingDataMap::~kestAcadDrawingDataMap()
     RemoveAll();
 }
 
+kestAcadDrawingData* kestAcadDrawingDataMap::GetAt(qsizetype index) const
+{
+    if (index < 0 || index >= GetSize())
+        return nullptr;
+    // Only Add puts elements in, and it takes definitions alone.
+    return static_cast<kestAcadDrawingData*>(CSortableObArray::GetAt(index));
+}
+
 void kestAcadDrawingDataMap::RemoveAll()
 {
-    qDeleteAll(m_definitions);
-    m_definitions.clear();
+    for (qsizetype i = 0; i < GetSize(); ++i)
+        delete GetAt(i);
+    CSortableObArray::RemoveAll();
 }
 
 void kestAcadDrawingDataMap::Add(kestAcadDrawingData* definition)
 {
     if (definition)
-        m_definitions.append(definition);
+        CSortableObArray::Add(definition);
 }
 
 kestAcadDrawingData* kestAcadDrawingDataMap::FindBySortOrder(qint32 order) const
 {
-    for (kestAcadDrawingData* definition : m_definitions) {
-        if (definition->GetSortOrder() == order)
-            return definition;
+    for (qsizetype i = 0; i < GetSize(); ++i) {
+        if (GetAt(i)->GetSortOrder() == order)
+            return GetAt(i);
     }
     return nullptr;
 }
@@ -142,29 +150,25 @@ void kestAcadDrawingDataMap::AppendCopies(const kestAcadDrawingDataMap* other)
 {
     if (!other)
         return;
-    // A snapshot, so copying a list onto itself doubles it once and stops.
-    const QList<kestAcadDrawingData*> source = other->m_definitions;
-    for (const kestAcadDrawingData* definition : source)
-        m_definitions.append(new kestAcadDrawingData(*definition));
+    // Counted first, so copying a list onto itself doubles it once and stops.
+    const qsizetype count = other->GetSize();
+    for (qsizetype i = 0; i < count; ++i)
+        Add(new kestAcadDrawingData(*other->GetAt(i)));
 }
 
-void kestAcadDrawingDataMap::Sort(const Comparison& isBefore)
+int kestAcadDrawingDataMap::CompareSortOrder(CObject* first, CObject* second)
 {
-    std::stable_sort(m_definitions.begin(), m_definitions.end(), isBefore);
-}
-
-bool kestAcadDrawingDataMap::IsBeforeBySortOrder(const kestAcadDrawingData* first, const kestAcadDrawingData* second)
-{
-    return first->GetSortOrder() < second->GetSortOrder();
+    return static_cast<kestAcadDrawingData*>(first)->GetSortOrder() <
+           static_cast<kestAcadDrawingData*>(second)->GetSortOrder();
 }
 
 int kestAcadDrawingDataMap::Write(XMLStore& store) const
 {
     if (!store.IsWriting())
         return 0;
-    store.WriteInt("Array Size", qint32(m_definitions.size()));
-    for (const kestAcadDrawingData* definition : m_definitions)
-        definition->Write(store);
+    store.WriteInt("Array Size", qint32(GetSize()));
+    for (qsizetype i = 0; i < GetSize(); ++i)
+        GetAt(i)->Write(store);
     return 1;
 }
 
@@ -177,7 +181,7 @@ int kestAcadDrawingDataMap::Read(XMLStore& store)
     for (qint32 i = 0; i < count; ++i) {
         auto definition = std::make_unique<kestAcadDrawingData>();
         if (definition->Read(store))
-            m_definitions.append(definition.release());
+            Add(definition.release());
     }
     return 1;
 }

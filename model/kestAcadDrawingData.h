@@ -5,13 +5,11 @@
 
 #include "model/kestAcadAttributeArray.h"
 #include "platform/CObject.h"
+#include "platform/CSortableObArray.h"
 #include "protocol/XMLObj.h"
 
-#include <QList>
 #include <QMap>
 #include <QString>
-
-#include <functional>
 
 class XMLStore;
 
@@ -78,19 +76,19 @@ private:
     kestAcadDrawingAttributePropertyMap m_propertyMap;
 };
 
-// The ordered list of definitions; owns them, never holds null.
-class kestAcadDrawingDataMap : public XMLObj
+// The ordered list of definitions; owns them, never holds null. The page
+// sorts it through the sortable array it is built on.
+class kestAcadDrawingDataMap : protected CSortableObArray, public XMLObj
 {
 public:
-    using Comparison = std::function<bool(const kestAcadDrawingData*, const kestAcadDrawingData*)>;
-
     kestAcadDrawingDataMap() = default;
     ~kestAcadDrawingDataMap() override;
-    kestAcadDrawingDataMap(const kestAcadDrawingDataMap&) = delete;
-    kestAcadDrawingDataMap& operator=(const kestAcadDrawingDataMap&) = delete;
 
-    int GetSize() const { return int(m_definitions.size()); }
-    kestAcadDrawingData* GetAt(int index) const { return m_definitions.value(index); }
+    using CSortableObArray::CompareFunc;
+    using CSortableObArray::GetSize;
+    using CSortableObArray::Sort;
+
+    kestAcadDrawingData* GetAt(qsizetype index) const;
     // Takes the definition over; null is ignored.
     void Add(kestAcadDrawingData* definition);
     void RemoveAll();
@@ -98,14 +96,10 @@ public:
     // Appends a copy of every definition of the other list, in its order.
     void AppendCopies(const kestAcadDrawingDataMap* other);
 
-    // Sorts in place; isBefore is true when the first must come first.
-    void Sort(const Comparison& isBefore);
-    static bool IsBeforeBySortOrder(const kestAcadDrawingData* first, const kestAcadDrawingData* second);
+    // The page's order: non-zero when the first definition's SortOrder is smaller.
+    static int CompareSortOrder(CObject* first, CObject* second);
 
     int Write(XMLStore& store) const override;
     // Replaces the content.
     int Read(XMLStore& store) override;
-
-private:
-    QList<kestAcadDrawingData*> m_definitions;
 };

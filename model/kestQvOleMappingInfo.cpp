@@ -1,9 +1,9 @@
 #include "model/kestQvOleMappingInfo.h"
 
 #include "model/kestStreamHelpers.h"
+#include "model/kestStringSet.h"
 #include "protocol/XMLStore.h"
-
-#include <QSet>
+#include "protocol/kestStringUtils.h"
 
 namespace {
 
@@ -91,12 +91,13 @@ bool kestQvOleMappingInfo::AddMapping(const QString& vaultName, const QString& c
 
 kestError kestQvOleMappingInfo::Validate() const
 {
-    QSet<QString> seen;
+    kestStringSet seen(false, 257);
     for (auto it = m_map.cbegin(); it != m_map.cend(); ++it) {
-        const QString key = it.key().trimmed().toLower();
-        if (seen.contains(key))
+        QString key = it.key();
+        TrimString(key);
+        if (seen.Contains(key))
             return kestError(kPropertyMappedTwice);
-        seen.insert(key);
+        seen.Add(key, 1);
     }
     return kestError();
 }

@@ -215,8 +215,9 @@ bool kestStatusInfo::ParseFlagText(const QString& text)
     if (text.size() < 4)
         return false;
     // Each version adds flags behind the ones the older versions carry.
-    static bool kestStatusInfo::* const kPositions[4][7] = {
-        {&kestStatusInfo::m_OwnerChange, &kestStatusInfo::m_AdminChange, &kestStatusInfo::m_SpecificUserChange},
+    static bool kestStatusInfo::*const kPositions[4][7] = {
+        {&kestStatusInfo::m_OwnerChange, &kestStatusInfo::m_AdminChange,
+         &kestStatusInfo::m_SpecificUserChange},
         {&kestStatusInfo::m_OwnerChange, &kestStatusInfo::m_AdminChange, &kestStatusInfo::m_SecurityEnabled,
          &kestStatusInfo::m_SpecificUserChange},
         {&kestStatusInfo::m_OwnerChange, &kestStatusInfo::m_AdminChange, &kestStatusInfo::m_SecurityEnabled,

@@ -2,28 +2,21 @@
 // Small pieces shared by the records that read lists and name maps out of the
 // positional value stream.
 
+#include "model/kestStreamLimits.h"
 #include "protocol/XMLStore.h"
-#include "protocol/XMLStoreException.h"
 
 #include <QMap>
 #include <QString>
 
 // Reads a list's count and refuses one that the rest of the block cannot
-// hold, each entry taking at least minBytesEach; a string head alone is 8
-// bytes. A count below 1 reads as 0. Without this check a count of two
-// thousand million over a short block makes a reader spin on empty strings
-// or allocate entries that never arrive.
+// hold, each entry taking at least minBytesEach. A count below 1 reads as 0.
+// Without this a count of two thousand million over a short block makes a
+// reader spin on empty strings or allocate entries that never arrive.
 inline qint32 ReadBoundedCount(XMLStore& store, const char* tag, qint64 minBytesEach)
 {
     const qint32 count = store.ReadInt(tag);
-    if (count <= 0)
-        return 0;
-    const kestMemFile& buffer = store.Buffer();
-    if (qint64(count) * minBytesEach > buffer.GetLength() - buffer.GetPosition())
-        throw new XMLStoreException(QStringLiteral("%1 : count %2 larger than the rest of the stream")
-                                        .arg(QLatin1String(tag))
-                                        .arg(count));
-    return count;
+    kestStreamLimits::RequireItems(store, count, minBytesEach);
+    return count > 0 ? count : 0;
 }
 
 // A name map travels as "Count", then key and value per pair. The map is
@@ -44,7 +37,7 @@ inline void ReadStringPairs(XMLStore& store, QMap<QString, QString>& map, const 
                             const char* valueTag)
 {
     map.clear();
-    const qint32 count = ReadBoundedCount(store, "Count", 16);
+    const qint32 count = ReadBoundedCount(store, "Count", 2 * kestStreamLimits::kMinStringBytes);
     for (qint32 i = 0; i < count; ++i) {
         const QString key = store.ReadString(keyTag);
         map.insert(key, store.ReadString(valueTag));

@@ -4,6 +4,7 @@
 #include "testvault/TestVaultError.h"
 #include "testvault/TestVaultReader.h"
 #include "testvault/TestVaultRecord.h"
+#include "testvault/TestVaultReplies.h"
 #include "testvault/TestVaultState.h"
 #include "testvault/TestVaultWriter.h"
 
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int kDrainMs = 10000;
 
 qint32 gateFor(const TestVaultHeader& h, TestVaultState& state)
 {
@@ -31,30 +31,6 @@ qint32 gateFor(const TestVaultHeader& h, TestVaultState& state)
 
 } // namespace
 
-bool TestVaultAdminPort::Knows(int request)
-{
-    switch (request) {
-    case kGetUsers:
-    case kGetGroups:
-    case kGetGroupMembers:
-    case kAddUser:
-    case kRenameUser:
-    case kDeleteUser:
-    case kSetAdminUsers:
-    case kSetGroupMembers:
-    case kDeleteGroup:
-    case kLogin:
-    case kGetAdminUsers:
-    case kAddGroup:
-    case kGetGlobalSettings:
-    case kSetGlobalSettings:
-    case kRenameGroup:
-        return true;
-    default:
-        return false;
-    }
-}
-
 qint32 TestVaultAdminPort::run(int request, TestVaultReader& in, TestVaultState& state, qint32 gate,
                                TestVaultWriter& out)
 {
@@ -63,6 +39,20 @@ qint32 TestVaultAdminPort::run(int request, TestVaultReader& in, TestVaultState&
     qint32 result = gate;
     auto ok = [&] { return result == TestVaultState::kOk; };
     switch (request) {
+    case kGetServerInfo: {
+        out.Int(result);
+        if (ok()) {
+            const TestVaultState::ServerInfo info = state.Info();
+            for (const QString& text : {info.Text1, info.Text2, info.Text3, info.Text4, info.ServerComputerName})
+                out.ArchiveString(text);
+        }
+        return result;
+    }
+    case kHasPendingEmail:
+        out.Int(result);
+        if (ok())
+            out.Int(state.HasPendingEmail() ? 1 : 0);
+        return result;
     case kGetUsers:
         out.Int(result);
         if (ok())
@@ -162,6 +152,8 @@ qint32 TestVaultAdminPort::run(int request, TestVaultReader& in, TestVaultState&
         break;
     }
     default:
+        // Its parameters cannot be read without knowing the request; the
+        // answer comes at once and the connection ends.
         result = TestVaultState::kInvalidRequest;
         break;
     }
@@ -172,31 +164,16 @@ qint32 TestVaultAdminPort::run(int request, TestVaultReader& in, TestVaultState&
 void TestVaultAdminPort::Serve(TestVaultConnection& connection, TestVaultState& state, TestVaultRecord& record)
 {
     TestVaultReader in(connection);
-    const qint32 length = in.Int();
-    if (length <= 0 || length > kMaxHeaderBlock)
-        throw TestVaultError("admin header block length out of range: " + std::to_string(length));
     {
-        TestVaultBufferSource block(in.Raw(length));
+        TestVaultBufferSource block(TestVaultReplies::ReadBlock(in, kMaxHeaderBlock, "admin header"));
         TestVaultReader header(block);
         record.Header.ReadAdmin(header);
-        if (block.Remaining() != 0)
-            throw TestVaultError("admin header block has " + std::to_string(block.Remaining()) +
-                                 " bytes the server did not expect");
+        TestVaultReplies::RequireConsumed(block, "admin header block");
         record.HeaderRead = true;
     }
     const TestVaultHeader& h = record.Header;
 
     TestVaultWriter out;
-    if (!Knows(h.Request)) {
-        // Its parameters cannot be read without knowing the request, so the
-        // answer comes at once and the connection ends.
-        record.Result = TestVaultState::kInvalidRequest;
-        out.Int(record.Result);
-        connection.Reply(out.Bytes());
-        connection.WaitForPeerClose(kDrainMs);
-        return;
-    }
-
     if (h.BodyLength < 0 || h.BodyLength > kMaxBlob)
         throw TestVaultError("admin BodyLength out of range: " + std::to_string(h.BodyLength));
     std::unique_ptr<TestVaultBufferSource> blob;
@@ -206,8 +183,8 @@ void TestVaultAdminPort::Serve(TestVaultConnection& connection, TestVaultState& 
 
     const qint32 gate = gateFor(h, state);
     record.Result = run(h.Request, params, state, gate, out);
-    if (blob && blob->Remaining() != 0)
-        throw TestVaultError("parameter blob has " + std::to_string(blob->Remaining()) + " unread bytes");
+    if (blob && record.Result != TestVaultState::kInvalidRequest)
+        TestVaultReplies::RequireConsumed(*blob, "parameter blob");
     connection.Reply(out.Bytes());
-    connection.WaitForPeerClose(kDrainMs);
+    connection.WaitForPeerClose();
 }

@@ -18,6 +18,7 @@ public:
     static constexpr int kMaxHeaderBlock = 65536;
     static constexpr int kMaxBlob = 64 * 1024 * 1024;
 
+    static constexpr int kGetServerInfo = 1001;
     static constexpr int kGetUsers = 1002;
     static constexpr int kGetGroups = 1003;
     static constexpr int kGetGroupMembers = 1004;
@@ -33,8 +34,8 @@ public:
     static constexpr int kGetGlobalSettings = 1035;
     static constexpr int kSetGlobalSettings = 1036;
     static constexpr int kRenameGroup = 1039;
+    static constexpr int kHasPendingEmail = 1063;
 
-    static bool Knows(int request);
     static void Serve(TestVaultConnection& connection, TestVaultState& state, TestVaultRecord& record);
 
 private:

@@ -132,3 +132,11 @@ void TestVaultConnection::WaitForPeerClose(int timeoutMs)
         m_received.append(sink, n);
     }
 }
+
+void TestVaultConnection::PrepareClose(bool endedByFault)
+{
+    if (!endedByFault || !m_fault.reset)
+        return;
+    linger abortive{1, 0};
+    ::setsockopt(m_socket, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+}

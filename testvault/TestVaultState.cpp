@@ -1,5 +1,7 @@
 #include "testvault/TestVaultState.h"
 
+#include <QSysInfo>
+
 namespace {
 
 constexpr qsizetype kMaxNameLength = 64;
@@ -424,4 +426,35 @@ void TestVaultState::SetVersion(const ServerVersion& version)
 {
     std::lock_guard lock(m_mutex);
     m_version = version;
+}
+
+TestVaultState::TestVaultState()
+{
+    m_info.ServerComputerName = QSysInfo::machineHostName();
+    if (m_info.ServerComputerName.isEmpty())
+        m_info.ServerComputerName = QStringLiteral("localhost");
+}
+
+TestVaultState::ServerInfo TestVaultState::Info() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_info;
+}
+
+void TestVaultState::SetInfo(const ServerInfo& info)
+{
+    std::lock_guard lock(m_mutex);
+    m_info = info;
+}
+
+bool TestVaultState::HasPendingEmail() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pendingEmail;
+}
+
+void TestVaultState::SetPendingEmail(bool pending)
+{
+    std::lock_guard lock(m_mutex);
+    m_pendingEmail = pending;
 }

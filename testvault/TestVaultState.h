@@ -55,6 +55,17 @@ public:
         qint32 Phase = 1;
     };
 
+    // The five texts of the server's description (admin request 1001).
+    struct ServerInfo
+    {
+        QString Text1 = QStringLiteral("Test Vault Server");
+        QString Text2 = QStringLiteral("12.0");
+        QString Text3;
+        QString Text4 = QStringLiteral("In-memory vault for tests");
+        // Filled with this computer's name when the state is built.
+        QString ServerComputerName;
+    };
+
     struct ServerVersion
     {
         qint32 Code = 12000;
@@ -132,6 +143,13 @@ public:
 
     ServerVersion Version() const;
     void SetVersion(const ServerVersion& version);
+    ServerInfo Info() const;
+    void SetInfo(const ServerInfo& info);
+    // Whether the server holds an e-mail report for the administrator.
+    bool HasPendingEmail() const;
+    void SetPendingEmail(bool pending);
+
+    TestVaultState();
 
 private:
     static bool validName(const QString& name);
@@ -167,4 +185,6 @@ private:
     int m_readyAfterPolls = -1;
     int m_polls = 0;
     ServerVersion m_version;
+    ServerInfo m_info;
+    bool m_pendingEmail = false;
 };

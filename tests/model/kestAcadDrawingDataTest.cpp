@@ -2,9 +2,9 @@
 #include "model/kestAcadDrawingInfo.h"
 
 #include "protocol/XMLStore.h"
+#include "support/WireBytes.h"
 #include "support/StreamFailure.h"
 #include "support/StreamFixture.h"
-#include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +70,9 @@ TEST(kestAcadDrawingData, DefinitionBytesWithTheMapInKeyOrder)
     data.AddAttributeMapping("A", "1");
     data.AddAttributeMapping("a", "2");
 
-    const QByteArray expected = Le32(4) + Wstr("A1.dwg") + Wstr("TB") + Le32(1) + block("TB", {"T"}) + Le32(3) +
-                                Wstr("A") + Wstr("1") + Wstr("a") + Wstr("2") + Wstr("b") + Wstr("3");
+    const QByteArray expected = Le32(4) + Wstr("A1.dwg") + Wstr("TB") + Le32(1) +
+                                block("TB", {"T"}) + Le32(3) + Wstr("A") + Wstr("1") +
+                                Wstr("a") + Wstr("2") + Wstr("b") + Wstr("3");
     EXPECT_EQ(WrittenBytes(data).toHex(), expected.toHex());
 }
 
@@ -131,7 +132,7 @@ TEST(kestAcadDrawingData, ListWritesReadsAndSortsBySortOrder)
     EXPECT_EQ(back.FindBySortOrder(1)->GetBlockName(), "B");
     EXPECT_EQ(back.FindBySortOrder(9), nullptr);
 
-    back.Sort(&kestAcadDrawingDataMap::IsBeforeBySortOrder);
+    back.Sort(&kestAcadDrawingDataMap::CompareSortOrder);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(back.GetAt(i)->GetSortOrder(), i);
 

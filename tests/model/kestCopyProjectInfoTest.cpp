@@ -1,9 +1,10 @@
 #include "model/kestCopyProjectInfo.h"
+#include "model/kestCopyProjectProjectInfo.h"
 
 #include "protocol/XMLStore.h"
+#include "support/WireBytes.h"
 #include "support/StreamFailure.h"
 #include "support/StreamFixture.h"
-#include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,9 @@ TEST(kestCopyProjectInfo, DocumentBytesAndReadingReplacesTheRecord)
     doc->m_NewNumber = "N1";
     doc->m_NewStatus = "In Work";
     doc->m_NewOwner = "eve";
-    const QByteArray expected = Wstr("admin") + Le32(1) + Wstr("a.prt") + Wstr("A") + Wstr("b.prt") + Wstr("1") +
-                                Wstr("Copy") + Wstr("desc") + Wstr("N1") + Wstr("In Work") + Wstr("eve");
+    const QByteArray expected = Wstr("admin") + Le32(1) + Wstr("a.prt") + Wstr("A") +
+                                Wstr("b.prt") + Wstr("1") + Wstr("Copy") + Wstr("desc") +
+                                Wstr("N1") + Wstr("In Work") + Wstr("eve");
     EXPECT_EQ(WrittenBytes(info).toHex(), expected.toHex());
 
     kestCopyProjectInfo back;
@@ -59,4 +61,35 @@ TEST(kestCopyProjectInfo, DocumentBytesAndReadingReplacesTheRecord)
     kestCopyProjectInfo refused;
     auto shortStore = ReadingStoreOver(Wstr("u") + Le32(2) + expected.mid(18));
     EXPECT_FALSE(ThrownStreamMessage([&] { refused.Read(*shortStore); }).isEmpty());
+}
+
+TEST(kestCopyProjectProjectInfo, NeverTouchesTheStoreAndCopiesAllFields)
+{
+    kestCopyProjectProjectInfo pair;
+    pair.m_OldProject = "Old";
+    pair.m_NewProject = "New";
+    pair.m_Spare = "spare";
+    pair.m_ProjectInfo.m_Description = "described";
+    pair.m_ProjectInfo.m_Parent = "Top";
+
+    XMLStore writing(XMLStore::modeWrite);
+    writing.WriteInt("before", 5);
+    EXPECT_EQ(pair.Write(writing), 1);
+    EXPECT_EQ(writing.GetBytes(), Le32(5));
+    EXPECT_EQ(pair.Read(writing), 0);
+    auto reading = ReadingStoreOver(Le32(5));
+    EXPECT_EQ(pair.Write(*reading), 0);
+    EXPECT_EQ(pair.Read(*reading), 1);
+    EXPECT_EQ(reading->ReadInt("after"), 5);
+
+    kestCopyProjectProjectInfo copy(pair);
+    copy.m_ProjectInfo.m_Description = "changed";
+    copy.m_Spare = "changed";
+    EXPECT_EQ(pair.m_ProjectInfo.m_Description, "described");
+    EXPECT_EQ(pair.m_Spare, "spare");
+    kestCopyProjectProjectInfo assigned;
+    assigned = pair;
+    EXPECT_EQ(assigned.m_OldProject, "Old");
+    EXPECT_EQ(assigned.m_NewProject, "New");
+    EXPECT_EQ(assigned.m_ProjectInfo.m_Parent, "Top");
 }

@@ -1,9 +1,9 @@
 #include "model/kestQvOleMappingInfo.h"
 
 #include "protocol/XMLStore.h"
+#include "support/WireBytes.h"
 #include "support/StreamFailure.h"
 #include "support/StreamFixture.h"
-#include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ TEST(kestQvOleMappingInfo, WritesPairsInKeyOrderAndReadsThemBack)
     EXPECT_TRUE(info.AddMapping("Title", "Caption"));
     EXPECT_TRUE(info.AddMapping("Author", "Creator"));
     EXPECT_TRUE(info.AddMapping("Number", "PartNo"));
-    const QByteArray expected = Le32(3) + Wstr("Author") + Wstr("Creator") + Wstr("Number") + Wstr("PartNo") +
-                                Wstr("Title") + Wstr("Caption");
+    const QByteArray expected = Le32(3) + Wstr("Author") + Wstr("Creator") + Wstr("Number") +
+                                Wstr("PartNo") + Wstr("Title") + Wstr("Caption");
     EXPECT_EQ(WrittenBytes(info).toHex(), expected.toHex());
 
     kestQvOleMappingInfo back;
@@ -41,7 +41,8 @@ TEST(kestQvOleMappingInfo, WritesPairsInKeyOrderAndReadsThemBack)
 
     // A repeated key keeps the value read last.
     kestQvOleMappingInfo repeated;
-    auto repeatedStore = ReadingStoreOver(Le32(2) + Wstr("K") + Wstr("1") + Wstr("K") + Wstr("2"));
+    auto repeatedStore =
+        ReadingStoreOver(Le32(2) + Wstr("K") + Wstr("1") + Wstr("K") + Wstr("2"));
     repeated.Read(*repeatedStore);
     QString value;
     EXPECT_TRUE(repeated.LookupCustomPropName("K", value));
@@ -73,7 +74,8 @@ TEST(kestQvOleMappingInfo, NamesCompareWithCaseExceptWhereTheyMustNot)
 TEST(kestQvOleMappingInfo, ValidateFindsThePropertyMappedTwice)
 {
     kestQvOleMappingInfo info;
-    auto store = ReadingStoreOver(Le32(2) + Wstr("Title") + Wstr("a") + Wstr(" title ") + Wstr("b"));
+    auto store = ReadingStoreOver(Le32(2) + Wstr("Title") + Wstr("a") + Wstr(" title ") +
+                                  Wstr("b"));
     info.Read(*store);
     EXPECT_EQ(info.Validate().GetErrorCode(), 66);
     EXPECT_EQ(info.Validate().GetErrorMessage(), "");
@@ -86,8 +88,8 @@ TEST(kestQvOleMappingInfo, ValidateFindsThePropertyMappedTwice)
 TEST(kestQvOleMappingInfo, AssignmentKeepsTheFirstOfKeysThatDifferByCase)
 {
     kestQvOleMappingInfo source;
-    auto store = ReadingStoreOver(Le32(3) + Wstr("title") + Wstr("lower") + Wstr("Title") + Wstr("upper") +
-                                  Wstr("Number") + Wstr("n"));
+    auto store = ReadingStoreOver(Le32(3) + Wstr("title") + Wstr("lower") + Wstr("Title") +
+                                  Wstr("upper") + Wstr("Number") + Wstr("n"));
     source.Read(*store);
     kestQvOleMappingInfo copy;
     copy.AddMapping("Gone", "g");

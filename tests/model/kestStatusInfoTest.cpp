@@ -1,9 +1,9 @@
 #include "model/kestStatusInfo.h"
 
 #include "protocol/XMLStore.h"
+#include "support/WireBytes.h"
 #include "support/StreamFailure.h"
 #include "support/StreamFixture.h"
-#include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +53,13 @@ TEST(kestStatusInfo, WorkflowWithEveryRuleKindWritesReadsAndWritesTheSameBytes)
     kestStatusInfo info;
     fillEveryKind(info);
     const QByteArray expected = header(5, {0, 1, 1, 0, 1}, "lead", 1) + Wstr("Released") + Le32(7) //
-                                + Le32(1) + Le32(0) + Le32(0) + Le32(1) + Le32(0)                   //
-                                + Le32(2) + Wstr("Archive")                                         //
-                                + Le32(3) + Wstr("keeper")                                          //
-                                + Le32(4) + Le32(5) + Wstr("Done")                                  //
-                                + Le32(5) + Le32(0) + Le32(1) + Le32(0) + Le32(1) + Wstr("admins")  //
-                                + Le32(6) + Le32(0)                                                 //
+                                + Le32(1) + Le32(0) + Le32(0) + Le32(1) + Le32(0)               //
+                                + Le32(2) + Wstr("Archive")                                        //
+                                + Le32(3) + Wstr("keeper")                                         //
+                                + Le32(4) + Le32(5) + Wstr("Done")                               //
+                                + Le32(5) + Le32(0) + Le32(1) + Le32(0) + Le32(1) +
+                                Wstr("admins")     //
+                                + Le32(6) + Le32(0) //
                                 + Le32(7) + Le32(0) + Wstr("");
     const QByteArray bytes = WrittenBytes(info);
     EXPECT_EQ(bytes.toHex(), expected.toHex());
@@ -198,8 +199,8 @@ TEST(kestStatusInfo, EmptyOrNegativeCountsReadAsNoEntries)
 TEST(kestStatusInfo, UnknownRuleTypeFailsTheRead)
 {
     const QByteArray bytes = header(1, {0, 0, 0, 0, 0}, "", 1) + Wstr("S") + Le32(3) //
-                             + Le32(6) + Le32(1)                                       //
-                             + Le32(9) + Le32(2) + Wstr("looks like a rule")           //
+                             + Le32(6) + Le32(1)                                        //
+                             + Le32(9) + Le32(2) + Wstr("looks like a rule")       //
                              + Le32(3) + Wstr("owner");
     kestStatusInfo info;
     auto store = ReadingStoreOver(bytes);
@@ -222,7 +223,7 @@ TEST(kestStatusInfo, CountsBeyondTheStreamAreRefusedBeforeAllocating)
         header(0, {0, 0, 0, 0, 0}, "", 0x7fffffff),
         header(0, {0, 0, 0, 0, 0}, "", 1) + Wstr("S") + Le32(0x40000000),
         header(0, {0, 0, 0, 0, 0}, "", 2) + Wstr("S") + Le32(0), // second status missing
-        header(0, {0, 0, 0}, "", 0),                             // short header
+        header(0, {0, 0, 0}, "", 0),                                    // short header
     };
     for (const QByteArray& bytes : cases) {
         kestStatusInfo info;

@@ -1,8 +1,8 @@
 #include "model/kestStatusRule.h"
 
 #include "protocol/XMLStore.h"
-#include "support/StreamFixture.h"
 #include "support/WireBytes.h"
+#include "support/StreamFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,8 @@ TEST(kestStatusRule, WritesTheRuleTextOfEachKind)
     kestStatusRuleAccessControl access;
     access.SetReadRestriction(true);
     access.SetReadExceptions({"anna", "design group"});
-    EXPECT_EQ(access.GetRuleText(), QString("1000") + "2" + VT + "0" + VT + "anna" + VT + "design group" + VT);
+    EXPECT_EQ(access.GetRuleText(),
+              QString("1000") + "2" + VT + "0" + VT + "anna" + VT + "design group" + VT);
 }
 
 // Each text is parsed into a fresh rule of its kind; the result is observed
@@ -78,12 +79,14 @@ TEST(kestStatusRule, ParsesRuleTextsAndRefusesBadOnes)
         {7, "1", 83, "10,"},
         {5, "10", 13, access0},
         {5, "1000", 0, QString("1000") + "0" + VT + "0" + VT},
-        {5, QString("0100") + "0" + VT + "1" + VT + "bob" + VT, 0, QString("0100") + "0" + VT + "1" + VT + "bob" + VT},
+        {5, QString("0100") + "0" + VT + "1" + VT + "bob" + VT, 0,
+         QString("0100") + "0" + VT + "1" + VT + "bob" + VT},
         {5, QString("1000") + "3" + VT + "0" + VT + "a" + VT + "b", 0,
          QString("1000") + "3" + VT + "0" + VT + "a" + VT + "b" + VT + VT},
         // A count past anything the text could hold is refused, not allocated.
         {5, QString("1100") + "2000000000" + VT + "0" + VT, 13, access0},
-        {5, QString("1100") + "-4" + VT + "1" + VT + "x" + VT, 0, QString("1100") + "0" + VT + "1" + VT + "x" + VT},
+        {5, QString("1100") + "-4" + VT + "1" + VT + "x" + VT, 0,
+         QString("1100") + "0" + VT + "1" + VT + "x" + VT},
         {6, "0", 0, "0"},
         {6, " 7", 0, "1"},
         {6, " 1", 0, "1"},
@@ -168,9 +171,15 @@ TEST(kestStatusRule, DecimalValueOfRuleTexts)
         const char* text;
         int value;
     };
-    const Case cases[] = {{"", 0},     {"x1", 0},         {"  42abc", 42},        {"-7", -7},
-                          {"+3", 3},   {"\v5", 5},        {"99999999999", 2147483647},
-                          {"-", 0},    {"-99999999999", -2147483647 - 1}};
+    const Case cases[] = {{"", 0},
+                          {"x1", 0},
+                          {"  42abc", 42},
+                          {"-7", -7},
+                          {"+3", 3},
+                          {"\v5", 5},
+                          {"99999999999", 2147483647},
+                          {"-", 0},
+                          {"-99999999999", -2147483647 - 1}};
     for (const Case& c : cases)
         EXPECT_EQ(kestRuleDecimalValue(QString::fromLatin1(c.text)), c.value) << c.text;
 }

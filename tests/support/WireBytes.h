@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtEndian>
 
 inline QByteArray Le32(qint32 value)
@@ -21,5 +22,14 @@ inline QByteArray Wstr(const QString& text)
         qToLittleEndian(quint16(c.unicode()), unit);
         bytes.append(unit, 2);
     }
+    return bytes;
+}
+
+// A string list: its count, then every string.
+inline QByteArray WstrList(const QStringList& strings)
+{
+    QByteArray bytes = Le32(qint32(strings.size()));
+    for (const QString& s : strings)
+        bytes += Wstr(s);
     return bytes;
 }

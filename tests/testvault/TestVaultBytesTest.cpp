@@ -110,6 +110,13 @@ TEST(TestVaultBytes, HeaderBlocksWithEmptyTextsHaveTheirFixedSizes)
                          "0100000000000000"
                          "1d000000070000000000000002000000"));
 
+    // With texts of u, p and j code units the block is 40 + 2(u + p + j).
+    header.User = "ab";
+    header.Password = "c";
+    EXPECT_EQ(written([&](TestVaultWriter& w) { header.WritePositional(w); }).size(), 40 + 2 * 3);
+    header.User.clear();
+    header.Password.clear();
+
     header.Request = 1035;
     header.ClientType = 3;
     header.Mode = 1;
