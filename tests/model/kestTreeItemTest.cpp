@@ -3,7 +3,7 @@
 #include "model/kestDocumentTreeItem.h"
 #include "model/kestLinkTreeItem.h"
 #include "platform/CException.h"
-#include "support/ArchiveBytes.h"
+#include "support/RecordArchiveBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 // A document record of the name alone.
 QByteArray Doc(const QString& name, quint32 moreFlags = 0)
 {
-    return ArInt(qint32(kestDocumentTreeItem::kHasName | moreFlags)) + ArString(name);
+    return Le32(qint32(kestDocumentTreeItem::kHasName | moreFlags)) + ArString(name);
 }
 
 // A link record; the flag bits follow from the numbers that are not 0.
@@ -24,25 +24,25 @@ QByteArray Link(qint32 child, qint32 sibling, qint32 parent, qint32 doc, quint32
     QByteArray numbers;
     if (child) {
         flags |= kestLinkTreeItem::kHasChild;
-        numbers += ArInt(child);
+        numbers += Le32(child);
     }
     if (sibling) {
         flags |= kestLinkTreeItem::kHasSibling;
-        numbers += ArInt(sibling);
+        numbers += Le32(sibling);
     }
     if (parent) {
         flags |= kestLinkTreeItem::kHasParent;
-        numbers += ArInt(parent);
+        numbers += Le32(parent);
     }
-    return ArInt(qint32(flags)) + numbers + ArInt(doc);
+    return Le32(qint32(flags)) + numbers + Le32(doc);
 }
 
 QByteArray Tree(const QList<QByteArray>& docs, const QList<QByteArray>& links)
 {
-    QByteArray out = ArInt(qint32(docs.size()));
+    QByteArray out = Le32(qint32(docs.size()));
     for (const QByteArray& d : docs)
         out += d;
-    out += ArInt(qint32(links.size()));
+    out += Le32(qint32(links.size()));
     for (const QByteArray& l : links)
         out += l;
     return out;
@@ -67,12 +67,12 @@ QString Shape(const kestTreeItem* node, const kestTreeItem* parent = nullptr)
 
 QByteArray Written(kestTreeItem& root)
 {
-    return StoredBytes([&](CArchive& ar) { root.SerializeTree(ar); });
+    return ArchiveBytes([&](CArchive& ar) { root.SerializeTree(ar); });
 }
 
 void ReadInto(kestTreeItem& root, const QByteArray& bytes)
 {
-    LoadFrom(bytes, [&](CArchive& ar) { root.SerializeTree(ar); });
+    LoadArchive(bytes, [&](CArchive& ar) { root.SerializeTree(ar); });
 }
 
 // A small vault: the root project, a sub-project with a child (child and
@@ -251,7 +251,7 @@ TEST(kestTreeItem, NoNodesLeavesTheRootButConsumesTheDocuments)
     kestTreeItem child;
     root.m_Child = &child;
     qint32 after = 0;
-    LoadFrom(Tree({Doc("a"), Doc("b")}, {}) + ArInt(77), [&](CArchive& ar) {
+    LoadArchive(Tree({Doc("a"), Doc("b")}, {}) + Le32(77), [&](CArchive& ar) {
         root.SerializeTree(ar);
         ar >> after;
     });
@@ -262,7 +262,7 @@ TEST(kestTreeItem, NoNodesLeavesTheRootButConsumesTheDocuments)
 
 TEST(kestTreeItem, RefusesTreesItCannotTakeAndLeavesTheRootAlone)
 {
-    const QByteArray docs = ArInt(2) + Doc("r") + Doc("d");
+    const QByteArray docs = Le32(2) + Doc("r") + Doc("d");
     const struct
     {
         const char* fault;
@@ -287,8 +287,8 @@ TEST(kestTreeItem, RefusesTreesItCannotTakeAndLeavesTheRootAlone)
         {"root with a parent", Tree({Doc("r")}, {Link(2, 0, 2, 0), Link(0, 0, 1, 0)})},
         {"short link record", Tree({Doc("r")}, {Link(2, 0, 0, 0), Link(0, 0, 1, 0)}).chopped(2), true},
         {"short document record", docs.chopped(1), true},
-        {"document count past the bytes", ArInt(100000000) + Doc("r"), true},
-        {"node count past the bytes", ArInt(1) + Doc("r") + ArInt(100000000) + Link(0, 0, 0, 0), true},
+        {"document count past the bytes", Le32(100000000) + Doc("r"), true},
+        {"node count past the bytes", Le32(1) + Doc("r") + Le32(100000000) + Link(0, 0, 0, 0), true},
     };
     for (const auto& c : cases) {
         kestTreeItem root;
@@ -441,7 +441,7 @@ TEST(kestTreeItem, DeepTreesNeedNoStack)
 {
     // A chain of children far deeper than any recursion would survive.
     constexpr qint32 depth = 300000;
-    QByteArray bytes = ArInt(1) + Doc("n") + ArInt(depth);
+    QByteArray bytes = Le32(1) + Doc("n") + Le32(depth);
     for (qint32 i = 1; i <= depth; ++i)
         bytes += Link(i < depth ? i + 1 : 0, 0, i - 1, 0);
     kestTreeItem root;

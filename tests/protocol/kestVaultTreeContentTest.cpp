@@ -6,7 +6,7 @@
 #include "platform/CTime.h"
 #include "protocol/kestNetContainer.h"
 
-#include "support/ArchiveBytes.h"
+#include "support/RecordArchiveBytes.h"
 #include "support/SocketPair.h"
 #include "support/TempRegistry.h"
 
@@ -17,8 +17,8 @@
 namespace {
 
 // A tree of the root "Vault" with one child "a.txt".
-const QByteArray kTree = ArInt(2) + ArInt(1) + ArString("Vault") + ArInt(1) + ArString("a.txt") + ArInt(2) +
-                         ArInt(0x10000) + ArInt(2) + ArInt(0) + ArInt(0x40000) + ArInt(1) + ArInt(1);
+const QByteArray kTree = Le32(2) + Le32(1) + ArString("Vault") + Le32(1) + ArString("a.txt") + Le32(2) +
+                         Le32(0x10000) + Le32(2) + Le32(0) + Le32(0x40000) + Le32(1) + Le32(1);
 
 QByteArray ProjectBytes(const QString& name, const QString& next)
 {
@@ -38,14 +38,14 @@ QByteArray SettingsBytes()
 
 QByteArray Time(qint64 seconds)
 {
-    return StoredBytes([&](CArchive& ar) { ar << CTime(seconds); });
+    return ArchiveBytes([&](CArchive& ar) { ar << CTime(seconds); });
 }
 
 // The vault answer's image: time, tree, two projects (in an order other
 // than their chain's), settings.
 QByteArray VaultImage(const QByteArray& tree = kTree)
 {
-    return Time(1300000000) + tree + ArInt(2) + ProjectBytes("P1", "P2") + ProjectBytes("P2", "") +
+    return Time(1300000000) + tree + Le32(2) + ProjectBytes("P1", "P2") + ProjectBytes("P2", "") +
            SettingsBytes();
 }
 
@@ -59,7 +59,7 @@ QByteArray Container(const QByteArray& image)
     compress2(reinterpret_cast<Bytef*>(body.data()), &length,
               reinterpret_cast<const Bytef*>(image.constData()), uLong(image.size()), 1);
     body.resize(qsizetype(length));
-    return ArInt(qint32(image.size())) + ArInt(qint32(body.size())) + body;
+    return Le32(qint32(image.size())) + Le32(qint32(body.size())) + body;
 }
 
 // Receives the container over a socket, as the connection does, and runs read on its archive.
@@ -107,7 +107,7 @@ TEST(kestVaultTreeContent, ReadsTimeTreeProjectsAndSettingsFromTheContainer)
 
 TEST(kestVaultTreeContent, ACountOfZeroStillReadsTheFirstProject)
 {
-    const QByteArray image = Time(0) + kTree + ArInt(0) + ProjectBytes("Only", "") + SettingsBytes();
+    const QByteArray image = Time(0) + kTree + Le32(0) + ProjectBytes("Only", "") + SettingsBytes();
     kestTreeItem root;
     kestProjects first;
     kestGlobalSettings settings;
@@ -126,7 +126,7 @@ TEST(kestVaultTreeContent, DamagedContentsBecomeTheCommunicationCode)
 {
     QByteArray badLink = kTree;
     badLink.chop(4);
-    badLink += ArInt(9); // a document index past the table
+    badLink += Le32(9); // a document index past the table
     const struct
     {
         const char* fault;
@@ -153,7 +153,7 @@ TEST(kestVaultTreeContent, SingleTreeAnswerReadsTheTreeOnlyAfterResultZero)
 {
     kestTreeItem root;
     qint32 result = -1;
-    EXPECT_EQ(Decode(ArInt(0) + kTree,
+    EXPECT_EQ(Decode(Le32(0) + kTree,
                      [&](CArchive& ar) { return kestVaultTreeContent::ReadResultAndTree(ar, result, root); }),
               0);
     EXPECT_EQ(result, 0);
@@ -162,7 +162,7 @@ TEST(kestVaultTreeContent, SingleTreeAnswerReadsTheTreeOnlyAfterResultZero)
 
     kestTreeItem untouched;
     EXPECT_EQ(
-        Decode(ArInt(7),
+        Decode(Le32(7),
                [&](CArchive& ar) { return kestVaultTreeContent::ReadResultAndTree(ar, result, untouched); }),
         0);
     EXPECT_EQ(result, 7);
