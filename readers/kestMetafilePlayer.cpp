@@ -286,7 +286,7 @@ private:
     QTransform m_base;
     std::vector<std::optional<GdiObject>> m_objects;
     QPoint m_org;
-    QSize m_ext;
+    QSize m_ext{0, 0}; // none set: logical units are pixels
     QPoint m_position;
     Qt::FillRule m_fill = Qt::OddEvenFill;
 };
