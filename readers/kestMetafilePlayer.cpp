@@ -8,6 +8,8 @@
 #include <QPolygon>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -114,10 +116,21 @@ QPolygon ReadPoints(const Params& p, qint64 first, qint64 count)
     return polygon;
 }
 
-// The part of the bitmap a stretch record names, in image rows top first.
+// The rectangle an origin and signed extents cover: a negative extent reaches
+// back from the origin.
+QRect Spanned(int x, int y, int w, int h)
+{
+    return QRect(std::min(x, x + w), std::min(y, y + h), std::abs(w), std::abs(h));
+}
+
+// The part of the bitmap a stretch record names, stretched onto the
+// destination. A source rectangle may reach past the bitmap: only the part
+// that lies on it is drawn, so the record's numbers never size an allocation.
 void DrawStretched(QPainter& painter, const QByteArray& dib, int srcX, int srcY, int srcW, int srcH,
                    int dstX, int dstY, int dstW, int dstH)
 {
+    if (srcW == 0 || srcH == 0 || dstW == 0 || dstH == 0)
+        return;
     QImage image;
     kestDibDecoder::Header header;
     if (kestDibDecoder::ReadHeader(dib, header) != kestDibDecoder::ok ||
@@ -125,11 +138,27 @@ void DrawStretched(QPainter& painter, const QByteArray& dib, int srcX, int srcY,
         return;
     // A bottom-up bitmap counts source rows from its lower edge.
     const int top = header.topDown ? srcY : image.height() - srcY - srcH;
-    QImage part = image.copy(QRect(srcX, top, srcW, srcH).normalized());
-    if (part.isNull())
+    QRect source = Spanned(srcX, top, srcW, srcH);
+    // Opposite signs of source and destination extents mirror the picture.
+    const bool flipX = (srcW < 0) != (dstW < 0);
+    const bool flipY = (srcH < 0) != (dstH < 0);
+    if (flipX || flipY) {
+        image = image.mirrored(flipX, flipY);
+        if (flipX)
+            source.moveLeft(image.width() - source.x() - source.width());
+        if (flipY)
+            source.moveTop(image.height() - source.y() - source.height());
+    }
+    const QRectF onImage = QRectF(source) & QRectF(image.rect());
+    if (onImage.isEmpty())
         return;
-    part = part.mirrored(dstW < 0, dstH < 0);
-    painter.drawImage(QRect(dstX, dstY, dstW, dstH).normalized(), part);
+    const QRectF destination(Spanned(dstX, dstY, dstW, dstH));
+    const double sx = destination.width() / source.width();
+    const double sy = destination.height() / source.height();
+    const QRectF target(destination.x() + (onImage.x() - source.x()) * sx,
+                        destination.y() + (onImage.y() - source.y()) * sy, onImage.width() * sx,
+                        onImage.height() * sy);
+    painter.drawImage(target, image, onImage);
 }
 
 class Player

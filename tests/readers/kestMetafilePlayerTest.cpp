@@ -137,6 +137,21 @@ TEST(kestMetafilePlayer, StretchedBitmapsAreDrawnWithTheDibReader)
     EXPECT_EQ(image.pixel(17, 2), kGreen);
     EXPECT_EQ(image.pixel(2, 17), kBlue);
 
+    // A source reaching past the bitmap draws only the part on it, in proportion.
+    WmfBuilder wide;
+    wide.Record(0x0F43, {0x0020, 0x00CC, 0, 2, 4, 0, 0, 20, 20, 0, 0}, dib);
+    const QImage half = Played(wide.Bits());
+    EXPECT_EQ(half.pixel(2, 5), kRed);
+    EXPECT_EQ(half.pixel(7, 5), kGreen);
+    EXPECT_EQ(half.pixel(15, 5), kWhite);
+
+    // A negative destination width mirrors the picture.
+    WmfBuilder mirrored;
+    mirrored.Record(0x0F43, {0x0020, 0x00CC, 0, 2, 2, 0, 0, 20, -20, 0, 20}, dib);
+    const QImage flipped = Played(mirrored.Bits());
+    EXPECT_EQ(flipped.pixel(0, 2), kGreen);
+    EXPECT_EQ(flipped.pixel(19, 2), kRed);
+
     // A bad bitmap inside the record draws nothing.
     WmfBuilder bad;
     bad.Record(0x0F43, {0x0020, 0x00CC, 0, 2, 2, 0, 0, 20, 20, 0, 0}, dib.left(44));
