@@ -136,7 +136,7 @@ TEST_F(TestVaultAdminPortTest, RefusesWithTheCodesThePagesSingleOut)
              w.ArchiveStringArray({"ghost"});
          },
          23},
-        {"a request this vault does not know", 1500, {}, 13},
+        {"a request this vault does not know", 1499, {}, 13},
     };
     for (const auto& c : cases)
         EXPECT_EQ(call(c.request, c.params), c.expected) << c.name;
