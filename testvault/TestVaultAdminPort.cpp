@@ -15,7 +15,6 @@
 
 namespace {
 
-
 qint32 gateFor(const TestVaultHeader& h, TestVaultState& state)
 {
     if (const qint32 injected = state.TakeInjectedError(h.Request))
@@ -70,8 +69,8 @@ QByteArray TestVaultAdminPort::takeObject(TestVaultReader& in)
     return connection->TakeAvailable(kObjectQuietMs, kMaxBlob);
 }
 
-qint32 TestVaultAdminPort::run(const TestVaultHeader& h, TestVaultReader& in, TestVaultState& state, qint32 gate,
-                               TestVaultWriter& out)
+qint32 TestVaultAdminPort::run(const TestVaultHeader& h, TestVaultReader& in, TestVaultState& state,
+                               qint32 gate, TestVaultWriter& out)
 {
     const int request = h.Request;
     // Parameters are read whatever the gate says, so that the client has
@@ -387,7 +386,8 @@ qint32 TestVaultAdminPort::run(const TestVaultHeader& h, TestVaultReader& in, Te
     case kRecord1500: {
         TestVaultState::RecordedCall call;
         call.Request = request;
-        if (request == kRecordTwoStrings || request == kRecordTwoStringsTwoInts || request == kRecordTwoStringsInt) {
+        if (request == kRecordTwoStrings || request == kRecordTwoStringsTwoInts ||
+            request == kRecordTwoStringsInt) {
             call.Strings.append(in.ArchiveString());
             call.Strings.append(in.ArchiveString());
         }
@@ -431,7 +431,8 @@ void TestVaultAdminPort::Serve(TestVaultConnection& connection, TestVaultState& 
         return;
     }
     if (TestVaultAdminXml::IsPositional(h.Request)) {
-        const QByteArray body = TestVaultReplies::ReadBlock(in, TestVaultAdminXml::kMaxBlock, "positional body");
+        const QByteArray body =
+            TestVaultReplies::ReadBlock(in, TestVaultAdminXml::kMaxBlock, "positional body");
         const qint32 gate = gateFor(h, state);
         const QByteArray reply = TestVaultAdminXml::Run(h.Request, body, state, gate, h.User, &record.Result);
         connection.Reply(TestVaultReplies::Block(reply));

@@ -98,7 +98,8 @@ void TestVaultRevisionInfo::ReadPositional(TestVaultReader& in)
         *list = in.PositionalArray();
     for (QString* text : {&PrimarySeparator, &SecondarySeparator, &WorkingCopy})
         *text = in.PositionalString();
-    for (qint32* value : {&PrimaryType, &SecondaryType, &TertiaryType, &TrailingRevOptional, &UseSequentialRev})
+    for (qint32* value :
+         {&PrimaryType, &SecondaryType, &TertiaryType, &TrailingRevOptional, &UseSequentialRev})
         *value = in.Int();
 }
 

@@ -69,7 +69,8 @@ QByteArray TestVaultAdminXml::Run(int request, const QByteArray& body, TestVault
         if (present)
             scheme.ReadPositional(in);
         if (ok())
-            code = present ? (state.SetRevisionScheme(scheme), TestVaultState::kOk) : TestVaultState::kInvalidRequest;
+            code = present ? (state.SetRevisionScheme(scheme), TestVaultState::kOk)
+                           : TestVaultState::kInvalidRequest;
         break;
     }
     case kGetNotificationInfo: {
@@ -86,7 +87,8 @@ QByteArray TestVaultAdminXml::Run(int request, const QByteArray& body, TestVault
         if (present)
             info.ReadPositional(in);
         if (ok())
-            code = present ? (state.SetNotifications(info), TestVaultState::kOk) : TestVaultState::kInvalidRequest;
+            code = present ? (state.SetNotifications(info), TestVaultState::kOk)
+                           : TestVaultState::kInvalidRequest;
         break;
     }
     case kTestQueue:

@@ -692,7 +692,8 @@ int TestVaultState::DocumentCount() const
 
 // --- revisions -----------------------------------------------------------------
 
-void TestVaultState::SetRevisionData(const QString& project, const QStringList& archive, const QStringList& restore)
+void TestVaultState::SetRevisionData(const QString& project, const QStringList& archive,
+                                     const QStringList& restore)
 {
     std::lock_guard lock(m_mutex);
     const int index = findProject(project);
@@ -708,7 +709,8 @@ void TestVaultState::SetMissingArchiveDirs(const QStringList& revisions)
     m_missingArchiveDirs = revisions;
 }
 
-qint32 TestVaultState::GetRevisionData(const QString& project, QStringList* archive, QStringList* restore) const
+qint32 TestVaultState::GetRevisionData(const QString& project, QStringList* archive,
+                                       QStringList* restore) const
 {
     std::lock_guard lock(m_mutex);
     const int index = findProject(project);
@@ -738,7 +740,8 @@ qint32 TestVaultState::DeleteRevisions(const QString& project, const QStringList
     return kOk;
 }
 
-qint32 TestVaultState::RestoreRevisions(const QString& project, const QStringList& revisions, QStringList* missing)
+qint32 TestVaultState::RestoreRevisions(const QString& project, const QStringList& revisions,
+                                        QStringList* missing)
 {
     std::lock_guard lock(m_mutex);
     missing->clear();

@@ -110,13 +110,12 @@ TEST_F(TestVaultAdminOpsTest, ProjectListIsThePreOrderTreeWithLevelsAndLinks)
     EXPECT_EQ(call(1034), 0);
     // count 3; nodes B (level 0, next B1, third link B1), B1 (level 1, second
     // link B), A (kind 4).
-    const QByteArray expected = QByteArray("00000000") + "03000000" +
-                                "fffeff014200" + "fffeff016400" + "00000000" + "00000000" + "fffeff0242003100" +
-                                "fffeff00" + "fffeff0242003100" + "00000000" +
-                                "fffeff0242003100" + "fffeff016400" + "00000000" + "01000000" + "fffeff014100" +
-                                "fffeff014200" + "fffeff00" + "00000000" +
-                                "fffeff014100" + "fffeff016400" + "04000000" + "00000000" + "fffeff00" +
-                                "fffeff00" + "fffeff00" + "00000000";
+    const QByteArray expected = QByteArray("00000000") + "03000000" + "fffeff014200" + "fffeff016400" +
+                                "00000000" + "00000000" + "fffeff0242003100" + "fffeff00" +
+                                "fffeff0242003100" + "00000000" + "fffeff0242003100" + "fffeff016400" +
+                                "00000000" + "01000000" + "fffeff014100" + "fffeff014200" + "fffeff00" +
+                                "00000000" + "fffeff014100" + "fffeff016400" + "04000000" + "00000000" +
+                                "fffeff00" + "fffeff00" + "fffeff00" + "00000000";
     EXPECT_EQ(lastSent().toHex().toStdString(), expected.toStdString());
 }
 
@@ -139,12 +138,13 @@ TEST_F(TestVaultAdminOpsTest, ProjectSettingsAndAccessRoundTrip)
     changed.Modified = 0;
     EXPECT_EQ(back, changed) << "Modified is the client's note, not kept";
 
-    EXPECT_EQ(call(1019,
-                   [](TestVaultWriter& w) {
-                       w.ArchiveString("Pump");
-                       w.ArchiveStringArray({"ANN", "design", "ann"});
-                   },
-                   "root", true),
+    EXPECT_EQ(call(
+                  1019,
+                  [](TestVaultWriter& w) {
+                      w.ArchiveString("Pump");
+                      w.ArchiveStringArray({"ANN", "design", "ann"});
+                  },
+                  "root", true),
               0);
     EXPECT_EQ(call(1008, strings({"Pump"})), 0);
     EXPECT_EQ(in().ArchiveStringArray(), QStringList({"ann", "Design"}));
@@ -198,8 +198,8 @@ TEST_F(TestVaultAdminOpsTest, DeletingAProjectListsTheDocumentsThatKeepIt)
     // exact lengths, then the pool.
     server.State().SetFileDataForm(3);
     EXPECT_EQ(call(1025, strings({"P"})), 301);
-    const QByteArray block = QByteArray("83") + "1f000000" + "0140" + "000002" + "020002" + "040002" + "060006" +
-                             "6400" + "5100" + "4100" + "61006e006e00";
+    const QByteArray block = QByteArray("83") + "1f000000" + "0140" + "000002" + "020002" + "040002" +
+                             "060006" + "6400" + "5100" + "4100" + "61006e006e00";
     const QByteArray sent = lastSent();
     EXPECT_EQ(sent.mid(4).toHex().toStdString(),
               (QByteArray("01") + "1f000000" + block + "04000000" + "01000000").toStdString());
@@ -207,7 +207,11 @@ TEST_F(TestVaultAdminOpsTest, DeletingAProjectListsTheDocumentsThatKeepIt)
     // Every other refusal carries an empty table too; success carries nothing.
     server.State().SetFileDataForm(0);
     EXPECT_EQ(call(1025, strings({"Nowhere"})), 302);
-    EXPECT_EQ(lastSent().toHex(), QByteArray("2e010000" "02" "0000" "00000000" "00000000"));
+    EXPECT_EQ(lastSent().toHex(), QByteArray("2e010000"
+                                             "02"
+                                             "0000"
+                                             "00000000"
+                                             "00000000"));
     server.State().InjectError(1025, 55, 1);
     EXPECT_EQ(call(1025, strings({"P"})), 55);
     EXPECT_EQ(lastSent().size(), 4 + 11);
@@ -235,10 +239,7 @@ TEST_F(TestVaultAdminOpsTest, VaultLockAndSingleUserModeFollowTheirHolder)
         {"ann cannot take root's lock", "ann", 1021, {}, 310},
         {"ann cannot release it", "ann", 1022, {}, 310},
         {"ann cannot rebuild the catalog meanwhile", "ann", 1074, {}, 310},
-        {"ann cannot repair meanwhile", "ann", 1502,
-         [](TestVaultWriter& w) {
-             w.Int(1), w.Int(0), w.Int(1);
-         },
+        {"ann cannot repair meanwhile", "ann", 1502, [](TestVaultWriter& w) { w.Int(1), w.Int(0), w.Int(1); },
          310},
         {"root releases", "root", 1022, {}, 0},
         {"single-user mode for an unknown user", "root", 1067, strings({"ghost"}), 23},
@@ -290,7 +291,8 @@ TEST_F(TestVaultAdminOpsTest, ServerFilesTravelInTheCompressedContainer)
     EXPECT_EQ(call(1063), 0);
     EXPECT_EQ(in().Int(), 0);
     EXPECT_EQ(call(1042, strings({"email"})), 0);
-    EXPECT_EQ(lastSent().toHex(), QByteArray("000000000000000000000000")) << "an empty file is the (0, 0) header";
+    EXPECT_EQ(lastSent().toHex(), QByteArray("000000000000000000000000"))
+        << "an empty file is the (0, 0) header";
 
     server.State().SetEmailReport("report");
     EXPECT_EQ(call(1063), 0);
@@ -382,13 +384,13 @@ TEST_F(TestVaultAdminOpsTest, RevisionSchemeStoredPositionallyReadsBackInTheArch
                   }),
               0);
     EXPECT_EQ(server.State().RevisionScheme(), scheme);
-    EXPECT_EQ(xml(1017, [](TestVaultWriter& w) { w.Int(1017), w.Int(0); }), 13) << "no payload, nothing to store";
+    EXPECT_EQ(xml(1017, [](TestVaultWriter& w) { w.Int(1017), w.Int(0); }), 13)
+        << "no payload, nothing to store";
 
     EXPECT_EQ(call(1005), 0);
-    const QByteArray archive =
-        QByteArray("00000000") + "02000000fffeff014100fffeff015a00" + "00000000" + "01000000fffeff013100" +
-        "fffeff012e00" + "fffeff00" + "fffeff03570049005000" + "02000000" + "00000000" + "01000000" + "00000000" +
-        "01000000";
+    const QByteArray archive = QByteArray("00000000") + "02000000fffeff014100fffeff015a00" + "00000000" +
+                               "01000000fffeff013100" + "fffeff012e00" + "fffeff00" + "fffeff03570049005000" +
+                               "02000000" + "00000000" + "01000000" + "00000000" + "01000000";
     EXPECT_EQ(lastSent().toHex().toStdString(), archive.toStdString());
 }
 
@@ -427,7 +429,9 @@ TEST_F(TestVaultAdminOpsTest, UserRecordNeverCarriesThePasswordBack)
 
     // Refusals still answer a whole reply: Err, Message and presence 0.
     QString message;
-    EXPECT_EQ(xml(1053, [](TestVaultWriter& w) { w.PositionalString("ghost"); }, &message), 23);
+    EXPECT_EQ(xml(
+                  1053, [](TestVaultWriter& w) { w.PositionalString("ghost"); }, &message),
+              23);
     EXPECT_EQ(message, "Unknown user.");
     EXPECT_EQ(replyIn->Int(), 0);
     EXPECT_EQ(reply->Remaining(), 0);
@@ -441,7 +445,9 @@ TEST_F(TestVaultAdminOpsTest, UserRecordNeverCarriesThePasswordBack)
 TEST_F(TestVaultAdminOpsTest, NotificationsAndTheQueueTest)
 {
     QString message;
-    EXPECT_EQ(xml(1050, [](TestVaultWriter& w) { w.Int(1050); }, &message), 750);
+    EXPECT_EQ(xml(
+                  1050, [](TestVaultWriter& w) { w.Int(1050); }, &message),
+              750);
     EXPECT_EQ(message, "No notification queue is set.");
 
     TestVaultNotificationInfo info;
@@ -461,10 +467,14 @@ TEST_F(TestVaultAdminOpsTest, NotificationsAndTheQueueTest)
     back.ReadPositional(*replyIn);
     EXPECT_EQ(back, info);
 
-    EXPECT_EQ(xml(1050, [](TestVaultWriter& w) { w.Int(1050); }, &message), 0);
+    EXPECT_EQ(xml(
+                  1050, [](TestVaultWriter& w) { w.Int(1050); }, &message),
+              0);
     EXPECT_TRUE(message.isEmpty());
     server.State().SetQueueReachable(false);
-    EXPECT_EQ(xml(1050, [](TestVaultWriter& w) { w.Int(1050); }, &message), 750);
+    EXPECT_EQ(xml(
+                  1050, [](TestVaultWriter& w) { w.Int(1050); }, &message),
+              750);
     EXPECT_TRUE(message.contains("cannot be reached"));
 }
 
@@ -529,8 +539,8 @@ TEST_F(TestVaultAdminOpsTest, UnusedDocumentsTableTravelsByColumns)
     EXPECT_EQ(xml(1501, [](TestVaultWriter& w) { w.Int(1501); }), 0);
     EXPECT_EQ(replyIn->Int(), 1) << "presence";
     EXPECT_EQ(replyIn->Int(), 6) << "Size";
-    const QList<QStringList> columns = {{"a.prt", "b.prt"}, {"Lib", "Lib"}, {"1", "2"}, {"x", ""}, {"y", ""},
-                                        {"z", ""}};
+    const QList<QStringList> columns = {{"a.prt", "b.prt"}, {"Lib", "Lib"}, {"1", "2"},
+                                        {"x", ""},          {"y", ""},      {"z", ""}};
     for (const QStringList& column : columns)
         EXPECT_EQ(replyIn->PositionalArray(), column);
     EXPECT_EQ(replyIn->Int(), 1) << "Initialized";
@@ -560,12 +570,12 @@ TEST_F(TestVaultAdminOpsTest, RequestsNoPageSendsAreRecordedOrStored)
     EXPECT_EQ(in().ArchiveString(), "") << "a refused login hears an empty text";
 
     EXPECT_EQ(call(1013, strings({"a", "b"})), 0);
-    EXPECT_EQ(call(1071,
-                   [](TestVaultWriter& w) {
-                       w.ArchiveString("c"), w.ArchiveString("d"), w.Int(7), w.Int(-1);
-                   }),
+    EXPECT_EQ(
+        call(1071,
+             [](TestVaultWriter& w) { w.ArchiveString("c"), w.ArchiveString("d"), w.Int(7), w.Int(-1); }),
+        0);
+    EXPECT_EQ(call(1072, [](TestVaultWriter& w) { w.ArchiveString("e"), w.ArchiveString("f"), w.Int(3); }),
               0);
-    EXPECT_EQ(call(1072, [](TestVaultWriter& w) { w.ArchiveString("e"), w.ArchiveString("f"), w.Int(3); }), 0);
     for (qint32 code : {1023, 1032, 1076, 1500})
         EXPECT_EQ(call(code), 0) << code;
     const QList<TestVaultState::RecordedCall> calls = server.State().RecordedCalls();
