@@ -74,13 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 12: {
             // A positional admin body against a small vault; the second byte
             // picks the request.
-            static constexpr int kRequests[] = {64, 73, 1017, 1046, 1048, 1049, 1050, 1053, 1054, 1062, 1501};
+            static constexpr int kRequests[] = {64,   73,   1017, 1046, 1048, 1049, 1050, 1053, 1054,
+                                                1062, 1501, 1044, 1045, 1047, 1052, 1064, 1065, 1066};
             if (size < 2)
                 break;
             TestVaultState state;
             state.AddUser(QStringLiteral("root"), QStringLiteral("pw"));
             state.AddProject(QStringLiteral("P"));
             state.SetRevisionData(QStringLiteral("P"), {QStringLiteral("a")}, {QStringLiteral("b")});
+            state.AddDocument(QStringLiteral("P"), {QStringLiteral("d"), QStringLiteral("A"), QString()});
             qint32 result = 0;
             const QByteArray body(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
             const int request = kRequests[data[1] % (sizeof kRequests / sizeof kRequests[0])];

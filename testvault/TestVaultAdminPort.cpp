@@ -430,9 +430,22 @@ void TestVaultAdminPort::Serve(TestVaultConnection& connection, TestVaultState& 
         connection.WaitForPeerClose();
         return;
     }
-    if (TestVaultAdminXml::IsPositional(h.Request)) {
+    // 1065 and 1066 come in two forms under one code: the positional block
+    // is its own length followed by the code; anything else is the archive
+    // form, whose bytes are then read from what arrived.
+    std::unique_ptr<TestVaultBufferSource> arrived;
+    bool positional = TestVaultAdminXml::IsPositional(h.Request);
+    if ((h.Request == kGetObjectAlt || h.Request == kSetObjectAlt) && h.BodyLength == 0) {
+        const QByteArray bytes = connection.TakeAvailable(kObjectQuietMs, kMaxBlob);
+        TestVaultBufferSource probe(bytes);
+        TestVaultReader words(probe);
+        positional = bytes.size() >= 8 && words.Int() == bytes.size() - 4 && words.Int() == h.Request;
+        arrived = std::make_unique<TestVaultBufferSource>(bytes);
+    }
+    if (positional) {
+        TestVaultReader blockIn(arrived ? static_cast<TestVaultSource&>(*arrived) : connection);
         const QByteArray body =
-            TestVaultReplies::ReadBlock(in, TestVaultAdminXml::kMaxBlock, "positional body");
+            TestVaultReplies::ReadBlock(blockIn, TestVaultAdminXml::kMaxBlock, "positional body");
         const qint32 gate = gateFor(h, state);
         const QByteArray reply = TestVaultAdminXml::Run(h.Request, body, state, gate, h.User, &record.Result);
         connection.Reply(TestVaultReplies::Block(reply));
@@ -446,6 +459,8 @@ void TestVaultAdminPort::Serve(TestVaultConnection& connection, TestVaultState& 
     std::unique_ptr<TestVaultBufferSource> blob;
     if (h.BodyLength > 0)
         blob = std::make_unique<TestVaultBufferSource>(in.Raw(h.BodyLength));
+    else if (arrived)
+        blob = std::move(arrived);
     TestVaultReader params(blob ? static_cast<TestVaultSource&>(*blob) : connection);
 
     const qint32 gate = gateFor(h, state);

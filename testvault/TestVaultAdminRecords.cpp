@@ -146,3 +146,63 @@ void TestVaultUnusedDocs::WritePositional(TestVaultWriter& out) const
     }
     out.Int(1);
 }
+
+void TestVaultCustPropDef::WriteList(TestVaultWriter& out, const QList<TestVaultCustPropDef>& defs)
+{
+    out.Int(qint32(defs.size()));
+    for (const TestVaultCustPropDef& def : defs) {
+        out.PositionalString(def.Name);
+        out.Int(def.System);
+        out.Int(def.Required);
+        out.Int(def.Type);
+        out.PositionalArray(def.StringArray);
+    }
+}
+
+QList<TestVaultCustPropDef> TestVaultCustPropDef::ReadList(TestVaultReader& in)
+{
+    const qint32 count = in.Int();
+    QList<TestVaultCustPropDef> defs;
+    // Each entry takes at least 28 bytes; the reader refuses what cannot be there.
+    for (qint32 i = 0; i < count; ++i) {
+        TestVaultCustPropDef def;
+        def.Name = in.PositionalString();
+        def.System = in.Int();
+        def.Required = in.Int();
+        def.Type = in.Int();
+        def.StringArray = in.PositionalArray();
+        defs.append(def);
+    }
+    return defs;
+}
+
+namespace {
+
+template <class Doc, class Visit> void visitDoc(Doc& d, Visit&& visit)
+{
+    for (auto* text : {&d.OldDoc, &d.OldRev, &d.NewDoc, &d.NewRev, &d.NewProject, &d.NewDesc, &d.NewNumber,
+                       &d.NewStatus, &d.NewOwner})
+        visit(*text);
+}
+
+} // namespace
+
+void TestVaultCopyProjectInfo::WritePositional(TestVaultWriter& out) const
+{
+    out.PositionalString(User);
+    out.Int(qint32(Docs.size()));
+    for (const Doc& doc : Docs)
+        visitDoc(doc, [&](const QString& text) { out.PositionalString(text); });
+}
+
+void TestVaultCopyProjectInfo::ReadPositional(TestVaultReader& in)
+{
+    User = in.PositionalString();
+    const qint32 count = in.Int();
+    Docs.clear();
+    for (qint32 i = 0; i < count; ++i) {
+        Doc doc;
+        visitDoc(doc, [&](QString& text) { text = in.PositionalString(); });
+        Docs.append(doc);
+    }
+}

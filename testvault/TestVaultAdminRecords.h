@@ -142,3 +142,34 @@ struct TestVaultUnusedDocs
     // "Size", the column lists, "Initialized".
     void WritePositional(TestVaultWriter& out) const;
 };
+
+// One custom property definition: Name, System, Required, Type and its list
+// of values; the list travels as "Count" and the entries.
+struct TestVaultCustPropDef
+{
+    QString Name;
+    qint32 System = 0;
+    qint32 Required = 0;
+    qint32 Type = 0;
+    QStringList StringArray;
+
+    bool operator==(const TestVaultCustPropDef&) const = default;
+    static void WriteList(TestVaultWriter& out, const QList<TestVaultCustPropDef>& defs);
+    static QList<TestVaultCustPropDef> ReadList(TestVaultReader& in);
+};
+
+// The copy request: the user it runs for and the documents, nine strings each
+// (OldDoc, OldRev, NewDoc, NewRev, NewProject, NewDesc, NewNumber, NewStatus,
+// NewOwner).
+struct TestVaultCopyProjectInfo
+{
+    struct Doc
+    {
+        QString OldDoc, OldRev, NewDoc, NewRev, NewProject, NewDesc, NewNumber, NewStatus, NewOwner;
+    };
+    QString User;
+    QList<Doc> Docs;
+
+    void WritePositional(TestVaultWriter& out) const;
+    void ReadPositional(TestVaultReader& in);
+};

@@ -7,13 +7,17 @@
 #include "testvault/TestVaultState.h"
 #include "testvault/TestVaultWriter.h"
 
-#include <algorithm>
-#include <iterator>
 
 namespace {
 
-// Positional codes whose bodies this vault does not model.
-constexpr int kUnmodelled[] = {1044, 1045, 1046, 1047, 1051, 1052, 1058, 1059, 1060, 1061, 1064};
+// Records the vault keeps as the bytes the client sent (workflow, title-block
+// definitions, the two property mappings): each get code with its set code.
+struct StoredPair
+{
+    int get;
+    int set;
+};
+constexpr StoredPair kStored[] = {{1047, 1046}, {1051, 1052}, {1059, 1058}, {1061, 1060}};
 
 // The leading int "Request" of a code-first body must repeat the header's code.
 void requireCode(TestVaultReader& in, int request)
@@ -24,10 +28,36 @@ void requireCode(TestVaultReader& in, int request)
                              std::to_string(request));
 }
 
-// A request template's "Obj" flag; without a payload there is nothing to store.
-bool payloadPresent(TestVaultReader& in)
+// A code-first request with an optional record: the record is read when its
+// flag is set, and stored unless the gate refused; without a record there is
+// nothing to store.
+template <class Record, class Store>
+qint32 storePayload(TestVaultReader& in, int request, qint32 gate, Store&& store)
 {
-    return in.Int() != 0;
+    requireCode(in, request);
+    Record record;
+    const bool present = in.Int() != 0;
+    if (present)
+        record.ReadPositional(in);
+    if (gate != TestVaultState::kOk)
+        return gate;
+    return present ? store(record) : TestVaultState::kInvalidRequest;
+}
+
+// A record kept as its bytes: the rest of the block.
+struct RawRecord
+{
+    QByteArray Bytes;
+    void ReadPositional(TestVaultReader& in) { Bytes = in.Raw(in.Source().Remaining()); }
+};
+
+const StoredPair* storedPair(int request)
+{
+    for (const StoredPair& pair : kStored) {
+        if (pair.get == request || pair.set == request)
+            return &pair;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -45,9 +75,12 @@ bool TestVaultAdminXml::IsPositional(int request)
     case kSetUserInfo:
     case kGetRevData:
     case kGetUnusedDocs:
+    case kGetCustPropInfo:
+    case kSetCustPropInfo:
+    case kCopyProject:
         return true;
     default:
-        return std::find(std::begin(kUnmodelled), std::end(kUnmodelled), request) != std::end(kUnmodelled);
+        return storedPair(request) != nullptr;
     }
 }
 
@@ -62,17 +95,12 @@ QByteArray TestVaultAdminXml::Run(int request, const QByteArray& body, TestVault
     TestVaultWriter fields;
 
     switch (request) {
-    case kSetRevisionInfo: {
-        requireCode(in, request);
-        TestVaultRevisionInfo scheme;
-        const bool present = payloadPresent(in);
-        if (present)
-            scheme.ReadPositional(in);
-        if (ok())
-            code = present ? (state.SetRevisionScheme(scheme), TestVaultState::kOk)
-                           : TestVaultState::kInvalidRequest;
+    case kSetRevisionInfo:
+        code = storePayload<TestVaultRevisionInfo>(in, request, code, [&](const TestVaultRevisionInfo& scheme) {
+            state.SetRevisionScheme(scheme);
+            return TestVaultState::kOk;
+        });
         break;
-    }
     case kGetNotificationInfo: {
         requireCode(in, request);
         fields.Int(ok() ? 1 : 0);
@@ -80,17 +108,12 @@ QByteArray TestVaultAdminXml::Run(int request, const QByteArray& body, TestVault
             state.Notifications().WritePositional(fields);
         break;
     }
-    case kSetNotificationInfo: {
-        requireCode(in, request);
-        TestVaultNotificationInfo info;
-        const bool present = payloadPresent(in);
-        if (present)
-            info.ReadPositional(in);
-        if (ok())
-            code = present ? (state.SetNotifications(info), TestVaultState::kOk)
-                           : TestVaultState::kInvalidRequest;
+    case kSetNotificationInfo:
+        code = storePayload<TestVaultNotificationInfo>(in, request, code, [&](const TestVaultNotificationInfo& info) {
+            state.SetNotifications(info);
+            return TestVaultState::kOk;
+        });
         break;
-    }
     case kTestQueue:
         requireCode(in, request);
         if (ok())
@@ -107,14 +130,26 @@ QByteArray TestVaultAdminXml::Run(int request, const QByteArray& body, TestVault
             info.WritePositional(fields);
         break;
     }
-    case kSetUserInfo: {
+    case kSetUserInfo:
+        code = storePayload<TestVaultUserInfo>(in, request, code,
+                                               [&](const TestVaultUserInfo& info) { return state.SetUserInfo(info); });
+        break;
+    case kCopyProject:
+        code = storePayload<TestVaultCopyProjectInfo>(
+            in, request, code, [&](const TestVaultCopyProjectInfo& copy) { return state.CopyDocuments(copy); });
+        break;
+    case kGetCustPropInfo:
+    case kGetCustPropInfoAlt:
         requireCode(in, request);
-        TestVaultUserInfo info;
-        const bool present = payloadPresent(in);
-        if (present)
-            info.ReadPositional(in);
+        // The definitions follow always, with no presence flag.
+        TestVaultCustPropDef::WriteList(fields, ok() ? state.CustPropDefs() : QList<TestVaultCustPropDef>());
+        break;
+    case kSetCustPropInfo:
+    case kSetCustPropInfoAlt: {
+        requireCode(in, request);
+        const QList<TestVaultCustPropDef> defs = TestVaultCustPropDef::ReadList(in);
         if (ok())
-            code = present ? state.SetUserInfo(info) : TestVaultState::kInvalidRequest;
+            code = state.SetCustPropDefs(defs);
         break;
     }
     case kGetRevData: {
@@ -157,14 +192,24 @@ QByteArray TestVaultAdminXml::Run(int request, const QByteArray& body, TestVault
         if (ok())
             state.UnusedDocs().WritePositional(fields);
         break;
-    default:
-        // Read as a whole block already; nothing of it is understood here.
-        *result = ok() ? TestVaultState::kInvalidRequest : code;
-        {
-            TestVaultWriter reply;
-            TestVaultReplies::WriteError(reply, *result);
-            return reply.Bytes();
+    default: {
+        const StoredPair* pair = storedPair(request);
+        if (!pair)
+            throw TestVaultError("positional admin request " + std::to_string(request) + " is not served");
+        if (request == pair->set) {
+            code = storePayload<RawRecord>(in, request, code, [&](const RawRecord& record) {
+                state.SetStoredObject(request, record.Bytes);
+                return TestVaultState::kOk;
+            });
+            break;
         }
+        requireCode(in, request);
+        const QByteArray stored = ok() ? state.StoredObject(pair->set) : QByteArray();
+        // Nothing stored yet answers no record, which leaves the client's own.
+        fields.Int(stored.isEmpty() ? 0 : 1);
+        fields.Raw(stored);
+        break;
+    }
     }
     TestVaultReplies::RequireConsumed(source, "positional admin body");
 

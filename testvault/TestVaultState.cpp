@@ -1135,3 +1135,57 @@ int TestVaultState::FileDataForm() const
     std::lock_guard lock(m_mutex);
     return m_fileDataForm;
 }
+
+// --- custom properties and copies ------------------------------------------------
+
+QList<TestVaultCustPropDef> TestVaultState::CustPropDefs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_custPropDefs;
+}
+
+qint32 TestVaultState::SetCustPropDefs(const QList<TestVaultCustPropDef>& defs)
+{
+    std::lock_guard lock(m_mutex);
+    QStringList names;
+    for (const TestVaultCustPropDef& def : defs) {
+        if (def.Name.trimmed().isEmpty() || contains(names, def.Name))
+            return kInvalidRequest;
+        names.append(def.Name);
+    }
+    m_custPropDefs = defs;
+    m_propertyNames = names;
+    return kOk;
+}
+
+qint32 TestVaultState::CopyDocuments(const TestVaultCopyProjectInfo& copy)
+{
+    std::lock_guard lock(m_mutex);
+    if (findUser(copy.User) < 0)
+        return kUnknownUser;
+    QList<Project> projects = m_projects;
+    for (const TestVaultCopyProjectInfo::Doc& doc : copy.Docs) {
+        const Document* source = nullptr;
+        for (const Project& project : m_projects) {
+            for (const Document& document : project.Documents) {
+                if (document.Name.compare(doc.OldDoc, Qt::CaseInsensitive) == 0 && !source)
+                    source = &document;
+            }
+        }
+        if (!source)
+            return kUnknownDocument;
+        const int target = findProject(doc.NewProject);
+        if (target < 0)
+            return kUnknownProject;
+        if (doc.NewDoc.trimmed().isEmpty())
+            return kInvalidRequest;
+        for (const Document& existing : projects[target].Documents) {
+            if (existing.Name.compare(doc.NewDoc, Qt::CaseInsensitive) == 0)
+                return kInvalidRequest;
+        }
+        projects[target].Documents.append(Document{doc.NewDoc, doc.NewRev.isEmpty() ? source->Revision : doc.NewRev,
+                                                   doc.NewOwner});
+    }
+    m_projects = projects;
+    return kOk;
+}

@@ -40,6 +40,7 @@ public:
     static constexpr qint32 kNotSingleUser = 313;
     static constexpr qint32 kSearchDisabled = 320;
     static constexpr qint32 kUnknownRevision = 340;
+    static constexpr qint32 kUnknownDocument = 341;
     static constexpr qint32 kQueueUnreachable = 750;
     static constexpr qint32 kServerStarting = 900;
     static constexpr qint32 kProjectExists = 1004;
@@ -193,6 +194,15 @@ public:
     TestVaultGlobalSettings GlobalSettings() const;
     void SetGlobalSettings(const TestVaultGlobalSettings& settings);
 
+    // Custom property definitions; their names are the vault's property names.
+    // An empty or repeated name (in any case) is kInvalidRequest.
+    QList<TestVaultCustPropDef> CustPropDefs() const;
+    qint32 SetCustPropDefs(const QList<TestVaultCustPropDef>& defs);
+    // Copies each named document into its new project under its new name,
+    // revision and owner; all or nothing. kUnknownUser for the user,
+    // kUnknownProject, kUnknownDocument (no project holds OldDoc) or
+    // kInvalidRequest (an empty or taken new name).
+    qint32 CopyDocuments(const TestVaultCopyProjectInfo& copy);
     TestVaultRevisionInfo RevisionScheme() const;
     void SetRevisionScheme(const TestVaultRevisionInfo& scheme);
     QStringList PropertyNames() const;
@@ -336,6 +346,7 @@ private:
     QStringList m_missingArchiveDirs;
     TestVaultRevisionInfo m_revisionScheme;
     QStringList m_propertyNames;
+    QList<TestVaultCustPropDef> m_custPropDefs;
     TestVaultStartupInfo m_startupInfo;
     bool m_serverOption = false;
     TestVaultNotificationInfo m_notifications;

@@ -33,7 +33,8 @@ protected:
         if (params)
             params(out);
         client = std::make_unique<RawClient>(server.AdminPort());
-        client->Send(AdminRequest(as, "pw", request, out.Bytes(), blob));
+        sent = AdminRequest(as, "pw", request, out.Bytes(), blob);
+        client->Send(sent);
         return in().Int();
     }
 
@@ -44,7 +45,8 @@ protected:
         TestVaultWriter out;
         body(out);
         client = std::make_unique<RawClient>(server.AdminPort());
-        client->Send(AdminRequest(as, "pw", request) + WithLength(out.Bytes()));
+        sent = AdminRequest(as, "pw", request) + WithLength(out.Bytes());
+        client->Send(sent);
         TestVaultReader raw(*client);
         const qint32 length = raw.Int();
         reply = std::make_unique<TestVaultBufferSource>(client->ReadExactly(length));
@@ -56,13 +58,20 @@ protected:
         return err;
     }
 
-    // What the server sent on the last connection, once it ended.
+    // What the server answered the last request, once its connection ended
+    // (connections end in any order, so it is found by what it received).
     QByteArray lastSent()
     {
         client->Close();
         const int n = server.Accepted(Port::Admin);
         EXPECT_TRUE(server.WaitForConnections(Port::Admin, n));
-        return server.Connections(Port::Admin).constLast().Sent;
+        const QList<TestVaultRecord> records = server.Connections(Port::Admin);
+        for (auto it = records.crbegin(); it != records.crend(); ++it) {
+            if (it->Received == sent)
+                return it->Sent;
+        }
+        ADD_FAILURE() << "no connection received the last request";
+        return {};
     }
 
     TestVaultReader in() { return TestVaultReader(*client); }
@@ -91,6 +100,7 @@ protected:
 
     TestVaultServer server;
     std::unique_ptr<RawClient> client;
+    QByteArray sent;
     std::unique_ptr<TestVaultBufferSource> reply;
     std::unique_ptr<TestVaultReader> replyIn;
 };
@@ -200,8 +210,8 @@ TEST_F(TestVaultAdminOpsTest, DeletingAProjectListsTheDocumentsThatKeepIt)
     EXPECT_EQ(call(1025, strings({"P"})), 301);
     const QByteArray block = QByteArray("83") + "1f000000" + "0140" + "000002" + "020002" + "040002" +
                              "060006" + "6400" + "5100" + "4100" + "61006e006e00";
-    const QByteArray sent = lastSent();
-    EXPECT_EQ(sent.mid(4).toHex().toStdString(),
+    const QByteArray answer = lastSent();
+    EXPECT_EQ(answer.mid(4).toHex().toStdString(),
               (QByteArray("01") + "1f000000" + block + "04000000" + "01000000").toStdString());
 
     // Every other refusal carries an empty table too; success carries nothing.
@@ -553,9 +563,6 @@ TEST_F(TestVaultAdminOpsTest, UnusedDocumentsTableTravelsByColumns)
     client->Send(AdminRequest("root", "pw", 1501) + WithLength(wrong.Bytes()));
     EXPECT_TRUE(client->ReadToEnd().isEmpty());
 
-    // A positional request this vault does not model still gets a whole reply.
-    EXPECT_EQ(xml(1046, [](TestVaultWriter& w) { w.Int(1046), w.Int(0); }), 13);
-    EXPECT_EQ(reply->Remaining(), 0);
 }
 
 TEST_F(TestVaultAdminOpsTest, RequestsNoPageSendsAreRecordedOrStored)
@@ -594,4 +601,92 @@ TEST_F(TestVaultAdminOpsTest, RequestsNoPageSendsAreRecordedOrStored)
     EXPECT_EQ(call(1066, [&](TestVaultWriter& w) { w.Raw(object.left(3)); }), 0);
     EXPECT_EQ(call(1065, [](TestVaultWriter& w) { w.Int(0); }), 0);
     EXPECT_EQ(client->ReadExactly(3), object.left(3));
+}
+
+TEST_F(TestVaultAdminOpsTest, PropertyDefinitionsAndStoredRecordsRoundTrip)
+{
+    auto defsBody = [](qint32 code, const QList<TestVaultCustPropDef>& defs) {
+        return [=](TestVaultWriter& w) {
+            w.Int(code);
+            TestVaultCustPropDef::WriteList(w, defs);
+        };
+    };
+    const QList<TestVaultCustPropDef> defs = {{"Material", 0, 1, 2, {"Steel", "Brass"}}, {"Weight", 0, 0, 1, {}}};
+    EXPECT_EQ(xml(1044, [](TestVaultWriter& w) { w.Int(1044); }), 0);
+    EXPECT_EQ(replyIn->Int(), 0) << "an empty list follows with no presence flag";
+    EXPECT_EQ(xml(1045, defsBody(1045, defs)), 0);
+    EXPECT_EQ(xml(1045, defsBody(1045, {{"a", 0, 0, 0, {}}, {"A", 0, 0, 0, {}}})), 13) << "names repeat";
+    EXPECT_EQ(xml(1045, defsBody(1045, {{" ", 0, 0, 0, {}}})), 13) << "empty name";
+
+    // The positional twins under 1065 and 1066 share the definitions; the
+    // archive forms of those codes still keep their own object.
+    EXPECT_EQ(xml(1065, [](TestVaultWriter& w) { w.Int(1065); }), 0);
+    EXPECT_EQ(TestVaultCustPropDef::ReadList(*replyIn), defs);
+    EXPECT_EQ(reply->Remaining(), 0);
+    EXPECT_EQ(xml(1066, defsBody(1066, {defs[1]})), 0);
+    EXPECT_EQ(call(1037, [](TestVaultWriter& w) { w.Int(0); }), 0);
+    EXPECT_EQ(in().ArchiveStringArray(), QStringList({"Weight"})) << "property names follow the definitions";
+    EXPECT_EQ(call(1065, [](TestVaultWriter& w) { w.Int(0); }), 13) << "no archive object stored";
+
+    // Workflow, title-block and mapping records are kept as sent.
+    const QByteArray record = QByteArray::fromHex("020000000100000001000000610000000000");
+    EXPECT_EQ(xml(1047, [](TestVaultWriter& w) { w.Int(1047); }), 0);
+    EXPECT_EQ(replyIn->Int(), 0) << "nothing stored: no record";
+    for (const auto& [set, get] : {std::pair{1046, 1047}, {1052, 1051}, {1058, 1059}, {1060, 1061}}) {
+        EXPECT_EQ(xml(set,
+                      [&, set = set](TestVaultWriter& w) {
+                          w.Int(set);
+                          w.Int(1);
+                          w.Raw(record + QByteArray(1, char(set & 0xFF)));
+                      }),
+                  0)
+            << set;
+        EXPECT_EQ(xml(get, [get = get](TestVaultWriter& w) { w.Int(get); }), 0) << get;
+        EXPECT_EQ(replyIn->Int(), 1);
+        EXPECT_EQ(replyIn->Raw(reply->Remaining()), record + QByteArray(1, char(set & 0xFF))) << get;
+    }
+    EXPECT_EQ(xml(1046, [](TestVaultWriter& w) { w.Int(1046), w.Int(0); }), 13) << "no record to store";
+}
+
+TEST_F(TestVaultAdminOpsTest, CopyProjectCopiesTheNamedDocuments)
+{
+    server.State().AddProject("Src");
+    server.State().AddProject("Dst");
+    server.State().AddDocument("Src", {"part.prt", "C", "ann"});
+    auto copy = [&](const TestVaultCopyProjectInfo& info) {
+        return xml(1064, [&](TestVaultWriter& w) {
+            w.Int(1064);
+            w.Int(1);
+            info.WritePositional(w);
+        });
+    };
+    TestVaultCopyProjectInfo info;
+    info.User = "bob";
+    info.Docs.append({"PART.prt", "C", "part-copy.prt", "A", "dst", "", "", "", "bob"});
+    const struct
+    {
+        const char* name;
+        std::function<void(TestVaultCopyProjectInfo&)> spoil;
+        qint32 expected;
+    } refusals[] = {
+        {"unknown user", [](TestVaultCopyProjectInfo& i) { i.User = "ghost"; }, 23},
+        {"unknown source document", [](TestVaultCopyProjectInfo& i) { i.Docs[0].OldDoc = "none"; }, 341},
+        {"unknown target project", [](TestVaultCopyProjectInfo& i) { i.Docs[0].NewProject = "none"; }, 302},
+        {"a second copy under a taken name", [](TestVaultCopyProjectInfo& i) { i.Docs.append(i.Docs[0]); }, 13},
+    };
+    for (const auto& r : refusals) {
+        TestVaultCopyProjectInfo spoilt = info;
+        r.spoil(spoilt);
+        EXPECT_EQ(copy(spoilt), r.expected) << r.name;
+    }
+    TestVaultState::Project dst;
+    ASSERT_TRUE(server.State().FindProject("Dst", &dst));
+    EXPECT_TRUE(dst.Documents.isEmpty()) << "a refused batch copies nothing";
+
+    EXPECT_EQ(copy(info), 0);
+    ASSERT_TRUE(server.State().FindProject("Dst", &dst));
+    ASSERT_EQ(dst.Documents.size(), 1);
+    EXPECT_EQ(dst.Documents[0].Name, "part-copy.prt");
+    EXPECT_EQ(dst.Documents[0].Revision, "A");
+    EXPECT_EQ(dst.Documents[0].Owner, "bob");
 }
