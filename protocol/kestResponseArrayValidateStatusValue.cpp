@@ -1,0 +1,29 @@
+#include "protocol/kestResponseArrayValidateStatusValue.h"
+
+#include "model/kestReadLimits.h"
+#include "protocol/XMLStore.h"
+
+int kestResponseArrayValidateStatusValue::Write(XMLStore& store) const
+{
+    if (!store.IsWriting())
+        return 0;
+    store.WriteInt("Size", qint32(m_results.size()));
+    for (const kestError& result : m_results)
+        result.Write(store);
+    return 1;
+}
+
+int kestResponseArrayValidateStatusValue::Read(XMLStore& store)
+{
+    if (!store.IsReading())
+        return 0;
+    const qint32 size = store.ReadInt("Size");
+    if (size < 1)
+        return 1;
+    // Each record needs its code at the least.
+    kestReadLimits::RequireRemaining(store, qint64(size) * 4);
+    m_results.resize(size);
+    for (kestError& result : m_results)
+        result.Read(store);
+    return 1;
+}
