@@ -27,6 +27,10 @@ class CArchiveException;
 class CFileException;
 class CMemoryException;
 class kestPXVRequestInfo;
+class kestPreviewBitmap;
+class kestPreviewDrawer;
+class kestPreviewInfo;
+class kestPreviewWindow;
 class kestPXVResponseInfo;
 class kestAcadDrawingDataMap;
 class kestAcadTitleBlockOptions;
@@ -170,6 +174,21 @@ public:
     // Any request with any response; the code is the response's.
     bool RunRequest(kestRequestInfo* request, kestResponseInfo* response, int& code);
 
+    // What draws preview data; the application's, not owned. Without one no
+    // preview is drawn.
+    void SetPreviewDrawer(kestPreviewDrawer* drawer);
+    // Fetches a preview with an empty current project and fills the holder:
+    // a drawn bitmap (kind 1) or a playable metafile (kind 2). A missing
+    // holder is refused with 13.
+    bool GetPreviewInfo(const QString& doc, const QString& rev, const QString& config,
+                        kestPreviewWindow* window, kestPreviewInfo* info, int width, int height, int margin,
+                        int& code);
+    // Fetches a preview under the given project and draws it into the slot;
+    // a preview that cannot be drawn gives 1.
+    bool DrawPreview(const QString& doc, const QString& rev, const QString& config, const QString& project,
+                     kestPreviewWindow* window, kestPreviewBitmap& bitmap, int width, int height, int margin,
+                     int& code);
+
     // Runs one step of an exchange and turns whatever it throws into a result
     // code: 1 for memory, 40 for the framework's and the stream's failures,
     // a thrown int as itself; 0 when it ran through.
@@ -222,4 +241,5 @@ private:
     kestEndpoint m_dataEndpoint;
     bool m_loggedIn = false;
     bool m_restricted = false;
+    kestPreviewDrawer* m_previewDrawer = nullptr;
 };

@@ -20,6 +20,8 @@
 #include "protocol/XMLStore.h"
 #include "protocol/kestPXVRequestInfo2.h"
 #include "protocol/kestPXVResponseInfo2.h"
+#include "protocol/kestPreviewDrawer.h"
+#include "protocol/kestPreviewInfo.h"
 #include "protocol/kestRequestAddAttachment.h"
 #include "protocol/kestRequestArrayValidStatuses.h"
 #include "protocol/kestRequestArrayValidateStatusValue.h"
@@ -83,6 +85,8 @@
 #include "protocol/kestResponseSetStatusSet.h"
 #include "protocol/kestResponseSetTreeUpdateMode.h"
 #include "protocol/kestStringUtils.h"
+
+#include <utility>
 
 namespace {
 
@@ -645,4 +649,65 @@ bool kestConnection::RunRequest(kestRequestInfo* request, kestResponseInfo* resp
     Transact(request, response);
     code = response->GetErrorCode();
     return code == 0;
+}
+
+void kestConnection::SetPreviewDrawer(kestPreviewDrawer* drawer)
+{
+    auto lock = LockRequests();
+    m_previewDrawer = drawer;
+}
+
+bool kestConnection::GetPreviewInfo(const QString& doc, const QString& rev, const QString& config,
+                                    kestPreviewWindow* window, kestPreviewInfo* info, int width, int height,
+                                    int margin, int& code)
+{
+    if (!info) {
+        code = 13;
+        return false;
+    }
+    auto lock = LockRequests();
+    qint32 size = 0;
+    qint32 kind = 0;
+    QByteArray data;
+    if (!GetPreviewBitmap(doc, rev, config, QString(), size, kind, data, code))
+        return false;
+    info->m_nKind = kind;
+    switch (kind) {
+    case kestPreviewKind::packedDib:
+    case kestPreviewKind::encoded: {
+        const bool drawn =
+            m_previewDrawer && m_previewDrawer->DrawPreviewImage(kind, std::move(data), size, window,
+                                                                 info->m_bitmap, width, height, margin);
+        // The holder says it holds a bitmap only when one was drawn.
+        info->m_nKind =
+            drawn && !info->m_bitmap.IsNull() ? kestPreviewInfo::kindBitmap : kestPreviewInfo::kindNone;
+        return drawn;
+    }
+    case kestPreviewKind::metafileBits:
+        info->m_metafile = m_previewDrawer ? m_previewDrawer->SetWinMetaFileBits(data) : QByteArray();
+        if (info->m_metafile.isEmpty()) {
+            info->m_nKind = kestPreviewInfo::kindNone;
+            return false;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool kestConnection::DrawPreview(const QString& doc, const QString& rev, const QString& config,
+                                 const QString& project, kestPreviewWindow* window, kestPreviewBitmap& bitmap,
+                                 int width, int height, int margin, int& code)
+{
+    auto lock = LockRequests();
+    qint32 size = 0;
+    qint32 kind = 0;
+    QByteArray data;
+    if (!GetPreviewBitmap(doc, rev, config, project, size, kind, data, code))
+        return false;
+    const bool drawn =
+        m_previewDrawer &&
+        m_previewDrawer->DrawPreviewImage(kind, std::move(data), size, window, bitmap, width, height, margin);
+    code = drawn ? 0 : 1;
+    return drawn;
 }

@@ -1,6 +1,6 @@
 #include "protocol/kestRequestGetDocFullPath.h"
 
-#include "model/kestReadLimits.h"
+#include "model/kestStreamHelpers.h"
 #include "protocol/XMLStore.h"
 
 int kestRequestGetDocFullPath::Write(XMLStore& store) const
@@ -20,11 +20,7 @@ int kestRequestGetDocFullPath::Read(XMLStore& store)
         return 0;
     m_Doc = store.ReadString("Doc");
     m_hiddenProjects.clear();
-    const qint32 count = store.ReadInt("proj_count");
-    if (count <= 0)
-        return 1;
-    // Every string needs its marker and byte count at the least.
-    kestReadLimits::RequireRemaining(store, qint64(count) * 8);
+    const qint32 count = ReadBoundedCount(store, "proj_count", kestStreamLimits::kMinStringBytes);
     m_hiddenProjects.reserve(count);
     for (qint32 i = 0; i < count; ++i)
         m_hiddenProjects.append(store.ReadString("hidden_project"));

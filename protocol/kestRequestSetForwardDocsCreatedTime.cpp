@@ -1,6 +1,6 @@
 #include "protocol/kestRequestSetForwardDocsCreatedTime.h"
 
-#include "model/kestReadLimits.h"
+#include "model/kestStreamLimits.h"
 #include "protocol/XMLStore.h"
 #include "protocol/kestBodyValues.h"
 
@@ -43,7 +43,7 @@ int kestRequestSetForwardDocsCreatedTime::Read(XMLStore& store)
     m_hasTimes = false;
     if (m_Docs.isEmpty())
         return 1;
-    kestReadLimits::RequireRemaining(store, qint64(m_Docs.size()) * 4);
+    kestStreamLimits::RequireItems(store, m_Docs.size(), kestStreamLimits::kMinIntBytes);
     m_times.reserve(m_Docs.size());
     for (qsizetype i = 0; i < m_Docs.size(); ++i)
         m_times.append(ReadTime(store, "CTime"));

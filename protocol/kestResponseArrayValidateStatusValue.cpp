@@ -1,6 +1,6 @@
 #include "protocol/kestResponseArrayValidateStatusValue.h"
 
-#include "model/kestReadLimits.h"
+#include "model/kestStreamHelpers.h"
 #include "protocol/XMLStore.h"
 
 int kestResponseArrayValidateStatusValue::Write(XMLStore& store) const
@@ -17,11 +17,10 @@ int kestResponseArrayValidateStatusValue::Read(XMLStore& store)
 {
     if (!store.IsReading())
         return 0;
-    const qint32 size = store.ReadInt("Size");
+    // Each record needs its code at the least.
+    const qint32 size = ReadBoundedCount(store, "Size", kestStreamLimits::kMinIntBytes);
     if (size < 1)
         return 1;
-    // Each record needs its code at the least.
-    kestReadLimits::RequireRemaining(store, qint64(size) * 4);
     m_results.resize(size);
     for (kestError& result : m_results)
         result.Read(store);

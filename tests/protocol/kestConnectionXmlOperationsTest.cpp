@@ -9,6 +9,9 @@
 #include "platform/CException.h"
 #include "protocol/XMLStore.h"
 #include "protocol/kestConnection.h"
+#include "protocol/kestPreviewDrawer.h"
+#include "protocol/kestPreviewInfo.h"
+#include "protocol/kestPreviewWindow.h"
 #include "protocol/kestRequestInfoNoParams.h"
 #include "protocol/kestResponseInfo.h"
 #include "support/LoopbackPeer.h"
@@ -380,4 +383,104 @@ TEST(kestConnectionXmlOperations, UserInfoIsClearedThenFilled)
     EXPECT_EQ(connection.GetUserInfo("kim", &info).GetCode(), 9);
     EXPECT_EQ(info.m_UserName, "");
     EXPECT_EQ(server.Bodies().value(0).toHex(), Wstr("kim").toHex());
+}
+
+namespace {
+
+// Draws a 1x1 picture for data "ok", nothing otherwise; plays bits "wmf".
+class FakeDrawer : public kestPreviewDrawer
+{
+public:
+    bool DrawPreviewImage(int kind, QByteArray data, int size, kestPreviewWindow*, kestPreviewBitmap& bitmap,
+                          int, int, int) override
+    {
+        kinds << kind;
+        sizes << size;
+        if (data != "ok")
+            return false;
+        bitmap = kestPreviewBitmap(1, 1, QByteArray(4, '\xff'));
+        return true;
+    }
+    QByteArray SetWinMetaFileBits(const QByteArray& bits) override
+    {
+        return bits == "wmf" ? QByteArray("played") : QByteArray();
+    }
+
+    QList<int> kinds;
+    QList<int> sizes;
+};
+
+QByteArray previewReply(qint32 kind, const QByteArray& data)
+{
+    return kOk + Le32(kind) + Le32(qint32(data.size())) +
+           (data.isEmpty() ? QByteArray() : Le32(data.size()) + data);
+}
+
+} // namespace
+
+TEST(kestConnectionXmlOperations, PreviewsAreDecodedIntoTheHolder)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray reply;
+        bool result;
+        int kind;
+    } cases[] = {
+        {"a bitmap that draws", previewReply(1, "ok"), true, kestPreviewInfo::kindBitmap},
+        {"an encoded picture that draws", previewReply(3, "ok"), true, kestPreviewInfo::kindBitmap},
+        {"a bitmap that does not draw holds nothing", previewReply(1, "bad"), false,
+         kestPreviewInfo::kindNone},
+        {"metafile bits", previewReply(2, "wmf"), true, kestPreviewInfo::kindMetafile},
+        {"bits that form no metafile", previewReply(2, "xyz"), false, kestPreviewInfo::kindNone},
+        {"no preview", previewReply(0, ""), true, kestPreviewInfo::kindNone},
+        {"a server error", Le32(41) + Wstr("") + Le32(0) + Le32(0), false, kestPreviewInfo::kindNone},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server({c.reply});
+        kestConnection connection;
+        initLoopback(connection, server.Port());
+        FakeDrawer drawer;
+        connection.SetPreviewDrawer(&drawer);
+        connection.SetProject("P");
+        kestPreviewWindow window(QSize(10, 10));
+        kestPreviewInfo info;
+        int code = -1;
+        EXPECT_EQ(connection.GetPreviewInfo("d", "B", "c", &window, &info, 10, 10, 1, code), c.result)
+            << c.name;
+        EXPECT_EQ(info.m_nKind, c.kind) << c.name;
+        EXPECT_EQ(info.m_bitmap.IsNull(), c.kind != kestPreviewInfo::kindBitmap) << c.name;
+        // The preview always goes out under an empty project, which stays.
+        EXPECT_EQ(server.HeaderProject(0).toHex(), Wstr("").toHex()) << c.name;
+        EXPECT_EQ(connection.GetProject(), "") << c.name;
+    }
+
+    kestConnection connection;
+    initLoopback(connection, peer::DeadPort());
+    int code = -1;
+    EXPECT_FALSE(connection.GetPreviewInfo("d", "B", "c", nullptr, nullptr, 10, 10, 1, code));
+    EXPECT_EQ(code, 13);
+}
+
+TEST(kestConnectionXmlOperations, DrawPreviewReportsWhetherItDrew)
+{
+    ScriptedServer server(
+        {previewReply(1, "ok"), previewReply(1, "bad"), Le32(7) + Wstr("") + Le32(0) + Le32(0)});
+    kestConnection connection;
+    initLoopback(connection, server.Port());
+    FakeDrawer drawer;
+    connection.SetPreviewDrawer(&drawer);
+    kestPreviewWindow window(QSize(10, 10));
+    kestPreviewBitmap bitmap;
+    int code = -1;
+    EXPECT_TRUE(connection.DrawPreview("d", "B", "c", "P", &window, bitmap, 10, 10, 1, code));
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(bitmap.IsNull());
+    EXPECT_EQ(drawer.sizes.value(0), 2);
+    EXPECT_FALSE(connection.DrawPreview("d", "B", "c", "P", &window, bitmap, 10, 10, 1, code));
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(connection.DrawPreview("d", "B", "c", "P", &window, bitmap, 10, 10, 1, code));
+    EXPECT_EQ(code, 7);
+    EXPECT_EQ(drawer.kinds.size(), 2);
+    EXPECT_EQ(server.HeaderProject(0).toHex(), Wstr("P").toHex());
 }
