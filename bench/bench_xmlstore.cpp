@@ -1,6 +1,7 @@
 // Throughput of the positional value stream, writing and reading ints, texts
 // and byte blocks, beside a memcpy of the same bytes measured in the same run.
 
+#include "MemcpyBaseline.h"
 #include "protocol/XMLStore.h"
 
 #include <benchmark/benchmark.h>
@@ -84,13 +85,7 @@ void BM_Read(benchmark::State& state, Step write, Step read)
 // The floor for any stream: copying the same bytes once.
 void BM_MemcpyBaseline(benchmark::State& state, Step write)
 {
-    const QByteArray bytes = bytesOf(write);
-    QByteArray target(bytes.size(), '\0');
-    for (auto _ : state) {
-        std::memcpy(target.data(), bytes.constData(), size_t(bytes.size()));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    RunMemcpyBaseline(state, bytesOf(write));
 }
 
 } // namespace

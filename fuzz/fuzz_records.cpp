@@ -6,11 +6,20 @@
 // the rest is the stream it reads.
 
 #include "model/kestArrayOfCStringArrays.h"
+#include "model/kestCatalogStatus.h"
 #include "model/kestCustPropDefsInfo.h"
+#include "model/kestDeleteRevInfo.h"
 #include "model/kestGlobalSettings.h"
+#include "model/kestNotificationInfo.h"
 #include "model/kestProjectInfo.h"
 #include "model/kestProjects.h"
+#include "model/kestRevisionInfo.h"
+#include "model/kestServerInfo.h"
 #include "model/kestStringSet.h"
+#include "model/kestUserInfo.h"
+#include "model/kestVaultRepairInfo.h"
+#include "model/kestVaultStartupInfo.h"
+#include "model/kestVaultStatusInfo.h"
 
 #include "platform/CArchive.h"
 #include "platform/CException.h"
@@ -27,8 +36,7 @@ namespace {
 using StreamReader = std::function<void(XMLStore&)>;
 using ArchiveReader = std::function<void(CArchive&)>;
 
-template <typename Record>
-ArchiveReader serialized()
+template <typename Record> ArchiveReader serialized()
 {
     return [](CArchive& ar) {
         Record record;
@@ -36,8 +44,7 @@ ArchiveReader serialized()
     };
 }
 
-template <typename Record>
-StreamReader positional()
+template <typename Record> StreamReader positional()
 {
     return [](XMLStore& store) {
         Record record;
@@ -48,10 +55,11 @@ StreamReader positional()
 const std::vector<StreamReader>& streamReaders()
 {
     static const std::vector<StreamReader> readers = {
-        positional<kestStringSet>(),
-        positional<kestUnusedNonRevManagedDocsInfo>(),
-        positional<kestCustPropDefsInfo>(),
-        positional<kestGlobalSettings>(),
+        positional<kestStringSet>(),          positional<kestUnusedNonRevManagedDocsInfo>(),
+        positional<kestCustPropDefsInfo>(),   positional<kestGlobalSettings>(),
+        positional<kestRevisionInfo>(),       positional<kestRevSchemeInfo>(),
+        positional<kestArrayValidStatuses>(), positional<kestVaultStatusInfo>(),
+        positional<kestUserInfo>(),           positional<kestNotificationInfo>(),
     };
     return readers;
 }
@@ -66,6 +74,12 @@ const std::vector<ArchiveReader>& archiveReaders()
             kestProjects::ReceiveList(ar, root);
             kestProjects::DeleteList(root);
         },
+        serialized<kestRevisionInfo>(),
+        serialized<kestDeleteRevInfo>(),
+        serialized<kestServerInfo>(),
+        serialized<kestVaultRepairInfo>(),
+        serialized<kestVaultStartupInfo>(),
+        serialized<kestCatalogStatus>(),
     };
     return readers;
 }

@@ -1,6 +1,6 @@
 #include "model/kestArrayOfCStringArrays.h"
 
-#include "model/kestStreamLimits.h"
+#include "model/kestStreamHelpers.h"
 #include "platform/CException.h"
 #include "protocol/XMLStore.h"
 
@@ -47,10 +47,9 @@ int kestArrayOfCStringArrays::Read(XMLStore& store)
     if (!store.IsReading())
         return 0;
     RemoveAll();
-    const qint32 size = store.ReadInt("Size");
+    // Each list takes at least its own count.
+    const qint32 size = ReadBoundedCount(store, "Size", 4);
     if (size > 0) {
-        // Each list takes at least its own count.
-        kestStreamLimits::RequireItems(store, size, kestStreamLimits::kMinIntBytes);
         Allocate(size);
         for (auto& column : m_Columns)
             store.ReadArray("Array", column);

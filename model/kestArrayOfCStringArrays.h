@@ -49,7 +49,8 @@ public:
                 const QString& c5);
     // Does nothing until initialised; an index a list does not hold raises
     // the framework's invalid-argument exception.
-    void GetRow(int index, QString& c0, QString& c1, QString& c2, QString& c3, QString& c4, QString& c5) const;
+    void GetRow(int index, QString& c0, QString& c1, QString& c2, QString& c3, QString& c4,
+                QString& c5) const;
     int GetRowCount() const;
     bool HasRows() const { return GetRowCount() > 0; }
 
@@ -58,4 +59,9 @@ public:
 
 private:
     qint32 m_Initialized = 0;
+};
+
+// The statuses each document asked about may take: list i for document i.
+class kestArrayValidStatuses : public kestArrayOfCStringArrays
+{
 };

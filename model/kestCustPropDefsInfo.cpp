@@ -1,14 +1,14 @@
 #include "model/kestCustPropDefsInfo.h"
 
 #include "model/kestCustPropReserved.h"
-#include "model/kestStreamLimits.h"
+#include "model/kestStreamHelpers.h"
 #include "model/kestStringSet.h"
 #include "protocol/XMLStore.h"
 
 namespace {
 
 // Name, three ints and the allowed values' count: the least an entry takes.
-constexpr qint64 kMinEntryBytes = kestStreamLimits::kMinStringBytes + 4 * kestStreamLimits::kMinIntBytes;
+constexpr qint64 kMinEntryBytes = 8 + 4 * 4;
 
 } // namespace
 
@@ -114,7 +114,8 @@ void kestCustPropDefEntry::ValidateValue(const QString& value)
     if (m_Required != 0 && value.isEmpty())
         throw kestError(70, QStringLiteral("Property: %1 is required.").arg(m_Name));
     if (m_Type == kTypeEnforcedList && !GetAllowedValueSet()->Contains(value))
-        throw kestError(71, QStringLiteral("The value %1 is invalid for property name: %2\r\n").arg(value, m_Name));
+        throw kestError(
+            71, QStringLiteral("The value %1 is invalid for property name: %2\r\n").arg(value, m_Name));
 }
 
 kestError kestCustPropDefEntry::ValidateName()
@@ -257,8 +258,7 @@ int kestCustPropDefsInfo::Read(XMLStore& store)
     if (!store.IsReading())
         return 0;
     RemoveAll();
-    const qint32 count = store.ReadInt("Count");
-    kestStreamLimits::RequireItems(store, count, kMinEntryBytes);
+    const qint32 count = ReadBoundedCount(store, "Count", kMinEntryBytes);
     for (qint32 i = 0; i < count; ++i)
         AddEntry()->Read(store);
     return 1;

@@ -5,6 +5,7 @@
 #include "model/kestFileDataArchiveReader.h"
 #include "model/kestStdioFile.h"
 #include "platform/DebugOutput.h"
+#include "protocol/kestStringUtils.h"
 
 #include <QtEndian>
 
@@ -62,6 +63,18 @@ bool kestFileDataArchiveCreator::Begin(int kind, int rows, int columns, int head
     return true;
 }
 
+bool kestFileDataArchiveCreator::Reserve(qint64 bytes)
+{
+    if (!m_bOwnsBuffer || bytes <= m_buffer.capacity() || bytes > kLargestBlock)
+        return false;
+    try {
+        m_buffer.reserve(qsizetype(bytes));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 bool kestFileDataArchiveCreator::ensure(qint64 size)
 {
     const qint64 have = m_buffer.size();
@@ -70,7 +83,12 @@ bool kestFileDataArchiveCreator::ensure(qint64 size)
     if (!m_bOwnsBuffer)
         return false;
     try {
-        m_buffer.append(qsizetype(qMax(size, have + kGrowStep) - have), '\0');
+        const qint64 grown = qMax(size, have + kGrowStep);
+        // The memory underneath grows by half again, so building a large
+        // block copies it only a few times.
+        if (grown > m_buffer.capacity())
+            m_buffer.reserve(qsizetype(qMax(grown, m_buffer.capacity() + m_buffer.capacity() / 2)));
+        m_buffer.append(qsizetype(grown - have), '\0');
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -115,10 +133,12 @@ QByteArray kestFileDataArchiveCreator::Finish(bool keep)
     if (!IsStarted())
         return QByteArray();
     qToLittleEndian(quint32(m_nPoolPos), m_buffer.data() + 1);
-    QByteArray block(m_buffer.constData(), qsizetype(m_nPoolPos));
-    if (keep)
-        m_buffer = block;
-    return block;
+    if (!keep)
+        return QByteArray(m_buffer.constData(), qsizetype(m_nPoolPos));
+    // Trimmed in place: a block of hundreds of megabytes is not copied again.
+    m_buffer.truncate(qsizetype(m_nPoolPos));
+    m_buffer.squeeze();
+    return m_buffer;
 }
 
 QByteArray kestFileDataArchiveCreator::Release()
@@ -157,7 +177,7 @@ kestError kestFileDataArchiveCreator::CreateFromFile(const QString& path)
         return kestError(52);
     if (opened != 0)
         return kestError(50, QStringLiteral("kestFileDataArchiveCreator::CreateFromFile(%1) failed: %2 (%3)")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(opened)))
+                                 .arg(path, FormatErrorMessage(opened))
                                  .arg(opened));
     if (file.GetFileSize() == 0)
         return kestError(54);

@@ -1,12 +1,12 @@
 #include "model/kestGlobalSettings.h"
 
 #include "model/kestRecordArchive.h"
+#include "protocol/kestStringUtils.h"
 #include "platform/CArchive.h"
 #include "protocol/XMLStore.h"
 
 #include <algorithm>
 #include <vector>
-
 
 IMPLEMENT_SERIAL(kestGlobalSettings, 1)
 
@@ -19,20 +19,20 @@ using GS = kestGlobalSettings;
 struct Field
 {
     const char* tag;
-    qint32 GS::* number = nullptr;
-    QString GS::* text = nullptr;
-    QStringList GS::* list = nullptr;
+    qint32 GS::*number = nullptr;
+    QString GS::*text = nullptr;
+    QStringList GS::*list = nullptr;
 };
 
-constexpr Field I(const char* tag, qint32 GS::* member)
+constexpr Field I(const char* tag, qint32 GS::*member)
 {
     return {tag, member, nullptr, nullptr};
 }
-constexpr Field S(const char* tag, QString GS::* member)
+constexpr Field S(const char* tag, QString GS::*member)
 {
     return {tag, nullptr, member, nullptr};
 }
-constexpr Field L(const char* tag, QStringList GS::* member)
+constexpr Field L(const char* tag, QStringList GS::*member)
 {
     return {tag, nullptr, nullptr, member};
 }
@@ -91,11 +91,13 @@ const Field kPositionalOrder[] = {
 std::vector<Field> makeArchiveOrder()
 {
     std::vector<Field> order(std::begin(kPositionalOrder), std::end(kPositionalOrder));
-    auto moveBehind = [&order](qint32 GS::* moved, qint32 GS::* anchor) {
-        auto from = std::find_if(order.begin(), order.end(), [&](const Field& f) { return f.number == moved; });
+    auto moveBehind = [&order](qint32 GS::*moved, qint32 GS::*anchor) {
+        auto from =
+            std::find_if(order.begin(), order.end(), [&](const Field& f) { return f.number == moved; });
         const Field field = *from;
         order.erase(from);
-        auto to = std::find_if(order.begin(), order.end(), [&](const Field& f) { return f.number == anchor; });
+        auto to =
+            std::find_if(order.begin(), order.end(), [&](const Field& f) { return f.number == anchor; });
         order.insert(to + 1, field);
     };
     moveBehind(&GS::m_WindowsAuthenticationEnabled, &GS::m_ReadOnlyUserOpenDocs);
@@ -141,7 +143,7 @@ void kestGlobalSettings::Serialize(CArchive& ar)
         else if (f.text)
             kestRecordArchive::SerializeString(ar, this->*f.text);
         else
-            kestRecordArchive::SerializeList(ar, this->*f.list);
+            SerializeStringArray(this->*f.list, ar);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "model/kestProjects.h"
 
 #include "model/kestRecordArchive.h"
-#include "model/kestStreamLimits.h"
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 
@@ -13,9 +12,6 @@
 IMPLEMENT_SERIAL(kestProjects, 1)
 
 namespace {
-
-// Five strings of at least one byte and three ints: the least a node takes.
-constexpr qint64 kMinNodeBytes = 5 * 1 + 3 * 4;
 
 // The nodes from first along Next, each once; a Next back to a node already
 // seen ends the walk.
@@ -95,12 +91,18 @@ int kestProjects::ReceiveList(CArchive& ar, kestProjects& root)
 {
     qint32 count = 0;
     ar >> count;
+    return ReceiveList(ar, root, count);
+}
+
+int kestProjects::ReceiveList(CArchive& ar, kestProjects& root, qint32 count)
+{
     if (count <= 0)
         return 0;
-    kestStreamLimits::RequireItems(ar, count, kMinNodeBytes);
 
     // The list replaces whatever root linked to before.
     root.m_Next = root.m_SecondLink = root.m_ThirdLink = nullptr;
+    // Nodes are made one at a time as their bytes arrive, so a count larger
+    // than the stream ends in the archive's end-of-file, not in a huge allocation.
     std::vector<std::unique_ptr<kestProjects>> made;
     root.Serialize(ar);
     for (qint32 i = 1; i < count; ++i) {

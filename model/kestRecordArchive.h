@@ -1,16 +1,13 @@
 #pragma once
-// Archive forms shared by the records: the string list as a 32-bit count and
-// the strings. Loading appends, and grows one string at a time as the bytes
-// arrive, so a count from outside never sizes anything by itself.
+// One call per value that stores or loads it, so a record's Serialize names
+// its fields once for both directions. String lists go through
+// SerializeStringArray.
 
-#include <QStringList>
+#include <QString>
 
 class CArchive;
 
 namespace kestRecordArchive {
-
-// Stores the list, or loads a count and appends that many strings.
-void SerializeList(CArchive& ar, QStringList& list);
 
 // A 32-bit integer in either direction.
 void SerializeInt(CArchive& ar, qint32& value);

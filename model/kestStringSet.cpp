@@ -1,6 +1,6 @@
 #include "model/kestStringSet.h"
 
-#include "model/kestStreamLimits.h"
+#include "model/kestStreamHelpers.h"
 #include "protocol/XMLStore.h"
 
 #include <algorithm>
@@ -129,8 +129,8 @@ int kestStringSet::Read(XMLStore& store)
     if (!store.IsReading())
         return 0;
     RemoveAll();
-    const qint32 count = store.ReadInt("Count");
-    kestStreamLimits::RequireItems(store, count, kestStreamLimits::kMinStringBytes);
+    // Every item takes at least a string head of 8 bytes.
+    const qint32 count = ReadBoundedCount(store, "Count", 8);
     for (qint32 i = 0; i < count; ++i)
         Add(store.ReadString("Item"), 1);
     return 1;

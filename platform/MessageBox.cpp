@@ -1,6 +1,9 @@
 #include "platform/MessageBox.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/ResourceSet.h"
+
+#include <QCoreApplication>
 
 #include <mutex>
 
@@ -51,4 +54,20 @@ int MessageBox(void* owner, const QString& text, const QString& caption, unsigne
 
     OutputDebugString(QStringLiteral("Message box \"%1\": %2").arg(caption, text));
     return DefaultMessageBoxAnswer(type);
+}
+
+QString AfxGetAppName()
+{
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QStringLiteral("kestBrenlow") : name;
+}
+
+int AfxMessageBox(const QString& text, unsigned int type)
+{
+    return MessageBox(nullptr, text, AfxGetAppName(), type);
+}
+
+int AfxMessageBox(unsigned int stringId, unsigned int type)
+{
+    return AfxMessageBox(ResourceSet::LoadString(stringId), type);
 }

@@ -75,3 +75,10 @@ int MessageBox(void* owner, const QString& text, const QString& caption, unsigne
 
 // The answer the default button gives for a box of this type.
 int DefaultMessageBoxAnswer(unsigned int type);
+
+// The framework's application box: no owner, the application's title as caption.
+int AfxMessageBox(const QString& text, unsigned int type = MB_OK);
+// The same with a string of the resource sets as its text.
+int AfxMessageBox(unsigned int stringId, unsigned int type = MB_OK);
+// The application's title: the application name, else the program's name.
+QString AfxGetAppName();

@@ -5,7 +5,9 @@
 #include "protocol/HardCloseSocket.h"
 #include "protocol/XMLStore.h"
 #include "protocol/XMLStoreException.h"
+#include "protocol/kestRequestGetGlobalSettings.h"
 #include "protocol/kestRequestInfo.h"
+#include "protocol/kestResponseGetGlobalSettings.h"
 #include "protocol/kestResponseInfo.h"
 #include "protocol/kestTimer.h"
 
@@ -302,6 +304,17 @@ bool kestConnection::Login(kestError& error)
     }
     error.SetErrorCode(result);
     return false;
+}
+
+bool kestConnection::GetGlobalSettings(kestGlobalSettings* settings, int& code)
+{
+    kestRequestGetGlobalSettings request(29);
+    kestResponseGetGlobalSettings response;
+    if (settings)
+        response.SetPayload(settings, false);
+    Transact(&request, &response);
+    code = response.GetErrorCode();
+    return code == 0;
 }
 
 QString kestConnection::GetProject() const

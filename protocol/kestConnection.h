@@ -22,6 +22,7 @@
 class CArchiveException;
 class CFileException;
 class CMemoryException;
+class kestGlobalSettings;
 class kestRequestInfo;
 class kestResponseInfo;
 
@@ -67,6 +68,9 @@ public:
     bool Login(kestError& error);
 
     static bool IsRestrictedRequest(int requestCode);
+
+    // Request 29: fills the caller's record; true when the code is 0.
+    bool GetGlobalSettings(kestGlobalSettings* settings, int& code);
 
     static int OnMemoryException(CMemoryException* e, int& result);
     static int OnArchiveException(CArchiveException* e, int& result);

@@ -27,6 +27,7 @@ public:
         return previous;
     }
     T* GetPayload() const { return m_payload; }
+    bool OwnsPayload() const { return m_owns; }
 
     int Write(XMLStore& store) const override
     {

@@ -26,13 +26,20 @@ public:
     void Reply(const QByteArray& bytes);
     // Waits, at most timeoutMs, for the client to close: the client ends every
     // exchange, so the server never resets a reply the client is still reading.
-    void WaitForPeerClose(int timeoutMs);
+    static constexpr int kDrainMs = 10000;
+    void WaitForPeerClose(int timeoutMs = kDrainMs);
+    // Whatever the client sends until it pauses for quietMs (or closes); more
+    // than maximum bytes is a protocol error.
+    QByteArray TakeAvailable(int quietMs, qint64 maximum);
     // Throws TestVaultClosed when the fault says to close before reading.
     void ApplyAcceptFault();
 
     const QByteArray& Received() const { return m_received; }
     const QByteArray& Sent() const { return m_sent; }
     int Socket() const { return m_socket; }
+    // Called when the connection ends: a resetting fault arms the abortive
+    // close before the socket is closed.
+    void PrepareClose(bool endedByFault);
 
 private:
     // Waits until the socket is readable; false when the server stops or the

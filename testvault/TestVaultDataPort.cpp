@@ -7,10 +7,6 @@
 #include "testvault/TestVaultState.h"
 #include "testvault/TestVaultWriter.h"
 
-namespace {
-constexpr int kDrainMs = 10000;
-} // namespace
-
 void TestVaultDataPort::Serve(TestVaultConnection& connection, TestVaultState& state, TestVaultRecord& record)
 {
     TestVaultReader in(connection);
@@ -44,5 +40,5 @@ void TestVaultDataPort::Serve(TestVaultConnection& connection, TestVaultState& s
     default:
         throw TestVaultError("unknown data port command " + std::to_string(record.Command));
     }
-    connection.WaitForPeerClose(kDrainMs);
+    connection.WaitForPeerClose();
 }

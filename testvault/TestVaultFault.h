@@ -24,9 +24,9 @@ struct TestVaultFault
         SendInstead,
         // Send only the first count bytes of reply number reply, then close.
         TruncateReply,
-        // Hold the connection without answering reply number reply: for
-        // delayMs milliseconds and then go on, or (delayMs 0) until the
-        // server stops.
+        // Hold the connection without answering reply number reply (the
+        // request has been read and carried out by then): for delayMs
+        // milliseconds and then go on, or (delayMs 0) until the server stops.
         Stall
     };
 
@@ -39,6 +39,9 @@ struct TestVaultFault
     int delayMs = 0;
     // How many further connections the fault hits; -1 for all of them.
     int connections = -1;
+    // A closing fault resets the connection (linger on, zero seconds)
+    // instead of closing it in order, so the client's receive fails.
+    bool reset = false;
 
     static TestVaultFault make(Kind kind, qint64 count = 0, QByteArray bytes = {}, int reply = 0, int delayMs = 0)
     {
@@ -55,4 +58,10 @@ struct TestVaultFault
     static TestVaultFault sendInstead(QByteArray b, int reply = 0) { return make(SendInstead, 0, std::move(b), reply); }
     static TestVaultFault truncateReply(qint64 n, int reply = 0) { return make(TruncateReply, n, {}, reply); }
     static TestVaultFault stall(int reply = 0, int ms = 0) { return make(Stall, 0, {}, reply, ms); }
+    TestVaultFault withReset() const
+    {
+        TestVaultFault fault = *this;
+        fault.reset = true;
+        return fault;
+    }
 };

@@ -1,5 +1,7 @@
 #include "testvault/TestVaultReplies.h"
 
+#include "testvault/TestVaultError.h"
+#include "testvault/TestVaultReader.h"
 #include "testvault/TestVaultState.h"
 #include "testvault/TestVaultWriter.h"
 
@@ -37,6 +39,21 @@ QString MessageFor(qint32 code)
     default:
         return QStringLiteral("Error %1.").arg(code);
     }
+}
+
+QByteArray ReadBlock(TestVaultReader& in, int maximum, const char* what)
+{
+    const qint32 length = in.Int();
+    if (length <= 0 || length > maximum)
+        throw TestVaultError(std::string(what) + " block length out of range: " + std::to_string(length));
+    return in.Raw(length);
+}
+
+void RequireConsumed(const TestVaultBufferSource& source, const char* what)
+{
+    if (source.Remaining() != 0)
+        throw TestVaultError(std::string(what) + " has " + std::to_string(source.Remaining()) +
+                             " bytes the server did not expect");
 }
 
 } // namespace TestVaultReplies

@@ -8,29 +8,6 @@
 #include "testvault/TestVaultState.h"
 #include "testvault/TestVaultWriter.h"
 
-namespace {
-
-// How long the server waits for the client to close after the last reply.
-constexpr int kDrainMs = 10000;
-
-// Reads one int32-length-prefixed block and checks its length first.
-QByteArray readBlock(TestVaultReader& in, int maximum, const char* what)
-{
-    const qint32 length = in.Int();
-    if (length <= 0 || length > maximum)
-        throw TestVaultError(std::string(what) + " block length out of range: " + std::to_string(length));
-    return in.Raw(length);
-}
-
-void requireConsumed(const TestVaultBufferSource& source, const char* what)
-{
-    if (source.Remaining() != 0)
-        throw TestVaultError(std::string(what) + " block has " + std::to_string(source.Remaining()) +
-                             " bytes the server did not expect");
-}
-
-} // namespace
-
 int TestVaultRequestPort::headerResult(TestVaultState& state, const TestVaultRecord& record)
 {
     const TestVaultHeader& h = record.Header;
@@ -62,6 +39,8 @@ int TestVaultRequestPort::headerResult(TestVaultState& state, const TestVaultRec
         return state.CheckLogin(h.User, h.Password);
     default:
         // Its body form is unknown here, so the exchange stops at the header.
+        // A request this port learns gets a case here (with the login check)
+        // and its body in Serve.
         return TestVaultState::kInvalidRequest;
     }
 }
@@ -70,10 +49,10 @@ void TestVaultRequestPort::Serve(TestVaultConnection& connection, TestVaultState
 {
     TestVaultReader in(connection);
     {
-        TestVaultBufferSource block(readBlock(in, kMaxHeaderBlock, "header"));
+        TestVaultBufferSource block(TestVaultReplies::ReadBlock(in, kMaxHeaderBlock, "header"));
         TestVaultReader header(block);
         record.Header.ReadPositional(header);
-        requireConsumed(block, "header");
+        TestVaultReplies::RequireConsumed(block, "header block");
         record.HeaderRead = true;
     }
 
@@ -85,16 +64,16 @@ void TestVaultRequestPort::Serve(TestVaultConnection& connection, TestVaultState
         connection.Reply(TestVaultReplies::Block(reply.Bytes()));
     }
     if (code != TestVaultState::kOk) {
-        connection.WaitForPeerClose(kDrainMs);
+        connection.WaitForPeerClose();
         return;
     }
 
     switch (record.Header.Request) {
     case kGlobalSettings: {
-        TestVaultBufferSource block(readBlock(in, kMaxBodyBlock, "body"));
+        TestVaultBufferSource block(TestVaultReplies::ReadBlock(in, kMaxBodyBlock, "body"));
         TestVaultReader body(block);
         const qint32 request = body.Int();
-        requireConsumed(block, "body");
+        TestVaultReplies::RequireConsumed(block, "body block");
         if (request != kGlobalSettings)
             throw TestVaultError("body carries request " + std::to_string(request) + " under header 29");
         const qint32 result = state.TakeInjectedError(kGlobalSettings);
@@ -129,5 +108,5 @@ void TestVaultRequestPort::Serve(TestVaultConnection& connection, TestVaultState
         // The connection test and the login are the header exchange alone.
         break;
     }
-    connection.WaitForPeerClose(kDrainMs);
+    connection.WaitForPeerClose();
 }

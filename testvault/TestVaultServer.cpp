@@ -98,6 +98,11 @@ void TestVaultServer::Stop()
             acceptor.join();
     }
     closeListeners();
+    {
+        std::lock_guard lock(m_workerMutex);
+        for (int s : m_liveSockets)
+            ::shutdown(s, SHUT_RDWR);
+    }
     reapWorkers(true);
     m_running = false;
 }
@@ -191,11 +196,13 @@ void TestVaultServer::acceptLoop(Port port)
         auto done = worker->done;
         TestVaultFault fault = takeFault(port);
         ++m_accepted[int(port)];
+        // Listed before its thread runs, so the thread's removal always follows.
+        std::lock_guard lock(m_workerMutex);
+        m_liveSockets.append(s);
         worker->thread = std::thread([this, port, s, fault, done] {
             serve(port, s, fault);
             done->store(true);
         });
-        std::lock_guard lock(m_workerMutex);
         m_workers.push_back(std::move(worker));
     }
 }
@@ -221,6 +228,7 @@ void TestVaultServer::serve(Port port, int socket, TestVaultFault fault)
             }
         } catch (const TestVaultClosed& closed) {
             record.Note = QString::fromStdString(closed.what());
+            connection.PrepareClose(true);
         } catch (const TestVaultError& error) {
             record.Note = QStringLiteral("protocol error: ") + QString::fromStdString(error.what());
         } catch (const std::exception& error) {
@@ -229,7 +237,11 @@ void TestVaultServer::serve(Port port, int socket, TestVaultFault fault)
         record.Received = connection.Received();
         record.Sent = connection.Sent();
     }
-    ::close(socket);
+    {
+        std::lock_guard lock(m_workerMutex);
+        m_liveSockets.removeOne(socket);
+        ::close(socket);
+    }
     std::lock_guard lock(m_recordMutex);
     m_records.append(record);
     m_recordAdded.notify_all();

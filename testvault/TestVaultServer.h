@@ -104,6 +104,8 @@ private:
 
     std::mutex m_workerMutex;
     std::vector<std::unique_ptr<Worker>> m_workers;
+    // Sockets of live connections, so Stop can wake a handler blocked in a send.
+    QList<int> m_liveSockets;
 
     mutable std::mutex m_recordMutex;
     mutable std::condition_variable m_recordAdded;

@@ -2,7 +2,7 @@
 #include "model/kestAcadDrawingInfo.h"
 
 #include "protocol/XMLStore.h"
-#include "support/PositionalBytes.h"
+#include "support/WireBytes.h"
 #include "support/StreamFailure.h"
 #include "support/StreamFixture.h"
 
@@ -12,9 +12,9 @@ namespace {
 
 QByteArray block(const QString& name, const QStringList& attributes)
 {
-    QByteArray bytes = PosString(name) + PosInt(qint32(attributes.size()));
+    QByteArray bytes = Wstr(name) + Le32(qint32(attributes.size()));
     for (const QString& attribute : attributes)
-        bytes += PosString(attribute);
+        bytes += Wstr(attribute);
     return bytes;
 }
 
@@ -24,9 +24,9 @@ kestAcadDrawingData* definition(qint32 order, const QString& blockName)
     data->SetSortOrder(order);
     data->SetBlockName(blockName);
     data->SetDrawingName(blockName + ".dwg");
-    auto* attributes = new kestAcadBlockAttributeData(blockName);
+    auto attributes = std::make_unique<kestAcadBlockAttributeData>(blockName);
     attributes->SetAttributeNames({"TITLE", "NO"});
-    data->GetAttributeArray().AddUnique(attributes);
+    data->GetAttributeArray().AddUnique(std::move(attributes));
     data->AddAttributeMapping("Description", "TITLE");
     return data;
 }
@@ -63,24 +63,24 @@ TEST(kestAcadDrawingData, DefinitionBytesWithTheMapInKeyOrder)
     data.SetSortOrder(4);
     data.SetDrawingName("A1.dwg");
     data.SetBlockName("TB");
-    auto* attributes = new kestAcadBlockAttributeData("TB");
+    auto attributes = std::make_unique<kestAcadBlockAttributeData>("TB");
     attributes->SetAttributeNames({"T"});
-    data.GetAttributeArray().AddUnique(attributes);
+    data.GetAttributeArray().AddUnique(std::move(attributes));
     data.AddAttributeMapping("b", "3");
     data.AddAttributeMapping("A", "1");
     data.AddAttributeMapping("a", "2");
 
-    const QByteArray expected = PosInt(4) + PosString("A1.dwg") + PosString("TB") + PosInt(1) +
-                                block("TB", {"T"}) + PosInt(3) + PosString("A") + PosString("1") +
-                                PosString("a") + PosString("2") + PosString("b") + PosString("3");
+    const QByteArray expected = Le32(4) + Wstr("A1.dwg") + Wstr("TB") + Le32(1) +
+                                block("TB", {"T"}) + Le32(3) + Wstr("A") + Wstr("1") +
+                                Wstr("a") + Wstr("2") + Wstr("b") + Wstr("3");
     EXPECT_EQ(WrittenBytes(data).toHex(), expected.toHex());
 }
 
 TEST(kestAcadDrawingData, AttributeBlocksReadKeepTheFirstOfEachName)
 {
-    const QByteArray bytes = PosInt(3) + block("TB1", {"A", "B"}) + block("tb1", {"C"}) + block("TB2", {});
+    const QByteArray bytes = Le32(3) + block("TB1", {"A", "B"}) + block("tb1", {"C"}) + block("TB2", {});
     kestAcadAttributeArray array;
-    array.AddUnique(new kestAcadBlockAttributeData("old"));
+    array.AddUnique(std::make_unique<kestAcadBlockAttributeData>("old"));
     auto store = ReadingStoreOver(bytes);
     EXPECT_EQ(array.Read(*store), 1);
     ASSERT_EQ(array.GetSize(), 2);
@@ -95,10 +95,12 @@ TEST(kestAcadDrawingData, AttributeBlocksReadKeepTheFirstOfEachName)
 TEST(kestAcadDrawingData, CopiesOwnTheirBlocksAndMaps)
 {
     kestBaseAcadAttributeArray fromReader;
-    auto* found = new kestBaseAcadBlockAttributeData("TB");
+    auto found = std::make_unique<kestBaseAcadBlockAttributeData>("TB");
     found->SetAttributeNames({"X"});
-    fromReader.AddUnique(found);
-    fromReader.AddUnique(new kestBaseAcadBlockAttributeData("tb"));
+    kestBaseAcadBlockAttributeData* held = fromReader.AddUnique(std::move(found));
+    // A second block of that name is dropped; the caller gets the one held.
+    EXPECT_EQ(fromReader.AddUnique(std::make_unique<kestBaseAcadBlockAttributeData>("tb")), held);
+    EXPECT_EQ(held->GetAttributeNames(), QStringList({"X"}));
     EXPECT_EQ(fromReader.GetSize(), 1);
 
     auto source = std::make_unique<kestAcadDrawingData>();
@@ -145,9 +147,9 @@ TEST(kestAcadDrawingData, ListWritesReadsAndSortsBySortOrder)
 TEST(kestAcadDrawingData, OptionsDefaultsAndValues)
 {
     const kestAcadTitleBlockOptions fresh;
-    EXPECT_EQ(WrittenBytes(fresh), PosInt(3) + PosInt(0));
+    EXPECT_EQ(WrittenBytes(fresh), Le32(3) + Le32(0));
     kestAcadTitleBlockOptions options;
-    auto store = ReadingStoreOver(PosInt(1) + PosInt(2));
+    auto store = ReadingStoreOver(Le32(1) + Le32(2));
     options.Read(*store);
     EXPECT_EQ(options.m_DefaultAcadSpace, 1);
     EXPECT_EQ(options.m_DefaultSearch, 2);
@@ -193,9 +195,9 @@ TEST(kestAcadDrawingData, DrawingInfoFillsTheCallersObjects)
 TEST(kestAcadDrawingData, CountsBeyondTheStreamAreRefused)
 {
     const QByteArray cases[] = {
-        PosInt(0x7fffffff),
-        PosInt(1) + PosInt(0) + PosString("") + PosString("TB") + PosInt(0x10000000),
-        PosInt(1) + PosInt(0) + PosString("") + PosString("TB") + PosInt(0) + PosInt(0x7ffffff0),
+        Le32(0x7fffffff),
+        Le32(1) + Le32(0) + Wstr("") + Wstr("TB") + Le32(0x10000000),
+        Le32(1) + Le32(0) + Wstr("") + Wstr("TB") + Le32(0) + Le32(0x7ffffff0),
     };
     for (const QByteArray& bytes : cases) {
         kestAcadDrawingDataMap list;

@@ -2,8 +2,8 @@
 
 #include "platform/CException.h"
 #include "protocol/XMLStoreException.h"
-#include "support/PositionalBytes.h"
 #include "support/StreamFixture.h"
+#include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@ TEST(kestUnusedNonRevManagedDocsInfo, TwoRowsMakeSixColumnsAndTheirWrittenForm)
     EXPECT_EQ(table.GetSize(), 6);
     EXPECT_EQ(table.GetRowCount(), 2);
 
-    QByteArray expected = PosInt(6);
+    QByteArray expected = Le32(6);
     for (int i = 0; i < 6; ++i)
-        expected += PosArray({QString("a%1").arg(i), QString("b%1").arg(i)});
-    expected += PosInt(1);
+        expected += WstrList({QString("a%1").arg(i), QString("b%1").arg(i)});
+    expected += Le32(1);
     EXPECT_EQ(WrittenBytes(table), expected);
 
     kestUnusedNonRevManagedDocsInfo read;
@@ -33,7 +33,7 @@ TEST(kestUnusedNonRevManagedDocsInfo, TwoRowsMakeSixColumnsAndTheirWrittenForm)
 TEST(kestUnusedNonRevManagedDocsInfo, EmptyOrUninitialisedTableGivesNoRows)
 {
     kestUnusedNonRevManagedDocsInfo table;
-    EXPECT_EQ(table.Read(*ReadingStoreOver(PosInt(0) + PosInt(0))), 1);
+    EXPECT_EQ(table.Read(*ReadingStoreOver(Le32(0) + Le32(0))), 1);
     EXPECT_EQ(table.GetSize(), 0);
     EXPECT_EQ(table.GetRowCount(), 0);
     EXPECT_FALSE(table.HasRows());
@@ -42,7 +42,7 @@ TEST(kestUnusedNonRevManagedDocsInfo, EmptyOrUninitialisedTableGivesNoRows)
     EXPECT_EQ(c[0], "keep");
 
     // "Initialized" on the wire with any non-zero value reads as set.
-    EXPECT_EQ(table.Read(*ReadingStoreOver(PosInt(0) + PosInt(7))), 1);
+    EXPECT_EQ(table.Read(*ReadingStoreOver(Le32(0) + Le32(7))), 1);
     EXPECT_TRUE(table.IsInitialized());
 }
 
@@ -50,7 +50,7 @@ TEST(kestUnusedNonRevManagedDocsInfo, RowOutsideAListIsAnInvalidArgument)
 {
     // Initialised on the wire with only two short lists: a row index that a
     // list lacks, or a column that is missing, must not read past the array.
-    const QByteArray bytes = PosInt(2) + PosArray({"x"}) + PosArray({}) + PosInt(1);
+    const QByteArray bytes = Le32(2) + WstrList({"x"}) + WstrList({}) + Le32(1);
     kestUnusedNonRevManagedDocsInfo table;
     ASSERT_EQ(table.Read(*ReadingStoreOver(bytes)), 1);
     QString c[6];
@@ -80,7 +80,7 @@ TEST(kestArrayOfCStringArrays, AllocateAndBoundedRead)
 
     // A size far beyond the bytes left is refused before any list is made.
     try {
-        table.Read(*ReadingStoreOver(PosInt(0x10000000) + PosArray({"a"})));
+        table.Read(*ReadingStoreOver(Le32(0x10000000) + WstrList({"a"})));
         ADD_FAILURE() << "huge size accepted";
     } catch (XMLStoreException* e) {
         XMLStoreException::Delete(e);

@@ -2,7 +2,7 @@
 #include "model/kestCopyProjectProjectInfo.h"
 
 #include "protocol/XMLStore.h"
-#include "support/PositionalBytes.h"
+#include "support/WireBytes.h"
 #include "support/StreamFailure.h"
 #include "support/StreamFixture.h"
 
@@ -11,7 +11,7 @@
 TEST(kestCopyProjectInfo, FreshRecordWritesAnEmptyUserAndNoDocuments)
 {
     kestCopyProjectInfo info;
-    EXPECT_EQ(WrittenBytes(info), PosString("") + PosInt(0));
+    EXPECT_EQ(WrittenBytes(info), Wstr("") + Le32(0));
     EXPECT_EQ(info.GetNext(), nullptr);
 }
 
@@ -42,9 +42,9 @@ TEST(kestCopyProjectInfo, DocumentBytesAndReadingReplacesTheRecord)
     doc->m_NewNumber = "N1";
     doc->m_NewStatus = "In Work";
     doc->m_NewOwner = "eve";
-    const QByteArray expected = PosString("admin") + PosInt(1) + PosString("a.prt") + PosString("A") +
-                                PosString("b.prt") + PosString("1") + PosString("Copy") + PosString("desc") +
-                                PosString("N1") + PosString("In Work") + PosString("eve");
+    const QByteArray expected = Wstr("admin") + Le32(1) + Wstr("a.prt") + Wstr("A") +
+                                Wstr("b.prt") + Wstr("1") + Wstr("Copy") + Wstr("desc") +
+                                Wstr("N1") + Wstr("In Work") + Wstr("eve");
     EXPECT_EQ(WrittenBytes(info).toHex(), expected.toHex());
 
     kestCopyProjectInfo back;
@@ -59,7 +59,7 @@ TEST(kestCopyProjectInfo, DocumentBytesAndReadingReplacesTheRecord)
 
     // Nine strings an entry: a count the rest cannot hold is refused.
     kestCopyProjectInfo refused;
-    auto shortStore = ReadingStoreOver(PosString("u") + PosInt(2) + expected.mid(18));
+    auto shortStore = ReadingStoreOver(Wstr("u") + Le32(2) + expected.mid(18));
     EXPECT_FALSE(ThrownStreamMessage([&] { refused.Read(*shortStore); }).isEmpty());
 }
 
@@ -75,9 +75,9 @@ TEST(kestCopyProjectProjectInfo, NeverTouchesTheStoreAndCopiesAllFields)
     XMLStore writing(XMLStore::modeWrite);
     writing.WriteInt("before", 5);
     EXPECT_EQ(pair.Write(writing), 1);
-    EXPECT_EQ(writing.GetBytes(), PosInt(5));
+    EXPECT_EQ(writing.GetBytes(), Le32(5));
     EXPECT_EQ(pair.Read(writing), 0);
-    auto reading = ReadingStoreOver(PosInt(5));
+    auto reading = ReadingStoreOver(Le32(5));
     EXPECT_EQ(pair.Write(*reading), 0);
     EXPECT_EQ(pair.Read(*reading), 1);
     EXPECT_EQ(reading->ReadInt("after"), 5);

@@ -3,8 +3,8 @@
 #include "model/kestCustPropReserved.h"
 #include "model/kestStringSet.h"
 #include "protocol/XMLStoreException.h"
-#include "support/PositionalBytes.h"
 #include "support/StreamFixture.h"
+#include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -114,8 +114,8 @@ TEST(kestCustPropDefsInfo, ValidateFindsBlankAndDuplicateNames)
     EXPECT_EQ(duplicates.Validate().GetErrorCode(), 66);
 
     // A blank name can only come from the wire: SetName refuses it.
-    const QByteArray blank = PosInt(2) + PosString("author") + PosInt(0) + PosInt(0) + PosInt(0) + PosArray({}) +
-                             PosString("  ") + PosInt(0) + PosInt(0) + PosInt(0) + PosArray({});
+    const QByteArray blank = Le32(2) + Wstr("author") + Le32(0) + Le32(0) + Le32(0) + WstrList({}) +
+                             Wstr("  ") + Le32(0) + Le32(0) + Le32(0) + WstrList({});
     kestCustPropDefsInfo list;
     ASSERT_EQ(list.Read(*ReadingStoreOver(blank)), 1);
     EXPECT_EQ(list.Validate().GetErrorCode(), 65);
@@ -133,9 +133,8 @@ TEST(kestCustPropDefsInfo, PositionalFormRoundTripsInListOrder)
     size->AddAllowedValue("M");
     list.AddEntry()->SetName("Author");
 
-    const QByteArray expected = PosInt(2) + PosString("Size") + PosInt(0) + PosInt(1) + PosInt(2) +
-                                PosArray({"S", "M"}) + PosString("Author") + PosInt(1) + PosInt(0) + PosInt(0) +
-                                PosArray({});
+    const QByteArray expected = Le32(2) + Wstr("Size") + Le32(0) + Le32(1) + Le32(2) + WstrList({"S", "M"}) +
+                                Wstr("Author") + Le32(1) + Le32(0) + Le32(0) + WstrList({});
     EXPECT_EQ(WrittenBytes(list), expected);
 
     kestCustPropDefsInfo read;
@@ -148,7 +147,7 @@ TEST(kestCustPropDefsInfo, PositionalFormRoundTripsInListOrder)
 
     // A count beyond the bytes left is refused before entries are made.
     try {
-        read.Read(*ReadingStoreOver(PosInt(1000000) + expected.mid(4)));
+        read.Read(*ReadingStoreOver(Le32(1000000) + expected.mid(4)));
         ADD_FAILURE() << "count beyond the block accepted";
     } catch (XMLStoreException* e) {
         XMLStoreException::Delete(e);

@@ -3,9 +3,9 @@
 #include "model/kestRecordClasses.h"
 #include "platform/CException.h"
 #include "protocol/XMLStoreException.h"
-#include "support/ArchiveBytes.h"
-#include "support/PositionalBytes.h"
+#include "support/RecordArchiveBytes.h"
 #include "support/StreamFixture.h"
+#include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -62,11 +62,11 @@ kestGlobalSettings Numbered()
     return gs;
 }
 
-QByteArray Ints(std::initializer_list<qint32> values, QByteArray (*form)(qint32))
+QByteArray Ints(std::initializer_list<qint32> values)
 {
     QByteArray out;
     for (qint32 v : values)
-        out += form(v);
+        out += Le32(v);
     return out;
 }
 
@@ -79,11 +79,11 @@ void ExpectSameSerialised(kestGlobalSettings a, kestGlobalSettings b)
 
 TEST(kestGlobalSettings, PositionalFormPutsEachValueInItsPlace)
 {
-    const QByteArray expected =
-        Ints({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, PosInt) + PosArray({"F1", "F2"}) +
-        PosString("D:\\Archive") + Ints({22, 24, 31, 32, 33, 34}, PosInt) + PosArray({"P1"}) +
-        Ints({21, 35, 23, 17, 36, 37, 38, 39, 40, 41, 42}, PosInt) + PosString("pdmi") + PosString("cat") +
-        Ints({45, 46, 47, 48, 49}, PosInt);
+    const QByteArray expected = Ints({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}) +
+                                WstrList({"F1", "F2"}) + Wstr("D:\\Archive") +
+                                Ints({22, 24, 31, 32, 33, 34}) + WstrList({"P1"}) +
+                                Ints({21, 35, 23, 17, 36, 37, 38, 39, 40, 41, 42}) + Wstr("pdmi") +
+                                Wstr("cat") + Ints({45, 46, 47, 48, 49});
     EXPECT_EQ(WrittenBytes(Numbered()), expected);
 
     kestGlobalSettings read;
@@ -94,10 +94,10 @@ TEST(kestGlobalSettings, PositionalFormPutsEachValueInItsPlace)
 
 TEST(kestGlobalSettings, ArchiveFormPutsEachValueInItsPlace)
 {
-    const QByteArray expected = Ints({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 24, 14, 15, 16, 17}, ArInt) +
-                                ArList({"F1", "F2"}) + ArString("D:\\Archive") + Ints({22, 31, 32, 33, 34}, ArInt) +
-                                ArList({"P1"}) + Ints({21, 35, 23, 36, 37, 38, 39, 40, 41, 42}, ArInt) +
-                                ArString("pdmi") + ArString("cat") + Ints({45, 46, 47, 48, 49}, ArInt);
+    const QByteArray expected = Ints({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 24, 14, 15, 16, 17}) +
+                                ArList({"F1", "F2"}) + ArString("D:\\Archive") + Ints({22, 31, 32, 33, 34}) +
+                                ArList({"P1"}) + Ints({21, 35, 23, 36, 37, 38, 39, 40, 41, 42}) +
+                                ArString("pdmi") + ArString("cat") + Ints({45, 46, 47, 48, 49});
     kestGlobalSettings numbered = Numbered();
     EXPECT_EQ(StoredBytes(numbered), expected);
 
@@ -110,27 +110,53 @@ TEST(kestGlobalSettings, FreshRecordInBothFormsByteForByte)
 {
     // Written out by hand: eight values start at 1, the rest at 0 or empty.
     const QByteArray positional = QByteArray::fromHex(
-        "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-        "01000000" "01000000" "00000000"         // RecognizeShort..., AllowReferences..., ForceDocsToReadOnly...
-        "00000000"                               // ToolboxFolders: no strings
-        "0100000000000000"                       // ArchiveDirectory: marker 1, no bytes
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "0000"
+        "01000000"
+        "01000000"
+        "00000000"         // RecognizeShort..., AllowReferences..., ForceDocsToReadOnly...
+        "00000000"         // ToolboxFolders: no strings
+        "0100000000000000" // ArchiveDirectory: marker 1, no bytes
         "000000000000000000000000000000000000000000000000" // RenameEnabled .. RevisionBlockOrder
-        "00000000"                               // ToolboxProjects
-        "01000000" "00000000" "01000000" "00000000" // ShowLibraryDir, StatusChange, AllowSync, BindOwnership
-        "01000000" "01000000" "01000000" "00000000" "01000000" "00000000" "00000000" // Markup .. EnableMSSearch
-        "0100000000000000" "0100000000000000"    // PdmiFolder, CatalogFolder
+        "00000000"                                         // ToolboxProjects
+        "01000000"
+        "00000000"
+        "01000000"
+        "00000000" // ShowLibraryDir, StatusChange, AllowSync, BindOwnership
+        "01000000"
+        "01000000"
+        "01000000"
+        "00000000"
+        "01000000"
+        "00000000"
+        "00000000" // Markup .. EnableMSSearch
+        "0100000000000000"
+        "0100000000000000" // PdmiFolder, CatalogFolder
         "0000000000000000000000000000000000000000");
     const QByteArray archive = QByteArray::fromHex(
-        "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-        "00000000"                               // WindowsAuthenticationEnabled
-        "01000000" "01000000" "00000000" "00000000" // RecognizeShort..., AllowReferences..., ForceDocs..., Bind...
-        "00000000"                               // ToolboxFolders
-        "fffeff00"                               // ArchiveDirectory: wide marker, length 0
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "0000"
+        "00000000" // WindowsAuthenticationEnabled
+        "01000000"
+        "01000000"
+        "00000000"
+        "00000000" // RecognizeShort..., AllowReferences..., ForceDocs..., Bind...
+        "00000000" // ToolboxFolders
+        "fffeff00" // ArchiveDirectory: wide marker, length 0
         "0000000000000000000000000000000000000000" // RenameEnabled, four revision-block values
-        "00000000"                               // ToolboxProjects
-        "01000000" "00000000" "01000000"         // ShowLibraryDir, StatusChange, AllowSync
-        "01000000" "01000000" "01000000" "00000000" "01000000" "00000000" "00000000" // Markup .. EnableMSSearch
-        "fffeff00" "fffeff00"                    // PdmiFolder, CatalogFolder
+        "00000000"                                 // ToolboxProjects
+        "01000000"
+        "00000000"
+        "01000000" // ShowLibraryDir, StatusChange, AllowSync
+        "01000000"
+        "01000000"
+        "01000000"
+        "00000000"
+        "01000000"
+        "00000000"
+        "00000000" // Markup .. EnableMSSearch
+        "fffeff00"
+        "fffeff00" // PdmiFolder, CatalogFolder
         "0000000000000000000000000000000000000000");
     kestGlobalSettings fresh;
     EXPECT_EQ(WrittenBytes(fresh), positional);
@@ -149,9 +175,9 @@ TEST(kestGlobalSettings, ArchiveLoadAppendsToLists)
 TEST(kestGlobalSettings, WrongModeLeavesStoreAndRecordAlone)
 {
     kestGlobalSettings gs = Numbered();
-    auto reading = ReadingStoreOver(PosInt(5));
+    auto reading = ReadingStoreOver(Le32(5));
     EXPECT_EQ(gs.Write(*reading), 0);
-    EXPECT_EQ(reading->GetBytes(), PosInt(5));
+    EXPECT_EQ(reading->GetBytes(), Le32(5));
     EXPECT_EQ(reading->ReadInt("x"), 5); // nothing was consumed
 
     XMLStore writing(XMLStore::modeWrite);
@@ -191,7 +217,7 @@ TEST(kestGlobalSettings, ShortOrLyingInputFailsWithTheFormsOwnError)
     QByteArray archive = StoredBytes(numbered);
     // The folder list's count claims far more strings than the bytes hold.
     QByteArray lying = archive;
-    lying.replace(18 * 4, 4, ArInt(0x7FFFFFF0));
+    lying.replace(18 * 4, 4, Le32(0x7FFFFFF0));
     for (const QByteArray& bytes : {archive.left(archive.size() - 1), lying}) {
         kestGlobalSettings gs;
         try {

@@ -3,7 +3,7 @@
 #include "model/kestProjectInfo.h"
 #include "model/kestRecordClasses.h"
 #include "platform/CException.h"
-#include "support/ArchiveBytes.h"
+#include "support/RecordArchiveBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +19,13 @@ struct Node
 
 QByteArray NodeBytes(const Node& n, qint32 level = 0)
 {
-    return ArString(n.name) + ArString(n.description) + ArInt(0) + ArInt(level) + ArString(n.next) +
-           ArString(n.second) + ArString("") + ArInt(0);
+    return ArString(n.name) + ArString(n.description) + Le32(0) + Le32(level) + ArString(n.next) +
+           ArString(n.second) + ArString("") + Le32(0);
 }
 
 QByteArray ListBytes(std::initializer_list<Node> nodes, qint32 count = -1)
 {
-    QByteArray out = ArInt(count < 0 ? qint32(nodes.size()) : count);
+    QByteArray out = Le32(count < 0 ? qint32(nodes.size()) : count);
     for (const Node& n : nodes)
         out += NodeBytes(n);
     return out;
@@ -44,7 +44,7 @@ QStringList Receive(const QByteArray& bytes, kestProjects& root, int* count = nu
 {
     try {
         int n = 0;
-        LoadFrom(bytes, [&](CArchive& ar) { n = kestProjects::ReceiveList(ar, root); });
+        LoadArchive(bytes, [&](CArchive& ar) { n = kestProjects::ReceiveList(ar, root); });
         if (count)
             *count = n;
         return ChainNames(root);
@@ -99,7 +99,8 @@ TEST(kestProjects, ListsLinkInChainOrder)
     } cases[] = {
         {"wire order taken for chain order", ListBytes({{"A", "C"}, {"B", ""}, {"C", "B"}}), {"A", "C", "B"}},
         {"missing name did not end the chain", ListBytes({{"A", "B"}, {"B", "Gone"}, {"C", ""}}), {"A", "B"}},
-        {"earlier duplicate won", ListBytes({{"A", "B"}, {"B", "", "", "first"}, {"B", "", "", "last"}}),
+        {"earlier duplicate won",
+         ListBytes({{"A", "B"}, {"B", "", "", "first"}, {"B", "", "", "last"}}),
          {"A", "B/last"}},
         {"names compared without case", ListBytes({{"A", "b"}, {"B", ""}}), {"A"}},
         {"single node not alone", ListBytes({{"Only", ""}}), {"Only"}},
@@ -121,15 +122,15 @@ TEST(kestProjects, CountOfZeroReadsNothing)
     kestProjects root;
     root.m_Name = "untouched";
     int count = -1;
-    const QByteArray bytes = ArInt(0) + NodeBytes({"A", ""});
-    LoadFrom(bytes, [&](CArchive& ar) {
+    const QByteArray bytes = Le32(0) + NodeBytes({"A", ""});
+    LoadArchive(bytes, [&](CArchive& ar) {
         count = kestProjects::ReceiveList(ar, root);
         qint32 next = 0;
         ar >> next; // the bytes after the count are still there
     });
     EXPECT_EQ(count, 0);
     EXPECT_EQ(root.m_Name, "untouched");
-    EXPECT_EQ(Receive(ArInt(-5), root, &count), QStringList({"untouched"}));
+    EXPECT_EQ(Receive(Le32(-5), root, &count), QStringList({"untouched"}));
     EXPECT_EQ(count, 0);
 }
 

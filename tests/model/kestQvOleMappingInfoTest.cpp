@@ -1,7 +1,7 @@
 #include "model/kestQvOleMappingInfo.h"
 
 #include "protocol/XMLStore.h"
-#include "support/PositionalBytes.h"
+#include "support/WireBytes.h"
 #include "support/StreamFailure.h"
 #include "support/StreamFixture.h"
 
@@ -28,8 +28,8 @@ TEST(kestQvOleMappingInfo, WritesPairsInKeyOrderAndReadsThemBack)
     EXPECT_TRUE(info.AddMapping("Title", "Caption"));
     EXPECT_TRUE(info.AddMapping("Author", "Creator"));
     EXPECT_TRUE(info.AddMapping("Number", "PartNo"));
-    const QByteArray expected = PosInt(3) + PosString("Author") + PosString("Creator") + PosString("Number") +
-                                PosString("PartNo") + PosString("Title") + PosString("Caption");
+    const QByteArray expected = Le32(3) + Wstr("Author") + Wstr("Creator") + Wstr("Number") +
+                                Wstr("PartNo") + Wstr("Title") + Wstr("Caption");
     EXPECT_EQ(WrittenBytes(info).toHex(), expected.toHex());
 
     kestQvOleMappingInfo back;
@@ -42,7 +42,7 @@ TEST(kestQvOleMappingInfo, WritesPairsInKeyOrderAndReadsThemBack)
     // A repeated key keeps the value read last.
     kestQvOleMappingInfo repeated;
     auto repeatedStore =
-        ReadingStoreOver(PosInt(2) + PosString("K") + PosString("1") + PosString("K") + PosString("2"));
+        ReadingStoreOver(Le32(2) + Wstr("K") + Wstr("1") + Wstr("K") + Wstr("2"));
     repeated.Read(*repeatedStore);
     QString value;
     EXPECT_TRUE(repeated.LookupCustomPropName("K", value));
@@ -52,7 +52,7 @@ TEST(kestQvOleMappingInfo, WritesPairsInKeyOrderAndReadsThemBack)
 TEST(kestQvOleMappingInfo, EmptyRecordHasNothingToIterate)
 {
     kestQvOleMappingInfo info;
-    auto store = ReadingStoreOver(PosInt(0));
+    auto store = ReadingStoreOver(Le32(0));
     info.Read(*store);
     EXPECT_FALSE(info.ResetIteration());
     QString key, value;
@@ -74,8 +74,8 @@ TEST(kestQvOleMappingInfo, NamesCompareWithCaseExceptWhereTheyMustNot)
 TEST(kestQvOleMappingInfo, ValidateFindsThePropertyMappedTwice)
 {
     kestQvOleMappingInfo info;
-    auto store = ReadingStoreOver(PosInt(2) + PosString("Title") + PosString("a") + PosString(" title ") +
-                                  PosString("b"));
+    auto store = ReadingStoreOver(Le32(2) + Wstr("Title") + Wstr("a") + Wstr(" title ") +
+                                  Wstr("b"));
     info.Read(*store);
     EXPECT_EQ(info.Validate().GetErrorCode(), 66);
     EXPECT_EQ(info.Validate().GetErrorMessage(), "");
@@ -88,8 +88,8 @@ TEST(kestQvOleMappingInfo, ValidateFindsThePropertyMappedTwice)
 TEST(kestQvOleMappingInfo, AssignmentKeepsTheFirstOfKeysThatDifferByCase)
 {
     kestQvOleMappingInfo source;
-    auto store = ReadingStoreOver(PosInt(3) + PosString("title") + PosString("lower") + PosString("Title") +
-                                  PosString("upper") + PosString("Number") + PosString("n"));
+    auto store = ReadingStoreOver(Le32(3) + Wstr("title") + Wstr("lower") + Wstr("Title") +
+                                  Wstr("upper") + Wstr("Number") + Wstr("n"));
     source.Read(*store);
     kestQvOleMappingInfo copy;
     copy.AddMapping("Gone", "g");
@@ -130,6 +130,6 @@ TEST(kestQvOleMappingInfo, MergeReplacesValuesAndKeepsOtherPairs)
 TEST(kestQvOleMappingInfo, CountBeyondTheStreamIsRefused)
 {
     kestQvOleMappingInfo info;
-    auto store = ReadingStoreOver(PosInt(0x7fffffff) + PosString("a") + PosString("b"));
+    auto store = ReadingStoreOver(Le32(0x7fffffff) + Wstr("a") + Wstr("b"));
     EXPECT_FALSE(ThrownStreamMessage([&] { info.Read(*store); }).isEmpty());
 }

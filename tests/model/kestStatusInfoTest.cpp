@@ -1,7 +1,7 @@
 #include "model/kestStatusInfo.h"
 
 #include "protocol/XMLStore.h"
-#include "support/PositionalBytes.h"
+#include "support/WireBytes.h"
 #include "support/StreamFailure.h"
 #include "support/StreamFixture.h"
 
@@ -12,10 +12,10 @@ namespace {
 // The header of a workflow: "Active", the five flags, "SpecificUser", "Count".
 QByteArray header(qint32 active, const QList<qint32>& flags, const QString& user, qint32 count)
 {
-    QByteArray bytes = PosInt(active);
+    QByteArray bytes = Le32(active);
     for (qint32 flag : flags)
-        bytes += PosInt(flag);
-    return bytes + PosString(user) + PosInt(count);
+        bytes += Le32(flag);
+    return bytes + Wstr(user) + Le32(count);
 }
 
 // One status carrying one rule of every kind.
@@ -52,15 +52,15 @@ TEST(kestStatusInfo, WorkflowWithEveryRuleKindWritesReadsAndWritesTheSameBytes)
 {
     kestStatusInfo info;
     fillEveryKind(info);
-    const QByteArray expected = header(5, {0, 1, 1, 0, 1}, "lead", 1) + PosString("Released") + PosInt(7) //
-                                + PosInt(1) + PosInt(0) + PosInt(0) + PosInt(1) + PosInt(0)               //
-                                + PosInt(2) + PosString("Archive")                                        //
-                                + PosInt(3) + PosString("keeper")                                         //
-                                + PosInt(4) + PosInt(5) + PosString("Done")                               //
-                                + PosInt(5) + PosInt(0) + PosInt(1) + PosInt(0) + PosInt(1) +
-                                PosString("admins")     //
-                                + PosInt(6) + PosInt(0) //
-                                + PosInt(7) + PosInt(0) + PosString("");
+    const QByteArray expected = header(5, {0, 1, 1, 0, 1}, "lead", 1) + Wstr("Released") + Le32(7) //
+                                + Le32(1) + Le32(0) + Le32(0) + Le32(1) + Le32(0)               //
+                                + Le32(2) + Wstr("Archive")                                        //
+                                + Le32(3) + Wstr("keeper")                                         //
+                                + Le32(4) + Le32(5) + Wstr("Done")                               //
+                                + Le32(5) + Le32(0) + Le32(1) + Le32(0) + Le32(1) +
+                                Wstr("admins")     //
+                                + Le32(6) + Le32(0) //
+                                + Le32(7) + Le32(0) + Wstr("");
     const QByteArray bytes = WrittenBytes(info);
     EXPECT_EQ(bytes.toHex(), expected.toHex());
 
@@ -86,7 +86,7 @@ TEST(kestStatusInfo, ActiveValueCarriesTwoFurtherBits)
     EXPECT_TRUE(info.m_Active);
     EXPECT_TRUE(info.m_ActiveBit1);
     EXPECT_TRUE(info.m_ActiveBit2);
-    EXPECT_EQ(WrittenBytes(info).left(4), PosInt(7));
+    EXPECT_EQ(WrittenBytes(info).left(4), Le32(7));
 
     // Without Active the bits are not written, so they read back clear.
     info.m_Active = false;
@@ -187,7 +187,7 @@ TEST(kestStatusInfo, EmptyOrNegativeCountsReadAsNoEntries)
 
     kestStatusItem item;
     item.AddRuleChangeOwner();
-    auto itemStore = ReadingStoreOver(PosString("Empty") + PosInt(0));
+    auto itemStore = ReadingStoreOver(Wstr("Empty") + Le32(0));
     item.Read(*itemStore);
     EXPECT_EQ(item.GetRuleCount(), 0);
     EXPECT_EQ(item.GetValue(), "Empty");
@@ -198,10 +198,10 @@ TEST(kestStatusInfo, EmptyOrNegativeCountsReadAsNoEntries)
 // writes a count that matches its rules.
 TEST(kestStatusInfo, UnknownRuleTypeFailsTheRead)
 {
-    const QByteArray bytes = header(1, {0, 0, 0, 0, 0}, "", 1) + PosString("S") + PosInt(3) //
-                             + PosInt(6) + PosInt(1)                                        //
-                             + PosInt(9) + PosInt(2) + PosString("looks like a rule")       //
-                             + PosInt(3) + PosString("owner");
+    const QByteArray bytes = header(1, {0, 0, 0, 0, 0}, "", 1) + Wstr("S") + Le32(3) //
+                             + Le32(6) + Le32(1)                                        //
+                             + Le32(9) + Le32(2) + Wstr("looks like a rule")       //
+                             + Le32(3) + Wstr("owner");
     kestStatusInfo info;
     auto store = ReadingStoreOver(bytes);
     EXPECT_FALSE(ThrownStreamMessage([&] { info.Read(*store); }).isEmpty());
@@ -211,7 +211,7 @@ TEST(kestStatusInfo, UnknownRuleTypeFailsTheRead)
     EXPECT_EQ(item->GetRuleCount(), 1);
 
     const QByteArray again = WrittenBytes(info);
-    EXPECT_EQ(again, header(1, {0, 0, 0, 0, 0}, "", 1) + PosString("S") + PosInt(1) + PosInt(6) + PosInt(1));
+    EXPECT_EQ(again, header(1, {0, 0, 0, 0, 0}, "", 1) + Wstr("S") + Le32(1) + Le32(6) + Le32(1));
     kestStatusInfo back;
     auto backStore = ReadingStoreOver(again);
     EXPECT_EQ(back.Read(*backStore), 1);
@@ -221,8 +221,8 @@ TEST(kestStatusInfo, CountsBeyondTheStreamAreRefusedBeforeAllocating)
 {
     const QByteArray cases[] = {
         header(0, {0, 0, 0, 0, 0}, "", 0x7fffffff),
-        header(0, {0, 0, 0, 0, 0}, "", 1) + PosString("S") + PosInt(0x40000000),
-        header(0, {0, 0, 0, 0, 0}, "", 2) + PosString("S") + PosInt(0), // second status missing
+        header(0, {0, 0, 0, 0, 0}, "", 1) + Wstr("S") + Le32(0x40000000),
+        header(0, {0, 0, 0, 0, 0}, "", 2) + Wstr("S") + Le32(0), // second status missing
         header(0, {0, 0, 0}, "", 0),                                    // short header
     };
     for (const QByteArray& bytes : cases) {

@@ -1,7 +1,7 @@
 #include "model/kestStatusRule.h"
 
 #include "protocol/XMLStore.h"
-#include "support/PositionalBytes.h"
+#include "support/WireBytes.h"
 #include "support/StreamFixture.h"
 
 #include <gtest/gtest.h>
@@ -153,7 +153,7 @@ TEST(kestStatusRule, FactoryCreatesSevenKindsAndStopsAtAnUnknownType)
     EXPECT_EQ(make(0), nullptr);
     EXPECT_EQ(make(8), nullptr);
 
-    const QByteArray bytes = PosInt(9) + PosInt(1234);
+    const QByteArray bytes = Le32(9) + Le32(1234);
     auto store = ReadingStoreOver(bytes);
     EXPECT_EQ(kestStatusRuleFactory::Read(*store), nullptr);
     EXPECT_EQ(store->ReadInt("next"), 1234);

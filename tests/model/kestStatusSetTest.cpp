@@ -1,7 +1,7 @@
 #include "model/kestStatusSet.h"
 
 #include "protocol/XMLStore.h"
-#include "support/PositionalBytes.h"
+#include "support/WireBytes.h"
 #include "support/StreamFailure.h"
 #include "support/StreamFixture.h"
 
@@ -36,14 +36,14 @@ TEST(kestStatusSet, ValidationMessages)
 TEST(kestStatusSet, BytesAndTheFlagReadBackAsOneOrZero)
 {
     kestStatusSet empty;
-    EXPECT_EQ(WrittenBytes(empty), PosInt(0));
+    EXPECT_EQ(WrittenBytes(empty), Le32(0));
 
     kestStatusSet set;
     set.AddItem("a.prt", "A", "Released", 7);
     set.AddItem()->Set("b.asm", "B", "In Work", 0);
-    const QByteArray expected = PosInt(2) + PosString("a.prt") + PosString("A") + PosString("Released") +
-                                PosInt(7) + PosString("b.asm") + PosString("B") + PosString("In Work") +
-                                PosInt(0);
+    const QByteArray expected = Le32(2) + Wstr("a.prt") + Wstr("A") + Wstr("Released") +
+                                Le32(7) + Wstr("b.asm") + Wstr("B") + Wstr("In Work") +
+                                Le32(0);
     EXPECT_EQ(WrittenBytes(set).toHex(), expected.toHex());
 
     kestStatusSet back;
@@ -63,12 +63,12 @@ TEST(kestStatusSet, CountsBelowOneOrBeyondTheStream)
 {
     kestStatusSet set;
     set.AddItem();
-    auto negative = ReadingStoreOver(PosInt(-3));
+    auto negative = ReadingStoreOver(Le32(-3));
     EXPECT_EQ(set.Read(*negative), 1);
     EXPECT_EQ(set.GetCount(), 0);
 
     auto huge =
-        ReadingStoreOver(PosInt(0x7fffffff) + PosString("a") + PosString("b") + PosString("c") + PosInt(0));
+        ReadingStoreOver(Le32(0x7fffffff) + Wstr("a") + Wstr("b") + Wstr("c") + Le32(0));
     EXPECT_FALSE(ThrownStreamMessage([&] { set.Read(*huge); }).isEmpty());
 
     XMLStore writing(XMLStore::modeWrite);

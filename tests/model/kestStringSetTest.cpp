@@ -1,11 +1,10 @@
 #include "model/kestStringSet.h"
 
-#include "support/PositionalBytes.h"
-#include "support/StreamFixture.h"
 #include "protocol/XMLStoreException.h"
+#include "support/StreamFixture.h"
+#include "support/WireBytes.h"
 
 #include <gtest/gtest.h>
-
 
 TEST(kestStringSet, IgnoringCaseFindsAnySpellingAndWritesLowerCase)
 {
@@ -16,7 +15,7 @@ TEST(kestStringSet, IgnoringCaseFindsAnySpellingAndWritesLowerCase)
     set.Add("PART number", 9); // the same key: one entry, new value
     EXPECT_EQ(set.GetCount(), 1);
     EXPECT_EQ(set.GetValue("Part Number"), 9);
-    EXPECT_EQ(WrittenBytes(set), PosInt(1) + PosString("part number"));
+    EXPECT_EQ(WrittenBytes(set), Le32(1) + Wstr("part number"));
     EXPECT_TRUE(set.Remove("pArT nUmBeR"));
     EXPECT_FALSE(set.Remove("part number"));
     EXPECT_EQ(set.GetCount(), 0);
@@ -36,9 +35,9 @@ TEST(kestStringSet, CaseSensitiveSetWritesKeysInCodeUnitOrder)
     QStringList sorted;
     EXPECT_EQ(set.GetSortedKeys(sorted), 6);
     EXPECT_EQ(sorted, QStringList({"D", "a", "ab", "b", emoji, privateUse}));
-    QByteArray expected = PosInt(6);
+    QByteArray expected = Le32(6);
     for (const QString& key : sorted)
-        expected += PosString(key);
+        expected += Wstr(key);
     EXPECT_EQ(WrittenBytes(set), expected);
 }
 
@@ -55,7 +54,7 @@ TEST(kestStringSet, ReadReplacesContentAndGivesEveryKeyTheValueOne)
     EXPECT_FALSE(read.Contains("stale"));
     EXPECT_EQ(read.GetValue("x"), 1);
     EXPECT_EQ(read.GetValue("y"), 1); // lower-cased: this set ignores case
-    EXPECT_EQ(read.Write(*store), 0);  // a reading store takes no writes
+    EXPECT_EQ(read.Write(*store), 0); // a reading store takes no writes
     XMLStore writing(XMLStore::modeWrite);
     EXPECT_EQ(written.Read(writing), 0);
     EXPECT_EQ(written.GetCount(), 2);
@@ -65,7 +64,7 @@ TEST(kestStringSet, ReadRefusesACountTheBlockCannotHold)
 {
     for (qint32 count : {3, 0x7FFFFFFF}) {
         kestStringSet set;
-        auto store = ReadingStoreOver(PosInt(count) + PosString("a") + PosString("b"));
+        auto store = ReadingStoreOver(Le32(count) + Wstr("a") + Wstr("b"));
         try {
             set.Read(*store);
             ADD_FAILURE() << "count " << count << " was accepted";
@@ -74,7 +73,7 @@ TEST(kestStringSet, ReadRefusesACountTheBlockCannotHold)
         }
     }
     kestStringSet set;
-    EXPECT_EQ(set.Read(*ReadingStoreOver(PosInt(-4))), 1);
+    EXPECT_EQ(set.Read(*ReadingStoreOver(Le32(-4))), 1);
     EXPECT_EQ(set.GetCount(), 0);
 }
 

@@ -1,0 +1,188 @@
+#include "app/CKestServerAdminApp.h"
+
+#include "app/kestHardCodedStringTranslator.h"
+#include "app/kestHelpOpener.h"
+#include "app/kestLoginDialog.h"
+#include "platform/MessageBox.h"
+#include "app/kestStatusDialog.h"
+#include "platform/ResourceSet.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+namespace {
+CKestServerAdminApp* g_app = nullptr;
+}
+
+CKestServerAdminApp* KestApp()
+{
+    return g_app;
+}
+
+void SetKestApp(CKestServerAdminApp* app)
+{
+    g_app = app;
+}
+
+QString CKestServerAdminApp::ProductKey()
+{
+    return QStringLiteral("Software\\Tavrin\\%1\\Morvane Workgroup").arg(VersionName());
+}
+
+CKestServerAdminApp::CKestServerAdminApp()
+    : m_serverStartupQuery([](int*, int*, int*, int*, int*) {}), m_oldServerKeys{QStringLiteral("Software\\Pellwick\\Morvane\\Servers\\2006"),
+                      QStringLiteral("Software\\Pellwick\\Morvane\\Servers\\2005"),
+                      QStringLiteral("Software\\Pellwick\\Morvane\\Servers\\2004"),
+                      QStringLiteral("Software\\Pellwick\\Morvane\\Servers\\01")}
+{
+    m_pDefaultHelpOpener = new kestHelpOpener;
+    m_pHelpOpener = m_pDefaultHelpOpener;
+}
+
+CKestServerAdminApp::~CKestServerAdminApp()
+{
+    delete m_pPreviewDialog;
+    delete m_pStatusDialog;
+    delete m_pTranslator;
+    delete m_pDefaultHelpOpener;
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+QString CKestServerAdminApp::LoadString(unsigned int id)
+{
+    return ResourceSet::LoadString(id);
+}
+
+void CKestServerAdminApp::SetTranslator(kestHardCodedStringTranslator* translator)
+{
+    delete m_pTranslator;
+    m_pTranslator = translator;
+}
+
+void CKestServerAdminApp::TranslateFixedName(QString& text) const
+{
+    if (m_pTranslator)
+        m_pTranslator->Translate(text);
+}
+
+void CKestServerAdminApp::UntranslateFixedName(QString& text) const
+{
+    if (m_pTranslator)
+        m_pTranslator->TranslateBack(text);
+}
+
+kestStatusDialog* CKestServerAdminApp::GetStatusDialog()
+{
+    if (!m_pStatusDialog) {
+        m_pStatusDialog = new kestStatusDialog(nullptr);
+        m_pStatusDialog->Create();
+        m_pStatusDialog->ShowWindow(SW_HIDE);
+    }
+    return m_pStatusDialog;
+}
+
+QWidget* CKestServerAdminApp::GetPopupPreviewDialog()
+{
+    if (!m_pPreviewDialog && m_previewFactory) {
+        m_pPreviewDialog = m_previewFactory();
+        if (m_pPreviewDialog)
+            m_pPreviewDialog->hide();
+    }
+    return m_pPreviewDialog;
+}
+
+QString CKestServerAdminApp::GetFileName(const QString& path)
+{
+    // Only the backslash separates here, as the vault's own names use it.
+    return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+QString CKestServerAdminApp::GetFileTypeName(const QString& path)
+{
+    // The type of the name as a plain file: it need not exist.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault() || type.comment().isEmpty())
+        return QStringLiteral("Unknown");
+    return type.comment();
+}
+
+QString CKestServerAdminApp::GetFileTypeNameForKind(const QString& path, int kind)
+{
+    if (kind == 1)
+        return LoadString(559);
+    if (kind == 2)
+        return LoadString(596);
+    return GetFileTypeName(path);
+}
+
+int CKestServerAdminApp::CompareLocalFileTime(const QString& path, qint64 time, bool missingIsNewer)
+{
+    if (time < 0)
+        return 5;
+    const QFileInfo info(path);
+    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    if (!modified.isValid())
+        return missingIsNewer ? 2 : 0;
+    const qint64 file = modified.toSecsSinceEpoch();
+    if (file > time + 3)
+        return 2;
+    if (file < time - 3)
+        return 3;
+    return 1;
+}
+
+int CKestServerAdminApp::RefreshGlobalSettings()
+{
+    int code = 0;
+    m_connection.GetGlobalSettings(&m_globalSettings, code);
+    return code;
+}
+
+int CKestServerAdminApp::RunClientUpdate(int, const QString&, int updateKind)
+{
+    m_nUpdateMode = updateKind;
+    return 1;
+}
+
+bool CKestServerAdminApp::DoLogin(bool userWasEmpty)
+{
+    if (!userWasEmpty) {
+        GetDefaultAdminVault(m_strServer);
+        GetAdminUserName(m_strAdminUser);
+        GetAdminUserPassword(m_strAdminPassword);
+    }
+    kestLoginDialog dialog(nullptr);
+    dialog.m_strUser = m_strAdminUser;
+    dialog.m_strPassword = m_strAdminPassword;
+    dialog.m_strServer = m_strServer;
+    if (userWasEmpty) {
+        dialog.m_bRememberUser = 1;
+        dialog.m_bRememberPassword = 1;
+    } else {
+        dialog.m_bRememberUser = !m_strAdminUser.isEmpty();
+        dialog.m_bRememberPassword = !m_strAdminPassword.isEmpty();
+    }
+    if (dialog.DoModal() != IDOK) {
+        m_bLoggedIn = false;
+        if (dialog.m_nUpdateKind != 0)
+            RunClientUpdate(0, dialog.m_strServer, dialog.m_nUpdateKind == 2 ? 2 : 1);
+        return false;
+    }
+    const bool windows = m_globalSettings.m_WindowsAuthenticationEnabled != 0;
+    m_strAdminUser = dialog.m_strUser;
+    m_strServer = dialog.m_strServer;
+    m_strAdminPassword = windows ? dialog.m_strDomain : dialog.m_strPassword;
+    m_bLoggedIn = true;
+    if (dialog.m_bRememberUser) {
+        if (!windows)
+            SetAdminUserName(m_strAdminUser);
+        SetDefaultAdminVault(m_strServer);
+    }
+    if (dialog.m_bRememberPassword)
+        SetAdminUserPassword(m_strAdminPassword);
+    else
+        ClearStoredAdminPassword();
+    return true;
+}

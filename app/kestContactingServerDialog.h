@@ -1,0 +1,26 @@
+#pragma once
+// The window shown while the login contacts a newly typed server.
+
+#include "app/kestWaitDialog.h"
+
+class QPushButton;
+
+class kestContactingServerDialog : public kestWaitDialog
+{
+    Q_OBJECT
+public:
+    static constexpr unsigned int IDD = 170;
+
+    explicit kestContactingServerDialog(QWidget* parent);
+
+    bool OnInitDialog() override;
+    // An empty server name leaves the text as it was.
+    void UpdateProgress(const QString& server, int low, int high, int position);
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+
+private:
+    QPushButton* m_pCancel = nullptr;
+    int m_bFirstShow = 0;
+};

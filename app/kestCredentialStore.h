@@ -1,0 +1,35 @@
+#pragma once
+// Where remembered passwords live: the desktop's secret store, not the
+// settings file. The settings only mark that a password is remembered.
+//
+// The program installs the store of the desktop; until one is installed
+// (and in tests) passwords are kept in memory for the run only.
+
+#include <QHash>
+#include <QString>
+
+class kestCredentialStore
+{
+public:
+    virtual ~kestCredentialStore() = default;
+    virtual bool Read(const QString& key, QString* secret) = 0;
+    virtual void Write(const QString& key, const QString& secret) = 0;
+    virtual void Remove(const QString& key) = 0;
+
+    // The store in use; never null.
+    static kestCredentialStore* Current();
+    // Installs a store (null returns to the in-memory one); returns the one before.
+    static kestCredentialStore* Install(kestCredentialStore* store);
+};
+
+// Keeps secrets for the life of the process.
+class kestMemoryCredentialStore : public kestCredentialStore
+{
+public:
+    bool Read(const QString& key, QString* secret) override;
+    void Write(const QString& key, const QString& secret) override;
+    void Remove(const QString& key) override;
+
+private:
+    QHash<QString, QString> m_secrets;
+};

@@ -1,0 +1,69 @@
+#include "app/kestServerStartingDialog.h"
+
+#include "app/CKestServerAdminApp.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+
+kestServerStartingDialog::kestServerStartingDialog(QWidget* parent) : kestWaitDialog(IDD, 1563, 1558, 1559, parent)
+{
+    m_pShowFlag = &m_bFirstShow;
+}
+
+bool kestServerStartingDialog::OnInitDialog()
+{
+    m_bFirstShow = 1;
+    return kestWaitDialog::OnInitDialog();
+}
+
+void kestServerStartingDialog::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Control(pDX, 2, m_pCancel);
+    DDX_Control(pDX, 1559, m_pPhaseText);
+    DDX_Text(pDX, 1559, m_strPhase);
+}
+
+unsigned int kestServerStartingDialog::PhaseStringId(int phase)
+{
+    if (phase >= 1 && phase <= 19)
+        return 677 + unsigned(phase);
+    if (phase == 20)
+        return 749;
+    if (phase == 21)
+        return 750;
+    return 677;
+}
+
+void kestServerStartingDialog::UpdateStartupStatus(int low, int high, int position, int phase)
+{
+    if (m_pProgress) {
+        m_pProgress->setRange(low, std::max(low, high));
+        m_pProgress->setValue(position);
+    }
+    m_strPhase = CKestServerAdminApp::LoadString(PhaseStringId(phase));
+    SetDlgItemText(1559, m_strPhase);
+}
+
+bool WaitForServerStart(QWidget* parent, const ServerStartupQuery& query, int intervalMs)
+{
+    kestServerStartingDialog window(parent);
+    window.Create();
+    window.ShowWindow(SW_SHOW);
+    int ready = 0, low = 0, high = 100, position = 0, phase = 1;
+    bool cancelled = false;
+    query(&ready, &low, &high, &position, &phase);
+    while (!ready && !cancelled) {
+        if (window.PollCancel() == 1) {
+            cancelled = true;
+            continue;
+        }
+        window.UpdateStartupStatus(low, high, position, phase);
+        QThread::msleep(unsigned(std::max(0, intervalMs)));
+        query(&ready, &low, &high, &position, &phase);
+    }
+    window.ShowWindow(SW_HIDE);
+    window.DestroyWindow();
+    return ready != 0;
+}

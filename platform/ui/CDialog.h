@@ -1,0 +1,88 @@
+#pragma once
+// Dialogs on their templates, in the framework's shape.
+//
+// A dialog's template is dialogs/<id>.ui of the resource sets (see
+// ResourceSet.h), loaded with QUiLoader; every control's objectName is its
+// numeric control id, so GetDlgItem(id) finds it. Buttons report their id as
+// a command: 1 (IDOK) runs OnOK, 2 (IDCANCEL) runs OnCancel unless the
+// command map says otherwise; Escape and the window's close box run OnCancel
+// too. A template id of 0 builds no template (the window lays itself out).
+
+#include "platform/ui/CCmdTarget.h"
+#include "platform/ui/CDataExchange.h"
+
+#include <QDialog>
+
+// The show commands the callers use.
+enum : int
+{
+    SW_HIDE = 0,
+    SW_SHOW = 5,
+};
+
+class CDialog : public QDialog, public CCmdTarget
+{
+    Q_OBJECT
+public:
+    explicit CDialog(unsigned int templateId, QWidget* parent = nullptr);
+    ~CDialog() override;
+
+    unsigned int GetTemplateId() const { return m_templateId; }
+
+    // Runs the dialog modally: builds it from its template, OnInitDialog,
+    // then waits; the result is what EndDialog was given, or -1 when the
+    // template cannot be loaded.
+    virtual int DoModal();
+    // Builds the dialog modeless and hidden; false when the template is missing.
+    virtual bool Create(QWidget* parent = nullptr);
+    // Takes the window down; Create builds it again.
+    virtual void DestroyWindow();
+    bool IsCreated() const { return m_created; }
+    void ShowWindow(int command);
+
+    virtual bool OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+    // F1 and the Help button; the default does nothing.
+    virtual bool OnHelpInfo();
+    void EndDialog(int result);
+
+    QWidget* GetDlgItem(int id) const;
+    template <class T>
+    T* GetDlgItemAs(int id) const
+    {
+        return qobject_cast<T*>(GetDlgItem(id));
+    }
+    QString GetDlgItemText(int id) const;
+    void SetDlgItemText(int id, const QString& text);
+
+    // Moves data between the controls and the members; false when a
+    // validation failed (the control then has the focus).
+    bool UpdateData(bool saveAndValidate = true);
+
+    // Dispatches the command later, from the event loop, as a posted
+    // WM_COMMAND would be.
+    void PostCommand(unsigned int id);
+
+    // Enter on the default button and Escape or the close box come here.
+    void accept() override;
+    void reject() override;
+
+protected:
+    virtual void DoDataExchange(CDataExchange* pDX);
+
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // Builds the controls from the template (when not yet built).
+    bool LoadTemplate();
+
+private:
+    void wireButtons();
+
+    unsigned int m_templateId;
+    QWidget* m_content = nullptr;
+    bool m_created = false;
+};
+
+// The control of a window by its numeric id, or null.
+QWidget* FindDlgItem(const QWidget* root, int id);

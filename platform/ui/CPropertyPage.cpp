@@ -1,0 +1,78 @@
+#include "platform/ui/CPropertyPage.h"
+
+#include "platform/ResourceSet.h"
+#include "platform/ui/CPropertySheet.h"
+
+#include <QKeyEvent>
+
+CPropertyPage::CPropertyPage(unsigned int templateId, unsigned int captionId)
+    : CDialog(templateId), m_captionId(captionId)
+{
+    setWindowFlags(Qt::Widget);
+    // Buttons 1 and 2 of a page are its own; the sheet's OK and Cancel are apart.
+    OnCommand(1, [] {});
+    OnCommand(2, [] {});
+}
+
+bool CPropertyPage::CreatePage(CPropertySheet* sheet, QWidget* parent)
+{
+    m_sheet = sheet;
+    setParent(parent, Qt::Widget);
+    if (IsCreated())
+        return true;
+    return CDialog::Create(nullptr);
+}
+
+bool CPropertyPage::OnSetActive()
+{
+    return true;
+}
+
+bool CPropertyPage::OnKillActive()
+{
+    return UpdateData(true);
+}
+
+bool CPropertyPage::OnQueryCancel()
+{
+    return true;
+}
+
+void CPropertyPage::OnOK()
+{
+    m_bModified = false;
+}
+
+void CPropertyPage::OnCancel()
+{
+}
+
+bool CPropertyPage::OnApply()
+{
+    OnOK();
+    return true;
+}
+
+void CPropertyPage::SetModified(bool changed)
+{
+    m_bModified = changed;
+    if (m_sheet)
+        m_sheet->PageModified();
+}
+
+QString CPropertyPage::GetCaption() const
+{
+    if (m_captionId != 0)
+        return ResourceSet::LoadString(m_captionId);
+    return windowTitle();
+}
+
+void CPropertyPage::keyPressEvent(QKeyEvent* event)
+{
+    // Enter and Escape belong to the sheet.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
+    CDialog::keyPressEvent(event);
+}

@@ -1,0 +1,371 @@
+#include "model/kestFileData.h"
+#include "model/kestFileDataArchiveCreator.h"
+#include "model/kestStdioFile.h"
+#include "platform/CArchive.h"
+#include "platform/CException.h"
+#include "platform/CMemFile.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+QByteArray utf16(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// The bytes of a UTF-16LE text file with its byte-order mark.
+QByteArray textFile(const QString& text)
+{
+    return QByteArray("\xFF\xFE", 2) + utf16(text);
+}
+
+class TextFile : public ::testing::Test
+{
+protected:
+    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QString write(const char* name, const QByteArray& bytes) const
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    static QByteArray read(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QList<QStringList> rowsOf(const kestFileData& table)
+    {
+        QList<QStringList> rows;
+        QStringList row;
+        for (int r = 0; table.GetRow(r, row); ++r)
+            rows.append(row);
+        return rows;
+    }
+    QTemporaryDir m_dir;
+};
+
+QByteArray stored(kestFileData& table)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        table.Serialize(ar);
+    }
+    return QByteArray(reinterpret_cast<const char*>(file.GetBuffer()), qsizetype(file.GetLength()));
+}
+
+// Loads the bytes into the table; false when the archive refused them.
+bool loaded(kestFileData& table, QByteArray bytes)
+{
+    CMemFile file(reinterpret_cast<quint8*>(bytes.data()), size_t(bytes.size()));
+    try {
+        CArchive ar(&file, CArchive::load);
+        table.Serialize(ar);
+        return true;
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
+}
+
+} // namespace
+
+TEST_F(TextFile, SavesHeaderAndEscapedCellsAndReadsThemBack)
+{
+    kestFileData table;
+    table.AddRowFromArray({"x", "a#b\tc\nd"});
+    table.AddRowFromArray({"", "cr\rstays"});
+    table.SetHeaderNumber(7);
+    const QString file = path("table.txt");
+    ASSERT_TRUE(table.SaveText(file, false));
+    EXPECT_EQ(read(file), textFile("#7\r\n#D2\t2\r\nx\ta[\\#]b[\\t]c[\\n]d\r\n\tcr\rstays\r\n"));
+
+    for (bool asBlock : {false, true}) {
+        SCOPED_TRACE(asBlock ? "as block" : "as rows");
+        kestFileData back;
+        ASSERT_TRUE(back.LoadText(file, false, false, asBlock));
+        EXPECT_EQ(back.IsArchiveStore(), asBlock);
+        EXPECT_EQ(back.GetHeaderNumber(), 7);
+        EXPECT_EQ(rowsOf(back), rowsOf(table));
+    }
+}
+
+TEST_F(TextFile, HeaderLinesAndRaggedLines)
+{
+    struct Case
+    {
+        const char* name;
+        QString text;
+        int headerNumber;
+        QList<QStringList> rows;
+    };
+    const Case cases[] = {
+        {"a header number alone", "#7\r\na\r\n", 7, {{"a"}}},
+        {"the D line only sizes the store",
+         "#D3\t4\r\na\tb\r\nc\td\r\ne\tf\r\ng\th\r\ni\tj\r\n",
+         -1,
+         {{"a", "b"}, {"c", "d"}, {"e", "f"}, {"g", "h"}, {"i", "j"}}},
+        {"short lines are padded", "a\tb\tc\r\nd\r\n", -1, {{"a", "b", "c"}, {"d", "", ""}}},
+        {"the escape's own characters read as a TAB", "[\\t]\r\n", -1, {{"\t"}}},
+        {"a lone CR is a row of one empty cell", "a\r\n\r\nb\r\n", -1, {{"a"}, {""}, {"b"}}},
+        {"a line without any character is no row", "a\n\nb", -1, {{"a"}, {"b"}}},
+        {"a header beyond what the file holds", "#D16777215\t255\r\na\r\n", -1, {{"a"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = write("case.txt", textFile(c.text));
+        kestFileData table;
+        ASSERT_TRUE(table.LoadText(file, false, false, false));
+        EXPECT_EQ(table.GetHeaderNumber(), c.headerNumber);
+        EXPECT_EQ(table.GetRowCount(), c.rows.size());
+        EXPECT_EQ(rowsOf(table), c.rows);
+    }
+}
+
+TEST_F(TextFile, BlockLoadKeepsRaggedRowsInTheirColumns)
+{
+    const QString file = write("ragged.txt", textFile("a\tb\tc\r\nd\r\ne\tf\tg\th\r\n"));
+    kestFileData table;
+    ASSERT_TRUE(table.LoadText(file, false, false, true));
+    EXPECT_EQ(rowsOf(table), (QList<QStringList>{{"a", "b", "c"}, {"d", "", ""}, {"e", "f", "g"}}));
+}
+
+TEST_F(TextFile, BlockCreationResults)
+{
+    kestFileDataArchiveCreator creator;
+    EXPECT_EQ(creator.CreateFromFile(path("missing.txt")).GetErrorCode(), 52);
+    EXPECT_EQ(creator.CreateFromFile(write("empty.txt", QByteArray())).GetErrorCode(), 54);
+    // A header that declares more cells than the file can hold is refused
+    // before anything is allocated for them.
+    EXPECT_EQ(creator.CreateFromFile(write("huge.txt", textFile("#D16777215\t255\r\na\r\n"))).GetErrorCode(),
+              724);
+    const kestError unreadable = creator.CreateFromFile(m_dir.path());
+    EXPECT_EQ(unreadable.GetErrorCode(), 50);
+    EXPECT_TRUE(unreadable.GetErrorMessage().startsWith("kestFileDataArchiveCreator::CreateFromFile("))
+        << qPrintable(unreadable.GetErrorMessage());
+
+    // Only header lines: an empty table that keeps its number.
+    ASSERT_EQ(creator.CreateFromFile(write("headers.txt", textFile("#5\r\n#D0\t0\r\n"))).GetErrorCode(), 0);
+    kestFileData table;
+    ASSERT_TRUE(table.AttachArchive(creator.GetData(false)));
+    EXPECT_EQ(table.GetRowCount(), 0);
+    EXPECT_EQ(table.GetHeaderNumber(), 5);
+
+    // An empty file is deleted and leaves an empty table.
+    const QString empty = write("empty.txt", QByteArray());
+    ASSERT_TRUE(table.LoadText(empty, false, false, true));
+    EXPECT_FALSE(QFile::exists(empty));
+    EXPECT_EQ(table.GetRowCount(), 0);
+}
+
+TEST_F(TextFile, FilesAreReplacedWholeNeverRewrittenInPlace)
+{
+    // A second name for the original file still sees the old bytes when the
+    // new ones were written to a fresh file renamed over the first.
+    struct Case
+    {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"an ANSI file becomes UTF-16", QByteArray("caf\xE9\tx\r\n"),
+         textFile("#255\r\n#D1\t2\r\ncaf\u00e9\tx\r\n")},
+        {"a file without sizes gets them", textFile("a\tb\r\nc\td\r\n"),
+         textFile("#255\r\n#D2\t2\r\na\tb\r\nc\td\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = write("user.txt", c.before);
+        const QString link = path("link.txt");
+        QFile::remove(link);
+        ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()), 0);
+        kestFileDataArchiveCreator creator;
+        EXPECT_EQ(creator.CreateFromFile(file).GetErrorCode(), 0);
+        EXPECT_EQ(read(file), c.after);
+        EXPECT_EQ(read(link), c.before);
+    }
+}
+
+TEST_F(TextFile, SavingNoRowsDeletesTheFile)
+{
+    kestFileData table;
+    const QString file = write("old.txt", textFile("a\r\n"));
+    EXPECT_TRUE(table.SaveText(file, false));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(table.SaveText(file, false));
+}
+
+TEST_F(TextFile, ReadsLinesOfTheMappedText)
+{
+    kestStdioFile file;
+    ASSERT_EQ(file.Open(write("lines.txt", textFile("first\r\n\r\nsecond"))), 0);
+    EXPECT_EQ(file.Open(path("lines.txt")), -1);
+    QStringList lines;
+    QString line;
+    while (file.ReadLine(line))
+        lines.append(line);
+    EXPECT_EQ(lines, (QStringList{"first", "", "second"}));
+    file.Close();
+
+    ASSERT_EQ(file.Open(write("mark.txt", QByteArray("\xFF\xFE", 2))), 0);
+    EXPECT_FALSE(file.ReadLine(line));
+    file.Close();
+    EXPECT_EQ(file.Open(path("none.txt")), 2);
+}
+
+TEST(kestFileData, RowAndColumnOperationsKeepTheShape)
+{
+    kestFileData table;
+    EXPECT_EQ(table.AddRow(0), 0);
+    EXPECT_EQ(table.AddRow(2), 1);
+    EXPECT_EQ(table.AddRow(3), 0);
+    EXPECT_EQ(table.GetRowCount(), 1);
+    EXPECT_TRUE(table.SetCell(0, 1, "b"));
+    EXPECT_FALSE(table.SetCell(0, 2, "x"));
+    EXPECT_TRUE(table.InsertRow(0, 9));
+    EXPECT_EQ(table.GetColumnCount(), 2);
+    EXPECT_EQ(table.AddColumn(), 3);
+    EXPECT_TRUE(table.SetCellInt(1, 2, 42));
+    EXPECT_EQ(table.GetCellInt(1, 2), 42);
+    EXPECT_TRUE(table.DeleteColumn(0));
+    QStringList row;
+    EXPECT_TRUE(table.GetRow(1, row));
+    EXPECT_EQ(row, (QStringList{"b", "42"}));
+    EXPECT_TRUE(table.DeleteRow(0));
+    EXPECT_TRUE(table.DeleteRow(0));
+    EXPECT_EQ(table.GetColumnCount(), 0);
+
+    table.AddRowFromArray({"Name", "v1"});
+    table.AddRowFromArray({"name", "v2"});
+    table.AddRowFromArray({"Other", "v3"});
+    EXPECT_EQ(table.FindInColumn(0, "NAME"), 2);
+    EXPECT_EQ(table.FindInColumn(0, "Name", nullptr, true), 1);
+    EXPECT_FALSE(table.BuildIndex(0));
+    EXPECT_EQ(table.FindIndexedRow("NAME"), 0);
+    EXPECT_EQ(table.FindIndexedRow("Other"), -1);
+    EXPECT_TRUE(table.DeleteRow(1));
+    EXPECT_TRUE(table.BuildIndex(0));
+    EXPECT_EQ(table.LookupValue("OTHER"), "v3");
+
+    kestPropertyData properties;
+    EXPECT_TRUE(properties.AddProperty("Author", "Ada"));
+    EXPECT_EQ(properties.GetValue("author"), "Ada");
+    EXPECT_FALSE(properties.AddRow(3));
+}
+
+TEST(kestFileData, ObscuredCells)
+{
+    kestFileData table;
+    table.AddRow(3);
+    ASSERT_TRUE(table.SetCellEncrypted(0, 0, "secret \u00e9"));
+    QString raw;
+    table.GetCell(0, 0, raw);
+    EXPECT_TRUE(raw.startsWith("<01>"));
+    EXPECT_FALSE(raw.contains("secret"));
+    EXPECT_EQ(table.GetCellDecrypted(0, 0), "secret \u00e9");
+    table.SetCell(0, 1, "<01>");
+    EXPECT_EQ(table.GetCellDecrypted(0, 1), "");
+    table.SetCell(0, 2, "plain");
+    EXPECT_EQ(table.GetCellDecrypted(0, 2), "plain");
+}
+
+TEST(kestFileData, ArchiveFormsOfRowsAndBlocks)
+{
+    kestFileData table;
+    table.AddRowFromArray({"x", ""});
+    // Type 2, the rows as objects of class CStringArray (schema 0), the counts.
+    const QByteArray rows = QByteArray::fromHex("02"
+                                                "0100"
+                                                "ffff"
+                                                "0000"
+                                                "0c00") +
+                            "CStringArray" +
+                            QByteArray::fromHex("0200"
+                                                "fffeff01"
+                                                "7800"
+                                                "fffeff00"
+                                                "02000000"
+                                                "01000000");
+    EXPECT_EQ(stored(table).toHex(), rows.toHex());
+
+    kestFileData back;
+    ASSERT_TRUE(loaded(back, rows));
+    EXPECT_TRUE(back.IsRowStore());
+    QString text;
+    EXPECT_TRUE(back.GetCell(0, 0, text));
+    EXPECT_EQ(text, "x");
+
+    // Type 1: a block, read in place until a cell changes.
+    kestFileDataArchiveCreator creator;
+    ASSERT_EQ(creator.CreateFromTable(&table).GetErrorCode(), 0);
+    const QByteArray block = creator.GetData(true);
+    QByteArray typed =
+        QByteArray::fromHex("01") + QByteArray(4, '\0') + block + QByteArray::fromHex("0200000001000000");
+    qToLittleEndian(quint32(block.size()), typed.data() + 1);
+    ASSERT_TRUE(loaded(back, typed));
+    EXPECT_TRUE(back.IsArchiveStore());
+    EXPECT_TRUE(back.GetCell(0, 0, text));
+    EXPECT_EQ(text, "x");
+    EXPECT_TRUE(back.SetCell(0, 1, "y"));
+    EXPECT_TRUE(back.IsRowStore());
+    QStringList row;
+    back.GetRow(0, row);
+    EXPECT_EQ(row, (QStringList{"x", "y"}));
+    // Stored again, a block table goes out as rows.
+    EXPECT_EQ(stored(back).at(0), '\x02');
+
+    struct Bad
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray counted = typed;
+    qToLittleEndian(qint32(5), counted.data() + counted.size() - 4);
+    QByteArray announced = typed.left(5);
+    qToLittleEndian(quint32(0x7FFFFFFF), announced.data() + 1);
+    const Bad bad[] = {
+        {"block shorter than announced", announced},
+        {"row count other than the block's", counted},
+        {"row count other than the rows sent", rows.left(rows.size() - 4) + QByteArray::fromHex("02000000")},
+        {"a null row", QByteArray::fromHex("02"
+                                           "0100"
+                                           "0000"
+                                           "02000000"
+                                           "01000000")},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        kestFileData refused;
+        EXPECT_FALSE(loaded(refused, b.bytes));
+    }
+
+    // A row referenced twice is read as two rows of their own.
+    const QByteArray twice = QByteArray::fromHex("02"
+                                                 "0200"
+                                                 "ffff"
+                                                 "0000"
+                                                 "0c00") +
+                             "CStringArray" +
+                             QByteArray::fromHex("0100"
+                                                 "fffeff01"
+                                                 "7800"
+                                                 "0200"
+                                                 "01000000"
+                                                 "02000000");
+    kestFileData shared;
+    ASSERT_TRUE(loaded(shared, twice));
+    EXPECT_TRUE(shared.SetCell(1, 0, "z"));
+    EXPECT_TRUE(shared.GetCell(0, 0, text));
+    EXPECT_EQ(text, "x");
+}

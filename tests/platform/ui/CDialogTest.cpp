@@ -1,0 +1,181 @@
+#include "UiFixture.h"
+
+#include "platform/ui/CDialog.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class FieldsDialog : public CDialog
+{
+public:
+    FieldsDialog() : CDialog(500) { OnCommand(1070, [this] { ++m_about; }); }
+
+    QString m_user;
+    int m_count = 0;
+    int m_remember = 0;
+    int m_choice = -1;
+    int m_about = 0;
+    int m_inits = 0;
+
+    bool OnInitDialog() override
+    {
+        ++m_inits;
+        return CDialog::OnInitDialog();
+    }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Text(pDX, 1101, m_user);
+        DDV_MaxChars(pDX, m_user, 5);
+        DDX_Text(pDX, 1102, m_count);
+        DDX_Check(pDX, 1110, m_remember);
+        DDX_Radio(pDX, 1200, m_choice);
+    }
+};
+
+// Runs the action once the modal loop is running.
+void whileModal(std::function<void()> action)
+{
+    QTimer::singleShot(0, std::move(action));
+}
+
+} // namespace
+
+TEST(CDialog, BuildsFromTemplateAndFindsControlsById)
+{
+    UseTestResources();
+    FieldsDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(dialog.m_inits, 1);
+    EXPECT_EQ(dialog.windowTitle(), "Edit fields");
+    EXPECT_NE(dialog.GetDlgItemAs<QLineEdit>(1101), nullptr);
+    EXPECT_NE(dialog.GetDlgItemAs<QRadioButton>(1202), nullptr);
+    EXPECT_EQ(dialog.GetDlgItem(9999), nullptr);
+}
+
+TEST(CDialog, DataExchangeLoadsAndSavesEveryKindOfControl)
+{
+    UseTestResources();
+    FieldsDialog dialog;
+    dialog.m_user = "anna";
+    dialog.m_count = 42;
+    dialog.m_remember = 1;
+    dialog.m_choice = 2;
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(dialog.GetDlgItemText(1101), "anna");
+    EXPECT_EQ(dialog.GetDlgItemAs<QLineEdit>(1101)->maxLength(), 5);
+    EXPECT_EQ(dialog.GetDlgItemText(1102), "42");
+    EXPECT_TRUE(dialog.GetDlgItemAs<QCheckBox>(1110)->isChecked());
+    EXPECT_TRUE(dialog.GetDlgItemAs<QRadioButton>(1202)->isChecked());
+
+    dialog.SetDlgItemText(1101, "bob");
+    dialog.SetDlgItemText(1102, " 7 ");
+    dialog.GetDlgItemAs<QCheckBox>(1110)->setChecked(false);
+    dialog.GetDlgItemAs<QRadioButton>(1200)->setChecked(true);
+    ASSERT_TRUE(dialog.UpdateData(true));
+    EXPECT_EQ(dialog.m_user, "bob");
+    EXPECT_EQ(dialog.m_count, 7);
+    EXPECT_EQ(dialog.m_remember, 0);
+    EXPECT_EQ(dialog.m_choice, 0);
+
+    // Loading a radio group with no choice clears every button of it.
+    dialog.m_choice = -1;
+    dialog.UpdateData(false);
+    for (int id : {1200, 1201, 1202})
+        EXPECT_FALSE(dialog.GetDlgItemAs<QRadioButton>(id)->isChecked()) << id;
+}
+
+TEST(CDialog, FailedValidationTellsTheUserAndKeepsTheDialogOpen)
+{
+    UseTestResources();
+    ScriptedMessageBoxes boxes;
+    FieldsDialog dialog;
+    int result = 0;
+    whileModal([&] {
+        dialog.SetDlgItemText(1102, "many");
+        dialog.GetDlgItemAs<QPushButton>(1)->click();
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_EQ(boxes.asked.size(), 1);
+        EXPECT_TRUE(boxes.asked[0].type & MB_ICONEXCLAMATION);
+
+        // A text over the limit (typed past the edit by code) is refused too.
+        dialog.SetDlgItemText(1102, "3");
+        dialog.GetDlgItemAs<QLineEdit>(1101)->setMaxLength(100);
+        dialog.SetDlgItemText(1101, "toolong");
+        dialog.GetDlgItemAs<QPushButton>(1)->click();
+        EXPECT_EQ(boxes.asked.size(), 2);
+        EXPECT_TRUE(dialog.isVisible());
+
+        dialog.SetDlgItemText(1101, "ok");
+        dialog.GetDlgItemAs<QPushButton>(1)->click();
+    });
+    result = dialog.DoModal();
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.m_user, "ok");
+    EXPECT_EQ(dialog.m_count, 3);
+}
+
+TEST(CDialog, CancelPathsEndWithIdCancelAndLeaveMembersAlone)
+{
+    UseTestResources();
+    struct Case
+    {
+        const char* how;
+        std::function<void(FieldsDialog&)> act;
+    } cases[] = {
+        {"button 2", [](FieldsDialog& d) { d.GetDlgItemAs<QPushButton>(2)->click(); }},
+        {"escape", [](FieldsDialog& d) { QTest::keyClick(d.GetDlgItem(1101), Qt::Key_Escape); }},
+        {"close box", [](FieldsDialog& d) { d.close(); }},
+    };
+    for (const Case& c : cases) {
+        FieldsDialog dialog;
+        dialog.m_user = "kept";
+        whileModal([&] {
+            dialog.SetDlgItemText(1101, "typed");
+            c.act(dialog);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL) << c.how;
+        EXPECT_EQ(dialog.m_user, "kept") << c.how;
+    }
+}
+
+TEST(CDialog, ButtonsDispatchTheirIdsAndARunCanRepeat)
+{
+    UseTestResources();
+    FieldsDialog dialog;
+    for (int run = 0; run < 2; ++run) {
+        whileModal([&] {
+            dialog.GetDlgItemAs<QPushButton>(1070)->click();
+            dialog.EndDialog(77);
+        });
+        EXPECT_EQ(dialog.DoModal(), 77);
+    }
+    EXPECT_EQ(dialog.m_about, 2);
+    EXPECT_EQ(dialog.m_inits, 2);
+}
+
+TEST(CDialog, MissingTemplateFailsToRun)
+{
+    UseTestResources();
+    CDialog dialog(4242);
+    EXPECT_EQ(dialog.DoModal(), -1);
+    EXPECT_FALSE(dialog.Create());
+}
+
+TEST(CDialog, PostedCommandArrivesFromTheEventLoop)
+{
+    UseTestResources();
+    FieldsDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    dialog.PostCommand(1070);
+    EXPECT_EQ(dialog.m_about, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.m_about, 1);
+}
