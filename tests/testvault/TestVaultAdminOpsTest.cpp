@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -26,14 +27,18 @@ protected:
         server.State().AddGroup("Design");
     }
 
-    // One archive-form request; returns the result word, outputs follow on client.
-    qint32 call(qint32 request, const Params& params = {}, const QString& as = "root", bool blob = false)
+    // One archive-form request; returns the result word, outputs follow on
+    // client. The lock and single-user requests and the status queries carry
+    // mode 0, as the client sends them.
+    qint32 call(qint32 request, const Params& params = {}, const QString& as = "root", bool blob = false,
+                std::optional<qint32> mode = {})
     {
         TestVaultWriter out;
         if (params)
             params(out);
+        static const QList<qint32> modeZero = {1021, 1022, 1031, 1055, 1063, 1067, 1068, 1069, 1070, 1076};
         client = std::make_unique<RawClient>(server.AdminPort());
-        sent = AdminRequest(as, "pw", request, out.Bytes(), blob);
+        sent = AdminRequest(as, "pw", request, out.Bytes(), blob, mode.value_or(modeZero.contains(request) ? 0 : 1));
         client->Send(sent);
         return in().Int();
     }
@@ -263,6 +268,11 @@ TEST_F(TestVaultAdminOpsTest, VaultLockAndSingleUserModeFollowTheirHolder)
     };
     for (const auto& s : steps)
         EXPECT_EQ(call(s.request, s.params, s.as), s.expected) << s.step;
+    // The requests that change the connection's mode must carry mode 0.
+    for (qint32 code : {1021, 1022, 1068})
+        EXPECT_EQ(call(code, {}, "root", false, 1), 13) << code;
+    EXPECT_EQ(call(1067, strings({"bob"}), "root", false, 1), 13);
+    EXPECT_FALSE(server.State().IsVaultLocked());
     EXPECT_TRUE(server.State().Repairs().isEmpty());
 
     server.State().LockVault("root");
