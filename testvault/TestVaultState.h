@@ -228,7 +228,8 @@ public:
 
     // --- server files ---------------------------------------------------------
     // "server" is the log, "email" the pending report (ANSI text); any other
-    // kind is kInvalidRequest.
+    // kind is kInvalidRequest. Lock, single-user and repair requests add log
+    // lines.
     qint32 ServerFile(const QString& kind, QByteArray* bytes) const;
     qint32 ClearServerFile(const QString& kind);
     void AppendServerLog(const QString& line);
@@ -320,6 +321,8 @@ public:
 
 private:
     static bool validName(const QString& name);
+    // Appends a line to the server log; the mutex is held.
+    void logLocked(const QString& line);
     int findProject(const QString& name) const;
     // The project and every project below it.
     QList<int> subtree(int project) const;
