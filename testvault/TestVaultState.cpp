@@ -84,7 +84,7 @@ qint32 TestVaultState::AddUser(const QString& name, const QString& password)
         return kBadUserName;
     if (findUser(name) >= 0)
         return kUserExists;
-    m_users.append(User{name, password, {}, {}, {}});
+    m_users.append(User{name, password, {}, {}, {}, {}, {}});
     return kOk;
 }
 
@@ -155,6 +155,21 @@ bool TestVaultState::FindUser(const QString& name, User* user) const
     if (user)
         *user = m_users[index];
     return true;
+}
+
+qint32 TestVaultState::UpdateUser(const User& user)
+{
+    std::lock_guard lock(m_mutex);
+    const int index = findUser(user.Name);
+    if (index < 0)
+        return kUnknownUser;
+    User& stored = m_users[index];
+    const QString password = user.Password.isEmpty() ? stored.Password : user.Password;
+    const QString name = stored.Name;
+    stored = user;
+    stored.Name = name;
+    stored.Password = password;
+    return kOk;
 }
 
 qint32 TestVaultState::AddGroup(const QString& name)

@@ -4,7 +4,10 @@
 // test turns to make the server answer a given code. Every member takes the
 // one mutex, so handler threads and the test may use it at the same time.
 
+#include "testvault/TestVaultDocuments.h"
 #include "testvault/TestVaultGlobalSettings.h"
+#include "testvault/TestVaultProperties.h"
+#include "testvault/TestVaultWorkflow.h"
 
 #include <QHash>
 #include <QList>
@@ -36,6 +39,9 @@ public:
         QString DisplayName;
         QString Email;
         QString Comment;
+        // The user's custom-property restriction, kept as sent.
+        QString CustomPropertyString;
+        QString CustomPropertyFilter;
     };
 
     struct Group
@@ -83,6 +89,9 @@ public:
     QStringList Users() const;
     // A copy of one user's record; false when there is no such user.
     bool FindUser(const QString& name, User* user) const;
+    // Replaces the record of the user named user.Name (the name as the vault
+    // spells it stays); an empty password keeps the old one.
+    qint32 UpdateUser(const User& user);
 
     qint32 AddGroup(const QString& name);
     qint32 RenameGroup(const QString& oldName, const QString& newName);
@@ -109,6 +118,11 @@ public:
     QStringList Projects() const;
     void AddStatus(const QString& name);
     QStringList Statuses() const;
+
+    // --- documents, workflow and property settings (own locks) ---------------
+    TestVaultDocuments& Documents() { return m_documents; }
+    TestVaultWorkflow& Workflow() { return m_workflow; }
+    TestVaultProperties& Properties() { return m_properties; }
 
     // --- settings ------------------------------------------------------------
     TestVaultGlobalSettings GlobalSettings() const;
@@ -170,6 +184,9 @@ private:
     QStringList m_projects;
     QStringList m_statuses;
     TestVaultGlobalSettings m_settings;
+    TestVaultDocuments m_documents;
+    TestVaultWorkflow m_workflow;
+    TestVaultProperties m_properties;
 
     struct Injection
     {
