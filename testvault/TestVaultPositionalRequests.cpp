@@ -70,19 +70,38 @@ TestVaultStatusInfo workflowOf(TestVaultState& state)
     return info;
 }
 
-// Finds the document and (empty name: latest) revision for a query.
-qint32 lookUp(TestVaultState& state, const QString& doc, const QString& rev, TestVaultDocument* document,
-              const TestVaultRevision** revision)
+// The document and (empty name: latest) revision a query names; result is
+// the injected code, else 100 for an unknown document or 22 for an unknown
+// revision. Not copied: revision points into document.
+struct Target
 {
-    if (!state.Documents().FindDocument(doc, document))
-        return Docs::kUnknownDocument;
-    if (revision) {
-        *revision = document->FindRevision(rev);
-        if (!*revision)
-            return Docs::kUnknownItem;
+    QString doc;
+    QString rev;
+    TestVaultDocument document;
+    const TestVaultRevision* revision = nullptr;
+    qint32 result = kOk;
+
+    // Reads "Doc" and then "Rev" from the body (members start in order).
+    explicit Target(const Call& c) : doc(c.text()), rev(c.text()), result(c.injected) { find(c.state); }
+    Target(TestVaultState& state, QString name, QString revName, qint32 injected)
+        : doc(std::move(name)), rev(std::move(revName)), result(injected)
+    {
+        find(state);
     }
-    return kOk;
-}
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+
+private:
+    void find(TestVaultState& state)
+    {
+        if (result != kOk)
+            return;
+        if (!state.Documents().FindDocument(doc, &document))
+            result = Docs::kUnknownDocument;
+        else if (!(revision = document.FindRevision(rev)))
+            result = Docs::kUnknownItem;
+    }
+};
 
 // The injected code, else the refusal found while reading, else the code of
 // the change run on the documents (which then takes effect only on 0).
@@ -104,10 +123,10 @@ qint32 answer(const Call& c, qint32 result)
 qint32 documentSummary(const Call& c)
 {
     c.requestWord();
-    const QString name = c.text();
-    TestVaultDocument document;
-    const TestVaultRevision* latest = nullptr;
-    qint32 result = c.injected ? c.injected : lookUp(c.state, name, QString(), &document, &latest);
+    const Target t(c.state, c.text(), QString(), c.injected);
+    const TestVaultDocument& document = t.document;
+    const TestVaultRevision* latest = t.revision;
+    const qint32 result = t.result;
     c.error(result);
     c.out.Int(result == kOk ? 1 : 0);
     if (result != kOk)
@@ -163,17 +182,14 @@ qint32 documentInfo(const Call& c)
 
 qint32 propertyInfo(const Call& c)
 {
-    const QString doc = c.text();
-    const QString rev = c.text();
+    const Target t(c);
     const QString config = c.text();
-    TestVaultDocument document;
-    const TestVaultRevision* revision = nullptr;
-    qint32 result = c.injected ? c.injected : lookUp(c.state, doc, rev, &document, &revision);
+    qint32 result = t.result;
     TestVaultPropertyList properties;
     if (result == kOk && config.isEmpty()) {
-        properties = revision->Record.Properties;
+        properties = t.revision->Record.Properties;
     } else if (result == kOk) {
-        const auto& configs = revision->Record.Configs;
+        const auto& configs = t.revision->Record.Configs;
         auto it = std::find_if(configs.begin(), configs.end(), [&](const TestVaultConfig& entry) {
             return entry.Name.compare(config, Qt::CaseInsensitive) == 0;
         });
@@ -191,15 +207,12 @@ qint32 propertyInfo(const Call& c)
 
 qint32 documentRevInfo(const Call& c)
 {
-    const QString doc = c.text();
-    const QString rev = c.text();
-    TestVaultDocument document;
-    const TestVaultRevision* revision = nullptr;
-    const qint32 result = c.injected ? c.injected : lookUp(c.state, doc, rev, &document, &revision);
+    const Target t(c);
+    const qint32 result = t.result;
     c.error(result);
     c.out.Int(result == kOk ? 1 : 0);
     if (result == kOk)
-        revision->Record.Write(c.out);
+        t.revision->Record.Write(c.out);
     return result;
 }
 
@@ -207,13 +220,10 @@ qint32 documentRevInfo(const Call& c)
 qint32 revisionValue(const Call& c, qint32 TestVaultRevision::*field)
 {
     c.requestWord();
-    const QString doc = c.text();
-    const QString rev = c.text();
-    TestVaultDocument document;
-    const TestVaultRevision* revision = nullptr;
-    const qint32 result = c.injected ? c.injected : lookUp(c.state, doc, rev, &document, &revision);
+    const Target t(c);
+    const qint32 result = t.result;
     c.error(result);
-    c.out.Int(result == kOk ? revision->*field : 0);
+    c.out.Int(result == kOk ? t.revision->*field : 0);
     return result;
 }
 
@@ -246,43 +256,35 @@ qint32 revisionLevel(const Call& c)
 qint32 whereUsed(const Call& c)
 {
     c.requestWord();
-    const QString doc = c.text();
-    const QString rev = c.text();
+    const Target t(c);
     c.text(); // the project names no more than the document does
-    TestVaultDocument document;
-    const TestVaultRevision* revision = nullptr;
-    const qint32 result = c.injected ? c.injected : lookUp(c.state, doc, rev, &document, &revision);
+    const qint32 result = t.result;
     c.error(result);
-    c.out.PositionalArray(result == kOk ? Docs::WhereUsed(c.state.Documents().Documents(), doc)
+    c.out.PositionalArray(result == kOk ? Docs::WhereUsed(c.state.Documents().Documents(), t.doc)
                                         : QStringList());
     return result;
 }
 
 qint32 docAccessInfo(const Call& c)
 {
-    const QString doc = c.text();
-    TestVaultDocument document;
-    const TestVaultRevision* latest = nullptr;
-    const qint32 result = c.injected ? c.injected : lookUp(c.state, doc, QString(), &document, &latest);
-    c.error(result);
-    c.out.Int(result == kOk ? latest->Record.Access : 0);
-    c.out.PositionalString(result == kOk ? document.Owner : QString());
+    const Target t(c.state, c.text(), QString(), c.injected);
+    c.error(t.result);
+    c.out.Int(t.result == kOk ? t.revision->Record.Access : 0);
+    c.out.PositionalString(t.result == kOk ? t.document.Owner : QString());
+    const qint32 result = t.result;
     return result;
 }
 
 qint32 hasAssociatedFile(const Call& c)
 {
     c.requestWord();
-    const QString doc = c.text();
-    const QString rev = c.text();
+    const Target t(c);
     QString ext = c.text();
     if (ext.startsWith(QLatin1Char('.')))
         ext.remove(0, 1);
-    TestVaultDocument document;
-    const TestVaultRevision* revision = nullptr;
-    const qint32 result = c.injected ? c.injected : lookUp(c.state, doc, rev, &document, &revision);
+    const qint32 result = t.result;
     c.error(result);
-    c.out.Int(result == kOk && revision->AssociatedExtensions.contains(ext, Qt::CaseInsensitive) ? 1 : 0);
+    c.out.Int(result == kOk && t.revision->AssociatedExtensions.contains(ext, Qt::CaseInsensitive) ? 1 : 0);
     return result;
 }
 
@@ -314,15 +316,12 @@ qint32 docFullPath(const Call& c)
 qint32 previewBitmap(const Call& c)
 {
     c.requestWord();
-    const QString doc = c.text();
-    const QString rev = c.text();
+    const Target t(c);
     c.text(); // previews are kept per revision, whatever the configuration
-    TestVaultDocument document;
-    const TestVaultRevision* revision = nullptr;
-    const qint32 result = c.injected ? c.injected : lookUp(c.state, doc, rev, &document, &revision);
+    const qint32 result = t.result;
     c.error(result);
-    const QByteArray data = result == kOk ? revision->Preview : QByteArray();
-    c.out.Int(result == kOk ? revision->PreviewType : 0);
+    const QByteArray data = result == kOk ? t.revision->Preview : QByteArray();
+    c.out.Int(result == kOk ? t.revision->PreviewType : 0);
     c.out.Int(qint32(data.size()));
     if (!data.isEmpty()) {
         c.out.Int(qint32(data.size()));
@@ -333,16 +332,13 @@ qint32 previewBitmap(const Call& c)
 
 qint32 viewerFile(const Call& c)
 {
-    const QString doc = c.text();
-    const QString rev = c.text();
-    TestVaultDocument document;
-    const TestVaultRevision* revision = nullptr;
-    const qint32 result = c.injected ? c.injected : lookUp(c.state, doc, rev, &document, &revision);
+    const Target t(c);
+    const qint32 result = t.result;
     // Its own "Error" stands alone; a failure sends nothing after it.
     c.out.Int(result);
     if (result != kOk)
         return result;
-    const QByteArray data = revision->ViewerData;
+    const QByteArray data = t.revision->ViewerData;
     c.out.Int(data.isEmpty() ? 0 : 1);
     if (!data.isEmpty()) {
         c.out.Int(qint32(data.size()));
@@ -649,14 +645,11 @@ qint32 setStatusSet(const Call& c)
 
 qint32 docStatus(const Call& c)
 {
-    const QString doc = c.text();
-    const QString rev = c.text();
     // No error travels: a document the vault does not hold reports the
     // status a new document gets.
-    TestVaultDocument document;
-    const TestVaultRevision* revision = nullptr;
-    if (!c.injected && lookUp(c.state, doc, rev, &document, &revision) == kOk) {
-        c.out.PositionalString(revision->Status);
+    const Target t(c);
+    if (t.result == kOk) {
+        c.out.PositionalString(t.revision->Status);
         c.out.Int(0);
     } else {
         c.out.PositionalString(workflowOf(c.state).StatusNames().value(0));
@@ -697,13 +690,12 @@ qint32 validStatuses(const Call& c)
     c.out.Int(qint32(docs.size()));
     for (const QString& doc : docs) {
         // A document may take any status but its present one.
-        TestVaultDocument document;
-        const TestVaultRevision* latest = nullptr;
+        const Target t(c.state, doc, QString(), kOk);
         QStringList valid;
-        if (lookUp(c.state, doc, QString(), &document, &latest) == kOk) {
+        if (t.result == kOk) {
             valid = names;
             valid.removeIf(
-                [&](const QString& n) { return n.compare(latest->Status, Qt::CaseInsensitive) == 0; });
+                [&](const QString& n) { return n.compare(t.revision->Status, Qt::CaseInsensitive) == 0; });
         }
         c.out.PositionalArray(valid);
     }
