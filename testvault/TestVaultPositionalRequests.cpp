@@ -722,10 +722,89 @@ qint32 mappingInfo(const Call& c)
     c.out.Int(result == kOk ? 1 : 0);
     if (result == kOk) {
         TestVaultProperties& properties = c.state.Properties();
-        WriteMapping(c.out, c.code() == Requests::kQvMappingInfo ? properties.CadMapping()
-                                                                 : properties.OleMapping());
+        const bool cad = c.code() == Requests::kQvMappingInfo || c.code() == Requests::kAdminGetQvMappingInfo;
+        WriteMapping(c.out, cad ? properties.CadMapping() : properties.OleMapping());
     }
     return result;
+}
+
+// Names compare trimmed and without regard to case; a repeated one is 66.
+qint32 checkNames(const QStringList& names, bool emptyAllowed)
+{
+    QStringList seen;
+    for (const QString& name : names) {
+        const QString trimmed = name.trimmed();
+        if (trimmed.isEmpty() && !emptyAllowed)
+            return 65;
+        if (seen.contains(trimmed, Qt::CaseInsensitive))
+            return 66;
+        seen.append(trimmed);
+    }
+    return kOk;
+}
+
+qint32 setCustPropInfo(const Call& c)
+{
+    c.requestWord();
+    TestVaultCustPropDefs defs = ReadCustPropDefs(c.in);
+    c.end();
+    QStringList names;
+    for (TestVaultCustPropDef& def : defs) {
+        def.Name = def.Name.trimmed();
+        names.append(def.Name);
+    }
+    qint32 result = c.injected ? c.injected : checkNames(names, false);
+    if (!result)
+        c.state.Properties().SetCustPropDefs(defs);
+    return answer(c, result);
+}
+
+qint32 setMappingInfo(const Call& c)
+{
+    c.requestWord();
+    const bool present = c.in.Int() != 0;
+    const TestVaultMapping mapping = present ? ReadMapping(c.in) : TestVaultMapping();
+    c.end();
+    QStringList keys;
+    for (const auto& pair : mapping)
+        keys.append(pair.first);
+    qint32 result = c.injected ? c.injected : (present ? checkNames(keys, true) : kInvalid);
+    if (!result && c.code() == Requests::kAdminSetQvMappingInfo)
+        c.state.Properties().SetCadMapping(mapping);
+    else if (!result)
+        c.state.Properties().SetOleMapping(mapping);
+    return answer(c, result);
+}
+
+qint32 setStatusInfo(const Call& c)
+{
+    c.requestWord();
+    const bool present = c.in.Int() != 0;
+    TestVaultStatusInfo info;
+    if (present)
+        info.Read(c.in);
+    c.end();
+    qint32 result = c.injected ? c.injected : (present ? kOk : kInvalid);
+    // Every status has a name, and each name once.
+    if (!result && checkNames(info.StatusNames(), false) != kOk)
+        result = kInvalid;
+    if (!result)
+        c.state.Workflow().SetStatusInfo(info);
+    return answer(c, result);
+}
+
+qint32 setAcadDrawingInfo(const Call& c)
+{
+    c.requestWord();
+    const bool present = c.in.Int() != 0;
+    TestVaultDrawingInfo info;
+    if (present)
+        info.Read(c.in);
+    c.end();
+    const qint32 result = c.injected ? c.injected : (present ? kOk : kInvalid);
+    if (!result)
+        c.state.Properties().SetDrawingInfo(info);
+    return answer(c, result);
 }
 
 qint32 acadDrawingInfo(const Call& c)
@@ -952,6 +1031,20 @@ const Entry kHandlers[] = {
     {Requests::kDocAccessInfo, docAccessInfo},
     {Requests::kHasAssociatedFile, hasAssociatedFile},
     {Requests::kDocFullPath, docFullPath},
+    {Requests::kAdminGetCustPropInfo, custPropInfo},
+    {Requests::kAdminSetCustPropInfo, setCustPropInfo},
+    {Requests::kAdminSetStatusInfo, setStatusInfo},
+    {Requests::kAdminGetStatusInfo, statusInfo},
+    {Requests::kAdminGetAcadDrawingInfo, acadDrawingInfo},
+    {Requests::kAdminSetAcadDrawingInfo, setAcadDrawingInfo},
+    {Requests::kAdminGetUserInfo, getUserInfo},
+    {Requests::kAdminSetUserInfo, setUserInfo},
+    {Requests::kAdminSetOleMappingInfo, setMappingInfo},
+    {Requests::kAdminGetOleMappingInfo, mappingInfo},
+    {Requests::kAdminSetQvMappingInfo, setMappingInfo},
+    {Requests::kAdminGetQvMappingInfo, mappingInfo},
+    {Requests::kAdminGetCustPropInfoAlt, custPropInfo},
+    {Requests::kAdminSetCustPropInfoAlt, setCustPropInfo},
 };
 
 Handler handlerFor(qint32 request)

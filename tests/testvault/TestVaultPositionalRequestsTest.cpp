@@ -3,6 +3,7 @@
 
 #include "RawClient.h"
 
+#include "testvault/TestVaultPositionalRequests.h"
 #include "testvault/TestVaultSeed.h"
 #include "testvault/TestVaultServer.h"
 
@@ -549,4 +550,49 @@ TEST(TestVaultSeedDocuments, DemoVaultAnswersDocumentQueries)
               QStringList{"gearbox.sldasm"});
     EXPECT_EQ(server.State().Workflow().StatusInfo().StatusNames(), server.State().Statuses());
     EXPECT_FALSE(server.State().Properties().CustPropDefs().isEmpty());
+}
+
+TEST_F(TestVaultPositionalRequestsTest, SettingsStoredThroughTheAdminBodiesReadBackOnTheRequestPort)
+{
+    // The admin port's positional twins, run on their bodies alone.
+    const auto run = [&](qint32 code, const QByteArray& body) {
+        TestVaultHeader header;
+        header.User = "root";
+        header.Request = code;
+        TestVaultBufferSource source(body);
+        TestVaultReader in(source);
+        TestVaultWriter out;
+        TestVaultPositionalRequests::Run(header, in, server.State(), out);
+        return out.Bytes();
+    };
+    const QByteArray workflow = I(3) + I(1) + I(0) + I(1) + I(0) + I(0) + S("") + I(1) + S("Checked") + I(2) +
+                                I(3) + S("bob") + I(6) + I(0);
+    EXPECT_EQ(run(1046, I(1046) + I(1) + workflow), kOk);
+    EXPECT_EQ(reply(66, I(66)), kOk + I(1) + workflow);
+    EXPECT_EQ(run(1047, I(1047)), kOk + I(1) + workflow);
+    // A status twice (letter case aside) or no record at all is refused.
+    EXPECT_EQ(run(1046, I(1046) + I(1) + workflow.left(32) + I(2) + S("A") + I(0) + S("a") + I(0)).left(4),
+              I(13));
+    EXPECT_EQ(run(1046, I(1046) + I(0)).left(4), I(13));
+    EXPECT_EQ(reply(66, I(66)), kOk + I(1) + workflow);
+
+    const QByteArray defs = I(1) + S(" Cost ") + I(0) + I(1) + I(0) + L({});
+    EXPECT_EQ(run(1045, I(1045) + defs), kOk);
+    EXPECT_EQ(reply(65, I(65)), kOk + I(1) + S("Cost") + I(0) + I(1) + I(0) + L({}));
+    EXPECT_EQ(run(1066, I(1066) + I(2) + S("Cost") + I(0) + I(0) + I(0) + L({}) + S("cost ") + I(0) + I(0) +
+                            I(0) + L({}))
+                  .left(4),
+              I(66));
+    EXPECT_EQ(run(1045, I(1045) + I(1) + S("  ") + I(0) + I(0) + I(0) + L({})).left(4), I(65));
+
+    EXPECT_EQ(run(1058, I(1058) + I(1) + I(1) + S("Title") + S("Subject")), kOk);
+    EXPECT_EQ(reply(78, I(78)), kOk + I(1) + I(1) + S("Title") + S("Subject"));
+    EXPECT_EQ(run(1060, I(1060) + I(1) + I(2) + S("Title") + S("A") + S("title ") + S("B")).left(4), I(66));
+
+    const QByteArray drawing = I(1) + I(0) + S("s.dwg") + S("TB") + I(0) + I(0) + I(1) + I(2);
+    EXPECT_EQ(run(1052, I(1052) + I(1) + drawing), kOk);
+    EXPECT_EQ(reply(71, I(71)), kOk + I(1) + drawing);
+
+    // The request port does not serve the admin codes.
+    EXPECT_EQ(exchange(1046, {}).HeaderErr, 13);
 }
