@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }();
             static const QList<qint32> codes = [] {
                 QList<qint32> all;
-                for (qint32 code = 1; code < 200; ++code) {
+                for (qint32 code = 1; code < 2000; ++code) {
                     if (TestVaultPositionalRequests::Handles(code))
                         all.append(code);
                 }
