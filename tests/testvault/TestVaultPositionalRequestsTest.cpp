@@ -596,3 +596,30 @@ TEST_F(TestVaultPositionalRequestsTest, SettingsStoredThroughTheAdminBodiesReadB
     // The request port does not serve the admin codes.
     EXPECT_EQ(exchange(1046, {}).HeaderErr, 13);
 }
+
+TEST(TestVaultDocumentRecordsTest, NestingBeyondTheLimitIsRefusedNotRecursed)
+{
+    // A revision whose configuration references an item whose configuration
+    // references an item ... depth times.
+    const auto nested = [](int depth) {
+        QByteArray bytes = S("A") + I(0) + I(1) + I(3) + I(0);
+        for (int i = 0; i < depth; ++i)
+            bytes += I(1) + S("c") + S("") + S("") + I(0) + I(1) + I(1) + I(1) + S("i") + S("").repeated(5) +
+                     I(0).repeated(3);
+        bytes += I(0);
+        for (int i = 0; i < depth; ++i)
+            bytes += I(0).repeated(5) + I(0);
+        return bytes;
+    };
+    for (int depth : {TestVaultDocumentRecords::kMaxDepth, TestVaultDocumentRecords::kMaxDepth + 1}) {
+        TestVaultBufferSource source(nested(depth));
+        TestVaultReader in(source);
+        TestVaultDocRev rev;
+        if (depth <= TestVaultDocumentRecords::kMaxDepth) {
+            rev.Read(in);
+            EXPECT_EQ(source.Remaining(), 0);
+        } else {
+            EXPECT_THROW(rev.Read(in), TestVaultError);
+        }
+    }
+}
