@@ -76,11 +76,13 @@ struct TestVaultVaultStatus
 class TestVaultDocuments
 {
 public:
-    // The server's reply codes for documents.
+    // The server's reply codes for documents (the unknown document and
+    // revision as the admin port answers them).
     static constexpr qint32 kUnknownItem = 22;
-    static constexpr qint32 kUnknownDocument = 100;
     static constexpr qint32 kDocumentInUse = 101;
     static constexpr qint32 kDocumentExists = 105;
+    static constexpr qint32 kUnknownRevision = 340;
+    static constexpr qint32 kUnknownDocument = 341;
 
     // kDocumentExists when the name is taken (without regard to case).
     qint32 AddDocument(const TestVaultDocument& document);

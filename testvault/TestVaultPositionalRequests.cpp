@@ -2,9 +2,11 @@
 
 #include "testvault/TestVaultError.h"
 #include "testvault/TestVaultHeader.h"
+#include "testvault/TestVaultProperties.h"
 #include "testvault/TestVaultReader.h"
 #include "testvault/TestVaultReplies.h"
 #include "testvault/TestVaultState.h"
+#include "testvault/TestVaultWorkflow.h"
 #include "testvault/TestVaultWriter.h"
 
 #include <QDateTime>
@@ -62,8 +64,9 @@ void addHistory(TestVaultDocument& document, const QString& user, const QString&
 // list while no workflow was stored.
 TestVaultStatusInfo workflowOf(TestVaultState& state)
 {
-    TestVaultStatusInfo info = state.Workflow().StatusInfo();
-    if (info.Items.isEmpty()) {
+    TestVaultStatusInfo info;
+    if (!TestVaultWorkflow::Stored(state, &info) || info.Items.isEmpty()) {
+        info = TestVaultStatusInfo();
         for (const QString& name : state.Statuses())
             info.Items.append({name, {}});
     }
@@ -99,7 +102,7 @@ private:
         if (!state.Documents().FindDocument(doc, &document))
             result = Docs::kUnknownDocument;
         else if (!(revision = document.FindRevision(rev)))
-            result = Docs::kUnknownItem;
+            result = Docs::kUnknownRevision;
     }
 };
 
@@ -526,7 +529,7 @@ qint32 deleteRev(const Call& c)
             TestVaultDocument& document = all[index];
             TestVaultRevision* revision = rev.isEmpty() ? nullptr : document.FindRevision(rev);
             if (!revision)
-                return Docs::kUnknownItem;
+                return Docs::kUnknownRevision;
             // A document keeps at least one revision.
             if (document.Revisions.size() == 1)
                 return Docs::kDocumentInUse;
@@ -561,7 +564,7 @@ qint32 restoreRev(const Call& c)
                 document.Archived.begin(), document.Archived.end(),
                 [&](const TestVaultRevision& r) { return r.Name().compare(rev, Qt::CaseInsensitive) == 0; });
             if (it == document.Archived.end())
-                return Docs::kUnknownItem;
+                return Docs::kUnknownRevision;
             TestVaultRevision revision = *it;
             document.Archived.erase(it);
             // The revision goes back to the place it was deleted from.
@@ -592,7 +595,7 @@ qint32 rollbackToRev(const Call& c)
         TestVaultDocument& document = all[index];
         const TestVaultRevision* revision = document.FindRevision(rev);
         if (!revision)
-            return Docs::kUnknownItem;
+            return Docs::kUnknownRevision;
         document.Revisions.resize(revision - document.Revisions.data() + 1);
         addHistory(document, c.header.User, QStringLiteral("Rolled back"), document.Revisions.last().Name());
         return kOk;
@@ -633,7 +636,9 @@ qint32 setStatusSet(const Call& c)
                 return Docs::kUnknownDocument;
             TestVaultRevision* revision = all[index].FindRevision(item.Rev);
             const TestVaultStatusItem* status = workflow.Find(item.Status);
-            if (!revision || !status)
+            if (!revision)
+                return Docs::kUnknownRevision;
+            if (!status)
                 return Docs::kUnknownItem;
             revision->Status = status->Value;
             addHistory(all[index], c.header.User, QStringLiteral("Status changed"), status->Value);
@@ -710,7 +715,8 @@ qint32 custPropInfo(const Call& c)
     const qint32 result = c.injected;
     c.error(result);
     // The definitions follow whatever the code, with no presence word.
-    WriteCustPropDefs(c.out, result == kOk ? c.state.Properties().CustPropDefs() : TestVaultCustPropDefs());
+    TestVaultCustPropDef::WriteList(c.out,
+                                    result == kOk ? c.state.CustPropDefs() : QList<TestVaultCustPropDef>());
     return result;
 }
 
@@ -721,90 +727,10 @@ qint32 mappingInfo(const Call& c)
     c.error(result);
     c.out.Int(result == kOk ? 1 : 0);
     if (result == kOk) {
-        TestVaultProperties& properties = c.state.Properties();
-        const bool cad = c.code() == Requests::kQvMappingInfo || c.code() == Requests::kAdminGetQvMappingInfo;
-        WriteMapping(c.out, cad ? properties.CadMapping() : properties.OleMapping());
+        WriteMapping(c.out, c.code() == Requests::kQvMappingInfo ? TestVaultProperties::CadMapping(c.state)
+                                                                 : TestVaultProperties::OleMapping(c.state));
     }
     return result;
-}
-
-// Names compare trimmed and without regard to case; a repeated one is 66.
-qint32 checkNames(const QStringList& names, bool emptyAllowed)
-{
-    QStringList seen;
-    for (const QString& name : names) {
-        const QString trimmed = name.trimmed();
-        if (trimmed.isEmpty() && !emptyAllowed)
-            return 65;
-        if (seen.contains(trimmed, Qt::CaseInsensitive))
-            return 66;
-        seen.append(trimmed);
-    }
-    return kOk;
-}
-
-qint32 setCustPropInfo(const Call& c)
-{
-    c.requestWord();
-    TestVaultCustPropDefs defs = ReadCustPropDefs(c.in);
-    c.end();
-    QStringList names;
-    for (TestVaultCustPropDef& def : defs) {
-        def.Name = def.Name.trimmed();
-        names.append(def.Name);
-    }
-    qint32 result = c.injected ? c.injected : checkNames(names, false);
-    if (!result)
-        c.state.Properties().SetCustPropDefs(defs);
-    return answer(c, result);
-}
-
-qint32 setMappingInfo(const Call& c)
-{
-    c.requestWord();
-    const bool present = c.in.Int() != 0;
-    const TestVaultMapping mapping = present ? ReadMapping(c.in) : TestVaultMapping();
-    c.end();
-    QStringList keys;
-    for (const auto& pair : mapping)
-        keys.append(pair.first);
-    qint32 result = c.injected ? c.injected : (present ? checkNames(keys, true) : kInvalid);
-    if (!result && c.code() == Requests::kAdminSetQvMappingInfo)
-        c.state.Properties().SetCadMapping(mapping);
-    else if (!result)
-        c.state.Properties().SetOleMapping(mapping);
-    return answer(c, result);
-}
-
-qint32 setStatusInfo(const Call& c)
-{
-    c.requestWord();
-    const bool present = c.in.Int() != 0;
-    TestVaultStatusInfo info;
-    if (present)
-        info.Read(c.in);
-    c.end();
-    qint32 result = c.injected ? c.injected : (present ? kOk : kInvalid);
-    // Every status has a name, and each name once.
-    if (!result && checkNames(info.StatusNames(), false) != kOk)
-        result = kInvalid;
-    if (!result)
-        c.state.Workflow().SetStatusInfo(info);
-    return answer(c, result);
-}
-
-qint32 setAcadDrawingInfo(const Call& c)
-{
-    c.requestWord();
-    const bool present = c.in.Int() != 0;
-    TestVaultDrawingInfo info;
-    if (present)
-        info.Read(c.in);
-    c.end();
-    const qint32 result = c.injected ? c.injected : (present ? kOk : kInvalid);
-    if (!result)
-        c.state.Properties().SetDrawingInfo(info);
-    return answer(c, result);
 }
 
 qint32 acadDrawingInfo(const Call& c)
@@ -814,7 +740,7 @@ qint32 acadDrawingInfo(const Call& c)
     c.error(result);
     c.out.Int(result == kOk ? 1 : 0);
     if (result == kOk)
-        c.state.Properties().DrawingInfo().Write(c.out);
+        TestVaultProperties::DrawingInfo(c.state).Write(c.out);
     return result;
 }
 
@@ -825,7 +751,7 @@ qint32 revSchemeInfo(const Call& c)
     c.error(result);
     c.out.Int(result == kOk ? 1 : 0);
     if (result == kOk) {
-        for (qint32 flag : c.state.Properties().RevSchemeDefined())
+        for (qint32 flag : TestVaultProperties::RevSchemeDefined(c.state))
             c.out.Int(flag);
     }
     return result;
@@ -833,30 +759,15 @@ qint32 revSchemeInfo(const Call& c)
 
 // --- users, groups and vault values ------------------------------------------
 
-void writeUser(TestVaultWriter& out, const TestVaultState::User& user, bool admin)
-{
-    out.PositionalString(user.Name);
-    out.PositionalString(user.DisplayName);
-    out.PositionalString(user.Email);
-    out.PositionalString(user.Comment);
-    // Passwords never leave the server.
-    out.PositionalString(QString());
-    out.PositionalString(user.CustomPropertyString);
-    out.PositionalString(user.CustomPropertyFilter);
-    out.Int(admin ? 1 : 0);
-}
-
 qint32 getUserInfo(const Call& c)
 {
     const QString name = c.text();
-    TestVaultState::User user;
-    qint32 result = c.injected;
-    if (!result && !c.state.FindUser(name, &user))
-        result = TestVaultState::kUnknownUser;
+    TestVaultUserInfo user;
+    const qint32 result = c.injected ? c.injected : c.state.GetUserInfo(name, &user);
     c.error(result);
     c.out.Int(result == kOk ? 1 : 0);
     if (result == kOk)
-        writeUser(c.out, user, c.state.IsAdmin(user.Name));
+        user.WritePositional(c.out);
     return result;
 }
 
@@ -864,41 +775,21 @@ qint32 setUserInfo(const Call& c)
 {
     c.requestWord();
     const bool present = c.in.Int() != 0;
-    TestVaultState::User user;
-    bool admin = false;
-    if (present) {
-        user.Name = c.text();
-        user.DisplayName = c.text();
-        user.Email = c.text();
-        user.Comment = c.text();
-        user.Password = c.text();
-        user.CustomPropertyString = c.text();
-        user.CustomPropertyFilter = c.text();
-        admin = c.in.Int() != 0;
-    }
+    TestVaultUserInfo user;
+    if (present)
+        user.ReadPositional(c.in);
     c.end();
-    qint32 result = c.injected;
-    if (!result && !present)
-        result = kInvalid;
-    const bool callerAdmin = c.state.IsAdmin(c.header.User);
-    if (!result && !c.state.HasUser(user.Name))
+    qint32 result = c.injected ? c.injected : (present ? kOk : kInvalid);
+    if (!result && !c.state.HasUser(user.UserName))
         result = TestVaultState::kUnknownUser;
     // A user may change their own record, but not their rights.
-    const bool self = user.Name.compare(c.header.User, Qt::CaseInsensitive) == 0;
-    if (!result && !callerAdmin && (!self || admin))
+    const bool self = user.UserName.compare(c.header.User, Qt::CaseInsensitive) == 0;
+    if (!result && !c.state.IsAdmin(c.header.User) &&
+        (!self || user.IsAdmin != c.state.IsAdmin(user.UserName)))
         result = TestVaultState::kNotAdministrator;
     if (!result)
-        result = c.state.UpdateUser(user);
-    if (!result && callerAdmin && admin != c.state.IsAdmin(user.Name)) {
-        QStringList admins = c.state.AdminUsers();
-        if (admin)
-            admins.append(user.Name);
-        else
-            admins.removeIf([&](const QString& n) { return n.compare(user.Name, Qt::CaseInsensitive) == 0; });
-        result = c.state.SetAdminUsers(c.state.LastAdminText(), admins);
-    }
-    c.error(result);
-    return result;
+        result = c.state.SetUserInfo(user);
+    return answer(c, result);
 }
 
 qint32 getGroups(const Call& c)
@@ -1031,20 +922,6 @@ const Entry kHandlers[] = {
     {Requests::kDocAccessInfo, docAccessInfo},
     {Requests::kHasAssociatedFile, hasAssociatedFile},
     {Requests::kDocFullPath, docFullPath},
-    {Requests::kAdminGetCustPropInfo, custPropInfo},
-    {Requests::kAdminSetCustPropInfo, setCustPropInfo},
-    {Requests::kAdminSetStatusInfo, setStatusInfo},
-    {Requests::kAdminGetStatusInfo, statusInfo},
-    {Requests::kAdminGetAcadDrawingInfo, acadDrawingInfo},
-    {Requests::kAdminSetAcadDrawingInfo, setAcadDrawingInfo},
-    {Requests::kAdminGetUserInfo, getUserInfo},
-    {Requests::kAdminSetUserInfo, setUserInfo},
-    {Requests::kAdminSetOleMappingInfo, setMappingInfo},
-    {Requests::kAdminGetOleMappingInfo, mappingInfo},
-    {Requests::kAdminSetQvMappingInfo, setMappingInfo},
-    {Requests::kAdminGetQvMappingInfo, mappingInfo},
-    {Requests::kAdminGetCustPropInfoAlt, custPropInfo},
-    {Requests::kAdminSetCustPropInfoAlt, setCustPropInfo},
 };
 
 Handler handlerFor(qint32 request)

@@ -59,26 +59,6 @@ public:
     static constexpr qint32 kHasAssociatedFile = 129;
     static constexpr qint32 kDocFullPath = 131;
 
-    // The admin port's twins carry the same bodies; the setters among them
-    // expect that port's administrator check to have run.
-    static constexpr qint32 kAdminGetCustPropInfo = 1044;
-    static constexpr qint32 kAdminSetCustPropInfo = 1045;
-    static constexpr qint32 kAdminSetStatusInfo = 1046;
-    static constexpr qint32 kAdminGetStatusInfo = 1047;
-    static constexpr qint32 kAdminGetAcadDrawingInfo = 1051;
-    static constexpr qint32 kAdminSetAcadDrawingInfo = 1052;
-    static constexpr qint32 kAdminGetUserInfo = 1053;
-    static constexpr qint32 kAdminSetUserInfo = 1054;
-    static constexpr qint32 kAdminSetOleMappingInfo = 1058;
-    static constexpr qint32 kAdminGetOleMappingInfo = 1059;
-    static constexpr qint32 kAdminSetQvMappingInfo = 1060;
-    static constexpr qint32 kAdminGetQvMappingInfo = 1061;
-    static constexpr qint32 kAdminGetCustPropInfoAlt = 1065;
-    static constexpr qint32 kAdminSetCustPropInfoAlt = 1066;
-
-    // Codes of 1000 and above travel on the admin port only.
-    static bool IsAdminCode(qint32 request) { return request >= 1000; }
-
     static bool Handles(qint32 request);
 
     // Reads the body of header.Request from in, carries it out against the

@@ -1,44 +1,17 @@
 #include "testvault/TestVaultProperties.h"
 
+#include "testvault/TestVaultError.h"
 #include "testvault/TestVaultReader.h"
+#include "testvault/TestVaultState.h"
 #include "testvault/TestVaultWriter.h"
 
 #include <algorithm>
 
 namespace {
-constexpr qint64 kDefBytes = 8 + 3 * 4 + 4;
 constexpr qint64 kPairBytes = 16;
 constexpr qint64 kBlockBytes = 8 + 4;
 constexpr qint64 kDrawingDefBytes = 4 + 2 * 8 + 4 + 4;
 } // namespace
-
-void WriteCustPropDefs(TestVaultWriter& out, const TestVaultCustPropDefs& defs)
-{
-    out.Int(qint32(defs.size()));
-    for (const TestVaultCustPropDef& def : defs) {
-        out.PositionalString(def.Name);
-        out.Int(def.System);
-        out.Int(def.Required);
-        out.Int(def.Type);
-        out.PositionalArray(def.Values);
-    }
-}
-
-TestVaultCustPropDefs ReadCustPropDefs(TestVaultReader& in)
-{
-    const qint32 count = in.Count(kDefBytes, "definition count");
-    TestVaultCustPropDefs defs;
-    for (qint32 i = 0; i < count; ++i) {
-        TestVaultCustPropDef def;
-        def.Name = in.PositionalString();
-        def.System = in.Int();
-        def.Required = in.Int();
-        def.Type = in.Int();
-        def.Values = in.PositionalArray();
-        defs.append(def);
-    }
-    return defs;
-}
 
 void WriteMapping(TestVaultWriter& out, const TestVaultMapping& mapping)
 {
@@ -114,63 +87,76 @@ void TestVaultDrawingInfo::Read(TestVaultReader& in)
     DefaultSearch = in.Int();
 }
 
-TestVaultCustPropDefs TestVaultProperties::CustPropDefs() const
+namespace {
+
+template <class Record> bool readStored(const TestVaultState& state, qint32 request, Record read)
 {
-    std::lock_guard lock(m_mutex);
-    return m_defs;
+    const QByteArray bytes = state.StoredObject(request);
+    if (bytes.isEmpty())
+        return false;
+    TestVaultBufferSource source(bytes);
+    TestVaultReader in(source);
+    try {
+        read(in);
+    } catch (const TestVaultError&) {
+        return false;
+    }
+    return source.Remaining() == 0;
 }
 
-void TestVaultProperties::SetCustPropDefs(const TestVaultCustPropDefs& defs)
+template <class Write> void store(TestVaultState& state, qint32 request, Write write)
 {
-    std::lock_guard lock(m_mutex);
-    m_defs = defs;
+    TestVaultWriter out;
+    write(out);
+    state.SetStoredObject(request, out.Bytes());
 }
 
-TestVaultMapping TestVaultProperties::CadMapping() const
+TestVaultMapping mapping(const TestVaultState& state, qint32 request)
 {
-    std::lock_guard lock(m_mutex);
-    return m_cad;
+    TestVaultMapping result;
+    if (!readStored(state, request, [&](TestVaultReader& in) { result = ReadMapping(in); }))
+        result.clear();
+    return result;
 }
 
-void TestVaultProperties::SetCadMapping(const TestVaultMapping& mapping)
+} // namespace
+
+TestVaultMapping TestVaultProperties::CadMapping(const TestVaultState& state)
 {
-    std::lock_guard lock(m_mutex);
-    m_cad = mapping;
+    return mapping(state, kStoreCadMapping);
 }
 
-TestVaultMapping TestVaultProperties::OleMapping() const
+void TestVaultProperties::SetCadMapping(TestVaultState& state, const TestVaultMapping& mapping)
 {
-    std::lock_guard lock(m_mutex);
-    return m_ole;
+    store(state, kStoreCadMapping, [&](TestVaultWriter& out) { WriteMapping(out, mapping); });
 }
 
-void TestVaultProperties::SetOleMapping(const TestVaultMapping& mapping)
+TestVaultMapping TestVaultProperties::OleMapping(const TestVaultState& state)
 {
-    std::lock_guard lock(m_mutex);
-    m_ole = mapping;
+    return mapping(state, kStoreOleMapping);
 }
 
-TestVaultDrawingInfo TestVaultProperties::DrawingInfo() const
+void TestVaultProperties::SetOleMapping(TestVaultState& state, const TestVaultMapping& mapping)
 {
-    std::lock_guard lock(m_mutex);
-    return m_drawing;
+    store(state, kStoreOleMapping, [&](TestVaultWriter& out) { WriteMapping(out, mapping); });
 }
 
-void TestVaultProperties::SetDrawingInfo(const TestVaultDrawingInfo& info)
+TestVaultDrawingInfo TestVaultProperties::DrawingInfo(const TestVaultState& state)
 {
-    std::lock_guard lock(m_mutex);
-    m_drawing = info;
+    TestVaultDrawingInfo info;
+    if (!readStored(state, kStoreDrawingInfo, [&](TestVaultReader& in) { info.Read(in); }))
+        info = TestVaultDrawingInfo();
+    return info;
 }
 
-QList<qint32> TestVaultProperties::RevSchemeDefined() const
+void TestVaultProperties::SetDrawingInfo(TestVaultState& state, const TestVaultDrawingInfo& info)
 {
-    std::lock_guard lock(m_mutex);
-    return m_revScheme;
+    store(state, kStoreDrawingInfo, [&](TestVaultWriter& out) { info.Write(out); });
 }
 
-void TestVaultProperties::SetRevSchemeDefined(const QList<qint32>& fourFlags)
+QList<qint32> TestVaultProperties::RevSchemeDefined(const TestVaultState& state)
 {
-    std::lock_guard lock(m_mutex);
-    m_revScheme = fourFlags;
-    m_revScheme.resize(4);
+    const TestVaultRevisionInfo scheme = state.RevisionScheme();
+    return {scheme.PrimaryType != 0, scheme.SecondaryType != 0, scheme.TertiaryType != 0,
+            !scheme.WorkingCopy.isEmpty()};
 }

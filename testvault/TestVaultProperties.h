@@ -1,32 +1,16 @@
 #pragma once
-// The vault's property settings as the server keeps them: the custom
-// property definitions, the two property mappings (CAD and OLE documents),
-// the title-block definitions of drawings with their search options, and the
-// four flags of the revision scheme; each with its positional form.
+// The vault's property mappings (CAD and OLE documents) and the title-block
+// definitions of drawings with their search options, in their positional
+// forms.
 
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
-#include <mutex>
-
 class TestVaultReader;
+class TestVaultState;
 class TestVaultWriter;
-
-struct TestVaultCustPropDef
-{
-    QString Name;
-    qint32 System = 0;
-    qint32 Required = 0;
-    qint32 Type = 0;
-    QStringList Values;
-    bool operator==(const TestVaultCustPropDef&) const = default;
-};
-
-using TestVaultCustPropDefs = QList<TestVaultCustPropDef>;
-void WriteCustPropDefs(TestVaultWriter& out, const TestVaultCustPropDefs& defs);
-TestVaultCustPropDefs ReadCustPropDefs(TestVaultReader& in);
 
 // Vault property name to document property name, in the server's order.
 using TestVaultMapping = QList<QPair<QString, QString>>;
@@ -64,29 +48,22 @@ struct TestVaultDrawingInfo
     void Read(TestVaultReader& in);
 };
 
-class TestVaultProperties
-{
-public:
-    TestVaultCustPropDefs CustPropDefs() const;
-    void SetCustPropDefs(const TestVaultCustPropDefs& defs);
+// The mappings and the title-block data are kept as the record bytes their
+// admin requests stored; these read and write them as records (an empty or
+// malformed store reads as empty). The revision scheme's four flags come from
+// the scheme itself.
+namespace TestVaultProperties {
+constexpr qint32 kStoreDrawingInfo = 1052;
+constexpr qint32 kStoreOleMapping = 1058;
+constexpr qint32 kStoreCadMapping = 1060;
 
-    TestVaultMapping CadMapping() const;
-    void SetCadMapping(const TestVaultMapping& mapping);
-    TestVaultMapping OleMapping() const;
-    void SetOleMapping(const TestVaultMapping& mapping);
-
-    TestVaultDrawingInfo DrawingInfo() const;
-    void SetDrawingInfo(const TestVaultDrawingInfo& info);
-
-    // Which parts of the revision scheme are defined (request 106).
-    QList<qint32> RevSchemeDefined() const;
-    void SetRevSchemeDefined(const QList<qint32>& fourFlags);
-
-private:
-    mutable std::mutex m_mutex;
-    TestVaultCustPropDefs m_defs;
-    TestVaultMapping m_cad;
-    TestVaultMapping m_ole;
-    TestVaultDrawingInfo m_drawing;
-    QList<qint32> m_revScheme = {1, 0, 0, 0};
-};
+TestVaultMapping CadMapping(const TestVaultState& state);
+void SetCadMapping(TestVaultState& state, const TestVaultMapping& mapping);
+TestVaultMapping OleMapping(const TestVaultState& state);
+void SetOleMapping(TestVaultState& state, const TestVaultMapping& mapping);
+TestVaultDrawingInfo DrawingInfo(const TestVaultState& state);
+void SetDrawingInfo(TestVaultState& state, const TestVaultDrawingInfo& info);
+// Whether the first, second and third levels are defined and whether a
+// working copy text is set.
+QList<qint32> RevSchemeDefined(const TestVaultState& state);
+} // namespace TestVaultProperties

@@ -39,8 +39,7 @@ int TestVaultRequestPort::headerResult(TestVaultState& state, const TestVaultRec
             return reply;
         return state.CheckLogin(h.User, h.Password);
     default:
-        if (TestVaultPositionalRequests::Handles(h.Request) &&
-            !TestVaultPositionalRequests::IsAdminCode(h.Request)) {
+        if (TestVaultPositionalRequests::Handles(h.Request)) {
             if (state.IsStarting())
                 return TestVaultState::kServerStarting;
             return state.CheckLogin(h.User, h.Password);

@@ -2,6 +2,7 @@
 
 #include "testvault/TestVaultError.h"
 #include "testvault/TestVaultReader.h"
+#include "testvault/TestVaultState.h"
 #include "testvault/TestVaultWriter.h"
 
 #include <algorithm>
@@ -170,14 +171,24 @@ void WriteStatusSet(TestVaultWriter& out, const QList<TestVaultStatusSetItem>& i
     }
 }
 
-TestVaultStatusInfo TestVaultWorkflow::StatusInfo() const
+bool TestVaultWorkflow::Stored(const TestVaultState& state, TestVaultStatusInfo* info)
 {
-    std::lock_guard lock(m_mutex);
-    return m_info;
+    const QByteArray bytes = state.StoredObject(kStoreRequest);
+    if (bytes.isEmpty())
+        return false;
+    TestVaultBufferSource source(bytes);
+    TestVaultReader in(source);
+    try {
+        info->Read(in);
+    } catch (const TestVaultError&) {
+        return false;
+    }
+    return source.Remaining() == 0;
 }
 
-void TestVaultWorkflow::SetStatusInfo(const TestVaultStatusInfo& info)
+void TestVaultWorkflow::Store(TestVaultState& state, const TestVaultStatusInfo& info)
 {
-    std::lock_guard lock(m_mutex);
-    m_info = info;
+    TestVaultWriter out;
+    info.Write(out);
+    state.SetStoredObject(kStoreRequest, out.Bytes());
 }

@@ -8,9 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <mutex>
-
 class TestVaultReader;
+class TestVaultState;
 class TestVaultWriter;
 
 struct TestVaultStatusRule
@@ -78,15 +77,11 @@ struct TestVaultStatusSetItem
 QList<TestVaultStatusSetItem> ReadStatusSet(TestVaultReader& in);
 void WriteStatusSet(TestVaultWriter& out, const QList<TestVaultStatusSetItem>& items);
 
-class TestVaultWorkflow
-{
-public:
-    // The stored workflow; one that was never set has no statuses and the
-    // request handlers then offer the vault's plain status list.
-    TestVaultStatusInfo StatusInfo() const;
-    void SetStatusInfo(const TestVaultStatusInfo& info);
-
-private:
-    mutable std::mutex m_mutex;
-    TestVaultStatusInfo m_info;
-};
+// The workflow is kept as the record bytes its admin request stored; these
+// read and write it as a record.
+namespace TestVaultWorkflow {
+constexpr qint32 kStoreRequest = 1046;
+// False when none is stored or the stored bytes do not form a workflow.
+bool Stored(const TestVaultState& state, TestVaultStatusInfo* info);
+void Store(TestVaultState& state, const TestVaultStatusInfo& info);
+} // namespace TestVaultWorkflow

@@ -3,9 +3,12 @@
 
 #include "RawClient.h"
 
+#include "testvault/TestVaultAdminXml.h"
 #include "testvault/TestVaultPositionalRequests.h"
+#include "testvault/TestVaultProperties.h"
 #include "testvault/TestVaultSeed.h"
 #include "testvault/TestVaultServer.h"
+#include "testvault/TestVaultWorkflow.h"
 
 #include <gtest/gtest.h>
 
@@ -173,10 +176,10 @@ TEST_F(TestVaultPositionalRequestsTest, SimpleQueriesAnswerTheirBodies)
     const Case cases[] = {
         {"top level: used by the frame", 76, I(76) + S("bolt.sldprt"), kOk + I(0)},
         {"top level: the frame itself", 76, I(76) + S("FRAME.sldasm"), kOk + I(1)},
-        {"top level: unknown", 76, I(76) + S("nut"), Err(100, "Error 100.") + I(0)},
+        {"top level: unknown", 76, I(76) + S("nut"), Err(341, "Error 341.") + I(0)},
         {"update stamp of A", 83, I(83) + S("bolt.sldprt") + S("A"), kOk + I(7)},
         {"update stamp of a missing revision", 83, I(83) + S("bolt.sldprt") + S("Z"),
-         Err(22, "Error 22.") + I(0)},
+         Err(340, "Error 340.") + I(0)},
         {"revision level", 84, I(84) + S("A.2"), kOk + I(2) + I(0)},
         {"working copy", 84, I(84) + S("wip"), kOk + I(1) + I(1)},
         {"CAD version", 103, I(103) + S("bolt.sldprt") + S("C"), kOk + I(4000)},
@@ -191,8 +194,12 @@ TEST_F(TestVaultPositionalRequestsTest, SimpleQueriesAnswerTheirBodies)
         {"where used", 112, I(112) + S("bolt.sldprt") + S("") + S(""), kOk + L({"frame.sldasm"})},
         {"access", 113, S("bolt.sldprt"), kOk + I(3) + S("ann")},
         {"no associated file", 129, I(129) + S("bolt.sldprt") + S("") + S("pdf"), kOk + I(0)},
-        {"revision scheme flags", 106, I(106), kOk + I(1) + I(1) + I(0) + I(0) + I(0)},
+        {"revision scheme flags from the scheme", 106, I(106), kOk + I(1) + I(1) + I(0) + I(0) + I(1)},
     };
+    TestVaultRevisionInfo scheme;
+    scheme.PrimaryType = 2;
+    scheme.WorkingCopy = "WIP";
+    server.State().SetRevisionScheme(scheme);
     for (const Case& c : cases)
         EXPECT_EQ(reply(c.code, c.body).toHex().toStdString(), c.expected.toHex().toStdString()) << c.name;
 }
@@ -245,7 +252,7 @@ TEST_F(TestVaultPositionalRequestsTest, DocumentInfoLatestOnlyUnknownAndTheRepea
     EXPECT_TRUE(latest.startsWith(kOk + I(1) + plainRevision("C")));
 
     // An unknown document still sends the whole body, empty.
-    const QByteArray empty = Err(100, "Error 100.") + I(0) + I(0) + S("") + S("") + S("");
+    const QByteArray empty = Err(341, "Error 341.") + I(0) + I(0) + S("") + S("") + S("");
     EXPECT_EQ(reply(60, S("nut") + I(0)).toHex(), empty.toHex());
 
     server.State().InjectError(60, 48, 1);
@@ -273,7 +280,7 @@ TEST_F(TestVaultPositionalRequestsTest, SummaryAndPropertiesOfADocument)
                                I(3) + I(0);
     EXPECT_EQ(reply(12, I(12) + S("bolt.sldprt")).toHex().toStdString(),
               (kOk + I(1) + summary).toHex().toStdString());
-    EXPECT_EQ(reply(12, I(12) + S("")).toHex(), (Err(100, "Error 100.") + I(0)).toHex());
+    EXPECT_EQ(reply(12, I(12) + S("")).toHex(), (Err(341, "Error 341.") + I(0)).toHex());
 
     EXPECT_EQ(reply(79, S("bolt.sldprt") + S("") + S("")).toHex(),
               (kOk + I(1) + I(1) + S("Cost") + S("3")).toHex());
@@ -302,7 +309,7 @@ TEST_F(TestVaultPositionalRequestsTest, PreviewAndViewerDataBlocks)
                   (I(0) + I(1) + I(5) + I(5) + "VIEW!").toHex());
         EXPECT_EQ(reply(code, S("bolt.sldprt") + S("B")).toHex(), (I(0) + I(0)).toHex());
         // A failure is the Error word alone.
-        EXPECT_EQ(reply(code, S("nut") + S("A")).toHex(), I(100).toHex());
+        EXPECT_EQ(reply(code, S("nut") + S("A")).toHex(), I(341).toHex());
     }
     EXPECT_EQ(reply(129, I(129) + S("bolt.sldprt") + S("A") + S(".pdf")).right(4), I(1));
 }
@@ -321,7 +328,7 @@ TEST_F(TestVaultPositionalRequestsTest, DocumentChangesKeepTheVaultConsistent)
     };
     const Refused refused[] = {
         {"onto another document", I(70) + S("") + S("bolt-m8.sldprt") + S("FRAME.SLDASM"), 105},
-        {"outside its project", I(70) + S("Frames") + S("bolt-m8.sldprt") + S("x"), 100},
+        {"outside its project", I(70) + S("Frames") + S("bolt-m8.sldprt") + S("x"), 341},
         {"to a name with a separator", I(70) + S("") + S("bolt-m8.sldprt") + S("a\\b"), 13},
     };
     for (const Refused& r : refused)
@@ -345,7 +352,7 @@ TEST_F(TestVaultPositionalRequestsTest, DocumentChangesKeepTheVaultConsistent)
     EXPECT_EQ(document("bolt-m8.sldprt").CreatedTime, -1);
     EXPECT_EQ(document("frame.sldasm").CreatedTime, 77);
     // One unknown document refuses the whole list.
-    EXPECT_EQ(reply(72, I(72) + L({"frame.sldasm", "nut"}) + L({}) + I(5) + I(6)).left(4), I(100));
+    EXPECT_EQ(reply(72, I(72) + L({"frame.sldasm", "nut"}) + L({}) + I(5) + I(6)).left(4), I(341));
     EXPECT_EQ(document("frame.sldasm").CreatedTime, 77);
 }
 
@@ -359,18 +366,18 @@ TEST_F(TestVaultPositionalRequestsTest, DeleteRestoreAndRollbackOfRevisions)
     EXPECT_EQ(revisionNames("bolt.sldprt"), QStringList{"C"});
     // The last revision stays.
     EXPECT_EQ(reply(64, I(64) + S("") + S("bolt.sldprt") + L({"C"}) + L({})).left(4), I(101));
-    EXPECT_EQ(reply(64, I(64) + S("Frames") + S("") + L({}) + L({"bolt.sldprt\tC"})).left(4), I(100));
+    EXPECT_EQ(reply(64, I(64) + S("Frames") + S("") + L({}) + L({"bolt.sldprt\tC"})).left(4), I(341));
 
     // Restoring puts each revision back where it was and reports the missing folders.
     EXPECT_EQ(reply(73, I(73) + S("") + S("bolt.sldprt") + L({}) + L({"A", "B"}) + L({})).toHex(),
               (kOk + L({"/archive/gone"})).toHex());
     EXPECT_EQ(revisionNames("bolt.sldprt"), (QStringList{"A", "B", "C"}));
     EXPECT_EQ(reply(73, I(73) + S("") + S("bolt.sldprt") + L({"A"}) + L({}) + L({})).toHex(),
-              (Err(22, "Error 22.") + L({})).toHex());
+              (Err(340, "Error 340.") + L({})).toHex());
 
     EXPECT_EQ(reply(102, I(102) + S("Fasteners") + S("bolt.sldprt") + S("a")), kOk);
     EXPECT_EQ(revisionNames("bolt.sldprt"), QStringList{"A"});
-    EXPECT_EQ(reply(102, I(102) + S("") + S("bolt.sldprt") + S("Z")).left(4), I(22));
+    EXPECT_EQ(reply(102, I(102) + S("") + S("bolt.sldprt") + S("Z")).left(4), I(340));
 }
 
 TEST_F(TestVaultPositionalRequestsTest, WorkflowStatusesAndStatusChanges)
@@ -398,7 +405,7 @@ TEST_F(TestVaultPositionalRequestsTest, WorkflowStatusesAndStatusChanges)
     item.Rules[4].ReadRestriction = 1;
     item.Rules[4].ReadExceptions = {"bob"};
     info.Items = {item, {"Released", {}}};
-    server.State().Workflow().SetStatusInfo(info);
+    TestVaultWorkflow::Store(server.State(), info);
     const QByteArray rules = I(1) + I(0) + I(0) + I(1) + I(0) + I(2) + S("Archive") + I(3) + S("") + I(4) +
                              I(5) + S("Released") + I(5) + I(1) + I(0) + L({"bob"}) + L({}) + I(6) + I(1) +
                              I(7) + I(0) + S("");
@@ -421,7 +428,7 @@ TEST_F(TestVaultPositionalRequestsTest, WorkflowStatusesAndStatusChanges)
 
     // Per-document answers, with no error of the response's own.
     EXPECT_EQ(reply(104, L({"bolt.sldprt", "nut", "frame.sldasm"}) + L({"Review", "Review", "Gone"})).toHex(),
-              (I(3) + kOk + Err(100, "Error 100.") + Err(22, "Error 22.")).toHex());
+              (I(3) + kOk + Err(341, "Error 341.") + Err(22, "Error 22.")).toHex());
     EXPECT_EQ(reply(105, L({"frame.sldasm", "nut"})).toHex(),
               (kOk + I(1) + I(2) + L({"Released"}) + L({})).toHex());
 }
@@ -467,13 +474,12 @@ TEST_F(TestVaultPositionalRequestsTest, UserRecordsAndTheirRestrictionRoundTrip)
 
 TEST_F(TestVaultPositionalRequestsTest, PropertySettingsAndVaultValues)
 {
-    TestVaultProperties& p = server.State().Properties();
-    p.SetCustPropDefs({{"Finish", 0, 1, 2, {"Red", "Green"}}});
-    p.SetCadMapping({{"Description", "Title"}});
-    p.SetOleMapping({});
+    TestVaultState& s = server.State();
+    ASSERT_EQ(s.SetCustPropDefs({{"Finish", 0, 1, 2, {"Red", "Green"}}}), 0);
+    TestVaultProperties::SetCadMapping(s, {{"Description", "Title"}});
     TestVaultDrawingInfo drawing;
     drawing.Definitions = {{0, "a.dwg", "TB", {{"TB", {"TITLE"}}}, {{"Description", "TITLE"}}}};
-    p.SetDrawingInfo(drawing);
+    TestVaultProperties::SetDrawingInfo(s, drawing);
 
     const QByteArray defs = I(1) + S("Finish") + I(0) + I(1) + I(2) + L({"Red", "Green"});
     EXPECT_EQ(reply(65, I(65)), kOk + defs);
@@ -548,50 +554,44 @@ TEST(TestVaultSeedDocuments, DemoVaultAnswersDocumentQueries)
     EXPECT_EQ(housing.Revisions.size(), 2);
     EXPECT_EQ(TestVaultDocuments::WhereUsed(server.State().Documents().Documents(), "housing.sldprt"),
               QStringList{"gearbox.sldasm"});
-    EXPECT_EQ(server.State().Workflow().StatusInfo().StatusNames(), server.State().Statuses());
-    EXPECT_FALSE(server.State().Properties().CustPropDefs().isEmpty());
+    TestVaultStatusInfo workflow;
+    ASSERT_TRUE(TestVaultWorkflow::Stored(server.State(), &workflow));
+    EXPECT_EQ(workflow.StatusNames(), server.State().Statuses());
+    EXPECT_FALSE(server.State().CustPropDefs().isEmpty());
+    EXPECT_FALSE(TestVaultProperties::CadMapping(server.State()).isEmpty());
 }
 
 TEST_F(TestVaultPositionalRequestsTest, SettingsStoredThroughTheAdminBodiesReadBackOnTheRequestPort)
 {
-    // The admin port's positional twins, run on their bodies alone.
+    // The admin port's positional bodies, run on their blocks alone.
     const auto run = [&](qint32 code, const QByteArray& body) {
-        TestVaultHeader header;
-        header.User = "root";
-        header.Request = code;
-        TestVaultBufferSource source(body);
-        TestVaultReader in(source);
-        TestVaultWriter out;
-        TestVaultPositionalRequests::Run(header, in, server.State(), out);
-        return out.Bytes();
+        qint32 result = -1;
+        TestVaultAdminXml::Run(code, body, server.State(), 0, "root", &result);
+        return result;
     };
     const QByteArray workflow = I(3) + I(1) + I(0) + I(1) + I(0) + I(0) + S("") + I(1) + S("Checked") + I(2) +
                                 I(3) + S("bob") + I(6) + I(0);
-    EXPECT_EQ(run(1046, I(1046) + I(1) + workflow), kOk);
+    EXPECT_EQ(run(1046, I(1046) + I(1) + workflow), 0);
     EXPECT_EQ(reply(66, I(66)), kOk + I(1) + workflow);
-    EXPECT_EQ(run(1047, I(1047)), kOk + I(1) + workflow);
-    // A status twice (letter case aside) or no record at all is refused.
-    EXPECT_EQ(run(1046, I(1046) + I(1) + workflow.left(32) + I(2) + S("A") + I(0) + S("a") + I(0)).left(4),
-              I(13));
-    EXPECT_EQ(run(1046, I(1046) + I(0)).left(4), I(13));
-    EXPECT_EQ(reply(66, I(66)), kOk + I(1) + workflow);
+    EXPECT_EQ(reply(67, I(67) + I(1) + I(1) + S("bolt.sldprt") + S("") + S("checked") + I(0)), kOk);
+    EXPECT_EQ(document("bolt.sldprt").Revisions.last().Status, "Checked");
 
-    const QByteArray defs = I(1) + S(" Cost ") + I(0) + I(1) + I(0) + L({});
-    EXPECT_EQ(run(1045, I(1045) + defs), kOk);
+    EXPECT_EQ(run(1045, I(1045) + I(1) + S("Cost") + I(0) + I(1) + I(0) + L({})), 0);
     EXPECT_EQ(reply(65, I(65)), kOk + I(1) + S("Cost") + I(0) + I(1) + I(0) + L({}));
-    EXPECT_EQ(run(1066, I(1066) + I(2) + S("Cost") + I(0) + I(0) + I(0) + L({}) + S("cost ") + I(0) + I(0) +
-                            I(0) + L({}))
-                  .left(4),
-              I(66));
-    EXPECT_EQ(run(1045, I(1045) + I(1) + S("  ") + I(0) + I(0) + I(0) + L({})).left(4), I(65));
 
-    EXPECT_EQ(run(1058, I(1058) + I(1) + I(1) + S("Title") + S("Subject")), kOk);
+    EXPECT_EQ(run(1058, I(1058) + I(1) + I(1) + S("Title") + S("Subject")), 0);
     EXPECT_EQ(reply(78, I(78)), kOk + I(1) + I(1) + S("Title") + S("Subject"));
-    EXPECT_EQ(run(1060, I(1060) + I(1) + I(2) + S("Title") + S("A") + S("title ") + S("B")).left(4), I(66));
 
     const QByteArray drawing = I(1) + I(0) + S("s.dwg") + S("TB") + I(0) + I(0) + I(1) + I(2);
-    EXPECT_EQ(run(1052, I(1052) + I(1) + drawing), kOk);
+    EXPECT_EQ(run(1052, I(1052) + I(1) + drawing), 0);
     EXPECT_EQ(reply(71, I(71)), kOk + I(1) + drawing);
+
+    // The user record the admin port writes is the one request 47 reads.
+    EXPECT_EQ(run(1054, I(1054) + I(1) + S("bob") + S("Bob") + S("").repeated(3) + S("Status=Draft") + S("") +
+                            I(0)),
+              0);
+    EXPECT_EQ(reply(47, S("bob")),
+              kOk + I(1) + S("bob") + S("Bob") + S("").repeated(3) + S("Status=Draft") + S("") + I(0));
 
     // The request port does not serve the admin codes.
     EXPECT_EQ(exchange(1046, {}).HeaderErr, 13);
