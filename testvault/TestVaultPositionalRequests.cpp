@@ -522,7 +522,10 @@ qint32 deleteRev(const Call& c)
     QList<QPair<QString, QString>> targets;
     const qint32 refusal = revisionTargets(doc, revs, archive, &targets);
     const qint32 result = changeDocuments(c, refusal, [&](QList<TestVaultDocument>& all) {
-        for (const auto& [name, rev] : targets) {
+        for (const auto& target : targets) {
+            // Named references: not every compiler lets a lambda capture a structured binding.
+            const QString& name = target.first;
+            const QString& rev = target.second;
             const int index = Docs::IndexOf(all, name);
             if (index < 0 || !inProject(all[index], project))
                 return Docs::kUnknownDocument;
@@ -555,7 +558,10 @@ qint32 restoreRev(const Call& c)
     QList<QPair<QString, QString>> targets;
     const qint32 refusal = revisionTargets(doc, revs, restore, &targets);
     const qint32 result = changeDocuments(c, refusal, [&](QList<TestVaultDocument>& all) {
-        for (const auto& [name, rev] : targets) {
+        for (const auto& target : targets) {
+            // Named references: not every compiler lets a lambda capture a structured binding.
+            const QString& name = target.first;
+            const QString& rev = target.second;
             const int index = Docs::IndexOf(all, name);
             if (index < 0 || !inProject(all[index], project))
                 return Docs::kUnknownDocument;
