@@ -5,6 +5,7 @@
 // one mutex, so handler threads and the test may use it at the same time.
 
 #include "testvault/TestVaultAdminRecords.h"
+#include "testvault/TestVaultDocuments.h"
 #include "testvault/TestVaultGlobalSettings.h"
 
 #include <QByteArray>
@@ -190,6 +191,9 @@ public:
     void AddStatus(const QString& name);
     QStringList Statuses() const;
 
+    // --- documents with revisions and history (own lock) ---------------------
+    TestVaultDocuments& Documents() { return m_documents; }
+
     // --- settings ------------------------------------------------------------
     TestVaultGlobalSettings GlobalSettings() const;
     void SetGlobalSettings(const TestVaultGlobalSettings& settings);
@@ -369,6 +373,7 @@ private:
     int m_fileDataForm = 0;
     QStringList m_statuses;
     TestVaultGlobalSettings m_settings;
+    TestVaultDocuments m_documents;
 
     struct Injection
     {
