@@ -2,6 +2,8 @@
 
 #include "app/kestHardCodedStringTranslator.h"
 #include "app/kestHelpOpener.h"
+#include "app/kestLoginDialog.h"
+#include "platform/MessageBox.h"
 #include "app/kestStatusDialog.h"
 #include "platform/ResourceSet.h"
 
@@ -23,15 +25,13 @@ void SetKestApp(CKestServerAdminApp* app)
     g_app = app;
 }
 
-const QString CKestServerAdminApp::kVersionName = QStringLiteral("Tavrin 2012");
-
 QString CKestServerAdminApp::ProductKey()
 {
-    return QStringLiteral("Software\\Tavrin\\%1\\Morvane Workgroup").arg(kVersionName);
+    return QStringLiteral("Software\\Tavrin\\%1\\Morvane Workgroup").arg(VersionName());
 }
 
 CKestServerAdminApp::CKestServerAdminApp()
-    : m_oldServerKeys{QStringLiteral("Software\\Pellwick\\Morvane\\Servers\\2006"),
+    : m_serverStartupQuery([](int*, int*, int*, int*, int*) {}), m_oldServerKeys{QStringLiteral("Software\\Pellwick\\Morvane\\Servers\\2006"),
                       QStringLiteral("Software\\Pellwick\\Morvane\\Servers\\2005"),
                       QStringLiteral("Software\\Pellwick\\Morvane\\Servers\\2004"),
                       QStringLiteral("Software\\Pellwick\\Morvane\\Servers\\01")}
@@ -131,4 +131,58 @@ int CKestServerAdminApp::CompareLocalFileTime(const QString& path, qint64 time, 
     if (file < time - 3)
         return 3;
     return 1;
+}
+
+int CKestServerAdminApp::RefreshGlobalSettings()
+{
+    int code = 0;
+    m_connection.GetGlobalSettings(&m_globalSettings, code);
+    return code;
+}
+
+int CKestServerAdminApp::RunClientUpdate(int, const QString&, int updateKind)
+{
+    m_nUpdateMode = updateKind;
+    return 1;
+}
+
+bool CKestServerAdminApp::DoLogin(bool userWasEmpty)
+{
+    if (!userWasEmpty) {
+        GetDefaultAdminVault(m_strServer);
+        GetAdminUserName(m_strAdminUser);
+        GetAdminUserPassword(m_strAdminPassword);
+    }
+    kestLoginDialog dialog(nullptr);
+    dialog.m_strUser = m_strAdminUser;
+    dialog.m_strPassword = m_strAdminPassword;
+    dialog.m_strServer = m_strServer;
+    if (userWasEmpty) {
+        dialog.m_bRememberUser = 1;
+        dialog.m_bRememberPassword = 1;
+    } else {
+        dialog.m_bRememberUser = !m_strAdminUser.isEmpty();
+        dialog.m_bRememberPassword = !m_strAdminPassword.isEmpty();
+    }
+    if (dialog.DoModal() != IDOK) {
+        m_bLoggedIn = false;
+        if (dialog.m_nUpdateKind != 0)
+            RunClientUpdate(0, dialog.m_strServer, dialog.m_nUpdateKind == 2 ? 2 : 1);
+        return false;
+    }
+    const bool windows = m_globalSettings.m_WindowsAuthenticationEnabled != 0;
+    m_strAdminUser = dialog.m_strUser;
+    m_strServer = dialog.m_strServer;
+    m_strAdminPassword = windows ? dialog.m_strDomain : dialog.m_strPassword;
+    m_bLoggedIn = true;
+    if (dialog.m_bRememberUser) {
+        if (!windows)
+            SetAdminUserName(m_strAdminUser);
+        SetDefaultAdminVault(m_strServer);
+    }
+    if (dialog.m_bRememberPassword)
+        SetAdminUserPassword(m_strAdminPassword);
+    else
+        ClearStoredAdminPassword();
+    return true;
 }

@@ -5,7 +5,11 @@
 // resource sets, message boxes, help, the per-user settings and the
 // translation of fixed server names.
 
+#include "app/kestServerStartingDialog.h"
+#include "model/kestGlobalSettings.h"
 #include "platform/RegistryStore.h"
+#include "protocol/kestAdminConnection.h"
+#include "protocol/kestConnection.h"
 
 #include <QList>
 #include <QString>
@@ -22,7 +26,7 @@ class CKestServerAdminApp
 {
 public:
     // The CAD product's version name, part of every settings key.
-    static const QString kVersionName;
+    static QString VersionName() { return QStringLiteral("Tavrin 2012"); }
     // "Software\Tavrin\<version name>\Morvane Workgroup"
     static QString ProductKey();
 
@@ -30,6 +34,27 @@ public:
     virtual ~CKestServerAdminApp();
     CKestServerAdminApp(const CKestServerAdminApp&) = delete;
     CKestServerAdminApp& operator=(const CKestServerAdminApp&) = delete;
+
+    // --- the server
+    // Request 29 into the cached global settings; the reply code.
+    int RefreshGlobalSettings();
+    // Runs the login dialog and takes over what it accepted; false when it
+    // was cancelled or a client update was asked for.
+    bool DoLogin(bool userWasEmpty);
+    // Offers the client update; 0 when the updater was started and the
+    // program must end, 1 otherwise. Nothing is offered until the about
+    // dialog that makes the offer exists.
+    virtual int RunClientUpdate(int openForUpdate, const QString& server, int updateKind);
+    // Polls the server's start; the default leaves the values alone, so a
+    // wait lasts until the user cancels it.
+    ServerStartupQuery m_serverStartupQuery;
+
+    kestAdminConnection m_adminConnection;
+    kestConnection m_connection;
+    kestGlobalSettings m_globalSettings;
+    QString m_strAdminUser;
+    QString m_strAdminPassword;
+    bool m_bLoggedIn = false;
 
     // --- strings and names
     static QString LoadString(unsigned int id);
@@ -101,6 +126,12 @@ public:
     // Copies the known layouts from an older settings key (a path under the
     // user hive) into this version's key, each only when it is missing here.
     void MigrateGridLayoutsFrom(const QString& olderKey, bool deleteOld) const;
+    // The same from the newest older settings key of this user, when there is one.
+    void MigrateGridLayouts(bool deleteOld) const;
+    // The server's ports as this computer overrides them.
+    static int GetAdminPort();
+    static int GetDataPort();
+    static int GetRequestPort();
     static bool CopyRegistryValues(RegHive sourceHive, const QString& sourcePath, RegHive targetHive,
                                    const QString& targetPath, bool overwrite);
 

@@ -5,6 +5,8 @@
 #include "app/CKestServerAdminApp.h"
 
 #include "app/kestClientRegCmds.h"
+#include "protocol/ClientVersion.h"
+#include "protocol/RegistrySettings.h"
 #include "platform/RegistryStore.h"
 
 namespace {
@@ -312,4 +314,26 @@ void CKestServerAdminApp::MigrateGridLayoutsFrom(const QString& olderKey, bool d
     if (deleteOld && RegistryStore::KeyExists(kUser, olderKey))
         for (const QString& dialog : dialogs)
             RegistryStore::DeleteKey(kUser, QStringLiteral("%1\\%2").arg(olderKey, dialog));
+}
+
+void CKestServerAdminApp::MigrateGridLayouts(bool deleteOld) const
+{
+    QString older;
+    if (FindPreviousVersionKey(kUser, ProductKey(), older))
+        MigrateGridLayoutsFrom(older, deleteOld);
+}
+
+int CKestServerAdminApp::GetAdminPort()
+{
+    return GetClientPort(kDefaultAdminPort);
+}
+
+int CKestServerAdminApp::GetDataPort()
+{
+    return GetClientPort(kDefaultDataPort);
+}
+
+int CKestServerAdminApp::GetRequestPort()
+{
+    return GetClientPort(kDefaultRequestPort);
 }

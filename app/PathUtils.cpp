@@ -1,5 +1,7 @@
 #include "app/PathUtils.h"
 
+#include "platform/CodePage.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -8,6 +10,7 @@
 #include <QSettings>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <QWidget>
 
 namespace {
 
@@ -260,4 +263,42 @@ QString TextBeforeLastDot(const QString& text)
 {
     const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
     return dot <= 0 ? QString() : text.left(dot);
+}
+
+bool GetClientModulePath(QString& path)
+{
+    path = QCoreApplication::applicationFilePath();
+    return !path.isEmpty();
+}
+
+bool ToNarrowText(const QString& text, QByteArray& narrow)
+{
+    if (text.isEmpty())
+        return false;
+    narrow = AnsiCodePage::fromUnicode(text);
+    narrow.append('\0');
+    return true;
+}
+
+bool SetLayeredStyle(QWidget* window, bool layered)
+{
+    if (!window)
+        return false;
+    if (!layered)
+        window->setWindowOpacity(1.0);
+    return true;
+}
+
+void SetWindowAlpha(QWidget* window, int alpha)
+{
+    if (window)
+        window->setWindowOpacity(std::clamp(alpha, 0, 255) / 255.0);
+}
+
+void SetWindowTransparency(QWidget* window, int alpha)
+{
+    if (alpha >= 255)
+        SetLayeredStyle(window, false);
+    else
+        SetWindowAlpha(window, std::max(alpha, 0));
 }

@@ -5,7 +5,10 @@
 // a drive given as a letter and a colon counts as an existing folder,
 // without asking the file system.
 
+#include <QByteArray>
 #include <QString>
+
+class QWidget;
 
 using HRESULT = long;
 constexpr HRESULT S_OK = 0;
@@ -38,4 +41,16 @@ void DeleteFolderTree(const QString& folder);
 bool IsFolderWritable(const QString& folder);
 bool CanCreateFileInFolder(const QString& folder);
 QString ExtensionAfterLastDot(const QString& text);
+// The program's own file (no client library is loaded beside it here).
+bool GetClientModulePath(QString& path);
+// The text in the ANSI code page with its terminator; false for an empty text.
+bool ToNarrowText(const QString& text, QByteArray& narrow);
+// Window transparency: 255 or more is opaque, below 0 counts as 0.
+bool SetLayeredStyle(QWidget* window, bool layered);
+void SetWindowAlpha(QWidget* window, int alpha);
+void SetWindowTransparency(QWidget* window, int alpha);
+inline bool IsWindowsVistaFamily()
+{
+    return false;
+}
 QString TextBeforeLastDot(const QString& text);

@@ -6,9 +6,6 @@
 
 #include <QFileInfo>
 
-const QString kMainResourceRoot = QStringLiteral(":/kestBrenlowRes/");
-const QString kUiUtilResourceRoot = QStringLiteral(":/kestUiUtilRes/");
-const QString kResourceLoadFailedText = QStringLiteral("ERROR: Could not load application resources!");
 
 namespace {
 
@@ -35,9 +32,9 @@ bool LoadMainResourceLibrary(const QString& resourceFolder)
 {
     int error = 0;
     if (resourceFolder.isEmpty() ||
-        !registerSet(resourceFolder + QStringLiteral("/kestBrenlowRes.rcc"), kMainResourceRoot, &error))
+        !registerSet(resourceFolder + QStringLiteral("/kestBrenlowRes.rcc"), MainResourceRoot(), &error))
         return false;
-    ResourceSet::SetCurrentRoot(kMainResourceRoot);
+    ResourceSet::SetCurrentRoot(MainResourceRoot());
     return true;
 }
 
@@ -45,11 +42,11 @@ bool LoadUiUtilResourceLibraryFrom(const QString& resourceFolder)
 {
     const QString path = resourceFolder + QStringLiteral("/kestUiUtilRes.rcc");
     int error = 0;
-    if (!ResourceSet::SearchOrder().contains(kUiUtilResourceRoot) && !registerSet(path, kUiUtilResourceRoot, &error)) {
+    if (!ResourceSet::SearchOrder().contains(UiUtilResourceRoot()) && !registerSet(path, UiUtilResourceRoot(), &error)) {
         AfxMessageBox(QStringLiteral("LoadLibrary failed on: %1: (%2)").arg(error).arg(path));
         return false;
     }
-    ResourceSet::SetCurrentRoot(kUiUtilResourceRoot);
+    ResourceSet::SetCurrentRoot(UiUtilResourceRoot());
     return true;
 }
 

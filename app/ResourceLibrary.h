@@ -8,10 +8,19 @@
 
 #include <QString>
 
-extern const QString kMainResourceRoot;   // ":/kestBrenlowRes/"
-extern const QString kUiUtilResourceRoot; // ":/kestUiUtilRes/"
+inline QString MainResourceRoot()
+{
+    return QStringLiteral(":/kestBrenlowRes/");
+}
+inline QString UiUtilResourceRoot()
+{
+    return QStringLiteral(":/kestUiUtilRes/");
+}
 // What the start-up says when the main set is missing, before it ends.
-extern const QString kResourceLoadFailedText;
+inline QString ResourceLoadFailedText()
+{
+    return QStringLiteral("ERROR: Could not load application resources!");
+}
 
 // Registers <folder>/kestBrenlowRes.rcc and makes it current; false when it
 // is missing or damaged.

@@ -5,8 +5,6 @@
 #include "model/kestCrypt.h"
 #include "platform/RegistryStore.h"
 
-const QString kestClientRegCmds::kSecretStoreMarker = QStringLiteral("S");
-
 namespace {
 
 const QString kTestP = QStringLiteral("TestP");
@@ -27,7 +25,7 @@ bool readShortText(const QString& key, const QString& name, QString* text)
 
 QString kestClientRegCmds::PasswordKey(const QString& entry, const QString& server)
 {
-    QString family = CKestServerAdminApp::kVersionName;
+    QString family = CKestServerAdminApp::VersionName();
     family.replace(QStringLiteral("Tavrin"), QStringLiteral("Morvane Workgroup"));
     return QStringLiteral("Software\\Tavrin\\%1\\Servers\\List\\%2\\%3").arg(family, server, entry);
 }
@@ -52,7 +50,7 @@ bool kestClientRegCmds::GetPassword(QString& password, const QString& entry, con
         return true;
     if (stored.isEmpty())
         return false;
-    if (stored == kSecretStoreMarker) {
+    if (stored == SecretStoreMarker()) {
         kestCredentialStore::Current()->Read(key, &password);
         return true;
     }
@@ -69,7 +67,7 @@ void kestClientRegCmds::SetPassword(const QString& password, const QString& entr
     if (RegistryStore::CreateKey(RegHive::CurrentUser, key) != ERROR_SUCCESS)
         return;
     kestCredentialStore::Current()->Write(key, password);
-    RegistryStore::SetValue(RegHive::CurrentUser, key, kTestP, RegValue::String(kSecretStoreMarker));
+    RegistryStore::SetValue(RegHive::CurrentUser, key, kTestP, RegValue::String(SecretStoreMarker()));
 }
 
 void kestClientRegCmds::ClearPassword(const QString& entry, const QString& server)

@@ -23,5 +23,5 @@ public:
 
     // "Software\Tavrin\Morvane Workgroup 2012\Servers\List\<server>\<entry>"
     static QString PasswordKey(const QString& entry, const QString& server);
-    static const QString kSecretStoreMarker;
+    static QString SecretStoreMarker() { return QStringLiteral("S"); }
 };

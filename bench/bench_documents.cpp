@@ -24,7 +24,8 @@ std::unique_ptr<kestDocumentInfo2> buildDocument()
         kestDocRevInfo2* revision = document->AddRevision(QStringLiteral("R%1").arg(r));
         kestPropertyInfo* properties = revision->GetPropertyInfo();
         for (const char* label : {"Title", "Description", "Material", "Finish", "Drawn by"})
-            properties->AddEntry()->SetLabelValue(label, QStringLiteral("%1 of revision %2").arg(label).arg(r));
+            properties->AddEntry()->SetLabelValue(label,
+                                                  QStringLiteral("%1 of revision %2").arg(label).arg(r));
         for (const char* configName : {"Default", "Machined"}) {
             kestConfigEntry* config = revision->GetConfigInfo()->AddEntry();
             config->SetValues(configName, "", "Configuration", 1, 1);

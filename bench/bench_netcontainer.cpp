@@ -69,7 +69,8 @@ struct Sender
         thread = std::thread([this, &bytes] {
             qint64 sent = 0;
             while (sent < bytes.size()) {
-                const ssize_t n = ::send(fds[1], bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+                const ssize_t n =
+                    ::send(fds[1], bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
                 if (n <= 0)
                     break;
                 sent += n;
@@ -104,7 +105,8 @@ void BM_UncompressBaseline(benchmark::State& state)
     std::vector<Bytef> image(static_cast<size_t>(kImageBytes));
     for (auto _ : state) {
         uLongf length = uLongf(image.size());
-        uncompress(image.data(), &length, reinterpret_cast<const Bytef*>(c.wire.constData() + 8), uLong(c.bodyBytes));
+        uncompress(image.data(), &length, reinterpret_cast<const Bytef*>(c.wire.constData() + 8),
+                   uLong(c.bodyBytes));
         benchmark::DoNotOptimize(image.data());
     }
     state.SetBytesProcessed(state.iterations() * kImageBytes);
@@ -117,7 +119,8 @@ void BM_UncompressFreshBaseline(benchmark::State& state)
     for (auto _ : state) {
         std::unique_ptr<Bytef[]> image(new Bytef[size_t(kImageBytes)]);
         uLongf length = uLongf(kImageBytes);
-        uncompress(image.get(), &length, reinterpret_cast<const Bytef*>(c.wire.constData() + 8), uLong(c.bodyBytes));
+        uncompress(image.get(), &length, reinterpret_cast<const Bytef*>(c.wire.constData() + 8),
+                   uLong(c.bodyBytes));
         benchmark::DoNotOptimize(image.get());
     }
     state.SetBytesProcessed(state.iterations() * kImageBytes);

@@ -31,8 +31,7 @@ void FuzzRecordRead(const uint8_t* data, size_t size, Inspect inspect)
     record.Write(out);
 }
 
-template <typename Record>
-void FuzzRecordRead(const uint8_t* data, size_t size)
+template <typename Record> void FuzzRecordRead(const uint8_t* data, size_t size)
 {
     FuzzRecordRead<Record>(data, size, [](Record&) {});
 }

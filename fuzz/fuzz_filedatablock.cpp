@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     readCells(table);
     // The first change turns a block into rows.
-    if (table.GetRowCount() > 0 && table.GetColumnCount() > 0 && qint64(table.GetRowCount()) * table.GetColumnCount() < 100000)
+    if (table.GetRowCount() > 0 && table.GetColumnCount() > 0 &&
+        qint64(table.GetRowCount()) * table.GetColumnCount() < 100000)
         table.SetCell(0, 0, QStringLiteral("x"));
     readCells(table);
     return 0;

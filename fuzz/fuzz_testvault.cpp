@@ -1,11 +1,15 @@
 // The test vault's readers of client bytes: both header blocks, both forms
-// of the global settings and the admin parameter forms. The first byte picks
-// the parser; bad input must end in TestVaultError, never a crash.
+// of the global settings, the admin parameter forms and records, and the
+// positional admin bodies run against a vault. The first byte picks the
+// parser; bad input must end in TestVaultError, never a crash.
 
+#include "testvault/TestVaultAdminRecords.h"
+#include "testvault/TestVaultAdminXml.h"
 #include "testvault/TestVaultError.h"
 #include "testvault/TestVaultGlobalSettings.h"
 #include "testvault/TestVaultHeader.h"
 #include "testvault/TestVaultReader.h"
+#include "testvault/TestVaultState.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TestVaultBufferSource source(QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
     TestVaultReader in(source);
     try {
-        switch (data[0] % 5) {
+        switch (data[0] % 14) {
         case 0: {
             TestVaultHeader header;
             header.ReadPositional(in);
@@ -36,6 +40,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 3: {
             TestVaultGlobalSettings settings;
             settings.ReadArchive(in);
+            break;
+        }
+        case 5: {
+            TestVaultProjectInfo info;
+            info.ReadArchive(in);
+            break;
+        }
+        case 6: {
+            TestVaultStartupInfo startup;
+            startup.ReadArchive(in);
+            TestVaultRepairInfo repair;
+            repair.ReadArchive(in);
+            break;
+        }
+        case 7: {
+            TestVaultRevisionInfo scheme;
+            scheme.ReadPositional(in);
+            break;
+        }
+        case 8: {
+            TestVaultUserInfo user;
+            user.ReadPositional(in);
+            break;
+        }
+        case 9: {
+            TestVaultNotificationInfo notifications;
+            notifications.ReadPositional(in);
+            break;
+        }
+        case 10:
+        case 11:
+        case 12: {
+            // A positional admin body against a small vault; the second byte
+            // picks the request.
+            static constexpr int kRequests[] = {64,   73,   1017, 1046, 1048, 1049, 1050, 1053, 1054,
+                                                1062, 1501, 1044, 1045, 1047, 1052, 1064, 1065, 1066};
+            if (size < 2)
+                break;
+            TestVaultState state;
+            state.AddUser(QStringLiteral("root"), QStringLiteral("pw"));
+            state.AddProject(QStringLiteral("P"));
+            state.SetRevisionData(QStringLiteral("P"), {QStringLiteral("a")}, {QStringLiteral("b")});
+            state.AddDocument(QStringLiteral("P"), {QStringLiteral("d"), QStringLiteral("A"), QString()});
+            qint32 result = 0;
+            const QByteArray body(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
+            const int request = kRequests[data[1] % (sizeof kRequests / sizeof kRequests[0])];
+            TestVaultAdminXml::Run(request, body, state, 0, QStringLiteral("root"), &result);
             break;
         }
         default:

@@ -35,7 +35,9 @@ public:
 
     // A default question asks nothing of anyone.
     QueryParams() = default;
-    QueryParams(qint32 level, qint32 fieldId, qint32 mode) : m_Level(level), m_FieldId(fieldId), m_Mode(mode) {}
+    QueryParams(qint32 level, qint32 fieldId, qint32 mode) : m_Level(level), m_FieldId(fieldId), m_Mode(mode)
+    {
+    }
     QueryParams(const QueryParams&) = default;
     QueryParams& operator=(const QueryParams&) = default;
     virtual ~QueryParams() = default;

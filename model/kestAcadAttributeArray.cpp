@@ -44,17 +44,17 @@ void kestBaseAcadAttributeArray::RemoveAll()
     m_blocks.clear();
 }
 
-void kestBaseAcadAttributeArray::AddUnique(kestBaseAcadBlockAttributeData* block)
+kestBaseAcadBlockAttributeData*
+kestBaseAcadAttributeArray::AddUnique(std::unique_ptr<kestBaseAcadBlockAttributeData> block)
 {
     if (!block)
-        return;
-    for (const kestBaseAcadBlockAttributeData* held : std::as_const(m_blocks)) {
-        if (held->GetBlockName().compare(block->GetBlockName(), Qt::CaseInsensitive) == 0) {
-            delete block;
-            return;
-        }
+        return nullptr;
+    for (kestBaseAcadBlockAttributeData* held : std::as_const(m_blocks)) {
+        if (held->GetBlockName().compare(block->GetBlockName(), Qt::CaseInsensitive) == 0)
+            return held; // the given block goes with its owner
     }
-    m_blocks.append(block);
+    m_blocks.append(block.release());
+    return m_blocks.back();
 }
 
 kestBaseAcadBlockAttributeData* kestBaseAcadAttributeArray::NewBlock(const QString& blockName) const
@@ -67,9 +67,9 @@ void kestBaseAcadAttributeArray::AppendCopies(const kestBaseAcadAttributeArray& 
     if (&other == this)
         return;
     for (const kestBaseAcadBlockAttributeData* block : std::as_const(other.m_blocks)) {
-        kestBaseAcadBlockAttributeData* copy = NewBlock(block->GetBlockName());
+        std::unique_ptr<kestBaseAcadBlockAttributeData> copy(NewBlock(block->GetBlockName()));
         copy->SetAttributeNames(block->GetAttributeNames());
-        AddUnique(copy);
+        AddUnique(std::move(copy));
     }
 }
 
@@ -95,14 +95,9 @@ int kestAcadAttributeArray::Read(XMLStore& store)
     RemoveAll();
     const qint32 count = ReadBoundedCount(store, "Array Size", kMinBlockBytes);
     for (qint32 i = 0; i < count; ++i) {
-        auto* block = new kestAcadBlockAttributeData;
-        try {
-            block->Read(store);
-        } catch (...) {
-            delete block;
-            throw;
-        }
-        AddUnique(block);
+        auto block = std::make_unique<kestAcadBlockAttributeData>();
+        block->Read(store);
+        AddUnique(std::move(block));
     }
     return 1;
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class XMLStore;
 
 class kestBaseAcadBlockAttributeData : public CObject
@@ -54,8 +56,9 @@ public:
     kestBaseAcadBlockAttributeData* GetAt(int index) const { return m_blocks.value(index); }
 
     // Takes the block over: appended, or deleted when a block of that name is
-    // already held. A null block is ignored.
-    void AddUnique(kestBaseAcadBlockAttributeData* block);
+    // already held. Returns the block the array holds under that name, so no
+    // caller keeps a pointer that may have been deleted; null for a null block.
+    kestBaseAcadBlockAttributeData* AddUnique(std::unique_ptr<kestBaseAcadBlockAttributeData> block);
     // Adds a copy of every block of the other array, through AddUnique.
     virtual void AppendCopies(const kestBaseAcadAttributeArray& other);
     void RemoveAll();

@@ -10,14 +10,15 @@
 namespace {
 
 // The tags of the optional item lists, in stream order.
-const char* const kListTags[] = {"Ref", "ExtRef", "WhereUsed", "ExtWhereUsed", "Attachments", "AttachmentWhereUsed"};
+const char* const kListTags[] = {"Ref",          "ExtRef",      "WhereUsed",
+                                 "ExtWhereUsed", "Attachments", "AttachmentWhereUsed"};
 
 } // namespace
 
 kestConfigEntry::kestConfigEntry(QueryInfo* parent) : QueryLink(parent) {}
 
-kestConfigEntry::kestConfigEntry(const QString& name, const QString& alt, const QString& desc, qint32 quantity,
-                                 qint32 state)
+kestConfigEntry::kestConfigEntry(const QString& name, const QString& alt, const QString& desc,
+                                 qint32 quantity, qint32 state)
     : m_Name(name), m_Alt(alt), m_Desc(desc), m_Quantity(quantity), m_State(state)
 {
 }
@@ -229,7 +230,8 @@ kestConfigEntry* kestConfigInfo::GetNext()
 kestConfigEntry* kestConfigInfo::FindEntry(const QString& name)
 {
     EnsureLoaded();
-    return m_entries.FindFirst([&](const kestConfigEntry& e) { return CollateNoCase(e.GetName(), name) == 0; });
+    return m_entries.FindFirst(
+        [&](const kestConfigEntry& e) { return CollateNoCase(e.GetName(), name) == 0; });
 }
 
 qint32 kestConfigInfo::GetTotalQuantity()
@@ -270,7 +272,9 @@ void kestConfigInfo::Sort()
     auto& items = m_entries.Items();
     SortRange::Sort(
         qsizetype(items.size()),
-        [&](qsizetype i, qsizetype j) { return CollateNoCase(items[size_t(i)]->GetName(), items[size_t(j)]->GetName()) < 0; },
+        [&](qsizetype i, qsizetype j) {
+            return CollateNoCase(items[size_t(i)]->GetName(), items[size_t(j)]->GetName()) < 0;
+        },
         [&](qsizetype i, qsizetype j) { std::swap(items[size_t(i)], items[size_t(j)]); });
 }
 

@@ -46,7 +46,8 @@ public:
     };
 
     explicit kestConfigEntry(QueryInfo* parent = nullptr);
-    kestConfigEntry(const QString& name, const QString& alt, const QString& desc, qint32 quantity, qint32 state);
+    kestConfigEntry(const QString& name, const QString& alt, const QString& desc, qint32 quantity,
+                    qint32 state);
     ~kestConfigEntry() override;
 
     kestConfigEntry(const kestConfigEntry&) = delete;
@@ -64,7 +65,8 @@ public:
     qint32 GetState() const { return m_State; }
     // Returns the previous state.
     qint32 SetState(qint32 state);
-    int SetValues(const QString& name, const QString& alt, const QString& desc, qint32 quantity, qint32 state);
+    int SetValues(const QString& name, const QString& alt, const QString& desc, qint32 quantity,
+                  qint32 state);
 
     // With create the list is made when absent. Without it, the where-used
     // side gives way to attachments: GetRefList is null while where-used is
@@ -89,7 +91,6 @@ public:
     // Refuses the entry itself as its parent.
     QString GetQueryValue(QueryParams params) override;
     QueryInfo* SetParentQuery(QueryInfo* parent) override;
-
 
     // Three strings, two ints and seven presence flags.
     static constexpr qint64 kMinStreamBytes = 3 * 8 + 2 * 4 + 7 * 4;
@@ -149,7 +150,6 @@ public:
     int Read(XMLStore& store) override;
 
     QString GetQueryValue(QueryParams params) override;
-
 
 private:
     kestOwnedList<kestConfigEntry> m_entries;

@@ -52,7 +52,8 @@ kestDocRevInfo2* kestDocumentInfo2::FindRevision(const QString& name)
     EnsureLoaded();
     if (name.isEmpty())
         return m_revisions.Last();
-    return m_revisions.FindFirst([&](const kestDocRevInfo2& r) { return CollateNoCase(r.GetRev(), name) == 0; });
+    return m_revisions.FindFirst(
+        [&](const kestDocRevInfo2& r) { return CollateNoCase(r.GetRev(), name) == 0; });
 }
 
 QString kestDocumentInfo2::GetLastRevisionName()

@@ -52,7 +52,6 @@ public:
     // Also hands the flag to the history.
     int SetFileDataMode(int mode) override;
 
-
 private:
     kestOwnedList<kestDocRevInfo2> m_revisions;
     kestHistoryInfo m_history;

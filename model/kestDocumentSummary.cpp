@@ -9,21 +9,28 @@ IMPLEMENT_SERIAL(kestDocumentSummary, 1)
 
 namespace {
 
-// The archive reads objects of this class by name.
-const bool s_registered = (CRuntimeClass::Register(RUNTIME_CLASS(kestDocumentSummary)), true);
-
 // The thirteen texts that both forms carry first, in this order.
-template <typename Summary>
-auto leadingTexts(Summary& s)
+template <typename Summary> auto leadingTexts(Summary& s)
 {
-    return std::array{&s.m_Number,     &s.m_Description,  &s.m_CurrentRevision, &s.m_Project, &s.m_ProjectDescription,
-                      &s.m_ModifiedDateTime, &s.m_DocName, &s.m_Owner, &s.m_PrimaryRev, &s.m_SecondaryRev,
-                      &s.m_TertiaryRev, &s.m_WorkingRev, &s.m_DefaultRev};
+    return std::array{&s.m_Number,
+                      &s.m_Description,
+                      &s.m_CurrentRevision,
+                      &s.m_Project,
+                      &s.m_ProjectDescription,
+                      &s.m_ModifiedDateTime,
+                      &s.m_DocName,
+                      &s.m_Owner,
+                      &s.m_PrimaryRev,
+                      &s.m_SecondaryRev,
+                      &s.m_TertiaryRev,
+                      &s.m_WorkingRev,
+                      &s.m_DefaultRev};
 }
 
-constexpr const char* kLeadingTags[] = {"Number",  "Description", "CurrentRevision", "Project",
-                                        "ProjectDescription", "ModifiedDateTime", "DocName", "Owner",
-                                        "PrimaryRev", "SecondaryRev", "TertiaryRev", "WorkingRev", "DefaultRev"};
+constexpr const char* kLeadingTags[] = {
+    "Number",           "Description", "CurrentRevision", "Project",    "ProjectDescription",
+    "ModifiedDateTime", "DocName",     "Owner",           "PrimaryRev", "SecondaryRev",
+    "TertiaryRev",      "WorkingRev",  "DefaultRev"};
 
 } // namespace
 

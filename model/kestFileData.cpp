@@ -5,6 +5,7 @@
 #include "model/kestStdioFile.h"
 #include "platform/CArchive.h"
 #include "platform/CException.h"
+#include "protocol/kestFileStatus.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -457,9 +458,13 @@ qint64 kestFileData::EstimateSize() const
 
 QString kestFileData::Dump() const
 {
-    QString out = m_Path.isEmpty() ? QStringLiteral("No file associated with kestFileData object.\n")
-                                   : QStringLiteral("Contents of kestFileData (") + m_Path + QStringLiteral(")\n");
-    out += QStringLiteral("Rows: %1 Cols: %2 Store Type: %3\n").arg(m_RowCount).arg(m_ColumnCount).arg(m_StoreType);
+    QString out = m_Path.isEmpty()
+                      ? QStringLiteral("No file associated with kestFileData object.\n")
+                      : QStringLiteral("Contents of kestFileData (") + m_Path + QStringLiteral(")\n");
+    out += QStringLiteral("Rows: %1 Cols: %2 Store Type: %3\n")
+               .arg(m_RowCount)
+               .arg(m_ColumnCount)
+               .arg(m_StoreType);
     if (!m_RowStore) {
         out += QStringLiteral("GetObArray() is NULL.\n");
     } else {
@@ -491,7 +496,8 @@ bool kestFileData::SaveText(const QString& path, bool noHeader)
         return true;
     }
     QString text;
-    text.reserve(qsizetype(std::min<qint64>(EstimateSize() + qint64(m_RowCount) * (m_ColumnCount + 1), 1 << 28)));
+    text.reserve(
+        qsizetype(std::min<qint64>(EstimateSize() + qint64(m_RowCount) * (m_ColumnCount + 1), 1 << 28)));
     text += QChar(0xFEFF);
     if (!noHeader) {
         m_HeaderLines.clear();
@@ -557,7 +563,7 @@ bool kestFileData::LoadText(const QString& path, bool acceptMissing, bool skipFo
     kestStdioFile file;
     if (file.Open(path) != 0)
         return false;
-    m_FileTime = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+    m_FileTime = kestFileStatus::GetFileStatus(path).GetModifiedTime();
     Clear();
     m_Path = path;
     m_HeaderLines.clear();

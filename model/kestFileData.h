@@ -79,7 +79,8 @@ public:
     bool GetNextRow(QStringList& cells);
     void ResetCursor() { m_Cursor = 0; }
 
-    int FindInColumn(int column, const QString& text, QList<int>* rows = nullptr, bool caseSensitive = false) const;
+    int FindInColumn(int column, const QString& text, QList<int>* rows = nullptr,
+                     bool caseSensitive = false) const;
     bool BuildIndex(int column);
     int FindIndexedRow(const QString& text) const;
     QString LookupValue(const QString& text) const;
@@ -117,6 +118,7 @@ protected:
 
     qint32 m_RowCount = 0;
     qint32 m_ColumnCount = 0;
+    // The text file's last write when it was read, seconds since 1970-01-01 UTC.
     qint64 m_FileTime = 0;
     qint32 m_Cursor = 0;
     QStringList m_HeaderLines;

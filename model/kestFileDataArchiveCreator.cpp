@@ -5,6 +5,7 @@
 #include "model/kestFileDataArchiveReader.h"
 #include "model/kestStdioFile.h"
 #include "platform/DebugOutput.h"
+#include "protocol/kestStringUtils.h"
 
 #include <QtEndian>
 
@@ -176,7 +177,7 @@ kestError kestFileDataArchiveCreator::CreateFromFile(const QString& path)
         return kestError(52);
     if (opened != 0)
         return kestError(50, QStringLiteral("kestFileDataArchiveCreator::CreateFromFile(%1) failed: %2 (%3)")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(opened)))
+                                 .arg(path, FormatErrorMessage(opened))
                                  .arg(opened));
     if (file.GetFileSize() == 0)
         return kestError(54);

@@ -22,7 +22,10 @@ public:
     // every expected cell is written, the pool outgrows the kind's offsets,
     // or the buffer cannot grow.
     bool AddCell(const char16_t* text, qsizetype length);
-    bool AddCell(const QString& text) { return AddCell(reinterpret_cast<const char16_t*>(text.utf16()), text.size()); }
+    bool AddCell(const QString& text)
+    {
+        return AddCell(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+    }
     // Stores TotalSize and returns exactly the used bytes; with keep the
     // creator holds that trimmed block in place of its working buffer.
     QByteArray Finish(bool keep);

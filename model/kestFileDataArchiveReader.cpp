@@ -49,9 +49,10 @@ void kestFileDataArchiveReader::begin()
     // alone could exhaust memory.
     const qint64 cells = qint64(m_nRows) * m_nColumns;
     if (m_nRows < 0 || m_nColumns < 0 || cells > qMax<qint64>(m_nFileSize, 0) / 2 + 1)
-        throw kestError(724, QStringLiteral("The table's header declares %1 rows of %2 cells, more than the file holds.")
-                                 .arg(m_nRows)
-                                 .arg(m_nColumns));
+        throw kestError(
+            724, QStringLiteral("The table's header declares %1 rows of %2 cells, more than the file holds.")
+                     .arg(m_nRows)
+                     .arg(m_nColumns));
     const int kind = ChooseKind(m_nFileSize, m_nRows, m_nColumns);
     if (!m_pCreator->Begin(kind, m_nRows, m_nColumns, m_nHeaderNumber))
         throw kestError(724, QStringLiteral("A table of %1 rows of %2 cells does not fit a block.")

@@ -26,8 +26,7 @@ int leadingNumber(const QString& text)
 
 // Rewrites the unquoted letters of a locale's format picture: every run of
 // one letter goes through change, which gives its replacement.
-template <typename Change>
-QString rewritePicture(const QString& picture, Change change)
+template <typename Change> QString rewritePicture(const QString& picture, Change change)
 {
     QString out;
     bool quoted = false;
@@ -70,7 +69,8 @@ QString timePicture(const QLocale& locale)
 
 } // namespace
 
-int kestHistoryEntry::SetValues(const QString& date, const QString& user, const QString& action, const QString& note)
+int kestHistoryEntry::SetValues(const QString& date, const QString& user, const QString& action,
+                                const QString& note)
 {
     m_Date = date;
     m_User = user;
@@ -113,7 +113,9 @@ QString kestHistoryEntry::GetLocalDateTime() const
 {
     if (m_Date.isEmpty())
         return QString();
-    auto number = [this](qsizetype position, qsizetype length) { return leadingNumber(m_Date.mid(position, length)); };
+    auto number = [this](qsizetype position, qsizetype length) {
+        return leadingNumber(m_Date.mid(position, length));
+    };
     const QDate date(number(6, 4), number(0, 2), number(3, 2));
     const QTime time(number(11, 2), number(14, 2), number(17, 2));
     const QLocale locale;
@@ -178,7 +180,8 @@ int kestHistoryInfo::Read(XMLStore& store)
 {
     if (!store.IsReading())
         return 0;
-    m_entries.ReadCounted(store, "Count", kestHistoryEntry::kMinStreamBytes, [] { return std::make_unique<kestHistoryEntry>(); });
+    m_entries.ReadCounted(store, "Count", kestHistoryEntry::kMinStreamBytes,
+                          [] { return std::make_unique<kestHistoryEntry>(); });
     return 1;
 }
 

@@ -60,7 +60,6 @@ public:
 
     QString GetQueryValue(QueryParams params) override;
 
-
 private:
     kestOwnedList<kestHistoryEntry> m_entries;
 };

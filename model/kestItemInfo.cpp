@@ -4,10 +4,12 @@
 #include "platform/Collate.h"
 #include "protocol/XMLStore.h"
 
-kestItemEntry::kestItemEntry(const QString& name, const QString& rev, const QString& desc, const QString& number,
-                             const QString& project, const QString& projectDesc, qint32 isLibraryDoc)
-    : m_Name(name), m_Rev(rev), m_Desc(desc), m_Number(number), m_Project(project), m_ProjectDesc(projectDesc),
-      m_IsLibraryDoc(isLibraryDoc), m_ConfigInfo(std::make_unique<kestConfigInfo>(this))
+kestItemEntry::kestItemEntry(const QString& name, const QString& rev, const QString& desc,
+                             const QString& number, const QString& project, const QString& projectDesc,
+                             qint32 isLibraryDoc)
+    : m_Name(name), m_Rev(rev), m_Desc(desc), m_Number(number), m_Project(project),
+      m_ProjectDesc(projectDesc), m_IsLibraryDoc(isLibraryDoc),
+      m_ConfigInfo(std::make_unique<kestConfigInfo>(this))
 {
 }
 
@@ -18,8 +20,9 @@ kestItemEntry::kestItemEntry(QueryInfo* parent)
 
 kestItemEntry::~kestItemEntry() = default;
 
-int kestItemEntry::SetValues(const QString& name, const QString& rev, const QString& desc, const QString& number,
-                             const QString& project, const QString& projectDesc, qint32 isLibraryDoc)
+int kestItemEntry::SetValues(const QString& name, const QString& rev, const QString& desc,
+                             const QString& number, const QString& project, const QString& projectDesc,
+                             qint32 isLibraryDoc)
 {
     m_Modified = 1;
     m_Name = name;
@@ -33,8 +36,7 @@ int kestItemEntry::SetValues(const QString& name, const QString& rev, const QStr
 }
 
 namespace {
-template <typename Value>
-int setModified(quint8& modified, Value& field, const Value& value)
+template <typename Value> int setModified(quint8& modified, Value& field, const Value& value)
 {
     modified = 1;
     field = value;

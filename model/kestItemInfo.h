@@ -83,6 +83,9 @@ class kestItemInfo : public XMLObj, public QueryLink
 {
 public:
     explicit kestItemInfo(QueryInfo* parent = nullptr) : QueryLink(parent) {}
+    // Entries point back at their list, so a list never moves.
+    kestItemInfo(const kestItemInfo&) = delete;
+    kestItemInfo& operator=(const kestItemInfo&) = delete;
 
     qsizetype GetCount() const { return m_entries.Count(); }
     void ResetIterator() { m_entries.Reset(); }

@@ -2,7 +2,7 @@
 // The ordered list of owned records that every document record keeps, with
 // the list's own iteration cursor. The list never holds null.
 
-#include "model/kestReadLimits.h"
+#include "model/kestStreamLimits.h"
 
 #include <QtGlobal>
 
@@ -11,8 +11,7 @@
 #include <utility>
 #include <vector>
 
-template <typename T>
-class kestOwnedList
+template <typename T> class kestOwnedList
 {
 public:
     qsizetype Count() const { return qsizetype(m_items.size()); }
@@ -32,8 +31,7 @@ public:
     }
     void RemoveAt(qsizetype index) { m_items.erase(m_items.begin() + index); }
 
-    template <typename Pred>
-    qsizetype IndexOf(Pred pred) const
+    template <typename Pred> qsizetype IndexOf(Pred pred) const
     {
         for (size_t i = 0; i < m_items.size(); ++i) {
             if (pred(*m_items[i]))
@@ -41,8 +39,7 @@ public:
         }
         return -1;
     }
-    template <typename Pred>
-    T* FindFirst(Pred pred) const
+    template <typename Pred> T* FindFirst(Pred pred) const
     {
         const qsizetype index = IndexOf(pred);
         return index < 0 ? nullptr : At(index);
@@ -68,7 +65,7 @@ public:
     void ReadAppend(Store& store, qint32 count, qint64 minBytes, Make make)
     {
         for (qint32 i = 0; i < count; ++i) {
-            kestReadLimits::RequireRemaining(store, minBytes);
+            kestStreamLimits::RequireItems(store, 1, minBytes);
             std::unique_ptr<T> item = make();
             item->Read(store);
             Append(std::move(item));
@@ -76,8 +73,7 @@ public:
     }
 
     // "Count" and the elements, the common form of a list in the stream.
-    template <typename Store>
-    void WriteCounted(Store& store, const char* tag) const
+    template <typename Store> void WriteCounted(Store& store, const char* tag) const
     {
         store.WriteInt(tag, qint32(m_items.size()));
         for (const auto& item : m_items)

@@ -91,6 +91,11 @@ int kestProjects::ReceiveList(CArchive& ar, kestProjects& root)
 {
     qint32 count = 0;
     ar >> count;
+    return ReceiveList(ar, root, count);
+}
+
+int kestProjects::ReceiveList(CArchive& ar, kestProjects& root, qint32 count)
+{
     if (count <= 0)
         return 0;
     return ReceiveNodes(ar, root, count);

@@ -44,9 +44,8 @@ public:
     // Returns the number of nodes on the chain, root included; 0 for a count
     // of 0, which leaves root untouched.
     static int ReceiveList(CArchive& ar, kestProjects& root);
-    // The same after the count: count nodes (at least the root, which is
-    // always read) follow in the archive.
-    static int ReceiveNodes(CArchive& ar, kestProjects& root, qint32 count);
+    // The same with the count already read.
+    static int ReceiveList(CArchive& ar, kestProjects& root, qint32 count);
 
     // Deletes every node reached from root's Next, each once, and unlinks root.
     static void DeleteList(kestProjects& root);

@@ -75,7 +75,8 @@ kestPropertyEntry* kestPropertyInfo::GetNext()
 kestPropertyEntry* kestPropertyInfo::FindEntry(const QString& label)
 {
     EnsureLoaded();
-    return m_entries.FindFirst([&](const kestPropertyEntry& e) { return CollateNoCase(e.GetLabel(), label) == 0; });
+    return m_entries.FindFirst(
+        [&](const kestPropertyEntry& e) { return CollateNoCase(e.GetLabel(), label) == 0; });
 }
 
 QString kestPropertyInfo::GetValue(const QString& label)
@@ -142,7 +143,8 @@ int kestPropertyInfo::Read(XMLStore& store)
 {
     if (!store.IsReading())
         return 0;
-    m_entries.ReadCounted(store, "Count", kestPropertyEntry::kMinStreamBytes, [] { return std::make_unique<kestPropertyEntry>(); });
+    m_entries.ReadCounted(store, "Count", kestPropertyEntry::kMinStreamBytes,
+                          [] { return std::make_unique<kestPropertyEntry>(); });
     return 1;
 }
 

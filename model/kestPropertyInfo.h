@@ -59,7 +59,6 @@ public:
 
     QString GetQueryValue(QueryParams params) override;
 
-
 private:
     kestOwnedList<kestPropertyEntry> m_entries;
 };

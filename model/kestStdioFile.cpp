@@ -2,8 +2,8 @@
 
 #include "model/kestTokenHandlerInterface.h"
 #include "platform/CodePage.h"
+#include "protocol/kestFileStatus.h"
 
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -44,11 +44,11 @@ int kestStdioFile::Open(const QString& path)
 
 int kestStdioFile::open(const QString& path, bool mayConvert)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    kestFileStatus status;
+    if (!kestFileStatus::GetStatus(path, &status) || !status.Exists())
         return 2;
     if (m_pHandler)
-        m_pHandler->OnFileTime(info.lastModified().toMSecsSinceEpoch());
+        m_pHandler->OnFileTime(status.GetModifiedTime());
 
     m_file.setFileName(path);
     errno = 0;

@@ -16,6 +16,6 @@ public:
     // Non-zero while the listener does not yet know the table's size.
     virtual int NeedsSizes() = 0;
     virtual int OnSizes(int rows, int columns) = 0;
-    // Milliseconds since 1970-01-01 UTC.
+    // Seconds since 1970-01-01 UTC.
     virtual int OnFileTime(qint64 lastWriteTime) = 0;
 };

@@ -67,7 +67,8 @@ void CSortableObArray::Sort(CompareFunc less)
 
 void CSortableObArray::SwapElements(qsizetype first, qsizetype second)
 {
-    if (first == second || first < 0 || second < 0 || first >= m_elements.size() || second >= m_elements.size())
+    if (first == second || first < 0 || second < 0 || first >= m_elements.size() ||
+        second >= m_elements.size())
         return;
     std::swap(m_elements[first], m_elements[second]);
 }

@@ -79,8 +79,7 @@ void QuickSort(qsizetype lo, qsizetype hi, qsizetype size, LessAt& lessAt, SwapA
     }
 }
 
-template <typename LessAt, typename SwapAt>
-void Sort(qsizetype size, LessAt lessAt, SwapAt swapAt)
+template <typename LessAt, typename SwapAt> void Sort(qsizetype size, LessAt lessAt, SwapAt swapAt)
 {
     QuickSort(0, size - 1, size, lessAt, swapAt);
 }

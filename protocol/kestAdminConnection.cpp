@@ -518,7 +518,7 @@ int kestAdminConnection::GetProjects(kestProjects& root)
         qint32 count = 0;
         in >> count;
         // The first record follows whatever the count says.
-        kestProjects::ReceiveNodes(in, root, qMax<qint32>(count, 1));
+        kestProjects::ReceiveList(in, root, qMax<qint32>(count, 1));
     });
 }
 

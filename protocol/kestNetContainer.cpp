@@ -2,7 +2,7 @@
 
 #include "platform/CException.h"
 #include "platform/DebugOutput.h"
-#include "platform/RegistryStore.h"
+#include "protocol/RegistrySettings.h"
 
 #include <QtEndian>
 
@@ -11,26 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 namespace {
-
-const QString kServerKey = QStringLiteral("Software\\Tavrin\\Tavrin 2012\\Morvane Workgroup\\Server");
-
-// A DWORD of the machine's server key; the default stands in for a missing
-// key or value and for a value longer than four bytes.
-quint32 serverDword(const QString& name, quint32 defaultValue)
-{
-    RegValue value;
-    if (RegistryStore::QueryValue(RegHive::LocalMachine, kServerKey, name, &value) != ERROR_SUCCESS
-        || value.data.size() > 4)
-        return defaultValue;
-    quint8 bytes[4];
-    qToLittleEndian(defaultValue, bytes);
-    std::memcpy(bytes, value.data.constData(), size_t(value.data.size()));
-    return qFromLittleEndian<quint32>(bytes);
-}
 
 constexpr int kRetrySleepMs = 200;
 constexpr int kMaxRetries = 12000;
@@ -69,8 +52,8 @@ int SafeRecv(SOCKET socket, void* buffer, int size, int /*flags*/)
 
 kestNetContainer::kestNetContainer(SOCKET socket, int mode)
     : m_socket(socket), m_nMode(mode),
-      m_nCompressionLevel(int(serverDword(QStringLiteral("Compression Level"), 1))),
-      m_bDoCompression(serverDword(QStringLiteral("Do Compression"), 1) != 0)
+      m_nCompressionLevel(int(GetServerDword(QStringLiteral("Compression Level"), 1))),
+      m_bDoCompression(GetServerDword(QStringLiteral("Do Compression"), 1) != 0)
 {
     m_pArchive = new CArchive(&m_buffer, mode == modeStore ? CArchive::store : CArchive::load);
 }
@@ -166,7 +149,8 @@ int kestNetContainer::Send()
         return 1;
     quint8* image = m_buffer.Detach();
     uLongf bodyLength = capacity;
-    const int status = compress2(body, &bodyLength, image ? image : body, uLong(imageLength), m_nCompressionLevel);
+    const int status =
+        compress2(body, &bodyLength, image ? image : body, uLong(imageLength), m_nCompressionLevel);
     std::free(image);
     if (status != Z_OK) {
         std::free(body);
@@ -175,7 +159,8 @@ int kestNetContainer::Send()
     quint8 header[8];
     qToLittleEndian(qint32(imageLength), header);
     qToLittleEndian(qint32(bodyLength), header + 4);
-    const bool sent = Socket::SendAll(m_socket, header, 8) && Socket::SendAll(m_socket, body, qint64(bodyLength));
+    const bool sent =
+        Socket::SendAll(m_socket, header, 8) && Socket::SendAll(m_socket, body, qint64(bodyLength));
     std::free(body);
     return sent ? 0 : 40;
 }

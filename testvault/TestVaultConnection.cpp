@@ -133,6 +133,24 @@ void TestVaultConnection::WaitForPeerClose(int timeoutMs)
     }
 }
 
+QByteArray TestVaultConnection::TakeAvailable(int quietMs, qint64 maximum)
+{
+    QByteArray out;
+    char chunk[4096];
+    while (waitReadable(quietMs)) {
+        const ssize_t n = ::recv(m_socket, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (out.size() + n > maximum)
+            throw TestVaultError("object image larger than " + std::to_string(maximum) + " bytes");
+        out.append(chunk, n);
+        m_received.append(chunk, n);
+    }
+    return out;
+}
+
 void TestVaultConnection::PrepareClose(bool endedByFault)
 {
     if (!endedByFault || !m_fault.reset)

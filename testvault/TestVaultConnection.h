@@ -28,6 +28,9 @@ public:
     // exchange, so the server never resets a reply the client is still reading.
     static constexpr int kDrainMs = 10000;
     void WaitForPeerClose(int timeoutMs = kDrainMs);
+    // Whatever the client sends until it pauses for quietMs (or closes); more
+    // than maximum bytes is a protocol error.
+    QByteArray TakeAvailable(int quietMs, qint64 maximum);
     // Throws TestVaultClosed when the fault says to close before reading.
     void ApplyAcceptFault();
 

@@ -1,6 +1,11 @@
 #include "testvault/TestVaultState.h"
 
+#include "testvault/TestVaultWriter.h"
+
 #include <QSysInfo>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -54,6 +59,22 @@ void TestVaultState::removeFrom(QStringList& list, const QString& name)
     list.removeIf([&](const QString& entry) { return entry.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
+void TestVaultState::renameInAccess(const QString& oldName, const QString& newName)
+{
+    for (Project& project : m_projects) {
+        renameIn(project.ReadAccess, oldName, newName);
+        renameIn(project.WriteAccess, oldName, newName);
+    }
+}
+
+void TestVaultState::removeFromAccess(const QString& name)
+{
+    for (Project& project : m_projects) {
+        removeFrom(project.ReadAccess, name);
+        removeFrom(project.WriteAccess, name);
+    }
+}
+
 int TestVaultState::findUser(const QString& name) const
 {
     return indexByName(m_users, name);
@@ -84,7 +105,7 @@ qint32 TestVaultState::AddUser(const QString& name, const QString& password)
         return kBadUserName;
     if (findUser(name) >= 0)
         return kUserExists;
-    m_users.append(User{name, password, {}, {}, {}});
+    m_users.append(User{name, password, {}, {}, {}, {}, {}});
     return kOk;
 }
 
@@ -106,6 +127,7 @@ qint32 TestVaultState::RenameUser(const QString& oldName, const QString& newName
         renameIn(group.Members, current, newName);
         renameIn(group.Second, current, newName);
     }
+    renameInAccess(current, newName);
     return kOk;
 }
 
@@ -121,6 +143,7 @@ qint32 TestVaultState::DeleteUser(const QString& name)
         removeFrom(group.Members, name);
         removeFrom(group.Second, name);
     }
+    removeFromAccess(name);
     return kOk;
 }
 
@@ -179,6 +202,7 @@ qint32 TestVaultState::RenameGroup(const QString& oldName, const QString& newNam
     const int other = findGroup(newName);
     if (other >= 0 && other != index)
         return kGroupExists;
+    renameInAccess(m_groups[index].Name, newName);
     m_groups[index].Name = newName;
     return kOk;
 }
@@ -189,6 +213,7 @@ qint32 TestVaultState::DeleteGroup(const QString& name)
     const int index = findGroup(name);
     if (index < 0)
         return kUnknownGroup;
+    removeFromAccess(m_groups[index].Name);
     m_groups.removeAt(index);
     return kOk;
 }
@@ -278,19 +303,6 @@ qint32 TestVaultState::CheckAdmin(const QString& user, const QString& password) 
     if (code != kOk)
         return code;
     return IsAdmin(user) ? kOk : kNotAdministrator;
-}
-
-void TestVaultState::AddProject(const QString& name)
-{
-    std::lock_guard lock(m_mutex);
-    if (!contains(m_projects, name))
-        m_projects.append(name);
-}
-
-QStringList TestVaultState::Projects() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_projects;
 }
 
 void TestVaultState::AddStatus(const QString& name)
@@ -450,11 +462,730 @@ void TestVaultState::SetInfo(const ServerInfo& info)
 bool TestVaultState::HasPendingEmail() const
 {
     std::lock_guard lock(m_mutex);
-    return m_pendingEmail;
+    return !m_emailReport.isEmpty();
 }
 
 void TestVaultState::SetPendingEmail(bool pending)
 {
     std::lock_guard lock(m_mutex);
-    m_pendingEmail = pending;
+    if (!pending)
+        m_emailReport.clear();
+    else if (m_emailReport.isEmpty())
+        m_emailReport = QByteArrayLiteral("Vault report\r\n");
+}
+
+// --- projects ------------------------------------------------------------------
+
+int TestVaultState::findProject(const QString& name) const
+{
+    return indexByName(m_projects, name);
+}
+
+QList<int> TestVaultState::subtree(int project) const
+{
+    QList<int> out{project};
+    for (int i = 0; i < out.size(); ++i) {
+        const QString& parent = m_projects[out[i]].Name;
+        for (int j = 0; j < m_projects.size(); ++j) {
+            if (m_projects[j].Info.Parent.compare(parent, Qt::CaseInsensitive) == 0 && !out.contains(j))
+                out.append(j);
+        }
+    }
+    return out;
+}
+
+qint32 TestVaultState::canonicalMembers(const QStringList& names, QStringList* out) const
+{
+    out->clear();
+    for (const QString& name : names) {
+        const int user = findUser(name);
+        const int group = user < 0 ? findGroup(name) : -1;
+        if (user < 0 && group < 0)
+            return kUnknownUser;
+        if (!contains(*out, name))
+            out->append(user >= 0 ? m_users[user].Name : m_groups[group].Name);
+    }
+    return kOk;
+}
+
+qint32 TestVaultState::CreateProject(const QString& name, const TestVaultProjectInfo& info)
+{
+    std::lock_guard lock(m_mutex);
+    if (!validName(name))
+        return kBadProjectName;
+    if (findProject(name) >= 0)
+        return kProjectExists;
+    Project project;
+    project.Name = name;
+    project.Info = info;
+    if (!info.Parent.isEmpty()) {
+        const int parent = findProject(info.Parent);
+        if (parent < 0)
+            return kUnknownProject;
+        project.Info.Parent = m_projects[parent].Name;
+    }
+    // The flag says what the client changed; the vault keeps no such state.
+    project.Info.Modified = 0;
+    m_projects.append(project);
+    return kOk;
+}
+
+void TestVaultState::AddProject(const QString& name)
+{
+    CreateProject(name, TestVaultProjectInfo());
+}
+
+qint32 TestVaultState::DeleteProject(const QString& name, QList<QStringList>* blockers)
+{
+    std::lock_guard lock(m_mutex);
+    blockers->clear();
+    const int index = findProject(name);
+    if (index < 0)
+        return kUnknownProject;
+    QList<int> doomed = subtree(index);
+    for (int i : doomed) {
+        for (const Document& document : m_projects[i].Documents)
+            blockers->append({document.Name, m_projects[i].Name, document.Revision, document.Owner});
+    }
+    if (!blockers->isEmpty())
+        return kProjectHasDocuments;
+    std::sort(doomed.begin(), doomed.end(), std::greater<int>());
+    for (int i : doomed)
+        m_projects.removeAt(i);
+    return kOk;
+}
+
+qint32 TestVaultState::GetProjectInfo(const QString& name, TestVaultProjectInfo* info) const
+{
+    std::lock_guard lock(m_mutex);
+    const int index = findProject(name);
+    if (index < 0)
+        return kUnknownProject;
+    *info = m_projects[index].Info;
+    return kOk;
+}
+
+qint32 TestVaultState::SetProjectInfo(const QString& name, const TestVaultProjectInfo& info)
+{
+    std::lock_guard lock(m_mutex);
+    const int index = findProject(name);
+    if (index < 0)
+        return kUnknownProject;
+    TestVaultProjectInfo stored = info;
+    if (!info.Parent.isEmpty()) {
+        const int parent = findProject(info.Parent);
+        if (parent < 0)
+            return kUnknownProject;
+        // A project cannot move below itself.
+        if (subtree(index).contains(parent))
+            return kBadProjectName;
+        stored.Parent = m_projects[parent].Name;
+    }
+    stored.Modified = 0;
+    m_projects[index].Info = stored;
+    return kOk;
+}
+
+qint32 TestVaultState::GetProjectAccess(const QString& name, bool write, QStringList* names) const
+{
+    std::lock_guard lock(m_mutex);
+    const int index = findProject(name);
+    if (index < 0)
+        return kUnknownProject;
+    *names = write ? m_projects[index].WriteAccess : m_projects[index].ReadAccess;
+    return kOk;
+}
+
+qint32 TestVaultState::SetProjectAccess(const QString& name, bool write, const QStringList& names)
+{
+    std::lock_guard lock(m_mutex);
+    const int index = findProject(name);
+    if (index < 0)
+        return kUnknownProject;
+    QStringList canonical;
+    if (const qint32 code = canonicalMembers(names, &canonical))
+        return code;
+    (write ? m_projects[index].WriteAccess : m_projects[index].ReadAccess) = canonical;
+    return kOk;
+}
+
+void TestVaultState::SetProjectKind(const QString& name, qint32 kind)
+{
+    std::lock_guard lock(m_mutex);
+    const int index = findProject(name);
+    if (index >= 0)
+        m_projects[index].Kind = kind;
+}
+
+void TestVaultState::AddDocument(const QString& project, const Document& document)
+{
+    std::lock_guard lock(m_mutex);
+    const int index = findProject(project);
+    if (index >= 0)
+        m_projects[index].Documents.append(document);
+}
+
+bool TestVaultState::FindProject(const QString& name, Project* project) const
+{
+    std::lock_guard lock(m_mutex);
+    const int index = findProject(name);
+    if (index < 0)
+        return false;
+    if (project)
+        *project = m_projects[index];
+    return true;
+}
+
+QList<TestVaultProjectNode> TestVaultState::projectList() const
+{
+    QList<TestVaultProjectNode> nodes;
+    // Pre-order walk: each project, then its children in the order made.
+    std::function<void(const QString&, int)> walk = [&](const QString& parent, int level) {
+        for (const Project& project : m_projects) {
+            if (project.Info.Parent.compare(parent, Qt::CaseInsensitive) != 0)
+                continue;
+            if (parent.isEmpty() != project.Info.Parent.isEmpty())
+                continue;
+            TestVaultProjectNode node;
+            node.Name = project.Name;
+            node.Description = project.Info.Description;
+            node.Kind = project.Kind;
+            node.Level = level;
+            node.SecondLinkName = project.Info.Parent;
+            node.Value = project.Value;
+            nodes.append(node);
+            const qsizetype at = nodes.size() - 1;
+            walk(project.Name, level + 1);
+            if (nodes.size() > at + 1)
+                nodes[at].ThirdLinkName = nodes[at + 1].Name;
+        }
+    };
+    walk(QString(), 0);
+    for (qsizetype i = 0; i + 1 < nodes.size(); ++i)
+        nodes[i].NextName = nodes[i + 1].Name;
+    return nodes;
+}
+
+QList<TestVaultProjectNode> TestVaultState::ProjectList() const
+{
+    std::lock_guard lock(m_mutex);
+    return projectList();
+}
+
+QStringList TestVaultState::Projects() const
+{
+    std::lock_guard lock(m_mutex);
+    QStringList names;
+    for (const TestVaultProjectNode& node : projectList())
+        names.append(node.Name);
+    return names;
+}
+
+int TestVaultState::DocumentCount() const
+{
+    std::lock_guard lock(m_mutex);
+    int count = 0;
+    for (const Project& project : m_projects)
+        count += int(project.Documents.size());
+    return count;
+}
+
+// --- revisions -----------------------------------------------------------------
+
+void TestVaultState::SetRevisionData(const QString& project, const QStringList& archive,
+                                     const QStringList& restore)
+{
+    std::lock_guard lock(m_mutex);
+    const int index = findProject(project);
+    if (index < 0)
+        return;
+    m_projects[index].ArchiveData = archive;
+    m_projects[index].RestoreData = restore;
+}
+
+void TestVaultState::SetMissingArchiveDirs(const QStringList& revisions)
+{
+    std::lock_guard lock(m_mutex);
+    m_missingArchiveDirs = revisions;
+}
+
+qint32 TestVaultState::GetRevisionData(const QString& project, QStringList* archive,
+                                       QStringList* restore) const
+{
+    std::lock_guard lock(m_mutex);
+    const int index = findProject(project);
+    if (index < 0)
+        return kUnknownProject;
+    *archive = m_projects[index].ArchiveData;
+    *restore = m_projects[index].RestoreData;
+    return kOk;
+}
+
+qint32 TestVaultState::DeleteRevisions(const QString& project, const QStringList& revisions)
+{
+    std::lock_guard lock(m_mutex);
+    const int index = findProject(project);
+    if (index < 0)
+        return kUnknownProject;
+    Project& p = m_projects[index];
+    // All or nothing: one revision that cannot be deleted refuses the batch.
+    for (const QString& revision : revisions) {
+        if (!p.ArchiveData.contains(revision))
+            return kUnknownRevision;
+    }
+    for (const QString& revision : revisions) {
+        p.ArchiveData.removeAll(revision);
+        p.RestoreData.append(revision);
+    }
+    return kOk;
+}
+
+qint32 TestVaultState::RestoreRevisions(const QString& project, const QStringList& revisions,
+                                        QStringList* missing)
+{
+    std::lock_guard lock(m_mutex);
+    missing->clear();
+    const int index = findProject(project);
+    if (index < 0)
+        return kUnknownProject;
+    Project& p = m_projects[index];
+    for (const QString& revision : revisions) {
+        if (!p.RestoreData.contains(revision))
+            return kUnknownRevision;
+    }
+    for (const QString& revision : revisions) {
+        if (m_missingArchiveDirs.contains(revision)) {
+            missing->append(revision);
+            continue;
+        }
+        p.RestoreData.removeAll(revision);
+        p.ArchiveData.append(revision);
+    }
+    return kOk;
+}
+
+// --- vault-wide settings -------------------------------------------------------
+
+TestVaultRevisionInfo TestVaultState::RevisionScheme() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_revisionScheme;
+}
+
+void TestVaultState::SetRevisionScheme(const TestVaultRevisionInfo& scheme)
+{
+    std::lock_guard lock(m_mutex);
+    m_revisionScheme = scheme;
+}
+
+QStringList TestVaultState::PropertyNames() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_propertyNames;
+}
+
+void TestVaultState::SetPropertyNames(const QStringList& names)
+{
+    std::lock_guard lock(m_mutex);
+    m_propertyNames = names;
+}
+
+TestVaultStartupInfo TestVaultState::StartupInfo() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_startupInfo;
+}
+
+qint32 TestVaultState::SetStartupInfo(const TestVaultStartupInfo& info)
+{
+    std::lock_guard lock(m_mutex);
+    const bool oneChoice = (info.FirstChoice == 1 && info.SecondChoice == 0) ||
+                           (info.FirstChoice == 0 && info.SecondChoice == 1);
+    if (!oneChoice)
+        return kInvalidRequest;
+    m_startupInfo = info;
+    return kOk;
+}
+
+bool TestVaultState::ServerOption() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_serverOption;
+}
+
+void TestVaultState::SetServerOption(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_serverOption = on;
+}
+
+TestVaultNotificationInfo TestVaultState::Notifications() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_notifications;
+}
+
+void TestVaultState::SetNotifications(const TestVaultNotificationInfo& info)
+{
+    std::lock_guard lock(m_mutex);
+    m_notifications = info;
+}
+
+void TestVaultState::SetQueueReachable(bool reachable)
+{
+    std::lock_guard lock(m_mutex);
+    m_queueReachable = reachable;
+}
+
+qint32 TestVaultState::TestQueue(QString* message) const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_notifications.FormatName.isEmpty()) {
+        *message = QStringLiteral("No notification queue is set.");
+        return kQueueUnreachable;
+    }
+    if (!m_queueReachable) {
+        *message = QStringLiteral("The queue %1 cannot be reached.").arg(m_notifications.FormatName);
+        return kQueueUnreachable;
+    }
+    message->clear();
+    return kOk;
+}
+
+// --- the user record -----------------------------------------------------------
+
+qint32 TestVaultState::GetUserInfo(const QString& name, TestVaultUserInfo* info) const
+{
+    std::lock_guard lock(m_mutex);
+    const int index = findUser(name);
+    if (index < 0)
+        return kUnknownUser;
+    const User& user = m_users[index];
+    *info = TestVaultUserInfo();
+    info->UserName = user.Name;
+    info->DisplayName = user.DisplayName;
+    info->Email = user.Email;
+    info->Comment = user.Comment;
+    info->CustomPropertyString = user.CustomPropertyString;
+    info->CustomPropertyFilter = user.CustomPropertyFilter;
+    info->IsAdmin = contains(m_admins, user.Name);
+    return kOk;
+}
+
+qint32 TestVaultState::SetUserInfo(const TestVaultUserInfo& info)
+{
+    std::lock_guard lock(m_mutex);
+    const int index = findUser(info.UserName);
+    if (index < 0)
+        return kUnknownUser;
+    User& user = m_users[index];
+    user.DisplayName = info.DisplayName;
+    user.Email = info.Email;
+    user.Comment = info.Comment;
+    user.CustomPropertyString = info.CustomPropertyString;
+    user.CustomPropertyFilter = info.CustomPropertyFilter;
+    if (!info.Password.isEmpty())
+        user.Password = info.Password;
+    if (info.IsAdmin && !contains(m_admins, user.Name))
+        m_admins.append(user.Name);
+    else if (!info.IsAdmin)
+        removeFrom(m_admins, user.Name);
+    return kOk;
+}
+
+// --- server files --------------------------------------------------------------
+
+qint32 TestVaultState::ServerFile(const QString& kind, QByteArray* bytes) const
+{
+    std::lock_guard lock(m_mutex);
+    if (kind == QLatin1String("server"))
+        *bytes = m_serverLog;
+    else if (kind == QLatin1String("email"))
+        *bytes = m_emailReport;
+    else
+        return kInvalidRequest;
+    return kOk;
+}
+
+qint32 TestVaultState::ClearServerFile(const QString& kind)
+{
+    std::lock_guard lock(m_mutex);
+    if (kind == QLatin1String("server"))
+        m_serverLog.clear();
+    else if (kind == QLatin1String("email"))
+        m_emailReport.clear();
+    else
+        return kInvalidRequest;
+    return kOk;
+}
+
+void TestVaultState::AppendServerLog(const QString& line)
+{
+    std::lock_guard lock(m_mutex);
+    m_serverLog.append(TestVaultWriter::ToAnsi(line + QStringLiteral("\r\n")));
+}
+
+void TestVaultState::SetEmailReport(const QByteArray& text)
+{
+    std::lock_guard lock(m_mutex);
+    m_emailReport = text;
+}
+
+// --- vault lock and single-user mode ---------------------------------------------
+
+qint32 TestVaultState::LockVault(const QString& requester)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_lockHolder.isEmpty() && m_lockHolder.compare(requester, Qt::CaseInsensitive) != 0)
+        return kVaultLocked;
+    m_lockHolder = requester;
+    return kOk;
+}
+
+qint32 TestVaultState::UnlockVault(const QString& requester)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_lockHolder.isEmpty())
+        return kVaultNotLocked;
+    if (m_lockHolder.compare(requester, Qt::CaseInsensitive) != 0)
+        return kVaultLocked;
+    m_lockHolder.clear();
+    return kOk;
+}
+
+bool TestVaultState::IsVaultLocked() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_lockHolder.isEmpty();
+}
+
+QString TestVaultState::LockHolder() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lockHolder;
+}
+
+qint32 TestVaultState::CheckLock(const QString& requester) const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_lockHolder.isEmpty() && m_lockHolder.compare(requester, Qt::CaseInsensitive) != 0)
+        return kVaultLocked;
+    return kOk;
+}
+
+qint32 TestVaultState::SetSingleUserMode(const QString& requester, const QString& user)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_singleUser.isEmpty() && m_singleUserHolder.compare(requester, Qt::CaseInsensitive) != 0 &&
+        m_singleUser.compare(requester, Qt::CaseInsensitive) != 0)
+        return kSingleUserActive;
+    const int index = findUser(user);
+    if (index < 0)
+        return kUnknownUser;
+    m_singleUser = m_users[index].Name;
+    m_singleUserHolder = requester;
+    return kOk;
+}
+
+qint32 TestVaultState::ClearSingleUserMode(const QString& requester)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_singleUser.isEmpty())
+        return kNotSingleUser;
+    if (m_singleUserHolder.compare(requester, Qt::CaseInsensitive) != 0 &&
+        m_singleUser.compare(requester, Qt::CaseInsensitive) != 0)
+        return kSingleUserActive;
+    m_singleUser.clear();
+    m_singleUserHolder.clear();
+    return kOk;
+}
+
+bool TestVaultState::IsSingleUserMode() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_singleUser.isEmpty();
+}
+
+QString TestVaultState::SingleUserName() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_singleUser;
+}
+
+qint32 TestVaultState::CheckSingleUser(const QString& requester) const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_singleUser.isEmpty() || m_singleUser.compare(requester, Qt::CaseInsensitive) == 0 ||
+        m_singleUserHolder.compare(requester, Qt::CaseInsensitive) == 0)
+        return kOk;
+    return kSingleUserActive;
+}
+
+// --- search catalog and repair ---------------------------------------------------
+
+TestVaultCatalogStatus TestVaultState::CatalogStatus() const
+{
+    int documents = DocumentCount();
+    std::lock_guard lock(m_mutex);
+    TestVaultCatalogStatus status;
+    status.Value1 = m_settings.EnableMSSearch != 0 ? 1 : 0;
+    status.Value2 = m_settings.CatalogFolder.isEmpty() ? 0 : 1;
+    status.Value3 = m_catalogBuilt ? 1 : 0;
+    status.Value4 = m_settings.IndexNeedsRebuild != 0 ? 0 : 1;
+    status.Count1 = quint32(qMin(m_catalogIndexed, documents));
+    status.Count2 = quint32(documents) - status.Count1;
+    status.Text1 = m_catalogBuilt ? QStringLiteral("KestVault") : QString();
+    status.Text2 = m_settings.CatalogFolder;
+    return status;
+}
+
+qint32 TestVaultState::RebuildCatalog()
+{
+    const int documents = DocumentCount();
+    std::lock_guard lock(m_mutex);
+    if (m_settings.EnableMSSearch == 0 || m_settings.CatalogFolder.isEmpty())
+        return kSearchDisabled;
+    m_catalogBuilt = true;
+    m_catalogIndexed = documents;
+    m_settings.IndexNeedsRebuild = 0;
+    return kOk;
+}
+
+qint32 TestVaultState::ResetCatalog()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_settings.EnableMSSearch == 0)
+        return kSearchDisabled;
+    m_catalogBuilt = true;
+    m_catalogIndexed = 0;
+    m_settings.IndexNeedsRebuild = 1;
+    return kOk;
+}
+
+void TestVaultState::RecordRepair(const TestVaultRepairInfo& info)
+{
+    std::lock_guard lock(m_mutex);
+    m_repairs.append(info);
+}
+
+QList<TestVaultRepairInfo> TestVaultState::Repairs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_repairs;
+}
+
+void TestVaultState::SetUnusedDocs(const QList<QStringList>& rows)
+{
+    std::lock_guard lock(m_mutex);
+    m_unusedDocs.Rows = rows;
+}
+
+TestVaultUnusedDocs TestVaultState::UnusedDocs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_unusedDocs;
+}
+
+// --- requests no page sends --------------------------------------------------------
+
+QString TestVaultState::ServerText() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_serverText;
+}
+
+void TestVaultState::SetServerText(const QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    m_serverText = text;
+}
+
+QByteArray TestVaultState::StoredObject(qint32 request) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_storedObjects.value(request);
+}
+
+void TestVaultState::SetStoredObject(qint32 request, const QByteArray& bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_storedObjects.insert(request, bytes);
+}
+
+void TestVaultState::RecordCall(const RecordedCall& call)
+{
+    std::lock_guard lock(m_mutex);
+    m_calls.append(call);
+}
+
+QList<TestVaultState::RecordedCall> TestVaultState::RecordedCalls() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_calls;
+}
+
+void TestVaultState::SetFileDataForm(int form)
+{
+    std::lock_guard lock(m_mutex);
+    m_fileDataForm = form;
+}
+
+int TestVaultState::FileDataForm() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_fileDataForm;
+}
+
+// --- custom properties and copies ------------------------------------------------
+
+QList<TestVaultCustPropDef> TestVaultState::CustPropDefs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_custPropDefs;
+}
+
+qint32 TestVaultState::SetCustPropDefs(const QList<TestVaultCustPropDef>& defs)
+{
+    std::lock_guard lock(m_mutex);
+    QStringList names;
+    for (const TestVaultCustPropDef& def : defs) {
+        if (def.Name.trimmed().isEmpty() || contains(names, def.Name))
+            return kInvalidRequest;
+        names.append(def.Name);
+    }
+    m_custPropDefs = defs;
+    m_propertyNames = names;
+    return kOk;
+}
+
+qint32 TestVaultState::CopyDocuments(const TestVaultCopyProjectInfo& copy)
+{
+    std::lock_guard lock(m_mutex);
+    if (findUser(copy.User) < 0)
+        return kUnknownUser;
+    QList<Project> projects = m_projects;
+    for (const TestVaultCopyProjectInfo::Doc& doc : copy.Docs) {
+        const Document* source = nullptr;
+        for (const Project& project : m_projects) {
+            for (const Document& document : project.Documents) {
+                if (document.Name.compare(doc.OldDoc, Qt::CaseInsensitive) == 0 && !source)
+                    source = &document;
+            }
+        }
+        if (!source)
+            return kUnknownDocument;
+        const int target = findProject(doc.NewProject);
+        if (target < 0)
+            return kUnknownProject;
+        if (doc.NewDoc.trimmed().isEmpty())
+            return kInvalidRequest;
+        for (const Document& existing : projects[target].Documents) {
+            if (existing.Name.compare(doc.NewDoc, Qt::CaseInsensitive) == 0)
+                return kInvalidRequest;
+        }
+        projects[target].Documents.append(Document{doc.NewDoc, doc.NewRev.isEmpty() ? source->Revision : doc.NewRev,
+                                                   doc.NewOwner});
+    }
+    m_projects = projects;
+    return kOk;
 }

@@ -4,7 +4,10 @@
 // test turns to make the server answer a given code. Every member takes the
 // one mutex, so handler threads and the test may use it at the same time.
 
+#include "testvault/TestVaultAdminRecords.h"
 #include "testvault/TestVaultGlobalSettings.h"
+
+#include <QByteArray>
 
 #include <QHash>
 #include <QList>
@@ -27,7 +30,20 @@ public:
     static constexpr qint32 kGroupExists = 62;
     static constexpr qint32 kBadGroupName = 63;
     static constexpr qint32 kUnknownGroup = 64;
+    static constexpr qint32 kProjectHasDocuments = 301;
+    static constexpr qint32 kUnknownProject = 302;
+    static constexpr qint32 kBadProjectName = 303;
+    static constexpr qint32 kNoProjects = 304;
+    static constexpr qint32 kVaultLocked = 310;
+    static constexpr qint32 kVaultNotLocked = 311;
+    static constexpr qint32 kSingleUserActive = 312;
+    static constexpr qint32 kNotSingleUser = 313;
+    static constexpr qint32 kSearchDisabled = 320;
+    static constexpr qint32 kUnknownRevision = 340;
+    static constexpr qint32 kUnknownDocument = 341;
+    static constexpr qint32 kQueueUnreachable = 750;
     static constexpr qint32 kServerStarting = 900;
+    static constexpr qint32 kProjectExists = 1004;
 
     struct User
     {
@@ -36,6 +52,38 @@ public:
         QString DisplayName;
         QString Email;
         QString Comment;
+        QString CustomPropertyString;
+        QString CustomPropertyFilter;
+    };
+
+    // A document of a project, as far as the admin requests see it.
+    struct Document
+    {
+        QString Name;
+        QString Revision;
+        QString Owner;
+    };
+
+    struct Project
+    {
+        QString Name;
+        TestVaultProjectInfo Info;
+        qint32 Kind = 0;
+        qint32 Value = 0;
+        QStringList ReadAccess;
+        QStringList WriteAccess;
+        QList<Document> Documents;
+        // Revisions that may be deleted, and deleted ones that may be restored.
+        QStringList ArchiveData;
+        QStringList RestoreData;
+    };
+
+    // One call of a request the vault only records (no page sends them).
+    struct RecordedCall
+    {
+        qint32 Request = 0;
+        QStringList Strings;
+        QList<qint32> Ints;
     };
 
     struct Group
@@ -104,15 +152,134 @@ public:
     // As CheckLogin, and kNotAdministrator for a user without the right.
     qint32 CheckAdmin(const QString& user, const QString& password) const;
 
-    // --- projects and statuses (kept for the demo vault and later requests) --
+    // --- projects -----------------------------------------------------------
+    // kBadProjectName, kProjectExists, kUnknownProject (the parent).
+    qint32 CreateProject(const QString& name, const TestVaultProjectInfo& info);
+    // A top-level project with default settings (for seeding).
     void AddProject(const QString& name);
+    // The project and its sub-projects go; documents anywhere in them keep
+    // all of it, and are listed in blockers (document, project, revision,
+    // owner).
+    qint32 DeleteProject(const QString& name, QList<QStringList>* blockers);
+    qint32 GetProjectInfo(const QString& name, TestVaultProjectInfo* info) const;
+    // A new parent must exist and must not lie inside the project.
+    qint32 SetProjectInfo(const QString& name, const TestVaultProjectInfo& info);
+    // Names of users and groups, in the vault's spelling; kUnknownUser for
+    // a name that is neither.
+    qint32 GetProjectAccess(const QString& name, bool write, QStringList* names) const;
+    qint32 SetProjectAccess(const QString& name, bool write, const QStringList& names);
+    void SetProjectKind(const QString& name, qint32 kind);
+    void AddDocument(const QString& project, const Document& document);
+    bool FindProject(const QString& name, Project* project) const;
+    // Names in list order: the project tree in pre-order.
     QStringList Projects() const;
+    // The list as request 1034 sends it: pre-order, levels, each node naming
+    // the next, its parent (second link) and its first child (third link).
+    QList<TestVaultProjectNode> ProjectList() const;
+    int DocumentCount() const;
+
+    // --- revisions to delete and restore ------------------------------------
+    void SetRevisionData(const QString& project, const QStringList& archive, const QStringList& restore);
+    // Revisions whose archive folder is gone: a restore reports and keeps them.
+    void SetMissingArchiveDirs(const QStringList& revisions);
+    qint32 GetRevisionData(const QString& project, QStringList* archive, QStringList* restore) const;
+    qint32 DeleteRevisions(const QString& project, const QStringList& revisions);
+    qint32 RestoreRevisions(const QString& project, const QStringList& revisions, QStringList* missing);
+
+    // --- statuses (kept for the demo vault and later requests) ---------------
     void AddStatus(const QString& name);
     QStringList Statuses() const;
 
     // --- settings ------------------------------------------------------------
     TestVaultGlobalSettings GlobalSettings() const;
     void SetGlobalSettings(const TestVaultGlobalSettings& settings);
+
+    // Custom property definitions; their names are the vault's property names.
+    // An empty or repeated name (in any case) is kInvalidRequest.
+    QList<TestVaultCustPropDef> CustPropDefs() const;
+    qint32 SetCustPropDefs(const QList<TestVaultCustPropDef>& defs);
+    // Copies each named document into its new project under its new name,
+    // revision and owner; all or nothing. kUnknownUser for the user,
+    // kUnknownProject, kUnknownDocument (no project holds OldDoc) or
+    // kInvalidRequest (an empty or taken new name).
+    qint32 CopyDocuments(const TestVaultCopyProjectInfo& copy);
+    TestVaultRevisionInfo RevisionScheme() const;
+    void SetRevisionScheme(const TestVaultRevisionInfo& scheme);
+    QStringList PropertyNames() const;
+    void SetPropertyNames(const QStringList& names);
+    TestVaultStartupInfo StartupInfo() const;
+    // The two choices must be one 1 and one 0; else kInvalidRequest.
+    qint32 SetStartupInfo(const TestVaultStartupInfo& info);
+    bool ServerOption() const;
+    void SetServerOption(bool on);
+    TestVaultNotificationInfo Notifications() const;
+    void SetNotifications(const TestVaultNotificationInfo& info);
+    // The queue test: kQueueUnreachable (with a text) without a format name
+    // or while the queue is set unreachable.
+    void SetQueueReachable(bool reachable);
+    qint32 TestQueue(QString* message) const;
+
+    // --- the user record ----------------------------------------------------
+    // The password never travels back: the record's Password is left empty.
+    qint32 GetUserInfo(const QString& name, TestVaultUserInfo* info) const;
+    // Updates an existing user; an empty Password keeps the current one and
+    // IsAdmin grants or withdraws the administrator right.
+    qint32 SetUserInfo(const TestVaultUserInfo& info);
+
+    // --- server files ---------------------------------------------------------
+    // "server" is the log, "email" the pending report (ANSI text); any other
+    // kind is kInvalidRequest.
+    qint32 ServerFile(const QString& kind, QByteArray* bytes) const;
+    qint32 ClearServerFile(const QString& kind);
+    void AppendServerLog(const QString& line);
+    void SetEmailReport(const QByteArray& text);
+
+    // --- vault lock and single-user mode ---------------------------------------
+    // The lock is held by the administrator who took it; only that one may
+    // release it, and taking it again is granted.
+    qint32 LockVault(const QString& requester);
+    qint32 UnlockVault(const QString& requester);
+    bool IsVaultLocked() const;
+    QString LockHolder() const;
+    // The named user must exist; the administrator who set the mode (or the
+    // single user) may change or clear it, others get kSingleUserActive.
+    qint32 SetSingleUserMode(const QString& requester, const QString& user);
+    qint32 ClearSingleUserMode(const QString& requester);
+    bool IsSingleUserMode() const;
+    QString SingleUserName() const;
+    // While the mode is on, admin requests of anyone but the single user and
+    // the administrator who set it are refused with kSingleUserActive.
+    qint32 CheckSingleUser(const QString& requester) const;
+    // kVaultLocked when another administrator holds the lock.
+    qint32 CheckLock(const QString& requester) const;
+
+    // --- search catalog and repair --------------------------------------------
+    TestVaultCatalogStatus CatalogStatus() const;
+    // Both need search enabled (and a catalog folder for the rebuild), else
+    // kSearchDisabled; a rebuild indexes every document, a reset empties the
+    // catalog and marks the index for rebuilding.
+    qint32 RebuildCatalog();
+    qint32 ResetCatalog();
+    void RecordRepair(const TestVaultRepairInfo& info);
+    QList<TestVaultRepairInfo> Repairs() const;
+
+    // --- unused documents that are not revision-managed ------------------------
+    void SetUnusedDocs(const QList<QStringList>& rows);
+    TestVaultUnusedDocs UnusedDocs() const;
+
+    // --- requests no page sends ---------------------------------------------
+    QString ServerText() const;
+    void SetServerText(const QString& text);
+    // Object images kept as they arrived (1038 for 1006, 1066 for 1065).
+    QByteArray StoredObject(qint32 request) const;
+    void SetStoredObject(qint32 request, const QByteArray& bytes);
+    void RecordCall(const RecordedCall& call);
+    QList<RecordedCall> RecordedCalls() const;
+
+    // The form of the table that answers a refused project deletion: 0 rows of
+    // string arrays, 3 to 5 a compact block of that kind, -1 the smallest kind.
+    void SetFileDataForm(int form);
+    int FileDataForm() const;
 
     // --- switches for tests --------------------------------------------------
     // The operation with this request code answers code (its result word or
@@ -153,6 +320,11 @@ public:
 
 private:
     static bool validName(const QString& name);
+    int findProject(const QString& name) const;
+    // The project and every project below it.
+    QList<int> subtree(int project) const;
+    QList<TestVaultProjectNode> projectList() const;
+    qint32 canonicalMembers(const QStringList& names, QStringList* out) const;
     int findUser(const QString& name) const;
     int findGroup(const QString& name) const;
     // The names as the vault spells them, each once; kUnknownUser when one
@@ -160,6 +332,9 @@ private:
     qint32 canonicalUsers(const QStringList& names, QStringList* out) const;
     static void renameIn(QStringList& list, const QString& oldName, const QString& newName);
     static void removeFrom(QStringList& list, const QString& name);
+    // Project access lists follow a renamed or deleted user or group.
+    void renameInAccess(const QString& oldName, const QString& newName);
+    void removeFromAccess(const QString& name);
     static bool contains(const QStringList& list, const QString& name);
 
     mutable std::mutex m_mutex;
@@ -167,7 +342,28 @@ private:
     QList<Group> m_groups;
     QStringList m_admins;
     QString m_adminText;
-    QStringList m_projects;
+    QList<Project> m_projects;
+    QStringList m_missingArchiveDirs;
+    TestVaultRevisionInfo m_revisionScheme;
+    QStringList m_propertyNames;
+    QList<TestVaultCustPropDef> m_custPropDefs;
+    TestVaultStartupInfo m_startupInfo;
+    bool m_serverOption = false;
+    TestVaultNotificationInfo m_notifications;
+    bool m_queueReachable = true;
+    QByteArray m_serverLog;
+    QByteArray m_emailReport;
+    QString m_lockHolder;
+    QString m_singleUser;
+    QString m_singleUserHolder;
+    bool m_catalogBuilt = false;
+    int m_catalogIndexed = 0;
+    QList<TestVaultRepairInfo> m_repairs;
+    TestVaultUnusedDocs m_unusedDocs;
+    QString m_serverText = QStringLiteral("Test Vault Server 12.0");
+    QHash<qint32, QByteArray> m_storedObjects;
+    QList<RecordedCall> m_calls;
+    int m_fileDataForm = 0;
     QStringList m_statuses;
     TestVaultGlobalSettings m_settings;
 
@@ -186,5 +382,4 @@ private:
     int m_polls = 0;
     ServerVersion m_version;
     ServerInfo m_info;
-    bool m_pendingEmail = false;
 };

@@ -24,9 +24,9 @@ kestAcadDrawingData* definition(qint32 order, const QString& blockName)
     data->SetSortOrder(order);
     data->SetBlockName(blockName);
     data->SetDrawingName(blockName + ".dwg");
-    auto* attributes = new kestAcadBlockAttributeData(blockName);
+    auto attributes = std::make_unique<kestAcadBlockAttributeData>(blockName);
     attributes->SetAttributeNames({"TITLE", "NO"});
-    data->GetAttributeArray().AddUnique(attributes);
+    data->GetAttributeArray().AddUnique(std::move(attributes));
     data->AddAttributeMapping("Description", "TITLE");
     return data;
 }
@@ -63,9 +63,9 @@ TEST(kestAcadDrawingData, DefinitionBytesWithTheMapInKeyOrder)
     data.SetSortOrder(4);
     data.SetDrawingName("A1.dwg");
     data.SetBlockName("TB");
-    auto* attributes = new kestAcadBlockAttributeData("TB");
+    auto attributes = std::make_unique<kestAcadBlockAttributeData>("TB");
     attributes->SetAttributeNames({"T"});
-    data.GetAttributeArray().AddUnique(attributes);
+    data.GetAttributeArray().AddUnique(std::move(attributes));
     data.AddAttributeMapping("b", "3");
     data.AddAttributeMapping("A", "1");
     data.AddAttributeMapping("a", "2");
@@ -80,7 +80,7 @@ TEST(kestAcadDrawingData, AttributeBlocksReadKeepTheFirstOfEachName)
 {
     const QByteArray bytes = Le32(3) + block("TB1", {"A", "B"}) + block("tb1", {"C"}) + block("TB2", {});
     kestAcadAttributeArray array;
-    array.AddUnique(new kestAcadBlockAttributeData("old"));
+    array.AddUnique(std::make_unique<kestAcadBlockAttributeData>("old"));
     auto store = ReadingStoreOver(bytes);
     EXPECT_EQ(array.Read(*store), 1);
     ASSERT_EQ(array.GetSize(), 2);
@@ -95,10 +95,12 @@ TEST(kestAcadDrawingData, AttributeBlocksReadKeepTheFirstOfEachName)
 TEST(kestAcadDrawingData, CopiesOwnTheirBlocksAndMaps)
 {
     kestBaseAcadAttributeArray fromReader;
-    auto* found = new kestBaseAcadBlockAttributeData("TB");
+    auto found = std::make_unique<kestBaseAcadBlockAttributeData>("TB");
     found->SetAttributeNames({"X"});
-    fromReader.AddUnique(found);
-    fromReader.AddUnique(new kestBaseAcadBlockAttributeData("tb"));
+    kestBaseAcadBlockAttributeData* held = fromReader.AddUnique(std::move(found));
+    // A second block of that name is dropped; the caller gets the one held.
+    EXPECT_EQ(fromReader.AddUnique(std::make_unique<kestBaseAcadBlockAttributeData>("tb")), held);
+    EXPECT_EQ(held->GetAttributeNames(), QStringList({"X"}));
     EXPECT_EQ(fromReader.GetSize(), 1);
 
     auto source = std::make_unique<kestAcadDrawingData>();

@@ -37,14 +37,14 @@ TEST(kestConfigEntry, AbsentAndEmptyListsStayApartInTheStream)
     kestConfigEntry written("Default", "", "", 2, 1);
     written.GetPropertyInfo(true)->AddEntry()->SetLabelValue("Mass", "3");
     const QByteArray onlyProperties = WrittenBytes(written);
-    EXPECT_EQ(onlyProperties, configHead("Default", 2, 1) + I32(0) + I32(0) + I32(0) + I32(0) + I32(0) + I32(0) +
-                                  I32(1) + I32(1) + Str("Mass") + Str("3"));
+    EXPECT_EQ(onlyProperties, configHead("Default", 2, 1) + I32(0) + I32(0) + I32(0) + I32(0) + I32(0) +
+                                  I32(0) + I32(1) + I32(1) + Str("Mass") + Str("3"));
 
     // An empty where-used list is present: flag 1, count 0.
     written.GetWhereUsedList(true);
     const QByteArray withEmpty = WrittenBytes(written);
-    EXPECT_EQ(withEmpty, configHead("Default", 2, 1) + I32(0) + I32(0) + I32(1) + I32(0) + I32(0) + I32(0) + I32(0) +
-                             I32(1) + I32(1) + Str("Mass") + Str("3"));
+    EXPECT_EQ(withEmpty, configHead("Default", 2, 1) + I32(0) + I32(0) + I32(1) + I32(0) + I32(0) + I32(0) +
+                             I32(0) + I32(1) + I32(1) + Str("Mass") + Str("3"));
 
     kestConfigEntry read;
     ASSERT_EQ(read.Read(*ReadingStoreOver(onlyProperties)), 1);

@@ -15,16 +15,16 @@ const QByteArray kNoLists = I32(0) + I32(0) + I32(0) + I32(0) + I32(0) + I32(0);
 QByteArray nestedGolden()
 {
     const QByteArray inner = Str("M6") + Str("") + Str("") + I32(4) + I32(2) + kNoLists + I32(0);
-    const QByteArray item = Str("bolt.sldprt") + Str("B") + Str("Bolt") + Str("N-7") + Str("Lib") + Str("Library") +
-                            I32(0) + I32(1) + I32(5) + I32(1) + inner;
+    const QByteArray item = Str("bolt.sldprt") + Str("B") + Str("Bolt") + Str("N-7") + Str("Lib") +
+                            Str("Library") + I32(0) + I32(1) + I32(5) + I32(1) + inner;
     const QByteArray outer = Str("Default") + Str("Alt") + Str("First") + I32(1) + I32(1) + // head
                              I32(1) + I32(1) + item +                                       // Ref
                              I32(0) +                                                       // ExtRef
-                             I32(1) + I32(0) +                                              // WhereUsed, empty
-                             I32(0) + I32(0) + I32(0) +                                     // the rest
-                             I32(0);                                                        // Properties
-    const QByteArray revision = Str("A") + I32(0) + I32(1) + I32(2) + I32(1) + Str("Title") + Str("Bracket") +
-                                I32(1) + outer;
+                             I32(1) + I32(0) +          // WhereUsed, empty
+                             I32(0) + I32(0) + I32(0) + // the rest
+                             I32(0);                    // Properties
+    const QByteArray revision =
+        Str("A") + I32(0) + I32(1) + I32(2) + I32(1) + Str("Title") + Str("Bracket") + I32(1) + outer;
     const QByteArray history =
         I32(1) + Str("03/15/2011 14:05:09") + Str("ann") + Str("Check in") + Str("first");
     return I32(0) + Str("") + I32(1) + revision + history + Str("bracket.sldasm") + Str("Parts") + Str("ann");
@@ -107,7 +107,7 @@ TEST(kestDocumentInfo2, StreamCutInsideTheThirdOfFiveRevisions)
     one.GetPropertyInfo()->AddEntry()->SetLabelValue("Title", "T");
     one.GetConfigInfo()->AddEntry()->SetName("Default");
     const qsizetype revisionBytes = WrittenBytes(one).size() + 4; // "R1" is two units longer than ""
-    const qsizetype head = 4 + 8 + 4;                              // Err, empty Message, Count
+    const qsizetype head = 4 + 8 + 4;                             // Err, empty Message, Count
 
     // Every cut inside the third revision: its strings and its ints.
     for (qsizetype into : {qsizetype(1), qsizetype(10), revisionBytes / 2, revisionBytes - 1}) {
@@ -134,8 +134,8 @@ TEST(kestDocumentInfo2, HostileNestingDepthIsRefused)
     };
     const Case cases[] = {{200, 1, 0}, {300, 0, 40}, {5000, 0, 40}};
     for (const Case& c : cases) {
-        const QByteArray bytes = I32(0) + Str("") + I32(1) + nestedRevision(c.depth) + I32(0) + Str("") + Str("") +
-                                 Str("");
+        const QByteArray bytes =
+            I32(0) + Str("") + I32(1) + nestedRevision(c.depth) + I32(0) + Str("") + Str("") + Str("");
         kestDocumentInfo2 document;
         EXPECT_EQ(document.Read(*ReadingStoreOver(bytes)), c.result) << c.depth;
         EXPECT_EQ(document.GetErrorCode(), c.error) << c.depth;

@@ -1,4 +1,5 @@
 #include "model/kestDocumentSummary.h"
+#include "model/kestRecordClasses.h"
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "platform/CMemFile.h"
@@ -77,8 +78,10 @@ TEST(kestDocumentSummary, TheTwoFormsCarryTheSameValuesInTheirOwnOrder)
         texts += Str(t);
         arTexts += ArStr(t);
     }
-    EXPECT_EQ(positional, texts + Str("Status") + Str("Released") + I32(5) + I32(-1) + I32(2) + I32(3) + I32(1));
-    EXPECT_EQ(archive, arTexts + I32(2) + I32(5) + I32(-1) + I32(3) + I32(1) + ArStr("Status") + ArStr("Released"));
+    EXPECT_EQ(positional,
+              texts + Str("Status") + Str("Released") + I32(5) + I32(-1) + I32(2) + I32(3) + I32(1));
+    EXPECT_EQ(archive,
+              arTexts + I32(2) + I32(5) + I32(-1) + I32(3) + I32(1) + ArStr("Status") + ArStr("Released"));
 
     for (int form = 0; form < 2; ++form) {
         kestDocumentSummary read;
@@ -116,6 +119,7 @@ TEST(kestDocumentSummary, ShortStreamsRaiseTheirOwnErrors)
 
     XMLStore reading(XMLStore::modeRead);
     EXPECT_EQ(source.Write(reading), 0);
+    RegisterRecordClasses();
     EXPECT_EQ(CRuntimeClass::FromName("kestDocumentSummary"), RUNTIME_CLASS(kestDocumentSummary));
     EXPECT_EQ(RUNTIME_CLASS(kestDocumentSummary)->m_wSchema, 1);
 }

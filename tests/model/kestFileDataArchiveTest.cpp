@@ -31,10 +31,28 @@ TEST(kestFileDataArchive, WritesAndReadsTheThreeKindsByteForByte)
     };
     // One row of "A" and an empty cell; kind 3 carries the header number 7.
     const Case cases[] = {
-        {"kind 3: word dimensions, 2-byte offsets", 3, 7, "a3" "10000000" "07" "0120" "000002" "ffffff" "4100"},
-        {"kind 4: dword dimensions, 3-byte offsets", 4, -1, "84" "13000000" "01000002" "00000002" "ffffffff" "4100"},
+        {"kind 3: word dimensions, 2-byte offsets", 3, 7,
+         "a3"
+         "10000000"
+         "07"
+         "0120"
+         "000002"
+         "ffffff"
+         "4100"},
+        {"kind 4: dword dimensions, 3-byte offsets", 4, -1,
+         "84"
+         "13000000"
+         "01000002"
+         "00000002"
+         "ffffffff"
+         "4100"},
         {"kind 5: 4-byte offsets, NUL after every string", 5, -1,
-         "85" "17000000" "01000002" "0000000001" "ffffffffff" "41000000"},
+         "85"
+         "17000000"
+         "01000002"
+         "0000000001"
+         "ffffffffff"
+         "41000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,9 +113,12 @@ TEST(kestFileDataArchive, ChoosesTheSmallestKindTheFileFits)
         int kind;
     };
     const Case cases[] = {
-        {0xFFFF - 3 * 4095 * 15, 4095, 15, 3}, {0xFFFF - 3 * 4095 * 15 + 1, 4095, 15, 4},
-        {100, 4096, 1, 4},                     {100, 1, 16, 4},
-        {100, 5000, 1, 4},                     {0x1000000 - 4 * 1000, 1000, 1, 4},
+        {0xFFFF - 3 * 4095 * 15, 4095, 15, 3},
+        {0xFFFF - 3 * 4095 * 15 + 1, 4095, 15, 4},
+        {100, 4096, 1, 4},
+        {100, 1, 16, 4},
+        {100, 5000, 1, 4},
+        {0x1000000 - 4 * 1000, 1000, 1, 4},
         {0x1000000 - 4 * 1000 + 1, 1000, 1, 5},
     };
     for (const Case& c : cases)

@@ -111,7 +111,9 @@ TEST_F(TextFile, HeaderLinesAndRaggedLines)
     };
     const Case cases[] = {
         {"a header number alone", "#7\r\na\r\n", 7, {{"a"}}},
-        {"the D line only sizes the store", "#D3\t4\r\na\tb\r\nc\td\r\ne\tf\r\ng\th\r\ni\tj\r\n", -1,
+        {"the D line only sizes the store",
+         "#D3\t4\r\na\tb\r\nc\td\r\ne\tf\r\ng\th\r\ni\tj\r\n",
+         -1,
          {{"a", "b"}, {"c", "d"}, {"e", "f"}, {"g", "h"}, {"i", "j"}}},
         {"short lines are padded", "a\tb\tc\r\nd\r\n", -1, {{"a", "b", "c"}, {"d", "", ""}}},
         {"the escape's own characters read as a TAB", "[\\t]\r\n", -1, {{"\t"}}},
@@ -145,10 +147,12 @@ TEST_F(TextFile, BlockCreationResults)
     EXPECT_EQ(creator.CreateFromFile(write("empty.txt", QByteArray())).GetErrorCode(), 54);
     // A header that declares more cells than the file can hold is refused
     // before anything is allocated for them.
-    EXPECT_EQ(creator.CreateFromFile(write("huge.txt", textFile("#D16777215\t255\r\na\r\n"))).GetErrorCode(), 724);
+    EXPECT_EQ(creator.CreateFromFile(write("huge.txt", textFile("#D16777215\t255\r\na\r\n"))).GetErrorCode(),
+              724);
     const kestError unreadable = creator.CreateFromFile(m_dir.path());
     EXPECT_EQ(unreadable.GetErrorCode(), 50);
-    EXPECT_TRUE(unreadable.GetErrorMessage().startsWith("kestFileDataArchiveCreator::CreateFromFile(")) << qPrintable(unreadable.GetErrorMessage());
+    EXPECT_TRUE(unreadable.GetErrorMessage().startsWith("kestFileDataArchiveCreator::CreateFromFile("))
+        << qPrintable(unreadable.GetErrorMessage());
 
     // Only header lines: an empty table that keeps its number.
     ASSERT_EQ(creator.CreateFromFile(write("headers.txt", textFile("#5\r\n#D0\t0\r\n"))).GetErrorCode(), 0);
@@ -175,8 +179,10 @@ TEST_F(TextFile, FilesAreReplacedWholeNeverRewrittenInPlace)
         QByteArray after;
     };
     const Case cases[] = {
-        {"an ANSI file becomes UTF-16", QByteArray("caf\xE9\tx\r\n"), textFile("#255\r\n#D1\t2\r\ncaf\u00e9\tx\r\n")},
-        {"a file without sizes gets them", textFile("a\tb\r\nc\td\r\n"), textFile("#255\r\n#D2\t2\r\na\tb\r\nc\td\r\n")},
+        {"an ANSI file becomes UTF-16", QByteArray("caf\xE9\tx\r\n"),
+         textFile("#255\r\n#D1\t2\r\ncaf\u00e9\tx\r\n")},
+        {"a file without sizes gets them", textFile("a\tb\r\nc\td\r\n"),
+         textFile("#255\r\n#D2\t2\r\na\tb\r\nc\td\r\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,8 +285,18 @@ TEST(kestFileData, ArchiveFormsOfRowsAndBlocks)
     kestFileData table;
     table.AddRowFromArray({"x", ""});
     // Type 2, the rows as objects of class CStringArray (schema 0), the counts.
-    const QByteArray rows = QByteArray::fromHex("02" "0100" "ffff" "0000" "0c00") + "CStringArray"
-                            + QByteArray::fromHex("0200" "fffeff01" "7800" "fffeff00" "02000000" "01000000");
+    const QByteArray rows = QByteArray::fromHex("02"
+                                                "0100"
+                                                "ffff"
+                                                "0000"
+                                                "0c00") +
+                            "CStringArray" +
+                            QByteArray::fromHex("0200"
+                                                "fffeff01"
+                                                "7800"
+                                                "fffeff00"
+                                                "02000000"
+                                                "01000000");
     EXPECT_EQ(stored(table).toHex(), rows.toHex());
 
     kestFileData back;
@@ -294,7 +310,8 @@ TEST(kestFileData, ArchiveFormsOfRowsAndBlocks)
     kestFileDataArchiveCreator creator;
     ASSERT_EQ(creator.CreateFromTable(&table).GetErrorCode(), 0);
     const QByteArray block = creator.GetData(true);
-    QByteArray typed = QByteArray::fromHex("01") + QByteArray(4, '\0') + block + QByteArray::fromHex("0200000001000000");
+    QByteArray typed =
+        QByteArray::fromHex("01") + QByteArray(4, '\0') + block + QByteArray::fromHex("0200000001000000");
     qToLittleEndian(quint32(block.size()), typed.data() + 1);
     ASSERT_TRUE(loaded(back, typed));
     EXPECT_TRUE(back.IsArchiveStore());
@@ -321,7 +338,11 @@ TEST(kestFileData, ArchiveFormsOfRowsAndBlocks)
         {"block shorter than announced", announced},
         {"row count other than the block's", counted},
         {"row count other than the rows sent", rows.left(rows.size() - 4) + QByteArray::fromHex("02000000")},
-        {"a null row", QByteArray::fromHex("02" "0100" "0000" "02000000" "01000000")},
+        {"a null row", QByteArray::fromHex("02"
+                                           "0100"
+                                           "0000"
+                                           "02000000"
+                                           "01000000")},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.name);
@@ -330,8 +351,18 @@ TEST(kestFileData, ArchiveFormsOfRowsAndBlocks)
     }
 
     // A row referenced twice is read as two rows of their own.
-    const QByteArray twice = QByteArray::fromHex("02" "0200" "ffff" "0000" "0c00") + "CStringArray"
-                             + QByteArray::fromHex("0100" "fffeff01" "7800" "0200" "01000000" "02000000");
+    const QByteArray twice = QByteArray::fromHex("02"
+                                                 "0200"
+                                                 "ffff"
+                                                 "0000"
+                                                 "0c00") +
+                             "CStringArray" +
+                             QByteArray::fromHex("0100"
+                                                 "fffeff01"
+                                                 "7800"
+                                                 "0200"
+                                                 "01000000"
+                                                 "02000000");
     kestFileData shared;
     ASSERT_TRUE(loaded(shared, twice));
     EXPECT_TRUE(shared.SetCell(1, 0, "z"));

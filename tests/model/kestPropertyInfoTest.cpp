@@ -34,7 +34,8 @@ TEST(kestPropertyInfo, RoundTripKeepsOrderAndRestartsTheCursor)
 {
     kestPropertyInfo written = listOf({"Title", "Description", "Title"});
     const QByteArray bytes = WrittenBytes(written);
-    EXPECT_EQ(bytes, I32(3) + Str("Title") + Str("0") + Str("Description") + Str("1") + Str("Title") + Str("2"));
+    EXPECT_EQ(bytes,
+              I32(3) + Str("Title") + Str("0") + Str("Description") + Str("1") + Str("Title") + Str("2"));
 
     kestPropertyInfo read = listOf({"stale"});
     read.GetNext();

@@ -76,8 +76,8 @@ TEST(CSortableObArray, SortsEveryRangeSizeInOrder)
     std::vector<int> shuffled(500);
     for (int& v : shuffled)
         v = int(random() % 50);
-    const std::vector<std::vector<int>> inputs = {{}, {4}, descending(10), descending(11), {3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2},
-                                                  shuffled};
+    const std::vector<std::vector<int>> inputs = {
+        {}, {4}, descending(10), descending(11), {3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2}, shuffled};
     for (const auto& input : inputs) {
         Filled f(input);
         f.array.Sort(lessByValue);

@@ -1,8 +1,8 @@
+#include "protocol/kestNetContainer.h"
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "platform/CMemFile.h"
 #include "platform/RegistryStore.h"
-#include "protocol/kestNetContainer.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -27,14 +27,16 @@ QByteArray zlibOf(const QByteArray& image)
 {
     uLongf length = compressBound(uLong(image.size()));
     QByteArray body(qsizetype(length), '\0');
-    compress2(reinterpret_cast<Bytef*>(body.data()), &length, reinterpret_cast<const Bytef*>(image.constData()),
-              uLong(image.size()), 1);
+    compress2(reinterpret_cast<Bytef*>(body.data()), &length,
+              reinterpret_cast<const Bytef*>(image.constData()), uLong(image.size()), 1);
     body.resize(qsizetype(length));
     return body;
 }
 
 // An archive image of the int 7 and the string "2010".
-const QByteArray kImage = QByteArray::fromHex("07000000" "fffeff04" "3200300031003000");
+const QByteArray kImage = QByteArray::fromHex("07000000"
+                                              "fffeff04"
+                                              "3200300031003000");
 
 // Each test gets its own machine hive, and a short receive time-out so a
 // container that waits for bytes that never come fails instead of hanging.
@@ -107,7 +109,8 @@ TEST_F(NetContainer, ResultsOfBadHeadersAndBodies)
         {"negative body length", header(10, -5), false, 40},
         // Refused at the header: waiting for the body would time out with 40.
         {"image beyond any inflation of the body", header(0x7FFFFFFF, 16), false, 1},
-        {"body announced far beyond what arrives", header(0x7FFFFFFF, 0x7FFFFFFF) + QByteArray(64, 'b'), true, 40},
+        {"body announced far beyond what arrives", header(0x7FFFFFFF, 0x7FFFFFFF) + QByteArray(64, 'b'), true,
+         40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,7 +171,8 @@ TEST_F(NetContainer, ReadsItsSwitchesFromTheServerKey)
 
     const QString key = QStringLiteral("Software\\Tavrin\\Tavrin 2012\\Morvane Workgroup\\Server");
     ASSERT_EQ(RegistryStore::CreateKey(RegHive::LocalMachine, key), ERROR_SUCCESS);
-    RegistryStore::SetValue(RegHive::LocalMachine, key, QStringLiteral("Compression Level"), RegValue::Dword(9));
+    RegistryStore::SetValue(RegHive::LocalMachine, key, QStringLiteral("Compression Level"),
+                            RegValue::Dword(9));
     RegistryStore::SetValue(RegHive::LocalMachine, key, QStringLiteral("Do Compression"), RegValue::Dword(0));
     kestNetContainer set(INVALID_SOCKET, kestNetContainer::modeStore);
     EXPECT_EQ(set.GetCompressionLevel(), 9);

@@ -136,7 +136,7 @@ TEST_F(TestVaultAdminPortTest, RefusesWithTheCodesThePagesSingleOut)
              w.ArchiveStringArray({"ghost"});
          },
          23},
-        {"a request this vault does not know", 1500, {}, 13},
+        {"a request this vault does not know", 1499, {}, 13},
     };
     for (const auto& c : cases)
         EXPECT_EQ(call(c.request, c.params), c.expected) << c.name;
@@ -268,8 +268,16 @@ TEST(TestVaultDemo, DemoVaultLetsTheStartUpThrough)
         EXPECT_EQ(in.Int(), 0);
         EXPECT_EQ(in.ArchiveStringArray().size(), 3);
     }
+    {
+        // The project pages need a list with a toolbox project of kind 4.
+        auto client = request(1034);
+        TestVaultReader in(*client);
+        EXPECT_EQ(in.Int(), 0);
+        EXPECT_EQ(in.Int(), 5);
+    }
     EXPECT_FALSE(server.State().Groups().isEmpty());
-    EXPECT_FALSE(server.State().Projects().isEmpty());
+    EXPECT_EQ(server.State().Projects(),
+              QStringList({"Gearbox", "Housing", "Pump", "Standard Parts", "Library Components"}));
     EXPECT_FALSE(server.State().Statuses().isEmpty());
 }
 

@@ -1,4 +1,5 @@
 #include "testvault/TestVaultError.h"
+#include "testvault/TestVaultFileData.h"
 #include "testvault/TestVaultGlobalSettings.h"
 #include "testvault/TestVaultHeader.h"
 #include "testvault/TestVaultReader.h"
@@ -180,4 +181,42 @@ TEST(TestVaultBytes, GlobalSettingsOrdersDifferOnlyWhereTheRecordSaysSo)
         EXPECT_EQ(back, s) << archiveForm;
         EXPECT_EQ(source.Remaining(), 0);
     }
+}
+
+TEST(TestVaultBytes, CompactTableBlocksKeepTheirLayoutPerKind)
+{
+    // Kind 3, 2 rows x 3 columns: dimensions word 0x3002, 18 bytes of index.
+    const QList<QStringList> small = {{"a", "", "b"}, {"c", "d", ""}};
+    const QByteArray block = TestVaultFileData::Block(small, 3);
+    EXPECT_EQ(block.mid(0, 7).toHex(), QByteArray("83"
+                                                  "21000000"
+                                                  "0230"));
+    EXPECT_EQ(block.mid(7, 18).toHex(), QByteArray("000002"
+                                                   "ffffff"
+                                                   "020002"
+                                                   "040002"
+                                                   "060002"
+                                                   "ffffff"));
+    EXPECT_EQ(block.size(), 7 + 18 + 8);
+
+    // A cell over 254 bytes ends with a NUL and length byte 0; 100 units
+    // have the exact length byte 200; kind 5 always ends with a NUL and
+    // writes 1 in the ignored byte.
+    const QList<QStringList> wide = {{QString(200, 'x'), QString(100, 'y')}};
+    const QByteArray kind4 = TestVaultFileData::Block(wide, 4);
+    EXPECT_EQ(kind4.mid(9, 8).toHex(), QByteArray("00000000"
+                                                  "920100c8"));
+    EXPECT_EQ(kind4.size(), 9 + 8 + 402 + 200);
+    const QByteArray kind5 = TestVaultFileData::Block({{"z"}}, 5, 7);
+    EXPECT_EQ(kind5.toHex(), QByteArray("a5"
+                                        "13000000"
+                                        "07"
+                                        "01000001"
+                                        "0000000001"
+                                        "7a000000"));
+
+    // The smallest kind that fits: many rows leave kind 3 even when small.
+    EXPECT_EQ(TestVaultFileData::ChooseKind(small), 3);
+    EXPECT_EQ(TestVaultFileData::ChooseKind(QList<QStringList>(5000, QStringList{"r"})), 4);
+    EXPECT_TRUE(TestVaultFileData::Block(QList<QStringList>(5000, QStringList{"r"}), 3).isEmpty());
 }

@@ -1,0 +1,294 @@
+#include "app/kestLoginDialog.h"
+
+#include "app/CKestServerAdminApp.h"
+#include "app/kestContactingServerDialog.h"
+#include "app/kestServerStartingDialog.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QSysInfo>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <pwd.h>
+#include <unistd.h>
+
+void GetWindowsUserAndDomain(QString& account, QString& domain)
+{
+    // The desktop user's login name and the machine's network domain (else
+    // its host name) stand for the Windows account and logon domain.
+    const passwd* entry = getpwuid(getuid());
+    if (!entry || !entry->pw_name)
+        return;
+    account = QString::fromLocal8Bit(entry->pw_name);
+    const QString host = QSysInfo::machineHostName();
+    const qsizetype dot = host.indexOf(QLatin1Char('.'));
+    domain = dot > 0 ? host.mid(dot + 1) : host;
+}
+
+kestLoginDialog::kestLoginDialog(QWidget* parent) : CDialog(IDD, parent)
+{
+    OnCommand(1158, [this] { OnRememberUserClicked(); });
+    OnCommand(1150, [this] { OnHelpButton(); });
+    OnCommand(1070, [this] { OnAboutButton(); });
+}
+
+void kestLoginDialog::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Control(pDX, 1158, m_pRememberUser);
+    DDX_Control(pDX, 1110, m_pRememberPassword);
+    DDX_Control(pDX, 1103, m_pServer);
+    DDX_Control(pDX, 1102, m_pPassword);
+    DDX_Control(pDX, 1101, m_pUser);
+    DDX_Control(pDX, 1427, m_pDomain);
+    DDX_Text(pDX, 1101, m_strUser);
+    DDX_Text(pDX, 1102, m_strPassword);
+    DDV_MaxChars(pDX, m_strPassword, kMaxPassword);
+    DDX_Text(pDX, 1103, m_strServer);
+    DDX_Text(pDX, 1427, m_strDomain);
+    DDX_Check(pDX, 1110, m_bRememberPassword);
+    DDX_Check(pDX, 1158, m_bRememberUser);
+}
+
+QString kestLoginDialog::field(QLineEdit* edit) const
+{
+    return edit ? edit->text().trimmed() : QString();
+}
+
+bool kestLoginDialog::OnInitDialog()
+{
+    m_givenUser = m_strUser;
+    m_givenPassword = m_strPassword;
+    m_givenServer = m_strServer;
+    CDialog::OnInitDialog();
+    m_pFirstLabel = GetDlgItemAs<QLabel>(1429);
+    m_pSecondLabel = GetDlgItemAs<QLabel>(1428);
+    m_strLastServer = m_strServer;
+    if (m_pServer)
+        m_pServer->installEventFilter(this);
+    if (KestApp()->m_globalSettings.m_WindowsAuthenticationEnabled)
+        enterWindowsMode();
+    else
+        enterPasswordMode(false);
+    return true;
+}
+
+void kestLoginDialog::enterWindowsMode()
+{
+    if (m_pFirstLabel)
+        m_pFirstLabel->setText(CKestServerAdminApp::LoadString(564));
+    if (m_pSecondLabel)
+        m_pSecondLabel->setText(CKestServerAdminApp::LoadString(565));
+    QString account = m_pUser ? m_pUser->text() : QString();
+    QString domain = m_pDomain ? m_pDomain->text() : QString();
+    GetWindowsUserAndDomain(account, domain);
+    m_pUser->setText(account);
+    m_pUser->setEnabled(false);
+    m_pPassword->clear();
+    m_pPassword->setEnabled(false);
+    m_pPassword->hide();
+    m_pDomain->setText(domain);
+    m_pDomain->setEnabled(false);
+    m_pDomain->show();
+    m_pRememberUser->setChecked(true);
+    m_pRememberUser->setEnabled(false);
+    m_pRememberPassword->setChecked(false);
+    m_pRememberPassword->setEnabled(false);
+    m_bWindowsMode = 1;
+}
+
+void kestLoginDialog::applyRememberRules()
+{
+    if (KestApp()->m_globalSettings.m_ForceUserLogin) {
+        m_pRememberPassword->setEnabled(false);
+        m_pRememberPassword->setChecked(false);
+        m_pPassword->clear();
+    } else if (m_givenUser.isEmpty() || m_givenPassword.isEmpty() || m_givenServer.isEmpty()) {
+        m_bRememberUser = 1;
+        m_pRememberUser->setChecked(true);
+    }
+    if (!m_pRememberUser->isChecked())
+        m_pRememberPassword->setChecked(false);
+}
+
+void kestLoginDialog::enterPasswordMode(bool refillRemembered)
+{
+    if (m_pFirstLabel)
+        m_pFirstLabel->setText(CKestServerAdminApp::LoadString(566));
+    if (m_pSecondLabel)
+        m_pSecondLabel->setText(CKestServerAdminApp::LoadString(567));
+    if (refillRemembered) {
+        // Back from Windows mode: the remembered login of this server.
+        CKestServerAdminApp* app = KestApp();
+        QString user, password;
+        app->GetAdminUserName(user);
+        app->GetAdminUserPassword(password);
+        m_pUser->setText(user);
+        m_pPassword->setText(password);
+        m_pUser->setEnabled(true);
+        m_pPassword->setEnabled(true);
+        m_pRememberUser->setEnabled(true);
+        m_pRememberPassword->setEnabled(true);
+    }
+    m_pDomain->clear();
+    m_pDomain->setEnabled(false);
+    m_pDomain->hide();
+    m_pPassword->show();
+    applyRememberRules();
+    m_bWindowsMode = 0;
+}
+
+void kestLoginDialog::OnRememberUserClicked()
+{
+    if (m_pRememberUser->isChecked()) {
+        m_pRememberPassword->setEnabled(!KestApp()->m_globalSettings.m_ForceUserLogin);
+    } else {
+        m_pRememberPassword->setEnabled(false);
+        m_pRememberPassword->setChecked(false);
+    }
+}
+
+bool kestLoginDialog::OnHelpInfo()
+{
+    KestApp()->ShowHelp(IDD);
+    return true;
+}
+
+void kestLoginDialog::OnHelpButton()
+{
+    KestApp()->ShowHelp(IDD);
+}
+
+void kestLoginDialog::OnAboutButton()
+{
+    KestApp()->RunClientUpdate(0, KestApp()->m_strServer, KestApp()->m_nUpdateMode);
+}
+
+bool kestLoginDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pServer && event->type() == QEvent::FocusOut)
+        OnServerKillFocus();
+    return CDialog::eventFilter(watched, event);
+}
+
+void kestLoginDialog::OnServerKillFocus()
+{
+    CKestServerAdminApp* app = KestApp();
+    const QString user = field(m_pUser);
+    const QString password = field(m_pPassword);
+    const QString server = field(m_pServer);
+    if (server.isEmpty() || server.compare(m_strLastServer, Qt::CaseInsensitive) == 0)
+        return;
+
+    kestContactingServerDialog contacting(this);
+    contacting.Create();
+    contacting.ShowWindow(SW_SHOW);
+    int testCode = 0;
+    if (!contacting.PollCancel()) {
+        contacting.UpdateProgress(server, 0, 100, 20);
+        m_strLastServer = server;
+        app->m_connection.SetLogin(user, password, server);
+        testCode = app->m_connection.TestConnection().GetErrorCode();
+    }
+    contacting.ShowWindow(SW_HIDE);
+    contacting.DestroyWindow();
+    if (testCode != 0) {
+        app->MsgError(this, CKestServerAdminApp::LoadString(571));
+        return;
+    }
+    app->RefreshGlobalSettings();
+    if (app->m_globalSettings.m_WindowsAuthenticationEnabled)
+        enterWindowsMode();
+    else
+        enterPasswordMode(m_bWindowsMode != 0);
+}
+
+void kestLoginDialog::OnOK()
+{
+    CKestServerAdminApp* app = KestApp();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct RestoreCursor
+    {
+        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+    } restore;
+
+    const QString user = field(m_pUser);
+    const QString password = field(m_pPassword);
+    const QString domain = field(m_pDomain);
+    const QString server = field(m_pServer);
+    if (user.isEmpty()) {
+        app->MsgError(this, CKestServerAdminApp::LoadString(106));
+        m_pUser->setFocus();
+        return;
+    }
+    if (server.isEmpty()) {
+        app->MsgError(this, CKestServerAdminApp::LoadString(123));
+        m_pServer->setFocus();
+        return;
+    }
+
+    app->m_connection.SetLogin(user, password, server);
+    app->m_adminConnection.SetLogin(user, password, server);
+    app->RefreshGlobalSettings();
+    if (app->m_globalSettings.m_WindowsAuthenticationEnabled) {
+        app->m_connection.SetLogin(user, domain, server);
+        app->m_adminConnection.SetLogin(user, domain, server);
+        m_bWindowsMode = 1;
+    } else {
+        m_bWindowsMode = 0;
+    }
+
+    auto loginOnRequestPort = [app] {
+        kestError error;
+        app->m_connection.Login(error);
+        return error.GetErrorCode();
+    };
+    int reply = loginOnRequestPort();
+    if (reply == 900) {
+        if (!WaitForServerStart(this, app->m_serverStartupQuery)) {
+            EndDialog(IDCANCEL);
+            return;
+        }
+        reply = loginOnRequestPort();
+    }
+    if (reply == 0 || reply == 10)
+        reply = app->m_adminConnection.Login();
+
+    switch (reply) {
+    case 0:
+        m_pUser->setText(user);
+        m_pPassword->setText(password);
+        m_pDomain->setText(domain);
+        m_pServer->setText(server);
+        m_strLastServer = server;
+        CDialog::OnOK();
+        return;
+    case 23:
+        app->MsgError(this, CKestServerAdminApp::LoadString(125).arg(user));
+        m_pUser->setFocus();
+        return;
+    case 30:
+        app->MsgError(this, CKestServerAdminApp::LoadString(126).arg(user));
+        m_pPassword->setFocus();
+        return;
+    case 41:
+        app->MsgError(this, CKestServerAdminApp::LoadString(124));
+        m_pServer->setFocus();
+        return;
+    case 42:
+    case 43:
+        m_nUpdateKind = reply == 42 ? 1 : 2;
+        m_pServer->setText(server);
+        m_strServer = server;
+        m_strUser = user;
+        m_strPassword = password;
+        EndDialog(IDCANCEL);
+        return;
+    default:
+        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(127));
+        m_pUser->setFocus();
+        return;
+    }
+}

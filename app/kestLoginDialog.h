@@ -1,0 +1,71 @@
+#pragma once
+// The administrator's login to a vault server: checks the input, points
+// both connections at the server, logs in on the request port and then on
+// the admin port, waits for a server that is still starting, and hands a
+// needed client update back. With the vault's Windows authentication on,
+// the account and logon domain of the desktop user stand in for the typed
+// name and password.
+
+#include "platform/ui/CDialog.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+class kestLoginDialog : public CDialog
+{
+    Q_OBJECT
+public:
+    static constexpr unsigned int IDD = 714;
+    static constexpr int kMaxPassword = 12;
+
+    explicit kestLoginDialog(QWidget* parent);
+
+    bool OnInitDialog() override;
+    void OnOK() override;
+    bool OnHelpInfo() override;
+    void OnServerKillFocus();
+    void OnRememberUserClicked();
+    void OnHelpButton();
+    void OnAboutButton();
+
+    bool IsUpdateKind2() const { return m_nUpdateKind == 2; }
+    bool IsNoUpdate() const { return m_nUpdateKind == 0; }
+
+    QString m_strUser;
+    QString m_strPassword;
+    QString m_strServer;
+    QString m_strDomain;
+    int m_bRememberPassword = 0;
+    int m_bRememberUser = 0;
+    int m_nUpdateKind = 0;
+    QString m_strLastServer;
+    int m_bWindowsMode = 0;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void enterWindowsMode();
+    void enterPasswordMode(bool refillRemembered);
+    void applyRememberRules();
+    QString field(QLineEdit* edit) const;
+
+    QCheckBox* m_pRememberUser = nullptr;
+    QCheckBox* m_pRememberPassword = nullptr;
+    QLineEdit* m_pServer = nullptr;
+    QLineEdit* m_pPassword = nullptr;
+    QLineEdit* m_pUser = nullptr;
+    QLineEdit* m_pDomain = nullptr;
+    QLabel* m_pFirstLabel = nullptr;
+    QLabel* m_pSecondLabel = nullptr;
+    // What the dialog was given, for the remember rules.
+    QString m_givenUser;
+    QString m_givenPassword;
+    QString m_givenServer;
+};
+
+// The desktop user's account name and logon domain; both left alone when
+// they cannot be had.
+void GetWindowsUserAndDomain(QString& account, QString& domain);

@@ -1,0 +1,112 @@
+#include "model/kestDocumentTreeItem.h"
+
+#include "model/kestTreeItem.h"
+#include "platform/CArchive.h"
+
+#include <cstdlib>
+
+IMPLEMENT_SERIAL(kestDocumentTreeItem, 1)
+
+namespace {
+
+constexpr int kMarkShift = 8;
+constexpr int kMarkBits = 2;
+constexpr int kState1Shift = 16;
+constexpr int kState2Shift = 20;
+constexpr int kStateBits = 4;
+constexpr int kKindShift = 24;
+constexpr quint32 kKindNegative = 0x80000000u;
+
+// The strings in the order of their bits in the flag word.
+constexpr QString kestDocumentTreeItem::*kStrings[] = {
+    &kestDocumentTreeItem::m_Name,  &kestDocumentTreeItem::m_TextC, &kestDocumentTreeItem::m_TextA,
+    &kestDocumentTreeItem::m_TextB, &kestDocumentTreeItem::m_TextD, &kestDocumentTreeItem::m_TextE,
+    &kestDocumentTreeItem::m_Owner};
+
+// 1 to width sets that bit of the group (counting from 1); anything else none.
+quint32 oneHot(qint32 value, int shift, int width)
+{
+    return value >= 1 && value <= width ? quint32(1) << (shift + value - 1) : 0;
+}
+
+// The lowest bit set in the group, counting from 1; 0 for none.
+qint32 fromOneHot(quint32 flags, int shift, int width)
+{
+    for (int bit = 0; bit < width; ++bit) {
+        if (flags & (quint32(1) << (shift + bit)))
+            return bit + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+kestDocumentTreeItem::kestDocumentTreeItem(const kestTreeItem& node)
+    : m_Name(node.m_Name), m_TextA(node.m_TextA), m_State1(node.m_State1), m_State2(node.m_State2),
+      m_TextB(node.m_TextB), m_TextC(node.m_TextC), m_Owner(node.m_Owner), m_TextD(node.m_TextD),
+      m_TextE(node.m_TextE), m_Kind(node.m_Kind), m_Mark(node.m_Mark)
+{
+}
+
+void kestDocumentTreeItem::CopyTo(kestTreeItem& node) const
+{
+    node.m_Name = m_Name;
+    node.m_TextA = m_TextA;
+    node.m_State1 = m_State1;
+    node.m_State2 = m_State2;
+    node.m_TextB = m_TextB;
+    node.m_TextC = m_TextC;
+    node.m_Owner = m_Owner;
+    node.m_TextD = m_TextD;
+    node.m_TextE = m_TextE;
+    node.m_Kind = m_Kind;
+    node.m_Mark = m_Mark;
+}
+
+quint32 kestDocumentTreeItem::FlagWord() const
+{
+    quint32 flags = 0;
+    for (size_t bit = 0; bit < std::size(kStrings); ++bit) {
+        if (!(this->*kStrings[bit]).isEmpty())
+            flags |= quint32(1) << bit;
+    }
+    flags |= oneHot(m_Mark, kMarkShift, kMarkBits);
+    flags |= oneHot(m_State1, kState1Shift, kStateBits);
+    flags |= oneHot(m_State2, kState2Shift, kStateBits);
+    const quint32 magnitude = quint32(std::abs(qint64(m_Kind))) & quint32(kMaxKindMagnitude);
+    flags |= magnitude << kKindShift;
+    if (m_Kind < 0)
+        flags |= kKindNegative;
+    return flags;
+}
+
+void kestDocumentTreeItem::SetFromFlagWord(quint32 flags)
+{
+    m_Mark = fromOneHot(flags, kMarkShift, kMarkBits);
+    m_State1 = fromOneHot(flags, kState1Shift, kStateBits);
+    m_State2 = fromOneHot(flags, kState2Shift, kStateBits);
+    const qint32 magnitude = qint32((flags >> kKindShift) & quint32(kMaxKindMagnitude));
+    m_Kind = (flags & kKindNegative) ? -magnitude : magnitude;
+}
+
+void kestDocumentTreeItem::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        const quint32 flags = FlagWord();
+        ar << flags;
+        for (size_t bit = 0; bit < std::size(kStrings); ++bit) {
+            if (flags & (quint32(1) << bit))
+                ar << this->*kStrings[bit];
+        }
+        return;
+    }
+    quint32 flags = 0;
+    ar >> flags;
+    SetFromFlagWord(flags);
+    for (size_t bit = 0; bit < std::size(kStrings); ++bit) {
+        if (flags & (quint32(1) << bit))
+            ar >> this->*kStrings[bit];
+        else
+            (this->*kStrings[bit]).clear();
+    }
+}

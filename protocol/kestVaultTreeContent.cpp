@@ -1,0 +1,67 @@
+#include "protocol/kestVaultTreeContent.h"
+
+#include "model/kestGlobalSettings.h"
+#include "model/kestProjects.h"
+#include "model/kestTreeItem.h"
+#include "platform/CArchive.h"
+#include "platform/CException.h"
+#include "platform/CTime.h"
+
+#include <algorithm>
+#include <functional>
+#include <new>
+
+namespace {
+
+constexpr int kCodeMemory = 1;
+constexpr int kCodeCommunication = 40;
+
+// Runs the reads and gives the code of whatever stopped them.
+int codeOf(const std::function<void()>& reads)
+{
+    try {
+        reads();
+        return 0;
+    } catch (CMemoryException* e) {
+        e->Delete();
+        return kCodeMemory;
+    } catch (CException* e) {
+        // Archive and file errors, and a tree or list the server could not
+        // have meant, all say the bytes that came are not a usable answer.
+        e->Delete();
+        return kCodeCommunication;
+    } catch (const std::bad_alloc&) {
+        return kCodeMemory;
+    }
+}
+
+} // namespace
+
+int kestVaultTreeContent::Read(CArchive& ar, kestTreeItem& root, CTime* time, kestProjects* firstProject,
+                               kestGlobalSettings* settings)
+{
+    CTime localTime;
+    kestProjects localProject;
+    kestGlobalSettings localSettings;
+    kestProjects& projects = firstProject ? *firstProject : localProject;
+    const int code = codeOf([&] {
+        ar >> (time ? *time : localTime);
+        root.SerializeTree(ar);
+        qint32 count = 0;
+        ar >> count;
+        // The first record is always there, whatever the count says.
+        kestProjects::ReceiveList(ar, projects, std::max<qint32>(count, 1));
+        (settings ? *settings : localSettings).Serialize(ar);
+    });
+    kestProjects::DeleteList(localProject);
+    return code;
+}
+
+int kestVaultTreeContent::ReadResultAndTree(CArchive& ar, qint32& result, kestTreeItem& root)
+{
+    return codeOf([&] {
+        ar >> result;
+        if (result == 0)
+            root.SerializeTree(ar);
+    });
+}

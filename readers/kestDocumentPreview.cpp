@@ -1,0 +1,186 @@
+#include "readers/kestDocumentPreview.h"
+
+#include "protocol/kestPreviewWindow.h"
+#include "readers/kestPreviewRenderer.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
+
+#include <memory>
+
+namespace {
+
+struct GObjectUnref
+{
+    void operator()(gpointer object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+using InfilePtr = std::unique_ptr<GsfInfile, GObjectUnref>;
+using InputPtr = std::unique_ptr<GsfInput, GObjectUnref>;
+
+InfilePtr OpenStorage(const QString& path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    GError* error = nullptr;
+    InputPtr input(gsf_input_stdio_new(QFile::encodeName(path).constData(), &error));
+    if (error)
+        g_error_free(error);
+    if (!input)
+        return nullptr;
+    error = nullptr;
+    InfilePtr storage(gsf_infile_msole_new(input.get(), &error));
+    if (error)
+        g_error_free(error);
+    return storage;
+}
+
+// A root stream of the document: whether it opened, and its bytes when they
+// could be read.
+struct Stream
+{
+    bool opened = false;
+    bool read = false;
+    QByteArray bytes;
+};
+
+Stream ReadStream(GsfInfile* storage, const QString& name)
+{
+    Stream stream;
+    if (name.isEmpty())
+        return stream;
+    InputPtr child(gsf_infile_child_by_name(storage, name.toUtf8().constData()));
+    // A storage of that name is no stream.
+    if (!child || (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0))
+        return stream;
+    stream.opened = true;
+    const gsf_off_t size = gsf_input_size(child.get());
+    if (size < 0 || size > kestDocumentPreview::kMaxStreamBytes)
+        return stream;
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    if (size > 0 && !gsf_input_read(child.get(), size_t(size), reinterpret_cast<guint8*>(bytes.data())))
+        return stream;
+    stream.read = true;
+    stream.bytes = std::move(bytes);
+    return stream;
+}
+
+// A signed 32-bit length, then that many bytes: a packed DIB. A negative
+// length or a stream shorter than announced gives no picture.
+kestDocumentPreview::Raw LengthPrefixedPicture(const Stream& stream)
+{
+    kestDocumentPreview::Raw raw;
+    if (!stream.read || stream.bytes.size() < 4)
+        return raw;
+    const qint32 length = qFromLittleEndian<qint32>(stream.bytes.constData());
+    if (length < 0 || length > stream.bytes.size() - 4)
+        return raw;
+    raw.kind = kestPreviewKind::packedDib;
+    raw.buffer = stream.bytes.mid(4, length);
+    return raw;
+}
+
+kestDocumentPreview::Raw EncodedPicture(const Stream& stream, const kestPreviewWindow* window)
+{
+    kestDocumentPreview::Raw raw;
+    if (!stream.read)
+        return raw;
+    const QImage bitmap = kestPreviewRenderer::DecodeEncodedPicture(stream.bytes);
+    if (bitmap.isNull())
+        return raw;
+    QByteArray dib;
+    if (kestPreviewRenderer::BitmapToPackedDib(bitmap, window, dib)) {
+        raw.kind = kestPreviewKind::packedDib;
+        raw.buffer = std::move(dib);
+    } else {
+        raw.kind = kestPreviewKind::encoded;
+        raw.bitmap = bitmap;
+    }
+    return raw;
+}
+
+} // namespace
+
+kestDocumentPreview::kestDocumentPreview(kestPreviewSources* sources) : m_sources(sources) {}
+
+kestDocumentPreview::Raw kestDocumentPreview::ReadDocumentPreview(const QString& path, const QString& configuration,
+                                                                  const kestPreviewWindow* window) const
+{
+    kestPreviewSources none;
+    kestPreviewSources& sources = m_sources ? *m_sources : none;
+
+    QString configurationStream;
+    QString configurationPngStream;
+    if (!configuration.isEmpty()) {
+        configurationStream = sources.ConfigurationPreviewStream(path, configuration);
+        if (!configurationStream.isEmpty())
+            configurationPngStream = configurationStream + "PNG";
+    }
+
+    Raw raw;
+    const InfilePtr storage = OpenStorage(path);
+    if (!storage) {
+        raw.buffer = sources.ReadDwgPreview(path);
+        if (!raw.buffer.isEmpty())
+            raw.kind = kestPreviewKind::packedDib;
+        return raw;
+    }
+
+    // A named configuration has its own streams; the document's root streams
+    // and thumbnail are not its picture.
+    const QString pngName = configuration.isEmpty() ? QStringLiteral("PreviewPNG") : configurationPngStream;
+    const QString dibName = configuration.isEmpty() ? QStringLiteral("Preview") : configurationStream;
+    const Stream png = ReadStream(storage.get(), pngName);
+    if (png.opened)
+        return EncodedPicture(png, window);
+    const Stream dib = ReadStream(storage.get(), dibName);
+    if (dib.opened)
+        return LengthPrefixedPicture(dib);
+    if (configuration.isEmpty()) {
+        raw.buffer = sources.ReadThumbnailMetafile(path);
+        if (!raw.buffer.isEmpty())
+            raw.kind = kestPreviewKind::metafileBits;
+    }
+    return raw;
+}
+
+bool kestDocumentPreview::LoadFilePreview(const QString& path, const QString& configuration,
+                                          kestPreviewWindow* window, kestPreviewInfo& info, int width, int height,
+                                          int margin) const
+{
+    kestPreviewRenderer renderer;
+    Raw raw = ReadDocumentPreview(path, configuration, window);
+    if (raw.kind == kestPreviewKind::packedDib && !raw.buffer.isEmpty()) {
+        const int size = int(raw.buffer.size());
+        if (renderer.DrawPreviewImage(kestPreviewKind::packedDib, std::move(raw.buffer), size, window,
+                                      info.m_bitmap, width, height, margin)) {
+            info.m_nKind = kestPreviewInfo::kindBitmap;
+            return true;
+        }
+    } else if (raw.kind == kestPreviewKind::metafileBits && !raw.buffer.isEmpty()) {
+        info.m_metafile = renderer.SetWinMetaFileBits(raw.buffer);
+        if (!info.m_metafile.isEmpty()) {
+            info.m_nKind = kestPreviewInfo::kindMetafile;
+            return true;
+        }
+    } else if (raw.kind == kestPreviewKind::encoded && !raw.bitmap.isNull()) {
+        info.m_bitmap = kestPreviewRenderer::FromImage(raw.bitmap);
+        info.m_nKind = kestPreviewInfo::kindBitmap;
+        return true;
+    }
+    info.m_nKind = kestPreviewInfo::kindNone;
+    return false;
+}
+
+bool kestDocumentPreview::IsStorageDocument(const QString& path)
+{
+    return OpenStorage(path) != nullptr;
+}

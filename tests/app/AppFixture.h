@@ -1,0 +1,68 @@
+#pragma once
+// Shared set-up of the application suites: a private registry, the English
+// resource sets from the build's program folder, scripted message boxes and
+// one application object.
+
+#include "app/CKestServerAdminApp.h"
+#include "app/ResourceLibrary.h"
+#include "platform/MessageBox.h"
+#include "platform/RegistryStore.h"
+#include "platform/ResourceSet.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Readable failures for texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+inline QString EnglishResourceFolder()
+{
+    return QStringLiteral(KEST_BIN_DIR "/lang/english");
+}
+
+class AppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv("KEST_REGISTRY_USER", m_dir.filePath(QStringLiteral("user.json")).toUtf8());
+        qputenv("KEST_REGISTRY_MACHINE", m_dir.filePath(QStringLiteral("machine.json")).toUtf8());
+        ASSERT_TRUE(LoadMainResourceLibrary(EnglishResourceFolder()));
+        m_previousBox = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+            asked.append(request);
+            return answers.isEmpty() ? DefaultMessageBoxAnswer(request.type) : answers.takeFirst();
+        });
+        SetKestApp(&app);
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(m_previousBox);
+        SetKestApp(nullptr);
+    }
+
+    void putText(const QString& key, const QString& name, const QString& text)
+    {
+        ASSERT_EQ(RegistryStore::CreateKey(RegHive::CurrentUser, key), ERROR_SUCCESS);
+        ASSERT_EQ(RegistryStore::SetValue(RegHive::CurrentUser, key, name, RegValue::String(text)), ERROR_SUCCESS);
+    }
+    QString text(const QString& key, const QString& name)
+    {
+        RegValue value;
+        if (RegistryStore::QueryValue(RegHive::CurrentUser, key, name, &value) != ERROR_SUCCESS)
+            return QStringLiteral("<missing>");
+        return value.ToString();
+    }
+
+    QTemporaryDir m_dir;
+    CKestServerAdminApp app;
+    QList<int> answers;
+    QList<MessageBoxRequest> asked;
+
+private:
+    MessageBoxHandler m_previousBox;
+};

@@ -1,0 +1,116 @@
+#include "AppFixture.h"
+
+#include "app/kestHelpOpener.h"
+
+namespace {
+
+class RecordingOpener : public kestHelpOpener
+{
+public:
+    QList<kestHelpCommand> run;
+
+protected:
+    bool Run(const kestHelpCommand& command) override
+    {
+        run.append(command);
+        return true;
+    }
+};
+
+} // namespace
+
+class HelpTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        app.SetHelpOpener(&opener);
+        app.m_strHelpFilePath = QStringLiteral("/opt/kest/lang/english/Morvane.chm");
+        app.SetWebHelpViewer([this](unsigned int command, int context, const QString& file, int, const QString&) {
+            viewerAsked.append({command, context});
+            Q_UNUSED(file);
+            return viewerAnswer;
+        });
+    }
+
+    RecordingOpener opener;
+    QList<QPair<unsigned int, int>> viewerAsked;
+    bool viewerAnswer = false;
+};
+
+TEST_F(HelpTest, TopicsAndContextNumbers)
+{
+    QString topic;
+    EXPECT_TRUE(CKestServerAdminApp::GetHelpTopic(716, topic));
+    EXPECT_EQ(topic, "::/LegacyHelp/Morvane_Workgroup/Brenlow/HIDD_PP_PROJECT.htm");
+    QString untouched = QStringLiteral("kept");
+    EXPECT_FALSE(CKestServerAdminApp::GetHelpTopic(715, untouched));
+    EXPECT_EQ(untouched, "kept");
+
+    // 716 shares 171's page but keeps its own context number.
+    app.m_bUseWebHelp = 0;
+    app.ShowHelp(716);
+    app.ShowHelp(171);
+    ASSERT_EQ(opener.run.size(), 2);
+    EXPECT_EQ(opener.run[0].url, QUrl::fromLocalFile(app.m_strHelpFilePath));
+    EXPECT_EQ(opener.run[0], kestHelpOpener::CommandFor(app.m_strHelpFilePath, 0x10000 + 716));
+    EXPECT_EQ(opener.run[1], kestHelpOpener::CommandFor(app.m_strHelpFilePath, 0x10000 + 171));
+}
+
+TEST_F(HelpTest, IdsWithoutTopicShowNothingAnywhere)
+{
+    for (int id : {700, 701, 702, 703, 704, 706, 707, 708, 710, 711, 712, 715, 727, 253, 254, 0})
+        app.ShowHelp(id);
+    EXPECT_TRUE(opener.run.isEmpty());
+    EXPECT_TRUE(viewerAsked.isEmpty());
+}
+
+TEST_F(HelpTest, WebViewerFirstUnlessLocalOnlyOrItDeclines)
+{
+    viewerAnswer = true;
+    app.ShowHelp(714);
+    EXPECT_EQ(viewerAsked.size(), 1);
+    EXPECT_EQ(viewerAsked[0].second, 0x10000 + 714);
+    EXPECT_TRUE(opener.run.isEmpty());
+
+    app.ShowHelp(714, HELP_CONTEXT, true);
+    EXPECT_EQ(viewerAsked.size(), 1);
+    EXPECT_EQ(opener.run.size(), 1);
+
+    viewerAnswer = false;
+    app.ShowHelp(714);
+    EXPECT_EQ(viewerAsked.size(), 2);
+    EXPECT_EQ(opener.run.size(), 2);
+}
+
+TEST_F(HelpTest, HelpFileKindChoosesTheEngine)
+{
+    app.m_bUseWebHelp = 0;
+    struct Case
+    {
+        const char* file;
+        unsigned int command;
+        bool opened;
+    } cases[] = {
+        {"/h/Morvane.CHM", HELP_CONTEXT, true}, // capitals still the html kind
+        {"/h/Morvane.chm", HELP_QUIT, false},   // nothing to close
+        {"/h/Morvane.hlp", HELP_CONTEXT, true},
+        {"/h/Morvane.hlp", HELP_QUIT, false},
+    };
+    for (const Case& c : cases) {
+        opener.run.clear();
+        app.m_strHelpFilePath = QString::fromLatin1(c.file);
+        app.ShowHelp(722, c.command);
+        EXPECT_EQ(opener.run.size(), c.opened ? 1 : 0) << c.file << " " << c.command;
+    }
+}
+
+TEST_F(HelpTest, ConfiguredViewerGetsFileAndContextAsArguments)
+{
+    putText(CKestServerAdminApp::ProductKey() + QStringLiteral("\\Defaults"), QStringLiteral("HelpViewer"),
+            QStringLiteral("/usr/bin/helpviewer"));
+    const kestHelpCommand command = kestHelpOpener::CommandFor(QStringLiteral("/h/a b;rm x.chm"), 65536 + 714);
+    EXPECT_EQ(command.program, "/usr/bin/helpviewer");
+    EXPECT_EQ(command.arguments, (QStringList{"/h/a b;rm x.chm", "66250"}));
+}

@@ -1,0 +1,247 @@
+#include "AppFixture.h"
+
+#include "app/kestClientRegCmds.h"
+#include "app/kestCredentialStore.h"
+#include "app/kestLoginDialog.h"
+#include "testvault/TestVaultServer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+kestLoginDialog* runningLogin()
+{
+    return qobject_cast<kestLoginDialog*>(QApplication::activeModalWidget());
+}
+
+} // namespace
+
+class LoginTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(m_server.Start()) << m_server.LastError().toStdString();
+        m_server.State().AddUser("ann", "pw");
+        m_server.State().SetAdminUsers(QString(), {"ann"});
+        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "", "", 2, 0));
+        ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "", "", 3), 1);
+        m_before = kestCredentialStore::Install(&m_store);
+    }
+    void TearDown() override
+    {
+        kestCredentialStore::Install(m_before);
+        AppTest::TearDown();
+    }
+
+    // Types into the running dialog and presses OK; then does the rest.
+    void typeAndSubmit(const QString& user, const QString& password, const QString& server,
+                       std::function<void(kestLoginDialog*)> after = {})
+    {
+        QTimer::singleShot(0, [=] {
+            kestLoginDialog* d = runningLogin();
+            ASSERT_NE(d, nullptr);
+            d->GetDlgItemAs<QLineEdit>(1101)->setText(user);
+            d->GetDlgItemAs<QLineEdit>(1102)->setText(password);
+            d->GetDlgItemAs<QLineEdit>(1103)->setText(server);
+            d->GetDlgItemAs<QPushButton>(1)->click();
+            if (after)
+                after(d);
+            else if (runningLogin() == d)
+                d->reject();
+        });
+    }
+
+    TestVaultServer m_server;
+    kestMemoryCredentialStore m_store;
+    kestCredentialStore* m_before = nullptr;
+};
+
+TEST_F(LoginTest, AcceptedLoginIsTakenOverAndRemembered)
+{
+    typeAndSubmit(" ann ", "pw", "127.0.0.1");
+    ASSERT_TRUE(app.DoLogin(true));
+    EXPECT_TRUE(app.m_bLoggedIn);
+    EXPECT_EQ(app.m_strAdminUser, "ann");
+    EXPECT_EQ(app.m_strServer, "127.0.0.1");
+    EXPECT_TRUE(asked.isEmpty());
+    QString user, password, server;
+    app.GetAdminUserName(user);
+    app.GetAdminUserPassword(password);
+    app.GetDefaultAdminVault(server);
+    EXPECT_EQ(user, "ann");
+    EXPECT_EQ(password, "pw");
+    EXPECT_EQ(server, "127.0.0.1");
+    EXPECT_EQ(app.m_adminConnection.GetUserName(), "ann");
+}
+
+TEST_F(LoginTest, RefusalsAreExplainedAndTheDialogStays)
+{
+    struct Case
+    {
+        QString user, password, server;
+        QString message;
+    } cases[] = {
+        {"", "pw", "127.0.0.1", CKestServerAdminApp::LoadString(106)},
+        {"ann", "pw", "", CKestServerAdminApp::LoadString(123)},
+        {"bob", "pw", "127.0.0.1", CKestServerAdminApp::LoadString(125).arg("bob")},
+        {"ann", "wrong", "127.0.0.1", CKestServerAdminApp::LoadString(126).arg("ann")},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        bool stayed = false;
+        typeAndSubmit(c.user, c.password, c.server, [&](kestLoginDialog* d) {
+            stayed = runningLogin() == d;
+            d->reject();
+        });
+        EXPECT_FALSE(app.DoLogin(true)) << c.user.toStdString();
+        EXPECT_TRUE(stayed) << c.user.toStdString();
+        ASSERT_EQ(asked.size(), 1) << c.user.toStdString();
+        EXPECT_EQ(asked[0].text, c.message);
+        EXPECT_EQ(asked[0].type, unsigned(MB_OK | MB_ICONSTOP));
+        EXPECT_FALSE(app.m_bLoggedIn);
+    }
+}
+
+TEST_F(LoginTest, ServerReplyCodesChooseTheOutcome)
+{
+    struct Case
+    {
+        int reply;
+        QString message; // empty: no box
+        int updateMode;
+    } cases[] = {
+        {41, CKestServerAdminApp::LoadString(124), 0},
+        {77, CKestServerAdminApp::LoadString(134).arg(77) + CKestServerAdminApp::LoadString(127), 0},
+        {42, QString(), 1},
+        {43, QString(), 2},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        app.m_nUpdateMode = 0;
+        m_server.State().SetLoginReply(c.reply);
+        typeAndSubmit("ann", "pw", "127.0.0.1");
+        EXPECT_FALSE(app.DoLogin(true)) << c.reply;
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(asked.isEmpty()) << c.reply;
+        } else {
+            ASSERT_EQ(asked.size(), 1) << c.reply;
+            EXPECT_EQ(asked[0].text, c.message) << c.reply;
+        }
+        EXPECT_EQ(app.m_nUpdateMode, c.updateMode) << c.reply;
+    }
+}
+
+TEST_F(LoginTest, RequestPortAnswerTenStillLogsInOnTheAdminPort)
+{
+    m_server.State().InjectHeaderError(15, 10, 1);
+    typeAndSubmit("ann", "pw", "127.0.0.1");
+    EXPECT_TRUE(app.DoLogin(true));
+}
+
+TEST_F(LoginTest, RememberBoxesFollowTheGivenLoginAndTheVaultRules)
+{
+    // A remembered user and password: the boxes show what was remembered.
+    app.m_strServer = "127.0.0.1";
+    app.SetAdminUserName("ann");
+    app.SetAdminUserPassword("pw");
+    app.SetDefaultAdminVault("127.0.0.1");
+    QTimer::singleShot(0, [&] {
+        kestLoginDialog* d = runningLogin();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->GetDlgItemText(1101), "ann");
+        EXPECT_TRUE(d->GetDlgItemAs<QCheckBox>(1158)->isChecked());
+        EXPECT_TRUE(d->GetDlgItemAs<QCheckBox>(1110)->isChecked());
+        EXPECT_EQ(d->GetDlgItemAs<QLineEdit>(1102)->maxLength(), kestLoginDialog::kMaxPassword);
+        // Unchecking the user box takes the password box with it.
+        d->GetDlgItemAs<QCheckBox>(1158)->click();
+        EXPECT_FALSE(d->GetDlgItemAs<QCheckBox>(1110)->isEnabled());
+        EXPECT_FALSE(d->GetDlgItemAs<QCheckBox>(1110)->isChecked());
+        d->GetDlgItemAs<QPushButton>(1)->click();
+    });
+    ASSERT_TRUE(app.DoLogin(false));
+    QString password = "x";
+    EXPECT_FALSE(app.GetAdminUserPassword(password)); // forgotten on purpose
+    EXPECT_EQ(password, "");
+
+    // The vault forces a typed password: the box stays off.
+    app.m_globalSettings.m_ForceUserLogin = 1;
+    QTimer::singleShot(0, [&] {
+        kestLoginDialog* d = runningLogin();
+        ASSERT_NE(d, nullptr);
+        EXPECT_FALSE(d->GetDlgItemAs<QCheckBox>(1110)->isEnabled());
+        EXPECT_EQ(d->GetDlgItemText(1102), "");
+        d->GetDlgItemAs<QCheckBox>(1158)->setChecked(false);
+        d->OnRememberUserClicked();
+        d->GetDlgItemAs<QCheckBox>(1158)->setChecked(true);
+        d->OnRememberUserClicked();
+        EXPECT_FALSE(d->GetDlgItemAs<QCheckBox>(1110)->isEnabled());
+        d->reject();
+    });
+    EXPECT_FALSE(app.DoLogin(false));
+}
+
+TEST_F(LoginTest, WindowsModeSendsTheDomainAndForgetsThePassword)
+{
+    QString account, domain;
+    GetWindowsUserAndDomain(account, domain);
+    ASSERT_FALSE(account.isEmpty());
+    m_server.State().AddUser(account, domain);
+    m_server.State().SetAdminUsers(QString(), {"ann", account});
+    TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+    settings.WindowsAuthenticationEnabled = 1;
+    m_server.State().SetGlobalSettings(settings);
+    app.m_globalSettings.m_WindowsAuthenticationEnabled = 1;
+
+    QTimer::singleShot(0, [&] {
+        kestLoginDialog* d = runningLogin();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->GetDlgItemText(1101), account);
+        EXPECT_FALSE(d->GetDlgItem(1101)->isEnabled());
+        EXPECT_TRUE(d->GetDlgItem(1102)->isHidden());
+        EXPECT_EQ(d->GetDlgItemText(1427), domain);
+        EXPECT_EQ(d->GetDlgItemText(1429), CKestServerAdminApp::LoadString(564));
+        d->GetDlgItemAs<QLineEdit>(1103)->setText("127.0.0.1");
+        d->GetDlgItemAs<QPushButton>(1)->click();
+        if (runningLogin() == d)
+            d->reject();
+    });
+    ASSERT_TRUE(app.DoLogin(true));
+    EXPECT_EQ(app.m_strAdminPassword, domain);
+    QString password = "x";
+    EXPECT_FALSE(app.GetAdminUserPassword(password));
+}
+
+TEST_F(LoginTest, NewlyTypedServerIsContactedOnceWhenTheFieldIsLeft)
+{
+    app.m_strServer = "localhost";
+    const auto connections = [&] { return m_server.Connections(TestVaultServer::Port::Request).size(); };
+    QTimer::singleShot(0, [&] {
+        kestLoginDialog* d = runningLogin();
+        ASSERT_NE(d, nullptr);
+        auto* server = d->GetDlgItemAs<QLineEdit>(1103);
+        const qsizetype before = connections();
+        server->setText("LOCALHOST"); // the same server in other letters
+        d->OnServerKillFocus();
+        EXPECT_EQ(connections(), before);
+        EXPECT_TRUE(asked.isEmpty());
+
+        server->setText("127.0.0.1");
+        d->OnServerKillFocus();
+        EXPECT_TRUE(m_server.WaitForConnections(TestVaultServer::Port::Request, int(before) + 2));
+        EXPECT_EQ(d->m_strLastServer, "127.0.0.1");
+        EXPECT_TRUE(asked.isEmpty());
+
+        server->setText("no-such-host.invalid");
+        d->OnServerKillFocus();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(571));
+        d->reject();
+    });
+    EXPECT_FALSE(app.DoLogin(true));
+}

@@ -1,0 +1,147 @@
+#include "AppFixture.h"
+
+#include "app/kestContactingServerDialog.h"
+#include "app/kestServerStartingDialog.h"
+#include "app/kestStatusDialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+TEST_F(AppTest, CancelKeepsTheWindowAndIsReportedOnce)
+{
+    kestServerStartingDialog starting(nullptr);
+    kestContactingServerDialog contacting(nullptr);
+    kestStatusDialog status(nullptr);
+    struct Case
+    {
+        kestWaitDialog* window;
+        int cancelButton;
+    } cases[] = {{&starting, 2}, {&contacting, 2}, {&status, 1350}};
+    app.m_nProgressShown = 1; // else the status window takes itself down
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.window->Create());
+        c.window->ShowWindow(SW_SHOW);
+        c.window->GetDlgItemAs<QPushButton>(c.cancelButton)->click();
+        EXPECT_TRUE(c.window->isVisible()) << c.cancelButton;
+        EXPECT_EQ(c.window->PollCancel(), 1);
+        EXPECT_EQ(c.window->PollCancel(), 0);
+        c.window->reject(); // Escape: the same flag
+        EXPECT_TRUE(c.window->isVisible());
+        EXPECT_EQ(c.window->PollCancel(), 1);
+        c.window->ShowWindow(SW_HIDE);
+    }
+}
+
+TEST_F(AppTest, FirstShowPlaysTheAnimationAndHidingRestoresTheBar)
+{
+    kestServerStartingDialog window(nullptr);
+    ASSERT_TRUE(window.Create());
+    auto* bar = window.GetDlgItemAs<QProgressBar>(1558);
+    auto* animation = window.GetDlgItemAs<QLabel>(1563);
+    EXPECT_TRUE(animation->isHidden());
+    window.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(window.IsAnimationPlaying());
+    EXPECT_TRUE(bar->isHidden());
+    window.ShowWindow(SW_HIDE);
+    EXPECT_FALSE(window.IsAnimationPlaying());
+    EXPECT_FALSE(bar->isHidden());
+    // Only the first show animates.
+    window.ShowWindow(SW_SHOW);
+    EXPECT_FALSE(window.IsAnimationPlaying());
+    EXPECT_FALSE(bar->isHidden());
+}
+
+TEST_F(AppTest, StatusWindowAnimatesOnlyInAnimationMode)
+{
+    kestStatusDialog* status = app.GetStatusDialog();
+    EXPECT_EQ(status, app.GetStatusDialog());
+    EXPECT_FALSE(status->isVisible());
+    app.m_nProgressShown = 1;
+    status->ShowWindow(SW_SHOW);
+    EXPECT_FALSE(status->IsAnimationPlaying());
+    status->ShowWindow(SW_HIDE);
+    status->m_bAnimationMode = 1;
+    status->ShowWindow(SW_SHOW);
+    EXPECT_TRUE(status->IsAnimationPlaying());
+    status->ShowCancelButton(false);
+    EXPECT_TRUE(status->GetDlgItem(1350)->isHidden());
+    status->ShowWindow(SW_HIDE);
+    EXPECT_EQ(status->m_bAnimationMode, 0);
+
+    // Left up after the progress ended, it hides at its next paint.
+    app.m_nProgressShown = 0;
+    status->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(status));
+    status->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(status->isVisible());
+}
+
+TEST_F(AppTest, PhasesShowTheirTexts)
+{
+    struct Case
+    {
+        int phase;
+        unsigned int text;
+    } cases[] = {{0, 677}, {1, 678}, {19, 696}, {20, 749}, {21, 750}, {22, 677}, {-1, 677}};
+    kestServerStartingDialog window(nullptr);
+    ASSERT_TRUE(window.Create());
+    for (const Case& c : cases) {
+        window.UpdateStartupStatus(0, 100, 40, c.phase);
+        EXPECT_EQ(window.GetDlgItemText(1559), CKestServerAdminApp::LoadString(c.text)) << c.phase;
+        EXPECT_EQ(window.m_strPhase, CKestServerAdminApp::LoadString(c.text)) << c.phase;
+    }
+    EXPECT_EQ(window.GetDlgItemAs<QProgressBar>(1558)->value(), 40);
+}
+
+TEST_F(AppTest, ContactingTextNeedsAServerName)
+{
+    kestContactingServerDialog window(nullptr);
+    ASSERT_TRUE(window.Create());
+    const QString before = window.GetDlgItemText(1564);
+    window.UpdateProgress("", 0, 100, 20);
+    EXPECT_EQ(window.GetDlgItemText(1564), before);
+    window.UpdateProgress("vault1", 0, 100, 20);
+    EXPECT_EQ(window.GetDlgItemText(1564), CKestServerAdminApp::LoadString(699).arg("vault1"));
+    EXPECT_EQ(window.GetDlgItemAs<QProgressBar>(1565)->value(), 20);
+}
+
+TEST_F(AppTest, ServerStartWaitEndsWhenTheServerIsReady)
+{
+    int queries = 0;
+    QList<int> phasesShown;
+    const bool ready = WaitForServerStart(
+        nullptr,
+        [&](int* ready, int* low, int* high, int* position, int* phase) {
+            ++queries;
+            *low = 0;
+            *high = 10;
+            *position = queries;
+            *phase = queries;
+            *ready = queries == 3;
+        },
+        0);
+    EXPECT_TRUE(ready);
+    EXPECT_EQ(queries, 3);
+}
+
+TEST_F(AppTest, ServerStartWaitRunsUntilCancelWhenTheServerNeverAnswers)
+{
+    int queries = 0;
+    const bool ready = WaitForServerStart(
+        nullptr,
+        [&](int*, int*, int*, int*, int*) {
+            // The server never fills anything; the user gives up on the third round.
+            if (++queries == 3)
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* starting = qobject_cast<kestServerStartingDialog*>(w))
+                        starting->GetDlgItemAs<QPushButton>(2)->click();
+        },
+        1);
+    EXPECT_FALSE(ready);
+    EXPECT_EQ(queries, 3);
+}
