@@ -98,11 +98,7 @@ int kestProjects::ReceiveList(CArchive& ar, kestProjects& root, qint32 count)
 {
     if (count <= 0)
         return 0;
-    return ReceiveNodes(ar, root, count);
-}
 
-int kestProjects::ReceiveNodes(CArchive& ar, kestProjects& root, qint32 count)
-{
     // The list replaces whatever root linked to before.
     root.m_Next = root.m_SecondLink = root.m_ThirdLink = nullptr;
     // Nodes are made one at a time as their bytes arrive, so a count larger
