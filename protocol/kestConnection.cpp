@@ -11,57 +11,36 @@
 #include "protocol/kestResponseInfo.h"
 #include "protocol/kestTimer.h"
 
+#include <new>
+
 #include <chrono>
 #include <thread>
 
-namespace {
-
-// Closes the socket once, whichever way the exchange ends.
-class SocketGuard
-{
-public:
-    explicit SocketGuard(SOCKET& socket) : m_socket(socket) {}
-    ~SocketGuard() { Close(); }
-    void Close()
-    {
-        if (m_socket != INVALID_SOCKET) {
-            HardCloseSocket(m_socket);
-            m_socket = INVALID_SOCKET;
-        }
-    }
-    SOCKET Release()
-    {
-        const SOCKET s = m_socket;
-        m_socket = INVALID_SOCKET;
-        return s;
-    }
-
-private:
-    SOCKET& m_socket;
-};
-
-// Runs one step of an exchange and turns what it throws into a result code:
-// 1 for memory, 40 for the framework's archive and file failures and for the
-// stream's; 0 when it ran through.
-template <typename Step> int resultOf(Step step)
+int kestConnection::RunGuarded(const std::function<void()>& step)
 {
     int result = 0;
     try {
         step();
     } catch (CMemoryException* e) {
-        kestConnection::OnMemoryException(e, result);
+        OnMemoryException(e, result);
     } catch (CArchiveException* e) {
-        kestConnection::OnArchiveException(e, result);
+        OnArchiveException(e, result);
     } catch (CFileException* e) {
-        kestConnection::OnFileException(e, result);
+        OnFileException(e, result);
+    } catch (CException* e) {
+        // Any other framework failure on the way is a failed exchange too.
+        e->Delete();
+        result = 40;
     } catch (XMLStoreException* e) {
         XMLStoreException::Delete(e);
         result = 40;
+    } catch (const std::bad_alloc&) {
+        result = 1;
+    } catch (int code) {
+        result = code != 0 ? code : 40;
     }
     return result;
 }
-
-} // namespace
 
 kestConnection::kestConnection() = default;
 
@@ -182,7 +161,7 @@ bool kestConnection::Connect(int requestCode, SOCKET& socket, kestError& error)
         error.SetErrorCode(40);
         return false;
     }
-    SocketGuard guard(s);
+    HardCloseGuard guard(s);
     SetHardCloseOption(s);
 
     kestError reply;
@@ -226,9 +205,9 @@ bool kestConnection::Transact(kestRequestInfo* request, kestResponseInfo* respon
         return false;
     auto lock = LockRequests();
     SOCKET socket = INVALID_SOCKET;
-    SocketGuard guard(socket);
+    HardCloseGuard guard(socket);
     int result = 0;
-    const int failure = resultOf([&] {
+    const int failure = RunGuarded([&] {
         if (!request->IsValid()) {
             result = 13;
             return;
@@ -272,15 +251,15 @@ kestError kestConnection::TestConnection()
     timer.Start();
     SOCKET socket = m_requestEndpoint.Connect(kTestConnectionTimeoutMs);
     timer.Stop();
-    OutputDebugString(QString::asprintf("Connected: [%d] Time elapsed: %.2f\r\n", socket != INVALID_SOCKET ? 1 : 0,
-                                        double(timer.GetElapsedSeconds())));
+    OutputDebugString(QString::asprintf("Connected: [%d] Time elapsed: %.2f\r\n",
+                                        socket != INVALID_SOCKET ? 1 : 0, double(timer.GetElapsedSeconds())));
     if (socket == INVALID_SOCKET)
         return kestError(41);
 
-    SocketGuard guard(socket);
+    HardCloseGuard guard(socket);
     SetHardCloseOption(socket);
     // The server's answer does not decide the test: it accepted us.
-    const int result = resultOf([&] {
+    const int result = RunGuarded([&] {
         kestError reply;
         exchangeHeader(socket, 10, reply);
     });
@@ -291,7 +270,7 @@ bool kestConnection::Login(kestError& error)
 {
     auto lock = LockRequests();
     bool connected = false;
-    const int result = resultOf([&] {
+    const int result = RunGuarded([&] {
         SOCKET socket = INVALID_SOCKET;
         connected = Connect(15, socket, error);
         if (connected)

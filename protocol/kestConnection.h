@@ -15,16 +15,41 @@
 #include "protocol/kestError.h"
 #include "protocol/kestRequestHeader.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <mutex>
 
 class CArchiveException;
 class CFileException;
 class CMemoryException;
+class kestPXVRequestInfo;
+class kestPreviewBitmap;
+class kestPreviewDrawer;
+class kestPreviewInfo;
+class kestPreviewWindow;
+class kestPXVResponseInfo;
+class kestAcadDrawingDataMap;
+class kestAcadTitleBlockOptions;
+class kestArrayValidStatuses;
+class kestCustPropDefsInfo;
+class kestDeleteRevInfo;
+class kestDocRevInfo2;
+class kestDocumentInfo2;
+class kestDocumentSummary;
 class kestGlobalSettings;
+class kestPropertyInfo;
+class kestQvOleMappingInfo;
 class kestRequestInfo;
 class kestResponseInfo;
+class kestRevSchemeInfo;
+class kestStatusInfo;
+class kestStatusSet;
+class kestUserInfo;
+class kestVaultStatusInfo;
 
 class kestConnection
 {
@@ -46,8 +71,8 @@ public:
     kestConnection& operator=(const kestConnection&) = delete;
 
     // True when both endpoints were resolved.
-    bool Init(const QString& host, int requestPort, int dataPort, const QString& user, const QString& password,
-              int clientType, int restricted);
+    bool Init(const QString& host, int requestPort, int dataPort, const QString& user,
+              const QString& password, int clientType, int restricted);
     bool SetLogin(const QString& user, const QString& password, const QString& host);
     // The project that travels in the header of every later request.
     void SetProject(const QString& project);
@@ -71,6 +96,103 @@ public:
 
     // Request 29: fills the caller's record; true when the code is 0.
     bool GetGlobalSettings(kestGlobalSettings* settings, int& code);
+
+    // The positional operations. Each builds its request and response, runs
+    // one exchange and copies the answer out; no server message reaches the
+    // caller. Unless said otherwise, the copies are made whatever the code,
+    // so a caller tests the result first. A missing record that would have to
+    // be filled or read refuses the call with 13 before anything is sent; a
+    // missing response object gives 1.
+    // The project becomes the current project first.
+    bool GetDocumentSummary(const QString& name, const QString& project, kestDocumentSummary* summary,
+                            int& code);
+    // The project becomes the current project first. The bytes are the
+    // caller's, also after a failure; the type is 0 before the exchange.
+    bool GetPreviewBitmap(const QString& doc, const QString& rev, const QString& config,
+                          const QString& project, qint32& dataSize, qint32& previewType, QByteArray& data,
+                          int& code);
+    // The record is cleared before the exchange.
+    kestError GetUserInfo(const QString& user, kestUserInfo* info);
+    kestError SetUserInfo(kestUserInfo* info);
+    // Sent once more when the server answers 48; the second answer is final.
+    bool GetDocumentInfo(const QString& doc, kestDocumentInfo2* info, int& code);
+    bool GetDocumentInfo(const QString& doc, bool latestOnly, kestDocumentInfo2* info, int& code);
+    // An empty document name is refused with 13. The bytes are the caller's.
+    bool GetPXVFile(const QString& doc, const QString& rev, QByteArray& data, qint32& size, int& code);
+    bool GetPXVFile2(const QString& doc, const QString& rev, QByteArray& data, qint32& size, int& code);
+    // Project, Doc and Revs go out; the archive data is sent empty.
+    kestError DeleteRev(kestDeleteRevInfo* info);
+    bool GetCustPropInfo(kestCustPropDefsInfo* info, int& code);
+    bool GetCustPropInfoAlt(kestCustPropDefsInfo* info, int& code);
+    bool GetStatusInfo(kestStatusInfo* info, int& code);
+    bool SetStatusSet(kestStatusSet* set, int& code);
+    // The new name is trimmed in place before it is sent.
+    kestError RenameDoc(const QString& project, const QString& doc, QString& newDoc);
+    kestError GetAcadDrawingInfo(kestAcadDrawingDataMap* map, kestAcadTitleBlockOptions* options);
+    // One time per document.
+    kestError SetForwardDocsCreatedTime(const QStringList& docs, const QStringList& configs,
+                                        const QList<qint64>& times);
+    // Project, Doc and Revs go out; the record's MissingDirs are replaced.
+    kestError RestoreRev(kestDeleteRevInfo* info);
+    // The list is replaced by the answer, emptied when the exchange failed.
+    kestError GetGroups(QStringList& groups);
+    // Both lists are replaced only when the code is 0.
+    kestError GetGroupUsers(const QString& group, QStringList& users, QStringList& groups);
+    kestError IsTopLevel(const QString& doc, bool& isTopLevel);
+    kestError GetQvMappingInfo(kestQvOleMappingInfo* info);
+    kestError GetOleMappingInfo(kestQvOleMappingInfo* info);
+    kestError GetPropertyInfo(const QString& doc, const QString& rev, const QString& config,
+                              kestPropertyInfo* info);
+    kestError SetTreeUpdateMode(int mode);
+    kestError GetTreeUpdateMode(int& mode);
+    kestError GetDocStatus(const QString& doc, const QString& rev, QString& status, bool& isNewDocStatus);
+    kestError GetUpdateStamp(const QString& doc, const QString& rev, int& updateStamp);
+    kestError GetRevisionLevel(const QString& rev, int& revLevel, bool& workingCopy);
+    // The record is replaced by the server's progress record.
+    kestError GetVaultStatus(kestVaultStatusInfo* info);
+    kestError CanVaultUseDirectory(const QString& directory, bool& canUseDirectory);
+    int GetDocumentRevInfo(const QString& doc, const QString& rev, kestDocRevInfo2* info);
+    kestError SetOwnership(const QString& doc, const QString& owner);
+    bool RollbackToRev(const QString& project, const QString& doc, const QString& rev, int& code);
+    kestError GetTavrinVersion(const QString& doc, const QString& rev, int& version);
+    // The list is replaced by one record per document.
+    kestError ArrayValidateStatusValue(const QStringList& docs, const QStringList& statuses,
+                                       QList<kestError>& results);
+    kestError ArrayValidStatuses(const QStringList& docs, kestArrayValidStatuses* info);
+    kestError GetRevSchemeInfo(kestRevSchemeInfo* info);
+    kestError AddAttachment(const QString& docToAttach, const QStringList& attachToDocuments);
+    kestError RemoveAttachment(const QString& docToRemove, const QString& removeFromDocument);
+    // The caller's response is read in place; true when its code is 0.
+    bool GetWhereUsed(const QString& doc, const QString& rev, const QString& project,
+                      kestResponseInfo* response, int unused = 0);
+    bool GetDocAccessInfo(const QString& doc, kestResponseInfo* response);
+    // The three texts are trimmed; an empty document, extension or revision
+    // is refused with 13. The flag is false unless the code is 0.
+    bool GetHasAssociatedFile(const QString& doc, const QString& ext, const QString& rev,
+                              bool& hasAssociatedFile, int& code);
+    kestError GetDocFullPath(const QString& doc, QString& docFullPath, const QStringList& hiddenProjects);
+    // Any request with any response; the code is the response's.
+    bool RunRequest(kestRequestInfo* request, kestResponseInfo* response, int& code);
+
+    // What draws preview data; the application's, not owned. Without one no
+    // preview is drawn.
+    void SetPreviewDrawer(kestPreviewDrawer* drawer);
+    // Fetches a preview with an empty current project and fills the holder:
+    // a drawn bitmap (kind 1) or a playable metafile (kind 2). A missing
+    // holder is refused with 13.
+    bool GetPreviewInfo(const QString& doc, const QString& rev, const QString& config,
+                        kestPreviewWindow* window, kestPreviewInfo* info, int width, int height, int margin,
+                        int& code);
+    // Fetches a preview under the given project and draws it into the slot;
+    // a preview that cannot be drawn gives 1.
+    bool DrawPreview(const QString& doc, const QString& rev, const QString& config, const QString& project,
+                     kestPreviewWindow* window, kestPreviewBitmap& bitmap, int width, int height, int margin,
+                     int& code);
+
+    // Runs one step of an exchange and turns whatever it throws into a result
+    // code: 1 for memory, 40 for the framework's and the stream's failures,
+    // a thrown int as itself; 0 when it ran through.
+    static int RunGuarded(const std::function<void()>& step);
 
     static int OnMemoryException(CMemoryException* e, int& result);
     static int OnArchiveException(CArchiveException* e, int& result);
@@ -102,6 +224,9 @@ private:
     // The header block out and the reply's error in; XMLStoreException and
     // the framework's exceptions reach the caller.
     void exchangeHeader(SOCKET socket, int requestCode, kestError& reply);
+    // The viewer-file exchange, whose classes stand outside the request family.
+    bool getViewerFile(int requestCode, kestPXVRequestInfo& request, kestPXVResponseInfo& response,
+                       QByteArray& data, qint32& size, int& code);
 
     mutable std::recursive_mutex m_lock;
     QString m_project;
@@ -116,4 +241,5 @@ private:
     kestEndpoint m_dataEndpoint;
     bool m_loggedIn = false;
     bool m_restricted = false;
+    kestPreviewDrawer* m_previewDrawer = nullptr;
 };

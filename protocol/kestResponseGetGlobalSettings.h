@@ -10,16 +10,6 @@
 class kestResponseGetGlobalSettings : public kestResponseInfoTempl<kestGlobalSettings>
 {
 public:
-    // False for a null record. A record the response made itself is freed
-    // when another takes its place.
-    bool SetPayload(kestGlobalSettings* settings, bool owns)
-    {
-        if (!settings)
-            return false;
-        const bool ownedBefore = OwnsPayload();
-        kestGlobalSettings* previous = kestResponseInfoTempl<kestGlobalSettings>::SetPayload(settings, owns);
-        if (ownedBefore && previous != settings)
-            delete previous;
-        return true;
-    }
+    // False for a null record.
+    bool SetPayload(kestGlobalSettings* settings, bool owns) { return InstallPayload(settings, owns); }
 };

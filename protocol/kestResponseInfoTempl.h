@@ -26,6 +26,18 @@ public:
         m_owns = owns;
         return previous;
     }
+    // Refuses a null record; a record the object made itself is freed when
+    // another takes its place.
+    bool InstallPayload(T* payload, bool owns)
+    {
+        if (!payload)
+            return false;
+        const bool ownedBefore = m_owns;
+        T* previous = SetPayload(payload, owns);
+        if (ownedBefore && previous != payload)
+            delete previous;
+        return true;
+    }
     T* GetPayload() const { return m_payload; }
     bool OwnsPayload() const { return m_owns; }
 

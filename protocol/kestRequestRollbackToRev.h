@@ -1,0 +1,50 @@
+#pragma once
+// Rolls a document back to an earlier revision.
+
+#include "protocol/XMLStore.h"
+#include "protocol/kestRequestInfo.h"
+
+#include <QString>
+
+class kestRequestRollbackToRev : public kestRequestInfo
+{
+public:
+    kestRequestRollbackToRev() = default;
+
+    void SetProject(const QString& project) { m_Project = project; }
+    QString GetProject() const { return m_Project; }
+    void SetDoc(const QString& doc) { m_Doc = doc; }
+    QString GetDoc() const { return m_Doc; }
+    void SetRev(const QString& rev) { m_Rev = rev; }
+    QString GetRev() const { return m_Rev; }
+
+    int IsValid() const override { return !m_Project.isEmpty() || !m_Doc.isEmpty() || !m_Rev.isEmpty(); }
+    int GetRequestCode() const override { return 102; }
+
+    int Write(XMLStore& store) const override
+    {
+        if (!store.IsWriting())
+            return 0;
+        kestRequestInfo::Write(store);
+        store.WriteString("Project", m_Project);
+        store.WriteString("Doc", m_Doc);
+        store.WriteString("Rev", m_Rev);
+        return 1;
+    }
+
+    int Read(XMLStore& store) override
+    {
+        if (!store.IsReading())
+            return 0;
+        kestRequestInfo::Read(store);
+        m_Project = store.ReadString("Project");
+        m_Doc = store.ReadString("Doc");
+        m_Rev = store.ReadString("Rev");
+        return 1;
+    }
+
+private:
+    QString m_Project;
+    QString m_Doc;
+    QString m_Rev;
+};
