@@ -3,13 +3,17 @@
 // the outputs. A small server on loopback answers every connection with the
 // input and then waits for the client's abortive close.
 
+#include "model/kestArrayOfCStringArrays.h"
 #include "model/kestCatalogStatus.h"
+#include "model/kestCustPropDefsInfo.h"
+#include "model/kestDeleteRevInfo.h"
 #include "model/kestFileData.h"
 #include "model/kestGlobalSettings.h"
 #include "model/kestProjectInfo.h"
 #include "model/kestProjects.h"
 #include "model/kestRevisionInfo.h"
 #include "model/kestServerInfo.h"
+#include "model/kestStatusInfo.h"
 #include "model/kestUserInfo.h"
 #include "model/kestVaultStartupInfo.h"
 #include "platform/CMemFile.h"
@@ -156,7 +160,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     connection.GetCatalogStatus(catalog);
     int error = 0;
     connection.Request1000(text, error);
-    // A positional answer block.
+    // Positional answer blocks.
     connection.SetUserInfo(kestUserInfo());
+    kestUserInfo user;
+    connection.GetUserInfo("u", user);
+    kestCustPropDefsInfo defs;
+    connection.GetCustPropInfo(defs);
+    kestStatusInfo workflow;
+    connection.GetStatusInfo(workflow);
+    kestUnusedNonRevManagedDocsInfo unused;
+    connection.GetUnusedNonRevManagedDocsInfo(unused);
+    kestDeleteRevInfo revisions;
+    revisions.m_Project = "p";
+    connection.GetRevData(revisions);
+    connection.RestoreRev(revisions);
     return 0;
 }

@@ -1,8 +1,11 @@
 #include "protocol/kestAdminConnection.h"
 
 #include "model/kestAcadDrawingInfo.h"
+#include "model/kestArrayOfCStringArrays.h"
 #include "model/kestCatalogStatus.h"
 #include "model/kestCopyProjectInfo.h"
+#include "model/kestCustPropDefsInfo.h"
+#include "model/kestDeleteRevInfo.h"
 #include "model/kestFileData.h"
 #include "model/kestGlobalSettings.h"
 #include "model/kestNotificationInfo.h"
@@ -11,6 +14,7 @@
 #include "model/kestQvOleMappingInfo.h"
 #include "model/kestRevisionInfo.h"
 #include "model/kestServerInfo.h"
+#include "model/kestStatusInfo.h"
 #include "model/kestUserInfo.h"
 #include "model/kestVaultRepairInfo.h"
 #include "model/kestVaultStartupInfo.h"
@@ -25,8 +29,29 @@
 #include "protocol/kestException.h"
 #include "protocol/kestNetContainer.h"
 #include "protocol/kestRawSocketFile.h"
+#include "protocol/kestRequestDeleteRev.h"
+#include "protocol/kestRequestGetAcadDrawingInfo.h"
+#include "protocol/kestRequestGetCustPropInfo.h"
+#include "protocol/kestRequestGetNotificationInfo.h"
+#include "protocol/kestRequestGetOleMappingInfo.h"
+#include "protocol/kestRequestGetQvMappingInfo.h"
+#include "protocol/kestRequestGetStatusInfo.h"
+#include "protocol/kestRequestGetUnusedNonRevManagedDocsInfo.h"
+#include "protocol/kestRequestGetUserInfo.h"
 #include "protocol/kestRequestInfoTempl.h"
+#include "protocol/kestRequestRestoreRev.h"
+#include "protocol/kestRequestRevData.h"
+#include "protocol/kestRequestSetCustPropInfo.h"
+#include "protocol/kestRequestSetStatusInfo.h"
+#include "protocol/kestRequestTestMSMQConnection.h"
+#include "protocol/kestResponseDeleteRev.h"
+#include "protocol/kestResponseGetCustPropInfo.h"
+#include "protocol/kestResponseGetStatusInfo.h"
 #include "protocol/kestResponseInfoTempl.h"
+#include "protocol/kestResponseRestoreRev.h"
+#include "protocol/kestResponseRevData.h"
+#include "protocol/kestResponseSetCustPropInfo.h"
+#include "protocol/kestResponseSetStatusInfo.h"
 
 #include <QtEndian>
 
@@ -758,6 +783,32 @@ kestError sendRecord(kestAdminConnection& connection, int requestCode, const Rec
     return response.GetError();
 }
 
+// Reads one record the caller keeps into the answer's payload.
+template <typename Record>
+kestError fetchRecord(kestAdminConnection& connection, kestRequestInfo& request, Record& record)
+{
+    kestResponseInfoTempl<Record> response;
+    response.SetPayload(&record, false);
+    connection.Transact(&request, &response);
+    return response.GetError();
+}
+
+int getCustPropInfo(kestAdminConnection& connection, int requestCode, kestCustPropDefsInfo& info)
+{
+    kestRequestGetCustPropInfo request(requestCode);
+    kestResponseGetCustPropInfo response;
+    response.SetPayload(&info);
+    return connection.Transact(&request, &response);
+}
+
+int setCustPropInfo(kestAdminConnection& connection, int requestCode, kestCustPropDefsInfo& info)
+{
+    kestRequestSetCustPropInfo request(requestCode);
+    request.SetPayload(&info);
+    kestResponseSetCustPropInfo response;
+    return connection.Transact(&request, &response);
+}
+
 } // namespace
 
 int kestAdminConnection::SetRevisionInfo(const kestRevisionInfo& info)
@@ -765,9 +816,58 @@ int kestAdminConnection::SetRevisionInfo(const kestRevisionInfo& info)
     return sendRecord(*this, 1017, info).GetErrorCode();
 }
 
+int kestAdminConnection::GetCustPropInfo(kestCustPropDefsInfo& info)
+{
+    return getCustPropInfo(*this, 1044, info);
+}
+
+int kestAdminConnection::SetCustPropInfo(kestCustPropDefsInfo& info)
+{
+    return setCustPropInfo(*this, 1045, info);
+}
+
+int kestAdminConnection::SetStatusInfo(kestStatusInfo& info)
+{
+    kestRequestSetStatusInfo request;
+    request.SetPayload(&info);
+    kestResponseSetStatusInfo response;
+    return Transact(&request, &response);
+}
+
+int kestAdminConnection::GetStatusInfo(kestStatusInfo& info)
+{
+    kestRequestGetStatusInfo request(1047);
+    kestResponseGetStatusInfo response;
+    response.SetPayload(&info, false);
+    return Transact(&request, &response);
+}
+
+int kestAdminConnection::GetNotificationInfo(kestNotificationInfo& info)
+{
+    kestRequestGetNotificationInfo request;
+    return fetchRecord(*this, request, info).GetErrorCode();
+}
+
 int kestAdminConnection::SetNotificationInfo(const kestNotificationInfo& info)
 {
     return sendRecord(*this, 1049, info).GetErrorCode();
+}
+
+kestError kestAdminConnection::TestMSMQConnection()
+{
+    kestRequestTestMSMQConnection request;
+    kestResponseInfo response;
+    Transact(&request, &response);
+    return response.GetError();
+}
+
+kestError kestAdminConnection::GetAcadDrawingInfo(kestAcadDrawingDataMap& map,
+                                                  kestAcadTitleBlockOptions& options)
+{
+    kestAcadDrawingInfo info;
+    info.Init(&map, &options, 0);
+    kestRequestGetAcadDrawingInfo request(1051);
+    return fetchRecord(*this, request, info);
 }
 
 kestError kestAdminConnection::SetAcadDrawingInfo(kestAcadDrawingDataMap& map,
@@ -776,6 +876,14 @@ kestError kestAdminConnection::SetAcadDrawingInfo(kestAcadDrawingDataMap& map,
     kestAcadDrawingInfo info;
     info.Init(&map, &options, 0);
     return sendRecord(*this, 1052, info);
+}
+
+kestError kestAdminConnection::GetUserInfo(const QString& user, kestUserInfo& info)
+{
+    info.Clear();
+    kestRequestGetUserInfo request(1053);
+    request.SetUser(user);
+    return fetchRecord(*this, request, info);
 }
 
 kestError kestAdminConnection::SetUserInfo(const kestUserInfo& info)
@@ -788,14 +896,83 @@ kestError kestAdminConnection::SetOleMappingInfo(const kestQvOleMappingInfo& map
     return sendRecord(*this, 1058, mapping);
 }
 
+kestError kestAdminConnection::GetOleMappingInfo(kestQvOleMappingInfo& mapping)
+{
+    kestRequestGetOleMappingInfo request(1059);
+    return fetchRecord(*this, request, mapping);
+}
+
 kestError kestAdminConnection::SetQvMappingInfo(const kestQvOleMappingInfo& mapping)
 {
     return sendRecord(*this, 1060, mapping);
 }
 
+kestError kestAdminConnection::GetQvMappingInfo(kestQvOleMappingInfo& mapping)
+{
+    kestRequestGetQvMappingInfo request(1061);
+    return fetchRecord(*this, request, mapping);
+}
+
 kestError kestAdminConnection::CopyProject(const kestCopyProjectInfo& info)
 {
     return sendRecord(*this, 1064, info);
+}
+
+int kestAdminConnection::GetCustPropInfoAlt(kestCustPropDefsInfo& info)
+{
+    return getCustPropInfo(*this, 1065, info);
+}
+
+int kestAdminConnection::SetCustPropInfoAlt(kestCustPropDefsInfo& info)
+{
+    return setCustPropInfo(*this, 1066, info);
+}
+
+kestError kestAdminConnection::GetUnusedNonRevManagedDocsInfo(kestUnusedNonRevManagedDocsInfo& info)
+{
+    kestRequestGetUnusedNonRevManagedDocsInfo request;
+    return kestError(fetchRecord(*this, request, info).GetErrorCode());
+}
+
+kestError kestAdminConnection::GetRevData(kestDeleteRevInfo& info)
+{
+    kestRequestRevData request;
+    request.SetProject(info.m_Project);
+    request.SetDoc(info.m_Doc);
+    request.SetArchiveData(info.m_ArchiveData);
+    request.SetRestoreData(info.m_RestoreData);
+    kestResponseRevData response;
+    Transact(&request, &response);
+    response.GetArchiveData(info.m_ArchiveData);
+    response.GetRestoreData(info.m_RestoreData);
+    return response.GetError();
+}
+
+kestError kestAdminConnection::DeleteRev(kestDeleteRevInfo& info)
+{
+    kestRequestDeleteRev request;
+    request.SetProject(info.m_Project);
+    request.SetDoc(info.m_Doc);
+    request.SetRevs(info.m_Revs);
+    request.SetArchiveData(info.m_ArchiveData);
+    kestResponseDeleteRev response;
+    Transact(&request, &response);
+    return response.GetError();
+}
+
+kestError kestAdminConnection::RestoreRev(kestDeleteRevInfo& info)
+{
+    kestRequestRestoreRev request;
+    request.SetProject(info.m_Project);
+    request.SetDoc(info.m_Doc);
+    request.SetRevs(info.m_Revs);
+    request.SetRestoreData(info.m_RestoreData);
+    // The server fills the list; ours never travels.
+    request.SetMissingDirs(QStringList());
+    kestResponseRestoreRev response;
+    Transact(&request, &response);
+    response.GetMissingDirs(info.m_MissingDirs);
+    return response.GetError();
 }
 
 QString kestAdminConnection::GetUserName() const

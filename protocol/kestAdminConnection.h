@@ -35,6 +35,8 @@ class kestAcadDrawingDataMap;
 class kestAcadTitleBlockOptions;
 class kestCatalogStatus;
 class kestCopyProjectInfo;
+class kestCustPropDefsInfo;
+class kestDeleteRevInfo;
 class kestNotificationInfo;
 class kestQvOleMappingInfo;
 class kestRequestInfo;
@@ -46,6 +48,8 @@ class kestProjectInfo;
 class kestProjects;
 class kestRevisionInfo;
 class kestServerInfo;
+class kestStatusInfo;
+class kestUnusedNonRevManagedDocsInfo;
 class kestVaultRepairInfo;
 class kestVaultStartupInfo;
 
@@ -179,14 +183,38 @@ public:
     // the response already holds one.
     int Transact(kestRequestInfo* request, kestResponseInfo* response);
 
-    // Records sent in the positional value stream.
+    // Records read and sent in the positional value stream. A record to fill
+    // is the caller's and is read in place, as far as the answer went.
     int SetRevisionInfo(const kestRevisionInfo& info);
+    int GetCustPropInfo(kestCustPropDefsInfo& info);
+    int SetCustPropInfo(kestCustPropDefsInfo& info);
+    int SetStatusInfo(kestStatusInfo& info);
+    int GetStatusInfo(kestStatusInfo& info);
+    int GetNotificationInfo(kestNotificationInfo& info);
     int SetNotificationInfo(const kestNotificationInfo& info);
+    // The server's test of its message queue; 750 carries a text to show.
+    kestError TestMSMQConnection();
+    kestError GetAcadDrawingInfo(kestAcadDrawingDataMap& map, kestAcadTitleBlockOptions& options);
     kestError SetAcadDrawingInfo(kestAcadDrawingDataMap& map, kestAcadTitleBlockOptions& options);
+    // The record is cleared before anything is sent.
+    kestError GetUserInfo(const QString& user, kestUserInfo& info);
     kestError SetUserInfo(const kestUserInfo& info);
     kestError SetOleMappingInfo(const kestQvOleMappingInfo& mapping);
+    kestError GetOleMappingInfo(kestQvOleMappingInfo& mapping);
     kestError SetQvMappingInfo(const kestQvOleMappingInfo& mapping);
+    kestError GetQvMappingInfo(kestQvOleMappingInfo& mapping);
     kestError CopyProject(const kestCopyProjectInfo& info);
+    int GetCustPropInfoAlt(kestCustPropDefsInfo& info);
+    int SetCustPropInfoAlt(kestCustPropDefsInfo& info);
+    // The code alone, with no text.
+    kestError GetUnusedNonRevManagedDocsInfo(kestUnusedNonRevManagedDocsInfo& info);
+
+    // Revisions that may be archived or restored, and their deletion and
+    // restoring. The lists the server answers replace the record's own,
+    // whatever the result.
+    kestError GetRevData(kestDeleteRevInfo& info);
+    kestError DeleteRev(kestDeleteRevInfo& info);
+    kestError RestoreRev(kestDeleteRevInfo& info);
 
     // The logged-in administrator's name and password; each setter changes
     // the field and the header's copy together.

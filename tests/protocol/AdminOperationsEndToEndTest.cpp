@@ -1,14 +1,20 @@
 // The admin connection's project, server, vault, catalog and further
 // operations against the test vault server on loopback.
 
+#include "model/kestAcadDrawingData.h"
+#include "model/kestArrayOfCStringArrays.h"
 #include "model/kestCatalogStatus.h"
 #include "model/kestCopyProjectInfo.h"
+#include "model/kestCustPropDefsInfo.h"
+#include "model/kestDeleteRevInfo.h"
 #include "model/kestFileData.h"
 #include "model/kestNotificationInfo.h"
 #include "model/kestProjectInfo.h"
 #include "model/kestProjects.h"
+#include "model/kestQvOleMappingInfo.h"
 #include "model/kestRevisionInfo.h"
 #include "model/kestServerInfo.h"
+#include "model/kestStatusInfo.h"
 #include "model/kestUserInfo.h"
 #include "model/kestVaultRepairInfo.h"
 #include "model/kestVaultStartupInfo.h"
@@ -326,4 +332,125 @@ TEST_F(AdminOperationsEndToEnd, ServerFaultsBecomeCodes)
     EXPECT_EQ(m_admin.SetUserInfo(kestUserInfo()).GetErrorCode(), 41);
     kestProjects root;
     EXPECT_EQ(m_admin.GetProjects(root), 41);
+}
+
+TEST_F(AdminOperationsEndToEnd, PositionalRecordsRoundTrip)
+{
+    kestUserInfo ann;
+    ann.m_Comment = "stale";
+    EXPECT_EQ(m_admin.GetUserInfo("ann", ann).GetErrorCode(), 0);
+    EXPECT_EQ(ann.m_UserName, "ann");
+    EXPECT_TRUE(ann.m_IsAdmin);
+    EXPECT_TRUE(ann.m_Comment.isEmpty());
+    kestUserInfo nobody;
+    EXPECT_EQ(m_admin.GetUserInfo("nobody", nobody).GetErrorCode(), 23);
+
+    kestNotificationInfo notify;
+    notify.m_DeleteDocNotify = true;
+    notify.m_FormatName = "html";
+    EXPECT_EQ(m_admin.SetNotificationInfo(notify), 0);
+    kestNotificationInfo notifyBack;
+    EXPECT_EQ(m_admin.GetNotificationInfo(notifyBack), 0);
+    EXPECT_TRUE(notifyBack.m_DeleteDocNotify);
+    EXPECT_EQ(notifyBack.m_FormatName, "html");
+
+    m_server.State().SetQueueReachable(false);
+    const kestError queue = m_admin.TestMSMQConnection();
+    EXPECT_EQ(queue.GetErrorCode(), 750);
+    EXPECT_FALSE(queue.GetErrorMessage().isEmpty());
+    m_server.State().SetQueueReachable(true);
+    EXPECT_EQ(m_admin.TestMSMQConnection().GetErrorCode(), 0);
+
+    kestCustPropDefsInfo defs;
+    defs.AddEntry()->SetName("Title");
+    EXPECT_EQ(m_admin.SetCustPropInfo(defs), 0);
+    kestCustPropDefsInfo defsBack;
+    EXPECT_EQ(m_admin.GetCustPropInfo(defsBack), 0);
+    ASSERT_EQ(defsBack.GetCount(), 1);
+    kestCustPropDefsInfo defsAlt;
+    EXPECT_EQ(m_admin.GetCustPropInfoAlt(defsAlt), 0);
+    EXPECT_EQ(defsAlt.GetCount(), 1);
+    EXPECT_EQ(m_admin.SetCustPropInfoAlt(defsBack), 0);
+
+    kestStatusInfo workflow;
+    workflow.AddItem()->SetValue("Released");
+    EXPECT_EQ(m_admin.SetStatusInfo(workflow), 0);
+    kestStatusInfo workflowBack;
+    EXPECT_EQ(m_admin.GetStatusInfo(workflowBack), 0);
+    EXPECT_EQ(workflowBack.GetItemCount(), 1);
+
+    kestQvOleMappingInfo qv;
+    qv.AddMapping("Title", "DESC");
+    EXPECT_EQ(m_admin.SetQvMappingInfo(qv).GetErrorCode(), 0);
+    kestQvOleMappingInfo ole;
+    ole.AddMapping("Weight", "Mass");
+    ole.AddMapping("Part", "Number");
+    EXPECT_EQ(m_admin.SetOleMappingInfo(ole).GetErrorCode(), 0);
+    kestQvOleMappingInfo qvBack, oleBack;
+    EXPECT_EQ(m_admin.GetQvMappingInfo(qvBack).GetErrorCode(), 0);
+    EXPECT_EQ(m_admin.GetOleMappingInfo(oleBack).GetErrorCode(), 0);
+    EXPECT_EQ(qvBack.GetCount(), 1);
+    EXPECT_EQ(oleBack.GetCount(), 2);
+
+    kestAcadDrawingDataMap drawings;
+    auto* drawing = new kestAcadDrawingData();
+    drawing->SetBlockName("TITLE");
+    drawings.Add(drawing);
+    kestAcadTitleBlockOptions options;
+    options.m_DefaultSearch = 1;
+    EXPECT_EQ(m_admin.SetAcadDrawingInfo(drawings, options).GetErrorCode(), 0);
+    kestAcadDrawingDataMap drawingsBack;
+    kestAcadTitleBlockOptions optionsBack;
+    EXPECT_EQ(m_admin.GetAcadDrawingInfo(drawingsBack, optionsBack).GetErrorCode(), 0);
+    EXPECT_EQ(optionsBack.m_DefaultSearch, 1);
+
+    m_server.State().SetUnusedDocs({{"a.sldprt", "Toolbox", "1"}, {"b.sldprt", "Toolbox", "2"}});
+    kestUnusedNonRevManagedDocsInfo unused;
+    EXPECT_EQ(m_admin.GetUnusedNonRevManagedDocsInfo(unused).GetErrorCode(), 0);
+    EXPECT_EQ(unused.GetRowCount(), 2);
+}
+
+TEST_F(AdminOperationsEndToEnd, RevisionsAreListedDeletedAndRestored)
+{
+    ASSERT_EQ(m_admin.CreateProject("P", kestProjectInfo()), 0);
+    m_server.State().SetRevisionData("P", {"d.prt A", "d.prt B"}, {});
+    kestDeleteRevInfo info;
+    info.m_Project = "P";
+    EXPECT_EQ(m_admin.GetRevData(info).GetErrorCode(), 0);
+    EXPECT_EQ(info.m_ArchiveData, QStringList({"d.prt A", "d.prt B"}));
+
+    info.m_ArchiveData = QStringList{"d.prt A"};
+    EXPECT_EQ(m_admin.DeleteRev(info).GetErrorCode(), 0);
+    info.m_ArchiveData = QStringList{"gone"};
+    EXPECT_EQ(m_admin.DeleteRev(info).GetErrorCode(), 340);
+    EXPECT_EQ(m_admin.GetRevData(info).GetErrorCode(), 0);
+    EXPECT_EQ(info.m_ArchiveData, QStringList({"d.prt B"}));
+    EXPECT_EQ(info.m_RestoreData, QStringList({"d.prt A"}));
+
+    m_server.State().SetMissingArchiveDirs({"d.prt A"});
+    info.m_MissingDirs = QStringList{"stale"};
+    EXPECT_EQ(m_admin.RestoreRev(info).GetErrorCode(), 0);
+    EXPECT_EQ(info.m_MissingDirs, QStringList({"d.prt A"}));
+    m_server.State().SetMissingArchiveDirs({});
+    EXPECT_EQ(m_admin.RestoreRev(info).GetErrorCode(), 0);
+    EXPECT_TRUE(info.m_MissingDirs.isEmpty());
+    EXPECT_EQ(m_admin.GetRevData(info).GetErrorCode(), 0);
+    EXPECT_TRUE(info.m_RestoreData.isEmpty());
+
+    // A copy of a document into the project.
+    m_server.State().AddDocument("P", {"d.prt", "B", "ann"});
+    ASSERT_EQ(m_admin.CreateProject("Q", kestProjectInfo()), 0);
+    kestCopyProjectInfo copy;
+    copy.SetUser("ann");
+    kestCopyDocInfo* doc = copy.AddDoc();
+    doc->m_OldDoc = "d.prt";
+    doc->m_OldRev = "B";
+    doc->m_NewDoc = "e.prt";
+    doc->m_NewProject = "Q";
+    EXPECT_EQ(m_admin.CopyProject(copy).GetErrorCode(), 0);
+    kestFileData blockers;
+    EXPECT_EQ(m_admin.DeleteProject("Q", blockers), 301);
+    QStringList row;
+    ASSERT_TRUE(blockers.GetRow(0, row));
+    EXPECT_TRUE(row.contains("e.prt"));
 }
