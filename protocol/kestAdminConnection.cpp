@@ -128,6 +128,10 @@ template <typename Step> int failureOf(Step step)
         kestAdminConnection::OnArchiveException(e, result);
     } catch (CMemoryException* e) {
         kestAdminConnection::OnMemoryException(e, result);
+    } catch (CException* e) {
+        // Any other framework failure on the way is a broken exchange too.
+        e->Delete();
+        result = 45;
     } catch (XMLStoreException* e) {
         XMLStoreException::Delete(e);
         result = 40;

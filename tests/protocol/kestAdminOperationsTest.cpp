@@ -460,7 +460,7 @@ TEST(kestAdminOperations, StatusQueriesKeepTheLockMode)
         EXPECT_TRUE(server.At(i).header.endsWith(Le32(0))) << i;
 }
 
-TEST(kestAdminOperations, BlobBuildFailureSendsNothing)
+TEST(kestAdminOperations, FrameworkFailuresNeverLeaveTheConnection)
 {
     AdminPeer server([](int) { return Le32(0); });
     kestAdminConnection connection;
@@ -469,4 +469,9 @@ TEST(kestAdminOperations, BlobBuildFailureSendsNothing)
                   1019, kestAdminConnection::kOwnMode, [](CArchive&) { AfxThrowMemoryException(); }, nullptr),
               46);
     EXPECT_EQ(server.Accepted(), 0);
+    // Any other framework failure while the outputs are read.
+    EXPECT_EQ(connection.RunRequest(1001, kestAdminConnection::kOwnMode, nullptr,
+                                    [](CArchive&, int) { AfxThrowInvalidArgException(); }),
+              45);
+    server.At(0);
 }
