@@ -55,6 +55,10 @@
 
 #include <QtEndian>
 
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cerrno>
 #include <new>
 #include <type_traits>
 
@@ -105,6 +109,22 @@ template <typename Value> kestAdminConnection::ReadOutputs readOnSuccess(Value& 
         else
             in >> value;
     };
+}
+
+// True once the container's 8-byte header is there to read, without taking
+// it. The container itself takes a missing header for an empty file; here a
+// server that closed before sending one gave no file at all.
+bool containerHeaderArrives(SOCKET socket)
+{
+    const int ms = Socket::ReceiveTimeout();
+    timeval limit{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char head[8];
+    ssize_t got;
+    do {
+        got = ::recv(socket, head, sizeof head, MSG_PEEK | MSG_WAITALL);
+    } while (got < 0 && errno == EINTR);
+    return got == qsizetype(sizeof head);
 }
 
 QByteArray memFileBytes(const CMemFile& file)
@@ -593,6 +613,8 @@ int kestAdminConnection::GetServerFile(const QString& kind, CFile* file)
             // The loading archive took the result word alone, so the
             // container starts at the socket's next byte.
             const auto* socketFile = static_cast<const kestRawSocketFile*>(in.GetFile());
+            if (!containerHeaderArrives(socketFile->GetSocket()))
+                AfxThrowArchiveException(CArchiveException::endOfFile);
             kestNetContainer container(socketFile->GetSocket(), kestNetContainer::modeLoad);
             containerCode = container.Receive();
             if (containerCode != 0)

@@ -146,7 +146,8 @@ public:
     int GetVaultStartupInfo(kestVaultStartupInfo& info);
     int SetVaultStartupInfo(const kestVaultStartupInfo& info);
     // Writes the server file of the kind ("server", "email") into file; 13
-    // without a file, the container's own code when it does not arrive.
+    // without a file, 45 when the server closes before the container, the
+    // container's own code when its body does not arrive or inflate.
     int GetServerFile(const QString& kind, CFile* file);
     int ClearServerFile(const QString& kind);
     int IsServerOptionOn(qint32& on);

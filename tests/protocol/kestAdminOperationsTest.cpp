@@ -383,6 +383,9 @@ TEST(kestAdminOperations, ServerFileArrivesInAContainer)
         {"the file's bytes", Le32(0) + containerBytes(log), 0, log},
         {"an empty file writes nothing", Le32(0) + containerBytes({}), 0, {}},
         {"a refusal reads no container", Le32(12) + containerBytes(log), 12, {}},
+        // Mended: a server that closes instead of sending the file is no empty file.
+        {"no container at all", Le32(0), 45, {}},
+        {"a container header cut short", Le32(0) + Le32(5), 45, {}},
         {"a body cut short is the container's code", Le32(0) + containerBytes(log).left(20), 40, {}},
         {"a body that does not inflate", Le32(0) + Le32(100) + Le32(4) + hex("01020304"), 1, {}},
     };
