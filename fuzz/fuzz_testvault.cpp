@@ -1,15 +1,23 @@
 // The test vault's readers of client bytes: both header blocks, both forms
-// of the global settings, the admin parameter forms and records, and the
-// positional admin bodies run against a vault. The first byte picks the
-// parser; bad input must end in TestVaultError, never a crash.
+// of the global settings, the admin parameter forms and records, the
+// positional admin bodies run against a vault, the document, workflow and
+// property records, and the request port's positional bodies run against a
+// seeded vault. The first byte picks the parser (from 64 the document
+// records, from 128 a request-port body); bad input must end in
+// TestVaultError, never a crash.
 
 #include "testvault/TestVaultAdminRecords.h"
 #include "testvault/TestVaultAdminXml.h"
 #include "testvault/TestVaultError.h"
 #include "testvault/TestVaultGlobalSettings.h"
 #include "testvault/TestVaultHeader.h"
+#include "testvault/TestVaultPositionalRequests.h"
+#include "testvault/TestVaultProperties.h"
 #include "testvault/TestVaultReader.h"
+#include "testvault/TestVaultSeed.h"
 #include "testvault/TestVaultState.h"
+#include "testvault/TestVaultWorkflow.h"
+#include "testvault/TestVaultWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +29,59 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TestVaultBufferSource source(QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
     TestVaultReader in(source);
     try {
+        if (data[0] >= 128) {
+            // Request bodies: the low bits pick one of the positional requests.
+            static TestVaultState* state = [] {
+                auto* s = new TestVaultState;
+                TestVaultSeed::Demo(*s);
+                return s;
+            }();
+            static const QList<qint32> codes = [] {
+                QList<qint32> all;
+                for (qint32 code = 1; code < 2000; ++code) {
+                    if (TestVaultPositionalRequests::Handles(code))
+                        all.append(code);
+                }
+                return all;
+            }();
+            TestVaultHeader header;
+            header.User = QStringLiteral("admin");
+            header.Request = codes[(data[0] - 128) % codes.size()];
+            TestVaultWriter out;
+            TestVaultPositionalRequests::Run(header, in, *state, out);
+            return 0;
+        }
+        if (data[0] >= 64) {
+            switch ((data[0] - 64) % 6) {
+            case 0: {
+                TestVaultDocumentInfo info;
+                info.Read(in);
+                break;
+            }
+            case 1: {
+                TestVaultDocRev rev;
+                rev.Read(in);
+                break;
+            }
+            case 2: {
+                TestVaultStatusInfo info;
+                info.Read(in);
+                break;
+            }
+            case 3:
+                ReadStatusSet(in);
+                break;
+            case 4:
+                ReadMapping(in);
+                break;
+            default: {
+                TestVaultDrawingInfo info;
+                info.Read(in);
+                break;
+            }
+            }
+            return 0;
+        }
         switch (data[0] % 14) {
         case 0: {
             TestVaultHeader header;

@@ -42,6 +42,8 @@ public:
     bool GetCreatePreviewBitmap() const { return m_CreatePreviewBitmap; }
     QString GetExtraSubPath() const { return m_ExtraSubPath; }
     bool GetReleaseOwnership() const { return m_ReleaseOwnership; }
+    // Kept for the caller that gave it; no body carries it.
+    int GetStored() const { return m_stored; }
 
     int IsValid() const override { return !m_Doc.isEmpty(); }
     int GetRequestCode() const override { return 61; }

@@ -36,8 +36,9 @@ public:
     // valid picture (the slot is then null, or untouched when the header gives
     // a zero width or height). Metafile bits: played into the window's surface
     // within (0, 0, width, height), the slot untouched; false when the bits form
-    // no metafile. Encoded picture: decoded and drawn as a packed DIB. Any other
-    // kind draws nothing and gives true. No data or no window gives false.
+    // no metafile. Encoded picture: decoded and drawn as a packed DIB; false,
+    // the slot untouched, when the bytes decode to no picture. Any other kind
+    // draws nothing and gives true. No data or no window gives false.
     virtual bool DrawPreviewImage(int kind, QByteArray data, int size, kestPreviewWindow* window,
                                   kestPreviewBitmap& bitmap, int width, int height, int margin) = 0;
 

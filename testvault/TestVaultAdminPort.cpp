@@ -278,11 +278,11 @@ qint32 TestVaultAdminPort::run(const TestVaultHeader& h, TestVaultReader& in, Te
     }
     case kLockVault:
         if (ok())
-            result = state.LockVault(h.User);
+            result = h.Mode != 0 ? TestVaultState::kInvalidRequest : state.LockVault(h.User);
         break;
     case kUnlockVault:
         if (ok())
-            result = state.UnlockVault(h.User);
+            result = h.Mode != 0 ? TestVaultState::kInvalidRequest : state.UnlockVault(h.User);
         break;
     case kIsVaultLocked:
         out.Int(result);
@@ -339,12 +339,12 @@ qint32 TestVaultAdminPort::run(const TestVaultHeader& h, TestVaultReader& in, Te
     case kSetSingleUserMode: {
         const QString user = in.ArchiveString();
         if (ok())
-            result = state.SetSingleUserMode(h.User, user);
+            result = h.Mode != 0 ? TestVaultState::kInvalidRequest : state.SetSingleUserMode(h.User, user);
         break;
     }
     case kClearSingleUserMode:
         if (ok())
-            result = state.ClearSingleUserMode(h.User);
+            result = h.Mode != 0 ? TestVaultState::kInvalidRequest : state.ClearSingleUserMode(h.User);
         break;
     case kIsSingleUserMode:
         out.Int(result);

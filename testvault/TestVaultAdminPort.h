@@ -86,7 +86,8 @@ public:
     static constexpr int kRepairVault = 1502;
 
     // The queries a client sends with mode 0 whatever holds the vault; they
-    // pass the single-user check.
+    // pass the single-user check. The four requests that switch the lock and
+    // the single-user mode must carry mode 0 themselves, else kInvalidRequest.
     static bool IsStatusQuery(int request);
 
     static void Serve(TestVaultConnection& connection, TestVaultState& state, TestVaultRecord& record);

@@ -7,7 +7,6 @@
 #include "testvault/TestVaultState.h"
 #include "testvault/TestVaultWriter.h"
 
-
 namespace {
 
 // Records the vault keeps as the bytes the client sent (workflow, title-block
@@ -96,10 +95,11 @@ QByteArray TestVaultAdminXml::Run(int request, const QByteArray& body, TestVault
 
     switch (request) {
     case kSetRevisionInfo:
-        code = storePayload<TestVaultRevisionInfo>(in, request, code, [&](const TestVaultRevisionInfo& scheme) {
-            state.SetRevisionScheme(scheme);
-            return TestVaultState::kOk;
-        });
+        code =
+            storePayload<TestVaultRevisionInfo>(in, request, code, [&](const TestVaultRevisionInfo& scheme) {
+                state.SetRevisionScheme(scheme);
+                return TestVaultState::kOk;
+            });
         break;
     case kGetNotificationInfo: {
         requireCode(in, request);
@@ -109,10 +109,11 @@ QByteArray TestVaultAdminXml::Run(int request, const QByteArray& body, TestVault
         break;
     }
     case kSetNotificationInfo:
-        code = storePayload<TestVaultNotificationInfo>(in, request, code, [&](const TestVaultNotificationInfo& info) {
-            state.SetNotifications(info);
-            return TestVaultState::kOk;
-        });
+        code = storePayload<TestVaultNotificationInfo>(in, request, code,
+                                                       [&](const TestVaultNotificationInfo& info) {
+                                                           state.SetNotifications(info);
+                                                           return TestVaultState::kOk;
+                                                       });
         break;
     case kTestQueue:
         requireCode(in, request);
@@ -131,12 +132,13 @@ QByteArray TestVaultAdminXml::Run(int request, const QByteArray& body, TestVault
         break;
     }
     case kSetUserInfo:
-        code = storePayload<TestVaultUserInfo>(in, request, code,
-                                               [&](const TestVaultUserInfo& info) { return state.SetUserInfo(info); });
+        code = storePayload<TestVaultUserInfo>(
+            in, request, code, [&](const TestVaultUserInfo& info) { return state.SetUserInfo(info); });
         break;
     case kCopyProject:
         code = storePayload<TestVaultCopyProjectInfo>(
-            in, request, code, [&](const TestVaultCopyProjectInfo& copy) { return state.CopyDocuments(copy); });
+            in, request, code,
+            [&](const TestVaultCopyProjectInfo& copy) { return state.CopyDocuments(copy); });
         break;
     case kGetCustPropInfo:
     case kGetCustPropInfoAlt:

@@ -107,11 +107,17 @@ QStringList TestVaultReader::strings(qint64 count)
     return out;
 }
 
-QStringList TestVaultReader::PositionalArray()
+qint32 TestVaultReader::Count(qint64 minBytesEach, const char* what)
 {
     const qint32 count = Int();
+    requireAvailable(count, qMax<qint64>(1, minBytesEach), what);
+    return count;
+}
+
+QStringList TestVaultReader::PositionalArray()
+{
     // Each text takes at least its 8-byte marker and count.
-    requireAvailable(count, 8, "array count");
+    const qint32 count = Count(8, "array count");
     QStringList out;
     out.reserve(qMin(count, 1024));
     for (qint32 i = 0; i < count; ++i)

@@ -48,6 +48,9 @@ public:
 
     QString PositionalString();
     QStringList PositionalArray();
+    // A positional element count: refused when negative or when that many
+    // elements of at least minBytesEach bytes cannot follow.
+    qint32 Count(qint64 minBytesEach, const char* what);
 
     QString ArchiveString();
     quint32 ArchiveCount();

@@ -2,6 +2,7 @@
 
 #include "testvault/TestVaultConnection.h"
 #include "testvault/TestVaultError.h"
+#include "testvault/TestVaultPositionalRequests.h"
 #include "testvault/TestVaultReader.h"
 #include "testvault/TestVaultRecord.h"
 #include "testvault/TestVaultReplies.h"
@@ -38,6 +39,11 @@ int TestVaultRequestPort::headerResult(TestVaultState& state, const TestVaultRec
             return reply;
         return state.CheckLogin(h.User, h.Password);
     default:
+        if (TestVaultPositionalRequests::Handles(h.Request)) {
+            if (state.IsStarting())
+                return TestVaultState::kServerStarting;
+            return state.CheckLogin(h.User, h.Password);
+        }
         // Its body form is unknown here, so the exchange stops at the header.
         // A request this port learns gets a case here (with the login check)
         // and its body in Serve.
@@ -105,6 +111,14 @@ void TestVaultRequestPort::Serve(TestVaultConnection& connection, TestVaultState
         break;
     }
     default:
+        if (TestVaultPositionalRequests::Handles(record.Header.Request)) {
+            TestVaultBufferSource block(TestVaultReplies::ReadBlock(in, kMaxBodyBlock, "body"));
+            TestVaultReader body(block);
+            TestVaultWriter reply;
+            record.Result = TestVaultPositionalRequests::Run(record.Header, body, state, reply);
+            TestVaultReplies::RequireConsumed(block, "body block");
+            connection.Reply(TestVaultReplies::Block(reply.Bytes()));
+        }
         // The connection test and the login are the header exchange alone.
         break;
     }

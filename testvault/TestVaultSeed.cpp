@@ -1,6 +1,106 @@
 #include "testvault/TestVaultSeed.h"
 
+#include "testvault/TestVaultProperties.h"
 #include "testvault/TestVaultState.h"
+#include "testvault/TestVaultWorkflow.h"
+
+namespace {
+
+TestVaultRevision revision(const QString& name, const QString& status, const QString& description)
+{
+    TestVaultRevision rev;
+    rev.Record.Rev = name;
+    rev.Record.Properties = {{QStringLiteral("Description"), description},
+                             {QStringLiteral("Number"), QString()}};
+    TestVaultConfig config;
+    config.Name = QStringLiteral("Default");
+    config.Quantity = 1;
+    config.Properties = TestVaultPropertyList{{QStringLiteral("Material"), QStringLiteral("Steel")}};
+    rev.Record.Configs.push_back(config);
+    rev.Status = status;
+    rev.ModifiedDateTime = QStringLiteral("03/15/2011 14:05:09");
+    rev.SavedTime = 1300197909;
+    rev.TavrinVersion = 4000;
+    return rev;
+}
+
+void seedWorkflow(TestVaultState& state)
+{
+    TestVaultStatusInfo info;
+    info.Active = 1;
+    for (const QString& name : state.Statuses()) {
+        TestVaultStatusItem item{name, {}};
+        TestVaultStatusRule access;
+        access.Type = 5;
+        TestVaultStatusRule checkIn;
+        checkIn.Type = 1;
+        checkIn.Allow[0] = 1;
+        item.Rules = {access, checkIn};
+        info.Items.append(item);
+    }
+    TestVaultWorkflow::Store(state, info);
+}
+
+void seedProperties(TestVaultState& state)
+{
+    state.SetCustPropDefs(
+        {{QStringLiteral("Description"), 2, 0, 0, {}},
+         {QStringLiteral("Number"), 2, 0, 0, {}},
+         {QStringLiteral("Finish"), 0, 0, 2, {QStringLiteral("Red"), QStringLiteral("Green")}}});
+    TestVaultProperties::SetCadMapping(state, {{QStringLiteral("Description"), QStringLiteral("Description")},
+                                               {QStringLiteral("Number"), QStringLiteral("PartNo")}});
+    TestVaultProperties::SetOleMapping(state, {{QStringLiteral("Description"), QStringLiteral("Title")}});
+}
+
+void seedDocuments(TestVaultState& state)
+{
+    TestVaultDocument housing;
+    housing.Name = QStringLiteral("housing.sldprt");
+    housing.Project = QStringLiteral("Gearbox\\Housing");
+    housing.Owner = QStringLiteral("alice");
+    housing.Number = QStringLiteral("GB-100");
+    housing.Description = QStringLiteral("Gearbox housing");
+    housing.ItemType = 3;
+    housing.CreatedTime = 1300000000;
+    housing.Revisions = {
+        revision(QStringLiteral("A"), QStringLiteral("Released"), QStringLiteral("Gearbox housing")),
+        revision(QStringLiteral("B"), QStringLiteral("Work in Progress"), QStringLiteral("Gearbox housing"))};
+    housing.History = {{QStringLiteral("03/15/2011 14:05:09"), QStringLiteral("alice"),
+                        QStringLiteral("Checked in"), QStringLiteral("First issue")}};
+    state.Documents().AddDocument(housing);
+
+    TestVaultDocument gearbox;
+    gearbox.Name = QStringLiteral("gearbox.sldasm");
+    gearbox.Project = QStringLiteral("Gearbox");
+    gearbox.Owner = QStringLiteral("bob");
+    gearbox.Number = QStringLiteral("GB-000");
+    gearbox.Description = QStringLiteral("Gearbox assembly");
+    gearbox.ItemType = 2;
+    TestVaultRevision rev =
+        revision(QStringLiteral("A"), QStringLiteral("Work in Progress"), QStringLiteral("Gearbox assembly"));
+    TestVaultItem part;
+    part.Name = housing.Name;
+    part.Rev = QStringLiteral("B");
+    part.Project = housing.Project;
+    TestVaultConfig partConfig;
+    partConfig.Name = QStringLiteral("Default");
+    partConfig.Quantity = 1;
+    part.Configs.push_back(partConfig);
+    rev.Record.Configs[0].Lists[TestVaultConfig::Ref] = TestVaultItemList{part};
+    gearbox.Revisions = {rev};
+    state.Documents().AddDocument(gearbox);
+
+    TestVaultDocument spec;
+    spec.Name = QStringLiteral("pump-spec.docx");
+    spec.Project = QStringLiteral("Pump");
+    spec.Owner = QStringLiteral("bob");
+    spec.Revisions = {revision(QStringLiteral("A"), QStringLiteral("Pending Approval"),
+                               QStringLiteral("Pump specification"))};
+    spec.Revisions[0].Record.Configs.clear();
+    state.Documents().AddDocument(spec);
+}
+
+} // namespace
 
 void TestVaultSeed::Demo(TestVaultState& state)
 {
@@ -75,4 +175,8 @@ void TestVaultSeed::Demo(TestVaultState& state)
     settings.ToolboxFolders = {QStringLiteral("/srv/vault/toolbox")};
     settings.ToolboxProjects = {QStringLiteral("Standard Parts")};
     state.SetGlobalSettings(settings);
+
+    seedWorkflow(state);
+    seedProperties(state);
+    seedDocuments(state);
 }

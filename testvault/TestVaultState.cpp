@@ -922,6 +922,11 @@ qint32 TestVaultState::ClearServerFile(const QString& kind)
 void TestVaultState::AppendServerLog(const QString& line)
 {
     std::lock_guard lock(m_mutex);
+    logLocked(line);
+}
+
+void TestVaultState::logLocked(const QString& line)
+{
     m_serverLog.append(TestVaultWriter::ToAnsi(line + QStringLiteral("\r\n")));
 }
 
@@ -938,6 +943,8 @@ qint32 TestVaultState::LockVault(const QString& requester)
     std::lock_guard lock(m_mutex);
     if (!m_lockHolder.isEmpty() && m_lockHolder.compare(requester, Qt::CaseInsensitive) != 0)
         return kVaultLocked;
+    if (m_lockHolder.isEmpty())
+        logLocked(QStringLiteral("Vault locked by %1.").arg(requester));
     m_lockHolder = requester;
     return kOk;
 }
@@ -950,6 +957,7 @@ qint32 TestVaultState::UnlockVault(const QString& requester)
     if (m_lockHolder.compare(requester, Qt::CaseInsensitive) != 0)
         return kVaultLocked;
     m_lockHolder.clear();
+    logLocked(QStringLiteral("Vault unlocked by %1.").arg(requester));
     return kOk;
 }
 
@@ -984,6 +992,7 @@ qint32 TestVaultState::SetSingleUserMode(const QString& requester, const QString
         return kUnknownUser;
     m_singleUser = m_users[index].Name;
     m_singleUserHolder = requester;
+    logLocked(QStringLiteral("Single-user mode for %1, set by %2.").arg(m_singleUser, requester));
     return kOk;
 }
 
@@ -997,6 +1006,7 @@ qint32 TestVaultState::ClearSingleUserMode(const QString& requester)
         return kSingleUserActive;
     m_singleUser.clear();
     m_singleUserHolder.clear();
+    logLocked(QStringLiteral("Single-user mode cleared by %1.").arg(requester));
     return kOk;
 }
 
@@ -1066,6 +1076,10 @@ void TestVaultState::RecordRepair(const TestVaultRepairInfo& info)
 {
     std::lock_guard lock(m_mutex);
     m_repairs.append(info);
+    logLocked(QStringLiteral("Vault repair requested (options %1, %2, %3).")
+                  .arg(info.RepairOption1)
+                  .arg(info.RepairOption2)
+                  .arg(info.RepairOption3));
 }
 
 QList<TestVaultRepairInfo> TestVaultState::Repairs() const

@@ -5,6 +5,7 @@
 // one mutex, so handler threads and the test may use it at the same time.
 
 #include "testvault/TestVaultAdminRecords.h"
+#include "testvault/TestVaultDocuments.h"
 #include "testvault/TestVaultGlobalSettings.h"
 
 #include <QByteArray>
@@ -190,6 +191,9 @@ public:
     void AddStatus(const QString& name);
     QStringList Statuses() const;
 
+    // --- documents with revisions and history (own lock) ---------------------
+    TestVaultDocuments& Documents() { return m_documents; }
+
     // --- settings ------------------------------------------------------------
     TestVaultGlobalSettings GlobalSettings() const;
     void SetGlobalSettings(const TestVaultGlobalSettings& settings);
@@ -228,7 +232,8 @@ public:
 
     // --- server files ---------------------------------------------------------
     // "server" is the log, "email" the pending report (ANSI text); any other
-    // kind is kInvalidRequest.
+    // kind is kInvalidRequest. Lock, single-user and repair requests add log
+    // lines.
     qint32 ServerFile(const QString& kind, QByteArray* bytes) const;
     qint32 ClearServerFile(const QString& kind);
     void AppendServerLog(const QString& line);
@@ -320,6 +325,8 @@ public:
 
 private:
     static bool validName(const QString& name);
+    // Appends a line to the server log; the mutex is held.
+    void logLocked(const QString& line);
     int findProject(const QString& name) const;
     // The project and every project below it.
     QList<int> subtree(int project) const;
@@ -366,6 +373,7 @@ private:
     int m_fileDataForm = 0;
     QStringList m_statuses;
     TestVaultGlobalSettings m_settings;
+    TestVaultDocuments m_documents;
 
     struct Injection
     {

@@ -113,7 +113,7 @@ inline QByteArray RequestHeader(const QString& user, const QString& password, qi
 // The admin header block behind its length, then the parameters (streamed,
 // or as a blob counted in BodyLength).
 inline QByteArray AdminRequest(const QString& user, const QString& password, qint32 request,
-                               const QByteArray& parameters = {}, bool blob = false)
+                               const QByteArray& parameters = {}, bool blob = false, qint32 mode = 1)
 {
     TestVaultHeader header;
     header.User = user;
@@ -122,7 +122,7 @@ inline QByteArray AdminRequest(const QString& user, const QString& password, qin
     header.Build = 12000;
     header.BodyLength = blob ? qint32(parameters.size()) : 0;
     header.ClientType = 3;
-    header.Mode = 1;
+    header.Mode = mode;
     TestVaultWriter out;
     header.WriteAdmin(out);
     return WithLength(out.Bytes()) + parameters;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -26,14 +27,19 @@ protected:
         server.State().AddGroup("Design");
     }
 
-    // One archive-form request; returns the result word, outputs follow on client.
-    qint32 call(qint32 request, const Params& params = {}, const QString& as = "root", bool blob = false)
+    // One archive-form request; returns the result word, outputs follow on
+    // client. The lock and single-user requests and the status queries carry
+    // mode 0, as the client sends them.
+    qint32 call(qint32 request, const Params& params = {}, const QString& as = "root", bool blob = false,
+                std::optional<qint32> mode = {})
     {
         TestVaultWriter out;
         if (params)
             params(out);
+        static const QList<qint32> modeZero = {1021, 1022, 1031, 1055, 1063, 1067, 1068, 1069, 1070, 1076};
         client = std::make_unique<RawClient>(server.AdminPort());
-        sent = AdminRequest(as, "pw", request, out.Bytes(), blob);
+        sent = AdminRequest(as, "pw", request, out.Bytes(), blob,
+                            mode.value_or(modeZero.contains(request) ? 0 : 1));
         client->Send(sent);
         return in().Int();
     }
@@ -263,6 +269,11 @@ TEST_F(TestVaultAdminOpsTest, VaultLockAndSingleUserModeFollowTheirHolder)
     };
     for (const auto& s : steps)
         EXPECT_EQ(call(s.request, s.params, s.as), s.expected) << s.step;
+    // The requests that change the connection's mode must carry mode 0.
+    for (qint32 code : {1021, 1022, 1068})
+        EXPECT_EQ(call(code, {}, "root", false, 1), 13) << code;
+    EXPECT_EQ(call(1067, strings({"bob"}), "root", false, 1), 13);
+    EXPECT_FALSE(server.State().IsVaultLocked());
     EXPECT_TRUE(server.State().Repairs().isEmpty());
 
     server.State().LockVault("root");
@@ -374,6 +385,9 @@ TEST_F(TestVaultAdminOpsTest, VaultOptionsCatalogAndRepairKeepTheirState)
     EXPECT_EQ(call(1502, startup(1, 0, 1)), 0);
     ASSERT_EQ(server.State().Repairs().size(), 1);
     EXPECT_EQ(server.State().Repairs()[0], (TestVaultRepairInfo{1, 0, 1}));
+    QByteArray log;
+    server.State().ServerFile("server", &log);
+    EXPECT_TRUE(log.endsWith("Vault repair requested (options 1, 0, 1).\r\n")) << log.toStdString();
 }
 
 TEST_F(TestVaultAdminOpsTest, RevisionSchemeStoredPositionallyReadsBackInTheArchive)
@@ -562,7 +576,6 @@ TEST_F(TestVaultAdminOpsTest, UnusedDocumentsTableTravelsByColumns)
     wrong.Int(1048);
     client->Send(AdminRequest("root", "pw", 1501) + WithLength(wrong.Bytes()));
     EXPECT_TRUE(client->ReadToEnd().isEmpty());
-
 }
 
 TEST_F(TestVaultAdminOpsTest, RequestsNoPageSendsAreRecordedOrStored)
@@ -611,7 +624,8 @@ TEST_F(TestVaultAdminOpsTest, PropertyDefinitionsAndStoredRecordsRoundTrip)
             TestVaultCustPropDef::WriteList(w, defs);
         };
     };
-    const QList<TestVaultCustPropDef> defs = {{"Material", 0, 1, 2, {"Steel", "Brass"}}, {"Weight", 0, 0, 1, {}}};
+    const QList<TestVaultCustPropDef> defs = {{"Material", 0, 1, 2, {"Steel", "Brass"}},
+                                              {"Weight", 0, 0, 1, {}}};
     EXPECT_EQ(xml(1044, [](TestVaultWriter& w) { w.Int(1044); }), 0);
     EXPECT_EQ(replyIn->Int(), 0) << "an empty list follows with no presence flag";
     EXPECT_EQ(xml(1045, defsBody(1045, defs)), 0);
@@ -672,7 +686,8 @@ TEST_F(TestVaultAdminOpsTest, CopyProjectCopiesTheNamedDocuments)
         {"unknown user", [](TestVaultCopyProjectInfo& i) { i.User = "ghost"; }, 23},
         {"unknown source document", [](TestVaultCopyProjectInfo& i) { i.Docs[0].OldDoc = "none"; }, 341},
         {"unknown target project", [](TestVaultCopyProjectInfo& i) { i.Docs[0].NewProject = "none"; }, 302},
-        {"a second copy under a taken name", [](TestVaultCopyProjectInfo& i) { i.Docs.append(i.Docs[0]); }, 13},
+        {"a second copy under a taken name", [](TestVaultCopyProjectInfo& i) { i.Docs.append(i.Docs[0]); },
+         13},
     };
     for (const auto& r : refusals) {
         TestVaultCopyProjectInfo spoilt = info;

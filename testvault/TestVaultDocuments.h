@@ -1,0 +1,128 @@
+#pragma once
+// The documents of the test vault: each with its project, owner, revisions
+// (record, status, stamps, preview and viewer data, associated files),
+// history, attachments and the revisions deleted to the archive; plus the
+// vault-wide values the request port reports (tree update mode, progress of
+// a long operation, folders the vault may not use). Every member takes the
+// one mutex.
+
+#include "testvault/TestVaultDocumentRecords.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <mutex>
+
+struct TestVaultRevision
+{
+    // Name, flags, access, properties and configurations as request 92 sends them.
+    TestVaultDocRev Record;
+    QString Status;
+    qint32 UpdateStamp = 1;
+    // The CAD version the revision was saved with.
+    qint32 TavrinVersion = 0;
+    qint64 SavedTime = 0;
+    QString ModifiedDateTime;
+    qint32 PreviewType = 0;
+    QByteArray Preview;
+    QByteArray ViewerData;
+    // Extensions of the files kept beside the revision, without the dot.
+    QStringList AssociatedExtensions;
+    // While archived: the place the revision was deleted from.
+    qint32 ArchivedAt = 0;
+
+    QString Name() const { return Record.Rev; }
+};
+
+struct TestVaultDocument
+{
+    QString Name;
+    QString Project;
+    QString Owner;
+    QString Number;
+    QString Description;
+    qint32 ItemType = 0;
+    qint64 CreatedTime = 0;
+    // Oldest first; the last is the latest revision.
+    QList<TestVaultRevision> Revisions;
+    QList<TestVaultHistoryEntry> History;
+    // The documents attached to this one.
+    QStringList Attachments;
+    // Revisions deleted to the archive, restorable.
+    QList<TestVaultRevision> Archived;
+
+    // The revision of that name without regard to case, the latest for an
+    // empty name; null when none.
+    const TestVaultRevision* FindRevision(const QString& name) const;
+    TestVaultRevision* FindRevision(const QString& name);
+    // Whether the latest revision's configurations list this document among
+    // their references.
+    bool References(const QString& document) const;
+};
+
+struct TestVaultVaultStatus
+{
+    qint32 Request = 0;
+    QString Value;
+    qint32 Pos = 0;
+    qint32 MaxPos = 0;
+    qint32 Err = 0;
+    QString Message;
+};
+
+class TestVaultDocuments
+{
+public:
+    // The server's reply codes for documents (the unknown document and
+    // revision as the admin port answers them).
+    static constexpr qint32 kUnknownItem = 22;
+    static constexpr qint32 kDocumentInUse = 101;
+    static constexpr qint32 kDocumentExists = 105;
+    static constexpr qint32 kUnknownRevision = 340;
+    static constexpr qint32 kUnknownDocument = 341;
+
+    // kDocumentExists when the name is taken (without regard to case).
+    qint32 AddDocument(const TestVaultDocument& document);
+    bool FindDocument(const QString& name, TestVaultDocument* document) const;
+    QList<TestVaultDocument> Documents() const;
+    // Runs change on the whole list under the lock; its code is returned.
+    qint32 Update(const std::function<qint32(QList<TestVaultDocument>&)>& change);
+    void Clear();
+
+    static int IndexOf(const QList<TestVaultDocument>& documents, const QString& name);
+    // The documents whose latest revision references name, in vault order.
+    static QStringList WhereUsed(const QList<TestVaultDocument>& documents, const QString& name);
+
+    // Request 80 sets it, 81 reads it; 1 until set.
+    qint32 TreeUpdateMode() const;
+    void SetTreeUpdateMode(qint32 mode);
+
+    // The progress reports request 85 hands out in order; the last one is
+    // repeated. Empty: no operation is running (Request 0).
+    void SetVaultStatusSequence(const QList<TestVaultVaultStatus>& sequence);
+    TestVaultVaultStatus NextVaultStatus();
+
+    // Folders request 86 answers as not usable (compared without regard to case).
+    void SetRefusedDirectories(const QStringList& folders);
+    bool CanUseDirectory(const QString& folder) const;
+
+    // Folders a restore reports as missing from the archive.
+    void SetMissingDirectories(const QStringList& folders);
+    QStringList MissingDirectories() const;
+
+    // The revision text of a working copy (request 84's WorkingCopy flag).
+    void SetWorkingCopyName(const QString& name);
+    QString WorkingCopyName() const;
+
+private:
+    mutable std::mutex m_mutex;
+    QList<TestVaultDocument> m_documents;
+    qint32 m_treeUpdateMode = 1;
+    QList<TestVaultVaultStatus> m_vaultStatus;
+    QStringList m_refused;
+    QStringList m_missing;
+    QString m_workingCopy = QStringLiteral("WIP");
+};
