@@ -44,13 +44,17 @@ protected:
         ASSERT_EQ(m_admin.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
     }
 
-    // The mode the server saw in the header of the port's latest connection.
-    qint32 lastModeSeen()
+    // The mode the server saw in the latest header of the request. Handlers
+    // may finish out of order, so the connections are searched by code.
+    qint32 modeSeen(qint32 request)
     {
-        const int count = m_server.Accepted(Port::Admin);
-        EXPECT_TRUE(m_server.WaitForConnections(Port::Admin, count));
+        EXPECT_TRUE(m_server.WaitForConnections(Port::Admin, m_server.Accepted(Port::Admin)));
         const QList<TestVaultRecord> records = m_server.Connections(Port::Admin);
-        return records.isEmpty() ? -1 : records.last().Header.Mode;
+        for (auto it = records.crbegin(); it != records.crend(); ++it) {
+            if (it->Header.Request == request)
+                return it->Header.Mode;
+        }
+        return -1;
     }
 
     static QStringList chainOf(const kestProjects& root)
@@ -159,7 +163,7 @@ TEST_F(AdminOperationsEndToEnd, ServerVaultAndCatalog)
     EXPECT_EQ(m_admin.SetServerOptionOn(), 0);
     EXPECT_EQ(m_admin.IsServerOptionOn(on), 0);
     EXPECT_EQ(on, 1);
-    EXPECT_EQ(lastModeSeen(), 0);
+    EXPECT_EQ(modeSeen(1055), 0);
     EXPECT_EQ(m_admin.SetServerOptionOff(), 0);
     EXPECT_EQ(m_admin.IsServerOptionOn(on), 0);
     EXPECT_EQ(on, 0);
@@ -200,7 +204,7 @@ TEST_F(AdminOperationsEndToEnd, LockAndSingleUserModeFollowTheServer)
     qint32 flag = -1;
     EXPECT_EQ(m_admin.IsVaultLocked(flag), 0);
     EXPECT_EQ(flag, 0);
-    EXPECT_EQ(lastModeSeen(), 0);
+    EXPECT_EQ(modeSeen(1031), 0);
 
     ASSERT_EQ(m_admin.LockVault(), 0);
     EXPECT_EQ(m_admin.GetMode(), 0);
@@ -209,7 +213,7 @@ TEST_F(AdminOperationsEndToEnd, LockAndSingleUserModeFollowTheServer)
     EXPECT_EQ(flag, 1);
     // Every request carries mode 0 while the lock is held.
     EXPECT_EQ(m_admin.ResetSearchCatalog(), 0);
-    EXPECT_EQ(lastModeSeen(), 0);
+    EXPECT_EQ(modeSeen(1075), 0);
     // A second administrator's lock is refused; its connection keeps mode 1.
     kestAdminConnection other;
     ASSERT_EQ(other.Init("127.0.0.1", m_server.AdminPort(), "bob", "pw", 3), 1);
@@ -231,7 +235,7 @@ TEST_F(AdminOperationsEndToEnd, LockAndSingleUserModeFollowTheServer)
     EXPECT_EQ(other.SetServerOptionOn(), 312);
     kestServerInfo info;
     EXPECT_EQ(m_admin.GetServerInfo(info), 0);
-    EXPECT_EQ(lastModeSeen(), 0);
+    EXPECT_EQ(modeSeen(1001), 0);
     ASSERT_EQ(m_admin.ClearSingleUserMode(), 0);
     EXPECT_EQ(m_admin.GetMode(), 1);
     EXPECT_EQ(m_admin.IsSingleUserMode(flag), 0);
@@ -243,7 +247,7 @@ TEST_F(AdminOperationsEndToEnd, LockAndSingleUserModeFollowTheServer)
     EXPECT_EQ(m_admin.GetMode(), 1);
     EXPECT_FALSE(m_server.State().IsVaultLocked());
     EXPECT_EQ(m_admin.GetServerInfo(info), 0);
-    EXPECT_EQ(lastModeSeen(), 1);
+    EXPECT_EQ(modeSeen(1001), 1);
 }
 
 TEST_F(AdminOperationsEndToEnd, FurtherRequestsReachTheServer)
@@ -276,7 +280,7 @@ TEST_F(AdminOperationsEndToEnd, FurtherRequestsReachTheServer)
     EXPECT_EQ(m_admin.Request1023(), 0);
     EXPECT_EQ(m_admin.Request1032(), 0);
     EXPECT_EQ(m_admin.Request1076(), 0);
-    EXPECT_EQ(lastModeSeen(), 0);
+    EXPECT_EQ(modeSeen(1076), 0);
     EXPECT_EQ(m_admin.Request1500(), 0);
     const QList<TestVaultState::RecordedCall> calls = m_server.State().RecordedCalls();
     ASSERT_EQ(calls.size(), 7);
