@@ -36,6 +36,29 @@ void CPropertySheet::AddPage(CPropertyPage* page)
     }
 }
 
+void CPropertySheet::RemovePage(CPropertyPage* page)
+{
+    const int index = GetPageIndex(page);
+    if (index < 0)
+        return;
+    m_pages.removeAt(index);
+    if (m_tabs) {
+        m_switching = true;
+        m_tabs->removeTab(index);
+        m_switching = false;
+        QWidget* shown = m_stack->widget(index);
+        m_stack->removeWidget(shown);
+        if (shown == page)
+            page->setParent(nullptr);
+        else
+            delete shown;
+    }
+    if (m_active == index)
+        m_active = -1;
+    else if (m_active > index)
+        --m_active;
+}
+
 CPropertyPage* CPropertySheet::GetPage(int index) const
 {
     return index >= 0 && index < m_pages.size() ? m_pages[index] : nullptr;

@@ -41,6 +41,8 @@ public:
 
     // Pages stay owned by the caller and must outlive the sheet's window.
     void AddPage(CPropertyPage* page);
+    // Takes the page off the sheet; the page itself lives on with its owner.
+    void RemovePage(CPropertyPage* page);
     int GetPageCount() const { return int(m_pages.size()); }
     CPropertyPage* GetPage(int index) const;
     int GetPageIndex(const CPropertyPage* page) const;
