@@ -83,6 +83,31 @@ int ReceiveUntilClosed(kestRawSocketFile& file, qint32 size, CFile* destination,
     return received < size ? kTransferFailed : 0;
 }
 
+// The answer of a file download: the result, for the file getters two
+// times, the size, then the bytes. Returns the server's result or the
+// transfer's failure; a reply that stops early throws.
+int ReceiveFileAnswer(kestRawSocketFile& file, kestArchive& archive, qint64* time1, qint64* time2,
+                      CFile* destination, kestProgressSink* progress)
+{
+    qint32 answer = 0;
+    if (archive.ReadInt(answer) != 4)
+        throw kTransferFailed;
+    if (answer != 0)
+        return answer;
+    if (time1 && time2) {
+        qint32 first = 0;
+        qint32 second = 0;
+        if (archive.ReadInt(first) != 4 || archive.ReadInt(second) != 4)
+            throw kTransferFailed;
+        *time1 = first;
+        *time2 = second;
+    }
+    qint32 size = 0;
+    if (archive.ReadInt(size) != 4 || size < 0)
+        throw kTransferFailed;
+    return ReceiveUntilClosed(file, size, destination, progress);
+}
+
 } // namespace
 
 SOCKET kestConnection::openDataSocket() const
@@ -206,23 +231,7 @@ bool kestConnection::getFile(int command, const QString& doc, const QString& rev
         if (ext)
             archive.WriteStringA(trimmedExt);
         archive.WriteStringA(user);
-        qint32 answer = 0;
-        if (archive.ReadInt(answer) != 4)
-            throw kTransferFailed;
-        if (answer != 0) {
-            result = answer;
-            return;
-        }
-        qint32 first = 0;
-        qint32 second = 0;
-        qint32 size = 0;
-        if (archive.ReadInt(first) != 4 || archive.ReadInt(second) != 4 || archive.ReadInt(size) != 4)
-            throw kTransferFailed;
-        time1 = first;
-        time2 = second;
-        if (size < 0)
-            throw kTransferFailed;
-        result = ReceiveUntilClosed(file, size, destination, progress);
+        result = ReceiveFileAnswer(file, archive, &time1, &time2, destination, progress);
     });
     if (code == 0)
         code = result;
@@ -266,17 +275,7 @@ bool kestConnection::DownloadUpdater(CFile* destination, kestProgressSink* progr
         archive.SetFile(&file);
         archive.WriteInt(3000);
         archive.WriteStringA(QStringLiteral("latest\\kestUpdater.exe"));
-        qint32 answer = 0;
-        if (archive.ReadInt(answer) != 4)
-            throw kTransferFailed;
-        if (answer != 0) {
-            result = answer;
-            return;
-        }
-        qint32 size = 0;
-        if (archive.ReadInt(size) != 4 || size < 0)
-            throw kTransferFailed;
-        result = ReceiveUntilClosed(file, size, destination, progress);
+        result = ReceiveFileAnswer(file, archive, nullptr, nullptr, destination, progress);
     });
     if (code == 0)
         code = result;
