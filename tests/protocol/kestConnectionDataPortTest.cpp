@@ -3,6 +3,7 @@
 #include "protocol/kestConnection.h"
 #include "protocol/kestProgressSink.h"
 #include "support/LoopbackPeer.h"
+#include "testvault/TestVaultServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -323,4 +324,136 @@ TEST(kestConnectionDataPort, VersionFallsBackToOlderQueries)
     EXPECT_EQ(connection.QueryServerVersion(3), 11002);
     ASSERT_TRUE(server.WaitHandled(3));
     EXPECT_EQ(commands, (QList<qint32>{3005, 3004, 3002}));
+}
+
+namespace {
+
+// A request port that takes the header and the body of each request and
+// answers with the next result of the list (the last one repeated).
+struct RequestPort
+{
+    explicit RequestPort(QList<int> results)
+        : server([this, results](int fd, int index) {
+              peer::ReceiveBlock(fd);
+              peer::SendHex(fd, "0c000000" "00000000" "0100000000000000");
+              bodies += peer::ReceiveBlock(fd);
+              const int result = results[std::min<qsizetype>(index, results.size() - 1)];
+              peer::Send(fd, le32(12) + le32(result) + QByteArray::fromHex("0100000000000000"));
+          })
+    {
+    }
+    QList<QByteArray> bodies;
+    LoopbackPeer server;
+};
+
+// A data port that takes each upload whole and answers the next result.
+struct DataPort
+{
+    DataPort(QList<int> results, int uploadBytes)
+        : server([this, results, uploadBytes](int fd, int index) {
+              uploads += peer::Receive(fd, uploadBytes);
+              peer::Send(fd, le32(results[std::min<qsizetype>(index, results.size() - 1)]));
+          })
+    {
+    }
+    QList<QByteArray> uploads;
+    LoopbackPeer server;
+};
+
+struct CheckInCase
+{
+    const char* name;
+    QList<int> uploadResults;
+    QList<int> requestResults;
+    bool ok;
+    int code;
+    int uploads;
+    int requests;
+};
+
+} // namespace
+
+TEST(kestConnectionDataPort, CheckInRepeatsUploadAndRequestOnceOnBusy)
+{
+    const QByteArray content("0123456789");
+    const int uploadBytes = 4 + 4 + 10 + 4 + content.size();
+    const QList<CheckInCase> cases = {
+        {"upload busy once", {48, 0}, {0}, true, 0, 2, 1},
+        {"upload busy twice", {48, 48}, {0}, false, 48, 2, 0},
+        {"upload refused", {9}, {0}, false, 9, 1, 0},
+        {"request busy once", {0}, {48, 0}, true, 0, 1, 2},
+        {"request busy twice", {0}, {48, 48, 0}, false, 48, 1, 2},
+    };
+    for (const CheckInCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataPort data(c.uploadResults, uploadBytes);
+        RequestPort requests(c.requestResults);
+        kestConnection connection;
+        initData(connection, data.server.Port(), requests.server.Port());
+        CMemFile source;
+        source.Write(content.constData(), quint32(content.size()));
+        source.Seek(0, CFile::begin);
+        kestDocRevInfo2 record;
+        int code = -1;
+        EXPECT_EQ(connection.CheckInDocument("A.prt", "B", "P", "note", 1, 2, &record, 0, "", false, &source,
+                                             nullptr, code),
+                  c.ok);
+        EXPECT_EQ(code, c.code);
+        ASSERT_TRUE(data.server.WaitHandled(c.uploads));
+        EXPECT_EQ(data.server.Accepted(), c.uploads);
+        // A repeated upload carries the whole file again.
+        for (const QByteArray& upload : data.uploads)
+            EXPECT_EQ(upload.toHex(), (le32(2000) + wide("A.prt") + le32(10) + content).toHex());
+        ASSERT_TRUE(requests.server.WaitHandled(c.requests));
+        EXPECT_EQ(requests.server.Accepted(), c.requests);
+        if (c.requests == 2) {
+            EXPECT_EQ(requests.bodies[0], requests.bodies[1]);
+        }
+    }
+}
+
+TEST(kestConnectionDataPort, CheckInRefusesMissingArgumentsAndSkipsTheRetryForUnmanaged)
+{
+    DataPort data({0}, 4 + 4 + 2 + 4);
+    RequestPort requests({48});
+    kestConnection connection;
+    initData(connection, data.server.Port(), requests.server.Port());
+    CMemFile source;
+    kestDocRevInfo2 record;
+    int code = -1;
+    EXPECT_FALSE(connection.CheckInDocument("A", "B", "P", "", 0, 0, nullptr, 0, "", false, &source, nullptr,
+                                            code));
+    EXPECT_EQ(code, 13);
+    EXPECT_FALSE(connection.CheckInNonRevManagedDocument("A", "P", 0, 0, &record, 0, "", nullptr, nullptr, code));
+    EXPECT_EQ(code, 13);
+    EXPECT_EQ(data.server.Accepted(), 0);
+
+    EXPECT_FALSE(connection.CheckInNonRevManagedDocument("A", "P", 0, 0, &record, 0, "sub", &source, nullptr,
+                                                         code));
+    EXPECT_EQ(code, 48);
+    ASSERT_TRUE(requests.server.WaitHandled(1));
+    EXPECT_EQ(requests.server.Accepted(), 1);
+    EXPECT_TRUE(requests.bodies[0].contains(wide("Not Revision Managed").mid(4)));
+}
+
+TEST(kestConnectionDataPort, ServerVersionFromTheTestVault)
+{
+    TestVaultServer server;
+    ASSERT_TRUE(server.Start()) << server.LastError().toStdString();
+    TestVaultState::ServerVersion version;
+    version.Code = 12345;
+    server.State().SetVersion(version);
+    kestConnection connection;
+    ASSERT_TRUE(connection.Init("127.0.0.1", server.RequestPort(), server.DataPort(), "ann", "pw", 2, 0));
+    EXPECT_EQ(connection.QueryServerVersion(3), 12345);
+
+    // The newest query refused: the next one answers.
+    server.State().InjectError(3005, 7, 1);
+    EXPECT_EQ(connection.QueryServerVersion(3), 12345);
+    ASSERT_TRUE(server.WaitForConnections(TestVaultServer::Port::Data, 3));
+    const QList<TestVaultRecord> records = server.Connections(TestVaultServer::Port::Data);
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[1].Command, 3005);
+    EXPECT_EQ(records[1].Result, 7);
+    EXPECT_EQ(records[2].Command, 3004);
 }
