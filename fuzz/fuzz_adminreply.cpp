@@ -3,7 +3,20 @@
 // the outputs. A small server on loopback answers every connection with the
 // input and then waits for the client's abortive close.
 
+#include "model/kestArrayOfCStringArrays.h"
+#include "model/kestCatalogStatus.h"
+#include "model/kestCustPropDefsInfo.h"
+#include "model/kestDeleteRevInfo.h"
+#include "model/kestFileData.h"
 #include "model/kestGlobalSettings.h"
+#include "model/kestProjectInfo.h"
+#include "model/kestProjects.h"
+#include "model/kestRevisionInfo.h"
+#include "model/kestServerInfo.h"
+#include "model/kestStatusInfo.h"
+#include "model/kestUserInfo.h"
+#include "model/kestVaultStartupInfo.h"
+#include "platform/CMemFile.h"
 #include "protocol/kestAdminConnection.h"
 
 #include <QByteArray>
@@ -123,5 +136,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     connection.IsVaultLocked(flag);
     kestGlobalSettings settings;
     connection.GetGlobalSettings(settings);
+
+    kestProjectInfo projectInfo;
+    connection.GetProjectInfo("p", projectInfo);
+    connection.GetProjectReadAccess("p", first);
+    kestFileData blockers;
+    connection.DeleteProject("p", blockers);
+    kestProjects root;
+    connection.GetProjects(root);
+    kestProjects::DeleteList(root);
+    kestServerInfo serverInfo;
+    connection.GetServerInfo(serverInfo);
+    kestRevisionInfo revisionInfo;
+    connection.GetRevisionInfo(revisionInfo);
+    connection.GetPropertyNames(first);
+    kestVaultStartupInfo startup;
+    connection.GetVaultStartupInfo(startup);
+    CMemFile serverFile;
+    connection.GetServerFile("server", &serverFile);
+    QString text;
+    connection.GetSingleUserName(text);
+    kestCatalogStatus catalog;
+    connection.GetCatalogStatus(catalog);
+    int error = 0;
+    connection.Request1000(text, error);
+    // Positional answer blocks.
+    connection.SetUserInfo(kestUserInfo());
+    kestUserInfo user;
+    connection.GetUserInfo("u", user);
+    kestCustPropDefsInfo defs;
+    connection.GetCustPropInfo(defs);
+    kestStatusInfo workflow;
+    connection.GetStatusInfo(workflow);
+    kestUnusedNonRevManagedDocsInfo unused;
+    connection.GetUnusedNonRevManagedDocsInfo(unused);
+    kestDeleteRevInfo revisions;
+    revisions.m_Project = "p";
+    connection.GetRevData(revisions);
+    connection.RestoreRev(revisions);
     return 0;
 }

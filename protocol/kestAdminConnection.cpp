@@ -1,14 +1,66 @@
 #include "protocol/kestAdminConnection.h"
 
+#include "model/kestAcadDrawingInfo.h"
+#include "model/kestArrayOfCStringArrays.h"
+#include "model/kestCatalogStatus.h"
+#include "model/kestCopyProjectInfo.h"
+#include "model/kestCustPropDefsInfo.h"
+#include "model/kestDeleteRevInfo.h"
+#include "model/kestFileData.h"
 #include "model/kestGlobalSettings.h"
+#include "model/kestNotificationInfo.h"
+#include "model/kestProjectInfo.h"
+#include "model/kestProjects.h"
+#include "model/kestQvOleMappingInfo.h"
+#include "model/kestRevisionInfo.h"
+#include "model/kestServerInfo.h"
+#include "model/kestStatusInfo.h"
+#include "model/kestUserInfo.h"
+#include "model/kestVaultRepairInfo.h"
+#include "model/kestVaultStartupInfo.h"
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "platform/CMemFile.h"
+#include "platform/CObject.h"
 #include "platform/CStringArray.h"
 #include "protocol/HardCloseSocket.h"
+#include "protocol/XMLStore.h"
+#include "protocol/XMLStoreException.h"
+#include "protocol/kestException.h"
+#include "protocol/kestNetContainer.h"
 #include "protocol/kestRawSocketFile.h"
+#include "protocol/kestRequestDeleteRev.h"
+#include "protocol/kestRequestGetAcadDrawingInfo.h"
+#include "protocol/kestRequestGetCustPropInfo.h"
+#include "protocol/kestRequestGetNotificationInfo.h"
+#include "protocol/kestRequestGetOleMappingInfo.h"
+#include "protocol/kestRequestGetQvMappingInfo.h"
+#include "protocol/kestRequestGetStatusInfo.h"
+#include "protocol/kestRequestGetUnusedNonRevManagedDocsInfo.h"
+#include "protocol/kestRequestGetUserInfo.h"
+#include "protocol/kestRequestInfoTempl.h"
+#include "protocol/kestRequestRestoreRev.h"
+#include "protocol/kestRequestRevData.h"
+#include "protocol/kestRequestSetCustPropInfo.h"
+#include "protocol/kestRequestSetStatusInfo.h"
+#include "protocol/kestRequestTestMSMQConnection.h"
+#include "protocol/kestResponseDeleteRev.h"
+#include "protocol/kestResponseGetCustPropInfo.h"
+#include "protocol/kestResponseGetStatusInfo.h"
+#include "protocol/kestResponseInfoTempl.h"
+#include "protocol/kestResponseRestoreRev.h"
+#include "protocol/kestResponseRevData.h"
+#include "protocol/kestResponseSetCustPropInfo.h"
+#include "protocol/kestResponseSetStatusInfo.h"
 
 #include <QtEndian>
+
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cerrno>
+#include <new>
+#include <type_traits>
 
 namespace {
 
@@ -42,6 +94,39 @@ void SerializeCStringArray(CArchive& in, QStringList& strings)
     strings = array.m_strings;
 }
 
+// Reads one output when the server answered 0: a record through its
+// Serialize, a string list through the framework array's, a value through
+// the archive's operator.
+template <typename Value> kestAdminConnection::ReadOutputs readOnSuccess(Value& value)
+{
+    return [&value](CArchive& in, int result) {
+        if (result != 0)
+            return;
+        if constexpr (std::is_base_of_v<CObject, Value>)
+            value.Serialize(in);
+        else if constexpr (std::is_same_v<Value, QStringList>)
+            SerializeCStringArray(in, value);
+        else
+            in >> value;
+    };
+}
+
+// True once the container's 8-byte header is there to read, without taking
+// it. The container itself takes a missing header for an empty file; here a
+// server that closed before sending one gave no file at all.
+bool containerHeaderArrives(SOCKET socket)
+{
+    const int ms = Socket::ReceiveTimeout();
+    timeval limit{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char head[8];
+    ssize_t got;
+    do {
+        got = ::recv(socket, head, sizeof head, MSG_PEEK | MSG_WAITALL);
+    } while (got < 0 && errno == EINTR);
+    return got == qsizetype(sizeof head);
+}
+
 QByteArray memFileBytes(const CMemFile& file)
 {
     return QByteArray(reinterpret_cast<const char*>(file.GetBuffer()), qsizetype(file.GetLength()));
@@ -63,8 +148,28 @@ template <typename Step> int failureOf(Step step)
         kestAdminConnection::OnArchiveException(e, result);
     } catch (CMemoryException* e) {
         kestAdminConnection::OnMemoryException(e, result);
+    } catch (CException* e) {
+        // Any other framework failure on the way is a broken exchange too.
+        e->Delete();
+        result = 45;
+    } catch (XMLStoreException* e) {
+        XMLStoreException::Delete(e);
+        result = 40;
+    } catch (kestException* e) {
+        result = e->GetCode();
+        delete e;
+    } catch (const kestError& e) {
+        result = e.GetErrorCode();
+    } catch (const std::bad_alloc&) {
+        result = 46;
     }
     return result;
+}
+
+// Storing reads the record only, but Serialize takes it as one to change.
+template <typename Record> void storeRecord(CArchive& out, const Record& record)
+{
+    const_cast<Record&>(record).Serialize(out);
 }
 
 } // namespace
@@ -219,7 +324,8 @@ int kestAdminConnection::RunBlobRequest(int requestCode, int mode, const WritePa
     return runFrame(requestCode, mode, &blob, nullptr, readOutputs);
 }
 
-int kestAdminConnection::runModeRequest(int requestCode, int grantedMode, const WriteParameters& writeParameters)
+int kestAdminConnection::runModeRequest(int requestCode, int grantedMode,
+                                        const WriteParameters& writeParameters)
 {
     auto lock = LockRequests();
     const int result = RunRequest(requestCode, 0, writeParameters, nullptr);
@@ -232,10 +338,7 @@ int kestAdminConnection::runModeRequest(int requestCode, int grantedMode, const 
 
 int kestAdminConnection::GetUsers(QStringList& users)
 {
-    return RunRequest(1002, kOwnMode, nullptr, [&](CArchive& in, int result) {
-        if (result == 0)
-            SerializeCStringArray(in, users);
-    });
+    return RunRequest(1002, kOwnMode, nullptr, readOnSuccess(users));
 }
 
 int kestAdminConnection::GetGroups(QStringList& groups)
@@ -261,17 +364,20 @@ int kestAdminConnection::GetGroupMembers(const QString& group, QStringList& memb
 
 int kestAdminConnection::AddUser(const QString& name)
 {
-    return RunRequest(1010, kOwnMode, [&](CArchive& out) { out << name; }, nullptr);
+    return RunRequest(
+        1010, kOwnMode, [&](CArchive& out) { out << name; }, nullptr);
 }
 
 int kestAdminConnection::RenameUser(const QString& oldName, const QString& newName)
 {
-    return RunRequest(1011, kOwnMode, [&](CArchive& out) { out << oldName << newName; }, nullptr);
+    return RunRequest(
+        1011, kOwnMode, [&](CArchive& out) { out << oldName << newName; }, nullptr);
 }
 
 int kestAdminConnection::DeleteUser(const QString& name)
 {
-    return RunRequest(1012, kOwnMode, [&](CArchive& out) { out << name; }, nullptr);
+    return RunRequest(
+        1012, kOwnMode, [&](CArchive& out) { out << name; }, nullptr);
 }
 
 int kestAdminConnection::SetAdminUsers(const QString& text, const QStringList& admins)
@@ -300,14 +406,16 @@ int kestAdminConnection::SetGroupMembers(const QString& group, const QStringList
 
 int kestAdminConnection::DeleteGroup(const QString& group)
 {
-    return RunRequest(1016, kOwnMode, [&](CArchive& out) { out << group; }, nullptr);
+    return RunRequest(
+        1016, kOwnMode, [&](CArchive& out) { out << group; }, nullptr);
 }
 
 int kestAdminConnection::Login()
 {
     // The header carries the name and password the server checks; the
     // parameter archive stays empty.
-    return RunRequest(1027, kOwnMode, [](CArchive&) {}, nullptr);
+    return RunRequest(
+        1027, kOwnMode, [](CArchive&) {}, nullptr);
 }
 
 int kestAdminConnection::GetAdminUsers(const QString& text, QStringList& admins)
@@ -319,32 +427,25 @@ int kestAdminConnection::GetAdminUsers(const QString& text, QStringList& admins)
 
 int kestAdminConnection::AddGroup(const QString& group)
 {
-    return RunRequest(1033, kOwnMode, [&](CArchive& out) { out << group; }, nullptr);
+    return RunRequest(
+        1033, kOwnMode, [&](CArchive& out) { out << group; }, nullptr);
 }
 
 int kestAdminConnection::RenameGroup(const QString& oldName, const QString& newName)
 {
-    return RunRequest(1039, kOwnMode, [&](CArchive& out) { out << oldName << newName; }, nullptr);
+    return RunRequest(
+        1039, kOwnMode, [&](CArchive& out) { out << oldName << newName; }, nullptr);
 }
 
 int kestAdminConnection::GetGlobalSettings(kestGlobalSettings& settings)
 {
-    return RunRequest(1035, kOwnMode, nullptr, [&](CArchive& in, int result) {
-        if (result == 0)
-            settings.Serialize(in);
-    });
+    return RunRequest(1035, kOwnMode, nullptr, readOnSuccess(settings));
 }
 
 int kestAdminConnection::SetGlobalSettings(const kestGlobalSettings& settings)
 {
     return RunRequest(
-        1036, kOwnMode,
-        [&](CArchive& out) {
-            // Storing reads nothing from the record, but Serialize takes it as one.
-            kestGlobalSettings copy(settings);
-            copy.Serialize(out);
-        },
-        nullptr);
+        1036, kOwnMode, [&](CArchive& out) { storeRecord(out, settings); }, nullptr);
 }
 
 // The vault lock and the single-user mode.
@@ -371,10 +472,533 @@ int kestAdminConnection::ClearSingleUserMode()
 
 int kestAdminConnection::IsVaultLocked(qint32& locked)
 {
-    return RunRequest(1031, 0, nullptr, [&](CArchive& in, int result) {
-        if (result == 0)
-            in >> locked;
+    return RunRequest(1031, 0, nullptr, readOnSuccess(locked));
+}
+
+int kestAdminConnection::IsSingleUserMode(qint32& on)
+{
+    return RunRequest(1069, 0, nullptr, readOnSuccess(on));
+}
+
+int kestAdminConnection::GetSingleUserName(QString& name)
+{
+    return RunRequest(1070, 0, nullptr, readOnSuccess(name));
+}
+
+// Projects.
+
+int kestAdminConnection::GetProjectInfo(const QString& project, kestProjectInfo& info)
+{
+    return RunRequest(
+        1007, kOwnMode, [&](CArchive& out) { out << project; }, readOnSuccess(info));
+}
+
+int kestAdminConnection::GetProjectReadAccess(const QString& project, QStringList& names)
+{
+    return RunRequest(
+        1008, kOwnMode, [&](CArchive& out) { out << project; }, readOnSuccess(names));
+}
+
+int kestAdminConnection::GetProjectWriteAccess(const QString& project, QStringList& names)
+{
+    return RunRequest(
+        1009, kOwnMode, [&](CArchive& out) { out << project; }, readOnSuccess(names));
+}
+
+int kestAdminConnection::SetProjectInfo(const QString& project, const kestProjectInfo& info)
+{
+    return RunBlobRequest(
+        1018, kOwnMode,
+        [&](CArchive& out) {
+            out << project;
+            storeRecord(out, info);
+        },
+        nullptr);
+}
+
+int kestAdminConnection::SetProjectReadAccess(const QString& project, const QStringList& names)
+{
+    return RunBlobRequest(
+        1019, kOwnMode,
+        [&](CArchive& out) {
+            out << project;
+            StoreCStringArray(out, names);
+        },
+        nullptr);
+}
+
+int kestAdminConnection::SetProjectWriteAccess(const QString& project, const QStringList& names)
+{
+    return RunBlobRequest(
+        1020, kOwnMode,
+        [&](CArchive& out) {
+            out << project;
+            StoreCStringArray(out, names);
+        },
+        nullptr);
+}
+
+int kestAdminConnection::CreateProject(const QString& project, const kestProjectInfo& info)
+{
+    return RunRequest(
+        1024, kOwnMode,
+        [&](CArchive& out) {
+            out << project;
+            storeRecord(out, info);
+        },
+        nullptr);
+}
+
+int kestAdminConnection::DeleteProject(const QString& project, kestFileData& blockers)
+{
+    return RunRequest(
+        1025, kOwnMode, [&](CArchive& out) { out << project; },
+        [&](CArchive& in, int result) {
+            if (result != 0)
+                blockers.Serialize(in);
+        });
+}
+
+int kestAdminConnection::GetProjects(kestProjects& root)
+{
+    return RunRequest(1034, kOwnMode, nullptr, [&](CArchive& in, int result) {
+        if (result != 0)
+            return;
+        qint32 count = 0;
+        in >> count;
+        // The first record follows whatever the count says.
+        kestProjects::ReceiveList(in, root, qMax<qint32>(count, 1));
     });
+}
+
+// The server, the vault and the search catalog.
+
+int kestAdminConnection::GetServerInfo(kestServerInfo& info)
+{
+    return RunRequest(1001, kOwnMode, nullptr, readOnSuccess(info));
+}
+
+int kestAdminConnection::GetRevisionInfo(kestRevisionInfo& info)
+{
+    return RunRequest(1005, kOwnMode, nullptr, readOnSuccess(info));
+}
+
+int kestAdminConnection::GetPropertyNames(QStringList& names)
+{
+    return RunRequest(
+        1037, kOwnMode, [](CArchive& out) { out << qint32(0); }, readOnSuccess(names));
+}
+
+int kestAdminConnection::GetVaultStartupInfo(kestVaultStartupInfo& info)
+{
+    return RunRequest(1040, kOwnMode, nullptr, readOnSuccess(info));
+}
+
+int kestAdminConnection::SetVaultStartupInfo(const kestVaultStartupInfo& info)
+{
+    return RunRequest(
+        1041, kOwnMode, [&](CArchive& out) { storeRecord(out, info); }, nullptr);
+}
+
+int kestAdminConnection::GetServerFile(const QString& kind, CFile* file)
+{
+    if (!file)
+        return 13;
+    int containerCode = 0;
+    const int result = RunRequest(
+        1042, kOwnMode, [&](CArchive& out) { out << kind; },
+        [&](CArchive& in, int result) {
+            if (result != 0)
+                return;
+            // The loading archive took the result word alone, so the
+            // container starts at the socket's next byte.
+            const auto* socketFile = static_cast<const kestRawSocketFile*>(in.GetFile());
+            if (!containerHeaderArrives(socketFile->GetSocket()))
+                AfxThrowArchiveException(CArchiveException::endOfFile);
+            kestNetContainer container(socketFile->GetSocket(), kestNetContainer::modeLoad);
+            containerCode = container.Receive();
+            if (containerCode != 0)
+                return;
+            const CMemFile& image = container.GetImage();
+            if (image.GetLength() > 0)
+                file->Write(image.GetBuffer(), quint32(image.GetLength()));
+        });
+    return result == 0 ? containerCode : result;
+}
+
+int kestAdminConnection::ClearServerFile(const QString& kind)
+{
+    return RunRequest(
+        1043, kOwnMode, [&](CArchive& out) { out << kind; }, nullptr);
+}
+
+int kestAdminConnection::IsServerOptionOn(qint32& on)
+{
+    return RunRequest(1055, 0, nullptr, readOnSuccess(on));
+}
+
+int kestAdminConnection::SetServerOptionOn()
+{
+    return RunRequest(1056, kOwnMode, nullptr, nullptr);
+}
+
+int kestAdminConnection::SetServerOptionOff()
+{
+    return RunRequest(1057, kOwnMode, nullptr, nullptr);
+}
+
+int kestAdminConnection::HasPendingEmail(qint32& pending)
+{
+    return RunRequest(1063, 0, nullptr, readOnSuccess(pending));
+}
+
+int kestAdminConnection::GetCatalogStatus(kestCatalogStatus& status)
+{
+    return RunRequest(1073, kOwnMode, nullptr, readOnSuccess(status));
+}
+
+int kestAdminConnection::RebuildSearchCatalog()
+{
+    return RunRequest(1074, kOwnMode, nullptr, nullptr);
+}
+
+int kestAdminConnection::ResetSearchCatalog()
+{
+    return RunRequest(1075, kOwnMode, nullptr, nullptr);
+}
+
+int kestAdminConnection::RepairVault(const kestVaultRepairInfo& info)
+{
+    return RunRequest(
+        1502, kOwnMode, [&](CArchive& out) { storeRecord(out, info); }, nullptr);
+}
+
+// Requests that only their wire form defines.
+
+int kestAdminConnection::Request1000(QString& text, int& error)
+{
+    auto lock = LockRequests();
+    SOCKET socket = INVALID_SOCKET;
+    // The server answers with the text at once, without a result word.
+    const int failure = failureOf([&] {
+        socket = SendAdminHeader(1000, kOwnMode, 0);
+        kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
+        CArchive in(&file, CArchive::load);
+        in >> text;
+    });
+    if (socket != INVALID_SOCKET)
+        CloseRequestSocket(socket);
+    if (failure == 0)
+        return 1;
+    error = failure;
+    return failure == 41 ? 1 : 0;
+}
+
+int kestAdminConnection::Request1006(CObject& object)
+{
+    return RunRequest(1006, kOwnMode, nullptr, readOnSuccess(object));
+}
+
+int kestAdminConnection::Request1013(const QString& first, const QString& second)
+{
+    return RunRequest(
+        1013, kOwnMode, [&](CArchive& out) { out << first << second; }, nullptr);
+}
+
+int kestAdminConnection::Request1023()
+{
+    return RunRequest(1023, kOwnMode, nullptr, nullptr);
+}
+
+int kestAdminConnection::Request1032()
+{
+    return RunRequest(1032, kOwnMode, nullptr, nullptr);
+}
+
+int kestAdminConnection::Request1038(CObject& object)
+{
+    return RunRequest(
+        1038, kOwnMode, [&](CArchive& out) { object.Serialize(out); }, nullptr);
+}
+
+int kestAdminConnection::Request1065(CObject& object)
+{
+    return RunRequest(
+        1065, kOwnMode, [](CArchive& out) { out << qint32(0); }, readOnSuccess(object));
+}
+
+int kestAdminConnection::Request1066(CObject& object)
+{
+    return RunRequest(
+        1066, kOwnMode, [&](CArchive& out) { object.Serialize(out); }, nullptr);
+}
+
+int kestAdminConnection::Request1071(const QString& first, const QString& second, qint32 value1,
+                                     qint32 value2)
+{
+    return RunRequest(
+        1071, kOwnMode, [&](CArchive& out) { out << first << second << value1 << value2; }, nullptr);
+}
+
+int kestAdminConnection::Request1072(const QString& first, const QString& second, qint32 value)
+{
+    return RunRequest(
+        1072, kOwnMode, [&](CArchive& out) { out << first << second << value; }, nullptr);
+}
+
+int kestAdminConnection::Request1076()
+{
+    return RunRequest(1076, 0, nullptr, nullptr);
+}
+
+int kestAdminConnection::Request1500()
+{
+    return RunRequest(1500, kOwnMode, nullptr, nullptr);
+}
+
+// Requests whose bodies travel in the positional value stream.
+
+int kestAdminConnection::Transact(kestRequestInfo* request, kestResponseInfo* response)
+{
+    if (!response)
+        return 1;
+    int result = 0;
+    if (!request)
+        result = 1;
+    else if (!request->IsValid())
+        result = 13;
+    else {
+        auto lock = LockRequests();
+        SOCKET socket = INVALID_SOCKET;
+        result = failureOf([&] {
+            socket = SendAdminHeader(request->GetRequestCode(), kOwnMode, 0);
+            XMLStore out(XMLStore::modeWrite);
+            out.SetSocket(socket);
+            request->Write(out);
+            if (!out.Save())
+                throw 40;
+            XMLStore in(XMLStore::modeRead);
+            in.SetSocket(socket);
+            if (!in.Load())
+                throw 40;
+            response->Read(in);
+        });
+        if (socket != INVALID_SOCKET)
+            CloseRequestSocket(socket);
+        if (result == 0)
+            result = response->GetErrorCode();
+    }
+    // The server's error, or the 40 of a response that failed its own read,
+    // stays as it is.
+    if (result != 0 && response->GetErrorCode() == 0)
+        response->SetError(result, QString());
+    return result;
+}
+
+namespace {
+
+// Sends one payload record the caller keeps; the answer is the error alone.
+template <typename Record>
+kestError sendRecord(kestAdminConnection& connection, int requestCode, const Record& record)
+{
+    kestRequestInfoTempl<Record> request(requestCode);
+    // The request only writes the record.
+    request.SetPayload(const_cast<Record*>(&record), false);
+    kestResponseInfo response;
+    connection.Transact(&request, &response);
+    return response.GetError();
+}
+
+// Reads one record the caller keeps into the answer's payload.
+template <typename Record>
+kestError fetchRecord(kestAdminConnection& connection, kestRequestInfo& request, Record& record)
+{
+    kestResponseInfoTempl<Record> response;
+    response.SetPayload(&record, false);
+    connection.Transact(&request, &response);
+    return response.GetError();
+}
+
+int getCustPropInfo(kestAdminConnection& connection, int requestCode, kestCustPropDefsInfo& info)
+{
+    kestRequestGetCustPropInfo request(requestCode);
+    kestResponseGetCustPropInfo response;
+    response.SetPayload(&info);
+    return connection.Transact(&request, &response);
+}
+
+int setCustPropInfo(kestAdminConnection& connection, int requestCode, kestCustPropDefsInfo& info)
+{
+    kestRequestSetCustPropInfo request(requestCode);
+    request.SetPayload(&info);
+    kestResponseSetCustPropInfo response;
+    return connection.Transact(&request, &response);
+}
+
+} // namespace
+
+int kestAdminConnection::SetRevisionInfo(const kestRevisionInfo& info)
+{
+    return sendRecord(*this, 1017, info).GetErrorCode();
+}
+
+int kestAdminConnection::GetCustPropInfo(kestCustPropDefsInfo& info)
+{
+    return getCustPropInfo(*this, 1044, info);
+}
+
+int kestAdminConnection::SetCustPropInfo(kestCustPropDefsInfo& info)
+{
+    return setCustPropInfo(*this, 1045, info);
+}
+
+int kestAdminConnection::SetStatusInfo(kestStatusInfo& info)
+{
+    kestRequestSetStatusInfo request;
+    request.SetPayload(&info);
+    kestResponseSetStatusInfo response;
+    return Transact(&request, &response);
+}
+
+int kestAdminConnection::GetStatusInfo(kestStatusInfo& info)
+{
+    kestRequestGetStatusInfo request(1047);
+    kestResponseGetStatusInfo response;
+    response.SetPayload(&info, false);
+    return Transact(&request, &response);
+}
+
+int kestAdminConnection::GetNotificationInfo(kestNotificationInfo& info)
+{
+    kestRequestGetNotificationInfo request;
+    return fetchRecord(*this, request, info).GetErrorCode();
+}
+
+int kestAdminConnection::SetNotificationInfo(const kestNotificationInfo& info)
+{
+    return sendRecord(*this, 1049, info).GetErrorCode();
+}
+
+kestError kestAdminConnection::TestMSMQConnection()
+{
+    kestRequestTestMSMQConnection request;
+    kestResponseInfo response;
+    Transact(&request, &response);
+    return response.GetError();
+}
+
+kestError kestAdminConnection::GetAcadDrawingInfo(kestAcadDrawingDataMap& map,
+                                                  kestAcadTitleBlockOptions& options)
+{
+    kestAcadDrawingInfo info;
+    info.Init(&map, &options, 0);
+    kestRequestGetAcadDrawingInfo request(1051);
+    return fetchRecord(*this, request, info);
+}
+
+kestError kestAdminConnection::SetAcadDrawingInfo(kestAcadDrawingDataMap& map,
+                                                  kestAcadTitleBlockOptions& options)
+{
+    kestAcadDrawingInfo info;
+    info.Init(&map, &options, 0);
+    return sendRecord(*this, 1052, info);
+}
+
+kestError kestAdminConnection::GetUserInfo(const QString& user, kestUserInfo& info)
+{
+    info.Clear();
+    kestRequestGetUserInfo request(1053);
+    request.SetUser(user);
+    return fetchRecord(*this, request, info);
+}
+
+kestError kestAdminConnection::SetUserInfo(const kestUserInfo& info)
+{
+    return sendRecord(*this, 1054, info);
+}
+
+kestError kestAdminConnection::SetOleMappingInfo(const kestQvOleMappingInfo& mapping)
+{
+    return sendRecord(*this, 1058, mapping);
+}
+
+kestError kestAdminConnection::GetOleMappingInfo(kestQvOleMappingInfo& mapping)
+{
+    kestRequestGetOleMappingInfo request(1059);
+    return fetchRecord(*this, request, mapping);
+}
+
+kestError kestAdminConnection::SetQvMappingInfo(const kestQvOleMappingInfo& mapping)
+{
+    return sendRecord(*this, 1060, mapping);
+}
+
+kestError kestAdminConnection::GetQvMappingInfo(kestQvOleMappingInfo& mapping)
+{
+    kestRequestGetQvMappingInfo request(1061);
+    return fetchRecord(*this, request, mapping);
+}
+
+kestError kestAdminConnection::CopyProject(const kestCopyProjectInfo& info)
+{
+    return sendRecord(*this, 1064, info);
+}
+
+int kestAdminConnection::GetCustPropInfoAlt(kestCustPropDefsInfo& info)
+{
+    return getCustPropInfo(*this, 1065, info);
+}
+
+int kestAdminConnection::SetCustPropInfoAlt(kestCustPropDefsInfo& info)
+{
+    return setCustPropInfo(*this, 1066, info);
+}
+
+kestError kestAdminConnection::GetUnusedNonRevManagedDocsInfo(kestUnusedNonRevManagedDocsInfo& info)
+{
+    kestRequestGetUnusedNonRevManagedDocsInfo request;
+    return kestError(fetchRecord(*this, request, info).GetErrorCode());
+}
+
+kestError kestAdminConnection::GetRevData(kestDeleteRevInfo& info)
+{
+    kestRequestRevData request;
+    request.SetProject(info.m_Project);
+    request.SetDoc(info.m_Doc);
+    request.SetArchiveData(info.m_ArchiveData);
+    request.SetRestoreData(info.m_RestoreData);
+    kestResponseRevData response;
+    Transact(&request, &response);
+    response.GetArchiveData(info.m_ArchiveData);
+    response.GetRestoreData(info.m_RestoreData);
+    return response.GetError();
+}
+
+kestError kestAdminConnection::DeleteRev(kestDeleteRevInfo& info)
+{
+    kestRequestDeleteRev request;
+    request.SetProject(info.m_Project);
+    request.SetDoc(info.m_Doc);
+    request.SetRevs(info.m_Revs);
+    request.SetArchiveData(info.m_ArchiveData);
+    kestResponseDeleteRev response;
+    Transact(&request, &response);
+    return response.GetError();
+}
+
+kestError kestAdminConnection::RestoreRev(kestDeleteRevInfo& info)
+{
+    kestRequestRestoreRev request;
+    request.SetProject(info.m_Project);
+    request.SetDoc(info.m_Doc);
+    request.SetRevs(info.m_Revs);
+    request.SetRestoreData(info.m_RestoreData);
+    // The server fills the list; ours never travels.
+    request.SetMissingDirs(QStringList());
+    kestResponseRestoreRev response;
+    Transact(&request, &response);
+    response.GetMissingDirs(info.m_MissingDirs);
+    return response.GetError();
 }
 
 QString kestAdminConnection::GetUserName() const

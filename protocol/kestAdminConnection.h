@@ -15,6 +15,7 @@
 
 #include "platform/Socket.h"
 #include "protocol/kestEndpoint.h"
+#include "protocol/kestError.h"
 #include "protocol/kestRequestHeader.h"
 
 #include <QByteArray>
@@ -26,9 +27,31 @@
 
 class CArchive;
 class CArchiveException;
+class CFile;
 class CFileException;
 class CMemoryException;
+class CObject;
+class kestAcadDrawingDataMap;
+class kestAcadTitleBlockOptions;
+class kestCatalogStatus;
+class kestCopyProjectInfo;
+class kestCustPropDefsInfo;
+class kestDeleteRevInfo;
+class kestNotificationInfo;
+class kestQvOleMappingInfo;
+class kestRequestInfo;
+class kestResponseInfo;
+class kestUserInfo;
+class kestFileData;
 class kestGlobalSettings;
+class kestProjectInfo;
+class kestProjects;
+class kestRevisionInfo;
+class kestServerInfo;
+class kestStatusInfo;
+class kestUnusedNonRevManagedDocsInfo;
+class kestVaultRepairInfo;
+class kestVaultStartupInfo;
 
 class kestAdminConnection
 {
@@ -99,6 +122,100 @@ public:
     int IsVaultLocked(qint32& locked);
     int SetSingleUserMode(const QString& user);
     int ClearSingleUserMode();
+    int IsSingleUserMode(qint32& on);
+    int GetSingleUserName(QString& name);
+
+    // Projects: their settings, their access lists and the project list.
+    int GetProjectInfo(const QString& project, kestProjectInfo& info);
+    int GetProjectReadAccess(const QString& project, QStringList& names);
+    int GetProjectWriteAccess(const QString& project, QStringList& names);
+    int SetProjectInfo(const QString& project, const kestProjectInfo& info);
+    int SetProjectReadAccess(const QString& project, const QStringList& names);
+    int SetProjectWriteAccess(const QString& project, const QStringList& names);
+    int CreateProject(const QString& project, const kestProjectInfo& info);
+    // After any refusal the server lists the documents that keep the project.
+    int DeleteProject(const QString& project, kestFileData& blockers);
+    // The first record goes into root; the others are made here and belong
+    // to the caller, who frees them with kestProjects::DeleteList.
+    int GetProjects(kestProjects& root);
+
+    // The server, the vault's start-up and repair, and the search catalog.
+    int GetServerInfo(kestServerInfo& info);
+    int GetRevisionInfo(kestRevisionInfo& info);
+    int GetPropertyNames(QStringList& names);
+    int GetVaultStartupInfo(kestVaultStartupInfo& info);
+    int SetVaultStartupInfo(const kestVaultStartupInfo& info);
+    // Writes the server file of the kind ("server", "email") into file; 13
+    // without a file, 45 when the server closes before the container, the
+    // container's own code when its body does not arrive or inflate.
+    int GetServerFile(const QString& kind, CFile* file);
+    int ClearServerFile(const QString& kind);
+    int IsServerOptionOn(qint32& on);
+    int SetServerOptionOn();
+    int SetServerOptionOff();
+    int HasPendingEmail(qint32& pending);
+    int GetCatalogStatus(kestCatalogStatus& status);
+    int RebuildSearchCatalog();
+    int ResetSearchCatalog();
+    int RepairVault(const kestVaultRepairInfo& info);
+
+    // Requests that only their wire form defines. Request1000 answers with a
+    // text and no result word: it returns 1 when the text was read and also
+    // when the connect failed (error then 41), 0 after a framework failure
+    // (error 44, 45 or 46); on success error keeps what the caller gave it.
+    int Request1000(QString& text, int& error);
+    int Request1006(CObject& object);
+    int Request1013(const QString& first, const QString& second);
+    int Request1023();
+    int Request1032();
+    int Request1038(CObject& object);
+    int Request1065(CObject& object);
+    int Request1066(CObject& object);
+    int Request1071(const QString& first, const QString& second, qint32 value1, qint32 value2);
+    int Request1072(const QString& first, const QString& second, qint32 value);
+    int Request1076();
+    int Request1500();
+
+    // The exchange of a request whose body travels in the positional value
+    // stream: header block, the request's block, the response's block. 0 or
+    // the server's code; 1 without a request or response, 13 when the request
+    // refuses itself, 40 when a block fails, 41, 44, 45, 46 as above. A
+    // failure of our own becomes the response's error, with no text, unless
+    // the response already holds one.
+    int Transact(kestRequestInfo* request, kestResponseInfo* response);
+
+    // Records read and sent in the positional value stream. A record to fill
+    // is the caller's and is read in place, as far as the answer went.
+    int SetRevisionInfo(const kestRevisionInfo& info);
+    int GetCustPropInfo(kestCustPropDefsInfo& info);
+    int SetCustPropInfo(kestCustPropDefsInfo& info);
+    int SetStatusInfo(kestStatusInfo& info);
+    int GetStatusInfo(kestStatusInfo& info);
+    int GetNotificationInfo(kestNotificationInfo& info);
+    int SetNotificationInfo(const kestNotificationInfo& info);
+    // The server's test of its message queue; 750 carries a text to show.
+    kestError TestMSMQConnection();
+    kestError GetAcadDrawingInfo(kestAcadDrawingDataMap& map, kestAcadTitleBlockOptions& options);
+    kestError SetAcadDrawingInfo(kestAcadDrawingDataMap& map, kestAcadTitleBlockOptions& options);
+    // The record is cleared before anything is sent.
+    kestError GetUserInfo(const QString& user, kestUserInfo& info);
+    kestError SetUserInfo(const kestUserInfo& info);
+    kestError SetOleMappingInfo(const kestQvOleMappingInfo& mapping);
+    kestError GetOleMappingInfo(kestQvOleMappingInfo& mapping);
+    kestError SetQvMappingInfo(const kestQvOleMappingInfo& mapping);
+    kestError GetQvMappingInfo(kestQvOleMappingInfo& mapping);
+    kestError CopyProject(const kestCopyProjectInfo& info);
+    int GetCustPropInfoAlt(kestCustPropDefsInfo& info);
+    int SetCustPropInfoAlt(kestCustPropDefsInfo& info);
+    // The code alone, with no text.
+    kestError GetUnusedNonRevManagedDocsInfo(kestUnusedNonRevManagedDocsInfo& info);
+
+    // Revisions that may be archived or restored, and their deletion and
+    // restoring. The lists the server answers replace the record's own,
+    // whatever the result.
+    kestError GetRevData(kestDeleteRevInfo& info);
+    kestError DeleteRev(kestDeleteRevInfo& info);
+    kestError RestoreRev(kestDeleteRevInfo& info);
 
     // The logged-in administrator's name and password; each setter changes
     // the field and the header's copy together.

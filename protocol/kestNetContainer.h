@@ -30,6 +30,8 @@ public:
     kestNetContainer& operator=(const kestNetContainer&) = delete;
 
     CArchive& GetArchive() { return *m_pArchive; }
+    // The uncompressed image a receive left, whole.
+    const CMemFile& GetImage() const { return m_buffer; }
 
     // 0 on success (also for an empty container), 1 when misused or the body
     // does not inflate, 40 when the body does not arrive whole.

@@ -103,7 +103,7 @@ namespace {
 // overflowing or exhausting memory.
 constexpr int kMaxField = 1 << 20;
 
-struct FormatSpec
+struct FormatDirective
 {
     QString flags;
     int width = -1;
@@ -112,22 +112,22 @@ struct FormatSpec
     QChar conversion;
 };
 
-QString padded(const QString& text, const FormatSpec& spec)
+QString padded(const QString& text, const FormatDirective& directive)
 {
-    if (spec.width <= text.size())
+    if (directive.width <= text.size())
         return text;
-    const QString fill(spec.width - text.size(), QLatin1Char(' '));
-    return spec.flags.contains(QLatin1Char('-')) ? text + fill : fill + text;
+    const QString fill(directive.width - text.size(), QLatin1Char(' '));
+    return directive.flags.contains(QLatin1Char('-')) ? text + fill : fill + text;
 }
 
-QString cSpec(const FormatSpec& spec, const char* length)
+QString cDirective(const FormatDirective& directive, const char* length)
 {
-    QString s = QStringLiteral("%") + spec.flags;
-    if (spec.width >= 0)
-        s += QString::number(spec.width);
-    if (spec.precision >= 0)
-        s += QLatin1Char('.') + QString::number(spec.precision);
-    return s + QLatin1String(length) + spec.conversion;
+    QString s = QStringLiteral("%") + directive.flags;
+    if (directive.width >= 0)
+        s += QString::number(directive.width);
+    if (directive.precision >= 0)
+        s += QLatin1Char('.') + QString::number(directive.precision);
+    return s + QLatin1String(length) + directive.conversion;
 }
 
 qint64 narrowSigned(qint64 v, int bits)
@@ -156,28 +156,28 @@ quint64 narrowUnsigned(quint64 v, int bits)
     return v;
 }
 
-QString formatOne(const FormatSpec& spec, const kestFormatArg* arg)
+QString formatOne(const FormatDirective& directive, const kestFormatArg* arg)
 {
-    const char conv = char(spec.conversion.toLatin1());
+    const char conv = char(directive.conversion.toLatin1());
     if (conv == 'n')
         return QString();
     if (!arg)
         return QString();
-    const int bits = spec.bits ? spec.bits : (arg->IsWide() ? 64 : 32);
+    const int bits = directive.bits ? directive.bits : (arg->IsWide() ? 64 : 32);
     const bool isText = arg->GetKind() == kestFormatArg::Text;
     switch (conv) {
     case 'd':
     case 'i':
         if (isText)
-            return padded(arg->GetText(), spec);
-        return QString::asprintf(qPrintable(cSpec(spec, "ll")), (long long)narrowSigned(arg->GetSigned(), bits));
+            return padded(arg->GetText(), directive);
+        return QString::asprintf(qPrintable(cDirective(directive, "ll")), (long long)narrowSigned(arg->GetSigned(), bits));
     case 'u':
     case 'o':
     case 'x':
     case 'X':
         if (isText)
-            return padded(arg->GetText(), spec);
-        return QString::asprintf(qPrintable(cSpec(spec, "ll")),
+            return padded(arg->GetText(), directive);
+        return QString::asprintf(qPrintable(cDirective(directive, "ll")),
                                  (unsigned long long)narrowUnsigned(arg->GetUnsigned(), bits));
     case 'e':
     case 'E':
@@ -188,29 +188,29 @@ QString formatOne(const FormatSpec& spec, const kestFormatArg* arg)
     case 'a':
     case 'A':
         if (isText)
-            return padded(arg->GetText(), spec);
-        return QString::asprintf(qPrintable(cSpec(spec, "")), arg->GetReal());
+            return padded(arg->GetText(), directive);
+        return QString::asprintf(qPrintable(cDirective(directive, "")), arg->GetReal());
     case 'p': {
         if (isText)
-            return padded(arg->GetText(), spec);
-        return padded(QStringLiteral("%1").arg(arg->GetUnsigned(), 16, 16, QLatin1Char('0')).toUpper(), spec);
+            return padded(arg->GetText(), directive);
+        return padded(QStringLiteral("%1").arg(arg->GetUnsigned(), 16, 16, QLatin1Char('0')).toUpper(), directive);
     }
     case 'c':
     case 'C': {
         if (isText)
-            return padded(arg->GetText().left(1), spec);
+            return padded(arg->GetText().left(1), directive);
         const quint64 code = arg->GetUnsigned();
         if (code == 0)
-            return padded(QString(), spec);
+            return padded(QString(), directive);
         const char32_t unit = code <= 0x10FFFF ? char32_t(code) : char32_t(0xFFFD);
-        return padded(QString::fromUcs4(&unit, 1), spec);
+        return padded(QString::fromUcs4(&unit, 1), directive);
     }
     case 's':
     case 'S': {
         QString text = arg->GetText();
-        if (spec.precision >= 0)
-            text.truncate(spec.precision);
-        return padded(text, spec);
+        if (directive.precision >= 0)
+            text.truncate(directive.precision);
+        return padded(text, directive);
     }
     }
     return QString();
@@ -261,28 +261,28 @@ QString FormatStringArgs(const QString& format, const QList<kestFormatArg>& args
             ++i;
             continue;
         }
-        FormatSpec spec;
+        FormatDirective directive;
         while (i < format.size() && QStringLiteral("-+ #0").contains(format[i]))
-            spec.flags += format[i++];
+            directive.flags += format[i++];
         if (i < format.size() && format[i] == QLatin1Char('*')) {
             ++i;
-            spec.width = takeInt();
-            if (spec.width < 0) {
-                spec.flags += QLatin1Char('-');
-                spec.width = -spec.width;
+            directive.width = takeInt();
+            if (directive.width < 0) {
+                directive.flags += QLatin1Char('-');
+                directive.width = -directive.width;
             }
         } else if (i < format.size() && format[i].isDigit()) {
-            spec.width = readNumber(format, i);
+            directive.width = readNumber(format, i);
         }
         if (i < format.size() && format[i] == QLatin1Char('.')) {
             ++i;
             if (i < format.size() && format[i] == QLatin1Char('*')) {
                 ++i;
-                spec.precision = takeInt();
-                if (spec.precision < 0)
-                    spec.precision = -1;
+                directive.precision = takeInt();
+                if (directive.precision < 0)
+                    directive.precision = -1;
             } else {
-                spec.precision = readNumber(format, i);
+                directive.precision = readNumber(format, i);
             }
         }
         const QStringView rest = QStringView(format).mid(i);
@@ -296,7 +296,7 @@ QString FormatStringArgs(const QString& format, const QList<kestFormatArg>& args
                                      {"w", 0}};
         for (const Size& s : sizes) {
             if (rest.startsWith(QLatin1String(s.mark))) {
-                spec.bits = s.bits;
+                directive.bits = s.bits;
                 i += qsizetype(std::strlen(s.mark));
                 break;
             }
@@ -306,8 +306,8 @@ QString FormatStringArgs(const QString& format, const QList<kestFormatArg>& args
             out += QStringView(format).mid(start, i - start);
             continue;
         }
-        spec.conversion = format[i++];
-        out += formatOne(spec, take());
+        directive.conversion = format[i++];
+        out += formatOne(directive, take());
     }
     return out;
 }

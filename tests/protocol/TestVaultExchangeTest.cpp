@@ -55,7 +55,7 @@ protected:
     }
 
     // The request port's header exchange through the client's stream.
-    static void saveHeader(SOCKET s, const QString& user, const QString& password, qint32 request)
+    static bool saveHeader(SOCKET s, const QString& user, const QString& password, qint32 request)
     {
         XMLStore store(XMLStore::modeWrite);
         store.SetSocket(s);
@@ -66,7 +66,7 @@ protected:
         store.WriteInt("Build", 12000);
         store.WriteInt("BodyLength", 0);
         store.WriteInt("ClientType", 2);
-        ASSERT_TRUE(store.Save());
+        return store.Save();
     }
 
     // The admin port's header block, built by the framework archive in memory
@@ -132,7 +132,7 @@ TEST_F(TestVaultExchangeTest, StreamSavesTheHeaderAndLoadsTheSettingsReply)
 
     ClientSocket client(server.RequestPort());
     ASSERT_NE(client.s, INVALID_SOCKET);
-    saveHeader(client.s, "root", "pw", 29);
+    ASSERT_TRUE(saveHeader(client.s, "root", "pw", 29));
     {
         XMLStore reply(XMLStore::modeRead);
         reply.SetSocket(client.s);
@@ -167,28 +167,43 @@ TEST_F(TestVaultExchangeTest, StreamSavesTheHeaderAndLoadsTheSettingsReply)
 TEST_F(TestVaultExchangeTest, StreamReportsFaultsOnTheWireAsItsDocumentedFailures)
 {
     // Each fault hits the header reply; what Load and the first read do.
+    enum Outcome
+    {
+        EmptyBlock,
+        Refused,
+        // A close with the request still unread: the kernel answers the
+        // client's bytes with a reset, which may overtake the orderly end, so
+        // the client sees either an empty block or a failed receive.
+        EmptyBlockOrRefused,
+    };
     const struct
     {
         const char* name;
         TestVaultFault fault;
-        bool loads;
+        Outcome outcome;
     } cases[] = {
         // No length word at all: an empty block, and the first int is missing.
-        {"closed at once", TestVaultFault::closeAtOnce(), true},
-        {"closed after part of the header", TestVaultFault::closeAfterBytes(12), true},
+        {"closed at once", TestVaultFault::closeAtOnce(), EmptyBlockOrRefused},
+        {"closed after part of the header", TestVaultFault::closeAfterBytes(12), EmptyBlockOrRefused},
         // The length word promises more than arrives.
-        {"reply cut short", TestVaultFault::truncateReply(10), false},
+        {"reply cut short", TestVaultFault::truncateReply(10), Refused},
         // A length over the ceiling is refused before anything is allocated.
-        {"length over 512 MiB", TestVaultFault::sendInstead(QByteArray::fromHex("01000020")), false},
+        {"length over 512 MiB", TestVaultFault::sendInstead(QByteArray::fromHex("01000020")), Refused},
     };
     for (const auto& c : cases) {
         server.SetFault(Port::Request, c.fault);
         ClientSocket client(server.RequestPort());
-        saveHeader(client.s, "root", "pw", 15);
+        // A server that has closed already may refuse the request itself.
+        if (!saveHeader(client.s, "root", "pw", 15)) {
+            EXPECT_EQ(c.outcome, EmptyBlockOrRefused) << c.name;
+            continue;
+        }
         XMLStore reply(XMLStore::modeRead);
         reply.SetSocket(client.s);
         const bool loaded = reply.Load();
-        EXPECT_EQ(loaded, c.loads) << c.name;
+        if (c.outcome != EmptyBlockOrRefused) {
+            EXPECT_EQ(loaded, c.outcome == EmptyBlock) << c.name;
+        }
         if (!loaded)
             continue;
         try {
