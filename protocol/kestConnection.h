@@ -24,6 +24,8 @@
 #include <mutex>
 
 class CArchiveException;
+class CFile;
+class kestProgressSink;
 class CFileException;
 class CMemoryException;
 class kestPXVRequestInfo;
@@ -174,6 +176,48 @@ public:
     // Any request with any response; the code is the response's.
     bool RunRequest(kestRequestInfo* request, kestResponseInfo* response, int& code);
 
+    // The data port. Each call opens a connection of its own with no header;
+    // 41 when it cannot be opened, 40 when a send or receive fails. No
+    // exception leaves these methods.
+    // Command 2000: the name, the size and the bytes. A source longer than a
+    // 32-bit size can announce is refused with 13 before anything is sent; a
+    // source that ends before its length gives 40.
+    bool PutFile(const QString& name, CFile* source, kestProgressSink* progress, int& code);
+    // Commands 2001, 2002 and 2003: the result, two times, the size, then the
+    // bytes until the server closes. A download that ends short of its size
+    // gives 40. An empty trimmed name is refused with 13.
+    bool GetDocumentFile(const QString& doc, const QString& rev, const QString& project, CFile* destination,
+                         kestProgressSink* progress, qint64& time1, qint64& time2, int& code);
+    bool GetDocumentFileAlt(const QString& doc, const QString& rev, const QString& project,
+                            CFile* destination, kestProgressSink* progress, qint64& time1, qint64& time2,
+                            int& code);
+    bool GetAssociatedFile(const QString& doc, const QString& rev, const QString& ext, const QString& project,
+                           CFile* destination, kestProgressSink* progress, qint64& time1, qint64& time2,
+                           int& code);
+    // Command 3000: the client updater.
+    bool DownloadUpdater(CFile* destination, kestProgressSink* progress, int& code);
+    // The updater into a file by path: written under a temporary name and
+    // moved into place only when every announced byte arrived.
+    bool DownloadUpdater(const QString& path, kestProgressSink* progress, int& code);
+    // Commands 3002, 3004 and 3005; the answers are read whatever the result.
+    bool GetServerVersion(int clientKind, int& version, int& code);
+    bool GetServerVersionEx(int clientKind, int& version, int& extra, QString& text, int& code);
+    bool GetServerVersionInfo(int clientKind, int& version, QString& text1, QString& text2, int& extra,
+                              int& code);
+    // Newest query first, falling back to the older ones while a query fails
+    // or answers the version 0; 0 when none answers.
+    int QueryServerVersion(int clientKind);
+    // Uploads, then registers the file with request 61. The upload and the
+    // request are each repeated once when the server answers 48.
+    bool CheckInDocument(const QString& doc, const QString& rev, const QString& project, const QString& note,
+                         qint64 modTime, qint64 createTime, kestDocRevInfo2* docRevInfo, int stdLibraryType,
+                         const QString& lifecycle, bool releaseOwnership, CFile* source,
+                         kestProgressSink* progress, int& code);
+    bool CheckInNonRevManagedDocument(const QString& doc, const QString& project, qint64 modTime,
+                                      qint64 createTime, kestDocRevInfo2* docRevInfo, int stdLibraryType,
+                                      const QString& extraSubPath, CFile* source, kestProgressSink* progress,
+                                      int& code);
+
     // What draws preview data; the application's, not owned. Without one no
     // preview is drawn.
     void SetPreviewDrawer(kestPreviewDrawer* drawer);
@@ -224,6 +268,11 @@ private:
     // The header block out and the reply's error in; XMLStoreException and
     // the framework's exceptions reach the caller.
     void exchangeHeader(SOCKET socket, int requestCode, kestError& reply);
+    // The data-port connection: 65536-byte buffers, no delay, abortive close.
+    SOCKET openDataSocket() const;
+    bool getFile(int command, const QString& doc, const QString& rev, const QString* ext,
+                 const QString& project, CFile* destination, kestProgressSink* progress, qint64& time1,
+                 qint64& time2, int& code);
     // The viewer-file exchange, whose classes stand outside the request family.
     bool getViewerFile(int requestCode, kestPXVRequestInfo& request, kestPXVResponseInfo& response,
                        QByteArray& data, qint32& size, int& code);

@@ -1,0 +1,460 @@
+// The data port: files and short queries travel here without the request
+// header, each on a connection of its own.
+
+#include "protocol/HardCloseSocket.h"
+#include "protocol/kestArchive.h"
+#include "protocol/kestCheckInInfo.h"
+#include "protocol/kestConnection.h"
+#include "protocol/kestFileStatus.h"
+#include "protocol/kestProgressSink.h"
+#include "protocol/kestRawSocketFile.h"
+#include "protocol/kestResponseCheckInInfo.h"
+#include "protocol/kestStringUtils.h"
+
+#include "platform/CException.h"
+#include "platform/CFile.h"
+
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kBlock = 16384;
+constexpr int kSocketBuffer = 65536;
+constexpr int kNotOpened = 41;
+constexpr int kTransferFailed = 40;
+constexpr int kMissingArgument = 13;
+constexpr int kRetryCode = 48;
+// The wire's size field is a signed 32-bit int: larger files cannot be announced.
+constexpr qint64 kLargestWireSize = 0x7FFFFFFF;
+
+// A destination file written through a save file, so nothing appears under
+// the final name until it is committed.
+class SaveFileAdapter : public CFile
+{
+public:
+    explicit SaveFileAdapter(QSaveFile& file) : m_file(file) {}
+    quint32 Read(void*, quint32) override { return 0; }
+    void Write(const void* buffer, quint32 count) override
+    {
+        if (m_file.write(static_cast<const char*>(buffer), qint64(count)) != qint64(count))
+            AfxThrowFileException(CFileException::genericException, -1);
+    }
+
+private:
+    QSaveFile& m_file;
+};
+
+void StepProgress(kestProgressSink* progress, int count)
+{
+    if (!progress)
+        return;
+    progress->SetStep(count);
+    progress->StepIt();
+}
+
+// Reads the bytes after the size until the server closes; 40 when fewer than
+// the size arrived, so a cut-off download never passes for a whole one.
+int ReceiveUntilClosed(kestRawSocketFile& file, qint32 size, CFile* destination, kestProgressSink* progress)
+{
+    if (size == 0)
+        return 0;
+    if (progress) {
+        progress->SetRange32(0, size);
+        progress->SetPos(0);
+    }
+    std::vector<char> buffer(kBlock);
+    qint64 received = 0;
+    for (;;) {
+        const quint32 got = file.Read(buffer.data(), kBlock);
+        if (got == 0)
+            break;
+        if (destination)
+            destination->Write(buffer.data(), got);
+        received += got;
+        StepProgress(progress, int(got));
+    }
+    return received < size ? kTransferFailed : 0;
+}
+
+// The answer of a file download: the result, for the file getters two
+// times, the size, then the bytes. Returns the server's result or the
+// transfer's failure; a reply that stops early throws.
+int ReceiveFileAnswer(kestRawSocketFile& file, kestArchive& archive, qint64* time1, qint64* time2,
+                      CFile* destination, kestProgressSink* progress)
+{
+    qint32 answer = 0;
+    if (archive.ReadInt(answer) != 4)
+        throw kTransferFailed;
+    if (answer != 0)
+        return answer;
+    if (time1 && time2) {
+        qint32 first = 0;
+        qint32 second = 0;
+        if (archive.ReadInt(first) != 4 || archive.ReadInt(second) != 4)
+            throw kTransferFailed;
+        *time1 = first;
+        *time2 = second;
+    }
+    qint32 size = 0;
+    if (archive.ReadInt(size) != 4 || size < 0)
+        throw kTransferFailed;
+    return ReceiveUntilClosed(file, size, destination, progress);
+}
+
+} // namespace
+
+SOCKET kestConnection::openDataSocket() const
+{
+    const SOCKET socket = GetDataEndpoint().Connect(kConnectTimeoutMs);
+    if (socket == INVALID_SOCKET)
+        return INVALID_SOCKET;
+    const int size = kSocketBuffer;
+    if (setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0 ||
+        setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size) != 0) {
+        HardCloseSocket(socket);
+        return INVALID_SOCKET;
+    }
+    Socket::SetNoDelay(socket);
+    SetHardCloseOption(socket);
+    return socket;
+}
+
+bool kestConnection::PutFile(const QString& name, CFile* source, kestProgressSink* progress, int& code)
+{
+    code = 0;
+    if (!source) {
+        code = kMissingArgument;
+        return false;
+    }
+    qint64 length = 0;
+    code = RunGuarded([&] { length = source->GetLength(); });
+    if (code != 0)
+        return false;
+    if (length < 0 || length > kLargestWireSize) {
+        code = kestFileStatus::FileTooLargeForWire;
+        return false;
+    }
+    SOCKET socket = openDataSocket();
+    if (socket == INVALID_SOCKET) {
+        code = kNotOpened;
+        return false;
+    }
+    HardCloseGuard guard(socket);
+    const qint32 size = qint32(length);
+    int result = 0;
+    code = RunGuarded([&] {
+        kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
+        kestArchive archive;
+        archive.SetFile(&file);
+        auto writeInt = [&](qint32 value) {
+            char bytes[4];
+            qToLittleEndian(value, bytes);
+            file.Write(bytes, 4);
+        };
+        QByteArray wide(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
+        if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
+            for (qsizetype i = 0; i + 1 < wide.size(); i += 2)
+                std::swap(wide[i], wide[i + 1]);
+        }
+        writeInt(2000);
+        writeInt(qint32(wide.size()));
+        if (!wide.isEmpty())
+            file.Write(wide.constData(), quint32(wide.size()));
+        writeInt(size);
+        if (progress)
+            progress->SetRange32(0, size);
+        std::vector<char> buffer(kBlock);
+        qint64 sent = 0;
+        while (sent < size) {
+            const quint32 wanted = quint32(std::min<qint64>(kBlock, size - sent));
+            const quint32 got = source->Read(buffer.data(), wanted);
+            // A source that ends before its length cannot complete the
+            // announced size; the server is left to see the connection drop.
+            if (got == 0)
+                throw kTransferFailed;
+            file.Write(buffer.data(), got);
+            sent += got;
+            StepProgress(progress, int(got));
+        }
+        qint32 answer = 0;
+        if (archive.ReadInt(answer) != 4)
+            throw kTransferFailed;
+        result = answer;
+    });
+    if (code == 0)
+        code = result;
+    return code == 0;
+}
+
+bool kestConnection::getFile(int command, const QString& doc, const QString& rev, const QString* ext,
+                             const QString& project, CFile* destination, kestProgressSink* progress,
+                             qint64& time1, qint64& time2, int& code)
+{
+    QString trimmedDoc = doc;
+    QString trimmedRev = rev;
+    QString trimmedExt = ext ? *ext : QString();
+    TrimString(trimmedDoc);
+    bool missing = trimmedDoc.isEmpty();
+    if (ext) {
+        TrimString(trimmedRev);
+        TrimString(trimmedExt);
+        missing = missing || trimmedRev.isEmpty() || trimmedExt.isEmpty();
+    }
+    if (missing) {
+        code = kMissingArgument;
+        return false;
+    }
+    SetProject(project);
+    SOCKET socket = openDataSocket();
+    if (socket == INVALID_SOCKET) {
+        code = kNotOpened;
+        return false;
+    }
+    HardCloseGuard guard(socket);
+    const QString user = GetUser();
+    int result = 0;
+    code = RunGuarded([&] {
+        kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
+        kestArchive archive;
+        archive.SetFile(&file);
+        archive.WriteInt(command);
+        // The getters without an extension send the names as given.
+        archive.WriteStringW(ext ? trimmedDoc : doc);
+        archive.WriteStringW(ext ? trimmedRev : rev);
+        if (ext)
+            archive.WriteStringA(trimmedExt);
+        archive.WriteStringA(user);
+        result = ReceiveFileAnswer(file, archive, &time1, &time2, destination, progress);
+    });
+    if (code == 0)
+        code = result;
+    return code == 0;
+}
+
+bool kestConnection::GetDocumentFile(const QString& doc, const QString& rev, const QString& project,
+                                     CFile* destination, kestProgressSink* progress, qint64& time1,
+                                     qint64& time2, int& code)
+{
+    return getFile(2001, doc, rev, nullptr, project, destination, progress, time1, time2, code);
+}
+
+bool kestConnection::GetDocumentFileAlt(const QString& doc, const QString& rev, const QString& project,
+                                        CFile* destination, kestProgressSink* progress, qint64& time1,
+                                        qint64& time2, int& code)
+{
+    return getFile(2002, doc, rev, nullptr, project, destination, progress, time1, time2, code);
+}
+
+bool kestConnection::GetAssociatedFile(const QString& doc, const QString& rev, const QString& ext,
+                                       const QString& project, CFile* destination, kestProgressSink* progress,
+                                       qint64& time1, qint64& time2, int& code)
+{
+    return getFile(2003, doc, rev, &ext, project, destination, progress, time1, time2, code);
+}
+
+bool kestConnection::DownloadUpdater(CFile* destination, kestProgressSink* progress, int& code)
+{
+    code = 0;
+    SOCKET socket = openDataSocket();
+    if (socket == INVALID_SOCKET) {
+        code = kNotOpened;
+        return false;
+    }
+    HardCloseGuard guard(socket);
+    int result = 0;
+    code = RunGuarded([&] {
+        kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
+        kestArchive archive;
+        archive.SetFile(&file);
+        archive.WriteInt(3000);
+        archive.WriteStringA(QStringLiteral("latest\\kestUpdater.exe"));
+        result = ReceiveFileAnswer(file, archive, nullptr, nullptr, destination, progress);
+    });
+    if (code == 0)
+        code = result;
+    return code == 0;
+}
+
+bool kestConnection::DownloadUpdater(const QString& path, kestProgressSink* progress, int& code)
+{
+    QSaveFile save(path);
+    if (!save.open(QIODevice::WriteOnly)) {
+        code = kTransferFailed;
+        return false;
+    }
+    SaveFileAdapter adapter(save);
+    if (!DownloadUpdater(&adapter, progress, code)) {
+        save.cancelWriting();
+        return false;
+    }
+    if (!save.commit()) {
+        code = kTransferFailed;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// One version query: the command, the form, the kind, then the answers read
+// by the caller's step whatever the result.
+template <typename ReadAnswers>
+int RunVersionQuery(SOCKET socket, int command, int form, int clientKind, ReadAnswers readAnswers)
+{
+    int result = 0;
+    const int failure = kestConnection::RunGuarded([&] {
+        kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
+        kestArchive archive;
+        archive.SetFile(&file);
+        archive.WriteInt(command);
+        archive.WriteInt(form);
+        archive.WriteInt(clientKind);
+        qint32 answer = 0;
+        if (archive.ReadInt(answer) != 4)
+            throw kTransferFailed;
+        result = answer;
+        readAnswers(archive);
+    });
+    return failure != 0 ? failure : result;
+}
+
+void ReadIntOrFail(kestArchive& archive, int& value)
+{
+    qint32 read = 0;
+    if (archive.ReadInt(read) != 4)
+        throw kTransferFailed;
+    value = read;
+}
+
+} // namespace
+
+bool kestConnection::GetServerVersion(int clientKind, int& version, int& code)
+{
+    SOCKET socket = openDataSocket();
+    if (socket == INVALID_SOCKET) {
+        code = kNotOpened;
+        return false;
+    }
+    HardCloseGuard guard(socket);
+    code = RunVersionQuery(socket, 3002, 2, clientKind, [&](kestArchive& archive) {
+        ReadIntOrFail(archive, version);
+    });
+    return code == 0;
+}
+
+bool kestConnection::GetServerVersionEx(int clientKind, int& version, int& extra, QString& text, int& code)
+{
+    SOCKET socket = openDataSocket();
+    if (socket == INVALID_SOCKET) {
+        code = kNotOpened;
+        return false;
+    }
+    HardCloseGuard guard(socket);
+    code = RunVersionQuery(socket, 3004, 2, clientKind, [&](kestArchive& archive) {
+        ReadIntOrFail(archive, version);
+        ReadIntOrFail(archive, extra);
+        archive.ReadStringA(text);
+    });
+    return code == 0;
+}
+
+bool kestConnection::GetServerVersionInfo(int clientKind, int& version, QString& text1, QString& text2,
+                                          int& extra, int& code)
+{
+    SOCKET socket = openDataSocket();
+    if (socket == INVALID_SOCKET) {
+        code = kNotOpened;
+        return false;
+    }
+    HardCloseGuard guard(socket);
+    code = RunVersionQuery(socket, 3005, IsWow64() ? 3 : 2, clientKind, [&](kestArchive& archive) {
+        ReadIntOrFail(archive, version);
+        archive.ReadStringA(text1);
+        archive.ReadStringA(text2);
+        ReadIntOrFail(archive, extra);
+    });
+    return code == 0;
+}
+
+int kestConnection::QueryServerVersion(int clientKind)
+{
+    int version = 0;
+    int code = 0;
+    int extra = 0;
+    QString text1;
+    QString text2;
+    if (GetServerVersionInfo(clientKind, version, text1, text2, extra, code) && version != 0)
+        return version;
+    version = 0;
+    if (GetServerVersionEx(clientKind, version, extra, text1, code) && version != 0)
+        return version;
+    version = 0;
+    if (GetServerVersion(clientKind, version, code))
+        return version;
+    return 0;
+}
+
+bool kestConnection::CheckInDocument(const QString& doc, const QString& rev, const QString& project,
+                                     const QString& note, qint64 modTime, qint64 createTime,
+                                     kestDocRevInfo2* docRevInfo, int stdLibraryType, const QString& lifecycle,
+                                     bool releaseOwnership, CFile* source, kestProgressSink* progress,
+                                     int& code)
+{
+    if (!source || !docRevInfo) {
+        code = kMissingArgument;
+        return false;
+    }
+    qint64 start = -1;
+    RunGuarded([&] { start = source->GetPosition(); });
+    if (!PutFile(doc, source, progress, code)) {
+        if (code != kRetryCode)
+            return false;
+        // The repeat sends the same bytes again, from where the first began.
+        if (start >= 0 && RunGuarded([&] { source->Seek(start, CFile::begin); }) != 0) {
+            code = kTransferFailed;
+            return false;
+        }
+        if (!PutFile(doc, source, progress, code))
+            return false;
+    }
+    const QString user = GetUser();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        kestCheckInInfo request(doc, rev, project, user, note, modTime, createTime, docRevInfo, 0,
+                                stdLibraryType, lifecycle, releaseOwnership);
+        kestResponseCheckInInfo response;
+        Transact(&request, &response);
+        code = response.GetErrorCode();
+        if (code != kRetryCode)
+            break;
+    }
+    return code == 0;
+}
+
+bool kestConnection::CheckInNonRevManagedDocument(const QString& doc, const QString& project, qint64 modTime,
+                                                  qint64 createTime, kestDocRevInfo2* docRevInfo,
+                                                  int stdLibraryType, const QString& extraSubPath,
+                                                  CFile* source, kestProgressSink* progress, int& code)
+{
+    if (!source || !docRevInfo) {
+        code = kMissingArgument;
+        return false;
+    }
+    if (!PutFile(doc, source, progress, code))
+        return false;
+    kestCheckInInfo request(doc, QStringLiteral("Not Revision Managed"), project, QString(), QString(), modTime,
+                            createTime, docRevInfo, 0, stdLibraryType, QString(), false);
+    request.SetCreatePreviewBitmap(true);
+    request.SetExtraSubPath(extraSubPath);
+    request.SetIsUnManagedMarker(true);
+    kestResponseCheckInInfo response;
+    Transact(&request, &response);
+    code = response.GetErrorCode();
+    return code == 0;
+}
