@@ -2,7 +2,7 @@
 // (time, tree, project list, settings) over arbitrary bytes.
 //
 // Input: byte 0 chooses the reader (even: the tree alone, odd: the vault
-// answer); the rest is the archive it reads. A tree that is accepted must
+// answer, odd with bit 1 set as well: the single-tree answer); the rest is the archive it reads. A tree that is accepted must
 // write out and read back to the same bytes, and is then freed.
 
 #include "model/kestProjects.h"
@@ -44,6 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     QByteArray body(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    if ((data[0] & 3) == 3) {
+        CMemFile file(reinterpret_cast<quint8*>(body.data()), size_t(body.size()));
+        CArchive ar(&file, CArchive::load);
+        kestTreeItem root;
+        qint32 result = 0;
+        kestVaultTreeContent::ReadResultAndTree(ar, result, root);
+        kestTreeItem::DeleteTree(&root, false);
+        return 0;
+    }
     if (data[0] & 1) {
         CMemFile file(reinterpret_cast<quint8*>(body.data()), size_t(body.size()));
         CArchive ar(&file, CArchive::load);

@@ -26,6 +26,11 @@
 class CArchiveException;
 class CFile;
 class kestProgressSink;
+class CObject;
+class CStringArray;
+class CTime;
+class kestProjects;
+class kestTreeItem;
 class CFileException;
 class CMemoryException;
 class kestPXVRequestInfo;
@@ -217,6 +222,23 @@ public:
                                       qint64 createTime, kestDocRevInfo2* docRevInfo, int stdLibraryType,
                                       const QString& extraSubPath, CFile* source, kestProgressSink* progress,
                                       int& code);
+    // The vault's tree, project list and settings in one compressed answer.
+    // Request 51: the time asks for changes since then (0 for everything).
+    // The first project node is filled and the others linked from it; the
+    // caller frees them with kestProjects::DeleteList. True only when the
+    // whole answer was read; a refusal by the server refreshes the settings
+    // with request 29 and gives the server's code. A missing record is
+    // refused with 13 before anything is sent.
+    bool GetVaultTree(qint64 since, CTime& serverTime, kestTreeItem* root, kestProjects* firstProject,
+                      kestGlobalSettings* settings, CStringArray& first, CStringArray& second, int& code);
+    // Request 51 keeping only the tree.
+    bool GetWholeVaultTree(kestTreeItem* root, CStringArray& list, int& code);
+    // Request 54: the project list alone.
+    bool GetProjectList(kestProjects* firstProject, int& code);
+    // Request 59: three records and two texts out, a tree back. The records
+    // go out by their own Serialize.
+    bool Request59(const QString& firstText, const QString& secondText, CObject* first, CObject* second,
+                   CObject* third, kestTreeItem* root, bool firstFlag, bool secondFlag, int& code);
 
     // What draws preview data; the application's, not owned. Without one no
     // preview is drawn.

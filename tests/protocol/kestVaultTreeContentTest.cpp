@@ -6,13 +6,13 @@
 #include "platform/CTime.h"
 #include "protocol/kestNetContainer.h"
 
+#include "support/ContainerBytes.h"
 #include "support/RecordArchiveBytes.h"
 #include "support/SocketPair.h"
 #include "support/TempRegistry.h"
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
 
 namespace {
 
@@ -49,25 +49,12 @@ QByteArray VaultImage(const QByteArray& tree = kTree)
            SettingsBytes();
 }
 
-// The image as the server sends it: the container's header and zlib body.
-QByteArray Container(const QByteArray& image)
-{
-    if (image.isEmpty())
-        return QByteArray(8, '\0');
-    uLongf length = compressBound(uLong(image.size()));
-    QByteArray body(qsizetype(length), '\0');
-    compress2(reinterpret_cast<Bytef*>(body.data()), &length,
-              reinterpret_cast<const Bytef*>(image.constData()), uLong(image.size()), 1);
-    body.resize(qsizetype(length));
-    return Le32(qint32(image.size())) + Le32(qint32(body.size())) + body;
-}
-
 // Receives the container over a socket, as the connection does, and runs read on its archive.
 int Decode(const QByteArray& image, const std::function<int(CArchive&)>& read)
 {
     TempRegistry registry;
     SocketPair peer;
-    peer.serverSends(Container(image), true);
+    peer.serverSends(ContainerBytes(image), true);
     kestNetContainer container(peer.client, kestNetContainer::modeLoad);
     EXPECT_EQ(container.Receive(), 0);
     return read(container.GetArchive());
