@@ -40,15 +40,12 @@ TEST_F(AppTest, StartupWithoutTheMainResourceSetEndsAfterOneBoxAndTouchesNoSetti
     EXPECT_NE(KestApp(), &start);
 }
 
-class StartupAgainstVaultTest : public AppTest
+class StartupAgainstVaultTest : public VaultAppTest
 {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
-        ASSERT_TRUE(m_server.Start()) << m_server.LastError().toStdString();
-        m_server.State().AddUser("ann", "pw");
-        m_server.State().SetAdminUsers(QString(), {"ann"});
+        VaultAppTest::SetUp();
         for (const auto& [name, port] : {std::pair{"Request Port", m_server.RequestPort()},
                                          std::pair{"Data Port", m_server.DataPort()},
                                          std::pair{"Admin Port", m_server.AdminPort()}}) {
@@ -77,7 +74,6 @@ protected:
         });
     }
 
-    TestVaultServer m_server;
     bool sheetSeen = false;
 };
 
