@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "app/kestStatusDialog.h"
 #include "platform/ResourceSet.h"
+#include "lookbridge/CLookbridge.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -44,6 +45,7 @@ CKestServerAdminApp::~CKestServerAdminApp()
 {
     delete m_pPreviewDialog;
     delete m_pStatusDialog;
+    delete m_pLookbridge;
     delete m_pTranslator;
     delete m_pDefaultHelpOpener;
     if (g_app == this)

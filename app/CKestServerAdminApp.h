@@ -17,8 +17,10 @@
 
 #include <functional>
 
+class CLookbridge;
 class QWidget;
 class kestHardCodedStringTranslator;
+class kestServerAdminPS;
 class kestHelpOpener;
 class kestStatusDialog;
 
@@ -34,6 +36,13 @@ public:
     virtual ~CKestServerAdminApp();
     CKestServerAdminApp(const CKestServerAdminApp&) = delete;
     CKestServerAdminApp& operator=(const CKestServerAdminApp&) = delete;
+
+    // Runs the program from start to end: resources, settings, login,
+    // server information and the administration sheet. Always false, so
+    // nothing runs after it.
+    virtual bool InitInstance();
+    // The resource folder the start-up loads the main set from.
+    virtual QString StartupResourceFolder() const;
 
     // --- the server
     // Request 29 into the cached global settings; the reply code.
@@ -145,6 +154,16 @@ public:
 
     // --- state the pages and windows share
     QString m_strServer;
+    int m_nAdminPort = 0;
+    int m_nRequestPort = 0;
+    int m_nDataPort = 0;
+    QString m_strSaveInFolder;
+    QString m_strTempFolder;
+    QString m_strUpdaterPath;
+    bool m_bCtrlKeyDragDrop = false;
+    // The running sheet, null outside its run.
+    kestServerAdminPS* m_pSheet = nullptr;
+    CLookbridge* m_pLookbridge = nullptr;
     QString m_strHelpFilePath;
     int m_bUseWebHelp = 1;
     int m_nProgressShown = 0;

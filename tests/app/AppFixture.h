@@ -66,3 +66,20 @@ protected:
 private:
     MessageBoxHandler m_previousBox;
 };
+
+#include "testvault/TestVaultServer.h"
+
+// The application beside a running test vault whose administrator is "ann" (password "pw").
+class VaultAppTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(m_server.Start()) << m_server.LastError().toStdString();
+        m_server.State().AddUser("ann", "pw");
+        m_server.State().SetAdminUsers(QString(), {"ann"});
+    }
+
+    TestVaultServer m_server;
+};

@@ -20,15 +20,12 @@ kestLoginDialog* runningLogin()
 
 } // namespace
 
-class LoginTest : public AppTest
+class LoginTest : public VaultAppTest
 {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
-        ASSERT_TRUE(m_server.Start()) << m_server.LastError().toStdString();
-        m_server.State().AddUser("ann", "pw");
-        m_server.State().SetAdminUsers(QString(), {"ann"});
+        VaultAppTest::SetUp();
         ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "", "", 2, 0));
         ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "", "", 3), 1);
         m_before = kestCredentialStore::Install(&m_store);
@@ -36,7 +33,7 @@ protected:
     void TearDown() override
     {
         kestCredentialStore::Install(m_before);
-        AppTest::TearDown();
+        VaultAppTest::TearDown();
     }
 
     // Types into the running dialog and presses OK; then does the rest.
@@ -57,7 +54,6 @@ protected:
         });
     }
 
-    TestVaultServer m_server;
     kestMemoryCredentialStore m_store;
     kestCredentialStore* m_before = nullptr;
 };
