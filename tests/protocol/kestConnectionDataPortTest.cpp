@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray le32(qint32 value)
@@ -453,7 +455,13 @@ TEST(kestConnectionDataPort, ServerVersionFromTheTestVault)
     ASSERT_TRUE(server.WaitForConnections(TestVaultServer::Port::Data, 3));
     const QList<TestVaultRecord> records = server.Connections(TestVaultServer::Port::Data);
     ASSERT_EQ(records.size(), 3);
-    EXPECT_EQ(records[1].Command, 3005);
-    EXPECT_EQ(records[1].Result, 7);
-    EXPECT_EQ(records[2].Command, 3004);
+    // The server files each connection when its handler ends, and handlers
+    // may end out of order: look the queries up by their command.
+    QList<int> refused;
+    QList<int> answered;
+    for (const TestVaultRecord& record : records)
+        (record.Result == 0 ? answered : refused).append(record.Command);
+    EXPECT_EQ(refused, QList<int>({3005}));
+    std::sort(answered.begin(), answered.end());
+    EXPECT_EQ(answered, QList<int>({3004, 3005}));
 }
