@@ -90,14 +90,14 @@ void seedDocuments(TestVaultState& state)
     gearbox.Revisions = {rev};
     state.Documents().AddDocument(gearbox);
 
-    TestVaultDocument spec;
-    spec.Name = QStringLiteral("pump-spec.docx");
-    spec.Project = QStringLiteral("Pump");
-    spec.Owner = QStringLiteral("bob");
-    spec.Revisions = {revision(QStringLiteral("A"), QStringLiteral("Pending Approval"),
-                               QStringLiteral("Pump specification"))};
-    spec.Revisions[0].Record.Configs.clear();
-    state.Documents().AddDocument(spec);
+    TestVaultDocument datasheet;
+    datasheet.Name = QStringLiteral("pump-datasheet.docx");
+    datasheet.Project = QStringLiteral("Pump");
+    datasheet.Owner = QStringLiteral("bob");
+    datasheet.Revisions = {revision(QStringLiteral("A"), QStringLiteral("Pending Approval"),
+                               QStringLiteral("Pump data sheet"))};
+    datasheet.Revisions[0].Record.Configs.clear();
+    state.Documents().AddDocument(datasheet);
 }
 
 } // namespace

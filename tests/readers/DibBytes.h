@@ -21,7 +21,7 @@ inline void PutLe32(QByteArray& out, quint32 value)
     out.append(b, 4);
 }
 
-struct DibSpec
+struct DibLayout
 {
     qint32 width = 2;
     qint32 height = 2;
@@ -35,7 +35,7 @@ struct DibSpec
     QByteArray rows = {};       // the pixel rows exactly as they are stored
 };
 
-inline QByteArray MakeDib(const DibSpec& s)
+inline QByteArray MakeDib(const DibLayout& s)
 {
     QByteArray out;
     PutLe32(out, s.headerSize);

@@ -26,7 +26,7 @@ TEST(kestDibDecoder, DecodesEveryBitCountInDisplayOrder)
     struct Case
     {
         const char* name;
-        DibSpec spec;
+        DibLayout layout;
         QRgb topLeft, topRight, bottomLeft, bottomRight;
     };
     // Rows are stored bottom row first unless the height is negative.
@@ -59,7 +59,7 @@ TEST(kestDibDecoder, DecodesEveryBitCountInDisplayOrder)
     };
     for (const Case& c : cases) {
         QImage image;
-        ASSERT_EQ(kestDibDecoder::Decode(MakeDib(c.spec), image), kestDibDecoder::ok) << c.name;
+        ASSERT_EQ(kestDibDecoder::Decode(MakeDib(c.layout), image), kestDibDecoder::ok) << c.name;
         ASSERT_EQ(image.size(), QSize(2, 2)) << c.name;
         EXPECT_EQ(image.pixel(0, 0), c.topLeft) << c.name;
         EXPECT_EQ(image.pixel(1, 0), c.topRight) << c.name;
