@@ -1,5 +1,6 @@
 #include "testvault/TestVaultRequestPort.h"
 
+#include "testvault/TestVaultCheckInRequests.h"
 #include "testvault/TestVaultConnection.h"
 #include "testvault/TestVaultError.h"
 #include "testvault/TestVaultPositionalRequests.h"
@@ -7,6 +8,7 @@
 #include "testvault/TestVaultRecord.h"
 #include "testvault/TestVaultReplies.h"
 #include "testvault/TestVaultState.h"
+#include "testvault/TestVaultVaultTreeRequests.h"
 #include "testvault/TestVaultWriter.h"
 
 int TestVaultRequestPort::headerResult(TestVaultState& state, const TestVaultRecord& record)
@@ -39,7 +41,8 @@ int TestVaultRequestPort::headerResult(TestVaultState& state, const TestVaultRec
             return reply;
         return state.CheckLogin(h.User, h.Password);
     default:
-        if (TestVaultPositionalRequests::Handles(h.Request)) {
+        if (TestVaultPositionalRequests::Handles(h.Request) || TestVaultCheckInRequests::Handles(h.Request) ||
+            TestVaultVaultTreeRequests::Handles(h.Request)) {
             if (state.IsStarting())
                 return TestVaultState::kServerStarting;
             return state.CheckLogin(h.User, h.Password);
@@ -111,11 +114,16 @@ void TestVaultRequestPort::Serve(TestVaultConnection& connection, TestVaultState
         break;
     }
     default:
-        if (TestVaultPositionalRequests::Handles(record.Header.Request)) {
+        if (TestVaultVaultTreeRequests::Handles(record.Header.Request)) {
+            TestVaultVaultTreeRequests::Serve(connection, in, state, record);
+        } else if (TestVaultPositionalRequests::Handles(record.Header.Request) ||
+                   TestVaultCheckInRequests::Handles(record.Header.Request)) {
             TestVaultBufferSource block(TestVaultReplies::ReadBlock(in, kMaxBodyBlock, "body"));
             TestVaultReader body(block);
             TestVaultWriter reply;
-            record.Result = TestVaultPositionalRequests::Run(record.Header, body, state, reply);
+            record.Result = TestVaultCheckInRequests::Handles(record.Header.Request)
+                                ? TestVaultCheckInRequests::Run(record.Header, body, state, reply)
+                                : TestVaultPositionalRequests::Run(record.Header, body, state, reply);
             TestVaultReplies::RequireConsumed(block, "body block");
             connection.Reply(TestVaultReplies::Block(reply.Bytes()));
         }

@@ -6,6 +6,7 @@
 
 #include "testvault/TestVaultAdminRecords.h"
 #include "testvault/TestVaultDocuments.h"
+#include "testvault/TestVaultFileStore.h"
 #include "testvault/TestVaultGlobalSettings.h"
 
 #include <QByteArray>
@@ -193,6 +194,8 @@ public:
 
     // --- documents with revisions and history (own lock) ---------------------
     TestVaultDocuments& Documents() { return m_documents; }
+    // The bytes of uploads, revisions, associated files and the updater (own lock).
+    TestVaultFileStore& Files() { return m_files; }
 
     // --- settings ------------------------------------------------------------
     TestVaultGlobalSettings GlobalSettings() const;
@@ -374,6 +377,7 @@ private:
     QStringList m_statuses;
     TestVaultGlobalSettings m_settings;
     TestVaultDocuments m_documents;
+    TestVaultFileStore m_files;
 
     struct Injection
     {
