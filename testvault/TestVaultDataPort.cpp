@@ -127,6 +127,7 @@ bool sendFile(TestVaultDataChannel& channel, TestVaultRecord& record, qint32 res
     }
     head.Int(qint32(file.Size));
     channel.Reply(head.Bytes());
+    channel.SetRecording(false);
     channel.ReplyStream(file.Size,
                         [&file](char* out, qint64 offset, qint64 count) { file.Fill(out, offset, count); });
     return true;

@@ -26,9 +26,27 @@ TestVaultFile TestVaultFile::FromBytes(const QByteArray& bytes)
     return file;
 }
 
+namespace {
+
+// The pattern repeats every kPatternPeriod bytes, so it is filled by copies.
+constexpr qint64 kPatternPeriod = 65536;
+
+const QByteArray& patternTable()
+{
+    static const QByteArray table = [] {
+        QByteArray bytes(kPatternPeriod, Qt::Uninitialized);
+        for (qint64 i = 0; i < kPatternPeriod; ++i)
+            bytes[i] = char(quint8(i * 131 + (i >> 8)));
+        return bytes;
+    }();
+    return table;
+}
+
+} // namespace
+
 char TestVaultFile::PatternAt(qint64 offset)
 {
-    return char(quint8(offset * 131 + (offset >> 12)));
+    return patternTable()[offset % kPatternPeriod];
 }
 
 void TestVaultFile::Fill(char* out, qint64 offset, qint64 count) const
@@ -41,8 +59,13 @@ void TestVaultFile::Fill(char* out, qint64 offset, qint64 count) const
             std::memset(out + available, 0, size_t(count - available));
         return;
     }
-    for (qint64 i = 0; i < count; ++i)
-        out[i] = PatternAt(offset + i);
+    const QByteArray& table = patternTable();
+    for (qint64 done = 0; done < count;) {
+        const qint64 at = (offset + done) % kPatternPeriod;
+        const qint64 piece = qMin(count - done, kPatternPeriod - at);
+        std::memcpy(out + done, table.constData() + at, size_t(piece));
+        done += piece;
+    }
 }
 
 QString TestVaultFileStore::UploadKey(const QString& name)
