@@ -9,6 +9,8 @@
 
 #include <QtEndian>
 
+#include <limits>
+
 namespace {
 
 constexpr qint32 kInvalid = TestVaultState::kInvalidRequest;
@@ -119,6 +121,8 @@ bool sendFile(TestVaultDataChannel& channel, TestVaultRecord& record, qint32 res
         channel.Reply(intReply(result));
         return false;
     }
+    if (file.Size > std::numeric_limits<qint32>::max())
+        throw TestVaultError("file too large for the size field: " + std::to_string(file.Size));
     TestVaultWriter head;
     head.Int(0);
     if (withTimes) {
