@@ -139,6 +139,10 @@ qint32 documentSummary(const Call& c)
     summary.Description = document.Description;
     summary.CurrentRevision = latest->Name();
     summary.Project = document.Project;
+    // The admin port's project record describes the project the document is in.
+    TestVaultProjectInfo project;
+    if (c.state.GetProjectInfo(c.state.ProjectOfDocument(document.Project), &project) == kOk)
+        summary.ProjectDescription = project.Description;
     summary.ModifiedDateTime = latest->ModifiedDateTime;
     summary.DocName = document.Name;
     summary.Owner = document.Owner;
