@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // The application with its resource folder chosen by the test, and a
@@ -171,6 +173,7 @@ protected:
             if (!login)
                 return; // the test expects no dialog
             loginShown = true;
+            settingsBeforeLogin = settingsRequests();
             login->GetDlgItemAs<QLineEdit>(1101)->setText("ann");
             login->GetDlgItemAs<QLineEdit>(1102)->setText("pw");
             if (!server.isEmpty())
@@ -193,13 +196,15 @@ protected:
             codes.append(record.Header.Request);
         return codes;
     }
-    // How often request 29 ran before and after the request-port login.
-    std::pair<int, int> settingsTestsAroundLogin()
+    // Request 29 so far: the connection tests and the login dialog's refresh.
+    int settingsRequests() { return int(requests(TestVaultServer::Port::Request).count(29)); }
+    // Requests of the port in any order: a connection is recorded when it
+    // ends, and the server may notice one's end after the next one's.
+    QList<int> sortedRequests(TestVaultServer::Port port)
     {
-        const QList<int> codes = requests(TestVaultServer::Port::Request);
-        const qsizetype login = codes.indexOf(15);
-        return {int(codes.first(login < 0 ? codes.size() : login).count(29)),
-                login < 0 ? 0 : int(codes.mid(login).count(29))};
+        QList<int> codes = requests(port);
+        std::sort(codes.begin(), codes.end());
+        return codes;
     }
 
     void connect(QTimer* timer, std::function<void()> tick)
@@ -209,6 +214,7 @@ protected:
 
     std::unique_ptr<FolderApp> start;
     bool loginShown = false;
+    int settingsBeforeLogin = 0;
     std::function<void(kestLoginDialog*)> onLogin;
     std::function<void(kestServerAdminPS*)> onSheet;
 
@@ -223,15 +229,15 @@ TEST_F(StartupOrderTest, HowOftenTheConnectionIsTestedFollowsTheRememberedLogin)
         const char* name;
         bool rememberUser;
         QString typedServer;
-        int before; // request 29 before the login: the test and the dialog's refresh
-        int after;  // after it: the test of the accepted login
+        int before; // connection tests (request 29) before the login dialog
+        int after;  // and after it
     } cases[] = {
-        {"no remembered user: one test after the dialog", false, QString(), 1, 1},
-        {"remembered user, same server: one test before", true, QString(), 2, 0},
-        {"remembered user, server changed: a second test", true, QStringLiteral("localhost"), 2, 1},
+        {"no remembered user: one test after the dialog", false, QString(), 0, 1},
+        {"remembered user, same server: one test before", true, QString(), 1, 0},
+        {"remembered user, server changed: a second test", true, QStringLiteral("localhost"), 1, 1},
     };
     for (const Case& c : cases) {
-        m_server.ClearConnections();
+        const int earlier = settingsRequests();
         app.SetDefaultAdminVault("127.0.0.1");
         remember(c.rememberUser ? QStringLiteral("ann") : QString(), QString());
         start = std::make_unique<FolderApp>(EnglishResourceFolder());
@@ -240,7 +246,9 @@ TEST_F(StartupOrderTest, HowOftenTheConnectionIsTestedFollowsTheRememberedLogin)
         EXPECT_FALSE(start->InitInstance()) << c.name;
         EXPECT_TRUE(loginShown) << c.name;
         EXPECT_TRUE(sheetSeen) << c.name;
-        EXPECT_EQ(settingsTestsAroundLogin(), std::make_pair(c.before, c.after)) << c.name;
+        // The dialog itself refreshes the settings once when OK is pressed.
+        EXPECT_EQ(settingsBeforeLogin - earlier, c.before) << c.name;
+        EXPECT_EQ(settingsRequests() - settingsBeforeLogin - 1, c.after) << c.name;
         EXPECT_TRUE(start->updates.isEmpty()) << c.name;
         for (const MessageBoxRequest& box : asked)
             ADD_FAILURE() << c.name << ": " << box.text.toStdString();
@@ -254,7 +262,7 @@ TEST_F(StartupOrderTest, AfterTheLoginTheServerIsReadAndTheSheetsResourcesAreBui
     answerLogin();
     EXPECT_FALSE(start->InitInstance());
     ASSERT_TRUE(sheetSeen);
-    EXPECT_EQ(requests(TestVaultServer::Port::Admin), QList<int>({1027, 1001, 1063, 1035}));
+    EXPECT_EQ(sortedRequests(TestVaultServer::Port::Admin), QList<int>({1001, 1027, 1035, 1063}));
 
     // The file images with their free slots, and the fixed CAD images.
     EXPECT_GT(start->m_nFirstFileImage, 54);
@@ -317,7 +325,7 @@ TEST_F(StartupOrderTest, AStartingServerIsAskedUntilItIsReady)
     EXPECT_TRUE(sheetSeen);
     const QList<int> codes = requests(TestVaultServer::Port::Request);
     EXPECT_EQ(codes.count(118), 3);
-    EXPECT_EQ(requests(TestVaultServer::Port::Admin).value(1), 1001);
+    EXPECT_TRUE(requests(TestVaultServer::Port::Admin).contains(1001));
 }
 
 TEST_F(StartupOrderTest, CancellingTheWaitGoesOnToTheServerInformation)
@@ -341,7 +349,7 @@ TEST_F(StartupOrderTest, CancellingTheWaitGoesOnToTheServerInformation)
     EXPECT_GE(polls, 3);
     EXPECT_TRUE(sheetSeen);
     EXPECT_GE(requests(TestVaultServer::Port::Request).count(118), 1);
-    EXPECT_EQ(requests(TestVaultServer::Port::Admin).value(1), 1001);
+    EXPECT_TRUE(requests(TestVaultServer::Port::Admin).contains(1001));
 }
 
 TEST_F(StartupOrderTest, ClientUpdateRepliesReachTheUpdate)
