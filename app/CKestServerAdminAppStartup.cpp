@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <new>
+
 namespace {
 
 constexpr int kUpdateMajor = 42;
@@ -254,7 +256,13 @@ void CKestServerAdminApp::SendPendingServerReport()
     if (m_adminConnection.GetServerFile(QStringLiteral("email"), &file) != 0 || file.GetLength() == 0)
         return;
     const QByteArrayView bytes(reinterpret_cast<const char*>(file.GetBuffer()), qsizetype(file.GetLength()));
-    const QString text = AnsiCodePage::toUnicode(bytes).normalized(QString::NormalizationForm_C);
+    QString text;
+    try {
+        text = AnsiCodePage::toUnicode(bytes).normalized(QString::NormalizationForm_C);
+    } catch (const std::bad_alloc&) {
+        // A report too large to convert is dropped; the start-up goes on.
+        return;
+    }
     SendServerReportMail(GetServerReportRecipient(), text);
 }
 
