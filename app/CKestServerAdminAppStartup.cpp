@@ -225,6 +225,9 @@ bool CKestServerAdminApp::InitInstance()
     m_bitmap168 = loadBitmap(168);
     prepareTreeItems();
 
+    // The bulk load reads the toolbox data folders while the sheet runs, so
+    // they are known before it starts rather than after it closed.
+    CollectToolboxDataFolders();
     m_bCtrlKeyDragDrop = GetCtrlKeyDragDrop();
     sheet.DoModal();
 
@@ -288,7 +291,11 @@ void CKestServerAdminApp::buildIconStore()
     m_pIconStore = new kestIconStore(4999);
     for (const auto& [extension, image] : kCadImages)
         m_pIconStore->SetIndex(QLatin1String(extension), image);
-    m_adminConnection.GetGlobalSettings(m_globalSettings);
+    // The archive form appends the toolbox lists to what a record holds, so
+    // the answer goes into a fresh record; the cache takes it when it came whole.
+    kestGlobalSettings settings;
+    if (m_adminConnection.GetGlobalSettings(settings) == 0)
+        m_globalSettings = settings;
     if (m_globalSettings.m_RecognizeShortExtensionsAsQV != 0)
         for (const auto& [extension, image] : kShortCadImages)
             m_pIconStore->SetIndex(QLatin1String(extension), image);
@@ -336,7 +343,6 @@ void CKestServerAdminApp::releaseSheetResources()
     m_menu172.DestroyMenu();
     m_imageList1.DeleteImageList();
     m_imageList2.DeleteImageList();
-    CollectToolboxDataFolders();
 }
 
 void CKestServerAdminApp::CollectToolboxDataFolders()

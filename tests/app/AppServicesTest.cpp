@@ -50,16 +50,7 @@ TEST_F(AppTest, RestartStartsTheProgramAgainWithoutArguments)
 
 TEST_F(AppTest, ToolboxFoldersAreCollectedOnlyWhenTheListsDisagree)
 {
-    // A toolbox data folder: its three standards with a sample part each.
-    const QString toolbox = m_dir.filePath("Toolbox");
-    for (const auto& [standard, part] : {std::pair{"ansi inch", "instrument ball bearing_ai.tvrprt"},
-                                         {"din", "socket countersunk head screw_din.tvrprt"},
-                                         {"ansi metric", "hex bolt_am.tvrprt"}}) {
-        const QString folder = toolbox + "/Data/" + standard + "/bearings";
-        ASSERT_TRUE(QDir().mkpath(folder));
-        QFile file(folder + "/" + part);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
+    const QString toolbox = MakeToolboxDataFolder(m_dir.path());
     const QString plain = m_dir.filePath("Plain");
     ASSERT_TRUE(QDir().mkpath(plain));
     app.m_globalSettings.m_ToolboxFolders = {toolbox, plain, "/no/such/folder"};

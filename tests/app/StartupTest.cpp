@@ -259,9 +259,18 @@ TEST_F(StartupOrderTest, HowOftenTheConnectionIsTestedFollowsTheRememberedLogin)
 TEST_F(StartupOrderTest, AfterTheLoginTheServerIsReadAndTheSheetsResourcesAreBuilt)
 {
     remember("ann", "pw");
+    // A toolbox folder without its project: the bulk load must know it while the sheet runs.
+    const QString toolbox = MakeToolboxDataFolder(m_dir.path());
+    TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+    settings.ToolboxFolders = {toolbox};
+    settings.ToolboxProjects = {};
+    m_server.State().SetGlobalSettings(settings);
+    QStringList toolboxWhileRunning;
+    onSheet = [&](kestServerAdminPS*) { toolboxWhileRunning = start->m_toolboxDataFolders; };
     answerLogin();
     EXPECT_FALSE(start->InitInstance());
     ASSERT_TRUE(sheetSeen);
+    EXPECT_EQ(toolboxWhileRunning, QStringList{toolbox.toLower()});
     EXPECT_EQ(sortedRequests(TestVaultServer::Port::Admin), QList<int>({1001, 1027, 1035, 1063}));
 
     // The file images with their free slots, and the fixed CAD images.
