@@ -5,7 +5,6 @@
 // resource sets, message boxes, help, the per-user settings and the
 // translation of fixed server names.
 
-#include "app/kestServerStartingDialog.h"
 #include "model/kestGlobalSettings.h"
 #include "model/kestTreeItem.h"
 #include "platform/ui/CImageList.h"
