@@ -146,3 +146,16 @@ QStringList TestVaultFileStore::Keys() const
     std::lock_guard lock(m_mutex);
     return m_files.keys();
 }
+
+void TestVaultFileStore::RenameDocument(const QString& oldName, const QString& newName)
+{
+    std::lock_guard lock(m_mutex);
+    for (const char* kind : {"revision", "associated"}) {
+        const QString from = joinKey(kind, {oldName}) + QChar(0x1F);
+        const QString to = joinKey(kind, {newName}) + QChar(0x1F);
+        for (const QString& key : m_files.keys()) {
+            if (key.startsWith(from))
+                m_files.insert(to + key.mid(from.size()), m_files.take(key));
+        }
+    }
+}

@@ -56,6 +56,8 @@ public:
     void Remove(const QString& key);
     void Clear();
     QStringList Keys() const;
+    // The files of a renamed document's revisions follow it.
+    void RenameDocument(const QString& oldName, const QString& newName);
 
     void SetUpdater(const QByteArray& bytes)
     {

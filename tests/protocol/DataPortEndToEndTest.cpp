@@ -387,8 +387,16 @@ TEST_F(DataPortEndToEnd, ReplacedFilesReplaceTheRevisionsBytes)
     ASSERT_TRUE(m_client.GetHasAssociatedFile("A.prt", "pdf", "A", has, code));
     EXPECT_TRUE(has);
 
+    // Renamed, the document keeps its files.
+    QString newName = "C.prt";
+    ASSERT_EQ(m_client.RenameDoc("P", "A.prt", newName).GetErrorCode(), 0);
+    CMemFile renamed;
+    ASSERT_TRUE(m_client.GetAssociatedFile("C.prt", "A", "pdf", "P", &renamed, nullptr, time1, time2, code)) << code;
+    EXPECT_EQ(BytesOf(renamed), "%PDF");
+    EXPECT_EQ(storedRevision("C.prt", "A"), "third");
+
     const int accepted = m_server.Accepted(Port::Data);
-    EXPECT_FALSE(m_client.ReplaceAssociatedFile("A.prt", "  ", "A", &pdf.file, nullptr, code));
+    EXPECT_FALSE(m_client.ReplaceAssociatedFile("C.prt", "  ", "A", &pdf.file, nullptr, code));
     EXPECT_EQ(code, 13);
     EXPECT_EQ(m_server.Accepted(Port::Data), accepted);
 }
