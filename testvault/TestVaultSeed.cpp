@@ -138,7 +138,6 @@ void TestVaultSeed::Demo(TestVaultState& state)
                       {QStringLiteral("housing.drw"), QStringLiteral("A"), QString()});
     state.AddDocument(QStringLiteral("Pump"),
                       {QStringLiteral("impeller.prt"), QStringLiteral("C"), QStringLiteral("bob")});
-    state.SetRevisionData(QStringLiteral("Housing"), {QStringLiteral("housing.prt\\A")}, {});
     state.SetPropertyNames({QStringLiteral("Title"), QStringLiteral("Material"), QStringLiteral("Weight")});
 
     TestVaultRevisionInfo scheme;

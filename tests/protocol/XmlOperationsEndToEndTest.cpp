@@ -411,14 +411,19 @@ TEST_F(XmlOperationsEndToEnd, RevisionsDeletedRestoredAndRolledBack)
     del.m_Revs = {"B"};
     EXPECT_EQ(m_conn.DeleteRev(&del).GetCode(), TestVaultDocuments::kDocumentInUse) << "the last revision stays";
 
-    m_server.State().Documents().SetMissingDirectories({"/archive/bolt/A"});
+    // An archive folder that is gone keeps its revision archived and is reported.
+    const QString folder = TestVaultDocuments::ArchiveFolder(QString(), "bolt.prt", "A");
+    m_server.State().Documents().SetMissingDirectories({folder});
     kestDeleteRevInfo restore;
-    restore.m_Project = "Mech\\Fasteners";
+    restore.m_Project = "Fasteners";
     restore.m_Doc = "bolt.prt";
     restore.m_Revs = {"A"};
     restore.m_MissingDirs = {"stale"};
     EXPECT_EQ(m_conn.RestoreRev(&restore).GetCode(), 0);
-    EXPECT_EQ(restore.m_MissingDirs, QStringList{"/archive/bolt/A"}) << "replaced by the server's list";
+    EXPECT_EQ(restore.m_MissingDirs, QStringList{folder}) << "replaced by the server's list";
+    m_server.State().Documents().SetMissingDirectories({});
+    EXPECT_EQ(m_conn.RestoreRev(&restore).GetCode(), 0);
+    EXPECT_TRUE(restore.m_MissingDirs.isEmpty()) << "replaced by an empty list too";
     kestDocumentInfo2 back;
     ASSERT_TRUE(m_conn.GetDocumentInfo("bolt.prt", &back, code));
     QStringList names;
@@ -687,19 +692,34 @@ TEST_F(XmlOperationsEndToEnd, BothPortsSeeOneDocumentStore)
     EXPECT_EQ(blockers.GetRowCount(), 2);
     EXPECT_TRUE(m_server.State().Projects().contains("Fasteners"));
 
+    // Revisions listed and deleted on the admin port are gone on the request port.
+    kestDeleteRevInfo revs;
+    revs.m_Project = "Fasteners";
+    ASSERT_EQ(m_admin.GetRevData(revs).GetErrorCode(), 0);
+    ASSERT_GE(revs.m_ArchiveData.size(), 2 + 5 + 2 * 4);
+    EXPECT_EQ(revs.m_ArchiveData.mid(2, 5), QStringList({"bolt.prt", "Mech\\Fasteners", "ann", "", "2"}));
+    EXPECT_EQ(revs.m_ArchiveData.mid(7, 4), QStringList({"A", "1", "0:0:0:0", "ACTIVE"}));
+    revs.m_ArchiveData = {"bolt.prt", "1", "A"};
+    ASSERT_EQ(m_admin.DeleteRev(revs).GetErrorCode(), 0);
+    kestDocumentInfo2 left;
+    int code = -1;
+    ASSERT_TRUE(m_conn.GetDocumentInfo("bolt.prt", &left, code));
+    EXPECT_EQ(left.GetRevisionCount(), 1);
+    ASSERT_EQ(m_admin.GetRevData(revs).GetErrorCode(), 0);
+    EXPECT_TRUE(revs.m_ArchiveData.contains("RESTORABLE")) << "the deleted revision is offered back";
+
     // Copied on the admin port, the copy answers on the request port.
     kestCopyProjectInfo copy;
     copy.SetUser("ann");
     kestCopyDocInfo* doc = copy.AddDoc();
     doc->m_OldDoc = "bolt.prt";
-    doc->m_OldRev = "A";
+    doc->m_OldRev = "B";
     doc->m_NewDoc = "bolt-copy.prt";
     doc->m_NewRev = "1";
     doc->m_NewProject = "Fasteners";
     doc->m_NewOwner = "bob";
     ASSERT_EQ(m_admin.CopyProject(copy).GetCode(), 0);
     kestDocumentSummary summary;
-    int code = -1;
     ASSERT_TRUE(m_conn.GetDocumentSummary("bolt-copy.prt", "", &summary, code));
     EXPECT_EQ(summary.m_CurrentRevision, "1");
     EXPECT_EQ(summary.m_Owner, "bob");
