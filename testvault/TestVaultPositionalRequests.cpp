@@ -293,9 +293,12 @@ qint32 docFullPath(const Call& c)
     TestVaultDocument document;
     QString path;
     if (!c.injected && c.state.Documents().FindDocument(doc, &document)) {
-        const QString project = document.Project;
+        const QString project = c.state.ProjectPath(document.Project);
+        // A hidden project hides what lies below it, named alone or by its path.
+        const QStringList parts = project.split(QLatin1Char('\\'));
         const bool isHidden = std::any_of(hidden.begin(), hidden.end(), [&](const QString& h) {
-            return !h.isEmpty() && (project.compare(h, Qt::CaseInsensitive) == 0 ||
+            return !h.isEmpty() && (parts.contains(h, Qt::CaseInsensitive) ||
+                                    project.compare(h, Qt::CaseInsensitive) == 0 ||
                                     project.startsWith(h + QLatin1Char('\\'), Qt::CaseInsensitive));
         });
         if (!isHidden)

@@ -662,6 +662,21 @@ int TestVaultState::resolveProject(const QString& nameOrPath) const
     return index;
 }
 
+QString TestVaultState::ProjectPath(const QString& documentProject) const
+{
+    std::lock_guard lock(m_mutex);
+    int index = resolveProject(documentProject);
+    if (index < 0)
+        return documentProject;
+    QStringList names;
+    // Parents are checked on creation and moves, so the walk ends at the top.
+    while (index >= 0 && names.size() <= m_projects.size()) {
+        names.prepend(m_projects[index].Name);
+        index = m_projects[index].Info.Parent.isEmpty() ? -1 : findProject(m_projects[index].Info.Parent);
+    }
+    return names.join(QLatin1Char('\\'));
+}
+
 QString TestVaultState::ProjectOfDocument(const QString& documentProject) const
 {
     std::lock_guard lock(m_mutex);

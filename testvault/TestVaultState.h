@@ -173,6 +173,9 @@ public:
     // The project a document's project text names: a project name or the
     // path of names from the top ("Gearbox\Housing"); empty when none.
     QString ProjectOfDocument(const QString& documentProject) const;
+    // The path of project names from the top down to that project; the text
+    // itself when the tree holds no such project.
+    QString ProjectPath(const QString& documentProject) const;
     bool FindProject(const QString& name, Project* project) const;
     // Names in list order: the project tree in pre-order.
     QStringList Projects() const;

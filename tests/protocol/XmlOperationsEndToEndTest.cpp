@@ -25,7 +25,9 @@
 #include "testvault/TestVaultReplies.h"
 #include "testvault/TestVaultServer.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -725,6 +727,11 @@ TEST_F(XmlOperationsEndToEnd, BothPortsSeeOneDocumentStore)
     EXPECT_EQ(summary.m_Owner, "bob");
     EXPECT_EQ(summary.m_Project, "Fasteners");
     EXPECT_EQ(summary.m_ProjectDescription, "Bolts and nuts");
+    QString path;
+    EXPECT_EQ(m_conn.GetDocFullPath("bolt-copy.prt", path, {}).GetCode(), 0);
+    EXPECT_EQ(path, "Mech\\Fasteners\\bolt-copy.prt") << "the path of the project tree";
+    EXPECT_EQ(m_conn.GetDocFullPath("bolt-copy.prt", path, {"fasteners"}).GetCode(), 0);
+    EXPECT_EQ(path, "") << "hidden by the project's name";
 
     // Added through the admin side's seeding, it is a request-port document.
     ASSERT_EQ(m_server.State().AddDocument("Mech", {"plate.prt", "C", "bob"}), 0);
@@ -747,4 +754,29 @@ TEST_F(XmlOperationsEndToEnd, BothPortsSeeOneDocumentStore)
     EXPECT_EQ(project, "Mech");
     EXPECT_EQ(rev, "C");
     EXPECT_EQ(owner, "bob");
+}
+
+TEST_F(XmlOperationsEndToEnd, TheProgressPollRunsBesideOtherRequestsOnOneConnection)
+{
+    // The vault-status runner polls from its own thread while the window's
+    // thread keeps asking; each exchange must carry its own header and body.
+    m_server.State().Documents().SetVaultStatusSequence({{64, "Deleting", 2, 9, 0, ""}});
+    constexpr int kRounds = 30;
+    std::atomic<int> polled{0};
+    std::thread runner([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            kestVaultStatusInfo status;
+            if (m_conn.GetVaultStatus(&status).GetCode() == 0 && status.GetRequest() == 64)
+                ++polled;
+        }
+    });
+    int asked = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        int stamp = 0;
+        if (m_conn.GetUpdateStamp("bolt.prt", "B", stamp).GetCode() == 0 && stamp == 7)
+            ++asked;
+    }
+    runner.join();
+    EXPECT_EQ(polled, kRounds);
+    EXPECT_EQ(asked, kRounds);
 }
