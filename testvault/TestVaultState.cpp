@@ -665,6 +665,11 @@ int TestVaultState::resolveProject(const QString& nameOrPath) const
 QString TestVaultState::ProjectPath(const QString& documentProject) const
 {
     std::lock_guard lock(m_mutex);
+    return projectPath(documentProject);
+}
+
+QString TestVaultState::projectPath(const QString& documentProject) const
+{
     int index = resolveProject(documentProject);
     if (index < 0)
         return documentProject;
@@ -1187,9 +1192,10 @@ TestVaultUnusedDocs TestVaultState::UnusedDocs() const
         if (!document.NonRevManaged || !TestVaultDocuments::WhereUsed(all, document.Name).isEmpty())
             continue;
         const TestVaultRevision* latest = document.FindRevision(QString());
+        // The last column is the folder path of the project in the vault.
         unused.Rows.append({document.Name, document.Project, latest ? latest->Name() : QString(),
                             latest ? latest->ModifiedDateTime : QString(), document.Owner,
-                            QString()});
+                            QLatin1Char('\\') + projectPath(document.Project)});
     }
     return unused;
 }

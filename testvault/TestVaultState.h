@@ -292,7 +292,8 @@ public:
 
     // --- unused documents that are not revision-managed ------------------------
     // Rows given here come first; after them every document of the store
-    // that is not revision-managed and that no document references.
+    // that is not revision-managed and that no document references: its
+    // name, project, revision, date, owner and the project's folder path.
     void SetUnusedDocs(const QList<QStringList>& rows);
     TestVaultUnusedDocs UnusedDocs() const;
 
@@ -354,6 +355,8 @@ private:
     int findProject(const QString& name) const;
     // findProject for a document's project text (a name or a path).
     int resolveProject(const QString& nameOrPath) const;
+    // ProjectPath with the mutex held.
+    QString projectPath(const QString& documentProject) const;
     // The project and every project below it.
     QList<int> subtree(int project) const;
     QList<TestVaultProjectNode> projectList() const;

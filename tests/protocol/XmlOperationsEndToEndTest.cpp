@@ -478,9 +478,16 @@ TEST_F(XmlOperationsEndToEnd, DocumentChangesAreSeenByLaterQuestions)
     EXPECT_EQ(m_conn.RemoveAttachment("screw.prt", "frame.asm").GetCode(), 0);
     EXPECT_EQ(m_conn.RemoveAttachment("screw.prt", "frame.asm").GetCode(), kUnknownItem);
 
+    // The history names who did what, in order.
     kestDocumentInfo2 info;
     ASSERT_TRUE(m_conn.GetDocumentInfo("screw.prt", &info, code));
-    ASSERT_NE(info.GetHistoryInfo(), nullptr);
+    QStringList actions;
+    info.GetHistoryInfo()->ResetIterator();
+    while (kestHistoryEntry* entry = info.GetHistoryInfo()->GetNext()) {
+        EXPECT_EQ(entry->GetUser(), "ann");
+        actions.append(entry->GetAction() + ": " + entry->GetNote());
+    }
+    EXPECT_EQ(actions, QStringList({"Renamed: bolt.prt", "Ownership changed: bob"}));
 }
 
 TEST_F(XmlOperationsEndToEnd, AWorkflowSavedOnTheAdminPortGovernsTheRequestPort)
@@ -748,12 +755,13 @@ TEST_F(XmlOperationsEndToEnd, BothPortsSeeOneDocumentStore)
     kestUnusedNonRevManagedDocsInfo unused;
     ASSERT_EQ(m_admin.GetUnusedNonRevManagedDocsInfo(unused).GetCode(), 0);
     ASSERT_EQ(unused.GetRowCount(), 1);
-    QString name, project, rev, date, owner, sizeText;
-    unused.GetRow(0, name, project, rev, date, owner, sizeText);
+    QString name, project, rev, date, owner, folder;
+    unused.GetRow(0, name, project, rev, date, owner, folder);
     EXPECT_EQ(name, "plate.prt");
     EXPECT_EQ(project, "Mech");
     EXPECT_EQ(rev, "C");
     EXPECT_EQ(owner, "bob");
+    EXPECT_EQ(folder, "\\Mech");
 }
 
 TEST_F(XmlOperationsEndToEnd, TheProgressPollRunsBesideOtherRequestsOnOneConnection)
