@@ -73,7 +73,8 @@ qint32 TestVaultDocuments::ParseBatches(const QStringList& list, QList<RevisionT
     return 0;
 }
 
-QString TestVaultDocuments::ArchiveFolder(const QString& root, const QString& document, const QString& revision)
+QString TestVaultDocuments::ArchiveFolder(const QString& root, const QString& document,
+                                          const QString& revision)
 {
     return (root.isEmpty() ? QStringLiteral("archive") : root) + QLatin1Char('\\') + document +
            QLatin1Char('\\') + revision;
@@ -88,7 +89,8 @@ qint32 TestVaultDocuments::ArchiveRevisions(const QList<RevisionTarget>& targets
             if (index < 0 || (allowed && !allowed->contains(all[index].Name, Qt::CaseInsensitive)))
                 return kUnknownDocument;
             TestVaultDocument& document = all[index];
-            TestVaultRevision* revision = target.second.isEmpty() ? nullptr : document.FindRevision(target.second);
+            TestVaultRevision* revision =
+                target.second.isEmpty() ? nullptr : document.FindRevision(target.second);
             if (!revision)
                 return kUnknownRevision;
             // A document keeps at least one revision.
@@ -115,9 +117,10 @@ qint32 TestVaultDocuments::RestoreRevisions(const QList<RevisionTarget>& targets
             if (index < 0 || (allowed && !allowed->contains(all[index].Name, Qt::CaseInsensitive)))
                 return kUnknownDocument;
             TestVaultDocument& document = all[index];
-            auto it = std::find_if(document.Archived.begin(), document.Archived.end(), [&](const TestVaultRevision& r) {
-                return r.Name().compare(target.second, Qt::CaseInsensitive) == 0;
-            });
+            auto it = std::find_if(document.Archived.begin(), document.Archived.end(),
+                                   [&](const TestVaultRevision& r) {
+                                       return r.Name().compare(target.second, Qt::CaseInsensitive) == 0;
+                                   });
             if (it == document.Archived.end())
                 return kUnknownRevision;
             // Update holds the lock that guards the missing folders.
@@ -128,7 +131,8 @@ qint32 TestVaultDocuments::RestoreRevisions(const QList<RevisionTarget>& targets
             TestVaultRevision revision = *it;
             document.Archived.erase(it);
             // The revision goes back to the place it was deleted from.
-            const qsizetype at = qBound(qsizetype(0), qsizetype(revision.ArchivedAt), document.Revisions.size());
+            const qsizetype at =
+                qBound(qsizetype(0), qsizetype(revision.ArchivedAt), document.Revisions.size());
             revision.ArchivedAt = 0;
             revision.ArchiveFolder.clear();
             document.Revisions.insert(at, revision);

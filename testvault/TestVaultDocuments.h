@@ -118,10 +118,10 @@ public:
     // that allowed does not list (when given) counts as unknown. A revision
     // whose archive folder is missing stays archived and its folder is
     // reported in missing.
-    qint32 ArchiveRevisions(const QList<RevisionTarget>& targets, const QStringList* allowed, const QString& root,
-                            const QString& user);
-    qint32 RestoreRevisions(const QList<RevisionTarget>& targets, const QStringList* allowed, const QString& user,
-                            QStringList* missing);
+    qint32 ArchiveRevisions(const QList<RevisionTarget>& targets, const QStringList* allowed,
+                            const QString& root, const QString& user);
+    qint32 RestoreRevisions(const QList<RevisionTarget>& targets, const QStringList* allowed,
+                            const QString& user, QStringList* missing);
     // The documents whose latest revision references name, in vault order.
     static QStringList WhereUsed(const QList<TestVaultDocument>& documents, const QString& name);
 

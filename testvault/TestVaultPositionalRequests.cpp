@@ -297,9 +297,9 @@ qint32 docFullPath(const Call& c)
         // A hidden project hides what lies below it, named alone or by its path.
         const QStringList parts = project.split(QLatin1Char('\\'));
         const bool isHidden = std::any_of(hidden.begin(), hidden.end(), [&](const QString& h) {
-            return !h.isEmpty() && (parts.contains(h, Qt::CaseInsensitive) ||
-                                    project.compare(h, Qt::CaseInsensitive) == 0 ||
-                                    project.startsWith(h + QLatin1Char('\\'), Qt::CaseInsensitive));
+            return !h.isEmpty() &&
+                   (parts.contains(h, Qt::CaseInsensitive) || project.compare(h, Qt::CaseInsensitive) == 0 ||
+                    project.startsWith(h + QLatin1Char('\\'), Qt::CaseInsensitive));
         });
         if (!isHidden)
             path = project.isEmpty() ? document.Name : project + QLatin1Char('\\') + document.Name;
@@ -502,7 +502,8 @@ qint32 restoreRev(const Call& c)
     c.end();
     QStringList missing;
     const qint32 result =
-        c.injected ? c.injected : c.state.RestoreRevisions(project, doc, revs, batches, c.header.User, &missing);
+        c.injected ? c.injected
+                   : c.state.RestoreRevisions(project, doc, revs, batches, c.header.User, &missing);
     c.error(result);
     c.out.PositionalArray(missing);
     return result;

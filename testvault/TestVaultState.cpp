@@ -549,8 +549,8 @@ qint32 TestVaultState::DeleteProject(const QString& name, QList<QStringList>* bl
         if (project < 0 || !doomed.contains(project))
             continue;
         const TestVaultRevision* latest = document.FindRevision(QString());
-        blockers->append({document.Name, m_projects[project].Name, latest ? latest->Name() : QString(),
-                          document.Owner});
+        blockers->append(
+            {document.Name, m_projects[project].Name, latest ? latest->Name() : QString(), document.Owner});
     }
     if (!blockers->isEmpty())
         return kProjectHasDocuments;
@@ -653,8 +653,8 @@ int TestVaultState::resolveProject(const QString& nameOrPath) const
         if (next < 0)
             return -1;
         const QString& parent = m_projects[next].Info.Parent;
-        const bool placed = index < 0 ? parent.isEmpty()
-                                      : parent.compare(m_projects[index].Name, Qt::CaseInsensitive) == 0;
+        const bool placed =
+            index < 0 ? parent.isEmpty() : parent.compare(m_projects[index].Name, Qt::CaseInsensitive) == 0;
         if (!placed)
             return -1;
         index = next;
@@ -797,11 +797,13 @@ qint32 TestVaultState::RevisionData(const QString& project, QStringList* data) c
             continue;
         QStringList entries;
         for (const TestVaultRevision& rev : document.Revisions)
-            entries << rev.Name() << revisionLevel(rev.Name()) << dayTime(rev.SavedTime) << QStringLiteral("ACTIVE");
+            entries << rev.Name() << revisionLevel(rev.Name()) << dayTime(rev.SavedTime)
+                    << QStringLiteral("ACTIVE");
         for (const TestVaultRevision& rev : document.Archived) {
             const bool gone = missing.contains(rev.ArchiveFolder, Qt::CaseInsensitive);
             entries << rev.Name() << revisionLevel(rev.Name()) << dayTime(rev.SavedTime)
-                    << (gone ? QStringLiteral("ARCHIVED") : QStringLiteral("RESTORABLE")) << rev.ArchiveFolder;
+                    << (gone ? QStringLiteral("ARCHIVED") : QStringLiteral("RESTORABLE"))
+                    << rev.ArchiveFolder;
         }
         const qsizetype count = document.Revisions.size() + document.Archived.size();
         *data << document.Name << document.Project << document.Owner << document.Description

@@ -433,8 +433,8 @@ TEST_F(AdminOperationsEndToEnd, RevisionsAreListedDeletedAndRestored)
     EXPECT_EQ(m_admin.GetRevData(info).GetErrorCode(), 0);
     ASSERT_EQ(info.m_ArchiveData.size(), 2 + 5 + 2 * 4);
     EXPECT_EQ(info.m_ArchiveData[0], "P");
-    EXPECT_EQ(info.m_ArchiveData.mid(2), QStringList({"d.prt", "P", "ann", "", "2", "A", "1", "1:1:1:1", "ACTIVE",
-                                                       "B", "1", "1:1:1:1", "ACTIVE"}));
+    EXPECT_EQ(info.m_ArchiveData.mid(2), QStringList({"d.prt", "P", "ann", "", "2", "A", "1", "1:1:1:1",
+                                                      "ACTIVE", "B", "1", "1:1:1:1", "ACTIVE"}));
 
     info.m_ArchiveData = QStringList{"d.prt", "1", "A"};
     EXPECT_EQ(m_admin.DeleteRev(info).GetErrorCode(), 0);
@@ -444,8 +444,8 @@ TEST_F(AdminOperationsEndToEnd, RevisionsAreListedDeletedAndRestored)
     EXPECT_EQ(m_admin.DeleteRev(info).GetErrorCode(), 13) << "a batch cut short";
     EXPECT_EQ(m_admin.GetRevData(info).GetErrorCode(), 0);
     const QString folder = TestVaultDocuments::ArchiveFolder(QString(), "d.prt", "A");
-    EXPECT_EQ(info.m_ArchiveData.mid(7), QStringList({"B", "1", "1:1:1:1", "ACTIVE", "A", "1", "1:1:1:1",
-                                                      "RESTORABLE", folder}));
+    EXPECT_EQ(info.m_ArchiveData.mid(7),
+              QStringList({"B", "1", "1:1:1:1", "ACTIVE", "A", "1", "1:1:1:1", "RESTORABLE", folder}));
     EXPECT_TRUE(info.m_RestoreData.isEmpty());
 
     m_server.State().Documents().SetMissingDirectories({folder});

@@ -267,21 +267,25 @@ TEST_F(XmlOperationsEndToEnd, AnUnknownDocumentIsTheServersCodeForEveryQuestion)
              m_conn.GetHasAssociatedFile("ghost.prt", "pdf", "A", flag, code);
              return code;
          }},
-        {"viewer file", [&] {
+        {"viewer file",
+         [&] {
              m_conn.GetPXVFile("ghost.prt", "A", bytes, size, code);
              return code;
          }},
-        {"viewer file 2", [&] {
+        {"viewer file 2",
+         [&] {
              m_conn.GetPXVFile2("ghost.prt", "A", bytes, size, code);
              return code;
          }},
-        {"rename", [&] {
+        {"rename",
+         [&] {
              text = "x.prt";
              return m_conn.RenameDoc("", "ghost.prt", text).GetCode();
          }},
         {"ownership", [&] { return m_conn.SetOwnership("ghost.prt", "bob").GetCode(); }},
         {"attach", [&] { return m_conn.AddAttachment("ghost.prt", {"bolt.prt"}).GetCode(); }},
-        {"rollback", [&] {
+        {"rollback",
+         [&] {
              m_conn.RollbackToRev("", "ghost.prt", "A", code);
              return code;
          }},
@@ -323,7 +327,8 @@ TEST_F(XmlOperationsEndToEnd, AssociatedFileQuestionIsTrimmedOrRefusedBeforeConn
         int code;
         bool has;
     } cases[] = {
-        {"  bolt.prt ", " pdf\t", " A ", 0, true}, // the server knows no padded names
+        // The server knows no padded names, so a found file shows the trimming.
+        {"  bolt.prt ", " pdf\t", " A ", 0, true},
         {"bolt.prt", "dwg", "A", 0, false},
         {"bolt.prt", "pdf", "B", 0, false},
         {"bolt.prt", "pdf", "   ", 13, false},
@@ -411,7 +416,8 @@ TEST_F(XmlOperationsEndToEnd, RevisionsDeletedRestoredAndRolledBack)
     ASSERT_TRUE(m_conn.GetDocumentInfo("bolt.prt", &info, code));
     EXPECT_EQ(info.GetRevisionCount(), 1);
     del.m_Revs = {"B"};
-    EXPECT_EQ(m_conn.DeleteRev(&del).GetCode(), TestVaultDocuments::kDocumentInUse) << "the last revision stays";
+    EXPECT_EQ(m_conn.DeleteRev(&del).GetCode(), TestVaultDocuments::kDocumentInUse)
+        << "the last revision stays";
 
     // An archive folder that is gone keeps its revision archived and is reported.
     const QString folder = TestVaultDocuments::ArchiveFolder(QString(), "bolt.prt", "A");
@@ -518,8 +524,9 @@ TEST_F(XmlOperationsEndToEnd, AWorkflowSavedOnTheAdminPortGovernsTheRequestPort)
     EXPECT_EQ(code, kUnknownItem);
 
     QList<kestError> results{kestError(99)};
-    EXPECT_EQ(m_conn.ArrayValidateStatusValue({"bolt.prt", "ghost.prt", "frame.asm"}, {"Draft", "Draft", "Nope"},
-                                              results)
+    EXPECT_EQ(m_conn
+                  .ArrayValidateStatusValue({"bolt.prt", "ghost.prt", "frame.asm"},
+                                            {"Draft", "Draft", "Nope"}, results)
                   .GetCode(),
               0);
     ASSERT_EQ(results.size(), 3);
@@ -745,7 +752,8 @@ TEST_F(XmlOperationsEndToEnd, BothPortsSeeOneDocumentStore)
     kestDocumentInfo2 info;
     ASSERT_TRUE(m_conn.GetDocumentInfo("plate.prt", &info, code));
     EXPECT_EQ(info.GetLastRevisionName(), "C");
-    EXPECT_EQ(m_server.State().AddDocument("Mech", {"PLATE.prt", "A", ""}), TestVaultDocuments::kDocumentExists);
+    EXPECT_EQ(m_server.State().AddDocument("Mech", {"PLATE.prt", "A", ""}),
+              TestVaultDocuments::kDocumentExists);
 
     // A document kept without revisions that nothing references is unused.
     m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
