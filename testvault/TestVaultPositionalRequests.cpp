@@ -47,6 +47,12 @@ struct Call
     }
 };
 
+void addHistory(TestVaultDocument& document, const QString& user, const QString& action,
+                const QString& note = QString())
+{
+    document.AddHistory(user, action, note);
+}
+
 // The statuses in force: the stored workflow, or the vault's plain status
 // list while no workflow was stored.
 TestVaultStatusInfo workflowOf(TestVaultState& state)
@@ -374,7 +380,7 @@ qint32 renameDoc(const Call& c)
             return Docs::kDocumentExists;
         const QString oldName = all[index].Name;
         all[index].Name = newName;
-        all[index].AddHistory(c.header.User, QStringLiteral("Renamed"), oldName);
+        addHistory(all[index], c.header.User, QStringLiteral("Renamed"), oldName);
         for (TestVaultDocument& d : all) {
             for (QString& attached : d.Attachments) {
                 if (attached.compare(oldName, Qt::CaseInsensitive) == 0)
@@ -405,7 +411,7 @@ qint32 setOwnership(const Call& c)
             document.Owner.compare(c.header.User, Qt::CaseInsensitive) != 0)
             return TestVaultState::kNotAdministrator;
         document.Owner = user.Name;
-        document.AddHistory(c.header.User, QStringLiteral("Ownership changed"), user.Name);
+        addHistory(document, c.header.User, QStringLiteral("Ownership changed"), user.Name);
         return kOk;
     });
     return answer(c, result);
@@ -527,7 +533,7 @@ qint32 rollbackToRev(const Call& c)
         if (!revision)
             return Docs::kUnknownRevision;
         document.Revisions.resize(revision - document.Revisions.data() + 1);
-        document.AddHistory(c.header.User, QStringLiteral("Rolled back"), document.Revisions.last().Name());
+        addHistory(document, c.header.User, QStringLiteral("Rolled back"), document.Revisions.last().Name());
         return kOk;
     });
     return answer(c, result);
@@ -571,7 +577,7 @@ qint32 setStatusSet(const Call& c)
             if (!status)
                 return Docs::kUnknownItem;
             revision->Status = status->Value;
-            all[index].AddHistory(c.header.User, QStringLiteral("Status changed"), status->Value);
+            addHistory(all[index], c.header.User, QStringLiteral("Status changed"), status->Value);
         }
         return kOk;
     });
