@@ -142,8 +142,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             TestVaultState state;
             state.AddUser(QStringLiteral("root"), QStringLiteral("pw"));
             state.AddProject(QStringLiteral("P"));
-            state.SetRevisionData(QStringLiteral("P"), {QStringLiteral("a")}, {QStringLiteral("b")});
             state.AddDocument(QStringLiteral("P"), {QStringLiteral("d"), QStringLiteral("A"), QString()});
+            // A document with revisions to delete and restore.
+            TestVaultDocument e;
+            e.Name = QStringLiteral("e");
+            e.Project = QStringLiteral("P");
+            e.Revisions = {TestVaultRevision(), TestVaultRevision()};
+            e.Revisions[0].Record.Rev = QStringLiteral("a");
+            e.Revisions[1].Record.Rev = QStringLiteral("b");
+            state.Documents().AddDocument(e);
             qint32 result = 0;
             const QByteArray body(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
             const int request = kRequests[data[1] % (sizeof kRequests / sizeof kRequests[0])];

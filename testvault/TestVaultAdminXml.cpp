@@ -84,7 +84,7 @@ bool TestVaultAdminXml::IsPositional(int request)
 }
 
 QByteArray TestVaultAdminXml::Run(int request, const QByteArray& body, TestVaultState& state, qint32 gate,
-                                  const QString& /*requester*/, qint32* result)
+                                  const QString& requester, qint32* result)
 {
     TestVaultBufferSource source(body);
     TestVaultReader in(source);
@@ -157,34 +157,37 @@ QByteArray TestVaultAdminXml::Run(int request, const QByteArray& body, TestVault
     case kGetRevData: {
         requireCode(in, request);
         const QString project = in.PositionalString();
-        in.PositionalString(); // Doc: the vault keeps revisions per project
+        in.PositionalString(); // Doc: the data covers the project's documents
         in.PositionalArray();
         in.PositionalArray();
-        QStringList archive, restore;
+        QStringList data;
         if (ok())
-            code = state.GetRevisionData(project, &archive, &restore);
-        fields.PositionalArray(ok() ? archive : QStringList());
-        fields.PositionalArray(ok() ? restore : QStringList());
+            code = state.RevisionData(project, &data);
+        // The revision data arrives as the first list; the second goes back empty.
+        fields.PositionalArray(ok() ? data : QStringList());
+        fields.PositionalArray(QStringList());
         break;
     }
     case kDeleteRev: {
         requireCode(in, request);
         const QString project = in.PositionalString();
-        in.PositionalString();
-        const QStringList revisions = in.PositionalArray() + in.PositionalArray();
+        const QString doc = in.PositionalString();
+        const QStringList revs = in.PositionalArray();
+        const QStringList batches = in.PositionalArray();
         if (ok())
-            code = state.DeleteRevisions(project, revisions);
+            code = state.DeleteRevisions(project, doc, revs, batches, requester);
         break;
     }
     case kRestoreRev: {
         requireCode(in, request);
         const QString project = in.PositionalString();
-        in.PositionalString();
-        const QStringList revisions = in.PositionalArray() + in.PositionalArray();
+        const QString doc = in.PositionalString();
+        const QStringList revs = in.PositionalArray();
+        const QStringList batches = in.PositionalArray();
         in.PositionalArray(); // MissingDirs: always empty from the client
         QStringList missing;
         if (ok())
-            code = state.RestoreRevisions(project, revisions, &missing);
+            code = state.RestoreRevisions(project, doc, revs, batches, requester, &missing);
         fields.PositionalArray(missing);
         break;
     }

@@ -1,5 +1,7 @@
 #include "testvault/TestVaultDocuments.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 
 namespace {
@@ -48,6 +50,99 @@ bool TestVaultDocument::References(const QString& document) const
         }
     }
     return false;
+}
+
+void TestVaultDocument::AddHistory(const QString& user, const QString& action, const QString& note)
+{
+    History.append({QDateTime::currentDateTimeUtc().toString(QStringLiteral("MM/dd/yyyy hh:mm:ss")), user,
+                    action, note});
+}
+
+qint32 TestVaultDocuments::ParseBatches(const QStringList& list, QList<RevisionTarget>* targets)
+{
+    for (qsizetype at = 0; at < list.size();) {
+        const QString& document = list[at];
+        bool number = false;
+        const int count = list.value(at + 1).toInt(&number);
+        if (!number || count < 0 || count > list.size() - at - 2)
+            return kInvalidRequest;
+        for (int i = 0; i < count; ++i)
+            targets->append({document, list[at + 2 + i]});
+        at += 2 + count;
+    }
+    return 0;
+}
+
+QString TestVaultDocuments::ArchiveFolder(const QString& root, const QString& document,
+                                          const QString& revision)
+{
+    return (root.isEmpty() ? QStringLiteral("archive") : root) + QLatin1Char('\\') + document +
+           QLatin1Char('\\') + revision;
+}
+
+qint32 TestVaultDocuments::ArchiveRevisions(const QList<RevisionTarget>& targets, const QStringList* allowed,
+                                            const QString& root, const QString& user)
+{
+    return Update([&](QList<TestVaultDocument>& all) {
+        for (const RevisionTarget& target : targets) {
+            const int index = IndexOf(all, target.first);
+            if (index < 0 || (allowed && !allowed->contains(all[index].Name, Qt::CaseInsensitive)))
+                return kUnknownDocument;
+            TestVaultDocument& document = all[index];
+            TestVaultRevision* revision =
+                target.second.isEmpty() ? nullptr : document.FindRevision(target.second);
+            if (!revision)
+                return kUnknownRevision;
+            // A document keeps at least one revision.
+            if (document.Revisions.size() == 1)
+                return kDocumentInUse;
+            const qsizetype at = revision - document.Revisions.data();
+            TestVaultRevision archived = document.Revisions.takeAt(at);
+            archived.ArchivedAt = qint32(at);
+            archived.ArchiveFolder = ArchiveFolder(root, document.Name, archived.Name());
+            document.Archived.append(archived);
+            document.AddHistory(user, QStringLiteral("Revision deleted"), target.second);
+        }
+        return 0;
+    });
+}
+
+qint32 TestVaultDocuments::RestoreRevisions(const QList<RevisionTarget>& targets, const QStringList* allowed,
+                                            const QString& user, QStringList* missing)
+{
+    QStringList gone;
+    const qint32 code = Update([&](QList<TestVaultDocument>& all) {
+        for (const RevisionTarget& target : targets) {
+            const int index = IndexOf(all, target.first);
+            if (index < 0 || (allowed && !allowed->contains(all[index].Name, Qt::CaseInsensitive)))
+                return kUnknownDocument;
+            TestVaultDocument& document = all[index];
+            auto it = std::find_if(document.Archived.begin(), document.Archived.end(),
+                                   [&](const TestVaultRevision& r) {
+                                       return r.Name().compare(target.second, Qt::CaseInsensitive) == 0;
+                                   });
+            if (it == document.Archived.end())
+                return kUnknownRevision;
+            // Update holds the lock that guards the missing folders.
+            if (m_missing.contains(it->ArchiveFolder, Qt::CaseInsensitive)) {
+                gone.append(it->ArchiveFolder);
+                continue;
+            }
+            TestVaultRevision revision = *it;
+            document.Archived.erase(it);
+            // The revision goes back to the place it was deleted from.
+            const qsizetype at =
+                qBound(qsizetype(0), qsizetype(revision.ArchivedAt), document.Revisions.size());
+            revision.ArchivedAt = 0;
+            revision.ArchiveFolder.clear();
+            document.Revisions.insert(at, revision);
+            document.AddHistory(user, QStringLiteral("Revision restored"), target.second);
+        }
+        return 0;
+    });
+    if (missing)
+        *missing = code == 0 ? gone : QStringList();
+    return code;
 }
 
 int TestVaultDocuments::IndexOf(const QList<TestVaultDocument>& documents, const QString& name)

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -31,8 +32,10 @@ struct TestVaultRevision
     QByteArray ViewerData;
     // Extensions of the files kept beside the revision, without the dot.
     QStringList AssociatedExtensions;
-    // While archived: the place the revision was deleted from.
+    // While archived: the place the revision was deleted from, and the
+    // folder of the archive that keeps it.
     qint32 ArchivedAt = 0;
+    QString ArchiveFolder;
 
     QString Name() const { return Record.Rev; }
 };
@@ -65,6 +68,8 @@ struct TestVaultDocument
     // Whether the latest revision's configurations list this document among
     // their references.
     bool References(const QString& document) const;
+    // A line of the history, stamped now.
+    void AddHistory(const QString& user, const QString& action, const QString& note = QString());
 };
 
 struct TestVaultVaultStatus
@@ -82,6 +87,7 @@ class TestVaultDocuments
 public:
     // The server's reply codes for documents (the unknown document and
     // revision as the admin port answers them).
+    static constexpr qint32 kInvalidRequest = 13;
     static constexpr qint32 kUnknownItem = 22;
     static constexpr qint32 kDocumentInUse = 101;
     static constexpr qint32 kDocumentExists = 105;
@@ -97,6 +103,25 @@ public:
     void Clear();
 
     static int IndexOf(const QList<TestVaultDocument>& documents, const QString& name);
+
+    // A document and one of its revisions, as deletions and restores name them.
+    using RevisionTarget = QPair<QString, QString>;
+    // The lists of a deletion or a restore hold batches: a document's name,
+    // the number of its revisions as decimal text, then their names, batch
+    // after batch. kInvalidRequest for a batch cut short or a count that is
+    // no number.
+    static qint32 ParseBatches(const QStringList& list, QList<RevisionTarget>* targets);
+    // Where the archive under root keeps a revision.
+    static QString ArchiveFolder(const QString& root, const QString& document, const QString& revision);
+    // Deletes the revisions into the archive under root, or brings them back
+    // to their old places; all or nothing, in the user's name. A document
+    // that allowed does not list (when given) counts as unknown. A revision
+    // whose archive folder is missing stays archived and its folder is
+    // reported in missing.
+    qint32 ArchiveRevisions(const QList<RevisionTarget>& targets, const QStringList* allowed,
+                            const QString& root, const QString& user);
+    qint32 RestoreRevisions(const QList<RevisionTarget>& targets, const QStringList* allowed,
+                            const QString& user, QStringList* missing);
     // The documents whose latest revision references name, in vault order.
     static QStringList WhereUsed(const QList<TestVaultDocument>& documents, const QString& name);
 
@@ -113,7 +138,7 @@ public:
     void SetRefusedDirectories(const QStringList& folders);
     bool CanUseDirectory(const QString& folder) const;
 
-    // Folders a restore reports as missing from the archive.
+    // Archive folders that are gone: their revisions cannot be restored.
     void SetMissingDirectories(const QStringList& folders);
     QStringList MissingDirectories() const;
 

@@ -9,8 +9,6 @@
 #include "testvault/TestVaultWorkflow.h"
 #include "testvault/TestVaultWriter.h"
 
-#include <QDateTime>
-
 #include <functional>
 
 namespace {
@@ -49,15 +47,10 @@ struct Call
     }
 };
 
-QString nowText()
-{
-    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("MM/dd/yyyy hh:mm:ss"));
-}
-
 void addHistory(TestVaultDocument& document, const QString& user, const QString& action,
                 const QString& note = QString())
 {
-    document.History.append({nowText(), user, action, note});
+    document.AddHistory(user, action, note);
 }
 
 // The statuses in force: the stored workflow, or the vault's plain status
@@ -306,10 +299,13 @@ qint32 docFullPath(const Call& c)
     TestVaultDocument document;
     QString path;
     if (!c.injected && c.state.Documents().FindDocument(doc, &document)) {
-        const QString project = document.Project;
+        const QString project = c.state.ProjectPath(document.Project);
+        // A hidden project hides what lies below it, named alone or by its path.
+        const QStringList parts = project.split(QLatin1Char('\\'));
         const bool isHidden = std::any_of(hidden.begin(), hidden.end(), [&](const QString& h) {
-            return !h.isEmpty() && (project.compare(h, Qt::CaseInsensitive) == 0 ||
-                                    project.startsWith(h + QLatin1Char('\\'), Qt::CaseInsensitive));
+            return !h.isEmpty() &&
+                   (parts.contains(h, Qt::CaseInsensitive) || project.compare(h, Qt::CaseInsensitive) == 0 ||
+                    project.startsWith(h + QLatin1Char('\\'), Qt::CaseInsensitive));
         });
         if (!isHidden)
             path = project.isEmpty() ? document.Name : project + QLatin1Char('\\') + document.Name;
@@ -374,10 +370,10 @@ qint32 renameDoc(const Call& c)
     const QString newName = c.text();
     c.end();
     const qint32 refusal = validDocumentName(newName) ? kOk : kInvalid;
+    const QStringList inProject = project.isEmpty() ? QStringList() : c.state.DocumentsInProject(project);
     const qint32 result = changeDocuments(c, refusal, [&](QList<TestVaultDocument>& all) {
         const int index = Docs::IndexOf(all, doc);
-        if (index < 0 ||
-            (!project.isEmpty() && all[index].Project.compare(project, Qt::CaseInsensitive) != 0))
+        if (index < 0 || (!project.isEmpty() && !inProject.contains(all[index].Name, Qt::CaseInsensitive)))
             return Docs::kUnknownDocument;
         const int other = Docs::IndexOf(all, newName);
         if (other >= 0 && other != index)
@@ -490,65 +486,16 @@ qint32 forwardDocsCreatedTime(const Call& c)
 
 // --- revision deletion, restoring and rollback -------------------------------
 
-// The revisions a deletion or restore names: Revs of Doc, and entries of the
-// revision-data list, "document<TAB>revision" (or a bare revision of Doc).
-qint32 revisionTargets(const QString& doc, const QStringList& revs, const QStringList& data,
-                       QList<QPair<QString, QString>>* targets)
-{
-    for (const QString& rev : revs) {
-        if (doc.isEmpty())
-            return kInvalid;
-        targets->append({doc, rev});
-    }
-    for (const QString& entry : data) {
-        const qsizetype tab = entry.indexOf(QLatin1Char('\t'));
-        if (tab >= 0)
-            targets->append({entry.left(tab), entry.mid(tab + 1)});
-        else if (!doc.isEmpty())
-            targets->append({doc, entry});
-        else
-            return kInvalid;
-    }
-    return kOk;
-}
-
-bool inProject(const TestVaultDocument& document, const QString& project)
-{
-    return project.isEmpty() || document.Project.compare(project, Qt::CaseInsensitive) == 0;
-}
-
 qint32 deleteRev(const Call& c)
 {
     c.requestWord();
     const QString project = c.text();
     const QString doc = c.text();
     const QStringList revs = c.in.PositionalArray();
-    const QStringList archive = c.in.PositionalArray();
+    const QStringList batches = c.in.PositionalArray();
     c.end();
-    QList<QPair<QString, QString>> targets;
-    const qint32 refusal = revisionTargets(doc, revs, archive, &targets);
-    const qint32 result = changeDocuments(c, refusal, [&](QList<TestVaultDocument>& all) {
-        for (const auto& target : targets) {
-            // Named references: not every compiler lets a lambda capture a structured binding.
-            const QString& name = target.first;
-            const QString& rev = target.second;
-            const int index = Docs::IndexOf(all, name);
-            if (index < 0 || !inProject(all[index], project))
-                return Docs::kUnknownDocument;
-            TestVaultDocument& document = all[index];
-            TestVaultRevision* revision = rev.isEmpty() ? nullptr : document.FindRevision(rev);
-            if (!revision)
-                return Docs::kUnknownRevision;
-            // A document keeps at least one revision.
-            if (document.Revisions.size() == 1)
-                return Docs::kDocumentInUse;
-            const qsizetype at = revision - document.Revisions.data();
-            document.Archived.append(document.Revisions.takeAt(at));
-            document.Archived.last().ArchivedAt = qint32(at);
-            addHistory(document, c.header.User, QStringLiteral("Revision deleted"), rev);
-        }
-        return kOk;
-    });
+    const qint32 result =
+        c.injected ? c.injected : c.state.DeleteRevisions(project, doc, revs, batches, c.header.User);
     return answer(c, result);
 }
 
@@ -558,37 +505,15 @@ qint32 restoreRev(const Call& c)
     const QString project = c.text();
     const QString doc = c.text();
     const QStringList revs = c.in.PositionalArray();
-    const QStringList restore = c.in.PositionalArray();
+    const QStringList batches = c.in.PositionalArray();
     c.in.PositionalArray(); // the client's missing folders go out empty
     c.end();
-    QList<QPair<QString, QString>> targets;
-    const qint32 refusal = revisionTargets(doc, revs, restore, &targets);
-    const qint32 result = changeDocuments(c, refusal, [&](QList<TestVaultDocument>& all) {
-        for (const auto& target : targets) {
-            // Named references: not every compiler lets a lambda capture a structured binding.
-            const QString& name = target.first;
-            const QString& rev = target.second;
-            const int index = Docs::IndexOf(all, name);
-            if (index < 0 || !inProject(all[index], project))
-                return Docs::kUnknownDocument;
-            TestVaultDocument& document = all[index];
-            auto it = std::find_if(
-                document.Archived.begin(), document.Archived.end(),
-                [&](const TestVaultRevision& r) { return r.Name().compare(rev, Qt::CaseInsensitive) == 0; });
-            if (it == document.Archived.end())
-                return Docs::kUnknownRevision;
-            TestVaultRevision revision = *it;
-            document.Archived.erase(it);
-            // The revision goes back to the place it was deleted from.
-            const qsizetype at =
-                qBound(qsizetype(0), qsizetype(revision.ArchivedAt), document.Revisions.size());
-            document.Revisions.insert(at, revision);
-            addHistory(document, c.header.User, QStringLiteral("Revision restored"), rev);
-        }
-        return kOk;
-    });
+    QStringList missing;
+    const qint32 result =
+        c.injected ? c.injected
+                   : c.state.RestoreRevisions(project, doc, revs, batches, c.header.User, &missing);
     c.error(result);
-    c.out.PositionalArray(result == kOk ? c.state.Documents().MissingDirectories() : QStringList());
+    c.out.PositionalArray(missing);
     return result;
 }
 
@@ -600,9 +525,10 @@ qint32 rollbackToRev(const Call& c)
     const QString rev = c.text();
     c.end();
     const qint32 refusal = doc.isEmpty() || rev.isEmpty() ? kInvalid : kOk;
+    const QStringList inProject = project.isEmpty() ? QStringList() : c.state.DocumentsInProject(project);
     const qint32 result = changeDocuments(c, refusal, [&](QList<TestVaultDocument>& all) {
         const int index = Docs::IndexOf(all, doc);
-        if (index < 0 || !inProject(all[index], project))
+        if (index < 0 || (!project.isEmpty() && !inProject.contains(all[index].Name, Qt::CaseInsensitive)))
             return Docs::kUnknownDocument;
         TestVaultDocument& document = all[index];
         const TestVaultRevision* revision = document.FindRevision(rev);

@@ -138,7 +138,6 @@ void TestVaultSeed::Demo(TestVaultState& state)
                       {QStringLiteral("housing.drw"), QStringLiteral("A"), QString()});
     state.AddDocument(QStringLiteral("Pump"),
                       {QStringLiteral("impeller.prt"), QStringLiteral("C"), QStringLiteral("bob")});
-    state.SetRevisionData(QStringLiteral("Housing"), {QStringLiteral("housing.prt\\A")}, {});
     state.SetPropertyNames({QStringLiteral("Title"), QStringLiteral("Material"), QStringLiteral("Weight")});
 
     TestVaultRevisionInfo scheme;
@@ -161,9 +160,16 @@ void TestVaultSeed::Demo(TestVaultState& state)
     notifications.FormatName = QStringLiteral("DIRECT=OS:localhost\\private$\\vault");
     state.SetNotifications(notifications);
 
-    state.SetUnusedDocs(
-        {{QStringLiteral("bolt_m8.prt"), QStringLiteral("Library Components"), QStringLiteral("A"),
-          QStringLiteral("2026-11-02"), QStringLiteral("admin"), QStringLiteral("12 KB")}});
+    // A toolbox part kept without revisions that nothing uses.
+    TestVaultDocument bolt;
+    bolt.Name = QStringLiteral("bolt_m8.prt");
+    bolt.Project = QStringLiteral("Library Components");
+    bolt.Owner = QStringLiteral("admin");
+    bolt.NonRevManaged = true;
+    bolt.Revisions = {TestVaultRevision()};
+    bolt.Revisions[0].Record.Rev = QStringLiteral("A");
+    bolt.Revisions[0].ModifiedDateTime = QStringLiteral("11/02/2026 09:30:00");
+    state.Documents().AddDocument(bolt);
     state.AppendServerLog(QStringLiteral("Vault server started."));
     state.AppendServerLog(QStringLiteral("Demo vault loaded."));
     for (const char* status : {"Work in Progress", "Pending Approval", "Released", "Obsolete"})

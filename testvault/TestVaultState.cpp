@@ -2,6 +2,7 @@
 
 #include "testvault/TestVaultWriter.h"
 
+#include <QDateTime>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -548,8 +549,8 @@ qint32 TestVaultState::DeleteProject(const QString& name, QList<QStringList>* bl
         if (project < 0 || !doomed.contains(project))
             continue;
         const TestVaultRevision* latest = document.FindRevision(QString());
-        blockers->append({document.Name, m_projects[project].Name, latest ? latest->Name() : QString(),
-                          document.Owner});
+        blockers->append(
+            {document.Name, m_projects[project].Name, latest ? latest->Name() : QString(), document.Owner});
     }
     if (!blockers->isEmpty())
         return kProjectHasDocuments;
@@ -652,13 +653,33 @@ int TestVaultState::resolveProject(const QString& nameOrPath) const
         if (next < 0)
             return -1;
         const QString& parent = m_projects[next].Info.Parent;
-        const bool placed = index < 0 ? parent.isEmpty()
-                                      : parent.compare(m_projects[index].Name, Qt::CaseInsensitive) == 0;
+        const bool placed =
+            index < 0 ? parent.isEmpty() : parent.compare(m_projects[index].Name, Qt::CaseInsensitive) == 0;
         if (!placed)
             return -1;
         index = next;
     }
     return index;
+}
+
+QString TestVaultState::ProjectPath(const QString& documentProject) const
+{
+    std::lock_guard lock(m_mutex);
+    return projectPath(documentProject);
+}
+
+QString TestVaultState::projectPath(const QString& documentProject) const
+{
+    int index = resolveProject(documentProject);
+    if (index < 0)
+        return documentProject;
+    QStringList names;
+    // Parents are checked on creation and moves, so the walk ends at the top.
+    while (index >= 0 && names.size() <= m_projects.size()) {
+        names.prepend(m_projects[index].Name);
+        index = m_projects[index].Info.Parent.isEmpty() ? -1 : findProject(m_projects[index].Info.Parent);
+    }
+    return names.join(QLatin1Char('\\'));
 }
 
 QString TestVaultState::ProjectOfDocument(const QString& documentProject) const
@@ -731,76 +752,107 @@ int TestVaultState::DocumentCount() const
 
 // --- revisions -----------------------------------------------------------------
 
-void TestVaultState::SetRevisionData(const QString& project, const QStringList& archive,
-                                     const QStringList& restore)
+QStringList TestVaultState::DocumentsInProject(const QString& project) const
 {
     std::lock_guard lock(m_mutex);
-    const int index = findProject(project);
-    if (index < 0)
-        return;
-    m_projects[index].ArchiveData = archive;
-    m_projects[index].RestoreData = restore;
+    const int index = resolveProject(project);
+    QStringList names;
+    for (const TestVaultDocument& document : m_documents.Documents()) {
+        if (document.Project.compare(project, Qt::CaseInsensitive) == 0 ||
+            (index >= 0 && resolveProject(document.Project) == index))
+            names.append(document.Name);
+    }
+    return names;
 }
 
-void TestVaultState::SetMissingArchiveDirs(const QStringList& revisions)
+namespace {
+
+QString dayTime(qint64 seconds)
 {
-    std::lock_guard lock(m_mutex);
-    m_missingArchiveDirs = revisions;
+    const qint64 days = seconds / 86400;
+    const qint64 rest = seconds % 86400;
+    return QStringLiteral("%1:%2:%3:%4").arg(days).arg(rest / 3600).arg(rest / 60 % 60).arg(rest % 60);
 }
 
-qint32 TestVaultState::GetRevisionData(const QString& project, QStringList* archive,
-                                       QStringList* restore) const
+// The level of a revision in the scheme: one per part of its name.
+QString revisionLevel(const QString& name)
 {
+    return QString::number(qBound(qsizetype(1), name.split(QLatin1Char('.')).size(), qsizetype(3)));
+}
+
+} // namespace
+
+qint32 TestVaultState::RevisionData(const QString& project, QStringList* data) const
+{
+    data->clear();
+    const QStringList names = DocumentsInProject(project);
     std::lock_guard lock(m_mutex);
-    const int index = findProject(project);
+    const int index = resolveProject(project);
     if (index < 0)
         return kUnknownProject;
-    *archive = m_projects[index].ArchiveData;
-    *restore = m_projects[index].RestoreData;
-    return kOk;
-}
-
-qint32 TestVaultState::DeleteRevisions(const QString& project, const QStringList& revisions)
-{
-    std::lock_guard lock(m_mutex);
-    const int index = findProject(project);
-    if (index < 0)
-        return kUnknownProject;
-    Project& p = m_projects[index];
-    // All or nothing: one revision that cannot be deleted refuses the batch.
-    for (const QString& revision : revisions) {
-        if (!p.ArchiveData.contains(revision))
-            return kUnknownRevision;
-    }
-    for (const QString& revision : revisions) {
-        p.ArchiveData.removeAll(revision);
-        p.RestoreData.append(revision);
-    }
-    return kOk;
-}
-
-qint32 TestVaultState::RestoreRevisions(const QString& project, const QStringList& revisions,
-                                        QStringList* missing)
-{
-    std::lock_guard lock(m_mutex);
-    missing->clear();
-    const int index = findProject(project);
-    if (index < 0)
-        return kUnknownProject;
-    Project& p = m_projects[index];
-    for (const QString& revision : revisions) {
-        if (!p.RestoreData.contains(revision))
-            return kUnknownRevision;
-    }
-    for (const QString& revision : revisions) {
-        if (m_missingArchiveDirs.contains(revision)) {
-            missing->append(revision);
+    const QStringList missing = m_documents.MissingDirectories();
+    *data = {m_projects[index].Name, dayTime(QDateTime::currentSecsSinceEpoch())};
+    for (const TestVaultDocument& document : m_documents.Documents()) {
+        if (!names.contains(document.Name, Qt::CaseInsensitive))
             continue;
+        QStringList entries;
+        for (const TestVaultRevision& rev : document.Revisions)
+            entries << rev.Name() << revisionLevel(rev.Name()) << dayTime(rev.SavedTime)
+                    << QStringLiteral("ACTIVE");
+        for (const TestVaultRevision& rev : document.Archived) {
+            const bool gone = missing.contains(rev.ArchiveFolder, Qt::CaseInsensitive);
+            entries << rev.Name() << revisionLevel(rev.Name()) << dayTime(rev.SavedTime)
+                    << (gone ? QStringLiteral("ARCHIVED") : QStringLiteral("RESTORABLE"))
+                    << rev.ArchiveFolder;
         }
-        p.RestoreData.removeAll(revision);
-        p.ArchiveData.append(revision);
+        const qsizetype count = document.Revisions.size() + document.Archived.size();
+        *data << document.Name << document.Project << document.Owner << document.Description
+              << QString::number(count) << entries;
     }
     return kOk;
+}
+
+namespace {
+
+// The revisions a deletion or restore names, and the documents it may touch.
+qint32 revisionTargets(const TestVaultState& state, const QString& project, const QString& doc,
+                       const QStringList& revs, const QStringList& data,
+                       QList<TestVaultDocuments::RevisionTarget>* targets, QStringList* allowed)
+{
+    for (const QString& rev : revs) {
+        if (doc.isEmpty())
+            return TestVaultState::kInvalidRequest;
+        targets->append({doc, rev});
+    }
+    if (const qint32 code = TestVaultDocuments::ParseBatches(data, targets))
+        return code;
+    if (!project.isEmpty())
+        *allowed = state.DocumentsInProject(project);
+    return TestVaultState::kOk;
+}
+
+} // namespace
+
+qint32 TestVaultState::DeleteRevisions(const QString& project, const QString& doc, const QStringList& revs,
+                                       const QStringList& data, const QString& user)
+{
+    QList<TestVaultDocuments::RevisionTarget> targets;
+    QStringList allowed;
+    if (const qint32 code = revisionTargets(*this, project, doc, revs, data, &targets, &allowed))
+        return code;
+    return m_documents.ArchiveRevisions(targets, project.isEmpty() ? nullptr : &allowed,
+                                        GlobalSettings().ArchiveDirectory, user);
+}
+
+qint32 TestVaultState::RestoreRevisions(const QString& project, const QString& doc, const QStringList& revs,
+                                        const QStringList& data, const QString& user, QStringList* missing)
+{
+    missing->clear();
+    QList<TestVaultDocuments::RevisionTarget> targets;
+    QStringList allowed;
+    if (const qint32 code = revisionTargets(*this, project, doc, revs, data, &targets, &allowed))
+        return code;
+    return m_documents.RestoreRevisions(targets, project.isEmpty() ? nullptr : &allowed, user, missing);
 }
 
 // --- vault-wide settings -------------------------------------------------------
@@ -1142,9 +1194,10 @@ TestVaultUnusedDocs TestVaultState::UnusedDocs() const
         if (!document.NonRevManaged || !TestVaultDocuments::WhereUsed(all, document.Name).isEmpty())
             continue;
         const TestVaultRevision* latest = document.FindRevision(QString());
+        // The last column is the folder path of the project in the vault.
         unused.Rows.append({document.Name, document.Project, latest ? latest->Name() : QString(),
                             latest ? latest->ModifiedDateTime : QString(), document.Owner,
-                            QString()});
+                            QLatin1Char('\\') + projectPath(document.Project)});
     }
     return unused;
 }

@@ -75,9 +75,6 @@ public:
         qint32 Value = 0;
         QStringList ReadAccess;
         QStringList WriteAccess;
-        // Revisions that may be deleted, and deleted ones that may be restored.
-        QStringList ArchiveData;
-        QStringList RestoreData;
     };
 
     // One call of a request the vault only records (no page sends them).
@@ -177,6 +174,9 @@ public:
     // The project a document's project text names: a project name or the
     // path of names from the top ("Gearbox\Housing"); empty when none.
     QString ProjectOfDocument(const QString& documentProject) const;
+    // The path of project names from the top down to that project; the text
+    // itself when the tree holds no such project.
+    QString ProjectPath(const QString& documentProject) const;
     bool FindProject(const QString& name, Project* project) const;
     // Names in list order: the project tree in pre-order.
     QStringList Projects() const;
@@ -186,13 +186,24 @@ public:
     // Every document of the vault, whichever port brought it in.
     int DocumentCount() const;
 
-    // --- revisions to delete and restore ------------------------------------
-    void SetRevisionData(const QString& project, const QStringList& archive, const QStringList& restore);
-    // Revisions whose archive folder is gone: a restore reports and keeps them.
-    void SetMissingArchiveDirs(const QStringList& revisions);
-    qint32 GetRevisionData(const QString& project, QStringList* archive, QStringList* restore) const;
-    qint32 DeleteRevisions(const QString& project, const QStringList& revisions);
-    qint32 RestoreRevisions(const QString& project, const QStringList& revisions, QStringList* missing);
+    // --- revisions to delete and restore (both ports) ------------------------
+    // The names of the documents a project holds: those whose project text
+    // is the given one, or names the same project of the tree.
+    QStringList DocumentsInProject(const QString& project) const;
+    // The revision data of a project's documents as one flat list: the
+    // project, the server's time, then per document its name, project, owner,
+    // description and the number of revision entries, each entry the
+    // revision's name, level, time and state word ("ACTIVE"; "RESTORABLE" or,
+    // with its archive folder gone, "ARCHIVED", each followed by a text).
+    // Times are "D:H:M:S" after 1970. kUnknownProject for a project the tree
+    // does not hold.
+    qint32 RevisionData(const QString& project, QStringList* data) const;
+    // Revs name revisions of doc; data holds batches (document, count,
+    // names). Limited to the project's documents when a project is named.
+    qint32 DeleteRevisions(const QString& project, const QString& doc, const QStringList& revs,
+                           const QStringList& data, const QString& user);
+    qint32 RestoreRevisions(const QString& project, const QString& doc, const QStringList& revs,
+                            const QStringList& data, const QString& user, QStringList* missing);
 
     // --- statuses (kept for the demo vault and later requests) ---------------
     void AddStatus(const QString& name);
@@ -284,7 +295,8 @@ public:
 
     // --- unused documents that are not revision-managed ------------------------
     // Rows given here come first; after them every document of the store
-    // that is not revision-managed and that no document references.
+    // that is not revision-managed and that no document references: its
+    // name, project, revision, date, owner and the project's folder path.
     void SetUnusedDocs(const QList<QStringList>& rows);
     TestVaultUnusedDocs UnusedDocs() const;
 
@@ -346,6 +358,8 @@ private:
     int findProject(const QString& name) const;
     // findProject for a document's project text (a name or a path).
     int resolveProject(const QString& nameOrPath) const;
+    // ProjectPath with the mutex held.
+    QString projectPath(const QString& documentProject) const;
     // The project and every project below it.
     QList<int> subtree(int project) const;
     QList<TestVaultProjectNode> projectList() const;
@@ -368,7 +382,6 @@ private:
     QStringList m_admins;
     QString m_adminText;
     QList<Project> m_projects;
-    QStringList m_missingArchiveDirs;
     TestVaultRevisionInfo m_revisionScheme;
     QStringList m_propertyNames;
     QList<TestVaultCustPropDef> m_custPropDefs;

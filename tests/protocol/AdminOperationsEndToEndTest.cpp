@@ -417,32 +417,55 @@ TEST_F(AdminOperationsEndToEnd, PositionalRecordsRoundTrip)
 TEST_F(AdminOperationsEndToEnd, RevisionsAreListedDeletedAndRestored)
 {
     ASSERT_EQ(m_admin.CreateProject("P", kestProjectInfo()), 0);
-    m_server.State().SetRevisionData("P", {"d.prt A", "d.prt B"}, {});
+    TestVaultDocument d;
+    d.Name = "d.prt";
+    d.Project = "P";
+    d.Owner = "ann";
+    for (const char* name : {"A", "B"}) {
+        TestVaultRevision rev;
+        rev.Record.Rev = name;
+        rev.SavedTime = 90061; // one day, one hour, one minute and one second
+        d.Revisions.append(rev);
+    }
+    ASSERT_EQ(m_server.State().Documents().AddDocument(d), 0);
     kestDeleteRevInfo info;
     info.m_Project = "P";
     EXPECT_EQ(m_admin.GetRevData(info).GetErrorCode(), 0);
-    EXPECT_EQ(info.m_ArchiveData, QStringList({"d.prt A", "d.prt B"}));
+    ASSERT_EQ(info.m_ArchiveData.size(), 2 + 5 + 2 * 4);
+    EXPECT_EQ(info.m_ArchiveData[0], "P");
+    EXPECT_EQ(info.m_ArchiveData.mid(2), QStringList({"d.prt", "P", "ann", "", "2", "A", "1", "1:1:1:1",
+                                                      "ACTIVE", "B", "1", "1:1:1:1", "ACTIVE"}));
 
-    info.m_ArchiveData = QStringList{"d.prt A"};
+    info.m_ArchiveData = QStringList{"d.prt", "1", "A"};
     EXPECT_EQ(m_admin.DeleteRev(info).GetErrorCode(), 0);
-    info.m_ArchiveData = QStringList{"gone"};
+    info.m_ArchiveData = QStringList{"d.prt", "1", "gone"};
     EXPECT_EQ(m_admin.DeleteRev(info).GetErrorCode(), 340);
+    info.m_ArchiveData = QStringList{"d.prt", "2", "B"};
+    EXPECT_EQ(m_admin.DeleteRev(info).GetErrorCode(), 13) << "a batch cut short";
     EXPECT_EQ(m_admin.GetRevData(info).GetErrorCode(), 0);
-    EXPECT_EQ(info.m_ArchiveData, QStringList({"d.prt B"}));
-    EXPECT_EQ(info.m_RestoreData, QStringList({"d.prt A"}));
-
-    m_server.State().SetMissingArchiveDirs({"d.prt A"});
-    info.m_MissingDirs = QStringList{"stale"};
-    EXPECT_EQ(m_admin.RestoreRev(info).GetErrorCode(), 0);
-    EXPECT_EQ(info.m_MissingDirs, QStringList({"d.prt A"}));
-    m_server.State().SetMissingArchiveDirs({});
-    EXPECT_EQ(m_admin.RestoreRev(info).GetErrorCode(), 0);
-    EXPECT_TRUE(info.m_MissingDirs.isEmpty());
-    EXPECT_EQ(m_admin.GetRevData(info).GetErrorCode(), 0);
+    const QString folder = TestVaultDocuments::ArchiveFolder(QString(), "d.prt", "A");
+    EXPECT_EQ(info.m_ArchiveData.mid(7),
+              QStringList({"B", "1", "1:1:1:1", "ACTIVE", "A", "1", "1:1:1:1", "RESTORABLE", folder}));
     EXPECT_TRUE(info.m_RestoreData.isEmpty());
 
+    m_server.State().Documents().SetMissingDirectories({folder});
+    EXPECT_EQ(m_admin.GetRevData(info).GetErrorCode(), 0);
+    EXPECT_EQ(info.m_ArchiveData.value(14), "ARCHIVED");
+    info.m_ArchiveData.clear();
+    info.m_RestoreData = QStringList{"d.prt", "1", "A"};
+    info.m_MissingDirs = QStringList{"stale"};
+    EXPECT_EQ(m_admin.RestoreRev(info).GetErrorCode(), 0);
+    EXPECT_EQ(info.m_MissingDirs, QStringList({folder}));
+    m_server.State().Documents().SetMissingDirectories({});
+    info.m_RestoreData = QStringList{"d.prt", "1", "A"};
+    EXPECT_EQ(m_admin.RestoreRev(info).GetErrorCode(), 0);
+    EXPECT_TRUE(info.m_MissingDirs.isEmpty());
+    TestVaultDocument back;
+    ASSERT_TRUE(m_server.State().Documents().FindDocument("d.prt", &back));
+    ASSERT_EQ(back.Revisions.size(), 2);
+    EXPECT_EQ(back.Revisions[0].Name(), "A") << "back in its old place";
+
     // A copy of a document into the project.
-    m_server.State().AddDocument("P", {"d.prt", "B", "ann"});
     ASSERT_EQ(m_admin.CreateProject("Q", kestProjectInfo()), 0);
     kestCopyProjectInfo copy;
     copy.SetUser("ann");

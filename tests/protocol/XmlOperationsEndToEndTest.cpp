@@ -25,7 +25,9 @@
 #include "testvault/TestVaultReplies.h"
 #include "testvault/TestVaultServer.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -265,21 +267,25 @@ TEST_F(XmlOperationsEndToEnd, AnUnknownDocumentIsTheServersCodeForEveryQuestion)
              m_conn.GetHasAssociatedFile("ghost.prt", "pdf", "A", flag, code);
              return code;
          }},
-        {"viewer file", [&] {
+        {"viewer file",
+         [&] {
              m_conn.GetPXVFile("ghost.prt", "A", bytes, size, code);
              return code;
          }},
-        {"viewer file 2", [&] {
+        {"viewer file 2",
+         [&] {
              m_conn.GetPXVFile2("ghost.prt", "A", bytes, size, code);
              return code;
          }},
-        {"rename", [&] {
+        {"rename",
+         [&] {
              text = "x.prt";
              return m_conn.RenameDoc("", "ghost.prt", text).GetCode();
          }},
         {"ownership", [&] { return m_conn.SetOwnership("ghost.prt", "bob").GetCode(); }},
         {"attach", [&] { return m_conn.AddAttachment("ghost.prt", {"bolt.prt"}).GetCode(); }},
-        {"rollback", [&] {
+        {"rollback",
+         [&] {
              m_conn.RollbackToRev("", "ghost.prt", "A", code);
              return code;
          }},
@@ -321,7 +327,8 @@ TEST_F(XmlOperationsEndToEnd, AssociatedFileQuestionIsTrimmedOrRefusedBeforeConn
         int code;
         bool has;
     } cases[] = {
-        {"  bolt.prt ", " pdf\t", " A ", 0, true}, // the server knows no padded names
+        // The server knows no padded names, so a found file shows the trimming.
+        {"  bolt.prt ", " pdf\t", " A ", 0, true},
         {"bolt.prt", "dwg", "A", 0, false},
         {"bolt.prt", "pdf", "B", 0, false},
         {"bolt.prt", "pdf", "   ", 13, false},
@@ -409,16 +416,22 @@ TEST_F(XmlOperationsEndToEnd, RevisionsDeletedRestoredAndRolledBack)
     ASSERT_TRUE(m_conn.GetDocumentInfo("bolt.prt", &info, code));
     EXPECT_EQ(info.GetRevisionCount(), 1);
     del.m_Revs = {"B"};
-    EXPECT_EQ(m_conn.DeleteRev(&del).GetCode(), TestVaultDocuments::kDocumentInUse) << "the last revision stays";
+    EXPECT_EQ(m_conn.DeleteRev(&del).GetCode(), TestVaultDocuments::kDocumentInUse)
+        << "the last revision stays";
 
-    m_server.State().Documents().SetMissingDirectories({"/archive/bolt/A"});
+    // An archive folder that is gone keeps its revision archived and is reported.
+    const QString folder = TestVaultDocuments::ArchiveFolder(QString(), "bolt.prt", "A");
+    m_server.State().Documents().SetMissingDirectories({folder});
     kestDeleteRevInfo restore;
-    restore.m_Project = "Mech\\Fasteners";
+    restore.m_Project = "Fasteners";
     restore.m_Doc = "bolt.prt";
     restore.m_Revs = {"A"};
     restore.m_MissingDirs = {"stale"};
     EXPECT_EQ(m_conn.RestoreRev(&restore).GetCode(), 0);
-    EXPECT_EQ(restore.m_MissingDirs, QStringList{"/archive/bolt/A"}) << "replaced by the server's list";
+    EXPECT_EQ(restore.m_MissingDirs, QStringList{folder}) << "replaced by the server's list";
+    m_server.State().Documents().SetMissingDirectories({});
+    EXPECT_EQ(m_conn.RestoreRev(&restore).GetCode(), 0);
+    EXPECT_TRUE(restore.m_MissingDirs.isEmpty()) << "replaced by an empty list too";
     kestDocumentInfo2 back;
     ASSERT_TRUE(m_conn.GetDocumentInfo("bolt.prt", &back, code));
     QStringList names;
@@ -471,9 +484,16 @@ TEST_F(XmlOperationsEndToEnd, DocumentChangesAreSeenByLaterQuestions)
     EXPECT_EQ(m_conn.RemoveAttachment("screw.prt", "frame.asm").GetCode(), 0);
     EXPECT_EQ(m_conn.RemoveAttachment("screw.prt", "frame.asm").GetCode(), kUnknownItem);
 
+    // The history names who did what, in order.
     kestDocumentInfo2 info;
     ASSERT_TRUE(m_conn.GetDocumentInfo("screw.prt", &info, code));
-    ASSERT_NE(info.GetHistoryInfo(), nullptr);
+    QStringList actions;
+    info.GetHistoryInfo()->ResetIterator();
+    while (kestHistoryEntry* entry = info.GetHistoryInfo()->GetNext()) {
+        EXPECT_EQ(entry->GetUser(), "ann");
+        actions.append(entry->GetAction() + ": " + entry->GetNote());
+    }
+    EXPECT_EQ(actions, QStringList({"Renamed: bolt.prt", "Ownership changed: bob"}));
 }
 
 TEST_F(XmlOperationsEndToEnd, AWorkflowSavedOnTheAdminPortGovernsTheRequestPort)
@@ -504,8 +524,9 @@ TEST_F(XmlOperationsEndToEnd, AWorkflowSavedOnTheAdminPortGovernsTheRequestPort)
     EXPECT_EQ(code, kUnknownItem);
 
     QList<kestError> results{kestError(99)};
-    EXPECT_EQ(m_conn.ArrayValidateStatusValue({"bolt.prt", "ghost.prt", "frame.asm"}, {"Draft", "Draft", "Nope"},
-                                              results)
+    EXPECT_EQ(m_conn
+                  .ArrayValidateStatusValue({"bolt.prt", "ghost.prt", "frame.asm"},
+                                            {"Draft", "Draft", "Nope"}, results)
                   .GetCode(),
               0);
     ASSERT_EQ(results.size(), 3);
@@ -687,31 +708,52 @@ TEST_F(XmlOperationsEndToEnd, BothPortsSeeOneDocumentStore)
     EXPECT_EQ(blockers.GetRowCount(), 2);
     EXPECT_TRUE(m_server.State().Projects().contains("Fasteners"));
 
+    // Revisions listed and deleted on the admin port are gone on the request port.
+    kestDeleteRevInfo revs;
+    revs.m_Project = "Fasteners";
+    ASSERT_EQ(m_admin.GetRevData(revs).GetErrorCode(), 0);
+    ASSERT_GE(revs.m_ArchiveData.size(), 2 + 5 + 2 * 4);
+    EXPECT_EQ(revs.m_ArchiveData.mid(2, 5), QStringList({"bolt.prt", "Mech\\Fasteners", "ann", "", "2"}));
+    EXPECT_EQ(revs.m_ArchiveData.mid(7, 4), QStringList({"A", "1", "0:0:0:0", "ACTIVE"}));
+    revs.m_ArchiveData = {"bolt.prt", "1", "A"};
+    ASSERT_EQ(m_admin.DeleteRev(revs).GetErrorCode(), 0);
+    kestDocumentInfo2 left;
+    int code = -1;
+    ASSERT_TRUE(m_conn.GetDocumentInfo("bolt.prt", &left, code));
+    EXPECT_EQ(left.GetRevisionCount(), 1);
+    ASSERT_EQ(m_admin.GetRevData(revs).GetErrorCode(), 0);
+    EXPECT_TRUE(revs.m_ArchiveData.contains("RESTORABLE")) << "the deleted revision is offered back";
+
     // Copied on the admin port, the copy answers on the request port.
     kestCopyProjectInfo copy;
     copy.SetUser("ann");
     kestCopyDocInfo* doc = copy.AddDoc();
     doc->m_OldDoc = "bolt.prt";
-    doc->m_OldRev = "A";
+    doc->m_OldRev = "B";
     doc->m_NewDoc = "bolt-copy.prt";
     doc->m_NewRev = "1";
     doc->m_NewProject = "Fasteners";
     doc->m_NewOwner = "bob";
     ASSERT_EQ(m_admin.CopyProject(copy).GetCode(), 0);
     kestDocumentSummary summary;
-    int code = -1;
     ASSERT_TRUE(m_conn.GetDocumentSummary("bolt-copy.prt", "", &summary, code));
     EXPECT_EQ(summary.m_CurrentRevision, "1");
     EXPECT_EQ(summary.m_Owner, "bob");
     EXPECT_EQ(summary.m_Project, "Fasteners");
     EXPECT_EQ(summary.m_ProjectDescription, "Bolts and nuts");
+    QString path;
+    EXPECT_EQ(m_conn.GetDocFullPath("bolt-copy.prt", path, {}).GetCode(), 0);
+    EXPECT_EQ(path, "Mech\\Fasteners\\bolt-copy.prt") << "the path of the project tree";
+    EXPECT_EQ(m_conn.GetDocFullPath("bolt-copy.prt", path, {"fasteners"}).GetCode(), 0);
+    EXPECT_EQ(path, "") << "hidden by the project's name";
 
     // Added through the admin side's seeding, it is a request-port document.
     ASSERT_EQ(m_server.State().AddDocument("Mech", {"plate.prt", "C", "bob"}), 0);
     kestDocumentInfo2 info;
     ASSERT_TRUE(m_conn.GetDocumentInfo("plate.prt", &info, code));
     EXPECT_EQ(info.GetLastRevisionName(), "C");
-    EXPECT_EQ(m_server.State().AddDocument("Mech", {"PLATE.prt", "A", ""}), TestVaultDocuments::kDocumentExists);
+    EXPECT_EQ(m_server.State().AddDocument("Mech", {"PLATE.prt", "A", ""}),
+              TestVaultDocuments::kDocumentExists);
 
     // A document kept without revisions that nothing references is unused.
     m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
@@ -721,10 +763,36 @@ TEST_F(XmlOperationsEndToEnd, BothPortsSeeOneDocumentStore)
     kestUnusedNonRevManagedDocsInfo unused;
     ASSERT_EQ(m_admin.GetUnusedNonRevManagedDocsInfo(unused).GetCode(), 0);
     ASSERT_EQ(unused.GetRowCount(), 1);
-    QString name, project, rev, date, owner, sizeText;
-    unused.GetRow(0, name, project, rev, date, owner, sizeText);
+    QString name, project, rev, date, owner, folder;
+    unused.GetRow(0, name, project, rev, date, owner, folder);
     EXPECT_EQ(name, "plate.prt");
     EXPECT_EQ(project, "Mech");
     EXPECT_EQ(rev, "C");
     EXPECT_EQ(owner, "bob");
+    EXPECT_EQ(folder, "\\Mech");
+}
+
+TEST_F(XmlOperationsEndToEnd, TheProgressPollRunsBesideOtherRequestsOnOneConnection)
+{
+    // The vault-status runner polls from its own thread while the window's
+    // thread keeps asking; each exchange must carry its own header and body.
+    m_server.State().Documents().SetVaultStatusSequence({{64, "Deleting", 2, 9, 0, ""}});
+    constexpr int kRounds = 30;
+    std::atomic<int> polled{0};
+    std::thread runner([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            kestVaultStatusInfo status;
+            if (m_conn.GetVaultStatus(&status).GetCode() == 0 && status.GetRequest() == 64)
+                ++polled;
+        }
+    });
+    int asked = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        int stamp = 0;
+        if (m_conn.GetUpdateStamp("bolt.prt", "B", stamp).GetCode() == 0 && stamp == 7)
+            ++asked;
+    }
+    runner.join();
+    EXPECT_EQ(polled, kRounds);
+    EXPECT_EQ(asked, kRounds);
 }

@@ -98,7 +98,8 @@ TEST_F(PreviewEndToEnd, EachKindFillsTheHolderAsItShould)
         kestPreviewWindow window(QSize(20, 20));
         kestPreviewInfo info;
         int code = -1;
-        EXPECT_EQ(m_conn.GetPreviewInfo(c.doc, "A", "Default", &window, &info, 20, 20, 2, code), c.ok) << c.doc;
+        EXPECT_EQ(m_conn.GetPreviewInfo(c.doc, "A", "Default", &window, &info, 20, 20, 2, code), c.ok)
+            << c.doc;
         EXPECT_EQ(code, 0) << c.doc << ": the exchange itself succeeded";
         EXPECT_EQ(info.m_nKind, c.kind) << c.doc;
         EXPECT_TRUE(m_conn.GetProject().isEmpty()) << c.doc << ": the current project is emptied";
@@ -108,7 +109,8 @@ TEST_F(PreviewEndToEnd, EachKindFillsTheHolderAsItShould)
             EXPECT_EQ(At(info.m_bitmap, 1, 1), kestPreviewRenderer::kBackground) << c.doc << ": the margin";
             EXPECT_EQ(At(info.m_bitmap, 2, 2), kRed) << c.doc;
             EXPECT_EQ(At(info.m_bitmap, 19, 10), kRed) << c.doc;
-            EXPECT_EQ(At(info.m_bitmap, 10, 12), kestPreviewRenderer::kBackground) << c.doc << ": aspect kept";
+            EXPECT_EQ(At(info.m_bitmap, 10, 12), kestPreviewRenderer::kBackground)
+                << c.doc << ": aspect kept";
         } else {
             EXPECT_TRUE(info.m_bitmap.IsNull()) << c.doc;
         }

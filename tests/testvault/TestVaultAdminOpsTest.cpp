@@ -505,56 +505,62 @@ TEST_F(TestVaultAdminOpsTest, NotificationsAndTheQueueTest)
 TEST_F(TestVaultAdminOpsTest, RevisionsMoveBetweenDeletableAndRestorable)
 {
     server.State().AddProject("P");
-    server.State().SetRevisionData("P", {"d1/A", "d1/B", "d2/A"}, {"d3/A"});
-    server.State().SetMissingArchiveDirs({"d3/A"});
-    auto revData = [&] {
-        EXPECT_EQ(xml(1062,
-                      [](TestVaultWriter& w) {
-                          w.Int(1062);
-                          w.PositionalString("p");
-                          w.PositionalString("");
-                          w.PositionalArray({"stale"});
-                          w.PositionalArray({});
-                      }),
-                  0);
-        QStringList lists = replyIn->PositionalArray();
-        lists.append("|");
-        lists.append(replyIn->PositionalArray());
-        return lists;
+    server.State().AddProject("Q");
+    ASSERT_EQ(server.State().AddDocument("P", {"d1", "A", "ann"}), 0);
+    ASSERT_EQ(server.State().Documents().Update([](QList<TestVaultDocument>& all) {
+        TestVaultRevision b = all[0].Revisions[0];
+        b.Record.Rev = "B.2";
+        all[0].Revisions.append(b);
+        return 0;
+    }),
+              0);
+    ASSERT_EQ(server.State().AddDocument("Q", {"d2", "A", ""}), 0);
+    auto revData = [&](const QString& project) {
+        const qint32 code = xml(1062, [&](TestVaultWriter& w) {
+            w.Int(1062);
+            w.PositionalString(project);
+            w.PositionalString("");
+            w.PositionalArray({"stale"});
+            w.PositionalArray({});
+        });
+        QStringList data = replyIn->PositionalArray();
+        EXPECT_EQ(replyIn->PositionalArray(), QStringList()) << "the second list goes back empty";
+        return code == 0 ? data.mid(2) : QStringList{QString::number(code)};
     };
-    auto change = [&](qint32 code, const QStringList& revisions) {
+    auto change = [&](qint32 code, const QStringList& batches) {
         return xml(code, [&](TestVaultWriter& w) {
             w.Int(code);
-            w.PositionalString("P");
+            w.PositionalString("p");
             w.PositionalString("");
             w.PositionalArray({});
-            w.PositionalArray(revisions);
+            w.PositionalArray(batches);
             if (code == 73)
                 w.PositionalArray({});
         });
     };
-    EXPECT_EQ(revData(), QStringList({"d1/A", "d1/B", "d2/A", "|", "d3/A"}));
-    EXPECT_EQ(change(64, {"d1/A", "nope"}), 340) << "one unknown revision refuses the batch";
-    EXPECT_EQ(change(64, {"d1/A", "d2/A"}), 0);
-    EXPECT_EQ(revData(), QStringList({"d1/B", "|", "d3/A", "d1/A", "d2/A"}));
+    // Only the project's own documents, each revision with its level.
+    EXPECT_EQ(revData("p"), QStringList({"d1", "P", "ann", "", "2", "A", "1", "0:0:0:0", "ACTIVE", "B.2", "2",
+                                         "0:0:0:0", "ACTIVE"}));
+    EXPECT_EQ(change(64, {"d1", "2", "A", "nope"}), 340) << "one unknown revision refuses the batch";
+    EXPECT_EQ(change(64, {"d2", "1", "A"}), 341) << "a document of another project";
+    EXPECT_EQ(change(64, {"d1", "x", "A"}), 13) << "a count that is no number";
+    EXPECT_EQ(change(64, {"d1", "1", "A"}), 0);
+    const QString folder = TestVaultDocuments::ArchiveFolder(QString(), "d1", "A");
+    EXPECT_EQ(revData("P"), QStringList({"d1", "P", "ann", "", "2", "B.2", "2", "0:0:0:0", "ACTIVE", "A", "1",
+                                         "0:0:0:0", "RESTORABLE", folder}));
 
-    EXPECT_EQ(change(73, {"d3/A", "d2/A"}), 0);
-    EXPECT_EQ(replyIn->PositionalArray(), QStringList({"d3/A"})) << "a missing archive folder is reported";
-    EXPECT_EQ(revData(), QStringList({"d1/B", "d2/A", "|", "d3/A", "d1/A"}));
-    EXPECT_EQ(change(73, {"d1/B"}), 340);
+    server.State().Documents().SetMissingDirectories({folder});
+    EXPECT_EQ(change(73, {"d1", "1", "A"}), 0);
+    EXPECT_EQ(replyIn->PositionalArray(), QStringList({folder})) << "a missing archive folder is reported";
+    EXPECT_EQ(revData("P").value(12), "ARCHIVED");
+    server.State().Documents().SetMissingDirectories({});
+    EXPECT_EQ(change(73, {"d1", "1", "A"}), 0);
+    EXPECT_EQ(replyIn->PositionalArray(), QStringList());
+    EXPECT_EQ(revData("P").value(5), "A") << "back in its old place";
+    EXPECT_EQ(change(73, {"d1", "1", "B.2"}), 340);
     EXPECT_EQ(replyIn->PositionalArray(), QStringList());
 
-    EXPECT_EQ(xml(1062,
-                  [](TestVaultWriter& w) {
-                      w.Int(1062);
-                      w.PositionalString("Nowhere");
-                      w.PositionalString("");
-                      w.PositionalArray({});
-                      w.PositionalArray({});
-                  }),
-              302);
-    EXPECT_EQ(replyIn->PositionalArray(), QStringList());
-    EXPECT_EQ(replyIn->PositionalArray(), QStringList());
+    EXPECT_EQ(revData("Nowhere"), QStringList{"302"});
 }
 
 TEST_F(TestVaultAdminOpsTest, UnusedDocumentsTableTravelsByColumns)

@@ -358,19 +358,26 @@ TEST_F(TestVaultPositionalRequestsTest, DocumentChangesKeepTheVaultConsistent)
 
 TEST_F(TestVaultPositionalRequestsTest, DeleteRestoreAndRollbackOfRevisions)
 {
-    server.State().Documents().SetMissingDirectories({"/archive/gone"});
     EXPECT_EQ(reply(64, I(64) + S("") + S("bolt.sldprt") + L({"B"}) + L({})), kOk);
     EXPECT_EQ(revisionNames("bolt.sldprt"), (QStringList{"A", "C"}));
-    // Entries of the revision data name their document.
-    EXPECT_EQ(reply(64, I(64) + S("Fasteners") + S("") + L({}) + L({"bolt.sldprt\tA"})), kOk);
+    // The list holds batches: the document, the number of revisions, their names.
+    EXPECT_EQ(reply(64, I(64) + S("Fasteners") + S("") + L({}) + L({"bolt.sldprt", "1", "A"})), kOk);
     EXPECT_EQ(revisionNames("bolt.sldprt"), QStringList{"C"});
     // The last revision stays.
     EXPECT_EQ(reply(64, I(64) + S("") + S("bolt.sldprt") + L({"C"}) + L({})).left(4), I(101));
-    EXPECT_EQ(reply(64, I(64) + S("Frames") + S("") + L({}) + L({"bolt.sldprt\tC"})).left(4), I(341));
+    EXPECT_EQ(reply(64, I(64) + S("Frames") + S("") + L({}) + L({"bolt.sldprt", "1", "C"})).left(4), I(341));
+    EXPECT_EQ(reply(64, I(64) + S("") + S("") + L({}) + L({"bolt.sldprt", "2", "C"})).left(4), I(13));
 
-    // Restoring puts each revision back where it was and reports the missing folders.
-    EXPECT_EQ(reply(73, I(73) + S("") + S("bolt.sldprt") + L({}) + L({"A", "B"}) + L({})).toHex(),
-              (kOk + L({"/archive/gone"})).toHex());
+    // Restoring puts each revision back where it was; one whose archive
+    // folder is gone stays archived and its folder is reported.
+    const QString gone = TestVaultDocuments::ArchiveFolder(QString(), "bolt.sldprt", "B");
+    server.State().Documents().SetMissingDirectories({gone});
+    EXPECT_EQ(reply(73, I(73) + S("") + S("bolt.sldprt") + L({"A", "B"}) + L({}) + L({})).toHex(),
+              (kOk + L({gone})).toHex());
+    EXPECT_EQ(revisionNames("bolt.sldprt"), (QStringList{"A", "C"}));
+    server.State().Documents().SetMissingDirectories({});
+    EXPECT_EQ(reply(73, I(73) + S("") + S("") + L({}) + L({"bolt.sldprt", "1", "b"}) + L({})).toHex(),
+              (kOk + L({})).toHex());
     EXPECT_EQ(revisionNames("bolt.sldprt"), (QStringList{"A", "B", "C"}));
     EXPECT_EQ(reply(73, I(73) + S("") + S("bolt.sldprt") + L({"A"}) + L({}) + L({})).toHex(),
               (Err(340, "Error 340.") + L({})).toHex());
