@@ -5,6 +5,7 @@
 // one mutex, so handler threads and the test may use it at the same time.
 
 #include "testvault/TestVaultAdminRecords.h"
+#include "testvault/TestVaultArchiveValues.h"
 #include "testvault/TestVaultDocuments.h"
 #include "testvault/TestVaultGlobalSettings.h"
 
@@ -193,6 +194,8 @@ public:
 
     // --- documents with revisions and history (own lock) ---------------------
     TestVaultDocuments& Documents() { return m_documents; }
+    // Values the archive requests no page sends keep between calls (own lock).
+    TestVaultArchiveValues& ArchiveValues() { return m_archiveValues; }
 
     // --- settings ------------------------------------------------------------
     TestVaultGlobalSettings GlobalSettings() const;
@@ -374,6 +377,7 @@ private:
     QStringList m_statuses;
     TestVaultGlobalSettings m_settings;
     TestVaultDocuments m_documents;
+    TestVaultArchiveValues m_archiveValues;
 
     struct Injection
     {
