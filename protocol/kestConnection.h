@@ -21,7 +21,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 class CArchiveException;
 class CFile;
@@ -46,7 +48,11 @@ class kestCustPropDefsInfo;
 class kestDeleteRevInfo;
 class kestDocRevInfo2;
 class kestDocumentInfo2;
+class kestConfigData;
 class kestDocumentSummary;
+class kestFileData;
+class kestProjectInfo;
+class kestPropertyData;
 class kestGlobalSettings;
 class kestPropertyInfo;
 class kestQvOleMappingInfo;
@@ -255,6 +261,126 @@ public:
                      kestPreviewWindow* window, kestPreviewBitmap& bitmap, int width, int height, int margin,
                      int& code);
 
+    // The operations whose bodies travel as framework archives. Each opens
+    // its own connection; the code is 0, the server's result, 1 or 13 for
+    // arguments that do not fit (nothing is sent then), the header
+    // exchange's code, or 1 and 40 for failures on the way (no exception
+    // leaves them). Unless said otherwise the result is true when the code
+    // is 0. A project argument becomes the current project first. Records
+    // are the caller's, read or written by their own Serialize; they are
+    // read only when the code is 0 unless said otherwise, and a failure
+    // while one is read leaves it partly filled. Arrays of records come back
+    // in containers the caller owns: one element per name sent, replaced
+    // only when the whole answer arrived. Lists of raw times are sized to
+    // the count of the list that was sent.
+    // On a code other than 0 the server's account of the refusal is read
+    // into the record.
+    bool DeleteDocument(const QString& document, const QString& project, kestFileData& refusal, int& code);
+    // Sent once more, the project set anew, when the server answers 48.
+    bool Request5(const QString& text, const QString& project, CObject& record, int& code);
+    // Sent once more, without setting the project again, on 48.
+    bool Request7(const QString& text, const QString& project, int& code);
+    bool CheckNewDocumentName(const QString& name, const QString& project, int& code);
+    // The header exchange alone.
+    bool Request10(int& code);
+    bool ValidateRevision(const QString& document, const QString& revision, const QString& project,
+                          QStringList& list, QString& text, int& code);
+    bool GetDocumentRevisions(const QString& document, const QString& project, QStringList& revisions,
+                              int& code);
+    bool Request16(const QString& text, const QString& project, CObject& first, CObject& second, int& code);
+    bool Request17(const QString& first, const QString& second, int& code);
+    bool Request18(const QString& first, const QString& project, const QString& third, const QString& fourth,
+                   int& code);
+    // The second project text becomes the current project.
+    bool Request19(const QString& first, const QString& second, CObject& record, int& code);
+    bool Request21(const QString& first, const QString& second, int& code);
+    // The list is emptied first. With the flag set and a list that is not
+    // empty, one value per entry follows; when they do not all arrive the
+    // code is 44 and the values stay empty.
+    bool Request24(const QString& text, const QString& project, bool flag, QStringList& list,
+                   QList<qint64>& values, int& code);
+    bool Request25(const QString& first, const QString& project, const QString& third, const QString& fourth,
+                   QString& answer, int& code);
+    bool Request26(const QString& first, const QString& project, const QString& third, const QString& fourth,
+                   const QString& fifth, int& code);
+    // The list is emptied first.
+    bool Request27(const QString& first, const QString& project, const QString& third, QStringList& list,
+                   int& code);
+    bool Request28(const QString& first, const QString& project, const QString& third, const QString& fourth,
+                   int& code);
+    bool Request30(const QString& first, const QString& second, int& value, int& code);
+    bool Request31(const QString& text, CObject& record, int& code);
+    bool GetProjectInfo(const QString& projectName, kestProjectInfo& info, int& code);
+    bool Request33(const QString& text, CObject& record, int& code);
+    bool Request35(const QString& first, const QString& second, CObject& record, int& code);
+    bool Request36(CObject& record, int& code);
+    bool Request37(CObject& record, int& code);
+    // An empty list is refused with 1. Both answers are emptied first.
+    bool Request38(const QStringList& list, QStringList& first, QStringList& second, int& code);
+    // No names is refused with 1.
+    bool GetDocumentSummaries(const QStringList& names, const QStringList& second,
+                              std::vector<std::unique_ptr<kestDocumentSummary>>& summaries, int& code);
+    // Lists of different or no length are refused with 1.
+    bool GetPropertyData(const QStringList& first, const QStringList& second,
+                         std::vector<std::unique_ptr<kestPropertyData>>& data, int& code);
+    bool GetConfigData(const QStringList& first, const QStringList& second,
+                       std::vector<std::unique_ptr<kestConfigData>>& data, int& code);
+    // The first two lists of one length, the third not empty, else 1.
+    bool Request42(const QStringList& first, const QStringList& second, const QStringList& third,
+                   QList<QStringList>& lists, int& code);
+    // True when the exchange ran to its end, whatever the server answered.
+    bool Request43(CObject& record, int& code);
+    bool Request44(CObject& record, int& code);
+    bool Request45(CObject& record, const QString& text, int& code);
+    // No body; the flag follows whatever the result.
+    bool Request46(int& flag, int& code);
+    // The value, or -1 when the code is not 0.
+    int Request50(const QString& first, const QString& second, int& code);
+    // One time per name; no names is refused with 1.
+    bool GetDocumentModifiedTimes(bool flag, const QStringList& names, QList<qint64>& times, int& code);
+    // A null first text or lists of different or no length are refused with 13.
+    bool Request55(const QString& first, const QString& second, const QString& third, const QString& fourth,
+                   const QStringList& firstList, const QStringList& secondList, int& code);
+    bool Request56(const QString& first, const QString& second, const QString& third, int& code);
+    bool Request57(const QStringList& list, quint8 first, quint8 second, quint8 third, const QString& text1,
+                   const QString& text2, int& code);
+    // The answer 6 brings the list as 0 does; true only for 0.
+    bool Request58(const QStringList& list, QStringList& answer, int& code);
+    // The second project text becomes the current project.
+    bool Request87(const QString& text, QString& answer, int& code);
+    // True when the exchange ran to its end.
+    bool Request88(const QString& first, const QString& second, const QString& project, bool firstFlag,
+                   bool secondFlag, CObject& record, int& code);
+    bool Request89(const QString& first, const QString& second, const QString& project, quint8 firstByte,
+                   quint8 secondByte, CObject& record, int& code);
+    bool Request90(CObject& record, int& code);
+    // An empty list is refused with 13; one time per entry.
+    bool Request114(const QStringList& list, CObject& record, QList<qint64>& times, int& code);
+    bool Request115(CTime& time, int& code);
+    bool Request116(const QStringList& list, CObject& record, int& code);
+    bool Request119(const QString& first, const QString& second, const QString& third, const QString& project,
+                    CObject& record, QString& answer, int& code);
+    // The answer is emptied first; true when the exchange ran to its end.
+    bool Request120(QString& answer, int& code);
+    // Lists of different or no length are refused with 1.
+    bool Request121(int value, const QStringList& first, const QStringList& second, QList<qint64>& times,
+                    int& code);
+    // True when the exchange ran to its end (also 123, 125, 126 and 132).
+    bool Request122(int value, int& code);
+    bool Request123(const QString& text, CObject& first, CObject& second, int& code);
+    bool Request124(const QString& text, int& value, int& code);
+    bool Request125(const QString& text, CObject& first, CObject& second, CObject& third, int& code);
+    bool Request126(const QString& text, CObject& first, CObject& second, CObject& third, int& code);
+    // The holder is reset, then holds a drawn bitmap (kind 1), a playable
+    // metafile (kind 2) or nothing. A stated size below 1 gives 1; one
+    // beyond what a preview may take, or more than arrives, gives 40.
+    bool GetPreviewInfoAlt(const QString& document, const QString& revision, const QString& configuration,
+                           const QString& project, kestPreviewWindow* window, int width, int height,
+                           kestPreviewInfo& info, int& code);
+    int Request130(const QString& first, const QString& second, const QString& third, int& code);
+    bool Request132(const QString& first, const QString& second, CObject& r1, CObject& r2, CObject& r3,
+                    CObject& r4, CObject& r5, CObject& r6, int& code);
+
     // Runs one step of an exchange and turns whatever it throws into a result
     // code: 1 for memory, 40 for the framework's and the stream's failures,
     // a thrown int as itself; 0 when it ran through.
@@ -296,6 +422,11 @@ private:
                  const QString& project, CFile* destination, kestProgressSink* progress, qint64& time1,
                  qint64& time2, int& code);
     // The viewer-file exchange, whose classes stand outside the request family.
+    // Preview data of a kind into the holder: kinds 1 and 3 drawn into its
+    // bitmap, kind 2 made a playable metafile; other kinds change nothing and
+    // give true.
+    bool fillPreviewHolder(int kind, QByteArray data, int size, kestPreviewWindow* window,
+                           kestPreviewInfo& info, int width, int height, int margin);
     bool getViewerFile(int requestCode, kestPXVRequestInfo& request, kestPXVResponseInfo& response,
                        QByteArray& data, qint32& size, int& code);
 

@@ -672,23 +672,28 @@ bool kestConnection::GetPreviewInfo(const QString& doc, const QString& rev, cons
     if (!GetPreviewBitmap(doc, rev, config, QString(), size, kind, data, code))
         return false;
     info->m_nKind = kind;
+    return fillPreviewHolder(kind, std::move(data), size, window, *info, width, height, margin);
+}
+
+bool kestConnection::fillPreviewHolder(int kind, QByteArray data, int size, kestPreviewWindow* window,
+                                       kestPreviewInfo& info, int width, int height, int margin)
+{
     switch (kind) {
     case kestPreviewKind::packedDib:
     case kestPreviewKind::encoded: {
-        const bool drawn =
-            m_previewDrawer && m_previewDrawer->DrawPreviewImage(kind, std::move(data), size, window,
-                                                                 info->m_bitmap, width, height, margin);
+        const bool drawn = m_previewDrawer && m_previewDrawer->DrawPreviewImage(kind, std::move(data), size, window,
+                                                                                info.m_bitmap, width, height, margin);
         // The holder says it holds a bitmap only when one was drawn.
-        info->m_nKind =
-            drawn && !info->m_bitmap.IsNull() ? kestPreviewInfo::kindBitmap : kestPreviewInfo::kindNone;
+        info.m_nKind = drawn && !info.m_bitmap.IsNull() ? kestPreviewInfo::kindBitmap : kestPreviewInfo::kindNone;
         return drawn;
     }
     case kestPreviewKind::metafileBits:
-        info->m_metafile = m_previewDrawer ? m_previewDrawer->SetWinMetaFileBits(data) : QByteArray();
-        if (info->m_metafile.isEmpty()) {
-            info->m_nKind = kestPreviewInfo::kindNone;
+        info.m_metafile = m_previewDrawer ? m_previewDrawer->SetWinMetaFileBits(data) : QByteArray();
+        if (info.m_metafile.isEmpty()) {
+            info.m_nKind = kestPreviewInfo::kindNone;
             return false;
         }
+        info.m_nKind = kestPreviewInfo::kindMetafile;
         return true;
     default:
         return true;

@@ -18,17 +18,20 @@ constexpr qint32 kOk = TestVaultState::kOk;
 constexpr qint32 kInvalid = TestVaultState::kInvalidRequest;
 
 // Whether a document lies in the project a request names; an empty project
-// names the whole vault.
-bool inProject(const TestVaultDocument& document, const QString& project)
+// names the whole vault. A project is named by its name or its path.
+bool inProject(const TestVaultState& state, const TestVaultDocument& document, const QString& project)
 {
-    return project.isEmpty() || document.Project.compare(project, Qt::CaseInsensitive) == 0;
+    if (project.isEmpty() || document.Project.compare(project, Qt::CaseInsensitive) == 0)
+        return true;
+    const QString wanted = state.ProjectOfDocument(project);
+    return !wanted.isEmpty() && state.ProjectOfDocument(document.Project).compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
 // The document a request names within its project; false when the vault has
 // none there.
 bool findDocument(const TestVaultArchiveCall& c, const QString& name, TestVaultDocument* document)
 {
-    return c.State.Documents().FindDocument(name, document) && inProject(*document, c.Header.Project);
+    return c.State.Documents().FindDocument(name, document) && inProject(c.State, *document, c.Header.Project);
 }
 
 QStringList refusalRow(const QString& name, const QString& project, const QString& revision = QString(),
@@ -152,31 +155,34 @@ namespace TestVaultArchiveDocuments {
 qint32 DeleteDocument(const TestVaultArchiveCall& c)
 {
     const QString name = c.Args.String(0);
-    const QString project = c.Header.Project;
     QList<QStringList> refusal;
     qint32 result = c.Injected;
+    // The project is resolved before the documents' lock is taken, which
+    // comes after the state's.
+    TestVaultDocument found;
+    if (result == kOk && !findDocument(c, name, &found))
+        result = Docs::kUnknownItem;
     if (result == kOk) {
         result = c.State.Documents().Update([&](QList<TestVaultDocument>& documents) {
             const int at = Docs::IndexOf(documents, name);
-            if (at < 0 || !inProject(documents[at], project))
+            if (at < 0)
                 return Docs::kUnknownItem;
             const QStringList users = Docs::WhereUsed(documents, name);
-            if (!users.isEmpty()) {
-                for (const QString& user : users) {
-                    const TestVaultDocument& using_ = documents[Docs::IndexOf(documents, user)];
-                    const TestVaultRevision* latest = using_.FindRevision(QString());
-                    refusal.append(refusalRow(using_.Name, using_.Project, latest ? latest->Name() : QString(),
-                                              using_.Owner));
-                }
-                return Docs::kDocumentInUse;
+            for (const QString& user : users) {
+                const TestVaultDocument& other = documents[Docs::IndexOf(documents, user)];
+                const TestVaultRevision* latest = other.FindRevision(QString());
+                refusal.append(
+                    refusalRow(other.Name, other.Project, latest ? latest->Name() : QString(), other.Owner));
             }
+            if (!users.isEmpty())
+                return Docs::kDocumentInUse;
             documents.removeAt(at);
             return kOk;
         });
     }
     if (result != kOk) {
         if (refusal.isEmpty())
-            refusal.append(refusalRow(name, project));
+            refusal.append(refusalRow(name, c.Header.Project));
         c.Reads.Raw(table(refusal));
     }
     return result;
@@ -269,12 +275,16 @@ qint32 ProjectInfo(const TestVaultArchiveCall& c)
     return result;
 }
 
-TestVaultDocumentSummary SummaryOf(const TestVaultDocument& document)
+TestVaultDocumentSummary SummaryOf(const TestVaultState& state, const TestVaultDocument& document)
 {
     TestVaultDocumentSummary summary;
     summary.Number = document.Number;
     summary.Description = document.Description;
     summary.Project = document.Project;
+    // The admin port's project record describes the project the document is in.
+    TestVaultProjectInfo project;
+    if (state.GetProjectInfo(state.ProjectOfDocument(document.Project), &project) == kOk)
+        summary.ProjectDescription = project.Description;
     summary.DocName = document.Name;
     summary.Owner = document.Owner;
     summary.CreatedTime = document.CreatedTime;
@@ -322,7 +332,7 @@ qint32 DocumentSummaries(const TestVaultArchiveCall& c)
     for (const QString& name : c.Args.List(0)) {
         TestVaultDocument document;
         const TestVaultDocumentSummary summary =
-            c.State.Documents().FindDocument(name, &document) ? SummaryOf(document) : TestVaultDocumentSummary();
+            c.State.Documents().FindDocument(name, &document) ? SummaryOf(c.State, document) : TestVaultDocumentSummary();
         WriteSummaryArchive(summary, c.Reads);
     }
     return kOk;

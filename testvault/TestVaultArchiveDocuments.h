@@ -46,7 +46,7 @@ qint32 CheckRevision(const TestVaultRevisionInfo& scheme, const TestVaultDocumen
                      QStringList* parts);
 
 // The summary of a document as the server describes it.
-TestVaultDocumentSummary SummaryOf(const TestVaultDocument& document);
+TestVaultDocumentSummary SummaryOf(const TestVaultState& state, const TestVaultDocument& document);
 // The summary's archive order: thirteen texts, Access, the low 32 bits of
 // both times, ItemType, IsLatestRevObsolete, then the two status texts.
 void WriteSummaryArchive(const TestVaultDocumentSummary& summary, TestVaultWriter& out);

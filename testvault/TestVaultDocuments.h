@@ -40,6 +40,7 @@ struct TestVaultRevision
 struct TestVaultDocument
 {
     QString Name;
+    // The project's name, or the path of project names from the top.
     QString Project;
     QString Owner;
     QString Number;
@@ -53,6 +54,9 @@ struct TestVaultDocument
     QStringList Attachments;
     // Revisions deleted to the archive, restorable.
     QList<TestVaultRevision> Archived;
+    // Kept without revisions of its own (toolbox parts): the admin port lists
+    // such a document as unused while no document references it.
+    bool NonRevManaged = false;
 
     // The revision of that name without regard to case, the latest for an
     // empty name; null when none.

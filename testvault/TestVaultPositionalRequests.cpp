@@ -133,7 +133,7 @@ qint32 documentSummary(const Call& c)
     c.out.Int(result == kOk ? 1 : 0);
     if (result != kOk)
         return result;
-    TestVaultArchiveDocuments::SummaryOf(t.document).Write(c.out);
+    TestVaultArchiveDocuments::SummaryOf(c.state, t.document).Write(c.out);
     return result;
 }
 

@@ -543,9 +543,13 @@ qint32 TestVaultState::DeleteProject(const QString& name, QList<QStringList>* bl
     if (index < 0)
         return kUnknownProject;
     QList<int> doomed = subtree(index);
-    for (int i : doomed) {
-        for (const Document& document : m_projects[i].Documents)
-            blockers->append({document.Name, m_projects[i].Name, document.Revision, document.Owner});
+    for (const TestVaultDocument& document : m_documents.Documents()) {
+        const int project = resolveProject(document.Project);
+        if (project < 0 || !doomed.contains(project))
+            continue;
+        const TestVaultRevision* latest = document.FindRevision(QString());
+        blockers->append({document.Name, m_projects[project].Name, latest ? latest->Name() : QString(),
+                          document.Owner});
     }
     if (!blockers->isEmpty())
         return kProjectHasDocuments;
@@ -617,12 +621,51 @@ void TestVaultState::SetProjectKind(const QString& name, qint32 kind)
         m_projects[index].Kind = kind;
 }
 
-void TestVaultState::AddDocument(const QString& project, const Document& document)
+qint32 TestVaultState::AddDocument(const QString& project, const Document& document)
 {
     std::lock_guard lock(m_mutex);
     const int index = findProject(project);
-    if (index >= 0)
-        m_projects[index].Documents.append(document);
+    if (index < 0)
+        return kUnknownProject;
+    TestVaultDocument added;
+    added.Name = document.Name;
+    added.Project = m_projects[index].Name;
+    added.Owner = document.Owner;
+    TestVaultRevision revision;
+    revision.Record.Rev = document.Revision;
+    added.Revisions = {revision};
+    return m_documents.AddDocument(added);
+}
+
+int TestVaultState::resolveProject(const QString& nameOrPath) const
+{
+    if (nameOrPath.isEmpty())
+        return -1;
+    const int direct = findProject(nameOrPath);
+    if (direct >= 0)
+        return direct;
+    // A path names each project's parent before it, from the top.
+    const QStringList parts = nameOrPath.split(QLatin1Char('\\'));
+    int index = -1;
+    for (const QString& part : parts) {
+        const int next = findProject(part);
+        if (next < 0)
+            return -1;
+        const QString& parent = m_projects[next].Info.Parent;
+        const bool placed = index < 0 ? parent.isEmpty()
+                                      : parent.compare(m_projects[index].Name, Qt::CaseInsensitive) == 0;
+        if (!placed)
+            return -1;
+        index = next;
+    }
+    return index;
+}
+
+QString TestVaultState::ProjectOfDocument(const QString& documentProject) const
+{
+    std::lock_guard lock(m_mutex);
+    const int index = resolveProject(documentProject);
+    return index < 0 ? QString() : m_projects[index].Name;
 }
 
 bool TestVaultState::FindProject(const QString& name, Project* project) const
@@ -683,11 +726,7 @@ QStringList TestVaultState::Projects() const
 
 int TestVaultState::DocumentCount() const
 {
-    std::lock_guard lock(m_mutex);
-    int count = 0;
-    for (const Project& project : m_projects)
-        count += int(project.Documents.size());
-    return count;
+    return int(m_documents.Documents().size());
 }
 
 // --- revisions -----------------------------------------------------------------
@@ -1097,7 +1136,17 @@ void TestVaultState::SetUnusedDocs(const QList<QStringList>& rows)
 TestVaultUnusedDocs TestVaultState::UnusedDocs() const
 {
     std::lock_guard lock(m_mutex);
-    return m_unusedDocs;
+    TestVaultUnusedDocs unused = m_unusedDocs;
+    const QList<TestVaultDocument> all = m_documents.Documents();
+    for (const TestVaultDocument& document : all) {
+        if (!document.NonRevManaged || !TestVaultDocuments::WhereUsed(all, document.Name).isEmpty())
+            continue;
+        const TestVaultRevision* latest = document.FindRevision(QString());
+        unused.Rows.append({document.Name, document.Project, latest ? latest->Name() : QString(),
+                            latest ? latest->ModifiedDateTime : QString(), document.Owner,
+                            QString()});
+    }
+    return unused;
 }
 
 // --- requests no page sends --------------------------------------------------------
@@ -1177,29 +1226,43 @@ qint32 TestVaultState::CopyDocuments(const TestVaultCopyProjectInfo& copy)
     std::lock_guard lock(m_mutex);
     if (findUser(copy.User) < 0)
         return kUnknownUser;
-    QList<Project> projects = m_projects;
+    // The target projects in the vault's spelling (empty: no such project),
+    // found first so that the store's lock is taken after the state's only.
+    QStringList targets;
     for (const TestVaultCopyProjectInfo::Doc& doc : copy.Docs) {
-        const Document* source = nullptr;
-        for (const Project& project : m_projects) {
-            for (const Document& document : project.Documents) {
-                if (document.Name.compare(doc.OldDoc, Qt::CaseInsensitive) == 0 && !source)
-                    source = &document;
-            }
-        }
-        if (!source)
-            return kUnknownDocument;
         const int target = findProject(doc.NewProject);
-        if (target < 0)
-            return kUnknownProject;
-        if (doc.NewDoc.trimmed().isEmpty())
-            return kInvalidRequest;
-        for (const Document& existing : projects[target].Documents) {
-            if (existing.Name.compare(doc.NewDoc, Qt::CaseInsensitive) == 0)
-                return kInvalidRequest;
-        }
-        projects[target].Documents.append(Document{doc.NewDoc, doc.NewRev.isEmpty() ? source->Revision : doc.NewRev,
-                                                   doc.NewOwner});
+        targets.append(target < 0 ? QString() : m_projects[target].Name);
     }
-    m_projects = projects;
-    return kOk;
+    return m_documents.Update([&](QList<TestVaultDocument>& all) {
+        for (qsizetype i = 0; i < copy.Docs.size(); ++i) {
+            const TestVaultCopyProjectInfo::Doc& doc = copy.Docs[i];
+            const int source = TestVaultDocuments::IndexOf(all, doc.OldDoc);
+            if (source < 0)
+                return kUnknownDocument;
+            if (targets[i].isEmpty())
+                return kUnknownProject;
+            // Document names are unique in the whole vault.
+            if (doc.NewDoc.trimmed().isEmpty() || TestVaultDocuments::IndexOf(all, doc.NewDoc) >= 0)
+                return kInvalidRequest;
+            const TestVaultRevision* from = all[source].FindRevision(doc.OldRev);
+            if (!from)
+                return kUnknownRevision;
+            TestVaultDocument made;
+            made.Name = doc.NewDoc;
+            made.Project = targets[i];
+            made.Owner = doc.NewOwner;
+            made.Number = doc.NewNumber.isEmpty() ? all[source].Number : doc.NewNumber;
+            made.Description = doc.NewDesc.isEmpty() ? all[source].Description : doc.NewDesc;
+            made.ItemType = all[source].ItemType;
+            made.NonRevManaged = all[source].NonRevManaged;
+            TestVaultRevision revision = *from;
+            if (!doc.NewRev.isEmpty())
+                revision.Record.Rev = doc.NewRev;
+            if (!doc.NewStatus.isEmpty())
+                revision.Status = doc.NewStatus;
+            made.Revisions = {revision};
+            all.append(made);
+        }
+        return kOk;
+    });
 }

@@ -58,7 +58,8 @@ public:
         QString CustomPropertyFilter;
     };
 
-    // A document of a project, as far as the admin requests see it.
+    // A document to seed into a project with one revision: the short form of
+    // a vault document (Documents() holds the full one).
     struct Document
     {
         QString Name;
@@ -74,7 +75,6 @@ public:
         qint32 Value = 0;
         QStringList ReadAccess;
         QStringList WriteAccess;
-        QList<Document> Documents;
         // Revisions that may be deleted, and deleted ones that may be restored.
         QStringList ArchiveData;
         QStringList RestoreData;
@@ -171,13 +171,19 @@ public:
     qint32 GetProjectAccess(const QString& name, bool write, QStringList* names) const;
     qint32 SetProjectAccess(const QString& name, bool write, const QStringList& names);
     void SetProjectKind(const QString& name, qint32 kind);
-    void AddDocument(const QString& project, const Document& document);
+    // Adds the document to the vault's one document store, in the project's
+    // own spelling; kUnknownProject, or the store's kDocumentExists.
+    qint32 AddDocument(const QString& project, const Document& document);
+    // The project a document's project text names: a project name or the
+    // path of names from the top ("Gearbox\Housing"); empty when none.
+    QString ProjectOfDocument(const QString& documentProject) const;
     bool FindProject(const QString& name, Project* project) const;
     // Names in list order: the project tree in pre-order.
     QStringList Projects() const;
     // The list as request 1034 sends it: pre-order, levels, each node naming
     // the next, its parent (second link) and its first child (third link).
     QList<TestVaultProjectNode> ProjectList() const;
+    // Every document of the vault, whichever port brought it in.
     int DocumentCount() const;
 
     // --- revisions to delete and restore ------------------------------------
@@ -193,7 +199,12 @@ public:
     QStringList Statuses() const;
 
     // --- documents with revisions and history (own lock) ---------------------
+    // The one store of documents: the request port's queries and changes and
+    // the admin port's project requests (deletion blockers, copies, unused
+    // documents, catalog counts) all see the same documents. Its lock is
+    // taken after the state's, never before.
     TestVaultDocuments& Documents() { return m_documents; }
+    const TestVaultDocuments& Documents() const { return m_documents; }
     // Values the archive requests no page sends keep between calls (own lock).
     TestVaultArchiveValues& ArchiveValues() { return m_archiveValues; }
 
@@ -272,6 +283,8 @@ public:
     QList<TestVaultRepairInfo> Repairs() const;
 
     // --- unused documents that are not revision-managed ------------------------
+    // Rows given here come first; after them every document of the store
+    // that is not revision-managed and that no document references.
     void SetUnusedDocs(const QList<QStringList>& rows);
     TestVaultUnusedDocs UnusedDocs() const;
 
@@ -331,6 +344,8 @@ private:
     // Appends a line to the server log; the mutex is held.
     void logLocked(const QString& line);
     int findProject(const QString& name) const;
+    // findProject for a document's project text (a name or a path).
+    int resolveProject(const QString& nameOrPath) const;
     // The project and every project below it.
     QList<int> subtree(int project) const;
     QList<TestVaultProjectNode> projectList() const;

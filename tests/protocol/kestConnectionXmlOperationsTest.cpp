@@ -14,6 +14,7 @@
 #include "protocol/kestPreviewWindow.h"
 #include "protocol/kestRequestInfoNoParams.h"
 #include "protocol/kestResponseInfo.h"
+#include "support/FakePreviewDrawer.h"
 #include "support/LoopbackPeer.h"
 #include "support/WireBytes.h"
 
@@ -387,29 +388,6 @@ TEST(kestConnectionXmlOperations, UserInfoIsClearedThenFilled)
 
 namespace {
 
-// Draws a 1x1 picture for data "ok", nothing otherwise; plays bits "wmf".
-class FakeDrawer : public kestPreviewDrawer
-{
-public:
-    bool DrawPreviewImage(int kind, QByteArray data, int size, kestPreviewWindow*, kestPreviewBitmap& bitmap,
-                          int, int, int) override
-    {
-        kinds << kind;
-        sizes << size;
-        if (data != "ok")
-            return false;
-        bitmap = kestPreviewBitmap(1, 1, QByteArray(4, '\xff'));
-        return true;
-    }
-    QByteArray SetWinMetaFileBits(const QByteArray& bits) override
-    {
-        return bits == "wmf" ? QByteArray("played") : QByteArray();
-    }
-
-    QList<int> kinds;
-    QList<int> sizes;
-};
-
 QByteArray previewReply(qint32 kind, const QByteArray& data)
 {
     return kOk + Le32(kind) + Le32(qint32(data.size())) +
@@ -440,7 +418,7 @@ TEST(kestConnectionXmlOperations, PreviewsAreDecodedIntoTheHolder)
         ScriptedServer server({c.reply});
         kestConnection connection;
         initLoopback(connection, server.Port());
-        FakeDrawer drawer;
+        FakePreviewDrawer drawer;
         connection.SetPreviewDrawer(&drawer);
         connection.SetProject("P");
         kestPreviewWindow window(QSize(10, 10));
@@ -468,7 +446,7 @@ TEST(kestConnectionXmlOperations, DrawPreviewReportsWhetherItDrew)
         {previewReply(1, "ok"), previewReply(1, "bad"), Le32(7) + Wstr("") + Le32(0) + Le32(0)});
     kestConnection connection;
     initLoopback(connection, server.Port());
-    FakeDrawer drawer;
+    FakePreviewDrawer drawer;
     connection.SetPreviewDrawer(&drawer);
     kestPreviewWindow window(QSize(10, 10));
     kestPreviewBitmap bitmap;

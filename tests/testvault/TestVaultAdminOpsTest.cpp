@@ -694,14 +694,14 @@ TEST_F(TestVaultAdminOpsTest, CopyProjectCopiesTheNamedDocuments)
         r.spoil(spoilt);
         EXPECT_EQ(copy(spoilt), r.expected) << r.name;
     }
-    TestVaultState::Project dst;
-    ASSERT_TRUE(server.State().FindProject("Dst", &dst));
-    EXPECT_TRUE(dst.Documents.isEmpty()) << "a refused batch copies nothing";
+    EXPECT_EQ(server.State().DocumentCount(), 1) << "a refused batch copies nothing";
 
     EXPECT_EQ(copy(info), 0);
-    ASSERT_TRUE(server.State().FindProject("Dst", &dst));
-    ASSERT_EQ(dst.Documents.size(), 1);
-    EXPECT_EQ(dst.Documents[0].Name, "part-copy.prt");
-    EXPECT_EQ(dst.Documents[0].Revision, "A");
-    EXPECT_EQ(dst.Documents[0].Owner, "bob");
+    TestVaultDocument made;
+    ASSERT_TRUE(server.State().Documents().FindDocument("part-copy.prt", &made));
+    EXPECT_EQ(made.Project, "Dst");
+    ASSERT_EQ(made.Revisions.size(), 1);
+    EXPECT_EQ(made.Revisions[0].Name(), "A");
+    EXPECT_EQ(made.Owner, "bob");
+    EXPECT_EQ(server.State().DocumentCount(), 2);
 }
