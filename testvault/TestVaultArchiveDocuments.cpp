@@ -109,12 +109,9 @@ bool placeRevision(const TestVaultRevisionInfo& scheme, const QString& revision,
             return false;
         parts->append(part);
         places->append(place);
-        if (more && level + 1 == defined)
-            return false;
     }
-    // Text after the last level, or levels left out that are not optional.
-    if (more)
-        return false;
+    // Text after the last level is part of its value and fails above; levels
+    // left out must be optional.
     return places->size() == defined || (scheme.TrailingRevOptional != 0 && !places->isEmpty());
 }
 

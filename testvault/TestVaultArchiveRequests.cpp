@@ -325,12 +325,10 @@ public:
     void Take(char* out, qint64 count) override
     {
         const qint64 fromPrefix = qMin(count, qint64(m_prefix.size()) - m_position);
-        if (fromPrefix > 0) {
-            std::memcpy(out, m_prefix.constData() + m_position, size_t(fromPrefix));
-            m_position += fromPrefix;
-        }
+        std::memcpy(out, m_prefix.constData() + m_position, size_t(fromPrefix));
+        m_position += fromPrefix;
         if (count > fromPrefix)
-            m_rest.Take(out + qMax<qint64>(fromPrefix, 0), count - qMax<qint64>(fromPrefix, 0));
+            m_rest.Take(out + fromPrefix, count - fromPrefix);
     }
     qint64 Remaining() const override
     {
@@ -380,19 +378,17 @@ void TestVaultArchiveRequests::Serve(TestVaultConnection& connection, TestVaultR
 {
     if (record.Header.Request == kSharedWithPositional) {
         // The archive form sends an int 0; the positional form's block
-        // length is never 0.
+        // length is never 0. The word read to tell them apart is read again.
         TestVaultWriter lead;
         lead.Int(in.Int());
+        PrefixedSource source(lead.Bytes(), in.Source());
+        TestVaultReader body(source);
         if (lead.Bytes() != QByteArray(4, '\0')) {
-            PrefixedSource source(lead.Bytes(), in.Source());
-            TestVaultReader positional(source);
-            TestVaultRequestPort::ServePositional(connection, positional, state, record);
+            TestVaultRequestPort::ServePositional(connection, body, state, record);
             return;
         }
-        PrefixedSource source(lead.Bytes(), in.Source());
-        TestVaultReader archive(source);
         TestVaultWriter reply;
-        record.Result = Answer(record.Header, archive, state, reply);
+        record.Result = Answer(record.Header, body, state, reply);
         connection.Reply(reply.Bytes());
         return;
     }
