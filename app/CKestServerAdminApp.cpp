@@ -1,6 +1,8 @@
 #include "app/CKestServerAdminApp.h"
 
+#include "app/controls/kestIconStore.h"
 #include "app/kestHardCodedStringTranslator.h"
+#include "app/kestServerAdminPS.h"
 #include "app/kestHelpOpener.h"
 #include "app/kestLoginDialog.h"
 #include "platform/MessageBox.h"
@@ -10,7 +12,12 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QMimeDatabase>
+#include <QProcess>
+#include <QSysInfo>
+#include <QThread>
+#include <QtEndian>
 
 namespace {
 CKestServerAdminApp* g_app = nullptr;
@@ -32,19 +39,22 @@ QString CKestServerAdminApp::ProductKey()
 }
 
 CKestServerAdminApp::CKestServerAdminApp()
-    : m_serverStartupQuery([](int*, int*, int*, int*, int*) {}), m_oldServerKeys{QStringLiteral("Software\\Pellwick\\Morvane\\Servers\\2006"),
+    : m_oldServerKeys{QStringLiteral("Software\\Pellwick\\Morvane\\Servers\\2006"),
                       QStringLiteral("Software\\Pellwick\\Morvane\\Servers\\2005"),
                       QStringLiteral("Software\\Pellwick\\Morvane\\Servers\\2004"),
                       QStringLiteral("Software\\Pellwick\\Morvane\\Servers\\01")}
 {
     m_pDefaultHelpOpener = new kestHelpOpener;
     m_pHelpOpener = m_pDefaultHelpOpener;
+    // The computer's name as the system gives it, cut to 15 characters.
+    m_strComputerName = QSysInfo::machineHostName().left(15);
 }
 
 CKestServerAdminApp::~CKestServerAdminApp()
 {
     delete m_pPreviewDialog;
     delete m_pStatusDialog;
+    delete m_pIconStore;
     delete m_pLookbridge;
     delete m_pTranslator;
     delete m_pDefaultHelpOpener;
@@ -142,12 +152,6 @@ int CKestServerAdminApp::RefreshGlobalSettings()
     return code;
 }
 
-int CKestServerAdminApp::RunClientUpdate(int, const QString&, int updateKind)
-{
-    m_nUpdateMode = updateKind;
-    return 1;
-}
-
 bool CKestServerAdminApp::DoLogin(bool userWasEmpty)
 {
     if (!userWasEmpty) {
@@ -187,4 +191,47 @@ bool CKestServerAdminApp::DoLogin(bool userWasEmpty)
     else
         ClearStoredAdminPassword();
     return true;
+}
+
+namespace {
+
+// Where the help viewer's reply record keeps what is read of it.
+constexpr qsizetype kReplyHelpId = 1092;
+constexpr qsizetype kReplyWindow = 1096;
+constexpr qsizetype kReplyStatus = 1100;
+constexpr qsizetype kReplyMinimum = kReplyStatus + 4;
+
+} // namespace
+
+bool CKestServerAdminApp::OnCopyData(quint32 senderWindow, const QByteArray& data)
+{
+    // A record too short to hold the fields read here is no reply.
+    if (data.size() < kReplyMinimum)
+        return false;
+    const char* bytes = data.constData();
+    if (qFromLittleEndian<quint32>(bytes + kReplyWindow) != senderWindow)
+        return false;
+    m_bUseWebHelp = qFromLittleEndian<qint32>(bytes + kReplyStatus) < 1 ? 1 : 0;
+    ShowHelp(qFromLittleEndian<qint32>(bytes + kReplyHelpId), 1, true);
+    return true;
+}
+
+QString CKestServerAdminApp::ProgramFilePath() const
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+void CKestServerAdminApp::Restart()
+{
+    if (m_pSheet)
+        m_pSheet->EndDialog(IDOK);
+    const QString program = ProgramFilePath();
+    if (program.isEmpty())
+        return;
+    // The closing run lets go of its windows before the new one starts.
+    QThread::msleep(unsigned(std::max(0, m_nRestartDelayMs)));
+    if (m_processStarter)
+        m_processStarter(program);
+    else
+        QProcess::startDetached(program, QStringList());
 }

@@ -5,21 +5,28 @@
 // resource sets, message boxes, help, the per-user settings and the
 // translation of fixed server names.
 
-#include "app/kestServerStartingDialog.h"
 #include "model/kestGlobalSettings.h"
+#include "model/kestTreeItem.h"
+#include "platform/ui/CImageList.h"
+#include "platform/ui/CMenu.h"
 #include "platform/RegistryStore.h"
 #include "protocol/kestAdminConnection.h"
 #include "protocol/kestConnection.h"
 
+#include <QByteArray>
+#include <QIcon>
 #include <QList>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class CLookbridge;
+class QTreeWidget;
 class QWidget;
 class kestHardCodedStringTranslator;
+class kestIconStore;
 class kestServerAdminPS;
 class kestHelpOpener;
 class kestStatusDialog;
@@ -51,12 +58,18 @@ public:
     // was cancelled or a client update was asked for.
     bool DoLogin(bool userWasEmpty);
     // Offers the client update; 0 when the updater was started and the
-    // program must end, 1 otherwise. Nothing is offered until the about
-    // dialog that makes the offer exists.
+    // program must end, 1 otherwise.
     virtual int RunClientUpdate(int openForUpdate, const QString& server, int updateKind);
-    // Polls the server's start; the default leaves the values alone, so a
-    // wait lasts until the user cancels it.
-    ServerStartupQuery m_serverStartupQuery;
+    // The server-start wait over the request connection (request 118), with
+    // the application's poll interval; whether the server became ready.
+    bool RunServerStartWait(QWidget* parent);
+    // Between two questions to a starting server.
+    int m_nServerStartPollMs = 1000;
+    // Forwards a report the server keeps for the maker, when there is one.
+    void SendPendingServerReport();
+    // The toolbox folders of the cached settings that hold toolbox data, in
+    // lower case; left empty while every folder has its project.
+    void CollectToolboxDataFolders();
 
     kestAdminConnection m_adminConnection;
     kestConnection m_connection;
@@ -64,6 +77,72 @@ public:
     QString m_strAdminUser;
     QString m_strAdminPassword;
     bool m_bLoggedIn = false;
+
+    // --- the pages' trees, images and menus
+    // Where the trees keep an item's record (a kestTreeItem*) and its image index.
+    static constexpr int kTreeItemDataRole = Qt::UserRole;
+    static constexpr int kTreeImageRole = Qt::UserRole + 1;
+    // Data ids of the two root items of the pages' trees.
+    static constexpr qint32 kVaultRootId = 9996;
+    static constexpr qint32 kSecondRootId = 9995;
+    // Gives the vault root item of the tree the image of the new state; only
+    // a change of state does anything.
+    void UpdateConnectionState(QTreeWidget* tree, bool connected);
+    // The image of a file (kind 0), drive or folder path (1) or the fixed
+    // folder-like entry (2) in image list 2; shell icons are added on demand
+    // and remembered per extension.
+    void GetFileIconIndex(const QString& name, const QString& path, int& image, int& selected, int kind);
+    int GetFileNameIconIndex(const QString& name);
+    // What stands in for the shell's small icon of a file name (kind 0) or an
+    // existing path (kind 1); a null icon when it has none of its own.
+    using ShellIconSource = std::function<QIcon(const QString& nameOrPath, int kind)>;
+    void SetShellIconSource(ShellIconSource source) { m_shellIconSource = std::move(source); }
+    static QIcon DefaultShellIcon(const QString& nameOrPath, int kind);
+
+    kestIconStore* m_pIconStore = nullptr;
+    CImageList m_imageList1;
+    CImageList m_imageList2;
+    CImageList m_imageList3;
+    int m_nUnknownFileIcon = 0;
+    QIcon m_overlayIcon;
+    // Menus 131, 161 and 172, then 107, 106, 103, -, -, 110, 111, -, -.
+    CMenu m_menu131;
+    CMenu m_menu161;
+    CMenu m_menu172;
+    CMenu m_menus[9];
+    CMenu& HeaderMenu() { return m_menus[6]; }
+    QPixmap m_bitmap118;
+    QPixmap m_bitmap119;
+    QPixmap m_bitmap167;
+    QPixmap m_bitmap168;
+    int m_nFirstFileImage = 0;
+    int m_nLastUsedImage = 0;
+    int m_nLastSlotImage = 0;
+    kestTreeItem m_vaultRootItem;
+    kestTreeItem m_secondRootItem;
+    bool m_bConnectionLost = false;
+    quint8 m_nPageState = 0;
+    // Lower-case folders that hold toolbox data.
+    QStringList m_toolboxDataFolders;
+    QString m_strComputerName;
+
+    // --- the help viewer's reply and the restart
+    // The reply record: its window must be the sender's; then web help stays
+    // on only for a status below 1 and the reply's help id is shown locally.
+    bool OnCopyData(quint32 senderWindow, const QByteArray& data);
+    // Ends the running sheet and starts the program again, without arguments.
+    void Restart();
+    using ProcessStarter = std::function<bool(const QString& program)>;
+    void SetProcessStarter(ProcessStarter starter) { m_processStarter = std::move(starter); }
+    int m_nRestartDelayMs = 1000;
+    // The program file to start again; empty when it cannot be had.
+    virtual QString ProgramFilePath() const;
+
+    // --- folders
+    // The save-in folder, else the current folder, else the last user path;
+    // the root when none of them exists. Always true.
+    bool GetDefaultFolder(QString& folder) const;
+    void SetLastUserPath(const QString& folder) const;
 
     // --- strings and names
     static QString LoadString(unsigned int id);
@@ -179,6 +258,20 @@ private:
     kestHelpOpener* m_pHelpOpener = nullptr;
     kestHelpOpener* m_pDefaultHelpOpener = nullptr;
     WebHelpViewer m_webHelpViewer;
+    ShellIconSource m_shellIconSource;
+    ProcessStarter m_processStarter;
+
+    // The start-up's steps after the login.
+    bool readServerInformation();
+    void buildImageLists();
+    void buildIconStore();
+    void loadShellIcons();
+    void loadMenus();
+    void prepareTreeItems();
+    void releaseSheetResources();
+    // Adds a shell icon into the next free slot of image list 2, growing the
+    // list when the slots are used up; the slot, or 22 when there is none.
+    int addShellIcon(const QString& key, const QIcon& icon);
 };
 
 // The one application object, set once the resources are loaded.

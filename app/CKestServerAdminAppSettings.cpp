@@ -8,6 +8,9 @@
 #include "protocol/ClientVersion.h"
 #include "protocol/RegistrySettings.h"
 #include "platform/RegistryStore.h"
+#include "app/PathUtils.h"
+
+#include <QDir>
 
 namespace {
 
@@ -131,6 +134,27 @@ void CKestServerAdminApp::GetSaveInFolder(QString& folder) const
 {
     folder.clear();
     readText(key(QStringLiteral("Defaults")), QStringLiteral("SaveInFolder"), kLongText, &folder);
+}
+
+bool CKestServerAdminApp::GetDefaultFolder(QString& folder) const
+{
+    if (!m_strSaveInFolder.isEmpty()) {
+        folder = m_strSaveInFolder;
+        return true;
+    }
+    folder = QDir::currentPath();
+    if (folder.isEmpty()) {
+        folder.clear();
+        readText(key(QStringLiteral("Defaults")), QStringLiteral("LastUserPath"), kLongText, &folder);
+    }
+    if (folder.isEmpty() || !FolderExists(folder))
+        folder = QDir::rootPath();
+    return true;
+}
+
+void CKestServerAdminApp::SetLastUserPath(const QString& folder) const
+{
+    writeText(key(QStringLiteral("Defaults")), QStringLiteral("LastUserPath"), folder);
 }
 
 bool CKestServerAdminApp::GetCtrlKeyDragDrop() const

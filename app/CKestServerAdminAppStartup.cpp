@@ -4,14 +4,24 @@
 #include "app/LanguageFolder.h"
 #include "app/PathUtils.h"
 #include "app/ResourceLibrary.h"
+#include "app/ServerReportMail.h"
+#include "app/controls/kestIconStore.h"
 #include "app/kestHardCodedStringTranslator.h"
 #include "app/kestServerAdminPS.h"
 #include "app/kestServerStartingDialog.h"
 #include "lookbridge/CLookbridge.h"
+#include "model/kestRecordClasses.h"
 #include "model/kestServerInfo.h"
+#include "platform/CMemFile.h"
+#include "platform/CodePage.h"
 #include "platform/MessageBox.h"
+#include "platform/ResourceSet.h"
+#include "protocol/kestFileUtils.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <new>
 
 namespace {
 
@@ -21,12 +31,86 @@ constexpr int kServerStarting = 900;
 
 constexpr unsigned int kServerInfoFailedStringId = 178;
 constexpr unsigned int kNoServerComputerStringId = 179;
+constexpr unsigned int kSecondRootNameStringId = 356;
+
+constexpr unsigned int kSmallImagesBitmap = 132;
+constexpr unsigned int kFileImagesBitmap = 102;
+// The framework's masked bitmaps paint their transparent parts in this colour.
+const QColor kMaskColour(128, 0, 128);
+// Free slots kept behind the file images for the shell icons added later.
+constexpr int kShellIconSlots = 54;
+constexpr int kOverlayImages = 12;
+constexpr int kOverlayIconImage = 23;
+
+// The CAD documents' extensions and their images of bitmap 102.
+constexpr std::pair<const char*, int> kCadImages[] = {
+    {".tvrasm", 24}, {".tvrprt", 25}, {".tvrdrw", 26}, {".tvrlfp", 27},
+    {".tvrdrt", 28}, {".asmdot", 24}, {".prtdot", 25}, {".drwdot", 26},
+};
+// The short forms count only when the vault says so.
+constexpr std::pair<const char*, int> kShortCadImages[] = {
+    {".asm", 24}, {".prt", 25}, {".drw", 26}, {".lfp", 27}, {".drt", 28},
+};
+constexpr std::pair<const char*, int> kFixedImages[] = {{".exe", 29}, {".dwg", 39}, {".dxf", 40}};
+
+// The common extensions whose icons are ready before the first tree shows.
+// ".bat" comes twice; the second time the store already knows it.
+constexpr const char* kPreloadedExtensions[] = {
+    ".txt", ".doc", ".xls",  ".ppt", ".bmp", ".gif", ".jpg", ".jpeg", ".dll", ".kest", ".rtf", ".igs",
+    ".log", ".bat", ".com",  ".sys", ".bat", ".qvj", ".pdf", ".ini",  ".wav", ".hlp",  ".cnt", ".cag",
+    ".gid", ".bak", ".tmp",  ".asp", ".wri", ".dir", ".pl",  ".tif",  ".tiff", ".cab", ".inf", ".rtl",
+    ".bin", ".ins", ".drv",  ".xpr", ".zip", ".ttf", ".fon", ".ico",  ".psd", ".wmf",  ".ani", ".bsc",
+    ".h",   ".c",   ".cpp",  ".oca", ".cur", ".scp", ".diz", ".prn",  ".mpg", ".mpeg", ".avi", ".mp3",
+    ".mov", ".qt",  ".ra",   ".scr", ".av",  ".snd", ".tlb", ".xml",
+};
+
+// Menu 107 without 40017; menu 110 with 40092 and 40093 taking the
+// commands of the items they replace.
+constexpr unsigned int kDroppedFrom107 = 40017;
+constexpr unsigned int kDroppedFrom110[] = {40020, 40050, 40058};
+constexpr std::pair<unsigned int, unsigned int> kRenumberedIn110[] = {{40092, 40050}, {40093, 40058}};
+
+QPixmap loadBitmap(unsigned int id)
+{
+    const QString path = ResourceSet::Find(QStringLiteral("bitmaps"), QStringLiteral("%1.png").arg(id));
+    return path.isEmpty() ? QPixmap() : QPixmap(path);
+}
+
+// A root item of the pages' trees: the first int is 1 and everything up to
+// the links is empty.
+void prepareRootItem(kestTreeItem& item, const QString& name, qint32 dataId)
+{
+    kestTreeItem* const child = item.m_Child;
+    kestTreeItem* const sibling = item.m_Sibling;
+    kestTreeItem* const parent = item.m_Parent;
+    item = kestTreeItem();
+    item.m_Child = child;
+    item.m_Sibling = sibling;
+    item.m_Parent = parent;
+    item.m_Name = name;
+    item.m_State1 = 1;
+    item.m_LocalText.clear();
+    item.m_Kind = dataId;
+}
 
 } // namespace
 
 QString CKestServerAdminApp::StartupResourceFolder() const
 {
     return GetResourceFolder(false);
+}
+
+bool CKestServerAdminApp::RunServerStartWait(QWidget* parent)
+{
+    return WaitForServerStart(
+        parent,
+        [this](int* ready, int* low, int* high, int* position, int* phase) {
+            // A failed question leaves the values as they were: the wait goes
+            // on until the server says it is ready or the user gives up.
+            int code = 0;
+            m_connection.GetServerStartupStatus(*ready, *low, *high, *position, *phase, code);
+        },
+        m_nServerStartPollMs);
 }
 
 bool CKestServerAdminApp::InitInstance()
@@ -39,6 +123,9 @@ bool CKestServerAdminApp::InitInstance()
         AfxMessageBox(ResourceLoadFailedText(), MB_OK);
         return false;
     }
+    // The archive re-creates records by class name: every class is known
+    // before the first answer is read.
+    RegisterRecordClasses();
 
     if (IsNonEnglishLanguage()) {
         auto* translator = new kestHardCodedStringTranslator;
@@ -79,8 +166,8 @@ bool CKestServerAdminApp::InitInstance()
     bool serverStarting = false;
     const QString serverBefore = m_strServer;
 
-    // Tests the request connection; false when a client update was started
-    // and the program must end.
+    // Tests the request connection (request 29 into the cached settings);
+    // false when a client update was started and the program must end.
     const auto testConnection = [this, &serverStarting]() {
         int code = 0;
         m_connection.GetGlobalSettings(&m_globalSettings, code);
@@ -112,9 +199,45 @@ bool CKestServerAdminApp::InitInstance()
             return false;
     }
 
+    // A cancelled wait goes on all the same: the server information says
+    // whether the server can be worked with.
     if (serverStarting)
-        WaitForServerStart(nullptr, m_serverStartupQuery, 1000);
+        RunServerStartWait(nullptr);
 
+    if (!readServerInformation())
+        return false;
+    SendPendingServerReport();
+
+    kestServerAdminPS sheet(LoadString(kestServerAdminPS::kCaptionStringId));
+    m_pSheet = &sheet;
+    m_nPageState = 0;
+
+    buildImageLists();
+    buildIconStore();
+    // The shell's icon of a file of no known type needs no asking here: a
+    // type without an icon of its own is told apart by its name.
+    loadShellIcons();
+    m_overlayIcon = m_imageList2.ExtractIcon(kOverlayIconImage);
+    loadMenus();
+    m_bitmap119 = loadBitmap(119);
+    m_bitmap118 = loadBitmap(118);
+    m_bitmap167 = loadBitmap(167);
+    m_bitmap168 = loadBitmap(168);
+    prepareTreeItems();
+
+    // The bulk load reads the toolbox data folders while the sheet runs, so
+    // they are known before it starts rather than after it closed.
+    CollectToolboxDataFolders();
+    m_bCtrlKeyDragDrop = GetCtrlKeyDragDrop();
+    sheet.DoModal();
+
+    releaseSheetResources();
+    m_pSheet = nullptr;
+    return false;
+}
+
+bool CKestServerAdminApp::readServerInformation()
+{
     kestServerInfo info;
     if (m_adminConnection.GetServerInfo(info) != 0) {
         AfxMessageBox(kServerInfoFailedStringId, MB_OK);
@@ -124,16 +247,110 @@ bool CKestServerAdminApp::InitInstance()
         AfxMessageBox(kNoServerComputerStringId, MB_OK);
         return false;
     }
+    return true;
+}
 
-    kestServerAdminPS sheet(LoadString(kestServerAdminPS::kCaptionStringId));
-    m_pSheet = &sheet;
+void CKestServerAdminApp::SendPendingServerReport()
+{
+    qint32 pending = 0;
+    if (m_adminConnection.HasPendingEmail(pending) != 0 || pending == 0)
+        return;
+    CMemFile file(1024);
+    if (m_adminConnection.GetServerFile(QStringLiteral("email"), &file) != 0 || file.GetLength() == 0)
+        return;
+    const QByteArrayView bytes(reinterpret_cast<const char*>(file.GetBuffer()), qsizetype(file.GetLength()));
+    QString text;
+    try {
+        text = AnsiCodePage::toUnicode(bytes).normalized(QString::NormalizationForm_C);
+    } catch (const std::bad_alloc&) {
+        // A report too large to convert is dropped; the start-up goes on.
+        return;
+    }
+    SendServerReportMail(GetServerReportRecipient(), text);
+}
 
-    // The admin port's copy of the global settings is the one the pages start from.
-    m_adminConnection.GetGlobalSettings(m_globalSettings);
+void CKestServerAdminApp::buildImageLists()
+{
+    m_imageList1.Create(16, 16, ILC_COLOR16 | ILC_MASK, 0, 0);
+    m_imageList1.AddBitmap(kSmallImagesBitmap, kMaskColour);
+    m_imageList2.Create(16, 16, ILC_COLOR16 | ILC_MASK, 0, 0);
+    m_imageList2.AddBitmap(kFileImagesBitmap, kMaskColour);
 
-    m_bCtrlKeyDragDrop = GetCtrlKeyDragDrop();
-    sheet.DoModal();
+    m_nFirstFileImage = m_imageList2.GetImageCount() - 1;
+    m_nLastUsedImage = m_nFirstFileImage;
+    m_imageList2.SetImageCount(m_nLastUsedImage + 1 + kShellIconSlots);
+    m_nLastSlotImage = m_imageList2.GetImageCount() - 1;
+    m_imageList2.SetBkColor(QColor());
+    for (int overlay = 1; overlay <= kOverlayImages; ++overlay)
+        m_imageList2.SetOverlayImage(overlay, overlay);
+}
 
-    m_pSheet = nullptr;
-    return false;
+void CKestServerAdminApp::buildIconStore()
+{
+    delete m_pIconStore;
+    m_pIconStore = new kestIconStore(4999);
+    for (const auto& [extension, image] : kCadImages)
+        m_pIconStore->SetIndex(QLatin1String(extension), image);
+    // The archive form appends the toolbox lists to what a record holds, so
+    // the answer goes into a fresh record; the cache takes it when it came whole.
+    kestGlobalSettings settings;
+    if (m_adminConnection.GetGlobalSettings(settings) == 0)
+        m_globalSettings = settings;
+    if (m_globalSettings.m_RecognizeShortExtensionsAsQV != 0)
+        for (const auto& [extension, image] : kShortCadImages)
+            m_pIconStore->SetIndex(QLatin1String(extension), image);
+    for (const auto& [extension, image] : kFixedImages)
+        m_pIconStore->SetIndex(QLatin1String(extension), image);
+}
+
+void CKestServerAdminApp::loadShellIcons()
+{
+    for (const char* extension : kPreloadedExtensions) {
+        int image = 0, selected = 0;
+        GetFileIconIndex(QLatin1String(extension), QLatin1String(extension), image, selected, 0);
+    }
+}
+
+void CKestServerAdminApp::loadMenus()
+{
+    // In the order of the members: 107, 106, 103, -, -, 110, 111, -, -.
+    m_menus[2].LoadMenu(103);
+    m_menus[1].LoadMenu(106);
+    m_menus[0].LoadMenu(107);
+    m_menus[0].DeleteMenu(kDroppedFrom107, MF_BYCOMMAND);
+    m_menu131.LoadMenu(131);
+    m_menu161.LoadMenu(161);
+    m_menu172.LoadMenu(172);
+    CMenu& menu110 = m_menus[5];
+    menu110.LoadMenu(110);
+    for (unsigned int command : kDroppedFrom110)
+        menu110.DeleteMenu(command, MF_BYCOMMAND);
+    for (const auto& [item, command] : kRenumberedIn110)
+        menu110.ModifyMenu(item, MF_BYCOMMAND, command, menu110.GetMenuString(item, MF_BYCOMMAND));
+    HeaderMenu().LoadMenu(111);
+}
+
+void CKestServerAdminApp::prepareTreeItems()
+{
+    prepareRootItem(m_secondRootItem, LoadString(kSecondRootNameStringId), kSecondRootId);
+    prepareRootItem(m_vaultRootItem, QString(), kVaultRootId);
+}
+
+void CKestServerAdminApp::releaseSheetResources()
+{
+    m_menu131.DestroyMenu();
+    m_menu161.DestroyMenu();
+    m_menu172.DestroyMenu();
+    m_imageList1.DeleteImageList();
+    m_imageList2.DeleteImageList();
+}
+
+void CKestServerAdminApp::CollectToolboxDataFolders()
+{
+    const QStringList& folders = m_globalSettings.m_ToolboxFolders;
+    if (folders.size() == m_globalSettings.m_ToolboxProjects.size())
+        return;
+    for (const QString& folder : folders)
+        if (QFileInfo::exists(folder) && IsToolboxDataFolder(folder))
+            m_toolboxDataFolders.append(folder.toLower());
 }

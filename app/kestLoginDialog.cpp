@@ -247,7 +247,7 @@ void kestLoginDialog::OnOK()
     };
     int reply = loginOnRequestPort();
     if (reply == 900) {
-        if (!WaitForServerStart(this, app->m_serverStartupQuery)) {
+        if (!app->RunServerStartWait(this)) {
             EndDialog(IDCANCEL);
             return;
         }

@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
 
 kestServerStartingDialog::kestServerStartingDialog(QWidget* parent) : kestWaitDialog(IDD, 1563, 1558, 1559, parent)
 {
@@ -48,20 +51,49 @@ void kestServerStartingDialog::UpdateStartupStatus(int low, int high, int positi
 
 bool WaitForServerStart(QWidget* parent, const ServerStartupQuery& query, int intervalMs)
 {
+    static bool waiting = false;
+    if (waiting)
+        return false;
+    waiting = true;
+    struct Done
+    {
+        ~Done() { waiting = false; }
+    } done;
+
     kestServerStartingDialog window(parent);
     window.Create();
+    window.setWindowModality(Qt::ApplicationModal);
     window.ShowWindow(SW_SHOW);
     int ready = 0, low = 0, high = 100, position = 0, phase = 1;
-    bool cancelled = false;
     query(&ready, &low, &high, &position, &phase);
-    while (!ready && !cancelled) {
+
+    // One round: the cancel flag, then the progress; the next question goes
+    // out when the timer fires. The event loop keeps the window live in between.
+    QEventLoop loop;
+    QTimer timer;
+    timer.setInterval(std::max(0, intervalMs));
+    bool cancelled = false;
+    const auto round = [&] {
+        if (ready) {
+            loop.quit();
+            return;
+        }
         if (window.PollCancel() == 1) {
             cancelled = true;
-            continue;
+            loop.quit();
+            return;
         }
         window.UpdateStartupStatus(low, high, position, phase);
-        QThread::msleep(unsigned(std::max(0, intervalMs)));
+    };
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         query(&ready, &low, &high, &position, &phase);
+        round();
+    });
+    round();
+    if (!ready && !cancelled) {
+        timer.start();
+        loop.exec();
+        timer.stop();
     }
     window.ShowWindow(SW_HIDE);
     window.DestroyWindow();

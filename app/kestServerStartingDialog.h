@@ -36,6 +36,9 @@ private:
 // phase when it answers, leaves them alone when it does not.
 using ServerStartupQuery = std::function<void(int* ready, int* low, int* high, int* position, int* phase)>;
 
-// Shows the starting window and polls every intervalMs until the server is
-// ready or the user cancels; returns whether the server became ready.
+// Shows the starting window and asks again every intervalMs until the server
+// is ready or the user cancels; returns whether the server became ready.
+// The window keeps the rest of the program's windows from input while it
+// waits, and a wait asked for while another one runs is refused (false),
+// since the events it dispatches could otherwise start a second one.
 bool WaitForServerStart(QWidget* parent, const ServerStartupQuery& query, int intervalMs = 1000);

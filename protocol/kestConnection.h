@@ -109,6 +109,7 @@ public:
 
     // Request 29: fills the caller's record; true when the code is 0.
     bool GetGlobalSettings(kestGlobalSettings* settings, int& code);
+    bool GetServerStartupStatus(int& ready, int& low, int& high, int& position, int& phase, int& code);
 
     // The positional operations. Each builds its request and response, runs
     // one exchange and copies the answer out; no server message reaches the

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kArchiveBuffer = 4096;
 constexpr int kCodeRefused = 13;
 constexpr int kCodeCommunication = 40;
 

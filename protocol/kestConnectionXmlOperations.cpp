@@ -681,10 +681,12 @@ bool kestConnection::fillPreviewHolder(int kind, QByteArray data, int size, kest
     switch (kind) {
     case kestPreviewKind::packedDib:
     case kestPreviewKind::encoded: {
-        const bool drawn = m_previewDrawer && m_previewDrawer->DrawPreviewImage(kind, std::move(data), size, window,
-                                                                                info.m_bitmap, width, height, margin);
+        const bool drawn =
+            m_previewDrawer && m_previewDrawer->DrawPreviewImage(kind, std::move(data), size, window,
+                                                                 info.m_bitmap, width, height, margin);
         // The holder says it holds a bitmap only when one was drawn.
-        info.m_nKind = drawn && !info.m_bitmap.IsNull() ? kestPreviewInfo::kindBitmap : kestPreviewInfo::kindNone;
+        info.m_nKind =
+            drawn && !info.m_bitmap.IsNull() ? kestPreviewInfo::kindBitmap : kestPreviewInfo::kindNone;
         return drawn;
     }
     case kestPreviewKind::metafileBits:

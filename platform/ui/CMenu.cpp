@@ -186,6 +186,16 @@ bool CMenu::DeleteMenu(unsigned int item, unsigned int flags)
     return true;
 }
 
+bool CMenu::ModifyMenu(unsigned int item, unsigned int flags, unsigned int newId, const QString& text)
+{
+    QAction* action = itemAt(item, flags);
+    if (!action || action->menu() || action->isSeparator())
+        return false;
+    action->setData(newId);
+    action->setText(text);
+    return true;
+}
+
 void CMenu::EnableMenuItem(unsigned int item, unsigned int flags)
 {
     if (QAction* action = itemAt(item, flags))

@@ -58,6 +58,8 @@ public:
 
     bool AppendMenu(unsigned int flags, unsigned int id = 0, const QString& text = QString());
     bool DeleteMenu(unsigned int item, unsigned int flags);
+    // Gives the item a new command id and text (a popup or separator is left alone).
+    bool ModifyMenu(unsigned int item, unsigned int flags, unsigned int newId, const QString& text);
     void EnableMenuItem(unsigned int item, unsigned int flags);
     void CheckMenuItem(unsigned int item, unsigned int flags);
 

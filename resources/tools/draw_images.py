@@ -94,8 +94,158 @@ def spinner_frames(size, count):
     return palette, frames
 
 
+MASK = (128, 0, 128, 255)  # the masked bitmaps' transparent colour
+
+
+def page(x, y, band):
+    """A document page with a folded corner and a coloured band."""
+    if not (3 <= x <= 12 and 1 <= y <= 14):
+        return MASK
+    if x >= 10 and y <= 3 and x - 10 + 3 - y < 3:
+        return MASK if x - 9 > y else (150, 150, 150, 255)
+    if x in (3, 12) or y in (1, 14):
+        return (90, 90, 90, 255)
+    if band and 9 <= y <= 12 and 4 <= x <= 11:
+        return band
+    return (250, 250, 250, 255)
+
+
+def folder(x, y, open_):
+    if not (1 <= x <= 14 and 3 <= y <= 13):
+        return MASK
+    if y <= 4 and x > 7:
+        return MASK
+    edge = x in (1, 14) or y in (3, 13) or (y == 5 and x > 7)
+    if open_ and y >= 7 and x <= 2 + (y - 7):
+        return MASK
+    return (150, 110, 20, 255) if edge else (240, 200, 80, 255)
+
+
+def drive(x, y, light):
+    if not (1 <= x <= 14 and 5 <= y <= 11):
+        return MASK
+    if x in (1, 14) or y in (5, 11):
+        return (60, 60, 60, 255)
+    if 11 <= x <= 12 and 8 <= y <= 9:
+        return light
+    return (190, 190, 190, 255)
+
+
+def vault(x, y, colour):
+    c = 7.5
+    d = math.hypot(x - c, y - c)
+    if d > 7:
+        return MASK
+    if d > 5.8:
+        return (40, 40, 40, 255)
+    if d < 2 or abs(x - c) < 0.8 or abs(y - c) < 0.8:
+        return (240, 240, 240, 255)
+    return colour
+
+
+def overlay(x, y, k):
+    """Small marks in the lower left corner: three kinds, four variants each."""
+    if not (0 <= x <= 6 and 9 <= y <= 15):
+        return MASK
+    colours = [(30, 150, 60, 255), (200, 40, 40, 255), (40, 90, 200, 255), (230, 150, 20, 255)]
+    colour = colours[(k - 1) % 4]
+    shape = (k - 1) // 4
+    if shape == 0 and (x - 3) ** 2 + (y - 12) ** 2 <= 9:
+        return colour
+    if shape == 1 and abs(x - 3) + abs(y - 12) <= 3:
+        return colour
+    if shape == 2 and 1 <= x <= 5 and 10 <= y <= 14:
+        return colour
+    return MASK
+
+
+def file_image(index, x, y):
+    bands = {22: None, 24: (200, 120, 40, 255), 25: (60, 120, 200, 255), 26: (60, 170, 90, 255),
+             27: (140, 80, 180, 255), 28: (170, 170, 60, 255), 29: (70, 70, 70, 255),
+             39: (200, 60, 60, 255), 40: (230, 130, 130, 255)}
+    if 1 <= index <= 12:
+        return overlay(x, y, index)
+    if index == 20:
+        return vault(x, y, (60, 150, 70, 255))
+    if index == 21:
+        return vault(x, y, (170, 60, 60, 255))
+    if index in (23, 54):
+        return vault(x, y, (60, 110, 180, 255) if index == 23 else (120, 120, 160, 255))
+    if index == 30:
+        return folder(x, y, False)
+    if index == 31:
+        return folder(x, y, True)
+    if index == 44:
+        return drive(x, y, (40, 200, 40, 255))
+    if index == 45:
+        return drive(x, y, (230, 170, 30, 255))
+    if index == 46:
+        c = 7.5
+        d = math.hypot(x - c, y - c)
+        return MASK if d > 7 or d < 1.5 else ((180, 180, 220, 255) if d > 2.5 else (90, 90, 90, 255))
+    if index in bands:
+        return page(x, y, bands[index])
+    return page(x, y, (200, 200, 200, 255))
+
+
+def strip(count, image):
+    return lambda x, y: image(x // 16, x % 16, y)
+
+
+def person(x, y, colour):
+    if (x - 7.5) ** 2 + (y - 4.5) ** 2 <= 9:
+        return (240, 200, 160, 255)
+    if 10 <= y <= 15 and abs(x - 7.5) <= (y - 8):
+        return colour
+    return MASK
+
+
+def small_image(index, x, y):
+    """Users, groups and status marks of the pages' lists."""
+    if index == 0:
+        return person(x, y, (60, 110, 180, 255))
+    if index == 1:
+        left = person(x + 3, y, (60, 150, 70, 255))
+        return left if left != MASK else person(x - 3, y, (60, 110, 180, 255))
+    if index == 2:
+        return person(x, y, (200, 120, 40, 255))
+    if index == 3:  # check
+        return (30, 150, 60, 255) if (y == 12 - abs(x - 6) and 3 <= x <= 13) or (y == 13 - abs(x - 6) and 3 <= x <= 13) else MASK
+    if index == 4:  # cross
+        return (200, 40, 40, 255) if 3 <= x <= 12 and (abs(x - y) <= 0 or abs(x + y - 15) <= 0) else MASK
+    return vault(x, y, (60, 110, 180, 255))
+
+
+def marker(colour, shape):
+    def draw(x, y):
+        if shape == 'arrow-up':
+            return colour if (y >= 3 and abs(x - 7.5) <= y - 3 and y <= 8) or (8 < y <= 13 and 6 <= x <= 9) else MASK
+        if shape == 'arrow-down':
+            return colour if (y <= 12 and abs(x - 7.5) <= 12 - y and y >= 7) or (2 <= y < 7 and 6 <= x <= 9) else MASK
+        if shape == 'lock':
+            if 7 <= y <= 13 and 3 <= x <= 12:
+                return colour
+            if 2 <= y < 7 and x in (5, 6, 9, 10) or (y in (2, 3) and 5 <= x <= 10):
+                return (90, 90, 90, 255)
+            return MASK
+        return colour if (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 30 else MASK
+    return draw
+
+
+def draw_bitmaps(main_set):
+    bitmaps = os.path.join(main_set, 'bitmaps')
+    os.makedirs(bitmaps, exist_ok=True)
+    png(os.path.join(bitmaps, '102.png'), 16 * 56, 16, lambda x, y: file_image(x // 16, x % 16, y))
+    png(os.path.join(bitmaps, '132.png'), 16 * 6, 16, lambda x, y: small_image(x // 16, x % 16, y))
+    png(os.path.join(bitmaps, '118.png'), 16, 16, marker((60, 150, 70, 255), 'arrow-up'))
+    png(os.path.join(bitmaps, '119.png'), 16, 16, marker((60, 110, 180, 255), 'arrow-down'))
+    png(os.path.join(bitmaps, '167.png'), 16, 16, marker((230, 170, 30, 255), 'lock'))
+    png(os.path.join(bitmaps, '168.png'), 16, 16, marker((170, 60, 60, 255), 'dot'))
+
+
 def main():
     main_set = os.path.join(ROOT, 'english')
+    draw_bitmaps(main_set)
     png(os.path.join(main_set, 'icons', '128.png'), 32, 32, vault_icon)
     palette, frames = spinner_frames(48, 12)
     gif(os.path.join(main_set, 'animations', '147.gif'), 48, 48, palette, frames, 8)

@@ -9,6 +9,8 @@
 #include "platform/RegistryStore.h"
 #include "platform/ResourceSet.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,20 @@
 inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
+}
+
+// A toolbox data folder under root: its three standards with a sample part each.
+inline QString MakeToolboxDataFolder(const QString& root)
+{
+    const QString toolbox = root + QStringLiteral("/Toolbox");
+    for (const auto& [standard, part] : {std::pair{"ansi inch", "instrument ball bearing_ai.tvrprt"},
+                                         {"din", "socket countersunk head screw_din.tvrprt"},
+                                         {"ansi metric", "hex bolt_am.tvrprt"}}) {
+        const QString folder = toolbox + "/Data/" + standard + "/bearings";
+        QDir().mkpath(folder);
+        QFile(folder + "/" + part).open(QIODevice::WriteOnly);
+    }
+    return toolbox;
 }
 
 inline QString EnglishResourceFolder()

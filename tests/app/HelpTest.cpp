@@ -2,6 +2,8 @@
 
 #include "app/kestHelpOpener.h"
 
+#include <QtEndian>
+
 namespace {
 
 class RecordingOpener : public kestHelpOpener
@@ -113,4 +115,30 @@ TEST_F(HelpTest, ConfiguredViewerGetsFileAndContextAsArguments)
     const kestHelpCommand command = kestHelpOpener::CommandFor(QStringLiteral("/h/a b;rm x.chm"), 65536 + 714);
     EXPECT_EQ(command.program, "/usr/bin/helpviewer");
     EXPECT_EQ(command.arguments, (QStringList{"/h/a b;rm x.chm", "66250"}));
+}
+
+TEST_F(HelpTest, HelpViewerRepliesCountOnlyFromTheirOwnWindow)
+{
+    const auto reply = [](qint32 helpId, quint32 window, qint32 status) {
+        QByteArray record(2132, '\0');
+        qToLittleEndian(helpId, record.data() + 1092);
+        qToLittleEndian(window, record.data() + 1096);
+        qToLittleEndian(status, record.data() + 1100);
+        return record;
+    };
+    // Another window's reply, a reply cut short and none at all change nothing.
+    EXPECT_FALSE(app.OnCopyData(0x1234, reply(716, 0x9999, 1)));
+    EXPECT_FALSE(app.OnCopyData(0x1234, reply(716, 0x1234, 1).left(1100)));
+    EXPECT_FALSE(app.OnCopyData(0x1234, QByteArray()));
+    EXPECT_EQ(app.m_bUseWebHelp, 1);
+    EXPECT_TRUE(opener.run.isEmpty());
+
+    // The viewer's own reply with a failure: web help goes off and the topic opens locally.
+    EXPECT_TRUE(app.OnCopyData(0x1234, reply(716, 0x1234, 1)));
+    EXPECT_EQ(app.m_bUseWebHelp, 0);
+    ASSERT_EQ(opener.run.size(), 1);
+    EXPECT_EQ(opener.run[0], kestHelpOpener::CommandFor(app.m_strHelpFilePath, 0x10000 + 716));
+    EXPECT_TRUE(viewerAsked.isEmpty());
+    EXPECT_TRUE(app.OnCopyData(0, reply(716, 0, 0)));
+    EXPECT_EQ(app.m_bUseWebHelp, 1);
 }

@@ -3,6 +3,7 @@
 #include "app/kestClientRegCmds.h"
 #include "app/kestCredentialStore.h"
 #include "app/kestLoginDialog.h"
+#include "app/kestServerStartingDialog.h"
 #include "testvault/TestVaultServer.h"
 
 #include <QApplication>
@@ -240,4 +241,34 @@ TEST_F(LoginTest, NewlyTypedServerIsContactedOnceWhenTheFieldIsLeft)
         d->reject();
     });
     EXPECT_FALSE(app.DoLogin(true));
+}
+
+TEST_F(LoginTest, AStartingServerIsWaitedForUntilReadyOrCancelled)
+{
+    app.m_nServerStartPollMs = 5;
+    // Ready after two questions: the login goes through.
+    m_server.State().SetStarting(true, 2);
+    typeAndSubmit("ann", "pw", "127.0.0.1");
+    EXPECT_TRUE(app.DoLogin(true));
+    m_server.WaitForConnections(TestVaultServer::Port::Request, m_server.Accepted(TestVaultServer::Port::Request));
+    int polls = 0;
+    for (const TestVaultRecord& record : m_server.Connections(TestVaultServer::Port::Request))
+        polls += record.Header.Request == 118;
+    EXPECT_EQ(polls, 2);
+
+    // Never ready: Cancel closes the dialog as cancelled, without a message.
+    m_server.State().SetStarting(true);
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* starting = qobject_cast<kestServerStartingDialog*>(w); starting && starting->isVisible())
+                starting->GetDlgItemAs<QPushButton>(2)->click();
+    });
+    cancel.start(20);
+    bool closed = false;
+    typeAndSubmit("ann", "pw", "127.0.0.1", [&](kestLoginDialog* d) { closed = runningLogin() != d; });
+    EXPECT_FALSE(app.DoLogin(true));
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(app.m_bLoggedIn);
+    EXPECT_TRUE(asked.isEmpty());
 }

@@ -1,9 +1,14 @@
 #include "AppFixture.h"
+#include "Screenshot.h"
 
 #include "app/CKestServerAdminApp.h"
 #include "platform/RegistryStore.h"
 
+#include "app/ServerReportMail.h"
+#include "app/controls/kestIconStore.h"
 #include "app/kestLoginDialog.h"
+#include "app/kestServerAdminPS.h"
+#include "app/kestServerStartingDialog.h"
 #include "protocol/RegistrySettings.h"
 #include "testvault/TestVaultServer.h"
 
@@ -13,14 +18,27 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
-// The application with its resource folder chosen by the test.
+// The application with its resource folder chosen by the test, and a
+// client update that says whether the updater "started".
 class FolderApp : public CKestServerAdminApp
 {
 public:
     explicit FolderApp(QString folder) : m_folder(std::move(folder)) {}
     QString StartupResourceFolder() const override { return m_folder; }
+    int RunClientUpdate(int openForUpdate, const QString& server, int updateKind) override
+    {
+        updates.append({openForUpdate, updateKind});
+        CKestServerAdminApp::RunClientUpdate(openForUpdate, server, updateKind);
+        return updaterStarts ? 0 : 1;
+    }
+
+    // (open-for-update flag, kind) of each offer.
+    QList<std::pair<int, int>> updates;
+    bool updaterStarts = false;
 
 private:
     QString m_folder;
@@ -54,6 +72,13 @@ protected:
                       ERROR_SUCCESS);
         }
         app.SetDefaultAdminVault("127.0.0.1");
+    }
+    void TearDown() override
+    {
+        // A window step that found nothing to act on would otherwise fire in
+        // the next test and close its dialog.
+        QCoreApplication::processEvents();
+        VaultAppTest::TearDown();
     }
 
     // Logs in through the dialog, then closes whatever modal window follows.
@@ -103,4 +128,305 @@ TEST_F(StartupAgainstVaultTest, ServerWithoutAComputerNameEndsAfterTheLogin)
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(179));
     SetKestApp(&app);
+}
+
+// The start-up from its first request to the sheet, told by the requests the
+// test vault saw.
+class StartupOrderTest : public StartupAgainstVaultTest
+{
+protected:
+    void SetUp() override
+    {
+        StartupAgainstVaultTest::SetUp();
+        start = std::make_unique<FolderApp>(EnglishResourceFolder());
+        start->m_nServerStartPollMs = 5;
+        connect(&m_sheetWatch, [this] {
+            if (!start->m_pSheet || !start->m_pSheet->isVisible())
+                return;
+            sheetSeen = true;
+            if (onSheet)
+                onSheet(start->m_pSheet);
+            start->m_pSheet->reject();
+        });
+    }
+    void TearDown() override
+    {
+        m_sheetWatch.stop();
+        SetKestApp(&app);
+        StartupAgainstVaultTest::TearDown();
+    }
+
+    // The user and password remembered for the default server.
+    void remember(const QString& user, const QString& password)
+    {
+        app.m_strServer = "127.0.0.1";
+        app.SetAdminUserName(user);
+        app.SetAdminUserPassword(password);
+    }
+
+    // Answers the login dialog when it shows (an empty server keeps the
+    // given one), then runs afterLogin; closes the sheet when it runs.
+    void answerLogin(const QString& server = QString(), std::function<void()> afterLogin = {})
+    {
+        QTimer::singleShot(0, [this, server, afterLogin] {
+            auto* login = qobject_cast<kestLoginDialog*>(QApplication::activeModalWidget());
+            if (!login)
+                return; // the test expects no dialog
+            loginShown = true;
+            settingsBeforeLogin = settingsRequests();
+            login->GetDlgItemAs<QLineEdit>(1101)->setText("ann");
+            login->GetDlgItemAs<QLineEdit>(1102)->setText("pw");
+            if (!server.isEmpty())
+                login->GetDlgItemAs<QLineEdit>(1103)->setText(server);
+            if (onLogin)
+                onLogin(login);
+            login->GetDlgItemAs<QPushButton>(1)->click();
+            if (afterLogin)
+                afterLogin();
+        });
+        m_sheetWatch.start(5);
+    }
+
+    // Request-port requests, and admin requests, in the order they ran.
+    QList<int> requests(TestVaultServer::Port port)
+    {
+        m_server.WaitForConnections(port, m_server.Accepted(port));
+        QList<int> codes;
+        for (const TestVaultRecord& record : m_server.Connections(port))
+            codes.append(record.Header.Request);
+        return codes;
+    }
+    // Request 29 so far: the connection tests and the login dialog's refresh.
+    int settingsRequests() { return int(requests(TestVaultServer::Port::Request).count(29)); }
+    // Requests of the port in any order: a connection is recorded when it
+    // ends, and the server may notice one's end after the next one's.
+    QList<int> sortedRequests(TestVaultServer::Port port)
+    {
+        QList<int> codes = requests(port);
+        std::sort(codes.begin(), codes.end());
+        return codes;
+    }
+
+    void connect(QTimer* timer, std::function<void()> tick)
+    {
+        QObject::connect(timer, &QTimer::timeout, timer, std::move(tick));
+    }
+
+    std::unique_ptr<FolderApp> start;
+    bool loginShown = false;
+    int settingsBeforeLogin = 0;
+    std::function<void(kestLoginDialog*)> onLogin;
+    std::function<void(kestServerAdminPS*)> onSheet;
+
+private:
+    QTimer m_sheetWatch;
+};
+
+TEST_F(StartupOrderTest, HowOftenTheConnectionIsTestedFollowsTheRememberedLogin)
+{
+    struct Case
+    {
+        const char* name;
+        bool rememberUser;
+        QString typedServer;
+        int before; // connection tests (request 29) before the login dialog
+        int after;  // and after it
+    } cases[] = {
+        {"no remembered user: one test after the dialog", false, QString(), 0, 1},
+        {"remembered user, same server: one test before", true, QString(), 1, 0},
+        {"remembered user, server changed: a second test", true, QStringLiteral("localhost"), 1, 1},
+    };
+    for (const Case& c : cases) {
+        const int earlier = settingsRequests();
+        app.SetDefaultAdminVault("127.0.0.1");
+        remember(c.rememberUser ? QStringLiteral("ann") : QString(), QString());
+        start = std::make_unique<FolderApp>(EnglishResourceFolder());
+        sheetSeen = loginShown = false;
+        answerLogin(c.typedServer);
+        EXPECT_FALSE(start->InitInstance()) << c.name;
+        EXPECT_TRUE(loginShown) << c.name;
+        EXPECT_TRUE(sheetSeen) << c.name;
+        // The dialog itself refreshes the settings once when OK is pressed.
+        EXPECT_EQ(settingsBeforeLogin - earlier, c.before) << c.name;
+        EXPECT_EQ(settingsRequests() - settingsBeforeLogin - 1, c.after) << c.name;
+        EXPECT_TRUE(start->updates.isEmpty()) << c.name;
+        for (const MessageBoxRequest& box : asked)
+            ADD_FAILURE() << c.name << ": " << box.text.toStdString();
+        asked.clear();
+    }
+}
+
+TEST_F(StartupOrderTest, AfterTheLoginTheServerIsReadAndTheSheetsResourcesAreBuilt)
+{
+    remember("ann", "pw");
+    // A toolbox folder without its project: the bulk load must know it while the sheet runs.
+    const QString toolbox = MakeToolboxDataFolder(m_dir.path());
+    TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+    settings.ToolboxFolders = {toolbox};
+    settings.ToolboxProjects = {};
+    m_server.State().SetGlobalSettings(settings);
+    QStringList toolboxWhileRunning;
+    onSheet = [&](kestServerAdminPS*) { toolboxWhileRunning = start->m_toolboxDataFolders; };
+    answerLogin();
+    EXPECT_FALSE(start->InitInstance());
+    ASSERT_TRUE(sheetSeen);
+    EXPECT_EQ(toolboxWhileRunning, QStringList{toolbox.toLower()});
+    EXPECT_EQ(sortedRequests(TestVaultServer::Port::Admin), QList<int>({1001, 1027, 1035, 1063}));
+
+    // The file images with their free slots, and the fixed CAD images.
+    EXPECT_GT(start->m_nFirstFileImage, 54);
+    EXPECT_EQ(start->m_nLastSlotImage, start->m_nFirstFileImage + 54);
+    ASSERT_NE(start->m_pIconStore, nullptr);
+    EXPECT_EQ(start->m_pIconStore->GetIndex(".TVRPRT"), 25);
+    EXPECT_EQ(start->m_pIconStore->GetIndex(".exe"), 29);
+    EXPECT_EQ(start->m_pIconStore->GetIndex(".dxf"), 40);
+
+    // Menu 107 without 40017; in menu 110 the later items took over the
+    // commands of the dropped ones and kept their texts.
+    EXPECT_EQ(start->m_menus[0].FindCommand(40017), nullptr);
+    EXPECT_NE(start->m_menus[0].FindCommand(40046), nullptr);
+    const CMenu& menu110 = start->m_menus[5];
+    for (unsigned int gone : {40020u, 40092u, 40093u})
+        EXPECT_EQ(menu110.FindCommand(gone), nullptr) << gone;
+    ASSERT_NE(menu110.FindCommand(40050), nullptr);
+    EXPECT_EQ(menu110.FindCommand(40050)->text(), "Compare with Vault Copy");
+    EXPECT_EQ(menu110.FindCommand(40058)->text(), "Refresh Vault States");
+    EXPECT_NE(start->HeaderMenu().FindCommand(40051), nullptr);
+    // The sheet's own menus go with it.
+    EXPECT_FALSE(start->m_menu131.IsLoaded());
+    EXPECT_FALSE(start->m_imageList2.IsCreated());
+
+    EXPECT_FALSE(start->m_bitmap118.isNull());
+    EXPECT_FALSE(start->m_bitmap168.isNull());
+    EXPECT_EQ(start->m_vaultRootItem.m_Kind, CKestServerAdminApp::kVaultRootId);
+    EXPECT_EQ(start->m_vaultRootItem.m_State1, 1);
+    EXPECT_EQ(start->m_secondRootItem.m_Kind, CKestServerAdminApp::kSecondRootId);
+    EXPECT_EQ(start->m_secondRootItem.m_Name, CKestServerAdminApp::LoadString(356));
+    EXPECT_TRUE(start->m_secondRootItem.m_LocalText.isEmpty());
+}
+
+TEST_F(StartupOrderTest, ShortCadExtensionsCountOnlyWhenTheVaultSaysSo)
+{
+    remember("ann", "pw");
+    for (int recognize : {0, 1}) {
+        TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+        settings.RecognizeShortExtensionsAsQV = recognize;
+        m_server.State().SetGlobalSettings(settings);
+        start = std::make_unique<FolderApp>(EnglishResourceFolder());
+        answerLogin();
+        EXPECT_FALSE(start->InitInstance());
+        ASSERT_NE(start->m_pIconStore, nullptr);
+        for (const auto& [extension, image] : {std::pair{".asm", 24}, {".prt", 25}, {".drw", 26}, {".lfp", 27},
+                                               {".drt", 28}})
+            EXPECT_EQ(start->m_pIconStore->GetIndex(extension), recognize ? image : -1) << extension;
+        EXPECT_EQ(start->m_pIconStore->GetIndex(".asmdot"), 24);
+    }
+}
+
+TEST_F(StartupOrderTest, AStartingServerIsAskedUntilItIsReady)
+{
+    remember("ann", "pw");
+    // The connection test finds the server starting; by the time the login
+    // is through it still is, for three more questions.
+    m_server.State().InjectError(29, 900, 1);
+    answerLogin(QString(), [this] { m_server.State().SetStarting(true, 3); });
+    EXPECT_FALSE(start->InitInstance());
+    EXPECT_TRUE(sheetSeen);
+    const QList<int> codes = requests(TestVaultServer::Port::Request);
+    EXPECT_EQ(codes.count(118), 3);
+    EXPECT_TRUE(requests(TestVaultServer::Port::Admin).contains(1001));
+}
+
+TEST_F(StartupOrderTest, CancellingTheWaitGoesOnToTheServerInformation)
+{
+    remember("ann", "pw");
+    m_server.State().InjectError(29, 900, 1);
+    // The status question fails, so the server is never reported ready.
+    m_server.State().InjectError(118, 5);
+    int polls = 0;
+    QTimer cancel;
+    connect(&cancel, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* starting = qobject_cast<kestServerStartingDialog*>(w); starting && starting->isVisible())
+                if (++polls == 3)
+                    starting->GetDlgItemAs<QPushButton>(2)->click();
+    });
+    cancel.start(5);
+    answerLogin();
+    EXPECT_FALSE(start->InitInstance());
+    cancel.stop();
+    EXPECT_GE(polls, 3);
+    EXPECT_TRUE(sheetSeen);
+    EXPECT_GE(requests(TestVaultServer::Port::Request).count(118), 1);
+    EXPECT_TRUE(requests(TestVaultServer::Port::Admin).contains(1001));
+}
+
+TEST_F(StartupOrderTest, ClientUpdateRepliesReachTheUpdate)
+{
+    struct Case
+    {
+        int reply;
+        bool updaterStarts;
+        bool loginShown;
+        QList<std::pair<int, int>> updates;
+    } cases[] = {
+        // The updater started: the program ends before the login.
+        {42, true, false, {{1, 1}}},
+        {43, true, false, {{1, 2}}},
+        // Not started: the login goes on, the server refuses it the same way,
+        // and the dialog's offer ends the program.
+        {43, false, true, {{1, 2}, {0, 2}}},
+    };
+    remember("ann", "pw");
+    for (const Case& c : cases) {
+        m_server.State().SetRequiredUpdate(c.reply);
+        start = std::make_unique<FolderApp>(EnglishResourceFolder());
+        start->updaterStarts = c.updaterStarts;
+        loginShown = sheetSeen = false;
+        answerLogin(QString(), [this] {
+            if (auto* login = qobject_cast<kestLoginDialog*>(QApplication::activeModalWidget()))
+                login->reject();
+        });
+        EXPECT_FALSE(start->InitInstance()) << c.reply;
+        EXPECT_EQ(loginShown, c.loginShown) << c.reply;
+        EXPECT_FALSE(sheetSeen) << c.reply;
+        EXPECT_EQ(start->updates, c.updates) << c.reply;
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(StartupOrderTest, APendingReportIsFetchedAndHandedToTheMailer)
+{
+    QList<std::pair<QString, QString>> sent;
+    const ServerReportSender before = SetServerReportSender([&](const QString& to, const QString& text) {
+        sent.append({to, text});
+        return true;
+    });
+    ASSERT_EQ(start->m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
+    // Windows-1252 bytes: "Caf\xe9 \x80" is "Café €".
+    m_server.State().SetEmailReport(QByteArray("Caf\xe9 \x80", 6));
+    start->SendPendingServerReport();
+    m_server.State().SetEmailReport(QByteArray());
+    start->SendPendingServerReport();
+    SetServerReportSender(before);
+
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].first, GetServerReportRecipient());
+    EXPECT_EQ(sent[0].second, QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac"));
+}
+
+TEST_F(StartupOrderTest, PicturesOfTheLoginAndTheSheetAreKept)
+{
+    remember("ann", "pw");
+    QString loginPicture, sheetPicture;
+    onLogin = [&](kestLoginDialog* login) { loginPicture = SaveScreenshot(login, "login"); };
+    onSheet = [&](kestServerAdminPS* sheet) { sheetPicture = SaveScreenshot(sheet, "sheet"); };
+    answerLogin();
+    EXPECT_FALSE(start->InitInstance());
+    for (const QString& picture : {loginPicture, sheetPicture}) {
+        ASSERT_FALSE(picture.isEmpty());
+        const QPixmap saved(picture);
+        EXPECT_GT(saved.width(), 100) << picture.toStdString();
+        EXPECT_GT(saved.height(), 50) << picture.toStdString();
+    }
 }

@@ -145,3 +145,21 @@ TEST_F(AppTest, ServerStartWaitRunsUntilCancelWhenTheServerNeverAnswers)
     EXPECT_FALSE(ready);
     EXPECT_EQ(queries, 3);
 }
+
+TEST_F(AppTest, ServerStartWaitCannotStartWhileOneRuns)
+{
+    int nested = -1;
+    int queries = 0;
+    const bool ready = WaitForServerStart(
+        nullptr,
+        [&](int* ready, int*, int*, int*, int*) {
+            if (++queries == 2)
+                nested = WaitForServerStart(nullptr, [](int* inner, int*, int*, int*, int*) { *inner = 1; }, 0);
+            *ready = queries == 2;
+        },
+        0);
+    EXPECT_TRUE(ready);
+    EXPECT_EQ(nested, 0);
+    // Once the first has ended, a new wait runs again.
+    EXPECT_TRUE(WaitForServerStart(nullptr, [](int* r, int*, int*, int*, int*) { *r = 1; }, 0));
+}

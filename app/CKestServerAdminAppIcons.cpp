@@ -1,0 +1,145 @@
+// The images of files, drives and folders in the pages' trees and lists, and
+// the vault root's connection image.
+#include "app/CKestServerAdminApp.h"
+
+#include "app/controls/kestIconStore.h"
+
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QStorageInfo>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kGenericDocumentImage = 22;
+constexpr int kFolderImage = 30;
+constexpr int kOpenFolderImage = 31;
+constexpr int kFixedDriveImage = 44;
+constexpr int kCdRomImage = 46;
+constexpr int kConnectedImage = 20;
+constexpr int kDisconnectedImage = 21;
+// Slots added at once when the free ones are used up.
+constexpr int kGrowth = 55;
+
+// A path that is the root of a mounted volume stands for a drive.
+int driveImage(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const QStorageInfo volume(clean);
+    if (!volume.isValid() || QDir::cleanPath(volume.rootPath()) != clean)
+        return -1;
+    const QByteArray type = volume.fileSystemType();
+    if (type == "iso9660" || type == "udf")
+        return kCdRomImage;
+    return kFixedDriveImage;
+}
+
+} // namespace
+
+QIcon CKestServerAdminApp::DefaultShellIcon(const QString& nameOrPath, int kind)
+{
+    if (kind == 1) {
+        const QFileInfo info(nameOrPath);
+        return info.exists() ? QFileIconProvider().icon(info) : QIcon();
+    }
+    // The name need not exist: its type follows from its extension alone,
+    // and a type of its own is what earns an icon of its own.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(nameOrPath, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault())
+        return QIcon();
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull())
+        icon = QIcon::fromTheme(type.genericIconName());
+    return icon;
+}
+
+void CKestServerAdminApp::GetFileIconIndex(const QString& name, const QString& path, int& image, int& selected,
+                                           int kind)
+{
+    if (kind == 2) {
+        image = kFolderImage;
+        selected = kOpenFolderImage;
+        return;
+    }
+    image = selected = kGenericDocumentImage;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QString key;
+    if (dot >= 0)
+        key = name.mid(dot);
+    else if (kind == 1)
+        key = path;
+    else
+        return;
+    key = key.toLower();
+    if (key == QLatin1String(".lnk")) {
+        image = selected = -1;
+        return;
+    }
+    if (m_pIconStore) {
+        const int stored = m_pIconStore->GetIndex(key);
+        if (stored != -1) {
+            image = selected = stored;
+            return;
+        }
+    }
+    const ShellIconSource& source = m_shellIconSource ? m_shellIconSource : ShellIconSource(&DefaultShellIcon);
+    QIcon icon;
+    if (kind == 1) {
+        const int drive = driveImage(path);
+        if (drive != -1) {
+            image = selected = drive;
+            return;
+        }
+        icon = source(path, 1);
+    } else {
+        icon = source(name, 0);
+    }
+    if (icon.isNull())
+        return;
+    image = selected = addShellIcon(key, icon);
+}
+
+int CKestServerAdminApp::GetFileNameIconIndex(const QString& name)
+{
+    int image = 0, selected = 0;
+    GetFileIconIndex(name, name, image, selected, 0);
+    return image;
+}
+
+int CKestServerAdminApp::addShellIcon(const QString& key, const QIcon& icon)
+{
+    if (!m_imageList2.IsCreated())
+        return kGenericDocumentImage;
+    if (m_nLastUsedImage >= m_nLastSlotImage) {
+        m_imageList2.SetImageCount(m_nLastUsedImage + kGrowth);
+        m_nLastSlotImage = m_imageList2.GetImageCount() - 1;
+    }
+    if (m_nLastUsedImage >= m_nLastSlotImage)
+        return kGenericDocumentImage;
+    ++m_nLastUsedImage;
+    m_imageList2.Replace(m_nLastUsedImage, icon);
+    if (m_pIconStore)
+        m_pIconStore->SetIndex(key, m_nLastUsedImage);
+    return m_nLastUsedImage;
+}
+
+void CKestServerAdminApp::UpdateConnectionState(QTreeWidget* tree, bool connected)
+{
+    if (connected != m_bConnectionLost)
+        return;
+    m_bConnectionLost = !connected;
+    if (!tree)
+        return;
+    const int image = connected ? kConnectedImage : kDisconnectedImage;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tree->topLevelItem(i);
+        const auto* record = reinterpret_cast<const kestTreeItem*>(item->data(0, kTreeItemDataRole).value<quintptr>());
+        if (!record || record->m_Kind != kVaultRootId)
+            continue;
+        item->setData(0, kTreeImageRole, image);
+        item->setIcon(0, m_imageList2.ExtractIcon(image));
+        return;
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The application's map from a file extension (with its dot) to an image of
+// its file image list. Keys are lower-cased on every call, so ".TVRPRT" and
+// ".tvrprt" are one key.
+
+#include <QHash>
+#include <QString>
+
+class kestIconStore
+{
+public:
+    // With a size other than 0 the table is prepared for that many keys.
+    explicit kestIconStore(int hashSize = 0);
+    virtual ~kestIconStore() = default;
+
+    bool SetIndex(const QString& key, int index);
+    // The stored index, -1 for an unknown key.
+    int GetIndex(const QString& key) const;
+    bool Contains(const QString& key) const;
+    // True when the key was there.
+    bool Remove(const QString& key);
+    bool RemoveAll();
+    int GetCount() const { return int(m_map.size()); }
+
+private:
+    QHash<QString, int> m_map;
+};
+
+// Document kinds of the CAD program's files.
+enum kestQvDocumentKind : int
+{
+    kQvDocumentNone = 0,
+    kQvDocumentPart = 1,
+    kQvDocumentAssembly = 2,
+    kQvDocumentDrawing = 3,
+};
+
+// True with the kind when the path names a CAD part, assembly or drawing;
+// false with kind 0 otherwise. A name without extension is compared whole.
+bool GetQvDocumentKind(const QString& path, int& kind);

@@ -1,0 +1,64 @@
+// Small services of the application object: the default folder, the
+// restart after a repair and the toolbox folders of the settings.
+#include "AppFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+TEST_F(AppTest, DefaultFolderPrefersTheSaveInFolderThenTheCurrentOne)
+{
+    QString folder;
+    app.m_strSaveInFolder = m_dir.path();
+    EXPECT_TRUE(app.GetDefaultFolder(folder));
+    EXPECT_EQ(folder, m_dir.path());
+
+    app.m_strSaveInFolder.clear();
+    EXPECT_TRUE(app.GetDefaultFolder(folder));
+    EXPECT_EQ(folder, QDir::currentPath());
+
+    app.SetLastUserPath("/somewhere/else");
+    EXPECT_EQ(text(CKestServerAdminApp::ProductKey() + "\\Defaults", "LastUserPath"), "/somewhere/else");
+}
+
+namespace {
+
+class RestartApp : public CKestServerAdminApp
+{
+public:
+    QString ProgramFilePath() const override { return program; }
+    QString program;
+};
+
+} // namespace
+
+TEST_F(AppTest, RestartStartsTheProgramAgainWithoutArguments)
+{
+    RestartApp restart;
+    restart.m_nRestartDelayMs = 0;
+    QStringList started;
+    restart.SetProcessStarter([&](const QString& program) {
+        started.append(program);
+        return true;
+    });
+    restart.program = "/opt/kest/kestBrenlow";
+    restart.Restart();
+    // A program file that cannot be had starts nothing.
+    restart.program.clear();
+    restart.Restart();
+    EXPECT_EQ(started, QStringList{"/opt/kest/kestBrenlow"});
+}
+
+TEST_F(AppTest, ToolboxFoldersAreCollectedOnlyWhenTheListsDisagree)
+{
+    const QString toolbox = MakeToolboxDataFolder(m_dir.path());
+    const QString plain = m_dir.filePath("Plain");
+    ASSERT_TRUE(QDir().mkpath(plain));
+    app.m_globalSettings.m_ToolboxFolders = {toolbox, plain, "/no/such/folder"};
+    app.m_globalSettings.m_ToolboxProjects = {"A", "B", "C"};
+    app.CollectToolboxDataFolders();
+    EXPECT_TRUE(app.m_toolboxDataFolders.isEmpty());
+    // Unequal lists: only folders that exist and hold toolbox data count, in lower case.
+    app.m_globalSettings.m_ToolboxProjects = {"A"};
+    app.CollectToolboxDataFolders();
+    EXPECT_EQ(app.m_toolboxDataFolders, QStringList{toolbox.toLower()});
+}

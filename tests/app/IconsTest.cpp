@@ -1,0 +1,152 @@
+// The images of files and of the vault root in the pages' trees.
+#include "AppFixture.h"
+
+#include "app/controls/kestIconStore.h"
+
+#include <QTreeWidget>
+
+TEST(kestIconStore, KeysIgnoreCaseAndUnknownKeysGiveMinusOne)
+{
+    kestIconStore store(4999);
+    EXPECT_TRUE(store.SetIndex(".tvrprt", 25));
+    EXPECT_EQ(store.GetIndex(".TVRPRT"), 25);
+    EXPECT_TRUE(store.Contains(".TvrPrt"));
+    EXPECT_EQ(store.GetIndex(".tvrasm"), -1);
+    store.SetIndex(".TVRPRT", 7);
+    EXPECT_EQ(store.GetIndex(".tvrprt"), 7);
+    EXPECT_EQ(store.GetCount(), 1);
+    EXPECT_TRUE(store.Remove(".Tvrprt"));
+    EXPECT_FALSE(store.Remove(".tvrprt"));
+    store.SetIndex(".a", 1);
+    EXPECT_TRUE(store.RemoveAll());
+    EXPECT_EQ(store.GetIndex(".a"), -1);
+}
+
+TEST(GetQvDocumentKind, ExtensionsAndBareNames)
+{
+    struct Case
+    {
+        const char* path;
+        bool found;
+        int kind;
+    } cases[] = {
+        {"C:/work/Model.TVRPRT", true, 1},
+        {"a.Asm", true, 2},
+        {"/home/x/sheet.drwdot", true, 3},
+        {"part.tvrblk", true, 1},
+        {"file.txt", false, 0},
+        {"/vault/_tvrasm", true, 2},
+        {"D:\\_PRTDOT", true, 1},
+        {"notes", false, 0},
+        // A trailing dot leaves no extension, so the whole name is compared.
+        {"drawing.", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        int kind = -5;
+        EXPECT_EQ(GetQvDocumentKind(QString::fromLatin1(c.path), kind), c.found) << c.path;
+        EXPECT_EQ(kind, c.kind) << c.path;
+    }
+}
+
+class FileIconTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        // Image list 2 as the start-up leaves it: 56 images of the bitmap and 54 free slots.
+        ASSERT_TRUE(app.m_imageList2.Create(16, 16, ILC_COLOR16 | ILC_MASK, 0, 0));
+        app.m_imageList2.SetImageCount(56 + 54);
+        app.m_nLastUsedImage = 55;
+        app.m_nLastSlotImage = 109;
+        app.m_pIconStore = new kestIconStore(4999);
+        app.m_pIconStore->SetIndex(".exe", 29);
+        app.SetShellIconSource([this](const QString& name, int kind) {
+            asked.append(name);
+            if (kind == 0 && name.endsWith(QLatin1String(".none"), Qt::CaseInsensitive))
+                return QIcon();
+            QPixmap pixmap(16, 16);
+            pixmap.fill(Qt::blue);
+            return QIcon(pixmap);
+        });
+    }
+
+    int image(const QString& name, int kind = 0, int* selected = nullptr)
+    {
+        int result = -9, second = -9;
+        app.GetFileIconIndex(name, name, result, second, kind);
+        if (selected)
+            *selected = second;
+        return result;
+    }
+
+    QStringList asked;
+};
+
+TEST_F(FileIconTest, FixedAnswersNeedNoShell)
+{
+    int selected = 0;
+    EXPECT_EQ(image("anything", 2, &selected), 30);
+    EXPECT_EQ(selected, 31);
+    EXPECT_EQ(image("readme"), 22);
+    EXPECT_EQ(image("link.LNK"), -1);
+    EXPECT_EQ(image("setup.EXE"), 29);
+    EXPECT_EQ(image("data.none"), 22);
+    EXPECT_EQ(asked, QStringList{"data.none"});
+    // An icon the shell has nothing special for is not remembered.
+    EXPECT_EQ(app.m_pIconStore->GetIndex(".none"), -1);
+}
+
+TEST_F(FileIconTest, AShellIconTakesTheNextSlotOncePerExtension)
+{
+    EXPECT_EQ(image("a.txt"), 56);
+    EXPECT_EQ(image("B.TXT"), 56);
+    EXPECT_EQ(asked, QStringList{"a.txt"});
+    EXPECT_EQ(image("c.pdf"), 57);
+    EXPECT_EQ(app.m_pIconStore->GetIndex(".pdf"), 57);
+    EXPECT_FALSE(app.m_imageList2.GetImage(57).isNull());
+}
+
+TEST_F(FileIconTest, UsedUpSlotsGrowTheListBy55)
+{
+    for (int i = 0; i < 54; ++i)
+        EXPECT_EQ(image(QStringLiteral("f.e%1").arg(i)), 56 + i);
+    EXPECT_EQ(app.m_nLastUsedImage, app.m_nLastSlotImage);
+    EXPECT_EQ(image("g.next"), 110);
+    EXPECT_EQ(app.m_imageList2.GetImageCount(), 109 + 55);
+    EXPECT_EQ(app.m_nLastSlotImage, 109 + 54);
+}
+
+TEST_F(AppTest, ConnectionStateChangesOnlyTheVaultRootAndOnlyOnAChange)
+{
+    app.m_imageList2.Create(16, 16, ILC_COLOR16 | ILC_MASK, 0, 0);
+    app.m_imageList2.SetImageCount(30);
+    kestTreeItem other;
+    other.m_Kind = CKestServerAdminApp::kSecondRootId;
+    kestTreeItem root;
+    root.m_Kind = CKestServerAdminApp::kVaultRootId;
+    QTreeWidget tree;
+    for (kestTreeItem* record : {&other, &root}) {
+        auto* item = new QTreeWidgetItem(&tree);
+        item->setData(0, CKestServerAdminApp::kTreeItemDataRole, quintptr(record));
+        item->setData(0, CKestServerAdminApp::kTreeImageRole, 99);
+    }
+    const auto imageOf = [&](int row) { return tree.topLevelItem(row)->data(0, CKestServerAdminApp::kTreeImageRole); };
+
+    app.UpdateConnectionState(&tree, true); // already connected: nothing
+    EXPECT_EQ(imageOf(1), 99);
+    app.UpdateConnectionState(&tree, false);
+    EXPECT_EQ(imageOf(1), 21);
+    EXPECT_EQ(imageOf(0), 99);
+    EXPECT_TRUE(app.m_bConnectionLost);
+    tree.topLevelItem(1)->setData(0, CKestServerAdminApp::kTreeImageRole, 99);
+    app.UpdateConnectionState(&tree, false); // the same state again
+    EXPECT_EQ(imageOf(1), 99);
+    app.UpdateConnectionState(&tree, true);
+    EXPECT_EQ(imageOf(1), 20);
+    EXPECT_FALSE(app.m_bConnectionLost);
+    // Without a tree only the state moves.
+    app.UpdateConnectionState(nullptr, false);
+    EXPECT_TRUE(app.m_bConnectionLost);
+}
