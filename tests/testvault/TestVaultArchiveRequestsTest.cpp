@@ -4,6 +4,7 @@
 
 #include "RawClient.h"
 
+#include "testvault/TestVaultArchiveDocuments.h"
 #include "testvault/TestVaultArchiveRequests.h"
 #include "testvault/TestVaultServer.h"
 
@@ -217,5 +218,50 @@ TEST_F(TestVaultArchiveRequestsTest, MalformedRecordEndsTheConnectionWithoutAnAn
     };
     for (const auto& c : cases) {
         EXPECT_EQ(exchange(43, c.record, 4), QByteArray("closed")) << c.name;
+    }
+}
+
+TEST(TestVaultArchiveRevisionCheck, SchemesOfEveryKindPlaceTheRevision)
+{
+    TestVaultRevisionInfo lists;
+    lists.PrimaryType = 1;
+    lists.PrimaryScheme = {"Pre", "Alpha", "Beta"};
+    lists.SecondaryType = 2;
+    lists.SecondaryScheme = {"0", "9"};
+    lists.PrimarySeparator = "-";
+    TestVaultRevisionInfo optional = lists;
+    optional.TrailingRevOptional = 1;
+    const TestVaultRevisionInfo none;
+
+    TestVaultDocument document;
+    TestVaultRevision latest;
+    latest.Record.Rev = "Alpha-3";
+    document.Revisions = {latest};
+
+    const struct
+    {
+        const char* name;
+        const TestVaultRevisionInfo& scheme;
+        QString revision;
+        qint32 code;
+        QStringList parts;
+    } cases[] = {
+        {"list value in any case, later than the latest", lists, "beta-0", 0, {"beta", "0"}},
+        {"same list value, later number", lists, "Alpha-4", 0, {"Alpha", "4"}},
+        {"an earlier list value", lists, "Pre-9", 207, {}},
+        {"not a list value", lists, "Gamma-1", 200, {}},
+        {"trailing level required", lists, "Beta", 200, {}},
+        {"trailing level optional", optional, "Beta", 0, {"Beta"}},
+        {"a left-out level comes before its values", optional, "Alpha", 207, {}},
+        {"no scheme takes any text", none, "whatever", 0, {"whatever"}},
+        {"the same revision in another spelling", none, "ALPHA-3", 201, {}},
+        {"an empty revision", none, "", 200, {}},
+    };
+    for (const auto& c : cases) {
+        QStringList parts;
+        EXPECT_EQ(TestVaultArchiveDocuments::CheckRevision(c.scheme, &document, c.revision, &parts), c.code) << c.name;
+        if (c.code == 0) {
+            EXPECT_EQ(parts, c.parts) << c.name;
+        }
     }
 }
