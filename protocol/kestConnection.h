@@ -229,6 +229,14 @@ public:
                                       qint64 createTime, kestDocRevInfo2* docRevInfo, int stdLibraryType,
                                       const QString& extraSubPath, CFile* source, kestProgressSink* progress,
                                       int& code);
+    // Uploads, then replaces a revision's file with request 101, or its
+    // associated file (uploaded as "document.extension") with request 128;
+    // neither is repeated. A refused upload ends the call with its code.
+    bool ReplaceFile(const QString& doc, const QString& rev, const QString& note, qint64 modTime, CFile* source,
+                     bool useOldTime, kestProgressSink* progress, int& code);
+    // The three texts are trimmed; an empty one is refused with 13.
+    bool ReplaceAssociatedFile(const QString& doc, const QString& ext, const QString& rev, CFile* source,
+                               kestProgressSink* progress, int& code);
     // The vault's tree, project list and settings in one compressed answer.
     // Request 51: the time asks for changes since then (0 for everything).
     // The first project node is filled and the others linked from it; the

@@ -8,6 +8,8 @@
 #include "protocol/kestFileStatus.h"
 #include "protocol/kestProgressSink.h"
 #include "protocol/kestRawSocketFile.h"
+#include "protocol/kestReplaceAssociatedFileInfo.h"
+#include "protocol/kestReplaceFileInfo.h"
 #include "protocol/kestResponseCheckInInfo.h"
 #include "protocol/kestStringUtils.h"
 
@@ -200,14 +202,9 @@ bool kestConnection::getFile(int command, const QString& doc, const QString& rev
     QString trimmedDoc = doc;
     QString trimmedRev = rev;
     QString trimmedExt = ext ? *ext : QString();
-    TrimString(trimmedDoc);
-    bool missing = trimmedDoc.isEmpty();
-    if (ext) {
-        TrimString(trimmedRev);
-        TrimString(trimmedExt);
-        missing = missing || trimmedRev.isEmpty() || trimmedExt.isEmpty();
-    }
-    if (missing) {
+    const bool given =
+        ext ? TrimAllNonEmpty({&trimmedDoc, &trimmedRev, &trimmedExt}) : TrimAllNonEmpty({&trimmedDoc});
+    if (!given) {
         code = kMissingArgument;
         return false;
     }
@@ -453,6 +450,41 @@ bool kestConnection::CheckInNonRevManagedDocument(const QString& doc, const QStr
     request.SetCreatePreviewBitmap(true);
     request.SetExtraSubPath(extraSubPath);
     request.SetIsUnManagedMarker(true);
+    kestResponseCheckInInfo response;
+    Transact(&request, &response);
+    code = response.GetErrorCode();
+    return code == 0;
+}
+
+bool kestConnection::ReplaceFile(const QString& doc, const QString& rev, const QString& note, qint64 modTime,
+                                 CFile* source, bool useOldTime, kestProgressSink* progress, int& code)
+{
+    if (!source) {
+        code = kMissingArgument;
+        return false;
+    }
+    if (!PutFile(doc, source, progress, code))
+        return false;
+    kestReplaceFileInfo request(doc, rev, GetUser(), note, modTime, useOldTime);
+    kestResponseCheckInInfo response;
+    Transact(&request, &response);
+    code = response.GetErrorCode();
+    return code == 0;
+}
+
+bool kestConnection::ReplaceAssociatedFile(const QString& doc, const QString& ext, const QString& rev,
+                                           CFile* source, kestProgressSink* progress, int& code)
+{
+    QString trimmedDoc = doc;
+    QString trimmedExt = ext;
+    QString trimmedRev = rev;
+    if (!TrimAllNonEmpty({&trimmedDoc, &trimmedExt, &trimmedRev}) || !source) {
+        code = kMissingArgument;
+        return false;
+    }
+    if (!PutFile(trimmedDoc + QLatin1Char('.') + trimmedExt, source, progress, code))
+        return false;
+    kestReplaceAssociatedFileInfo request(trimmedDoc, trimmedRev, GetUser(), trimmedExt);
     kestResponseCheckInInfo response;
     Transact(&request, &response);
     code = response.GetErrorCode();

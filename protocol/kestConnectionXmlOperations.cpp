@@ -610,10 +610,7 @@ bool kestConnection::GetHasAssociatedFile(const QString& doc, const QString& ext
     QString trimmedDoc = doc;
     QString trimmedExt = ext;
     QString trimmedRev = rev;
-    TrimString(trimmedDoc);
-    TrimString(trimmedExt);
-    TrimString(trimmedRev);
-    if (trimmedDoc.isEmpty() || trimmedExt.isEmpty() || trimmedRev.isEmpty()) {
+    if (!TrimAllNonEmpty({&trimmedDoc, &trimmedExt, &trimmedRev})) {
         code = 13;
         return false;
     }

@@ -36,6 +36,14 @@ QString& TrimString(QString& text)
     return text;
 }
 
+bool TrimAllNonEmpty(std::initializer_list<QString*> texts)
+{
+    bool none = true;
+    for (QString* text : texts)
+        none = !TrimString(*text).isEmpty() && none;
+    return none;
+}
+
 QString IntToString(int value)
 {
     return QString::number(value);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <concepts>
+#include <initializer_list>
 #include <type_traits>
 
 class CArchive;
@@ -28,6 +29,8 @@ enum : int
 bool StringsEqual(const QString& text, const QString& other, bool caseSensitive);
 // Removes leading and trailing white space in place; returns the text.
 QString& TrimString(QString& text);
+// Trims each text in place; true when none of them is left empty.
+bool TrimAllNonEmpty(std::initializer_list<QString*> texts);
 QString IntToString(int value);
 
 // One argument of FormatString: a number, a text or a character, kept with

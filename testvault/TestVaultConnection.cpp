@@ -51,7 +51,7 @@ void TestVaultConnection::Take(char* out, qint64 count)
     while (done < count) {
         qint64 want = count - done;
         if (m_fault.kind == TestVaultFault::CloseAfterBytes) {
-            const qint64 allowed = m_fault.count - m_received.size();
+            const qint64 allowed = m_fault.count - m_receivedCount;
             if (allowed <= 0)
                 throw TestVaultClosed("closed after " + std::to_string(m_fault.count) + " bytes by fault");
             want = qMin(want, allowed);
@@ -64,11 +64,13 @@ void TestVaultConnection::Take(char* out, qint64 count)
         if (n < 0)
             throw TestVaultClosed("receive failed: errno " + std::to_string(errno));
         if (n == 0)
-            throw TestVaultClosed("client closed after " + std::to_string(m_received.size()) + " bytes");
-        m_received.append(out + done, n);
+            throw TestVaultClosed("client closed after " + std::to_string(m_receivedCount) + " bytes");
+        if (m_recording)
+            m_received.append(out + done, n);
+        m_receivedCount += n;
         done += n;
     }
-    if (m_fault.kind == TestVaultFault::CloseAfterBytes && m_received.size() >= m_fault.count)
+    if (m_fault.kind == TestVaultFault::CloseAfterBytes && m_receivedCount >= m_fault.count)
         throw TestVaultClosed("closed after " + std::to_string(m_fault.count) + " bytes by fault");
 }
 
@@ -81,7 +83,8 @@ void TestVaultConnection::sendAll(const char* data, qint64 length)
             continue;
         if (n <= 0)
             throw TestVaultClosed("send failed: errno " + std::to_string(errno));
-        m_sent.append(data + done, n);
+        if (m_recording)
+            m_sent.append(data + done, n);
         done += n;
     }
 }
@@ -120,6 +123,37 @@ void TestVaultConnection::Reply(const QByteArray& bytes)
     sendAll(bytes.constData(), bytes.size());
 }
 
+void TestVaultConnection::ReplyStream(qint64 size, const Fill& fill)
+{
+    const int index = m_replies++;
+    qint64 limit = size;
+    if (index == m_fault.reply) {
+        switch (m_fault.kind) {
+        case TestVaultFault::SendInstead:
+            sendAll(m_fault.bytes.constData(), m_fault.bytes.size());
+            throw TestVaultClosed("sent the given bytes in place of the reply");
+        case TestVaultFault::TruncateReply:
+            limit = qMin(m_fault.count, size);
+            break;
+        case TestVaultFault::Stall:
+            holdUntilStopped(m_fault.delayMs);
+            break;
+        default:
+            break;
+        }
+    }
+    constexpr qint64 kPiece = 256 * 1024;
+    QByteArray piece(qsizetype(qMin(kPiece, qMax<qint64>(limit, 1))), Qt::Uninitialized);
+    for (qint64 offset = 0; offset < limit;) {
+        const qint64 count = qMin<qint64>(piece.size(), limit - offset);
+        fill(piece.data(), offset, count);
+        sendAll(piece.constData(), count);
+        offset += count;
+    }
+    if (limit < size)
+        throw TestVaultClosed("reply truncated by fault");
+}
+
 void TestVaultConnection::WaitForPeerClose(int timeoutMs)
 {
     char sink[4096];
@@ -130,6 +164,7 @@ void TestVaultConnection::WaitForPeerClose(int timeoutMs)
         if (n <= 0)
             return;
         m_received.append(sink, n);
+        m_receivedCount += n;
     }
 }
 
@@ -147,6 +182,7 @@ QByteArray TestVaultConnection::TakeAvailable(int quietMs, qint64 maximum)
             throw TestVaultError("object image larger than " + std::to_string(maximum) + " bytes");
         out.append(chunk, n);
         m_received.append(chunk, n);
+        m_receivedCount += n;
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <functional>
 
 class TestVaultConnection : public TestVaultSource
 {
@@ -24,6 +25,14 @@ public:
 
     // Sends one reply (the fault may replace, cut or hold it).
     void Reply(const QByteArray& bytes);
+    // Sends one reply of size bytes that fill produces piece by piece
+    // (offset, count), so a large file never has to be in memory whole. The
+    // fault applies to it as to one reply.
+    using Fill = std::function<void(char* out, qint64 offset, qint64 count)>;
+    void ReplyStream(qint64 size, const Fill& fill);
+    // Off: bytes still pass and count towards the faults, but are not kept
+    // in Received and Sent (file contents of any size).
+    void SetRecording(bool on) { m_recording = on; }
     // Waits, at most timeoutMs, for the client to close: the client ends every
     // exchange, so the server never resets a reply the client is still reading.
     static constexpr int kDrainMs = 10000;
@@ -53,6 +62,8 @@ private:
     const std::atomic<bool>& m_stopping;
     int m_idleTimeoutMs;
     int m_replies = 0;
+    bool m_recording = true;
+    qint64 m_receivedCount = 0;
     QByteArray m_received;
     QByteArray m_sent;
 };

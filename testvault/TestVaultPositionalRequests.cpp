@@ -367,6 +367,8 @@ qint32 renameDoc(const Call& c)
         }
         return kOk;
     });
+    if (result == kOk)
+        c.state.Files().RenameDocument(doc, newName);
     return answer(c, result);
 }
 

@@ -1,6 +1,7 @@
 #include "testvault/TestVaultRequestPort.h"
 
 #include "testvault/TestVaultArchiveRequests.h"
+#include "testvault/TestVaultCheckInRequests.h"
 #include "testvault/TestVaultConnection.h"
 #include "testvault/TestVaultError.h"
 #include "testvault/TestVaultPositionalRequests.h"
@@ -8,6 +9,7 @@
 #include "testvault/TestVaultRecord.h"
 #include "testvault/TestVaultReplies.h"
 #include "testvault/TestVaultState.h"
+#include "testvault/TestVaultVaultTreeRequests.h"
 #include "testvault/TestVaultWriter.h"
 
 int TestVaultRequestPort::headerResult(TestVaultState& state, const TestVaultRecord& record)
@@ -40,7 +42,8 @@ int TestVaultRequestPort::headerResult(TestVaultState& state, const TestVaultRec
             return reply;
         return state.CheckLogin(h.User, h.Password);
     default:
-        if (TestVaultPositionalRequests::Handles(h.Request) || TestVaultArchiveRequests::Handles(h.Request)) {
+        if (TestVaultPositionalRequests::Handles(h.Request) || TestVaultCheckInRequests::Handles(h.Request) ||
+            TestVaultVaultTreeRequests::Handles(h.Request) || TestVaultArchiveRequests::Handles(h.Request)) {
             if (state.IsStarting())
                 return TestVaultState::kServerStarting;
             return state.CheckLogin(h.User, h.Password);
@@ -112,9 +115,12 @@ void TestVaultRequestPort::Serve(TestVaultConnection& connection, TestVaultState
         break;
     }
     default:
-        if (TestVaultArchiveRequests::Handles(record.Header.Request))
+        if (TestVaultVaultTreeRequests::Handles(record.Header.Request))
+            TestVaultVaultTreeRequests::Serve(connection, in, state, record);
+        else if (TestVaultArchiveRequests::Handles(record.Header.Request))
             TestVaultArchiveRequests::Serve(connection, in, state, record);
-        else if (TestVaultPositionalRequests::Handles(record.Header.Request))
+        else if (TestVaultPositionalRequests::Handles(record.Header.Request) ||
+                 TestVaultCheckInRequests::Handles(record.Header.Request))
             ServePositional(connection, in, state, record);
         // The connection test and the login are the header exchange alone.
         break;
@@ -128,7 +134,9 @@ void TestVaultRequestPort::ServePositional(TestVaultConnection& connection, Test
     TestVaultBufferSource block(TestVaultReplies::ReadBlock(in, kMaxBodyBlock, "body"));
     TestVaultReader body(block);
     TestVaultWriter reply;
-    record.Result = TestVaultPositionalRequests::Run(record.Header, body, state, reply);
+    record.Result = TestVaultCheckInRequests::Handles(record.Header.Request)
+                        ? TestVaultCheckInRequests::Run(record.Header, body, state, reply)
+                        : TestVaultPositionalRequests::Run(record.Header, body, state, reply);
     TestVaultReplies::RequireConsumed(block, "body block");
     connection.Reply(TestVaultReplies::Block(reply.Bytes()));
 }

@@ -7,6 +7,7 @@
 #include "testvault/TestVaultAdminRecords.h"
 #include "testvault/TestVaultArchiveValues.h"
 #include "testvault/TestVaultDocuments.h"
+#include "testvault/TestVaultFileStore.h"
 #include "testvault/TestVaultGlobalSettings.h"
 
 #include <QByteArray>
@@ -205,6 +206,8 @@ public:
     // taken after the state's, never before.
     TestVaultDocuments& Documents() { return m_documents; }
     const TestVaultDocuments& Documents() const { return m_documents; }
+    // The bytes of uploads, revisions, associated files and the updater (own lock).
+    TestVaultFileStore& Files() { return m_files; }
     // Values the archive requests no page sends keep between calls (own lock).
     TestVaultArchiveValues& ArchiveValues() { return m_archiveValues; }
 
@@ -392,6 +395,7 @@ private:
     QStringList m_statuses;
     TestVaultGlobalSettings m_settings;
     TestVaultDocuments m_documents;
+    TestVaultFileStore m_files;
     TestVaultArchiveValues m_archiveValues;
 
     struct Injection

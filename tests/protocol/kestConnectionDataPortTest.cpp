@@ -3,6 +3,7 @@
 #include "protocol/kestConnection.h"
 #include "protocol/kestProgressSink.h"
 #include "support/LoopbackPeer.h"
+#include "support/TransferFakes.h"
 #include "testvault/TestVaultServer.h"
 
 #include <QDir>
@@ -35,48 +36,12 @@ QByteArray narrow(const QByteArray& text)
     return le32(qint32(text.size())) + text;
 }
 
-QByteArray bytesOf(const CMemFile& file)
-{
-    return QByteArray(reinterpret_cast<const char*>(file.GetBuffer()), qsizetype(file.GetLength()));
-}
-
 // The data port on the peer, the request port nowhere unless given.
 void initData(kestConnection& connection, quint16 dataPort, quint16 requestPort = 0)
 {
     ASSERT_TRUE(connection.Init("127.0.0.1", requestPort ? requestPort : peer::DeadPort(), dataPort, "ab", "p",
                                 2, 0));
 }
-
-struct CountingProgress : kestProgressSink
-{
-    int upper = -1;
-    qint64 moved = 0;
-    int step = 0;
-    void SetRange32(int, int u) override { upper = u; }
-    void SetPos(int) override {}
-    void SetStep(int s) override { step = s; }
-    void StepIt() override { moved += step; }
-};
-
-// A source that claims a length and yields only some bytes of it.
-class ShortSource : public CFile
-{
-public:
-    ShortSource(qint64 length, quint32 yields) : m_length(length), m_left(yields) {}
-    quint32 Read(void* buffer, quint32 count) override
-    {
-        const quint32 n = std::min(count, m_left);
-        std::memset(buffer, 'x', n);
-        m_left -= n;
-        return n;
-    }
-    void Write(const void*, quint32) override {}
-    qint64 GetLength() const override { return m_length; }
-
-private:
-    qint64 m_length;
-    quint32 m_left;
-};
 
 } // namespace
 
@@ -176,7 +141,7 @@ TEST(kestConnectionDataPort, GetDocumentFileReadsUntilTheServerCloses)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(t1, -5);
     EXPECT_EQ(t2, 1700000000);
-    EXPECT_EQ(bytesOf(destination), payload);
+    EXPECT_EQ(BytesOf(destination), payload);
     EXPECT_EQ(progress.moved, payload.size());
     EXPECT_EQ(connection.GetProject(), "Proj");
     ASSERT_TRUE(server.WaitHandled(1));
@@ -215,7 +180,7 @@ TEST(kestConnectionDataPort, DownloadAnswersThatEndTheTransfer)
         int code = -1;
         EXPECT_EQ(connection.GetDocumentFileAlt("A", "B", "P", &destination, nullptr, t1, t2, code), c.ok);
         EXPECT_EQ(code, c.code);
-        EXPECT_EQ(bytesOf(destination), c.written);
+        EXPECT_EQ(BytesOf(destination), c.written);
     }
 }
 

@@ -1,0 +1,71 @@
+#pragma once
+// The files the test vault holds: uploads waiting for the request that
+// registers them, the file of each revision, the files kept beside a
+// revision by extension, and the client updater. Names from the wire only
+// ever key a map (compared without regard to case); nothing here touches the
+// file system.
+//
+// A store that keeps no bytes remembers only each file's size and hands out
+// a fixed pattern of that size, so transfers of any length can run through
+// the server without holding the file.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+
+struct TestVaultFile
+{
+    qint64 Size = 0;
+    // The contents while the store keeps bytes; empty otherwise.
+    QByteArray Bytes;
+    bool Kept = true;
+    // The two times a download answers ahead of the size.
+    qint32 Time1 = 0;
+    qint32 Time2 = 0;
+
+    static TestVaultFile FromBytes(const QByteArray& bytes);
+    // count bytes of the contents from offset: the kept bytes, or the pattern.
+    void Fill(char* out, qint64 offset, qint64 count) const;
+    // The pattern byte a file without kept bytes holds at offset.
+    static char PatternAt(qint64 offset);
+};
+
+class TestVaultFileStore
+{
+public:
+    // The largest upload a store that keeps bytes accepts.
+    static constexpr qint64 kMaxKeptFile = 512LL * 1024 * 1024;
+    static inline const QString kUpdaterName = QStringLiteral("latest\\kestUpdater.exe");
+
+    static QString UploadKey(const QString& name);
+    static QString RevisionKey(const QString& doc, const QString& rev);
+    static QString AssociatedKey(const QString& doc, const QString& rev, const QString& ext);
+    static QString UpdaterKey(const QString& name);
+
+    // Off: files keep their size only (for transfers larger than memory).
+    void SetKeepBytes(bool keep);
+    bool KeepsBytes() const;
+
+    void Put(const QString& key, const TestVaultFile& file);
+    bool Find(const QString& key, TestVaultFile* file) const;
+    // Find and remove.
+    bool Take(const QString& key, TestVaultFile* file);
+    void Remove(const QString& key);
+    void Clear();
+    QStringList Keys() const;
+    // The files of a renamed document's revisions follow it.
+    void RenameDocument(const QString& oldName, const QString& newName);
+
+    void SetUpdater(const QByteArray& bytes)
+    {
+        Put(UpdaterKey(kUpdaterName), TestVaultFile::FromBytes(bytes));
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_keepBytes = true;
+    QHash<QString, TestVaultFile> m_files;
+};
