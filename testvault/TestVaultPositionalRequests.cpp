@@ -1,5 +1,6 @@
 #include "testvault/TestVaultPositionalRequests.h"
 
+#include "testvault/TestVaultArchiveDocuments.h"
 #include "testvault/TestVaultError.h"
 #include "testvault/TestVaultHeader.h"
 #include "testvault/TestVaultProperties.h"
@@ -120,39 +121,12 @@ qint32 documentSummary(const Call& c)
 {
     c.requestWord();
     const Target t(c.state, c.text(), QString(), c.injected);
-    const TestVaultDocument& document = t.document;
-    const TestVaultRevision* latest = t.revision;
     const qint32 result = t.result;
     c.error(result);
     c.out.Int(result == kOk ? 1 : 0);
     if (result != kOk)
         return result;
-    TestVaultDocumentSummary summary;
-    summary.Number = document.Number;
-    summary.Description = document.Description;
-    summary.CurrentRevision = latest->Name();
-    summary.Project = document.Project;
-    // The admin port's project record describes the project the document is in.
-    TestVaultProjectInfo project;
-    if (c.state.GetProjectInfo(c.state.ProjectOfDocument(document.Project), &project) == kOk)
-        summary.ProjectDescription = project.Description;
-    summary.ModifiedDateTime = latest->ModifiedDateTime;
-    summary.DocName = document.Name;
-    summary.Owner = document.Owner;
-    // The parts of a revision name, split at its separators.
-    const QStringList parts = latest->Name().split(QLatin1Char('.'));
-    summary.PrimaryRev = parts.value(0);
-    summary.SecondaryRev = parts.value(1);
-    summary.TertiaryRev = parts.value(2);
-    summary.DefaultRev = latest->Name();
-    summary.SavedTime = latest->SavedTime;
-    summary.CreatedTime = document.CreatedTime;
-    summary.StatusPropertyName = QStringLiteral("Status");
-    summary.StatusPropertyValue = latest->Status;
-    summary.Access = latest->Record.Access;
-    summary.ItemType = document.ItemType;
-    summary.IsLatestRevObsolete = latest->Record.Obsolete;
-    summary.Write(c.out);
+    TestVaultArchiveDocuments::SummaryOf(c.state, t.document).Write(c.out);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "testvault/TestVaultRequestPort.h"
 
+#include "testvault/TestVaultArchiveRequests.h"
 #include "testvault/TestVaultCheckInRequests.h"
 #include "testvault/TestVaultConnection.h"
 #include "testvault/TestVaultError.h"
@@ -42,7 +43,7 @@ int TestVaultRequestPort::headerResult(TestVaultState& state, const TestVaultRec
         return state.CheckLogin(h.User, h.Password);
     default:
         if (TestVaultPositionalRequests::Handles(h.Request) || TestVaultCheckInRequests::Handles(h.Request) ||
-            TestVaultVaultTreeRequests::Handles(h.Request)) {
+            TestVaultVaultTreeRequests::Handles(h.Request) || TestVaultArchiveRequests::Handles(h.Request)) {
             if (state.IsStarting())
                 return TestVaultState::kServerStarting;
             return state.CheckLogin(h.User, h.Password);
@@ -114,21 +115,28 @@ void TestVaultRequestPort::Serve(TestVaultConnection& connection, TestVaultState
         break;
     }
     default:
-        if (TestVaultVaultTreeRequests::Handles(record.Header.Request)) {
+        if (TestVaultVaultTreeRequests::Handles(record.Header.Request))
             TestVaultVaultTreeRequests::Serve(connection, in, state, record);
-        } else if (TestVaultPositionalRequests::Handles(record.Header.Request) ||
-                   TestVaultCheckInRequests::Handles(record.Header.Request)) {
-            TestVaultBufferSource block(TestVaultReplies::ReadBlock(in, kMaxBodyBlock, "body"));
-            TestVaultReader body(block);
-            TestVaultWriter reply;
-            record.Result = TestVaultCheckInRequests::Handles(record.Header.Request)
-                                ? TestVaultCheckInRequests::Run(record.Header, body, state, reply)
-                                : TestVaultPositionalRequests::Run(record.Header, body, state, reply);
-            TestVaultReplies::RequireConsumed(block, "body block");
-            connection.Reply(TestVaultReplies::Block(reply.Bytes()));
-        }
+        else if (TestVaultArchiveRequests::Handles(record.Header.Request))
+            TestVaultArchiveRequests::Serve(connection, in, state, record);
+        else if (TestVaultPositionalRequests::Handles(record.Header.Request) ||
+                 TestVaultCheckInRequests::Handles(record.Header.Request))
+            ServePositional(connection, in, state, record);
         // The connection test and the login are the header exchange alone.
         break;
     }
     connection.WaitForPeerClose();
+}
+
+void TestVaultRequestPort::ServePositional(TestVaultConnection& connection, TestVaultReader& in, TestVaultState& state,
+                                           TestVaultRecord& record)
+{
+    TestVaultBufferSource block(TestVaultReplies::ReadBlock(in, kMaxBodyBlock, "body"));
+    TestVaultReader body(block);
+    TestVaultWriter reply;
+    record.Result = TestVaultCheckInRequests::Handles(record.Header.Request)
+                        ? TestVaultCheckInRequests::Run(record.Header, body, state, reply)
+                        : TestVaultPositionalRequests::Run(record.Header, body, state, reply);
+    TestVaultReplies::RequireConsumed(block, "body block");
+    connection.Reply(TestVaultReplies::Block(reply.Bytes()));
 }

@@ -4,6 +4,7 @@
 // archive values).
 
 class TestVaultConnection;
+class TestVaultReader;
 class TestVaultState;
 struct TestVaultRecord;
 
@@ -21,6 +22,9 @@ public:
     static constexpr int kStartupStatus = 118;
 
     static void Serve(TestVaultConnection& connection, TestVaultState& state, TestVaultRecord& record);
+    // One positional body block read from in, carried out and answered.
+    static void ServePositional(TestVaultConnection& connection, TestVaultReader& in, TestVaultState& state,
+                                TestVaultRecord& record);
 
 private:
     // The Err of the header reply for this header.

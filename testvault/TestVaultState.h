@@ -5,6 +5,7 @@
 // one mutex, so handler threads and the test may use it at the same time.
 
 #include "testvault/TestVaultAdminRecords.h"
+#include "testvault/TestVaultArchiveValues.h"
 #include "testvault/TestVaultDocuments.h"
 #include "testvault/TestVaultFileStore.h"
 #include "testvault/TestVaultGlobalSettings.h"
@@ -218,6 +219,8 @@ public:
     const TestVaultDocuments& Documents() const { return m_documents; }
     // The bytes of uploads, revisions, associated files and the updater (own lock).
     TestVaultFileStore& Files() { return m_files; }
+    // Values the archive requests no page sends keep between calls (own lock).
+    TestVaultArchiveValues& ArchiveValues() { return m_archiveValues; }
 
     // --- settings ------------------------------------------------------------
     TestVaultGlobalSettings GlobalSettings() const;
@@ -406,6 +409,7 @@ private:
     TestVaultGlobalSettings m_settings;
     TestVaultDocuments m_documents;
     TestVaultFileStore m_files;
+    TestVaultArchiveValues m_archiveValues;
 
     struct Injection
     {

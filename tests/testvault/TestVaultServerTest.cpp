@@ -107,7 +107,7 @@ TEST_F(TestVaultServerTest, RequestPortAnswersTheCodesItIsToldAndChecksTheLogin)
         {"connection test answers even while starting", [](TestVaultState& s) { s.SetStarting(true); }, "x",
          "y", 10, 0},
         {"header error injected", [](TestVaultState& s) { s.InjectHeaderError(29, 5); }, "", "", 29, 5},
-        {"unknown request", {}, "ann", "secret", 3, 13},
+        {"unknown request", {}, "ann", "secret", 9, 13},
     };
     for (const auto& c : cases) {
         TestVaultServer local;
