@@ -24,6 +24,7 @@
 
 class CLookbridge;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class kestHardCodedStringTranslator;
 class kestIconStore;
@@ -93,6 +94,14 @@ public:
     // and remembered per extension.
     void GetFileIconIndex(const QString& name, const QString& path, int& image, int& selected, int kind);
     int GetFileNameIconIndex(const QString& name);
+    // The image of a vault tree entry: projects and the '@'-named entries
+    // have fixed images, documents the image of their extension.
+    int GetEntryIconIndex(const kestTreeItem& entry);
+    // Where the trees keep an item's overlay: ownership (0 none, 1 the
+    // administrator, 2 someone else), + 6 for states 0 and 3, + 3 for a
+    // linked entry. False without an item or a node.
+    static constexpr int kTreeOverlayRole = Qt::UserRole + 2;
+    bool SetTreeItemOverlay(QTreeWidget* tree, QTreeWidgetItem* item, const kestTreeItem* node);
     // What stands in for the shell's small icon of a file name (kind 0) or an
     // existing path (kind 1); a null icon when it has none of its own.
     using ShellIconSource = std::function<QIcon(const QString& nameOrPath, int kind)>;
@@ -151,6 +160,18 @@ public:
     // Takes the translator (null for an English interface).
     void SetTranslator(kestHardCodedStringTranslator* translator);
     kestHardCodedStringTranslator* GetTranslator() const { return m_pTranslator; }
+
+    // --- the progress of long page operations in the status window
+    // Shows the window with text; steps -1 animates, 0 keeps the bar's
+    // range. While progress is shown a second call only changes the text
+    // and resets the bar.
+    void ShowProgress(const QString& text, int steps, bool showCancel);
+    // Sets the detail; with step the bar advances, wrapping to 0 at its end.
+    void StepProgress(const QString& detail, bool step);
+    // Hides the window and brings window (may be null) to the top.
+    void HideProgress(QWidget* window);
+    // Whether Cancel was pressed since the last question.
+    bool IsProgressCancelled();
 
     // --- windows made on first use
     kestStatusDialog* GetStatusDialog();
@@ -245,6 +266,7 @@ public:
     CLookbridge* m_pLookbridge = nullptr;
     QString m_strHelpFilePath;
     int m_bUseWebHelp = 1;
+    // Progress in use: from ShowProgress to HideProgress.
     int m_nProgressShown = 0;
     int m_nUpdateMode = 0;
     // Older keys that may name the default server, newest first.
@@ -272,6 +294,7 @@ private:
     // Adds a shell icon into the next free slot of image list 2, growing the
     // list when the slots are used up; the slot, or 22 when there is none.
     int addShellIcon(const QString& key, const QIcon& icon);
+    ShellIconSource shellIconSource() const;
 };
 
 // The one application object, set once the resources are loaded.

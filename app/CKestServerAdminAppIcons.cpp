@@ -14,6 +14,9 @@
 namespace {
 
 constexpr int kGenericDocumentImage = 22;
+constexpr int kProjectImage = 23;
+constexpr int kProgramImage = 29;
+constexpr int kSplitNameImage = 54;
 constexpr int kFolderImage = 30;
 constexpr int kOpenFolderImage = 31;
 constexpr int kFixedDriveImage = 44;
@@ -84,7 +87,7 @@ void CKestServerAdminApp::GetFileIconIndex(const QString& name, const QString& p
             return;
         }
     }
-    const ShellIconSource& source = m_shellIconSource ? m_shellIconSource : ShellIconSource(&DefaultShellIcon);
+    const ShellIconSource source = shellIconSource();
     QIcon icon;
     if (kind == 1) {
         const int drive = driveImage(path);
@@ -106,6 +109,45 @@ int CKestServerAdminApp::GetFileNameIconIndex(const QString& name)
     int image = 0, selected = 0;
     GetFileIconIndex(name, name, image, selected, 0);
     return image;
+}
+
+int CKestServerAdminApp::GetEntryIconIndex(const kestTreeItem& entry)
+{
+    if (entry.m_Kind == kestTreeItem::kKindProject)
+        return kProjectImage;
+    if (entry.m_Kind == kestTreeItem::kKindSplitName)
+        return kSplitNameImage;
+    const qsizetype dot = entry.m_Name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return kGenericDocumentImage;
+    const QString key = entry.m_Name.mid(dot).toLower();
+    if (key == QLatin1String(".exe"))
+        return kProgramImage;
+    if (m_pIconStore) {
+        const int stored = m_pIconStore->GetIndex(key);
+        if (stored != -1)
+            return stored;
+    }
+    const QIcon icon = shellIconSource()(entry.m_Name, 0);
+    return icon.isNull() ? kGenericDocumentImage : addShellIcon(key, icon);
+}
+
+bool CKestServerAdminApp::SetTreeItemOverlay(QTreeWidget* tree, QTreeWidgetItem* item, const kestTreeItem* node)
+{
+    if (!tree || !item || !node || item->treeWidget() != tree)
+        return false;
+    int overlay = node->GetOwnershipState(m_strAdminUser);
+    if (node->m_State1 == 0 || node->m_State1 == 3)
+        overlay += 6;
+    if (node->m_LinkFlag1)
+        overlay += 3;
+    item->setData(0, kTreeOverlayRole, overlay);
+    return true;
+}
+
+CKestServerAdminApp::ShellIconSource CKestServerAdminApp::shellIconSource() const
+{
+    return m_shellIconSource ? m_shellIconSource : ShellIconSource(&DefaultShellIcon);
 }
 
 int CKestServerAdminApp::addShellIcon(const QString& key, const QIcon& icon)

@@ -33,7 +33,12 @@ void PumpWaitingMessages();
 
 QString RemoveLastPathComponent(const QString& path);
 bool IsShortcutExtension(const QString& path);
+// The UI library's own names of document types; the vault record's names
+// are the model's GetDocumentTypeName, so this one keeps a namespace of its
+// own to link beside it.
+namespace UiUtil {
 QString GetDocumentTypeName(int type);
+}
 bool IsInTempFolder(const QString& path);
 // Deletes a folder and everything below it, never following links out of it;
 // hidden folders are left alone.

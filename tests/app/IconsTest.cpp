@@ -150,3 +150,60 @@ TEST_F(AppTest, ConnectionStateChangesOnlyTheVaultRootAndOnlyOnAChange)
     app.UpdateConnectionState(nullptr, false);
     EXPECT_TRUE(app.m_bConnectionLost);
 }
+
+TEST_F(FileIconTest, VaultEntriesTakeFixedImagesOrTheirExtensionsImage)
+{
+    struct Case
+    {
+        qint32 kind;
+        const char* name;
+        int image;
+    } cases[] = {
+        {kestTreeItem::kKindProject, "Mech.prt", 23},
+        {kestTreeItem::kKindSplitName, "a@b@c", 54},
+        {0, "setup.EXE", 29},
+        {0, "readme", 22},
+        {0, "data.none", 22},
+        {0, "a.txt", 56},
+        {7, "B.TXT", 56},
+        {0, "c.pdf", 57},
+    };
+    for (const Case& c : cases) {
+        kestTreeItem entry;
+        entry.m_Kind = c.kind;
+        entry.m_Name = QString::fromLatin1(c.name);
+        EXPECT_EQ(app.GetEntryIconIndex(entry), c.image) << c.name;
+    }
+    EXPECT_EQ(asked, (QStringList{"data.none", "a.txt", "c.pdf"}));
+    EXPECT_EQ(app.m_pIconStore->GetIndex(".txt"), 56);
+}
+
+TEST_F(AppTest, TreeItemOverlaySumsOwnershipStateAndLink)
+{
+    app.m_strAdminUser = QStringLiteral("ann");
+    struct Case
+    {
+        const char* owner;
+        qint32 state;
+        qint32 linked;
+        int overlay;
+    } cases[] = {
+        {"", 1, 0, 0}, {"ANN", 1, 0, 1}, {"bob", 2, 0, 2}, {"", 0, 0, 6},
+        {"", 3, 0, 6}, {"bob", 3, 1, 11}, {"ann", 4, 1, 4},
+    };
+    QTreeWidget tree;
+    auto* item = new QTreeWidgetItem(&tree);
+    for (const Case& c : cases) {
+        kestTreeItem node;
+        node.m_Owner = QString::fromLatin1(c.owner);
+        node.m_State1 = c.state;
+        node.m_LinkFlag1 = c.linked;
+        EXPECT_TRUE(app.SetTreeItemOverlay(&tree, item, &node));
+        EXPECT_EQ(item->data(0, CKestServerAdminApp::kTreeOverlayRole).toInt(), c.overlay) << c.owner << c.state;
+    }
+    kestTreeItem node;
+    QTreeWidget other;
+    EXPECT_FALSE(app.SetTreeItemOverlay(&tree, nullptr, &node));
+    EXPECT_FALSE(app.SetTreeItemOverlay(&other, item, &node)) << "the item belongs to another tree";
+    EXPECT_FALSE(app.SetTreeItemOverlay(&tree, item, nullptr));
+}

@@ -1,0 +1,89 @@
+#include "app/kestVaultStatus.h"
+
+#include "app/ResourceLibrary.h"
+#include "model/kestVaultStatusInfo.h"
+#include "protocol/kestConnection.h"
+
+#include <thread>
+
+namespace {
+
+// How long the worker gives the window to answer that it is still up.
+constexpr int kWindowCheckMs = 100;
+
+} // namespace
+
+std::atomic<kestConnection*> kestVaultStatus::s_pConnection{nullptr};
+
+kestVaultStatus::kestVaultStatus()
+{
+    s_pConnection.store(nullptr);
+}
+
+kestVaultStatus::~kestVaultStatus() = default;
+
+bool kestVaultStatus::Run(kestConnection* connection, const kestVaultStatusTexts& texts)
+{
+    if (!connection)
+        return false;
+    m_texts = texts;
+    s_pConnection.store(connection);
+    // Template 104 and string 501 come from the UI-utility set while the
+    // window runs; the module current before comes back afterwards.
+    const ResourceModuleScope previousModule;
+    LoadUiUtilResourceLibrary();
+    std::thread worker(&kestVaultStatus::workerThread, this);
+    const int result = m_dialog.DoModal();
+    if (result == -1)
+        // No window will ever signal the worker: release it.
+        m_dialog.m_startEvent.Abandon();
+    worker.join();
+    return result != -1;
+}
+
+void kestVaultStatus::workerThread()
+{
+    CEvent& windowUp = m_dialog.m_startEvent;
+    if (windowUp.Wait(CEvent::kInfinite) != CEvent::Signalled)
+        return;
+    m_dialog.PostCaption(m_texts.m_strWindowTitle);
+
+    kestVaultStatusInfo info;
+    kestError requestError;
+    for (;;) {
+        info = kestVaultStatusInfo();
+        kestConnection* connection = s_pConnection.load();
+        requestError = connection ? connection->GetVaultStatus(&info) : kestError(-1);
+        const bool running = info.GetRequest() != 0;
+        qint32 position = 0, maximum = 0;
+        info.GetProgress(position, maximum);
+        m_dialog.PostProgress(position, maximum);
+
+        if (windowUp.Wait(kWindowCheckMs) != CEvent::Signalled) {
+            m_dialog.PostEndModalLoop(0);
+            return;
+        }
+        QString text;
+        info.GetValue(text);
+        m_dialog.PostStatusText(text);
+        // The pause ends early when the window goes, so a Cancel is seen at once.
+        if (windowUp.WaitForReset(m_nPollPauseMs)) {
+            m_dialog.PostEndModalLoop(0);
+            return;
+        }
+        if (!running)
+            break;
+    }
+
+    kestError error;
+    info.GetError(error);
+    // A poll that never reached the server leaves an empty record, which
+    // must not pass for a success.
+    const bool failed = !error.IsNoError() || !requestError.IsNoError();
+    m_dialog.PostStatusText(failed ? m_texts.m_strFailure : m_texts.m_strSuccess);
+    m_dialog.PostProgressComplete();
+    if (m_texts.m_bCloseWhenDone)
+        m_dialog.PostEndModalLoop(0);
+    else
+        m_dialog.PostCloseCaption();
+}

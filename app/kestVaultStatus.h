@@ -1,0 +1,47 @@
+#pragma once
+// Runs the progress window of a long server operation while a worker thread
+// polls the server's vault status about every half second, then shows how
+// the operation ended. The operation itself was started by the caller; a
+// Cancel only closes the window and the server goes on.
+
+#include "app/kestVaultStatusProgressDialog.h"
+
+#include <QString>
+
+#include <atomic>
+
+class kestConnection;
+
+struct kestVaultStatusTexts
+{
+    QString m_strSuccess;
+    QString m_strFailure;
+    QString m_strWindowTitle;
+    bool m_bCloseWhenDone = false;
+};
+
+class kestVaultStatus
+{
+public:
+    kestVaultStatus();
+    virtual ~kestVaultStatus();
+    kestVaultStatus(const kestVaultStatus&) = delete;
+    kestVaultStatus& operator=(const kestVaultStatus&) = delete;
+
+    // Shows the window until the operation has ended (and, without close
+    // when done, until the user closes it); returns once the worker has
+    // ended. False without a connection, or when the window could not be
+    // made at all.
+    bool Run(kestConnection* connection, const kestVaultStatusTexts& texts);
+
+    kestVaultStatusProgressDialog m_dialog;
+    kestVaultStatusTexts m_texts;
+    // The pause between two polls; set before Run.
+    int m_nPollPauseMs = 500;
+
+private:
+    void workerThread();
+
+    // The connection the worker polls: one runner is active at a time.
+    static std::atomic<kestConnection*> s_pConnection;
+};

@@ -1,0 +1,211 @@
+// The progress window of long server operations, polling the test vault.
+#include "AppFixture.h"
+
+#include "app/LanguageFolder.h"
+#include "app/kestVaultStatus.h"
+#include "platform/ResourceSet.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <thread>
+
+using Port = TestVaultServer::Port;
+
+TEST(CEvent, StaysSignalledUntilResetAndAbandonReleasesEveryWaiter)
+{
+    CEvent event;
+    EXPECT_EQ(event.Wait(0), CEvent::TimedOut);
+    event.Set();
+    EXPECT_EQ(event.Wait(0), CEvent::Signalled);
+    EXPECT_EQ(event.Wait(CEvent::kInfinite), CEvent::Signalled) << "a manual-reset event stays set";
+    EXPECT_FALSE(event.WaitForReset(0));
+    event.Reset();
+    EXPECT_TRUE(event.WaitForReset(0));
+
+    std::thread waiter([&] { EXPECT_EQ(event.Wait(CEvent::kInfinite), CEvent::Abandoned); });
+    event.Abandon();
+    waiter.join();
+    event.Reset();
+    EXPECT_EQ(event.Wait(0), CEvent::TimedOut) << "a reset event is no longer abandoned";
+}
+
+class VaultStatusTest : public VaultAppTest
+{
+protected:
+    void SetUp() override
+    {
+        VaultAppTest::SetUp();
+        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann", "pw", 2, 0));
+        ASSERT_TRUE(LoadUiUtilResourceLibraryFrom(EnglishResourceFolder()));
+        ResourceSet::SetCurrentRoot(MainResourceRoot());
+        m_runner.m_nPollPauseMs = 20;
+        m_texts.m_strSuccess = QStringLiteral("Copied");
+        m_texts.m_strFailure = QStringLiteral("Copy failed");
+        m_texts.m_strWindowTitle = QStringLiteral("Copying the project");
+        // What the window shows each time the worker has posted a text.
+        QObject::connect(
+            &m_runner.m_dialog, &kestVaultStatusProgressDialog::statusTextPosted, &m_runner.m_dialog,
+            [this] {
+                auto* label = m_runner.m_dialog.GetDlgItemAs<QLabel>(1003);
+                auto* bar = m_runner.m_dialog.GetDlgItemAs<QProgressBar>(1002);
+                shown.append(label ? label->text() : QStringLiteral("<gone>"));
+                bars.append(bar ? QStringLiteral("%1/%2").arg(bar->value()).arg(bar->maximum()) : QString());
+            },
+            Qt::QueuedConnection);
+    }
+
+    QLabel* statusText() { return m_runner.m_dialog.GetDlgItemAs<QLabel>(1003); }
+    QProgressBar* bar() { return m_runner.m_dialog.GetDlgItemAs<QProgressBar>(1002); }
+    QPushButton* cancel() { return m_runner.m_dialog.GetDlgItemAs<QPushButton>(2); }
+
+    kestVaultStatus m_runner;
+    kestVaultStatusTexts m_texts;
+    QStringList shown;
+    QStringList bars;
+};
+
+TEST_F(VaultStatusTest, PollsUntilTheOperationEndsThenShowsItsOutcome)
+{
+    struct Case
+    {
+        const char* name;
+        QList<TestVaultVaultStatus> sequence;
+        bool serverGone;
+        QStringList shown;
+    } cases[] = {
+        {"running, then done",
+         {{64, "Copying", 1, 4, 0, ""}, {64, "Copying more", 2, 4, 0, ""}, {0, "Done", 4, 4, 0, ""}},
+         false,
+         {"Copying", "Copying more", "Done", "Copied"}},
+        {"already over at the first poll", {{0, "Finished", 0, 0, 0, ""}}, false, {"Finished", "Copied"}},
+        {"ended with an error",
+         {{64, "Copying", 1, 2, 0, ""}, {0, "", 2, 2, TestVaultState::kQueueUnreachable, "queue gone"}},
+         false,
+         {"Copying", "", "Copy failed"}},
+        // An empty record from a poll that never got an answer is no success.
+        {"server unreachable", {}, true, {"", "Copy failed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.State().Documents().SetVaultStatusSequence(c.sequence);
+        if (c.serverGone)
+            m_server.SetFault(Port::Request, TestVaultFault::closeAtOnce());
+        shown.clear();
+        m_texts.m_bCloseWhenDone = true;
+        kestVaultStatus runner;
+        runner.m_nPollPauseMs = 20;
+        QObject::connect(
+            &runner.m_dialog, &kestVaultStatusProgressDialog::statusTextPosted, &runner.m_dialog,
+            [&] { shown.append(runner.m_dialog.GetDlgItemAs<QLabel>(1003)->text()); }, Qt::QueuedConnection);
+        QString title;
+        QObject::connect(&runner.m_dialog, &QWidget::windowTitleChanged, [&](const QString& t) { title = t; });
+        EXPECT_TRUE(runner.Run(&app.m_connection, m_texts));
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(title, m_texts.m_strWindowTitle);
+        EXPECT_EQ(ResourceSet::CurrentRoot(), MainResourceRoot()) << "the resource module is restored";
+        m_server.ClearFault(Port::Request);
+    }
+}
+
+TEST_F(VaultStatusTest, WithoutCloseWhenDoneTheWindowWaitsWithAFullBarAndClose)
+{
+    m_server.State().Documents().SetVaultStatusSequence({{64, "Copying", 1, 4, 0, ""}, {0, "Done", 3, 4, 0, ""}});
+    bool checked = false;
+    QObject::connect(
+        &m_runner.m_dialog, &kestVaultStatusProgressDialog::closeCaptionPosted, &m_runner.m_dialog,
+        [&] {
+            checked = true;
+            EXPECT_TRUE(m_runner.m_dialog.isVisible());
+            EXPECT_EQ(statusText()->text(), QStringLiteral("Copied"));
+            EXPECT_EQ(bar()->value(), 4);
+            EXPECT_EQ(cancel()->text(), ResourceSet::LoadString(UiUtilResourceRoot(), 501));
+            EXPECT_EQ(cancel()->text(), QStringLiteral("Close"));
+            cancel()->click();
+        },
+        Qt::QueuedConnection);
+    m_texts.m_bCloseWhenDone = false;
+    EXPECT_TRUE(m_runner.Run(&app.m_connection, m_texts));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(bars.first(), QStringLiteral("1/4"));
+    EXPECT_FALSE(m_runner.m_dialog.m_startEvent.IsSet());
+}
+
+TEST_F(VaultStatusTest, CancelEndsTheWindowWhileTheServerGoesOn)
+{
+    m_server.State().Documents().SetVaultStatusSequence({{64, "Working", 1, 10, 0, ""}});
+    QObject::connect(
+        &m_runner.m_dialog, &kestVaultStatusProgressDialog::statusTextPosted, &m_runner.m_dialog,
+        [&] {
+            if (shown.size() == 2)
+                cancel()->click();
+        },
+        Qt::QueuedConnection);
+    m_texts.m_bCloseWhenDone = true;
+    EXPECT_TRUE(m_runner.Run(&app.m_connection, m_texts));
+    EXPECT_EQ(shown.mid(0, 2), (QStringList{"Working", "Working"}));
+    EXPECT_FALSE(m_runner.m_dialog.m_startEvent.IsSet());
+    EXPECT_FALSE(shown.contains(QStringLiteral("Copied")));
+}
+
+TEST_F(VaultStatusTest, NoConnectionRunsNothing)
+{
+    EXPECT_FALSE(m_runner.Run(nullptr, m_texts));
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(VaultStatusTest, AWindowThatCannotBeMadeStillEndsRunAndWorker)
+{
+    const QString set = EnglishResourceFolder() + QStringLiteral("/kestUiUtilRes.rcc");
+    ResourceSet::Unregister(set, UiUtilResourceRoot());
+    if (!GetResourceFolder(false).isEmpty() || !ResourceSet::Find("dialogs", "104.ui").isEmpty()) {
+        ASSERT_TRUE(LoadUiUtilResourceLibraryFrom(EnglishResourceFolder()));
+        GTEST_SKIP() << "the program folder has its resource sets";
+    }
+    m_server.State().Documents().SetVaultStatusSequence({{64, "Working", 1, 10, 0, ""}});
+    EXPECT_FALSE(m_runner.Run(&app.m_connection, m_texts));
+    EXPECT_TRUE(shown.isEmpty());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].text.startsWith(QStringLiteral("LoadLibrary failed on: ")));
+    EXPECT_EQ(ResourceSet::CurrentRoot(), MainResourceRoot());
+    ASSERT_TRUE(LoadUiUtilResourceLibraryFrom(EnglishResourceFolder()));
+    ResourceSet::SetCurrentRoot(MainResourceRoot());
+}
+
+TEST_F(AppTest, VaultStatusBarTakesOnlyPositiveMaximaAndPositionsBelowThem)
+{
+    const ResourceModuleScope scope;
+    ASSERT_TRUE(LoadUiUtilResourceLibraryFrom(EnglishResourceFolder()));
+    kestVaultStatusProgressDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_TRUE(dialog.m_startEvent.IsSet());
+    auto* bar = dialog.GetDlgItemAs<QProgressBar>(1002);
+    struct Case
+    {
+        int position, maximum;
+        int value, range;
+    } cases[] = {
+        {5, 10, 5, 10},   // a new maximum sets the range
+        {3, 0, 5, 10},    // maximum 0: range kept, and 3 is not below 0
+        {10, 10, 5, 10},  // at the maximum the bar stays
+        {12, 10, 5, 10},  // above it too
+        {2, 10, 2, 10},
+        {-4, 20, 0, 20},  // kept inside the range
+        {70000, 90000, 70000, 90000},
+    };
+    for (const Case& c : cases) {
+        dialog.SetProgress(c.position, c.maximum);
+        EXPECT_EQ(bar->value(), c.value) << c.position << "/" << c.maximum;
+        EXPECT_EQ(bar->maximum(), c.range) << c.position << "/" << c.maximum;
+    }
+    dialog.SetProgressComplete();
+    EXPECT_EQ(bar->value(), 90000);
+    dialog.DestroyWindow();
+    EXPECT_FALSE(dialog.m_startEvent.IsSet());
+    // What the worker posts after the window is gone finds nothing to change.
+    dialog.PostStatusText(QStringLiteral("late"));
+    dialog.PostEndModalLoop(0);
+    QCoreApplication::processEvents();
+}
