@@ -5,6 +5,7 @@
 #include "app/controls/kestIconStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -20,11 +21,30 @@ constexpr int kSplitNameImage = 54;
 constexpr int kFolderImage = 30;
 constexpr int kOpenFolderImage = 31;
 constexpr int kFixedDriveImage = 44;
+constexpr int kRemovableDriveImage = 45;
 constexpr int kCdRomImage = 46;
 constexpr int kConnectedImage = 20;
 constexpr int kDisconnectedImage = 21;
 // Slots added at once when the free ones are used up.
 constexpr int kGrowth = 55;
+
+// A volume on a disk the kernel marks removable (sticks, card readers); a
+// partition carries no mark of its own, its disk does.
+bool onRemovableDisk(const QByteArray& device)
+{
+    if (!device.startsWith("/dev/"))
+        return false;
+    const QString node =
+        QFileInfo(QStringLiteral("/sys/class/block/") + QString::fromLocal8Bit(device.mid(5))).canonicalFilePath();
+    if (node.isEmpty())
+        return false;
+    for (const QString& folder : {node, QFileInfo(node).path()}) {
+        QFile mark(folder + QStringLiteral("/removable"));
+        if (mark.open(QIODevice::ReadOnly))
+            return mark.read(8).trimmed() == "1";
+    }
+    return false;
+}
 
 // A path that is the root of a mounted volume stands for a drive.
 int driveImage(const QString& path)
@@ -36,6 +56,8 @@ int driveImage(const QString& path)
     const QByteArray type = volume.fileSystemType();
     if (type == "iso9660" || type == "udf")
         return kCdRomImage;
+    if (onRemovableDisk(volume.device()))
+        return kRemovableDriveImage;
     return kFixedDriveImage;
 }
 

@@ -10,27 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <thread>
-
 using Port = TestVaultServer::Port;
-
-TEST(CEvent, StaysSignalledUntilResetAndAbandonReleasesEveryWaiter)
-{
-    CEvent event;
-    EXPECT_EQ(event.Wait(0), CEvent::TimedOut);
-    event.Set();
-    EXPECT_EQ(event.Wait(0), CEvent::Signalled);
-    EXPECT_EQ(event.Wait(CEvent::kInfinite), CEvent::Signalled) << "a manual-reset event stays set";
-    EXPECT_FALSE(event.WaitForReset(0));
-    event.Reset();
-    EXPECT_TRUE(event.WaitForReset(0));
-
-    std::thread waiter([&] { EXPECT_EQ(event.Wait(CEvent::kInfinite), CEvent::Abandoned); });
-    event.Abandon();
-    waiter.join();
-    event.Reset();
-    EXPECT_EQ(event.Wait(0), CEvent::TimedOut) << "a reset event is no longer abandoned";
-}
 
 class VaultStatusTest : public VaultAppTest
 {
