@@ -1,0 +1,258 @@
+#include "app/helpViewerLauncher_c.h"
+
+#include "app/CKestServerAdminApp.h"
+#include "app/LanguageFolder.h"
+#include "app/kestHelpOpener.h"
+#include "app/kestProcessLauncher.h"
+#include "platform/RegistryStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrlQuery>
+#include <QWidget>
+#include <QtEndian>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+const QString kYear = QStringLiteral("2012");
+const QString kViewerName = QStringLiteral("qvHelpViewer");
+
+QString defaultViewerPath()
+{
+    return QStringLiteral("/opt/tavrin/shared/qvHelpViewer/") + kViewerName;
+}
+
+bool readDword(const QString& name, qint32* number)
+{
+    RegValue value;
+    if (RegistryStore::QueryValue(RegHive::CurrentUser, WebHelpKey(), name, &value) != ERROR_SUCCESS ||
+        value.type != REG_DWORD || value.data.size() != 4)
+        return false;
+    *number = qFromLittleEndian<qint32>(value.data.constData());
+    return true;
+}
+
+QString readText(const QString& name)
+{
+    RegValue value;
+    if (RegistryStore::QueryValue(RegHive::CurrentUser, WebHelpKey(), name, &value) != ERROR_SUCCESS ||
+        value.type != REG_SZ)
+        return QString();
+    return value.ToString();
+}
+
+// A text into its record field as UTF-16LE, cut to leave room for the terminator.
+void putText(QByteArray& record, qsizetype offset, qsizetype fieldBytes, const QString& text)
+{
+    const QString fitted = text.left(fieldBytes / 2 - 1);
+    for (qsizetype i = 0; i < fitted.size(); ++i)
+        qToLittleEndian<quint16>(fitted.at(i).unicode(), record.data() + offset + 2 * i);
+}
+
+bool sendAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t sent = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        done += sent;
+    }
+    return true;
+}
+
+} // namespace
+
+QString WebHelpKey()
+{
+    return QStringLiteral("Software\\Tavrin\\%1\\User Interface\\Settings\\WebHelp")
+        .arg(CKestServerAdminApp::VersionName());
+}
+
+helpViewerLauncher_c& GetHelpViewerLauncher()
+{
+    static helpViewerLauncher_c launcher;
+    return launcher;
+}
+
+QString GetHelpBaseName(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    const QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return QString();
+    return name.left(dot).toLower();
+}
+
+int GetUseWebHelp()
+{
+    qint32 use = 1;
+    return readDword(QStringLiteral("Use Web Help"), &use) ? use : 1;
+}
+
+void SetUseWebHelp(int use)
+{
+    if (RegistryStore::CreateKey(RegHive::CurrentUser, WebHelpKey()) == ERROR_SUCCESS)
+        RegistryStore::SetValue(RegHive::CurrentUser, WebHelpKey(), QStringLiteral("Use Web Help"),
+                                RegValue::Dword(quint32(use)));
+}
+
+void RepairUseWebHelp()
+{
+    qint32 use = 0;
+    if (readDword(QStringLiteral("Use Web Help"), &use) && use == -1)
+        SetUseWebHelp(1);
+}
+
+int GetHelpViewerProcessId()
+{
+    qint32 id = -1;
+    return readDword(QStringLiteral("pid"), &id) ? id : -1;
+}
+
+QByteArray helpViewerLauncher_c::BuildRequest(const QString& languageSuffix, const QString& extra,
+                                              const QString& baseName, int context)
+{
+    QByteArray record(kRecordSize, '\0');
+    putText(record, kYearOffset, 64, kYear);
+    putText(record, kLanguageOffset, 256, languageSuffix);
+    putText(record, kExtraOffset, 512, extra);
+    putText(record, kBaseNameOffset, 256, baseName);
+    qToLittleEndian<qint32>(1, record.data() + kOneOffset);
+    qToLittleEndian<qint32>(context, record.data() + kContextOffset);
+    return record;
+}
+
+QString helpViewerLauncher_c::BuildCommandLine(const QString& languageSuffix, int context, const QString& baseName,
+                                               const QString& extra, quint32 mainWindow)
+{
+    return QStringLiteral(" L=%1?V=%2?I=%3?P=%4?C=%5?F=%6?H=%7")
+        .arg(languageSuffix, kYear, QString::number(context), QString::number(1), baseName, extra,
+             QString::number(mainWindow, 16));
+}
+
+QUrl helpViewerLauncher_c::WebHelpUrl(const QString& baseAddress, const QString& languageSuffix, int context,
+                                      const QString& baseName)
+{
+    QUrl url(baseAddress, QUrl::StrictMode);
+    if (baseAddress.isEmpty() || !url.isValid() ||
+        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        return QUrl();
+    // Each field is a query item, encoded: none can change the address itself.
+    QUrlQuery query(url);
+    query.addQueryItem(QStringLiteral("L"), languageSuffix);
+    query.addQueryItem(QStringLiteral("V"), kYear);
+    query.addQueryItem(QStringLiteral("I"), QString::number(context));
+    query.addQueryItem(QStringLiteral("C"), baseName);
+    url.setQuery(query);
+    return url;
+}
+
+QString helpViewerLauncher_c::GetViewerPath()
+{
+    if (m_strViewerPath.isEmpty()) {
+        const QString configured = readText(QStringLiteral("Viewer Path"));
+        m_strViewerPath = configured.isEmpty() ? defaultViewerPath() : configured;
+    }
+    const QFileInfo viewer(m_strViewerPath);
+    if (!viewer.isFile() || !viewer.isExecutable())
+        return QString();
+    return m_strViewerPath;
+}
+
+quint64 helpViewerLauncher_c::FindViewerWindow(qint64 processId)
+{
+    kestProcessLauncher& launcher = GetProcessLauncher();
+    if (processId <= 0 || !launcher.IsRunning(processId))
+        return 0;
+    // A process id the viewer left behind may since belong to another program.
+    const QString expected = m_strViewerPath.isEmpty() ? kViewerName : QFileInfo(m_strViewerPath).fileName();
+    if (launcher.ProcessProgramName(processId).compare(expected, Qt::CaseInsensitive) != 0)
+        return 0;
+    m_viewerWindow = quint64(processId);
+    return m_viewerWindow;
+}
+
+quint32 helpViewerLauncher_c::MainWindowHandle() const
+{
+    const QWidget* window = QApplication::activeWindow();
+    return window ? quint32(window->winId()) : 0;
+}
+
+bool helpViewerLauncher_c::DeliverRequest(qint64 processId, quint32 mainWindow, const QByteArray& record)
+{
+    // The viewer listens on a socket of the user's runtime folder named after
+    // its process; the request travels as kind, window, size, then the record.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QByteArray path = QDir(folder).filePath(QStringLiteral("%1-%2").arg(kViewerName).arg(processId)).toLocal8Bit();
+    sockaddr_un address{};
+    if (folder.isEmpty() || path.size() >= qsizetype(sizeof(address.sun_path)))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    QByteArray message(12, '\0');
+    qToLittleEndian<quint32>(kRecordKind, message.data());
+    qToLittleEndian<quint32>(mainWindow, message.data() + 4);
+    qToLittleEndian<quint32>(quint32(record.size()), message.data() + 8);
+    message += record;
+    const bool sent =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 && sendAll(fd, message);
+    ::close(fd);
+    return sent;
+}
+
+bool helpViewerLauncher_c::Show(unsigned int command, int context, const QString& helpFile, int,
+                                const QString& extra)
+{
+    if (command == HELP_QUIT)
+        return true;
+    if (GetUseWebHelp() <= 0)
+        return false;
+    const QString baseName = GetHelpBaseName(helpFile);
+    if (baseName.isEmpty())
+        return false;
+    try {
+        const int stored = GetHelpViewerProcessId();
+        if (stored > 0)
+            m_nViewerProcessId = stored;
+        const QString language = GetLanguageFolder();
+        const quint32 mainWindow = MainWindowHandle();
+        // A viewer that cannot be reached any more is replaced by a new one.
+        if (m_nViewerProcessId > 0 && FindViewerWindow(m_nViewerProcessId) &&
+            DeliverRequest(m_nViewerProcessId, mainWindow, BuildRequest(language, extra, baseName, context)))
+            return true;
+
+        kestProcessLauncher& launcher = GetProcessLauncher();
+        const QString viewer = GetViewerPath();
+        if (viewer.isEmpty()) {
+            const QUrl url = WebHelpUrl(readText(QStringLiteral("Web Help Address")), language, context, baseName);
+            return url.isValid() && launcher.OpenUrl(url);
+        }
+        const qint64 started =
+            launcher.StartDetached(viewer, {BuildCommandLine(language, context, baseName, extra, mainWindow)});
+        // A viewer that ended at once took nothing.
+        if (started <= 0 || !launcher.IsRunning(started))
+            return false;
+        m_nViewerProcessId = started;
+        m_viewerWindow = 0;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
