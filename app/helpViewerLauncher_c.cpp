@@ -4,21 +4,13 @@
 #include "app/LanguageFolder.h"
 #include "app/kestHelpOpener.h"
 #include "app/kestProcessLauncher.h"
+#include "platform/CopyData.h"
 #include "platform/RegistryStore.h"
 
-#include <QApplication>
-#include <QDir>
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QUrlQuery>
-#include <QWidget>
 #include <QtEndian>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstring>
 
 namespace {
 
@@ -55,20 +47,6 @@ void putText(QByteArray& record, qsizetype offset, qsizetype fieldBytes, const Q
     const QString fitted = text.left(fieldBytes / 2 - 1);
     for (qsizetype i = 0; i < fitted.size(); ++i)
         qToLittleEndian<quint16>(fitted.at(i).unicode(), record.data() + offset + 2 * i);
-}
-
-bool sendAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t sent = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        done += sent;
-    }
-    return true;
 }
 
 } // namespace
@@ -188,33 +166,19 @@ quint64 helpViewerLauncher_c::FindViewerWindow(qint64 processId)
 
 quint32 helpViewerLauncher_c::MainWindowHandle() const
 {
-    const QWidget* window = QApplication::activeWindow();
-    return window ? quint32(window->winId()) : 0;
+    // The viewer answers the window it was named; here that name is the
+    // process id, which finds the program's reply socket.
+    return quint32(QCoreApplication::applicationPid());
 }
 
 bool helpViewerLauncher_c::DeliverRequest(qint64 processId, quint32 mainWindow, const QByteArray& record)
 {
-    // The viewer listens on a socket of the user's runtime folder named after
-    // its process; the request travels as kind, window, size, then the record.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    const QByteArray path = QDir(folder).filePath(QStringLiteral("%1-%2").arg(kViewerName).arg(processId)).toLocal8Bit();
-    sockaddr_un address{};
-    if (folder.isEmpty() || path.size() >= qsizetype(sizeof(address.sun_path)))
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    QByteArray message(12, '\0');
-    qToLittleEndian<quint32>(kRecordKind, message.data());
-    qToLittleEndian<quint32>(mainWindow, message.data() + 4);
-    qToLittleEndian<quint32>(quint32(record.size()), message.data() + 8);
-    message += record;
-    const bool sent =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 && sendAll(fd, message);
-    ::close(fd);
-    return sent;
+    return SendCopyData(CopyDataSocketPath(kViewerName, processId), CopyDataMessage{kRecordKind, mainWindow, record});
+}
+
+QString helpViewerLauncher_c::ReplySocketPath()
+{
+    return CopyDataSocketPath(QStringLiteral("kestBrenlow"), QCoreApplication::applicationPid());
 }
 
 bool helpViewerLauncher_c::Show(unsigned int command, int context, const QString& helpFile, int,

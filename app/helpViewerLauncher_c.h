@@ -3,7 +3,8 @@
 // viewer gets the request record; otherwise the viewer is started with the
 // request on its command line. Without a viewer program, a configured web
 // help address opens in the desktop's browser. The dispatcher falls back to
-// the local help file whenever this answers false.
+// the local help file whenever this answers false. Requests and answers
+// travel as copy-data blocks (platform/CopyData.h).
 //
 // The switches live in the CAD program's WebHelp key of the user hive:
 // "Use Web Help" (DWORD; missing counts as 1), "pid" (DWORD, written by the
@@ -49,6 +50,9 @@ public:
     // The browser's address for a request; empty when no address is configured.
     static QUrl WebHelpUrl(const QString& baseAddress, const QString& languageSuffix, int context,
                            const QString& baseName);
+
+    // Where the viewer's answers to this program arrive.
+    static QString ReplySocketPath();
 
     qint64 m_nViewerProcessId = -1;
     quint64 m_viewerWindow = 0;

@@ -4,7 +4,9 @@
 #include "app/LanguageFolder.h"
 #include "app/helpViewerLauncher_c.h"
 #include "app/kestHelpOpener.h"
+#include "platform/CopyData.h"
 
+#include <QCoreApplication>
 #include <QUrlQuery>
 #include <QtEndian>
 
@@ -246,6 +248,44 @@ TEST_F(HelpViewerLauncherTest, TheApplicationAsksTheViewerFirstAndRepairsTheSwit
     EXPECT_TRUE(fresh.OnCopyData(0x55, reply.left(1104)));
     EXPECT_EQ(fresh.m_bUseWebHelp, 0);
     EXPECT_EQ(launcher.started.size(), 1);
+    ASSERT_EQ(launcher.opened.size(), 1);
+    EXPECT_EQ(launcher.opened[0], QUrl::fromLocalFile(helpFile));
+}
+
+TEST_F(HelpViewerLauncherTest, RequestsAndAnswersTravelAsCopyDataBlocks)
+{
+    const qint64 viewerPid = 900000 + QCoreApplication::applicationPid() % 90000;
+    launcher.running.insert(viewerPid, QStringLiteral("qvHelpViewer"));
+    QList<CopyDataMessage> viewerGot;
+    CopyDataListener viewerSide(helpViewerLauncher_c::kRecordSize,
+                                [&](const CopyDataMessage& message) { viewerGot.append(message); });
+    ASSERT_TRUE(viewerSide.Listen(CopyDataSocketPath(QStringLiteral("qvHelpViewer"), viewerPid)));
+
+    helpViewerLauncher_c real;
+    real.m_nViewerProcessId = viewerPid;
+    ASSERT_TRUE(real.Show(HELP_CONTEXT, 66250, helpFile, 0, QString()));
+    viewerSide.AcceptOne();
+    ASSERT_EQ(viewerGot.size(), 1);
+    EXPECT_EQ(viewerGot[0].kind, 1111u);
+    EXPECT_EQ(viewerGot[0].window, quint32(QCoreApplication::applicationPid()));
+    EXPECT_EQ(viewerGot[0].data, helpViewerLauncher_c::BuildRequest(GetLanguageFolder(), QString(), "morvane", 66250));
+    EXPECT_TRUE(launcher.started.isEmpty());
+
+    // The answer reaches the application's reply socket, the way the start-up listens.
+    CopyDataListener replies(helpViewerLauncher_c::kRecordSize,
+                             [this](const CopyDataMessage& message) { app.OnCopyData(message.window, message.data); });
+    ASSERT_TRUE(replies.Listen(helpViewerLauncher_c::ReplySocketPath()));
+    app.m_strHelpFilePath = helpFile;
+    QByteArray reply = helpViewerLauncher_c::BuildRequest(GetLanguageFolder(), QString(), "morvane", 714);
+    qToLittleEndian<quint32>(0x77, reply.data() + 1096);
+    qToLittleEndian<qint32>(1, reply.data() + 1100);
+    // A block larger than a record is refused unread.
+    ASSERT_TRUE(SendCopyData(helpViewerLauncher_c::ReplySocketPath(), {1111, 0x77, reply + QByteArray(10, 'x')}));
+    replies.AcceptOne();
+    EXPECT_EQ(app.m_bUseWebHelp, 1);
+    ASSERT_TRUE(SendCopyData(helpViewerLauncher_c::ReplySocketPath(), {1111, 0x77, reply}));
+    replies.AcceptOne();
+    EXPECT_EQ(app.m_bUseWebHelp, 0);
     ASSERT_EQ(launcher.opened.size(), 1);
     EXPECT_EQ(launcher.opened[0], QUrl::fromLocalFile(helpFile));
 }
