@@ -3,6 +3,7 @@
 #include "app/controls/kestIconStore.h"
 #include "app/kestHardCodedStringTranslator.h"
 #include "app/kestServerAdminPS.h"
+#include "app/helpViewerLauncher_c.h"
 #include "app/kestHelpOpener.h"
 #include "app/kestLoginDialog.h"
 #include "platform/MessageBox.h"
@@ -48,6 +49,10 @@ CKestServerAdminApp::CKestServerAdminApp()
     m_pHelpOpener = m_pDefaultHelpOpener;
     // The computer's name as the system gives it, cut to 15 characters.
     m_strComputerName = QSysInfo::machineHostName().left(15);
+    RepairUseWebHelp();
+    m_webHelpViewer = [](unsigned int command, int context, const QString& helpFile, int, const QString& extra) {
+        return GetHelpViewerLauncher().Show(command, context, helpFile, 0, extra);
+    };
 }
 
 CKestServerAdminApp::~CKestServerAdminApp()

@@ -5,6 +5,8 @@
 #include "app/PathUtils.h"
 #include "app/ResourceLibrary.h"
 #include "app/ServerReportMail.h"
+#include "app/helpViewerLauncher_c.h"
+#include "platform/CopyData.h"
 #include "app/controls/kestIconStore.h"
 #include "app/kestHardCodedStringTranslator.h"
 #include "app/kestServerAdminPS.h"
@@ -229,6 +231,11 @@ bool CKestServerAdminApp::InitInstance()
     // they are known before it starts rather than after it closed.
     CollectToolboxDataFolders();
     m_bCtrlKeyDragDrop = GetCtrlKeyDragDrop();
+    // The help viewer's answers come in while the sheet runs.
+    CopyDataListener viewerReplies(helpViewerLauncher_c::kRecordSize, [this](const CopyDataMessage& message) {
+        OnCopyData(message.window, message.data);
+    });
+    viewerReplies.Listen(helpViewerLauncher_c::ReplySocketPath());
     sheet.DoModal();
 
     releaseSheetResources();

@@ -1,5 +1,9 @@
 #include "app/ServerReportMail.h"
 
+#include "app/CKestServerAdminApp.h"
+#include "app/CSimpleMapiMailer.h"
+#include "platform/RegistryStore.h"
+
 namespace {
 
 ServerReportSender& installedSender()
@@ -10,9 +14,19 @@ ServerReportSender& installedSender()
 
 } // namespace
 
-QString GetServerReportRecipient()
+QString DefaultServerReportRecipient()
 {
     return QStringLiteral("server-reports@morvane.example");
+}
+
+QString GetServerReportRecipient()
+{
+    RegValue value;
+    if (RegistryStore::QueryValue(RegHive::CurrentUser, CKestServerAdminApp::ProductKey() + QStringLiteral("\\Defaults"),
+                                  QStringLiteral("Server Report Recipient"), &value) == ERROR_SUCCESS &&
+        value.type == REG_SZ && !value.ToString().isEmpty())
+        return value.ToString();
+    return DefaultServerReportRecipient();
 }
 
 QString GetServerReportSubject()
@@ -22,8 +36,15 @@ QString GetServerReportSubject()
 
 bool SendServerReportMail(const QString& recipient, const QString& text)
 {
-    const ServerReportSender& sender = installedSender();
-    return sender ? sender(recipient, text) : false;
+    if (const ServerReportSender& sender = installedSender())
+        return sender(recipient, text);
+    CSimpleMapiMailer mailer;
+    if (mailer.Load() != MAILER_SUCCESS)
+        return false;
+    unsigned long result = MAPI_E_FAILURE;
+    mailer.SendMail(2, recipient, GetServerReportSubject(), text, &result);
+    mailer.Unload();
+    return result == MAPI_SUCCESS_RESULT;
 }
 
 ServerReportSender SetServerReportSender(ServerReportSender sender)

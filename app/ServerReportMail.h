@@ -1,21 +1,24 @@
 #pragma once
-// Forwarding the server's report to the maker by e-mail. No mail is sent
-// yet: the sender that hands the report to the desktop mail client is still
-// to come, so SendServerReportMail only passes the report to a sender that a
-// caller installed and otherwise drops it.
+// Forwarding the server's report to the maker by e-mail: the report text is
+// the note of a message to the maker's address, handed to the desktop's mail
+// client, which shows it before anything is sent.
 
 #include <QString>
 
 #include <functional>
 
-// The maker's address the report goes to.
+// The maker's address the report goes to: the per-user setting
+// "Server Report Recipient" under the product's Defaults key, else the
+// built-in address.
 QString GetServerReportRecipient();
+QString DefaultServerReportRecipient();
 // The subject every report carries.
 QString GetServerReportSubject();
 
-// True when the report was handed on.
+// True when the mail client took the message.
 bool SendServerReportMail(const QString& recipient, const QString& text);
 
 using ServerReportSender = std::function<bool(const QString& recipient, const QString& text)>;
-// Installs the sender and returns the one before (empty: none).
+// Installs a sender in place of the mail client (empty: the mail client
+// again) and returns the one before.
 ServerReportSender SetServerReportSender(ServerReportSender sender);

@@ -1,11 +1,10 @@
 #include "app/kestHelpOpener.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "app/kestProcessLauncher.h"
 #include "platform/DebugOutput.h"
 #include "platform/RegistryStore.h"
 
-#include <QDesktopServices>
-#include <QProcess>
 
 kestHelpCommand kestHelpOpener::CommandFor(const QString& helpFile, int context)
 {
@@ -42,9 +41,10 @@ void kestHelpOpener::WinHelp(const QString& helpFile, unsigned int command, int 
 
 bool kestHelpOpener::Run(const kestHelpCommand& command)
 {
+    kestProcessLauncher& launcher = GetProcessLauncher();
     if (!command.program.isEmpty())
-        return QProcess::startDetached(command.program, command.arguments);
-    if (!QDesktopServices::openUrl(command.url)) {
+        return launcher.StartDetached(command.program, command.arguments) != 0;
+    if (!launcher.OpenUrl(command.url)) {
         OutputDebugString(QStringLiteral("The help file %1 could not be opened").arg(command.url.toString()));
         return false;
     }

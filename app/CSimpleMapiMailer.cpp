@@ -1,0 +1,129 @@
+#include "app/CSimpleMapiMailer.h"
+
+#include "app/kestProcessLauncher.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+CSimpleMapiMailer::CSimpleMapiMailer() = default;
+
+CSimpleMapiMailer::~CSimpleMapiMailer()
+{
+    Unload();
+}
+
+int CSimpleMapiMailer::Load()
+{
+    if (!m_strMailProgram.isEmpty())
+        return MAILER_SUCCESS;
+    const QString program = GetProcessLauncher().FindProgram(QStringLiteral("xdg-email"));
+    if (program.isEmpty())
+        return MAILER_NOT_LOADED;
+    m_strMailProgram = program;
+    return MAILER_SUCCESS;
+}
+
+unsigned long CSimpleMapiMailer::Logon()
+{
+    m_bSession = true;
+    return MAPI_SUCCESS_RESULT;
+}
+
+bool CSimpleMapiMailer::Logoff()
+{
+    m_bSession = false;
+    return true;
+}
+
+bool CSimpleMapiMailer::Unload()
+{
+    if (m_bSession)
+        Logoff();
+    if (m_strMailProgram.isEmpty())
+        return false;
+    m_strMailProgram.clear();
+    return true;
+}
+
+bool CSimpleMapiMailer::IsMailAddress(const QString& address)
+{
+    static const QRegularExpression plain(QStringLiteral(R"(^[A-Za-z0-9!#$%&'*+/=?^_`{|}~.-]+@[A-Za-z0-9.-]+$)"));
+    if (address.startsWith(QLatin1Char('-')) || address.size() > 254)
+        return false;
+    const QRegularExpressionMatch match = plain.match(address);
+    if (!match.hasMatch())
+        return false;
+    const QString domain = address.section(QLatin1Char('@'), 1);
+    return !domain.isEmpty() && !domain.startsWith(QLatin1Char('.')) && !domain.endsWith(QLatin1Char('.')) &&
+           !address.startsWith(QLatin1Char('.')) && !address.contains(QLatin1String(".."));
+}
+
+QString CSimpleMapiMailer::ReportFolder() const
+{
+    if (!m_strReportFolder.isEmpty())
+        return m_strReportFolder;
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/server reports");
+}
+
+kestMailMessage CSimpleMapiMailer::ComposeMessage(const QString& recipient, const QString& subject,
+                                                  const QString& note) const
+{
+    kestMailMessage message{recipient, subject, note, {}};
+    if (note.size() <= kMaxNoteInline)
+        return message;
+    const QString folder = ReportFolder();
+    QDir().mkpath(folder);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd.HH.mm.ss.zzz"));
+    const QString path = QDir(folder).filePath(QStringLiteral("server report %1.txt").arg(stamp));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(note.toUtf8()) < 0 || !file.commit()) {
+        // Without the file, the start of the report still goes in the note.
+        message.note = note.left(kMaxNoteInline);
+        return message;
+    }
+    message.note = QStringLiteral("The report is attached as a text file (%1 characters).").arg(note.size());
+    message.attachments = {path};
+    return message;
+}
+
+QStringList CSimpleMapiMailer::MailArguments(const kestMailMessage& message)
+{
+    QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"), message.subject,
+                          QStringLiteral("--body"), message.note};
+    for (const QString& file : message.attachments)
+        arguments << QStringLiteral("--attach") << file;
+    arguments << message.recipient;
+    return arguments;
+}
+
+int CSimpleMapiMailer::SendMail(int mode, const QString& name, const QString& subject, const QString& note,
+                                unsigned long* mapiResult)
+{
+    unsigned long result = MAPI_SUCCESS_RESULT;
+    const auto report = [&](unsigned long value) {
+        if (mapiResult)
+            *mapiResult = value;
+    };
+    if (mode == 4) {
+        result = Logon();
+        if (result != MAPI_SUCCESS_RESULT) {
+            report(result);
+            return MAILER_LOGON_FAILED;
+        }
+    }
+    if (m_strMailProgram.isEmpty() || !IsMailAddress(name)) {
+        report(MAPI_E_UNKNOWN_RECIPIENT);
+        Logoff();
+        return MAILER_UNRESOLVED;
+    }
+    const kestMailMessage message = ComposeMessage(name, subject, note);
+    const int code = GetProcessLauncher().Run(m_strMailProgram, MailArguments(message), kHandOverWaitMs);
+    // A hand-over still busy has the composer open with the message.
+    result = code == 0 || code == kestProcessLauncher::kStillRunning ? MAPI_SUCCESS_RESULT : MAPI_E_FAILURE;
+    report(result);
+    Logoff();
+    return result == MAPI_SUCCESS_RESULT ? MAILER_SUCCESS : MAILER_SEND_FAILED;
+}

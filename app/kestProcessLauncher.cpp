@@ -1,0 +1,86 @@
+#include "app/kestProcessLauncher.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QObject>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <signal.h>
+
+#include <cerrno>
+
+namespace {
+
+kestProcessLauncher* g_installed = nullptr;
+
+} // namespace
+
+kestProcessLauncher& GetProcessLauncher()
+{
+    static kestProcessLauncher system;
+    return g_installed ? *g_installed : system;
+}
+
+kestProcessLauncher* SetProcessLauncher(kestProcessLauncher* launcher)
+{
+    kestProcessLauncher* before = g_installed;
+    g_installed = launcher;
+    return before;
+}
+
+QString kestProcessLauncher::FindProgram(const QString& name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+qint64 kestProcessLauncher::StartDetached(const QString& program, const QStringList& arguments)
+{
+    qint64 processId = 0;
+    if (!QProcess::startDetached(program, arguments, QString(), &processId))
+        return 0;
+    return processId;
+}
+
+int kestProcessLauncher::Run(const QString& program, const QStringList& arguments, int waitMs)
+{
+    auto* process = new QProcess;
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted()) {
+        delete process;
+        return kNotStarted;
+    }
+    if (!process->waitForFinished(waitMs)) {
+        // Still busy (a mail client showing its window): it goes on, and the
+        // process object goes once it ends.
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return kStillRunning;
+    }
+    const int code = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : kNotStarted;
+    delete process;
+    return code;
+}
+
+bool kestProcessLauncher::OpenUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+bool kestProcessLauncher::IsRunning(qint64 processId)
+{
+    if (processId <= 0)
+        return false;
+    return ::kill(pid_t(processId), 0) == 0 || errno == EPERM;
+}
+
+QString kestProcessLauncher::ProcessProgramName(qint64 processId)
+{
+    if (processId <= 0)
+        return QString();
+    const QFileInfo exe(QStringLiteral("/proc/%1/exe").arg(processId));
+    const QString target = exe.symLinkTarget();
+    return target.isEmpty() ? QString() : QFileInfo(target).fileName();
+}
