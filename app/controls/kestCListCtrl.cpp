@@ -151,7 +151,14 @@ int kestCListCtrl::contentWidth(int column) const
 
 int kestCListCtrl::headerWidth(int column) const
 {
-    return std::max(0, header()->sectionSizeHint(column));
+    const int title = std::max(0, header()->sectionSizeHint(column));
+    if (column != GetColumnCount() - 1)
+        return title;
+    // The last column sized by its header also fills what the others leave free.
+    int others = 0;
+    for (int other = 0; other < column; ++other)
+        others += header()->sectionSize(other);
+    return std::max(title, viewport()->width() - others);
 }
 
 bool kestCListCtrl::IsColumnHidden(int column) const

@@ -86,7 +86,8 @@ public:
     bool DeleteColumn(int column);
     QString GetColumnText(int column) const;
     int GetColumnWidth(int column) const;
-    // A width, or LVSCW_AUTOSIZE (contents) or LVSCW_AUTOSIZE_USEHEADER (header).
+    // A width, or LVSCW_AUTOSIZE (contents) or LVSCW_AUTOSIZE_USEHEADER
+    // (contents and title; the last column also fills the free width).
     bool SetColumnWidth(int column, int width);
     // Display position p holds column order[p].
     QList<int> GetColumnOrderArray() const;

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -132,6 +133,18 @@ TEST_F(ListCtrlTest, DraggingADividerToFourPixelsHidesTheColumnWhichTheMenuThenO
     dragDivider(kSize, -2);
     EXPECT_EQ(list.GetColumnWidth(kSize), 0);
     EXPECT_TRUE(list.IsColumnHidden(kSize));
+
+    // A right click on the header brings the menu up.
+    bool shownByClick = false;
+    list.SetMenuTracker([&](CMenu&, const QPoint&) -> unsigned int {
+        shownByClick = true;
+        return 0;
+    });
+    QWidget* viewport = list.header()->viewport();
+    const QPoint local = viewport->mapFromGlobal(headerPoint(kName));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, local, viewport->mapToGlobal(local));
+    QApplication::sendEvent(viewport, &click);
+    EXPECT_TRUE(shownByClick);
 
     const ShownMenu shown = runMenu(headerPoint(kName), 0);
     EXPECT_EQ(shown.popupTitle, CKestServerAdminApp::LoadString(54));
@@ -265,7 +278,11 @@ TEST_F(ListCtrlTest, AutoSizeTakesTheWiderOfRowsAndTitleWithinBounds)
     const int dateWidth = list.GetColumnWidth(kDate);
     EXPECT_GE(dateWidth, list.fontMetrics().horizontalAdvance(QStringLiteral("a date far wider than its title")));
     EXPECT_GE(list.GetColumnWidth(kSize), list.header()->sectionSizeHint(kSize));
-    EXPECT_GT(list.GetColumnWidth(kUntitled), 0);
+    // The last column fills the free width of the list.
+    int others = 0;
+    for (int column : {kName, kSize, kDate})
+        others += list.GetColumnWidth(column);
+    EXPECT_EQ(list.GetColumnWidth(kUntitled), list.viewport()->width() - others);
 
     list.AutoSizeColumns(0, 50, kDate, kDate);
     EXPECT_EQ(list.GetColumnWidth(kDate), 50);
