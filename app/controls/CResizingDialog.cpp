@@ -153,8 +153,8 @@ void CResizingDialog::OnSize(int type, int width, int height)
             QWidget* control = GetDlgItem(int(anchor & 0xFFFF));
             if (!control || flags == 0)
                 continue;
-            const QPoint origin = control->parentWidget() ? control->parentWidget()->mapTo(this, QPoint(0, 0))
-                                                          : QPoint(0, 0);
+            const QPoint origin =
+                control->parentWidget() ? control->parentWidget()->mapTo(this, QPoint(0, 0)) : QPoint(0, 0);
             const QRect rect(control->mapTo(this, QPoint(0, 0)), control->size());
             update(rect);
             control->setGeometry(anchoredRect(rect, flags, dx, dy, width).translated(-origin));

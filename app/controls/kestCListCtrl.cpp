@@ -26,12 +26,16 @@ constexpr unsigned int kPlaceholderId = 1;
 class ListModel : public QStandardItemModel
 {
 public:
-    explicit ListModel(const bool& colorRows, QObject* parent) : QStandardItemModel(parent), m_colorRows(colorRows) {}
+    explicit ListModel(const bool& colorRows, QObject* parent)
+        : QStandardItemModel(parent), m_colorRows(colorRows)
+    {
+    }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role == Qt::ForegroundRole && m_colorRows && index.isValid()) {
-            const qlonglong mark = QStandardItemModel::data(this->index(index.row(), 0), kItemDataRole).toLongLong();
+            const qlonglong mark =
+                QStandardItemModel::data(this->index(index.row(), 0), kItemDataRole).toLongLong();
             if (mark == 1)
                 return QBrush(kestCListCtrl::MarkedRowColor());
             if (mark == 3)
@@ -75,10 +79,11 @@ kestCListCtrl::kestCListCtrl(QWidget* parent) : QTreeView(parent)
     connect(header, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { ShowHeaderMenu(this->header()->mapToGlobal(pos)); });
     connect(header, &QHeaderView::sectionResized, this, &kestCListCtrl::headerSectionResized);
-    connect(listModel(), &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation, int first, int last) {
-        for (int column = first; column <= last; ++column)
-            updateResizeMode(column);
-    });
+    connect(listModel(), &QAbstractItemModel::headerDataChanged, this,
+            [this](Qt::Orientation, int first, int last) {
+                for (int column = first; column <= last; ++column)
+                    updateResizeMode(column);
+            });
     header->viewport()->installEventFilter(this);
 
     OnCommand(kHideColumnCommand, [this] { OnHideColumn(); });
@@ -163,7 +168,8 @@ int kestCListCtrl::headerWidth(int column) const
 
 bool kestCListCtrl::IsColumnHidden(int column) const
 {
-    return column >= 0 && column < GetColumnCount() && GetColumnWidth(column) == 0 && !GetColumnText(column).isEmpty();
+    return column >= 0 && column < GetColumnCount() && GetColumnWidth(column) == 0 &&
+           !GetColumnText(column).isEmpty();
 }
 
 void kestCListCtrl::HideColumn(int column)
@@ -333,7 +339,8 @@ bool kestCListCtrl::GetCheck(int item) const
 bool kestCListCtrl::SetCheck(int item, bool check)
 {
     const QModelIndex index = cell(item, 0);
-    return index.isValid() && listModel()->setData(index, int(check ? Qt::Checked : Qt::Unchecked), Qt::CheckStateRole);
+    return index.isValid() &&
+           listModel()->setData(index, int(check ? Qt::Checked : Qt::Unchecked), Qt::CheckStateRole);
 }
 
 int kestCListCtrl::FindItemByText(const QString& text) const
@@ -401,7 +408,8 @@ void kestCListCtrl::ShowHeaderMenu(const QPoint& globalPos)
         if (IsColumnHidden(column))
             popup.AppendMenu(MF_STRING, command++, GetColumnText(column));
     if (command == kFirstShowColumnCommand) {
-        popup.AppendMenu(MF_STRING | MF_GRAYED, kPlaceholderId, CKestServerAdminApp::LoadString(kNoHiddenColumnsStringId));
+        popup.AppendMenu(MF_STRING | MF_GRAYED, kPlaceholderId,
+                         CKestServerAdminApp::LoadString(kNoHiddenColumnsStringId));
         menu->EnableMenuItem(kShowAllColumnsCommand, MF_BYCOMMAND | MF_GRAYED);
     }
     if (m_nSettingsId == 0) {
@@ -415,11 +423,13 @@ void kestCListCtrl::ShowHeaderMenu(const QPoint& globalPos)
     QAction* popupItem = shown->insertMenu(shown->actions().value(1), popup.menu());
     popupItem->setText(CKestServerAdminApp::LoadString(kShowColumnStringId));
 
-    const unsigned int chosen =
-        m_menuTracker ? m_menuTracker(*menu, m_menuPoint) : unsigned(menu->TrackPopupMenu(TPM_RETURNCMD, m_menuPoint, nullptr));
+    const unsigned int chosen = m_menuTracker
+                                    ? m_menuTracker(*menu, m_menuPoint)
+                                    : unsigned(menu->TrackPopupMenu(TPM_RETURNCMD, m_menuPoint, nullptr));
 
     // The shared menu is left as it was found for the next list or grid.
-    for (unsigned int id : {kHideColumnCommand, kShowAllColumnsCommand, kSaveLayoutCommand, kRestoreLayoutCommand})
+    for (unsigned int id :
+         {kHideColumnCommand, kShowAllColumnsCommand, kSaveLayoutCommand, kRestoreLayoutCommand})
         menu->EnableMenuItem(id, MF_BYCOMMAND | MF_ENABLED);
     shown->removeAction(popupItem);
     popup.DestroyMenu();
@@ -558,8 +568,8 @@ void kestCListCtrl::headerSectionResized(int column, int, int)
 bool kestCListCtrl::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == header()->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress
-            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             m_bDividerPressed = true;
             m_nTrackedColumn = -1;
         } else if (event->type() == QEvent::MouseButtonRelease && m_bDividerPressed) {
@@ -568,7 +578,8 @@ bool kestCListCtrl::eventFilter(QObject* watched, QEvent* event)
             m_bDividerPressed = false;
             m_nTrackedColumn = -1;
             if (column >= 0)
-                QMetaObject::invokeMethod(this, [this, column] { OnEndTrack(column); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, column] { OnEndTrack(column); }, Qt::QueuedConnection);
         }
     }
     return QTreeView::eventFilter(watched, event);

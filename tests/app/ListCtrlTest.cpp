@@ -104,7 +104,8 @@ protected:
     void dragDivider(int column, int dx)
     {
         QWidget* viewport = list.header()->viewport();
-        const int edge = list.header()->sectionViewportPosition(column) + list.header()->sectionSize(column) - 1;
+        const int edge =
+            list.header()->sectionViewportPosition(column) + list.header()->sectionSize(column) - 1;
         const QPointF from(edge, list.header()->height() / 2);
         const QPointF to(edge + dx, from.y());
         auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
@@ -161,7 +162,8 @@ TEST_F(ListCtrlTest, UntitledHiddenColumnCannotBeSizedByTheUserNorOffered)
     EXPECT_EQ(list.header()->sectionResizeMode(kDate), QHeaderView::Interactive);
     EXPECT_FALSE(list.IsColumnHidden(kUntitled));
     list.HideColumn(kDate);
-    EXPECT_EQ(list.header()->sectionResizeMode(kDate), QHeaderView::Interactive) << "a titled hidden column can be dragged open";
+    EXPECT_EQ(list.header()->sectionResizeMode(kDate), QHeaderView::Interactive)
+        << "a titled hidden column can be dragged open";
 
     const ShownMenu shown = runMenu(headerPoint(kName), 0);
     ASSERT_EQ(shown.popupItems.size(), 1);
@@ -233,7 +235,8 @@ TEST_F(ListCtrlTest, ShorterSavedOrderMovesOnlyItsPositionsAndKeepsHiddenColumns
     // Saved from a list of two columns, with nothing hidden.
     app.SaveGridLayout(QStringLiteral("RestoreProjectDialog"), {2, 9}, 2, {});
     list.LoadColumnLayout();
-    EXPECT_EQ(list.GetColumnOrderArray(), (QList<int>{kDate, kName, kSize, kUntitled})) << "index 9 is skipped";
+    EXPECT_EQ(list.GetColumnOrderArray(), (QList<int>{kDate, kName, kSize, kUntitled}))
+        << "index 9 is skipped";
     EXPECT_TRUE(list.IsColumnHidden(kName)) << "an empty hidden list leaves the widths alone";
 
     // A hidden list shows what it does not name, without regard to case.
@@ -276,7 +279,8 @@ TEST_F(ListCtrlTest, AutoSizeTakesTheWiderOfRowsAndTitleWithinBounds)
     list.SetItemText(0, kDate, QStringLiteral("a date far wider than its title"));
     list.AutoSizeColumns(0, 9999, 0, 99); // a last column past the end means the last
     const int dateWidth = list.GetColumnWidth(kDate);
-    EXPECT_GE(dateWidth, list.fontMetrics().horizontalAdvance(QStringLiteral("a date far wider than its title")));
+    EXPECT_GE(dateWidth,
+              list.fontMetrics().horizontalAdvance(QStringLiteral("a date far wider than its title")));
     EXPECT_GE(list.GetColumnWidth(kSize), list.header()->sectionSizeHint(kSize));
     // The last column fills the free width of the list.
     int others = 0;
@@ -331,7 +335,8 @@ TEST_F(ListCtrlTest, ColouredRowsFollowTheirItemData)
     auto color = [this](int item, int column) {
         return list.model()->index(item, column).data(Qt::ForegroundRole).value<QBrush>().color();
     };
-    EXPECT_FALSE(list.model()->index(0, kName).data(Qt::ForegroundRole).isValid()) << "off after construction";
+    EXPECT_FALSE(list.model()->index(0, kName).data(Qt::ForegroundRole).isValid())
+        << "off after construction";
     list.SetColorRows(true);
     EXPECT_EQ(color(0, kSize), QColor(236, 106, 0));
     EXPECT_EQ(color(1, kName), QColor(144, 144, 144));

@@ -46,15 +46,11 @@ TEST(ResizingDialogTest, AnchoredControlsFollowTheChangeOfSize)
         unsigned int flags;
         QRect after; // from (100, 50, 80, 30), the dialog grown by 60 by 40
     } cases[] = {
-        {1, {160, 50, 80, 30}},
-        {2, {100, 90, 80, 30}},
-        {3, {160, 90, 80, 30}},  // keeps its distances to the right and bottom edges
-        {4, {100, 50, 140, 30}},
-        {5, {100, 50, 140, 30}}, // stretching wins over moving
-        {6, {100, 90, 140, 30}},
-        {8, {100, 50, 80, 70}},
-        {10, {100, 50, 80, 70}},
-        {12, {100, 50, 140, 70}}, // keeps its corner and its distances to the edges
+        {1, {160, 50, 80, 30}},  {2, {100, 90, 80, 30}},
+        {3, {160, 90, 80, 30}},                           // keeps its distances to the right and bottom edges
+        {4, {100, 50, 140, 30}}, {5, {100, 50, 140, 30}}, // stretching wins over moving
+        {6, {100, 90, 140, 30}}, {8, {100, 50, 80, 70}},
+        {10, {100, 50, 80, 70}}, {12, {100, 50, 140, 70}}, // keeps its corner and its distances to the edges
     };
     AnchoredDialog dialog;
     int id = 1000;
@@ -97,7 +93,8 @@ TEST(ResizingDialogTest, SplitAnchorsShareTheGrowthBetweenPanes)
     EXPECT_EQ(dialog.GetDlgItem(2)->geometry(), QRect(255, 10, 235, 200));
     EXPECT_EQ(dialog.GetDlgItem(3)->geometry(), QRect(230, 250, 40, 20));
     EXPECT_EQ(dialog.GetDlgItem(4)->geometry(), QRect(10, 220, 115, 20));
-    EXPECT_EQ(dialog.GetDlgItem(5)->geometry(), QRect(135, 220, 111, 20)) << "four pixels apart from its neighbour";
+    EXPECT_EQ(dialog.GetDlgItem(5)->geometry(), QRect(135, 220, 111, 20))
+        << "four pixels apart from its neighbour";
     // A width below the reference rounds toward zero.
     dialog.sizeTo(401, 300);
     EXPECT_EQ(dialog.GetDlgItem(1)->geometry(), QRect(10, 10, 185, 200));
