@@ -100,22 +100,28 @@ protected:
             EXPECT_TRUE(menu->FindCommand(id)->isEnabled()) << id;
     }
 
-    // Drags the right divider of the column by dx pixels with the mouse.
-    void dragDivider(int column, int dx)
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
     {
         QWidget* viewport = list.header()->viewport();
-        const int edge =
-            list.header()->sectionViewportPosition(column) + list.header()->sectionSize(column) - 1;
-        const QPointF from(edge, list.header()->height() / 2);
-        const QPointF to(edge + dx, from.y());
-        auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-            QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-            QApplication::sendEvent(viewport, &event);
-        };
-        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-        send(QEvent::MouseMove, to, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+
+    // Drags the header with the mouse from x by dx pixels.
+    void drag(int x, int dx)
+    {
+        const QPointF from(x, list.header()->height() / 2);
+        const QPointF to(x + dx, from.y());
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(QEvent::MouseMove, to, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
         QCoreApplication::processEvents();
+    }
+
+    // Drags the right divider of the column by dx pixels.
+    void dragDivider(int column, int dx)
+    {
+        drag(list.header()->sectionViewportPosition(column) + list.header()->sectionSize(column) - 1, dx);
     }
 
     QString layoutKey(const QString& dialog) const
@@ -168,6 +174,22 @@ TEST_F(ListCtrlTest, UntitledHiddenColumnCannotBeSizedByTheUserNorOffered)
     const ShownMenu shown = runMenu(headerPoint(kName), 0);
     ASSERT_EQ(shown.popupItems.size(), 1);
     EXPECT_EQ(shown.popupItems[0].second, QStringLiteral("Date"));
+
+    // Between Name and Size, the divider just inside Size belongs to the
+    // untitled column: neither a drag nor a double-click opens it.
+    list.SetColumnOrder(kUntitled, 1);
+    const int divider = list.GetColumnWidth(kName) + 1;
+    drag(divider, 40);
+    mouse(QEvent::MouseButtonDblClick, QPointF(divider, list.header()->height() / 2), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPointF(divider, list.header()->height() / 2), Qt::NoButton);
+    EXPECT_EQ(list.GetColumnWidth(kUntitled), 0);
+
+    // Opened by its owner it can be sized, and dragged shut it is never offered.
+    list.SetColumnWidth(kUntitled, 30);
+    EXPECT_EQ(list.header()->sectionResizeMode(kUntitled), QHeaderView::Interactive);
+    dragDivider(kUntitled, -27);
+    EXPECT_EQ(list.GetColumnWidth(kUntitled), 0);
+    EXPECT_EQ(list.header()->sectionResizeMode(kUntitled), QHeaderView::Fixed);
 }
 
 TEST_F(ListCtrlTest, MenuOutsideEveryColumnWithNothingHiddenGreysWhatCannotApply)
