@@ -1,0 +1,176 @@
+#include "app/controls/CResizingDialog.h"
+
+#include <QEvent>
+#include <QResizeEvent>
+#include <QSizeGrip>
+
+#include <utility>
+
+CResizingDialog::CResizingDialog(unsigned int templateId, QWidget* parent)
+    : CDialog(templateId, parent), m_bGripShown(templateId != kNoGripTemplateId)
+{
+    setSizeGripEnabled(m_bGripShown);
+    if (QSizeGrip* sizeGrip = grip())
+        sizeGrip->installEventFilter(this);
+}
+
+CResizingDialog::~CResizingDialog() = default;
+
+void CResizingDialog::SetControlAnchor(unsigned int controlId, unsigned int flags)
+{
+    if ((flags & 0xFFFF) == 0)
+        return;
+    m_anchors.append(quint32((flags << 16) | (controlId & 0xFFFF)));
+}
+
+bool CResizingDialog::OnInitDialog()
+{
+    m_pRepaintWindow = nullptr;
+    CDialog::OnInitDialog();
+    return true;
+}
+
+void CResizingDialog::DestroyWindow()
+{
+    // A dialog shown again records its sizes anew.
+    m_nMinWidth = m_nMinHeight = 0;
+    m_nPrevWidth = m_nPrevHeight = 0;
+    setMinimumSize(0, 0);
+    CDialog::DestroyWindow();
+}
+
+QSizeGrip* CResizingDialog::grip() const
+{
+    return m_bGripShown ? findChild<QSizeGrip*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QRect CResizingDialog::GetGripRect() const
+{
+    const QSizeGrip* sizeGrip = grip();
+    return sizeGrip ? sizeGrip->geometry() : QRect();
+}
+
+void CResizingDialog::SetSplitBases(int left20, int left40, int left200, int halfWidth, int quarterWidth)
+{
+    m_nLeft20 = left20;
+    m_nLeft40 = left40;
+    m_nLeft200 = left200;
+    m_nHalfWidth = halfWidth;
+    m_nQuarterWidth = quarterWidth;
+}
+
+void CResizingDialog::onCreated(const QSize& size)
+{
+    m_nMinWidth = size.width();
+    m_nMinHeight = size.height();
+    if (m_nMinWidth != 0)
+        setMinimumSize(m_nMinWidth, m_nMinHeight);
+}
+
+void CResizingDialog::resizeEvent(QResizeEvent* event)
+{
+    CDialog::resizeEvent(event);
+    if (m_nMinWidth == 0)
+        onCreated(event->size());
+    OnSize(isMinimized() ? SIZE_MINIMIZED : SIZE_RESTORED, event->size().width(), event->size().height());
+}
+
+void CResizingDialog::takeSplitBases()
+{
+    // Each base not set by the dialog comes from the first control anchored
+    // with its rule, as it stands at the creation size.
+    for (quint32 anchor : std::as_const(m_anchors)) {
+        const unsigned int flags = anchor >> 16;
+        const QWidget* control = GetDlgItem(int(anchor & 0xFFFF));
+        if (!control)
+            continue;
+        const QRect rect(control->mapTo(this, QPoint(0, 0)), control->size());
+        if ((flags & ANCHOR_HALF_MOVE) && m_nLeft20 == 0)
+            m_nLeft20 = rect.left();
+        if ((flags & ANCHOR_HALF_RIGHT) && m_nLeft40 == 0)
+            m_nLeft40 = rect.left();
+        if ((flags & ANCHOR_QUARTER_RIGHT) && m_nLeft200 == 0)
+            m_nLeft200 = rect.left();
+        if ((flags & (ANCHOR_HALF_LEFT | ANCHOR_HALF_RIGHT)) && m_nHalfWidth == 0)
+            m_nHalfWidth = rect.width();
+        // The right quarter keeps a gap of 4 pixels to its neighbour.
+        if ((flags & ANCHOR_QUARTER_LEFT) && m_nQuarterWidth == 0)
+            m_nQuarterWidth = rect.width();
+        else if ((flags & ANCHOR_QUARTER_RIGHT) && m_nQuarterWidth == 0)
+            m_nQuarterWidth = rect.width() + 4;
+    }
+}
+
+QRect CResizingDialog::anchoredRect(const QRect& rect, unsigned int flags, int dx, int dy, int width) const
+{
+    // Edges as the window system keeps them: right and bottom just outside.
+    int left = rect.left();
+    int top = rect.top();
+    int right = left + rect.width();
+    int bottom = top + rect.height();
+    const int half = (width - m_nMinWidth) / 2;
+    const int quarter = (width - m_nMinWidth) / 4;
+
+    if (flags & ANCHOR_HALF_LEFT) {
+        right = left + half + m_nHalfWidth;
+    } else if (flags & ANCHOR_QUARTER_LEFT) {
+        right = left + quarter + m_nQuarterWidth;
+    } else if (flags & ANCHOR_QUARTER_RIGHT) {
+        left = m_nLeft200 + quarter;
+        right = left + quarter + m_nQuarterWidth - 4;
+    } else if (flags & ANCHOR_HALF_MOVE) {
+        const int controlWidth = right - left;
+        left = half + m_nLeft20;
+        right = left + controlWidth;
+    } else if (flags & ANCHOR_HALF_RIGHT) {
+        left = m_nLeft40 + half;
+        right = left + half + m_nHalfWidth;
+    } else if (flags & ANCHOR_SIZE_X) {
+        right += dx;
+    } else if (flags & ANCHOR_MOVE_X) {
+        left += dx;
+        right += dx;
+    }
+
+    if (flags & ANCHOR_SIZE_Y) {
+        bottom += dy;
+    } else if (flags & ANCHOR_MOVE_Y) {
+        top += dy;
+        bottom += dy;
+    }
+    return QRect(left, top, std::max(0, right - left), std::max(0, bottom - top));
+}
+
+void CResizingDialog::OnSize(int type, int width, int height)
+{
+    if (type == SIZE_MINIMIZED)
+        return;
+    const int dx = width - m_nPrevWidth;
+    const int dy = height - m_nPrevHeight;
+    if (m_nPrevWidth != 0) {
+        for (quint32 anchor : std::as_const(m_anchors)) {
+            const unsigned int flags = anchor >> 16;
+            QWidget* control = GetDlgItem(int(anchor & 0xFFFF));
+            if (!control || flags == 0)
+                continue;
+            const QPoint origin =
+                control->parentWidget() ? control->parentWidget()->mapTo(this, QPoint(0, 0)) : QPoint(0, 0);
+            const QRect rect(control->mapTo(this, QPoint(0, 0)), control->size());
+            update(rect);
+            control->setGeometry(anchoredRect(rect, flags, dx, dy, width).translated(-origin));
+        }
+    } else {
+        takeSplitBases();
+    }
+    m_nPrevWidth = width;
+    m_nPrevHeight = height;
+    if (QSizeGrip* sizeGrip = grip())
+        sizeGrip->update();
+}
+
+bool CResizingDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && watched == grip() && m_pRepaintWindow)
+        m_pRepaintWindow->update();
+    return CDialog::eventFilter(watched, event);
+}
