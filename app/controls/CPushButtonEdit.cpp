@@ -54,13 +54,13 @@ CPushButtonEdit::CPushButtonEdit(CGridWnd* grid, unsigned int controlId) : CGrid
 QRect CPushButtonEdit::ButtonRect(const QRect& cell) const
 {
     const int top = cell.top() + (cell.height() - kButtonHeight) / 2;
-    const int left = m_bRightSide ? cell.right() + 1 - kButtonMargin - kButtonWidth : cell.left() + kButtonMargin;
+    const int left = ButtonAtRight() ? cell.right() + 1 - kButtonMargin - kButtonWidth : cell.left() + kButtonMargin;
     return QRect(left, top, kButtonWidth, kButtonHeight);
 }
 
 QRect CPushButtonEdit::GetCellRect(const QRect& cell, const QModelIndex&) const
 {
-    return m_bRightSide ? cell.adjusted(0, 0, -kButtonRoom, 0) : cell.adjusted(kButtonRoom, 0, 0, 0);
+    return ButtonAtRight() ? cell.adjusted(0, 0, -kButtonRoom, 0) : cell.adjusted(kButtonRoom, 0, 0, 0);
 }
 
 void CPushButtonEdit::Draw(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

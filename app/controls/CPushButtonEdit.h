@@ -43,6 +43,8 @@ public:
     void SetButtonText(const QString& text) { m_strButtonText = text; }
     void SetRightSide(bool right) { m_bRightSide = right; }
     bool IsRightSide() const { return m_bRightSide; }
+    // Whether the button is drawn at the right edge.
+    virtual bool ButtonAtRight() const { return m_bRightSide; }
     // Where the button sits in a cell.
     QRect ButtonRect(const QRect& cell) const;
 
@@ -70,6 +72,7 @@ class CMultiLinePushButtonEdit : public CPushButtonEdit
 public:
     CMultiLinePushButtonEdit(CGridWnd* grid, unsigned int controlId);
 
+    bool ButtonAtRight() const override { return false; }
     bool GetCurrentText(QString& text) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;

@@ -2,6 +2,7 @@
 // type, and where their parts sit in a cell.
 
 #include "AppFixture.h"
+#include "Screenshot.h"
 
 #include "app/controls/CCustCheckBox.h"
 #include "app/controls/CCustDropList.h"
@@ -14,6 +15,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTest>
 
 namespace {
@@ -273,6 +276,100 @@ TEST(DropDownRectTest, ListsDropWhereTheirKindSays)
     CBitmapCustDropList bitmap(&grid, 3, 0, CBS_DROPDOWN);
     EXPECT_EQ(bitmap.DropDownRect(rect, 1), QRect(27, 100, 93, 88));
     EXPECT_EQ(bitmap.GetCellRect(rect, {}), QRect(27, 100, 93, 80));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GridCellControlsTest, ButtonCellsAndMultiLineEditPostTheirIds)
+{
+    auto* button = new CPushButton(&grid, 670);
+    button->m_pNotifyWnd = &dialog;
+    button->m_nClickId = 51;
+    button->SetButtonText("...");
+    grid.RegisterControl(670, button);
+    CGridStyle style;
+    style.look.controlId = 670;
+    grid.SetStyleRange(CGridRange(2, 2), style);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.Model()->IndexOf(2, 2)).center());
+    EXPECT_EQ(dialog.take(), QList<unsigned int>{51});
+
+    auto* lines = new CMultiLinePushButtonEdit(&grid, 671);
+    lines->m_pNotifyWnd = &dialog;
+    lines->m_nModifyId = 52;
+    lines->SetRightSide(true);
+    grid.RegisterControl(671, lines);
+    EXPECT_EQ(lines->ButtonRect(QRect(0, 0, 100, 21)).left(), 2) << "the multi-line button stays at the left";
+    auto* field = qobject_cast<QPlainTextEdit*>(edit(671, "one"));
+    ASSERT_NE(field, nullptr);
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field, "two");
+    EXPECT_EQ(grid.GetCellText(1, 1), "onetwo");
+    leave();
+    EXPECT_EQ(grid.GetValueRowCol(1, 1), "onetwo");
+    EXPECT_EQ(dialog.take(), QList<unsigned int>{52});
+}
+
+TEST_F(GridCellControlsTest, OwnerDrawnListOffersItsItemsAndPostsThePick)
+{
+    auto* list = new COwnerDrawnDropList(&grid, 680);
+    list->AddItem("Released", 0);
+    list->AddItem("Draft", 0);
+    list->m_pNotifyWnd = &dialog;
+    list->m_nSelectId = 61;
+    grid.RegisterControl(680, list);
+    auto* combo = qobject_cast<QComboBox*>(edit(680, "Draft"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_FALSE(combo->isEditable());
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentText(), "Draft");
+    EXPECT_EQ(combo->maxVisibleItems(), COwnerDrawnDropList::kMaxDroppedRows);
+    QTest::keyClick(combo, Qt::Key_Up);
+    EXPECT_EQ(dialog.take(), QList<unsigned int>{61});
+    leave();
+    EXPECT_EQ(grid.GetValueRowCol(1, 1), "Released");
+}
+
+TEST_F(GridCellControlsTest, MouseOverIsKeptPerCell)
+{
+    const QRect cell = grid.visualRect(grid.Model()->IndexOf(2, 2));
+    QTest::mouseMove(grid.viewport(), cell.center());
+    QMouseEvent move(QEvent::MouseMove, QPointF(cell.center()), grid.viewport()->mapToGlobal(QPointF(cell.center())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid.viewport(), &move);
+    EXPECT_EQ(grid.m_nMouseOverRow, 2u);
+    EXPECT_EQ(grid.m_nMouseOverCol, 2u);
+}
+
+TEST_F(GridCellControlsTest, EveryKindDrawsInOneGrid)
+{
+    grid.resize(760, 220);
+    grid.SetColCount(8);
+    grid.SetRowCount(4);
+    auto* drop = new CCustDropList(&grid, 1, CBS_DROPDOWN);
+    auto* drawn = new COwnerDrawnDropList(&grid, 2);
+    drawn->AddItem("Draft", 0);
+    grid.RegisterControl(1, drop);
+    grid.RegisterControl(2, drawn);
+    grid.RegisterControl(3, new CBitmapNumericEdit(&grid, 3, 0));
+    grid.RegisterControl(4, new CBitmapStatic(&grid, 0, 0));
+    grid.RegisterControl(5, new CCustCheckBox(&grid, 5));
+    auto* button = new CPushButton(&grid, 6);
+    button->SetButtonText("Browse");
+    grid.RegisterControl(6, button);
+    grid.RegisterControl(7, new CPushButtonEdit(&grid, 7));
+    const QStringList values{"choice", "Draft", "12.5", "fixed", "1", "", "path", "plain"};
+    for (ROWCOL col = 1; col <= 8; ++col) {
+        grid.SetColumnHeader(col, QStringLiteral("Kind %1").arg(col), true);
+        CGridStyle style;
+        style.value = values[col - 1];
+        style.look.controlId = col == 8 ? 0 : col;
+        style.look.choiceList = "choice\nother";
+        grid.SetStyleRange(CGridRange(1, col, 4, col), style);
+    }
+    grid.DisableRange(CGridRange(4, 1, 4, 8));
+    EXPECT_FALSE(SaveScreenshot(&grid, "grid_cell_controls").isEmpty());
 }
 
 } // namespace
