@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <cstdlib>
+
 // Hands each cell to the control its style names.
 class CGridWnd::Dispatcher : public QStyledItemDelegate
 {
@@ -405,9 +407,10 @@ ROWCOL CGridWnd::columnOfToken(const QString& token) const
 {
     if (token.startsWith(QLatin1Char('_')))
         return columnByHeaderText(token.mid(1));
-    bool ok = false;
-    const qlonglong id = token.trimmed().toLongLong(&ok);
-    if (!ok || id < 1 || id > qlonglong(GetColCount()))
+    // Read as the C library reads an integer: leading digits, 0 for none.
+    const QByteArray digits = token.left(18).toLatin1();
+    const long long id = std::strtoll(digits.constData(), nullptr, 10);
+    if (id < 1 || id > qlonglong(GetColCount()))
         return 0;
     return ColumnIndexById(quintptr(id));
 }

@@ -142,6 +142,7 @@ TEST_F(GridWndTest, RestoreAppliesOrderTokensInTurn)
     };
     const Case cases[] = {
         {"an unknown id still uses up its position", "\t4\t9\t1", {}, {4, 2, 1, 3}, {}},
+        {"a token is read up to its first non-digit", "\t3x\t\t-2\t2", {"4 "}, {3, 1, 4, 2}, {4}},
         {"fewer ids move only the front", "\t3", {"2"}, {3, 1, 2, 4}, {2}},
         {"header texts name columns ignoring case", "\t_type\t_NAME", {"_date"}, {3, 1, 2, 4}, {4}},
         {"an order without its leading tab is ignored", "4\t3\t2\t1", {"1", "x", "7"}, {1, 2, 3, 4}, {1}},
