@@ -96,6 +96,27 @@ CGridWnd::CGridWnd(QWidget* parent)
     verticalHeader()->viewport()->installEventFilter(this);
     viewport()->installEventFilter(this);
     connect(m_pModel, &QAbstractItemModel::modelReset, this, [this] { applyColumnState(); });
+    // The per-column state follows the column count however the table changes it.
+    connect(m_pModel, &QAbstractItemModel::columnsInserted, this, [this] { m_hidden.resize(GetColCount(), false); });
+    connect(m_pModel, &QAbstractItemModel::columnsRemoved, this, [this] { m_hidden.resize(GetColCount(), false); });
+    // A column the user drags to a new place moves in the table itself, so
+    // that a column's index stays its place on screen and its id goes with it.
+    horizontalHeader()->setSectionsMovable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, from, to] {
+                QHeaderView* header = horizontalHeader();
+                if (header->visualIndex(from) == from)
+                    return;
+                {
+                    const QSignalBlocker quiet(header);
+                    header->moveSection(to, from);
+                }
+                MoveCols(ROWCOL(from) + 1, ROWCOL(from) + 1, ROWCOL(to) + 1);
+            },
+            Qt::QueuedConnection);
+    });
 
     OnCommand(ID_HIDE_COLUMN, [this] { OnHideColumn(); });
     OnCommand(ID_SHOW_ALL_COLUMNS, [this] { OnShowAllColumns(); });
@@ -130,7 +151,6 @@ void CGridWnd::SetRowCount(ROWCOL rows)
 void CGridWnd::SetColCount(ROWCOL cols)
 {
     m_pModel->SetColCount(cols);
-    m_hidden.resize(cols, false);
 }
 
 void CGridWnd::SetValueRange(const CGridRange& range, const QString& value)

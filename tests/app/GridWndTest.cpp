@@ -119,6 +119,18 @@ TEST_F(GridWndTest, IdsTravelWithMovedColumns)
     EXPECT_EQ(grid.GetCellItemData(-1, 1), 0u);
 }
 
+TEST_F(GridWndTest, ColumnDraggedByTheUserMovesWithItsId)
+{
+    grid.horizontalHeader()->moveSection(0, 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ids(), (QList<quintptr>{2, 3, 1, 4}));
+    EXPECT_EQ(grid.GetValueRowCol(1, 3), "r1c1");
+    for (int section = 0; section < 4; ++section)
+        EXPECT_EQ(grid.horizontalHeader()->visualIndex(section), section);
+    grid.OnCmdMsg(CGridWnd::ID_SAVE_LAYOUT);
+    EXPECT_EQ(text(layoutKey(), "ColumnOrder"), "\t2\t3\t1\t4");
+}
+
 TEST_F(GridWndTest, SaveWritesTabbedIdsAndUnflaggedHiddenColumns)
 {
     grid.MoveCols(3, 3, 2);
