@@ -1,0 +1,218 @@
+#include "app/controls/CGridModel.h"
+
+#include <algorithm>
+
+CGridModel::CGridModel(QObject* parent) : QAbstractTableModel(parent), m_plain(QSharedPointer<CGridLook>::create())
+{
+}
+
+void CGridModel::SetRowCount(ROWCOL rows)
+{
+    const ROWCOL now = GetRowCount();
+    if (rows > now) {
+        beginInsertRows(QModelIndex(), int(now), int(rows) - 1);
+        m_rows.resize(rows, Row(m_header.size()));
+        endInsertRows();
+    } else if (rows < now) {
+        beginRemoveRows(QModelIndex(), int(rows), int(now) - 1);
+        m_rows.resize(rows);
+        endRemoveRows();
+    }
+}
+
+void CGridModel::SetColCount(ROWCOL cols)
+{
+    const ROWCOL now = GetColCount();
+    if (cols == now)
+        return;
+    if (cols > now)
+        beginInsertColumns(QModelIndex(), int(now), int(cols) - 1);
+    else
+        beginRemoveColumns(QModelIndex(), int(cols), int(now) - 1);
+    m_header.resize(cols);
+    for (Row& row : m_rows)
+        row.resize(cols);
+    if (cols > now)
+        endInsertColumns();
+    else
+        endRemoveColumns();
+}
+
+bool CGridModel::IsValidCell(ROWCOL row, ROWCOL col) const
+{
+    return row <= GetRowCount() && col >= 1 && col <= GetColCount();
+}
+
+CGridModel::Cell* CGridModel::cell(ROWCOL row, ROWCOL col)
+{
+    if (!IsValidCell(row, col))
+        return nullptr;
+    return row == 0 ? &m_header[col - 1] : &m_rows[row - 1][col - 1];
+}
+
+const CGridModel::Cell* CGridModel::cell(ROWCOL row, ROWCOL col) const
+{
+    return const_cast<CGridModel*>(this)->cell(row, col);
+}
+
+CGridStyle CGridModel::GetStyle(ROWCOL row, ROWCOL col) const
+{
+    CGridStyle style;
+    if (const Cell* c = cell(row, col)) {
+        style.value = c->value;
+        style.itemData = c->itemData;
+        style.look = GetLook(row, col);
+    }
+    return style;
+}
+
+QString CGridModel::GetValue(ROWCOL row, ROWCOL col) const
+{
+    const Cell* c = cell(row, col);
+    return c ? c->value : QString();
+}
+
+quintptr CGridModel::GetItemData(ROWCOL row, ROWCOL col) const
+{
+    const Cell* c = cell(row, col);
+    return c ? c->itemData : 0;
+}
+
+const CGridLook& CGridModel::GetLook(ROWCOL row, ROWCOL col) const
+{
+    const Cell* c = cell(row, col);
+    return c && c->look ? *c->look : *m_plain;
+}
+
+void CGridModel::SetStyleRange(const CGridRange& range, const CGridStyle& style)
+{
+    const auto look = QSharedPointer<const CGridLook>::create(style.look);
+    for (ROWCOL row = range.top; row <= range.bottom && row <= GetRowCount(); ++row) {
+        for (ROWCOL col = std::max<ROWCOL>(range.left, 1); col <= range.right && col <= GetColCount(); ++col) {
+            Cell* c = cell(row, col);
+            c->value = style.value;
+            c->itemData = style.itemData;
+            c->look = look;
+        }
+    }
+    cellsChanged(range);
+}
+
+void CGridModel::SetValue(ROWCOL row, ROWCOL col, const QString& value)
+{
+    if (Cell* c = cell(row, col)) {
+        c->value = value;
+        cellsChanged(CGridRange(row, col));
+    }
+}
+
+void CGridModel::cellsChanged(const CGridRange& range)
+{
+    if (range.top == 0)
+        emit headerDataChanged(Qt::Horizontal, int(std::max<ROWCOL>(range.left, 1)) - 1,
+                               int(std::min(range.right, GetColCount())) - 1);
+    const ROWCOL top = std::max<ROWCOL>(range.top, 1);
+    const ROWCOL bottom = std::min(range.bottom, GetRowCount());
+    const ROWCOL left = std::max<ROWCOL>(range.left, 1);
+    const ROWCOL right = std::min(range.right, GetColCount());
+    if (top <= bottom && left <= right)
+        emit dataChanged(IndexOf(top, left), IndexOf(bottom, right));
+}
+
+void CGridModel::MoveCols(ROWCOL from, ROWCOL to, ROWCOL dest)
+{
+    const ROWCOL count = GetColCount();
+    if (from < 1 || to < from || to > count || dest < 1 || dest > count || dest == from)
+        return;
+    const ROWCOL width = to - from + 1;
+    // The block lands at dest counted in the order after its removal.
+    const ROWCOL landing = std::min(dest, count - width + 1);
+    auto move = [&](Row& row) {
+        Row block(std::make_move_iterator(row.begin() + (from - 1)), std::make_move_iterator(row.begin() + to));
+        row.erase(row.begin() + (from - 1), row.begin() + to);
+        row.insert(row.begin() + (landing - 1), std::make_move_iterator(block.begin()),
+                   std::make_move_iterator(block.end()));
+    };
+    // A reset is cheaper for the view than a move of 100,000 rows' worth of
+    // persistent state; the grid puts its column state back afterwards.
+    beginResetModel();
+    move(m_header);
+    for (Row& row : m_rows)
+        move(row);
+    endResetModel();
+}
+
+QModelIndex CGridModel::IndexOf(ROWCOL row, ROWCOL col) const
+{
+    if (row < 1 || col < 1)
+        return QModelIndex();
+    return index(int(row) - 1, int(col) - 1);
+}
+
+int CGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int CGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_header.size());
+}
+
+QVariant CGridModel::data(const QModelIndex& index, int role) const
+{
+    const ROWCOL row = RowOf(index);
+    const ROWCOL col = ColOf(index);
+    if (!index.isValid() || !IsValidCell(row, col))
+        return QVariant();
+    const CGridLook& look = GetLook(row, col);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return GetValue(row, col);
+    case Qt::TextAlignmentRole:
+        return QVariant((look.horizontal | look.vertical).toInt());
+    case Qt::BackgroundRole:
+        return look.interior.isValid() ? QVariant(look.interior) : QVariant();
+    case Qt::ForegroundRole:
+        return look.textColor.isValid() ? QVariant(look.textColor) : QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+bool CGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid())
+        return false;
+    SetValue(RowOf(index), ColOf(index), value.toString());
+    return true;
+}
+
+Qt::ItemFlags CGridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const CGridLook& look = GetLook(RowOf(index), ColOf(index));
+    if (!look.enabled)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!look.readOnly)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+QVariant CGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    if (section < 0 || ROWCOL(section) >= GetColCount())
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return m_header[section].value;
+    if (role == Qt::TextAlignmentRole) {
+        const CGridLook& look = GetLook(0, ROWCOL(section) + 1);
+        return QVariant((look.horizontal | look.vertical).toInt());
+    }
+    return QVariant();
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The cells of a grid window: row 0 holds the column headers, column 0 the
+// row headers, and the data cells run from (1, 1). The table keeps one value
+// and one item-data word per cell; everything else about a cell's look is a
+// style shared by all the cells it was set on, so a grid of 100,000 rows
+// costs little more than its texts.
+//
+// The view sees the data cells only: model row r is grid row r + 1 and model
+// column c is grid column c + 1; the headers come from headerData.
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QSharedPointer>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+using ROWCOL = quint32;
+
+// A block of cells, both corners included.
+struct CGridRange
+{
+    ROWCOL top = 0;
+    ROWCOL left = 0;
+    ROWCOL bottom = 0;
+    ROWCOL right = 0;
+
+    CGridRange() = default;
+    CGridRange(ROWCOL row, ROWCOL col) : top(row), left(col), bottom(row), right(col) {}
+    CGridRange(ROWCOL t, ROWCOL l, ROWCOL b, ROWCOL r) : top(t), left(l), bottom(b), right(r) {}
+};
+
+// What a cell looks like and how it is edited, apart from its value.
+struct CGridLook
+{
+    // The registered cell control that draws and edits the cell; 0 is the
+    // grid's plain edit cell.
+    unsigned int controlId = 0;
+    bool readOnly = false;
+    bool enabled = true;
+    bool wrapText = false;
+    // Entries separated by "\n", for drop-down cells.
+    QString choiceList;
+    Qt::Alignment horizontal = Qt::AlignLeft;
+    Qt::Alignment vertical = Qt::AlignVCenter;
+    // An invalid colour leaves the view's own.
+    QColor interior;
+    QColor textColor;
+    QHash<int, QVariant> userAttributes;
+};
+
+// A whole cell as the grid's callers set and read it.
+struct CGridStyle
+{
+    QString value;
+    quintptr itemData = 0;
+    CGridLook look;
+};
+
+class CGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit CGridModel(QObject* parent = nullptr);
+
+    ROWCOL GetRowCount() const { return ROWCOL(m_rows.size()); }
+    ROWCOL GetColCount() const { return ROWCOL(m_header.size()); }
+    // Both keep the cells that stay; new cells are empty.
+    void SetRowCount(ROWCOL rows);
+    void SetColCount(ROWCOL cols);
+
+    bool IsValidCell(ROWCOL row, ROWCOL col) const;
+    // The cell's style; an empty style outside the grid.
+    CGridStyle GetStyle(ROWCOL row, ROWCOL col) const;
+    QString GetValue(ROWCOL row, ROWCOL col) const;
+    quintptr GetItemData(ROWCOL row, ROWCOL col) const;
+    const CGridLook& GetLook(ROWCOL row, ROWCOL col) const;
+    // Every cell of the range (clipped to the grid) takes the style; the
+    // cells share one copy of its look.
+    void SetStyleRange(const CGridRange& range, const CGridStyle& style);
+    void SetValue(ROWCOL row, ROWCOL col, const QString& value);
+    // Changes the look of each cell of the range through the editor.
+    template <class Edit>
+    void ModifyLook(const CGridRange& range, Edit edit);
+
+    // Moves the columns from..to so that the first of them lands at dest
+    // (indices as before the move); the grid re-applies its own column state.
+    void MoveCols(ROWCOL from, ROWCOL to, ROWCOL dest);
+
+    // Grid coordinates of a model index and back.
+    static ROWCOL RowOf(const QModelIndex& index) { return ROWCOL(index.row() + 1); }
+    static ROWCOL ColOf(const QModelIndex& index) { return ROWCOL(index.column() + 1); }
+    QModelIndex IndexOf(ROWCOL row, ROWCOL col) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct Cell
+    {
+        QString value;
+        quintptr itemData = 0;
+        QSharedPointer<const CGridLook> look;
+    };
+    using Row = std::vector<Cell>;
+
+    Cell* cell(ROWCOL row, ROWCOL col);
+    const Cell* cell(ROWCOL row, ROWCOL col) const;
+    void cellsChanged(const CGridRange& range);
+
+    // Row 0 (the headers), then the data rows; the row headers of column 0
+    // are the row numbers and keep no cells.
+    Row m_header;
+    std::vector<Row> m_rows;
+    QSharedPointer<const CGridLook> m_plain;
+};
+
+template <class Edit>
+void CGridModel::ModifyLook(const CGridRange& range, Edit edit)
+{
+    for (ROWCOL row = range.top; row <= range.bottom && row <= GetRowCount(); ++row) {
+        for (ROWCOL col = std::max<ROWCOL>(range.left, 1); col <= range.right && col <= GetColCount(); ++col) {
+            Cell* c = cell(row, col);
+            auto look = QSharedPointer<CGridLook>::create(c->look ? *c->look : CGridLook());
+            edit(*look);
+            c->look = look;
+        }
+    }
+    cellsChanged(range);
+}

@@ -1,0 +1,718 @@
+#include "app/controls/CGridWnd.h"
+
+#include "app/CKestServerAdminApp.h"
+#include "app/controls/CGridControl.h"
+#include "platform/ui/CMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCollator>
+#include <QDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include <cstdlib>
+
+// Hands each cell to the control its style names.
+class CGridWnd::Dispatcher : public QStyledItemDelegate
+{
+public:
+    Dispatcher(CGridWnd* grid) : QStyledItemDelegate(grid), m_pGrid(grid)
+    {
+        connect(this, &QAbstractItemDelegate::closeEditor, this,
+                [this](QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+                    if (hint != QAbstractItemDelegate::RevertModelCache)
+                        return;
+                    for (CGridControl* control : m_pGrid->allControls())
+                        if (control->ActiveEditor() == editor)
+                            control->OnCanceledEditing();
+                });
+    }
+
+    CGridControl* control(const QModelIndex& index) const
+    {
+        return m_pGrid->GetControl(CGridModel::RowOf(index), CGridModel::ColOf(index));
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        control(index)->paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return control(index)->sizeHint(option, index);
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        return control(index)->createEditor(parent, option, index);
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        control(index)->setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        control(index)->setModelData(editor, model, index);
+    }
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override
+    {
+        control(index)->updateEditorGeometry(editor, option, index);
+    }
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
+    {
+        control(index)->destroyEditor(editor, index);
+    }
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        return static_cast<QAbstractItemDelegate*>(control(index))->editorEvent(event, model, option, index);
+    }
+
+private:
+    CGridWnd* m_pGrid;
+};
+
+CGridWnd::CGridWnd(QWidget* parent)
+    : QTableView(parent), m_pModel(new CGridModel(this)), m_pDispatcher(new Dispatcher(this)),
+      m_pPlainEdit(std::make_unique<CGridEditControl>(this, 0))
+{
+    setModel(m_pModel);
+    setItemDelegate(m_pDispatcher);
+    setMouseTracking(true);
+    setTabKeyNavigation(true);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    // Every row is one line high; a fixed height keeps long grids cheap.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    verticalHeader()->viewport()->installEventFilter(this);
+    viewport()->installEventFilter(this);
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, [this] { applyColumnState(); });
+    // The per-column state follows the column count however the table changes it.
+    connect(m_pModel, &QAbstractItemModel::columnsInserted, this, [this] { m_hidden.resize(GetColCount(), false); });
+    connect(m_pModel, &QAbstractItemModel::columnsRemoved, this, [this] { m_hidden.resize(GetColCount(), false); });
+    // A column the user drags to a new place moves in the table itself, so
+    // that a column's index stays its place on screen and its id goes with it.
+    horizontalHeader()->setSectionsMovable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, from, to] {
+                QHeaderView* header = horizontalHeader();
+                if (header->visualIndex(from) == from)
+                    return;
+                {
+                    const QSignalBlocker quiet(header);
+                    header->moveSection(to, from);
+                }
+                MoveCols(ROWCOL(from) + 1, ROWCOL(from) + 1, ROWCOL(to) + 1);
+            },
+            Qt::QueuedConnection);
+    });
+
+    OnCommand(ID_HIDE_COLUMN, [this] { OnHideColumn(); });
+    OnCommand(ID_SHOW_ALL_COLUMNS, [this] { OnShowAllColumns(); });
+    OnCommand(ID_SAVE_LAYOUT, [this] { SaveColumnLayout(); });
+    OnCommand(ID_RESTORE_LAYOUT, [this] { RestoreColumnLayout(); });
+    OnCommand(ID_DEFAULT_LAYOUT, [this] { OnDefaultColumnLayout(); });
+    OnCommandRange(ID_SHOW_COLUMN_FIRST, ID_SHOW_COLUMN_LAST, [this](unsigned int id) { OnShowColumn(id); });
+}
+
+CGridWnd::~CGridWnd()
+{
+    // Editors go before the controls that made them.
+    setItemDelegate(nullptr);
+    delete m_pDispatcher;
+}
+
+QList<CGridControl*> CGridWnd::allControls() const
+{
+    QList<CGridControl*> controls{m_pPlainEdit.get()};
+    for (const auto& [id, control] : m_controls)
+        controls.append(control.get());
+    return controls;
+}
+
+// --- the table
+
+void CGridWnd::SetRowCount(ROWCOL rows)
+{
+    m_pModel->SetRowCount(rows);
+}
+
+void CGridWnd::SetColCount(ROWCOL cols)
+{
+    m_pModel->SetColCount(cols);
+}
+
+void CGridWnd::SetValueRange(const CGridRange& range, const QString& value)
+{
+    for (ROWCOL row = range.top; row <= range.bottom && row <= GetRowCount(); ++row)
+        for (ROWCOL col = range.left; col <= range.right && col <= GetColCount(); ++col)
+            m_pModel->SetValue(row, col, value);
+}
+
+void CGridWnd::RegisterControl(unsigned int controlId, CGridControl* control)
+{
+    m_controls[controlId].reset(control);
+}
+
+CGridControl* CGridWnd::GetRegisteredControl(unsigned int controlId) const
+{
+    const auto found = m_controls.find(controlId);
+    return found == m_controls.end() ? nullptr : found->second.get();
+}
+
+CGridControl* CGridWnd::GetControl(ROWCOL row, ROWCOL col) const
+{
+    CGridControl* control = GetRegisteredControl(m_pModel->GetLook(row, col).controlId);
+    return control ? control : m_pPlainEdit.get();
+}
+
+bool CGridWnd::SetCurrentCell(ROWCOL row, ROWCOL col)
+{
+    const QModelIndex index = m_pModel->IndexOf(row, col);
+    if (!index.isValid())
+        return false;
+    setCurrentIndex(index);
+    return true;
+}
+
+bool CGridWnd::GetCurrentCell(ROWCOL& row, ROWCOL& col) const
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid())
+        return false;
+    row = CGridModel::RowOf(index);
+    col = CGridModel::ColOf(index);
+    return true;
+}
+
+bool CGridWnd::EditCurrentCell()
+{
+    const QModelIndex index = currentIndex();
+    return index.isValid() && edit(index, QAbstractItemView::AllEditTriggers, nullptr);
+}
+
+bool CGridWnd::HideCols(ROWCOL from, ROWCOL to, bool hide)
+{
+    if (from < 1 || to > GetColCount() || from > to)
+        return false;
+    for (ROWCOL col = from; col <= to; ++col) {
+        m_hidden[col - 1] = hide;
+        setColumnHidden(int(col) - 1, hide);
+    }
+    return true;
+}
+
+bool CGridWnd::IsColHidden(ROWCOL col) const
+{
+    return col >= 1 && col <= GetColCount() && m_hidden[col - 1];
+}
+
+bool CGridWnd::MoveCols(ROWCOL from, ROWCOL to, ROWCOL dest)
+{
+    const ROWCOL count = GetColCount();
+    if (from < 1 || to < from || to > count || dest < 1 || dest > count)
+        return false;
+    if (dest == from)
+        return true;
+    std::vector<int> widths;
+    for (ROWCOL col = 1; col <= count; ++col)
+        widths.push_back(columnWidth(int(col) - 1));
+    ROWCOL currentRow = 0, currentCol = 0;
+    const bool hadCurrent = GetCurrentCell(currentRow, currentCol);
+    // The hidden flags and widths travel with their columns.
+    auto moveState = [&](auto& list) {
+        using Item = typename std::decay_t<decltype(list)>::value_type;
+        std::vector<Item> block(list.begin() + (from - 1), list.begin() + to);
+        list.erase(list.begin() + (from - 1), list.begin() + to);
+        const ROWCOL landing = std::min<ROWCOL>(dest, count - (to - from));
+        list.insert(list.begin() + (landing - 1), block.begin(), block.end());
+    };
+    moveState(m_hidden);
+    moveState(widths);
+    m_pModel->MoveCols(from, to, dest);
+    for (ROWCOL col = 1; col <= count; ++col)
+        setColumnWidth(int(col) - 1, widths[col - 1]);
+    if (hadCurrent && currentRow >= 1)
+        SetCurrentCell(currentRow, currentCol);
+    return true;
+}
+
+void CGridWnd::applyColumnState()
+{
+    for (ROWCOL col = 1; col <= GetColCount(); ++col)
+        setColumnHidden(int(col) - 1, m_hidden[col - 1]);
+}
+
+bool CGridWnd::LockUpdate(bool lock)
+{
+    const bool before = m_bLocked;
+    m_bLocked = lock;
+    viewport()->setUpdatesEnabled(!lock);
+    horizontalHeader()->setUpdatesEnabled(!lock);
+    return before;
+}
+
+void CGridWnd::Redraw()
+{
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+}
+
+template <class Body>
+void CGridWnd::locked(Body body)
+{
+    const bool wasLocked = LockUpdate(true);
+    body();
+    if (!wasLocked) {
+        LockUpdate(false);
+        Redraw();
+    }
+}
+
+bool CGridWnd::HitTest(const QPoint& point, ROWCOL& row, ROWCOL& col) const
+{
+    const QHeaderView* header = horizontalHeader();
+    const QHeaderView* rowHeader = verticalHeader();
+    const QWidget* area = viewport();
+    auto inside = [this](const QWidget* w, const QPoint& p) {
+        return w->isVisible() && QRect(w->mapTo(this, QPoint(0, 0)), w->size()).contains(p);
+    };
+    if (inside(header, point)) {
+        const int section = header->logicalIndexAt(header->mapFrom(this, point));
+        if (section < 0)
+            return false;
+        row = 0;
+        col = ROWCOL(section) + 1;
+        return true;
+    }
+    if (inside(rowHeader, point)) {
+        const int section = rowHeader->logicalIndexAt(rowHeader->mapFrom(this, point));
+        if (section < 0)
+            return false;
+        row = ROWCOL(section) + 1;
+        col = 0;
+        return true;
+    }
+    if (inside(area, point)) {
+        const QModelIndex index = indexAt(area->mapFrom(this, point));
+        if (!index.isValid())
+            return false;
+        row = CGridModel::RowOf(index);
+        col = CGridModel::ColOf(index);
+        return true;
+    }
+    return false;
+}
+
+// --- headers, ids and texts
+
+void CGridWnd::SetColumnHeader(ROWCOL col, const QString& text, bool readOnly)
+{
+    CGridStyle style;
+    style.value = text;
+    style.itemData = col;
+    style.look.horizontal = Qt::AlignLeft;
+    style.look.readOnly = readOnly;
+    m_pModel->SetStyleRange(CGridRange(0, col), style);
+}
+
+void CGridWnd::SetColumnHeaderResource(ROWCOL col, unsigned int stringId, bool readOnly)
+{
+    SetColumnHeader(col, CKestServerAdminApp::LoadString(stringId), readOnly);
+}
+
+void CGridWnd::SetColumnHeaderChoice(ROWCOL col, unsigned int stringId, const QString& choices)
+{
+    CGridStyle style;
+    style.value = CKestServerAdminApp::LoadString(stringId);
+    style.itemData = col;
+    style.look.controlId = kHeaderChoiceControlId;
+    style.look.choiceList = choices;
+    style.look.horizontal = Qt::AlignLeft;
+    m_pModel->SetStyleRange(CGridRange(0, col), style);
+}
+
+quintptr CGridWnd::GetCellItemData(qint64 row, ROWCOL col) const
+{
+    if (row < 0 || row > qint64(GetRowCount()))
+        return 0;
+    return m_pModel->GetItemData(ROWCOL(row), col);
+}
+
+ROWCOL CGridWnd::ColumnIndexById(quintptr id) const
+{
+    for (ROWCOL col = 1; col <= GetColCount(); ++col)
+        if (m_pModel->GetItemData(0, col) == id)
+            return col;
+    return 0;
+}
+
+QString CGridWnd::GetCellText(ROWCOL row, ROWCOL col) const
+{
+    ROWCOL currentRow = 0, currentCol = 0;
+    if (GetCurrentCell(currentRow, currentCol) && currentRow == row && currentCol == col) {
+        QString typed;
+        if (GetControl(row, col)->GetCurrentText(typed))
+            return typed;
+    }
+    return m_pModel->GetValue(row, col);
+}
+
+void CGridWnd::DisableRange(const CGridRange& range)
+{
+    if (range.top >= 9999)
+        return;
+    const QPalette colours = palette();
+    m_pModel->ModifyLook(range, [&](CGridLook& look) {
+        look.enabled = false;
+        look.interior = colours.color(QPalette::Button);
+        look.textColor = colours.color(QPalette::Disabled, QPalette::Text);
+    });
+}
+
+void CGridWnd::EnableRange(const CGridRange& range)
+{
+    if (range.top >= 9999)
+        return;
+    const QColor window = palette().color(QPalette::Base);
+    m_pModel->ModifyLook(range, [&](CGridLook& look) {
+        look.enabled = true;
+        look.interior = window;
+        look.textColor = Qt::black;
+    });
+}
+
+// --- layouts
+
+QString CGridWnd::LayoutKey(int layoutId)
+{
+    switch (layoutId) {
+    case 139:
+        return QStringLiteral("BulkLoadDialog");
+    case 162:
+        return QStringLiteral("CopyProjectDialog");
+    default:
+        return QString();
+    }
+}
+
+bool CGridWnd::isFlagged(ROWCOL col) const
+{
+    const quintptr id = m_pModel->GetItemData(0, col);
+    return m_pNeverOffered && id < m_nNeverOfferedCount && m_pNeverOffered[id];
+}
+
+ROWCOL CGridWnd::columnByHeaderText(const QString& text) const
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    for (ROWCOL col = 1; col <= GetColCount(); ++col)
+        if (collator.compare(m_pModel->GetValue(0, col), text) == 0)
+            return col;
+    return 0;
+}
+
+ROWCOL CGridWnd::columnOfToken(const QString& token) const
+{
+    if (token.startsWith(QLatin1Char('_')))
+        return columnByHeaderText(token.mid(1));
+    // Read as the C library reads an integer: leading digits, 0 for none.
+    const QByteArray digits = token.left(18).toLatin1();
+    const long long id = std::strtoll(digits.constData(), nullptr, 10);
+    if (id < 1 || id > qlonglong(GetColCount()))
+        return 0;
+    return ColumnIndexById(quintptr(id));
+}
+
+void CGridWnd::GetColumnLayout(QString& order, QStringList& hidden) const
+{
+    if (GetColCount() == 0 || m_nLayoutId == 0)
+        return;
+    for (ROWCOL col = 1; col <= GetColCount(); ++col) {
+        const QString id = QString::number(qint64(m_pModel->GetItemData(0, col)));
+        order += QLatin1Char('\t') + id;
+        if (IsColHidden(col) && !isFlagged(col))
+            hidden.append(id);
+    }
+}
+
+void CGridWnd::ApplyColumnLayout(QString order, const QStringList& hidden)
+{
+    if (GetColCount() == 0 || m_nLayoutId == 0)
+        return;
+    // An order not written in this format is ignored as a whole.
+    if (!order.isEmpty()) {
+        if (order.front() == QLatin1Char('\t'))
+            order.remove(0, 1);
+        else
+            order.clear();
+    }
+    ROWCOL position = 1;
+    while (!order.isEmpty()) {
+        position = std::min(position, GetColCount());
+        const qsizetype tab = order.indexOf(QLatin1Char('\t'));
+        const QString token = tab < 0 ? order : order.left(tab);
+        order = tab < 0 ? QString() : order.mid(tab + 1);
+        const ROWCOL col = columnOfToken(token);
+        if (col != 0 && col != position)
+            MoveCols(col, col, position);
+        ++position;
+    }
+    for (const QString& entry : hidden)
+        if (const ROWCOL col = columnOfToken(entry))
+            HideCols(col, col, true);
+}
+
+void CGridWnd::StoreDefaultLayout()
+{
+    QStringList discarded;
+    GetColumnLayout(m_strDefaultOrder, discarded);
+}
+
+void CGridWnd::SaveColumnLayout()
+{
+    const QString key = LayoutKey(m_nLayoutId);
+    if (GetColCount() == 0 || m_nLayoutId == 0 || key.isEmpty() || !KestApp())
+        return;
+    QString order;
+    QStringList hidden;
+    GetColumnLayout(order, hidden);
+    KestApp()->SaveGridLayoutText(key, order, hidden);
+}
+
+void CGridWnd::RestoreColumnLayout()
+{
+    const QString key = LayoutKey(m_nLayoutId);
+    if (GetColCount() == 0 || m_nLayoutId == 0 || key.isEmpty() || !KestApp())
+        return;
+    locked([&] {
+        QString order;
+        QStringList hidden;
+        KestApp()->LoadGridLayoutText(key, order, hidden);
+        ApplyColumnLayout(order, hidden);
+    });
+}
+
+void CGridWnd::ShowAllColumns()
+{
+    for (ROWCOL col = 1; col <= GetColCount(); ++col)
+        if (IsColHidden(col) && !isFlagged(col))
+            HideCols(col, col, false);
+}
+
+void CGridWnd::OnShowAllColumns()
+{
+    locked([this] { ShowAllColumns(); });
+}
+
+void CGridWnd::restoreIdOrder()
+{
+    for (ROWCOL id = GetColCount(); id >= 1; --id) {
+        const ROWCOL col = ColumnIndexById(id);
+        if (col != 0 && col != id)
+            MoveCols(col, col, id);
+    }
+}
+
+void CGridWnd::OnDefaultColumnLayout()
+{
+    locked([this] {
+        ShowAllColumns();
+        if (m_strDefaultOrder.isEmpty())
+            restoreIdOrder();
+        else
+            ApplyColumnLayout(m_strDefaultOrder, QStringList());
+    });
+}
+
+// --- the header menu
+
+QList<ROWCOL> CGridWnd::offeredColumns() const
+{
+    QList<ROWCOL> offered;
+    for (ROWCOL col = 1; col <= GetColCount(); ++col)
+        if (IsColHidden(col) && !isFlagged(col) && !m_pModel->GetValue(0, col).isEmpty())
+            offered.append(col);
+    return offered;
+}
+
+void CGridWnd::ShowColumnMenu(const QPoint& point)
+{
+    m_menuPoint = point;
+    ROWCOL row = 0, col = 0;
+    if (!HitTest(point, row, col) || row != 0 || col > GetColCount() || !KestApp())
+        return;
+    CMenu* menu = KestApp()->HeaderMenu().GetSubMenu(0);
+    if (!menu)
+        return;
+    CMenu popup;
+    popup.CreatePopupMenu();
+    unsigned int next = ID_SHOW_COLUMN_FIRST;
+    for (ROWCOL offered : offeredColumns()) {
+        if (next > ID_SHOW_COLUMN_LAST)
+            break;
+        popup.AppendMenu(MF_STRING, next++, m_pModel->GetValue(0, offered));
+    }
+    if (next == ID_SHOW_COLUMN_FIRST) {
+        popup.AppendMenu(MF_STRING | MF_GRAYED, 1, CKestServerAdminApp::LoadString(53));
+        menu->EnableMenuItem(ID_SHOW_ALL_COLUMNS, MF_BYCOMMAND | MF_GRAYED);
+    }
+    if (m_nLayoutId == 0) {
+        menu->EnableMenuItem(ID_SAVE_LAYOUT, MF_BYCOMMAND | MF_GRAYED);
+        menu->EnableMenuItem(ID_RESTORE_LAYOUT, MF_BYCOMMAND | MF_GRAYED);
+    }
+    QMenu* bar = menu->menu();
+    QAction* before = bar->actions().value(1);
+    QAction* inserted = bar->insertMenu(before, popup.menu());
+    inserted->setText(CKestServerAdminApp::LoadString(624));
+    if (col <= m_nFixedColumnCount)
+        menu->EnableMenuItem(ID_HIDE_COLUMN, MF_BYCOMMAND | MF_GRAYED);
+
+    const QPoint global = mapToGlobal(point);
+    const unsigned int chosen = m_menuTracker ? m_menuTracker(*menu, global)
+                                              : unsigned(menu->TrackPopupMenu(TPM_RETURNCMD, global, nullptr));
+
+    for (unsigned int id : {ID_HIDE_COLUMN, ID_SHOW_ALL_COLUMNS, ID_SAVE_LAYOUT, ID_RESTORE_LAYOUT})
+        menu->EnableMenuItem(id, MF_BYCOMMAND | MF_ENABLED);
+    bar->removeAction(inserted);
+    popup.DestroyMenu();
+    // The choice arrives as a command after the menu has closed.
+    if (chosen != 0)
+        OnCmdMsg(chosen);
+}
+
+void CGridWnd::OnHideColumn()
+{
+    ROWCOL row = 0, col = 0;
+    if (HitTest(m_menuPoint, row, col) && row == 0 && col != 0 && col <= GetColCount())
+        HideCols(col, col, true);
+}
+
+void CGridWnd::OnShowColumn(unsigned int commandId)
+{
+    const QList<ROWCOL> offered = offeredColumns();
+    const qsizetype n = qsizetype(commandId) - ID_SHOW_COLUMN_FIRST;
+    if (n >= 0 && n < offered.size())
+        HideCols(offered[n], offered[n], false);
+}
+
+// --- mouse and keys
+
+bool CGridWnd::OnMouseMoveOver(ROWCOL row, ROWCOL col, Qt::KeyboardModifiers, const QPoint&)
+{
+    m_nMouseOverRow = row;
+    m_nMouseOverCol = col;
+    return false;
+}
+
+bool CGridWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* area = qobject_cast<QWidget*>(watched);
+    if (area && (area == viewport() || area == horizontalHeader()->viewport() ||
+                 area == verticalHeader()->viewport())) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // The right button never moves the current cell.
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+                return true;
+            break;
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) {
+                ShowColumnMenu(area->mapTo(this, mouse->position().toPoint()));
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint point = area->mapTo(this, mouse->position().toPoint());
+            ROWCOL row = 0, col = 0;
+            if (HitTest(point, row, col)) {
+                OnMouseMoveOver(row, col, mouse->modifiers(), point);
+                if (col >= 1 && GetControl(row, col)->MouseMoveOver(row, col))
+                    return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+bool CGridWnd::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && ProcessKeys(key))
+            return true;
+    }
+    return QTableView::event(event);
+}
+
+namespace {
+
+// The next (or previous) control of the dialog that takes the focus by Tab.
+QWidget* nextTabStop(QWidget* dialog, QWidget* from, bool previous, QWidget* grid)
+{
+    QWidget* w = from;
+    while (true) {
+        w = previous ? w->previousInFocusChain() : w->nextInFocusChain();
+        if (!w || w == from)
+            return nullptr;
+        if (w == grid || grid->isAncestorOf(w))
+            continue;
+        if (dialog->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(dialog) &&
+            w->isEnabled() && !w->focusProxy())
+            return w;
+    }
+}
+
+} // namespace
+
+bool CGridWnd::ProcessKeys(QKeyEvent* event)
+{
+    QDialog* dialog = nullptr;
+    for (QWidget* w = parentWidget(); w && !dialog; w = w->parentWidget())
+        dialog = qobject_cast<QDialog*>(w);
+    if (!dialog)
+        return false;
+    const bool shift = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+    if (shift) {
+        QWidget* previous = nextTabStop(dialog, this, true, this);
+        if (!previous)
+            return false;
+        previous->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    // The dialog moves on once the grid has handled the key as well.
+    QPointer<QDialog> target(dialog);
+    QPointer<CGridWnd> grid(this);
+    QMetaObject::invokeMethod(
+        dialog,
+        [target, grid] {
+            QWidget* focus = QApplication::focusWidget();
+            if (!target || !grid || !focus)
+                return;
+            if (QWidget* next = nextTabStop(target, focus, false, grid))
+                next->setFocus(Qt::TabFocusReason);
+        },
+        Qt::QueuedConnection);
+    // Let the table move its current cell as a plain Tab would.
+    keyPressEvent(event);
+    return true;
+}

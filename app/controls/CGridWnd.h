@@ -1,0 +1,168 @@
+#pragma once
+// The base of every grid window: a table whose columns keep an id that
+// travels with them when they move, a header menu with which the user hides
+// and shows columns, and the saving, restoring and resetting of the column
+// layout (order and hidden columns) in the per-user settings. Tab leaves the
+// grid for the dialog's next or previous control.
+//
+// Rows and columns count as in a spreadsheet kit: row 0 is the header row,
+// column 0 the row-header column, data cells start at (1, 1). Each header
+// cell carries its column's id as item data.
+
+#include "app/controls/CGridModel.h"
+#include "platform/ui/CCmdTarget.h"
+
+#include <QStringList>
+#include <QTableView>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class CGridControl;
+class CMenu;
+
+class CGridWnd : public QTableView, public CCmdTarget
+{
+    Q_OBJECT
+public:
+    // Commands of the header menu.
+    enum : unsigned int
+    {
+        ID_HIDE_COLUMN = 40051,
+        ID_SHOW_ALL_COLUMNS = 40053,
+        ID_SAVE_LAYOUT = 40054,
+        ID_DEFAULT_LAYOUT = 40055,
+        ID_RESTORE_LAYOUT = 40056,
+        ID_SHOW_COLUMN_FIRST = 20001,
+        ID_SHOW_COLUMN_LAST = 21000,
+    };
+    // The control id of drop-down header cells.
+    static constexpr unsigned int kHeaderChoiceControlId = 622;
+
+    explicit CGridWnd(QWidget* parent = nullptr);
+    ~CGridWnd() override;
+
+    // --- the table
+    CGridModel* Model() const { return m_pModel; }
+    ROWCOL GetRowCount() const { return m_pModel->GetRowCount(); }
+    ROWCOL GetColCount() const { return m_pModel->GetColCount(); }
+    void SetRowCount(ROWCOL rows);
+    void SetColCount(ROWCOL cols);
+    CGridStyle GetStyle(ROWCOL row, ROWCOL col) const { return m_pModel->GetStyle(row, col); }
+    void SetStyleRange(const CGridRange& range, const CGridStyle& style) { m_pModel->SetStyleRange(range, style); }
+    void SetValueRange(const CGridRange& range, const QString& value);
+    QString GetValueRowCol(ROWCOL row, ROWCOL col) const { return m_pModel->GetValue(row, col); }
+
+    // Takes the control; cells name it by its id.
+    void RegisterControl(unsigned int controlId, CGridControl* control);
+    // The control that draws and edits the cell.
+    CGridControl* GetControl(ROWCOL row, ROWCOL col) const;
+    CGridControl* GetRegisteredControl(unsigned int controlId) const;
+
+    bool SetCurrentCell(ROWCOL row, ROWCOL col);
+    // False when there is no current cell.
+    bool GetCurrentCell(ROWCOL& row, ROWCOL& col) const;
+    // Opens the current cell's editor.
+    bool EditCurrentCell();
+
+    bool HideCols(ROWCOL from, ROWCOL to, bool hide = true);
+    bool IsColHidden(ROWCOL col) const;
+    // Moves the columns from..to so that they start at dest.
+    bool MoveCols(ROWCOL from, ROWCOL to, ROWCOL dest);
+    // Stops or restarts drawing; the state before.
+    bool LockUpdate(bool lock = true);
+    bool IsLockUpdate() const { return m_bLocked; }
+    void Redraw();
+
+    // Row and column under a point of the grid window; false outside the cells.
+    bool HitTest(const QPoint& point, ROWCOL& row, ROWCOL& col) const;
+
+    // --- what the system's grids build on
+    void SetLayoutId(int id) { m_nLayoutId = id; }
+    int GetLayoutId() const { return m_nLayoutId; }
+    void SetColumnHeader(ROWCOL col, const QString& text, bool readOnly);
+    void SetColumnHeaderResource(ROWCOL col, unsigned int stringId, bool readOnly);
+    void SetColumnHeaderChoice(ROWCOL col, unsigned int stringId, const QString& choices);
+    // The cell's item data; 0 outside the grid.
+    quintptr GetCellItemData(qint64 row, ROWCOL col) const;
+    // The column whose header carries the id; 0 when none.
+    ROWCOL ColumnIndexById(quintptr id) const;
+    // What the cell shows; for the cell being edited, what is typed.
+    QString GetCellText(ROWCOL row, ROWCOL col) const;
+    void DisableRange(const CGridRange& range);
+    void EnableRange(const CGridRange& range);
+
+    void LoadColumnLayout() { RestoreColumnLayout(); }
+    void GetColumnLayout(QString& order, QStringList& hidden) const;
+    void ApplyColumnLayout(QString order, const QStringList& hidden);
+    void StoreDefaultLayout();
+    // The settings key of the layout id; empty when it has none.
+    static QString LayoutKey(int layoutId);
+
+    // The header menu and its commands.
+    void ShowColumnMenu(const QPoint& point);
+    void OnHideColumn();
+    void OnShowColumn(unsigned int commandId);
+    void ShowAllColumns();
+    void OnShowAllColumns();
+    void SaveColumnLayout();
+    void RestoreColumnLayout();
+    void OnDefaultColumnLayout();
+
+    // Shows the prepared header menu at a global point and answers the
+    // command chosen, 0 for none. Tests put their own in place of the menu.
+    using MenuTracker = std::function<unsigned int(CMenu& menu, const QPoint& global)>;
+    void SetMenuTracker(MenuTracker tracker) { m_menuTracker = std::move(tracker); }
+
+    // Kept by the mouse-over hook.
+    ROWCOL m_nMouseOverCol = 0;
+    ROWCOL m_nMouseOverRow = 0;
+    // Columns 1 to this number can neither be hidden from the menu nor offered.
+    ROWCOL m_nFixedColumnCount = 0;
+    // Indexed by column id: a true entry is never offered, shown or saved as
+    // hidden. The grid owns it.
+    std::unique_ptr<bool[]> m_pNeverOffered;
+    size_t m_nNeverOfferedCount = 0;
+    // A column order in the saved-layout format, for the reset; empty: id order.
+    QString m_strDefaultOrder;
+    // For a derived grid's own use; never read here.
+    void* m_pDerivedData = nullptr;
+
+protected:
+    // The mouse-over hook: keeps the cell under the mouse; false lets the
+    // grid go on with its own handling.
+    virtual bool OnMouseMoveOver(ROWCOL row, ROWCOL col, Qt::KeyboardModifiers flags, const QPoint& point);
+    // Tab leaves the grid for the dialog's neighbours; true when handled.
+    virtual bool ProcessKeys(QKeyEvent* event);
+
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool isFlagged(ROWCOL col) const;
+    // The column with the header text (compared ignoring case), 0 when none.
+    ROWCOL columnByHeaderText(const QString& text) const;
+    ROWCOL columnOfToken(const QString& token) const;
+    // Hidden, unflagged columns with a header text: what the menu offers.
+    QList<ROWCOL> offeredColumns() const;
+    void restoreIdOrder();
+    void applyColumnState();
+    QList<CGridControl*> allControls() const;
+    // Runs body with drawing locked and redraws afterwards when it was not
+    // locked before.
+    template <class Body>
+    void locked(Body body);
+
+    class Dispatcher;
+    CGridModel* m_pModel;
+    Dispatcher* m_pDispatcher;
+    std::map<unsigned int, std::unique_ptr<CGridControl>> m_controls;
+    std::unique_ptr<CGridControl> m_pPlainEdit;
+    int m_nLayoutId = 0;
+    QPoint m_menuPoint;
+    bool m_bLocked = false;
+    // Per column, moved with it.
+    std::vector<bool> m_hidden;
+    MenuTracker m_menuTracker;
+};

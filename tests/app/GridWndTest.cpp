@@ -1,0 +1,356 @@
+// The grid base window: column ids, the header menu and its commands, the
+// saved layouts and Tab between the dialog's controls.
+
+#include "AppFixture.h"
+
+#include "app/controls/CGridControl.h"
+#include "app/controls/CGridWnd.h"
+#include "platform/ui/CMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// What the header menu showed when it was tracked.
+struct MenuSeen
+{
+    int calls = 0;
+    QStringList offered;
+    QList<bool> offeredEnabled;
+    QString popupTitle;
+    QHash<unsigned int, bool> enabled;
+};
+
+class GridWndTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(app.HeaderMenu().LoadMenu(111));
+        grid.resize(640, 300);
+        grid.SetColCount(4);
+        grid.SetRowCount(3);
+        const QStringList headers{"Name", "Size", "Type", "Date"};
+        for (ROWCOL col = 1; col <= 4; ++col)
+            grid.SetColumnHeader(col, headers[col - 1], true);
+        for (ROWCOL row = 1; row <= 3; ++row)
+            for (ROWCOL col = 1; col <= 4; ++col)
+                grid.SetValueRange(CGridRange(row, col), QStringLiteral("r%1c%2").arg(row).arg(col));
+        grid.SetLayoutId(139);
+        grid.show();
+        grid.SetMenuTracker([this](CMenu& menu, const QPoint&) { return track(menu); });
+    }
+
+    unsigned int track(CMenu& menu)
+    {
+        ++seen.calls;
+        QMenu* bar = menu.menu();
+        const QAction* popup = bar->actions().value(1);
+        seen.popupTitle = popup ? popup->text() : QString();
+        if (popup && popup->menu()) {
+            for (const QAction* item : popup->menu()->actions()) {
+                seen.offered.append(item->text());
+                seen.offeredEnabled.append(item->isEnabled());
+            }
+        }
+        for (unsigned int id : {40051u, 40053u, 40054u, 40055u, 40056u})
+            seen.enabled[id] = menu.FindCommand(id) && menu.FindCommand(id)->isEnabled();
+        return choice;
+    }
+
+    // Ids of the columns in display order.
+    QList<quintptr> ids() const
+    {
+        QList<quintptr> out;
+        for (ROWCOL col = 1; col <= grid.GetColCount(); ++col)
+            out.append(grid.GetCellItemData(0, col));
+        return out;
+    }
+    QPoint headerPoint(ROWCOL col) const
+    {
+        const QHeaderView* header = grid.horizontalHeader();
+        const int x = header->sectionViewportPosition(int(col) - 1) + header->sectionSize(int(col) - 1) / 2;
+        return QPoint(x, header->height() / 2);
+    }
+    void rightClickHeader(ROWCOL col)
+    {
+        QTest::mouseClick(grid.horizontalHeader()->viewport(), Qt::RightButton, {}, headerPoint(col));
+    }
+    QString layoutKey() const { return CKestServerAdminApp::ProductKey() + "\\BulkLoadDialog"; }
+    QStringList savedHidden() const
+    {
+        return RegistryStore::ValueNames(RegHive::CurrentUser, layoutKey() + "\\HiddenColumns");
+    }
+    void flag(std::initializer_list<quintptr> flagged)
+    {
+        grid.m_nNeverOfferedCount = 8;
+        grid.m_pNeverOffered.reset(new bool[8]());
+        for (quintptr id : flagged)
+            grid.m_pNeverOffered[id] = true;
+    }
+
+    CGridWnd grid;
+    MenuSeen seen;
+    unsigned int choice = 0;
+};
+
+TEST_F(GridWndTest, IdsTravelWithMovedColumns)
+{
+    ASSERT_TRUE(grid.MoveCols(3, 3, 2));
+    EXPECT_EQ(ids(), (QList<quintptr>{1, 3, 2, 4}));
+    EXPECT_EQ(grid.ColumnIndexById(2), 3u);
+    EXPECT_EQ(grid.ColumnIndexById(9), 0u);
+    EXPECT_EQ(grid.GetValueRowCol(2, 2), "r2c3");
+    EXPECT_EQ(grid.GetValueRowCol(0, 3), "Size");
+    // Hidden state moves with its column.
+    grid.HideCols(4, 4);
+    grid.MoveCols(4, 4, 1);
+    EXPECT_TRUE(grid.IsColHidden(1));
+    EXPECT_TRUE(grid.isColumnHidden(0));
+    EXPECT_FALSE(grid.IsColHidden(4));
+    EXPECT_EQ(grid.GetCellItemData(-1, 1), 0u);
+}
+
+TEST_F(GridWndTest, ColumnDraggedByTheUserMovesWithItsId)
+{
+    grid.horizontalHeader()->moveSection(0, 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ids(), (QList<quintptr>{2, 3, 1, 4}));
+    EXPECT_EQ(grid.GetValueRowCol(1, 3), "r1c1");
+    for (int section = 0; section < 4; ++section)
+        EXPECT_EQ(grid.horizontalHeader()->visualIndex(section), section);
+    grid.OnCmdMsg(CGridWnd::ID_SAVE_LAYOUT);
+    EXPECT_EQ(text(layoutKey(), "ColumnOrder"), "\t2\t3\t1\t4");
+}
+
+TEST_F(GridWndTest, SaveWritesTabbedIdsAndUnflaggedHiddenColumns)
+{
+    grid.MoveCols(3, 3, 2);
+    grid.HideCols(3, 3); // the column of id 2
+    grid.HideCols(4, 4); // id 4, never offered
+    flag({4});
+    grid.OnCmdMsg(CGridWnd::ID_SAVE_LAYOUT);
+    EXPECT_EQ(text(layoutKey(), "ColumnOrder"), "\t1\t3\t2\t4");
+    EXPECT_EQ(savedHidden(), QStringList{"2"});
+}
+
+TEST_F(GridWndTest, RestoreAppliesOrderTokensInTurn)
+{
+    struct Case
+    {
+        const char* name;
+        QString order;
+        QStringList hidden;
+        QList<quintptr> ids;
+        QList<quintptr> hiddenIds;
+    };
+    const Case cases[] = {
+        {"an unknown id still uses up its position", "\t4\t9\t1", {}, {4, 2, 1, 3}, {}},
+        {"a token is read up to its first non-digit", "\t3x\t\t-2\t2", {"4 "}, {3, 1, 4, 2}, {4}},
+        {"fewer ids move only the front", "\t3", {"2"}, {3, 1, 2, 4}, {2}},
+        {"header texts name columns ignoring case", "\t_type\t_NAME", {"_date"}, {3, 1, 2, 4}, {4}},
+        {"an order without its leading tab is ignored", "4\t3\t2\t1", {"1", "x", "7"}, {1, 2, 3, 4}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGridWnd fresh;
+        fresh.SetColCount(4);
+        for (ROWCOL col = 1; col <= 4; ++col)
+            fresh.SetColumnHeader(col, grid.GetValueRowCol(0, col), true);
+        fresh.SetLayoutId(139);
+        app.SaveGridLayoutText("BulkLoadDialog", c.order, c.hidden);
+        fresh.LoadColumnLayout();
+        QList<quintptr> order, hidden;
+        for (ROWCOL col = 1; col <= 4; ++col) {
+            order.append(fresh.GetCellItemData(0, col));
+            if (fresh.IsColHidden(col))
+                hidden.append(fresh.GetCellItemData(0, col));
+        }
+        EXPECT_EQ(order, c.ids);
+        EXPECT_EQ(hidden, c.hiddenIds);
+    }
+}
+
+TEST_F(GridWndTest, LayoutIdsWithoutKeyOrZeroStoreNothing)
+{
+    for (int id : {0, 253}) {
+        grid.SetLayoutId(id);
+        grid.HideCols(2, 2);
+        grid.OnCmdMsg(CGridWnd::ID_SAVE_LAYOUT);
+        EXPECT_EQ(text(layoutKey(), "ColumnOrder"), "<missing>");
+        EXPECT_EQ(text(CKestServerAdminApp::ProductKey() + "\\CopyProjectDialog", "ColumnOrder"), "<missing>");
+        rightClickHeader(1);
+        EXPECT_EQ(seen.enabled[40054], id != 0) << id;
+        EXPECT_EQ(seen.enabled[40056], id != 0) << id;
+    }
+}
+
+TEST_F(GridWndTest, RightClickOnDataCellShowsNoMenuAndKeepsCurrentCell)
+{
+    grid.SetCurrentCell(1, 1);
+    const QRect cell = grid.visualRect(grid.Model()->IndexOf(2, 3));
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, cell.center());
+    EXPECT_EQ(seen.calls, 0);
+    ROWCOL row = 0, col = 0;
+    ASSERT_TRUE(grid.GetCurrentCell(row, col));
+    EXPECT_EQ(row, 1u);
+    EXPECT_EQ(col, 1u);
+}
+
+TEST_F(GridWndTest, MenuWithoutHiddenColumnsOffersGreyedPlaceholder)
+{
+    rightClickHeader(2);
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.popupTitle, CKestServerAdminApp::LoadString(624));
+    EXPECT_EQ(seen.offered, QStringList{CKestServerAdminApp::LoadString(53)});
+    EXPECT_EQ(seen.offeredEnabled, QList<bool>{false});
+    EXPECT_FALSE(seen.enabled[40053]);
+    EXPECT_TRUE(seen.enabled[40051]);
+    // The shared menu is left as it was found.
+    CMenu* menu = app.HeaderMenu().GetSubMenu(0);
+    EXPECT_EQ(menu->GetMenuItemCount(), 6);
+    EXPECT_TRUE(menu->FindCommand(40053)->isEnabled());
+}
+
+TEST_F(GridWndTest, MenuListsOnlyOfferableHiddenColumnsAndShowsTheChosenOne)
+{
+    grid.SetColCount(5);
+    grid.SetColumnHeader(5, "Extra", true);
+    grid.SetColumnHeader(2, QString(), true);
+    grid.HideCols(2, 5);
+    flag({3});
+    choice = 20002;
+    rightClickHeader(1);
+    // Empty header text and the flagged column are left out; numbering stays dense.
+    EXPECT_EQ(seen.offered, (QStringList{"Date", "Extra"}));
+    EXPECT_TRUE(seen.enabled[40053]);
+    EXPECT_FALSE(grid.IsColHidden(5)) << "20002 was the second offered column";
+    EXPECT_TRUE(grid.IsColHidden(4));
+    EXPECT_TRUE(grid.IsColHidden(2));
+}
+
+TEST_F(GridWndTest, HideCommandIsGreyedForFixedColumnsAndHidesTheClickedOne)
+{
+    grid.m_nFixedColumnCount = 2;
+    rightClickHeader(2);
+    EXPECT_FALSE(seen.enabled[40051]);
+    choice = CGridWnd::ID_HIDE_COLUMN;
+    rightClickHeader(3);
+    EXPECT_TRUE(seen.enabled[40051]);
+    EXPECT_TRUE(grid.IsColHidden(3));
+    EXPECT_FALSE(grid.IsColHidden(2));
+}
+
+TEST_F(GridWndTest, ShowAllAndResetShowEveryUnflaggedColumn)
+{
+    grid.SetColumnHeader(2, QString(), true);
+    flag({3});
+    grid.MoveCols(4, 4, 1);
+    grid.HideCols(1, 4);
+    grid.OnCmdMsg(CGridWnd::ID_SHOW_ALL_COLUMNS);
+    EXPECT_FALSE(grid.IsColHidden(1));
+    EXPECT_FALSE(grid.IsColHidden(grid.ColumnIndexById(2))) << "an empty header is still shown";
+    EXPECT_TRUE(grid.IsColHidden(grid.ColumnIndexById(3)));
+
+    grid.HideCols(1, 4);
+    grid.OnCmdMsg(CGridWnd::ID_DEFAULT_LAYOUT);
+    EXPECT_EQ(ids(), (QList<quintptr>{1, 2, 3, 4}));
+    EXPECT_EQ(grid.IsColHidden(3), true);
+    EXPECT_EQ(grid.IsColHidden(4), false);
+    EXPECT_EQ(text(layoutKey(), "ColumnOrder"), "<missing>");
+
+    grid.m_strDefaultOrder = "\t2\t1";
+    grid.OnCmdMsg(CGridWnd::ID_DEFAULT_LAYOUT);
+    EXPECT_EQ(ids(), (QList<quintptr>{2, 1, 3, 4}));
+}
+
+TEST_F(GridWndTest, StoredDefaultLayoutIsTheCurrentOrder)
+{
+    grid.MoveCols(2, 2, 4);
+    grid.StoreDefaultLayout();
+    EXPECT_EQ(grid.m_strDefaultOrder, "\t1\t3\t4\t2");
+    grid.OnCmdMsg(CGridWnd::ID_DEFAULT_LAYOUT);
+    EXPECT_EQ(ids(), (QList<quintptr>{1, 3, 4, 2}));
+}
+
+TEST_F(GridWndTest, CellTextOfTheEditedCellIsWhatIsTyped)
+{
+    CGridStyle editable;
+    editable.value = "old";
+    grid.SetStyleRange(CGridRange(2, 2), editable);
+    grid.setFocus();
+    grid.SetCurrentCell(2, 2);
+    ASSERT_TRUE(grid.EditCurrentCell());
+    auto* edit = qobject_cast<QLineEdit*>(grid.GetControl(2, 2)->ActiveEditor());
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, "new");
+    EXPECT_EQ(grid.GetCellText(2, 2), "new");
+    EXPECT_EQ(grid.GetValueRowCol(2, 2), "old");
+    EXPECT_EQ(grid.GetCellText(1, 1), "r1c1");
+}
+
+TEST_F(GridWndTest, HeaderCellsCarryTextIdAndChoice)
+{
+    grid.SetColumnHeaderResource(3, 624, false);
+    grid.SetColumnHeaderChoice(4, 53, "a\nb");
+    EXPECT_EQ(grid.GetValueRowCol(0, 3), CKestServerAdminApp::LoadString(624));
+    EXPECT_EQ(grid.GetCellItemData(0, 4), 4u);
+    const CGridStyle choice = grid.GetStyle(0, 4);
+    EXPECT_EQ(choice.look.controlId, CGridWnd::kHeaderChoiceControlId);
+    EXPECT_EQ(choice.look.choiceList, "a\nb");
+    EXPECT_FALSE(choice.look.readOnly);
+}
+
+TEST_F(GridWndTest, DisableAndEnableRangeSkipRowsFrom9999)
+{
+    grid.DisableRange(CGridRange(1, 1, 2, 2));
+    EXPECT_FALSE(grid.GetStyle(2, 2).look.enabled);
+    EXPECT_FALSE(grid.Model()->flags(grid.Model()->IndexOf(1, 1)) & Qt::ItemIsEnabled);
+    EXPECT_EQ(grid.GetValueRowCol(1, 1), "r1c1");
+    grid.EnableRange(CGridRange(9999, 1, 9999, 2));
+    EXPECT_FALSE(grid.GetStyle(2, 2).look.enabled);
+    grid.EnableRange(CGridRange(1, 1, 2, 2));
+    EXPECT_TRUE(grid.GetStyle(2, 2).look.enabled);
+    EXPECT_EQ(grid.GetStyle(2, 2).look.textColor, QColor(Qt::black));
+}
+
+TEST(GridTabTest, TabLeavesTheGridForTheDialogsNeighbours)
+{
+    QDialog dialog;
+    auto* before = new QLineEdit(&dialog);
+    auto* grid = new CGridWnd(&dialog);
+    auto* after = new QLineEdit(&dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(before);
+    layout->addWidget(grid);
+    layout->addWidget(after);
+    grid->SetColCount(3);
+    grid->SetRowCount(2);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    grid->setFocus();
+    grid->SetCurrentCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(before->hasFocus());
+
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    ROWCOL row = 0, col = 0;
+    ASSERT_TRUE(grid->GetCurrentCell(row, col));
+    EXPECT_EQ(col, 2u) << "the grid handles the Tab as well";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(after->hasFocus());
+}
+
+} // namespace
