@@ -12,20 +12,20 @@
 
 namespace {
 
-kestProcessLauncher* g_installed = nullptr;
+kestProcessLauncher* g_installedLauncher = nullptr;
 
 } // namespace
 
 kestProcessLauncher& GetProcessLauncher()
 {
     static kestProcessLauncher system;
-    return g_installed ? *g_installed : system;
+    return g_installedLauncher ? *g_installedLauncher : system;
 }
 
 kestProcessLauncher* SetProcessLauncher(kestProcessLauncher* launcher)
 {
-    kestProcessLauncher* before = g_installed;
-    g_installed = launcher;
+    kestProcessLauncher* before = g_installedLauncher;
+    g_installedLauncher = launcher;
     return before;
 }
 

@@ -1,4 +1,5 @@
 #include "model/kestStatusRule.h"
+#include "protocol/kestReplyCodes.h"
 
 #include "model/kestStringTokenReader.h"
 #include "protocol/XMLStore.h"
@@ -8,7 +9,6 @@
 namespace {
 
 constexpr int kBadRuleText = 83;
-constexpr int kInvalidRequest = 13;
 const QChar kListSeparator(0x000B);
 
 QString flagDigit(bool flag)
@@ -160,7 +160,7 @@ kestStatusRule* kestStatusRuleMoveToProject::Clone() const
 kestError kestStatusRuleMoveToProject::ParseRuleText(QString text)
 {
     if (text.isEmpty())
-        return kestError(kInvalidRequest,
+        return kestError(kestReplyCodes::kInvalidRequest,
                          QStringLiteral("kestStatusRuleMoveToProject() -- Empty project not supported."));
     m_project = text;
     return kestError();
@@ -312,7 +312,7 @@ QString kestStatusRuleAccessControl::GetRuleText() const
 kestError kestStatusRuleAccessControl::ParseRuleText(QString text)
 {
     if (text.size() <= 3)
-        return kestError(kInvalidRequest);
+        return kestError(kestReplyCodes::kInvalidRequest);
     const QString rest = text.mid(4);
     kestStringTokenReader reader(rest, kListSeparator);
     // A token asked for when none is left reads as an empty text.
@@ -327,7 +327,7 @@ kestError kestStatusRuleAccessControl::ParseRuleText(QString text)
     // empty), but not past the text itself: an absurd count would otherwise
     // size a list of thousands of millions of entries.
     if (readCount > rest.size() || writeCount > rest.size())
-        return kestError(kInvalidRequest);
+        return kestError(kestReplyCodes::kInvalidRequest);
 
     auto fill = [&next](int count) {
         QStringList names;

@@ -1,4 +1,5 @@
 #include "model/kestStatusSet.h"
+#include "protocol/kestReplyCodes.h"
 
 #include "model/kestStreamHelpers.h"
 #include "model/kestStringSet.h"
@@ -6,7 +7,6 @@
 
 namespace {
 
-constexpr int kInvalidRequest = 13;
 // Three string heads and the flag.
 constexpr qint64 kMinEntryBytes = 3 * kestStreamLimits::kMinStringBytes + kestStreamLimits::kMinIntBytes;
 
@@ -78,11 +78,11 @@ kestError kestStatusSet::Validate() const
     int index = 0;
     for (const auto& entry : m_entries) {
         if (!entry)
-            return kestError(kInvalidRequest,
+            return kestError(kestReplyCodes::kInvalidRequest,
                              QStringLiteral("kestStringSetItem iter: %1 is NULL.").arg(index));
         const QString doc = entry->GetDoc();
         if (seen.Contains(doc))
-            return kestError(kInvalidRequest, QStringLiteral("Duplicated document input: %1.").arg(doc));
+            return kestError(kestReplyCodes::kInvalidRequest, QStringLiteral("Duplicated document input: %1.").arg(doc));
         seen.Add(doc, 1);
         ++index;
     }

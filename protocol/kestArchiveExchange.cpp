@@ -1,4 +1,5 @@
 #include "protocol/kestArchiveExchange.h"
+#include "protocol/kestReplyCodes.h"
 
 #include "platform/CException.h"
 #include "platform/CObject.h"
@@ -16,7 +17,6 @@ namespace {
 
 // A request that the restricted mode refuses opens no socket and reports
 // this, as a refused positional request does.
-constexpr int kCodeRefused = 13;
 // What one piece of a long answer may take before more has arrived.
 constexpr qint64 kReadPiece = 64 * 1024;
 
@@ -77,7 +77,7 @@ bool kestArchiveExchange::Run(kestConnection& connection, int& code) const
     bool connected = false;
     int result = 0;
     const int failure = kestConnection::RunGuarded([&] {
-        kestError error(kCodeRefused);
+        kestError error(kestReplyCodes::kInvalidRequest);
         if (!connection.Connect(m_requestCode, socket, error)) {
             result = error.GetErrorCode();
             return;

@@ -4,6 +4,7 @@
 // runs the exchange they share.
 
 #include "protocol/kestConnection.h"
+#include "protocol/kestReplyCodes.h"
 
 #include "model/kestDocumentSummary.h"
 #include "model/kestFileData.h"
@@ -16,7 +17,6 @@ using namespace kestArchiveValues;
 
 namespace {
 
-constexpr int kCodeNoArguments = 1;
 // A preview is a picture of a few hundred pixels a side; a stated size far
 // beyond any such picture is a broken answer, not something to make room for.
 constexpr qint64 kMaxPreviewBytes = 64 * 1024 * 1024;
@@ -104,7 +104,7 @@ bool kestConnection::GetDocumentSummaries(const QStringList& names, const QStrin
 {
     summaries.clear();
     return kestArchiveExchange(39)
-        .RefuseUnless(!names.isEmpty(), kCodeNoArguments)
+        .RefuseUnless(!names.isEmpty(), kestReplyCodes::kNoArguments)
         .Sends([&](CArchive& ar) { ar << List{names} << List{second}; })
         .ReadsOnSuccess([&](CArchive& ar) { ReadRecords(ar, names.size(), summaries); })
         .Succeeds(*this, code);
@@ -114,7 +114,7 @@ bool kestConnection::GetDocumentModifiedTimes(bool flag, const QStringList& name
                                               int& code)
 {
     return kestArchiveExchange(53)
-        .RefuseUnless(!names.isEmpty(), kCodeNoArguments)
+        .RefuseUnless(!names.isEmpty(), kestReplyCodes::kNoArguments)
         .Sends([&](CArchive& ar) { ar << Int{flag ? 1 : 0} << List{names}; })
         .ReadsOnSuccess([&](CArchive& ar) { ReadRawTimes(ar, names.size(), times); })
         .Succeeds(*this, code);
@@ -143,7 +143,7 @@ bool kestConnection::GetPreviewInfoAlt(const QString& document, const QString& r
                              ar >> size;
                              if (size < 1) {
                                  kind = kestPreviewKind::none;
-                                 result = kCodeNoArguments;
+                                 result = kestReplyCodes::kNoArguments;
                                  return;
                              }
                              data = ReadBytes(ar, size, kMaxPreviewBytes);

@@ -4,6 +4,7 @@
 // kestArchiveExchange. Records are the caller's.
 
 #include "protocol/kestConnection.h"
+#include "protocol/kestReplyCodes.h"
 
 #include "model/kestFileData.h"
 #include "platform/CTime.h"
@@ -15,10 +16,6 @@ using namespace kestArchiveValues;
 
 namespace {
 
-constexpr int kCodeNoArguments = 1;
-constexpr int kCodeRefused = 13;
-// A list whose values did not all arrive.
-constexpr int kCodeShortValues = 44;
 
 int valueOr(bool ran, int code, int value)
 {
@@ -88,7 +85,7 @@ bool kestConnection::Request24(const QString& text, const QString& project, bool
             // what the peer sent; the values still may not.
             QByteArray bytes(list.size() * 4, '\0');
             if (ar.Read(bytes.data(), quint32(bytes.size())) != quint32(bytes.size())) {
-                result = kCodeShortValues;
+                result = kestReplyCodes::kShortValues;
                 return;
             }
             QList<qint64> read(list.size());
@@ -189,7 +186,7 @@ bool kestConnection::Request38(const QStringList& list, QStringList& first, QStr
     first.clear();
     second.clear();
     return kestArchiveExchange(38)
-        .RefuseUnless(!list.isEmpty(), kCodeNoArguments)
+        .RefuseUnless(!list.isEmpty(), kestReplyCodes::kNoArguments)
         .Sends([&](CArchive& ar) { ar << List{list}; })
         .ReadsOnSuccess([&](CArchive& ar) { ar >> ListIn{first} >> ListIn{second}; })
         .Succeeds(*this, code);
@@ -200,7 +197,7 @@ bool kestConnection::GetPropertyData(const QStringList& first, const QStringList
 {
     data.clear();
     return kestArchiveExchange(40)
-        .RefuseUnless(sameNonEmptyCount(first, second), kCodeNoArguments)
+        .RefuseUnless(sameNonEmptyCount(first, second), kestReplyCodes::kNoArguments)
         .Sends([&](CArchive& ar) { ar << List{first} << List{second}; })
         .ReadsOnSuccess([&](CArchive& ar) { ReadRecords(ar, first.size(), data); })
         .Succeeds(*this, code);
@@ -211,7 +208,7 @@ bool kestConnection::GetConfigData(const QStringList& first, const QStringList& 
 {
     data.clear();
     return kestArchiveExchange(41)
-        .RefuseUnless(sameNonEmptyCount(first, second), kCodeNoArguments)
+        .RefuseUnless(sameNonEmptyCount(first, second), kestReplyCodes::kNoArguments)
         .Sends([&](CArchive& ar) { ar << List{first} << List{second}; })
         .ReadsOnSuccess([&](CArchive& ar) { ReadRecords(ar, first.size(), data); })
         .Succeeds(*this, code);
@@ -222,7 +219,7 @@ bool kestConnection::Request42(const QStringList& first, const QStringList& seco
 {
     lists.clear();
     return kestArchiveExchange(42)
-        .RefuseUnless(sameNonEmptyCount(first, second) && !third.isEmpty(), kCodeNoArguments)
+        .RefuseUnless(sameNonEmptyCount(first, second) && !third.isEmpty(), kestReplyCodes::kNoArguments)
         .Sends([&](CArchive& ar) { ar << List{first} << List{second} << List{third}; })
         .ReadsOnSuccess([&](CArchive& ar) {
             QList<QStringList> read(first.size());
@@ -273,7 +270,7 @@ bool kestConnection::Request55(const QString& first, const QString& second, cons
                                const QStringList& secondList, int& code)
 {
     return kestArchiveExchange(55)
-        .RefuseUnless(!first.isNull() && sameNonEmptyCount(firstList, secondList), kCodeRefused)
+        .RefuseUnless(!first.isNull() && sameNonEmptyCount(firstList, secondList), kestReplyCodes::kInvalidRequest)
         .Sends([&](CArchive& ar) {
             ar << first << second << third << fourth << List{firstList} << List{secondList};
         })
@@ -283,7 +280,7 @@ bool kestConnection::Request55(const QString& first, const QString& second, cons
 bool kestConnection::Request56(const QString& first, const QString& second, const QString& third, int& code)
 {
     return kestArchiveExchange(56)
-        .RefuseUnless(!first.isNull(), kCodeRefused)
+        .RefuseUnless(!first.isNull(), kestReplyCodes::kInvalidRequest)
         .Sends([&](CArchive& ar) { ar << first << second << third; })
         .Succeeds(*this, code);
 }
@@ -292,7 +289,7 @@ bool kestConnection::Request57(const QStringList& list, quint8 first, quint8 sec
                                const QString& text1, const QString& text2, int& code)
 {
     return kestArchiveExchange(57)
-        .RefuseUnless(!list.isEmpty(), kCodeRefused)
+        .RefuseUnless(!list.isEmpty(), kestReplyCodes::kInvalidRequest)
         .Sends([&](CArchive& ar) {
             ar << List{list} << Int{first} << Int{second} << Int{third} << text1 << text2;
         })
@@ -304,7 +301,7 @@ bool kestConnection::Request58(const QStringList& list, QStringList& answer, int
     // The server's 6 brings the list as well as its 0 does.
     constexpr int kCodePartial = 6;
     return kestArchiveExchange(58)
-        .RefuseUnless(!list.isEmpty(), kCodeRefused)
+        .RefuseUnless(!list.isEmpty(), kestReplyCodes::kInvalidRequest)
         .Sends([&](CArchive& ar) { ar << List{list}; })
         .Reads([&](CArchive& ar, int& result) {
             if (result == 0 || result == kCodePartial)
@@ -354,7 +351,7 @@ bool kestConnection::Request90(CObject& record, int& code)
 bool kestConnection::Request114(const QStringList& list, CObject& record, QList<qint64>& times, int& code)
 {
     return kestArchiveExchange(114)
-        .RefuseUnless(!list.isEmpty(), kCodeRefused)
+        .RefuseUnless(!list.isEmpty(), kestReplyCodes::kInvalidRequest)
         .Sends([&](CArchive& ar) { ar << List{list}; })
         .ReadsOnSuccess([&](CArchive& ar) {
             ar >> Record{record};
@@ -371,7 +368,7 @@ bool kestConnection::Request115(CTime& time, int& code)
 bool kestConnection::Request116(const QStringList& list, CObject& record, int& code)
 {
     return kestArchiveExchange(116)
-        .RefuseUnless(!list.isEmpty(), kCodeRefused)
+        .RefuseUnless(!list.isEmpty(), kestReplyCodes::kInvalidRequest)
         .Sends([&](CArchive& ar) { ar << List{list}; })
         .ReadsOnSuccess([&](CArchive& ar) { ar >> Record{record}; })
         .Succeeds(*this, code);
@@ -397,7 +394,7 @@ bool kestConnection::Request121(int value, const QStringList& first, const QStri
                                 QList<qint64>& times, int& code)
 {
     return kestArchiveExchange(121)
-        .RefuseUnless(sameNonEmptyCount(first, second), kCodeNoArguments)
+        .RefuseUnless(sameNonEmptyCount(first, second), kestReplyCodes::kNoArguments)
         .Sends([&](CArchive& ar) { ar << qint32(value) << List{first} << List{second}; })
         .ReadsOnSuccess([&](CArchive& ar) { ReadRawTimes(ar, first.size(), times); })
         .Succeeds(*this, code);

@@ -3,6 +3,7 @@
 // answers come compressed in a net container.
 
 #include "protocol/kestConnection.h"
+#include "protocol/kestReplyCodes.h"
 
 #include "model/kestGlobalSettings.h"
 #include "model/kestProjects.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr int kCodeRefused = 13;
-constexpr int kCodeCommunication = 40;
 
 // Opens the request and sends what write puts into a storing archive.
 // False with the code when the connection failed.
@@ -48,7 +47,7 @@ qint32 receiveResult(SOCKET socket)
 {
     char bytes[4];
     if (SafeRecv(socket, bytes, 4, 0) != 4)
-        throw kCodeCommunication;
+        throw kestReplyCodes::kCommunication;
     return qFromLittleEndian<qint32>(bytes);
 }
 
@@ -107,7 +106,7 @@ bool kestConnection::GetVaultTree(qint64 since, CTime& serverTime, kestTreeItem*
     auto lock = LockRequests();
     m_secondProject.clear();
     if (!root || !firstProject || !settings) {
-        code = kCodeRefused;
+        code = kestReplyCodes::kInvalidRequest;
         return false;
     }
     return vaultTreeExchange(
@@ -122,7 +121,7 @@ bool kestConnection::GetWholeVaultTree(kestTreeItem* root, CStringArray& list, i
 {
     auto lock = LockRequests();
     if (!root) {
-        code = kCodeRefused;
+        code = kestReplyCodes::kInvalidRequest;
         return false;
     }
     CStringArray empty;
@@ -136,7 +135,7 @@ bool kestConnection::GetProjectList(kestProjects* firstProject, int& code)
 {
     auto lock = LockRequests();
     if (!firstProject) {
-        code = kCodeRefused;
+        code = kestReplyCodes::kInvalidRequest;
         return false;
     }
     SOCKET socket = INVALID_SOCKET;
@@ -170,7 +169,7 @@ bool kestConnection::Request59(const QString& firstText, const QString& secondTe
 {
     auto lock = LockRequests();
     if (!first || !second || !third || !root) {
-        code = kCodeRefused;
+        code = kestReplyCodes::kInvalidRequest;
         return false;
     }
     SOCKET socket = INVALID_SOCKET;

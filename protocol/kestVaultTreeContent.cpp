@@ -1,4 +1,5 @@
 #include "protocol/kestVaultTreeContent.h"
+#include "protocol/kestReplyCodes.h"
 
 #include "model/kestGlobalSettings.h"
 #include "model/kestProjects.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr int kCodeMemory = 1;
-constexpr int kCodeCommunication = 40;
 
 // Runs the reads and gives the code of whatever stopped them.
 int codeOf(const std::function<void()>& reads)
@@ -24,14 +23,14 @@ int codeOf(const std::function<void()>& reads)
         return 0;
     } catch (CMemoryException* e) {
         e->Delete();
-        return kCodeMemory;
+        return kestReplyCodes::kMemory;
     } catch (CException* e) {
         // Archive and file errors, and a tree or list the server could not
         // have meant, all say the bytes that came are not a usable answer.
         e->Delete();
-        return kCodeCommunication;
+        return kestReplyCodes::kCommunication;
     } catch (const std::bad_alloc&) {
-        return kCodeMemory;
+        return kestReplyCodes::kMemory;
     }
 }
 

@@ -14,8 +14,6 @@
 namespace {
 
 using Docs = TestVaultDocuments;
-constexpr qint32 kOk = TestVaultState::kOk;
-constexpr qint32 kInvalid = TestVaultState::kInvalidRequest;
 
 // Whether a document lies in the project a request names; an empty project
 // names the whole vault. A project is named by its name or its path.
@@ -142,7 +140,7 @@ qint32 tablePerDocument(const TestVaultArchiveCall& c, const std::optional<QStri
             found = document.FindRevision(revision ? *revision : second.value(i));
         c.Reads.Raw(table(found ? rowsOf(*found, second.value(i)) : QList<QStringList>()));
     }
-    return kOk;
+    return TestVaultState::kOk;
 }
 
 } // namespace
@@ -157,9 +155,9 @@ qint32 DeleteDocument(const TestVaultArchiveCall& c)
     // The project is resolved before the documents' lock is taken, which
     // comes after the state's.
     TestVaultDocument found;
-    if (result == kOk && !findDocument(c, name, &found))
+    if (result == TestVaultState::kOk && !findDocument(c, name, &found))
         result = Docs::kUnknownItem;
-    if (result == kOk) {
+    if (result == TestVaultState::kOk) {
         result = c.State.Documents().Update([&](QList<TestVaultDocument>& documents) {
             const int at = Docs::IndexOf(documents, name);
             if (at < 0)
@@ -174,10 +172,10 @@ qint32 DeleteDocument(const TestVaultArchiveCall& c)
             if (!users.isEmpty())
                 return Docs::kDocumentInUse;
             documents.removeAt(at);
-            return kOk;
+            return TestVaultState::kOk;
         });
     }
-    if (result != kOk) {
+    if (result != TestVaultState::kOk) {
         if (refusal.isEmpty())
             refusal.append(refusalRow(name, c.Header.Project));
         c.Reads.Raw(table(refusal));
@@ -191,9 +189,9 @@ qint32 CheckNewDocumentName(const TestVaultArchiveCall& c)
         return c.Injected;
     const QString name = c.Args.String(0);
     if (name.trimmed().isEmpty())
-        return kInvalid;
+        return TestVaultState::kInvalidRequest;
     TestVaultDocument existing;
-    return c.State.Documents().FindDocument(name, &existing) ? Docs::kDocumentExists : kOk;
+    return c.State.Documents().FindDocument(name, &existing) ? Docs::kDocumentExists : TestVaultState::kOk;
 }
 
 qint32 CheckRevision(const TestVaultRevisionInfo& scheme, const TestVaultDocument* document, const QString& revision,
@@ -238,7 +236,7 @@ qint32 ValidateRevision(const TestVaultArchiveCall& c)
     const bool known = findDocument(c, c.Args.String(0), &document);
     QStringList parts;
     const qint32 result = CheckRevision(c.State.RevisionScheme(), known ? &document : nullptr, c.Args.String(1), &parts);
-    if (result == kOk) {
+    if (result == TestVaultState::kOk) {
         // The revision's level values, then the revision it follows.
         const TestVaultRevision* latest = known ? document.FindRevision(QString()) : nullptr;
         c.Reads.ArchiveStringArray(parts);
@@ -258,7 +256,7 @@ qint32 DocumentRevisions(const TestVaultArchiveCall& c)
     for (const TestVaultRevision& revision : document.Revisions)
         names.append(revision.Name());
     c.Reads.ArchiveStringArray(names);
-    return kOk;
+    return TestVaultState::kOk;
 }
 
 qint32 ProjectInfo(const TestVaultArchiveCall& c)
@@ -267,7 +265,7 @@ qint32 ProjectInfo(const TestVaultArchiveCall& c)
         return c.Injected;
     TestVaultProjectInfo info;
     const qint32 result = c.State.GetProjectInfo(c.Args.String(0), &info);
-    if (result == kOk)
+    if (result == TestVaultState::kOk)
         info.WriteArchive(c.Reads);
     return result;
 }
@@ -280,7 +278,7 @@ TestVaultDocumentSummary SummaryOf(const TestVaultState& state, const TestVaultD
     summary.Project = document.Project;
     // The admin port's project record describes the project the document is in.
     TestVaultProjectInfo project;
-    if (state.GetProjectInfo(state.ProjectOfDocument(document.Project), &project) == kOk)
+    if (state.GetProjectInfo(state.ProjectOfDocument(document.Project), &project) == TestVaultState::kOk)
         summary.ProjectDescription = project.Description;
     summary.DocName = document.Name;
     summary.Owner = document.Owner;
@@ -332,7 +330,7 @@ qint32 DocumentSummaries(const TestVaultArchiveCall& c)
             c.State.Documents().FindDocument(name, &document) ? SummaryOf(c.State, document) : TestVaultDocumentSummary();
         WriteSummaryArchive(summary, c.Reads);
     }
-    return kOk;
+    return TestVaultState::kOk;
 }
 
 qint32 PropertyData(const TestVaultArchiveCall& c)
@@ -383,7 +381,7 @@ qint32 PreviewInfoAlt(const TestVaultArchiveCall& c)
         c.Reads.Int(qint32(revision->Preview.size()));
         c.Reads.Raw(revision->Preview);
     }
-    return kOk;
+    return TestVaultState::kOk;
 }
 
 void WriteDocumentTimes(TestVaultState& state, const QStringList& names, qint32 flag, TestVaultWriter& out)

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr qint32 kOk = TestVaultState::kOk;
-constexpr qint32 kInvalid = TestVaultState::kInvalidRequest;
 // Request 58's answer when some of the keys it asks about hold nothing; the
 // list of those that do follows all the same.
 constexpr qint32 kSomeUnknown = 6;
@@ -57,7 +55,7 @@ enum class Effect
 };
 
 // The arguments the client checks before it sends; the server refuses the
-// same bodies with kInvalid.
+// same bodies with TestVaultState::kInvalidRequest.
 enum class Check
 {
     None,
@@ -93,16 +91,16 @@ struct Entry
     Special special = nullptr;
 };
 
-namespace Docs = TestVaultArchiveDocuments;
+namespace ArchiveDocs = TestVaultArchiveDocuments;
 using Requests = TestVaultArchiveRequests;
 
 const Entry kEntries[] = {
-    {Requests::kDeleteDocument, "s", "", When::OnNonZero, Effect::None, Check::None, Docs::DeleteDocument},
+    {Requests::kDeleteDocument, "s", "", When::OnNonZero, Effect::None, Check::None, ArchiveDocs::DeleteDocument},
     {5, "s", "r"},
     {7, "s", "", When::OnZero, Effect::Forget},
-    {Requests::kCheckNewDocumentName, "s", "", When::OnZero, Effect::None, Check::None, Docs::CheckNewDocumentName},
-    {Requests::kValidateRevision, "ss", "", When::OnZero, Effect::None, Check::None, Docs::ValidateRevision},
-    {Requests::kDocumentRevisions, "s", "", When::OnZero, Effect::None, Check::None, Docs::DocumentRevisions},
+    {Requests::kCheckNewDocumentName, "s", "", When::OnZero, Effect::None, Check::None, ArchiveDocs::CheckNewDocumentName},
+    {Requests::kValidateRevision, "ss", "", When::OnZero, Effect::None, Check::None, ArchiveDocs::ValidateRevision},
+    {Requests::kDocumentRevisions, "s", "", When::OnZero, Effect::None, Check::None, ArchiveDocs::DocumentRevisions},
     {16, "s", "rr"},
     {17, "ss", "", When::OnZero, Effect::Replace},
     {18, "sss", "", When::OnZero, Effect::Replace},
@@ -115,15 +113,15 @@ const Entry kEntries[] = {
     {28, "sss", "", When::OnZero, Effect::Append},
     {30, "ss", "i"},
     {31, "sr", "", When::OnZero, Effect::StoreRecord},
-    {Requests::kProjectInfo, "s", "", When::OnZero, Effect::None, Check::None, Docs::ProjectInfo},
+    {Requests::kProjectInfo, "s", "", When::OnZero, Effect::None, Check::None, ArchiveDocs::ProjectInfo},
     {33, "sr", "", When::OnZero, Effect::StoreRecord},
     {35, "ss", "r"},
     {36, "i", "r"},
     {37, "i", "r"},
     {38, "l", "kv", When::OnZero, Effect::None, Check::FirstList},
-    {Requests::kDocumentSummaries, "ll", "", When::OnZero, Effect::None, Check::FirstList, Docs::DocumentSummaries},
-    {Requests::kPropertyData, "ll", "", When::OnZero, Effect::None, Check::EqualLists, Docs::PropertyData},
-    {Requests::kConfigData, "ll", "", When::OnZero, Effect::None, Check::EqualLists, Docs::ConfigData},
+    {Requests::kDocumentSummaries, "ll", "", When::OnZero, Effect::None, Check::FirstList, ArchiveDocs::DocumentSummaries},
+    {Requests::kPropertyData, "ll", "", When::OnZero, Effect::None, Check::EqualLists, ArchiveDocs::PropertyData},
+    {Requests::kConfigData, "ll", "", When::OnZero, Effect::None, Check::EqualLists, ArchiveDocs::ConfigData},
     {42, "lll", "L", When::OnZero, Effect::None, Check::EqualListsAndThird},
     {43, "r", "", When::OnZero, Effect::StoreRecord},
     {44, "r", "", When::OnZero, Effect::StoreRecord},
@@ -150,7 +148,7 @@ const Entry kEntries[] = {
     {124, "s", "i"},
     {125, "s", "rrr"},
     {126, "s", "rrr"},
-    {Requests::kPreviewInfoAlt, "sss", "", When::OnZero, Effect::None, Check::None, Docs::PreviewInfoAlt},
+    {Requests::kPreviewInfoAlt, "sss", "", When::OnZero, Effect::None, Check::None, ArchiveDocs::PreviewInfoAlt},
     {130, "sss", "i"},
     {132, "ss", "rrrrrr"},
 };
@@ -168,11 +166,11 @@ bool followsResult(When when, qint32 result)
 {
     switch (when) {
     case When::OnZero:
-        return result == kOk;
+        return result == TestVaultState::kOk;
     case When::OnNonZero:
-        return result != kOk;
+        return result != TestVaultState::kOk;
     case When::OnZeroOrSix:
-        return result == kOk || result == kSomeUnknown;
+        return result == TestVaultState::kOk || result == kSomeUnknown;
     case When::Always:
         return true;
     }
@@ -244,7 +242,7 @@ qint32 apply(Effect effect, const TestVaultArchiveArgs& a, TestVaultState& state
         }
         break;
     }
-    return kOk;
+    return TestVaultState::kOk;
 }
 
 QStringList knownKeys(const TestVaultArchiveArgs& a, const TestVaultArchiveValues& values)
@@ -360,10 +358,10 @@ qint32 TestVaultArchiveRequests::Answer(const TestVaultHeader& header, TestVault
     const TestVaultArchiveCall call{header, args, state, reads, state.TakeInjectedError(header.Request)};
     qint32 result = call.Injected;
     if (entry->special) {
-        result = passes(entry->check, args) ? entry->special(call) : (call.Injected ? call.Injected : kInvalid);
+        result = passes(entry->check, args) ? entry->special(call) : (call.Injected ? call.Injected : TestVaultState::kInvalidRequest);
     } else {
-        if (result == kOk)
-            result = passes(entry->check, args) ? apply(entry->effect, args, state) : kInvalid;
+        if (result == TestVaultState::kOk)
+            result = passes(entry->check, args) ? apply(entry->effect, args, state) : TestVaultState::kInvalidRequest;
         if (followsResult(entry->when, result))
             writeReads(entry->reads, args, state, reads);
     }

@@ -15,8 +15,6 @@
 namespace {
 
 using Docs = TestVaultDocuments;
-constexpr qint32 kOk = TestVaultState::kOk;
-constexpr qint32 kInvalid = TestVaultState::kInvalidRequest;
 
 void requireConsumed(TestVaultReader& in)
 {
@@ -84,11 +82,11 @@ qint32 checkIn(const TestVaultHeader& header, TestVaultReader& in, TestVaultStat
     if (injected)
         return injected;
     if (c.Doc.isEmpty() || c.Rev.isEmpty())
-        return kInvalid;
+        return TestVaultState::kInvalidRequest;
     TestVaultFileStore& files = state.Files();
     TestVaultFile file;
     if (!files.Find(TestVaultFileStore::UploadKey(c.Doc), &file))
-        return kInvalid;
+        return TestVaultState::kInvalidRequest;
     const QString user = c.User.isEmpty() ? header.User : c.User;
     const bool projectKnown = state.FindProject(c.Project, nullptr);
     QString stored;
@@ -125,15 +123,15 @@ qint32 checkIn(const TestVaultHeader& header, TestVaultReader& in, TestVaultStat
         document.Owner = c.ReleaseOwnership ? QString() : c.User;
         document.History.append({nowText(), user, QStringLiteral("Checked in"), c.Note});
         stored = TestVaultFileStore::RevisionKey(document.Name, c.Rev);
-        return kOk;
+        return TestVaultState::kOk;
     });
-    if (result != kOk)
+    if (result != TestVaultState::kOk)
         return result;
     file.Time1 = c.ModTime;
     file.Time2 = c.CreateTime;
     files.Remove(TestVaultFileStore::UploadKey(c.Doc));
     files.Put(stored, file);
-    return kOk;
+    return TestVaultState::kOk;
 }
 
 // Runs change on the named revision of a known document that user may
@@ -152,7 +150,7 @@ qint32 changeRevision(TestVaultState& state, const QString& doc, const QString& 
         if (ownedByOther(document, user))
             return Docs::kDocumentInUse;
         change(document, *revision);
-        return kOk;
+        return TestVaultState::kOk;
     });
 }
 
@@ -167,17 +165,17 @@ replaceWithUpload(TestVaultState& state, const QString& uploadName, const QStrin
     const QString uploadKey = TestVaultFileStore::UploadKey(uploadName);
     TestVaultFile file;
     if (!files.Find(uploadKey, &file))
-        return kInvalid;
+        return TestVaultState::kInvalidRequest;
     QString key;
     const qint32 result =
         changeRevision(state, doc, rev, user, [&](TestVaultDocument& document, TestVaultRevision& revision) {
             key = place(document, revision, file);
         });
-    if (result != kOk)
+    if (result != TestVaultState::kOk)
         return result;
     files.Remove(uploadKey);
     files.Put(key, file);
-    return kOk;
+    return TestVaultState::kOk;
 }
 
 qint32 replaceFile(const TestVaultHeader& header, TestVaultReader& in, TestVaultState& state, qint32 injected)
@@ -192,7 +190,7 @@ qint32 replaceFile(const TestVaultHeader& header, TestVaultReader& in, TestVault
     if (injected)
         return injected;
     if (doc.isEmpty() || rev.isEmpty())
-        return kInvalid;
+        return TestVaultState::kInvalidRequest;
     return replaceWithUpload(
         state, doc, doc, rev, user,
         [&](TestVaultDocument& document, TestVaultRevision& revision, TestVaultFile& file) {
@@ -224,7 +222,7 @@ qint32 replaceAssociatedFile(TestVaultReader& in, TestVaultState& state, qint32 
     if (ext.startsWith(QLatin1Char('.')))
         ext.remove(0, 1);
     if (doc.isEmpty() || rev.isEmpty() || ext.isEmpty())
-        return kInvalid;
+        return TestVaultState::kInvalidRequest;
     return replaceWithUpload(state, doc + QLatin1Char('.') + ext, doc, rev, user,
                              [&](TestVaultDocument& document, TestVaultRevision& revision, TestVaultFile&) {
                                  if (!revision.AssociatedExtensions.contains(ext, Qt::CaseInsensitive))
@@ -245,7 +243,7 @@ qint32 TestVaultCheckInRequests::Run(const TestVaultHeader& header, TestVaultRea
                                      TestVaultState& state, TestVaultWriter& out)
 {
     const qint32 injected = state.TakeInjectedError(header.Request);
-    qint32 result = kOk;
+    qint32 result = TestVaultState::kOk;
     switch (header.Request) {
     case kCheckIn:
         result = checkIn(header, in, state, injected);

@@ -15,11 +15,6 @@
 namespace {
 
 // A block of the positional value stream behind its length word.
-QByteArray block(const QByteArray& values)
-{
-    return Le32(qint32(values.size())) + values;
-}
-
 class RefusingRequest : public kestRequestInfoNoParams
 {
 public:

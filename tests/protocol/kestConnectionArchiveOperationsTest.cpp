@@ -26,11 +26,6 @@
 
 namespace {
 
-QByteArray block(const QByteArray& body)
-{
-    return Le32(qint32(body.size())) + body;
-}
-
 QByteArray Le64(qint64 value)
 {
     QByteArray bytes(8, '\0');

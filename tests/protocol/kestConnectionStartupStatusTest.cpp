@@ -3,6 +3,7 @@
 // come back, and the caller's values change only with a whole answer.
 
 #include "protocol/kestConnection.h"
+#include "support/RequestPeer.h"
 #include "support/LoopbackPeer.h"
 #include "support/WireBytes.h"
 
@@ -16,8 +17,6 @@ const char* const kHeader118 = "2e000000"
                                "0100000002000000" "7000"
                                "0100000000000000"
                                "76000000" "83e14183" "00000000" "02000000";
-const char* const kReplyOk = "0c000000" "00000000" "0100000000000000";
-
 struct Values
 {
     int ready = -7, low = -7, high = -7, position = -7, phase = -7;

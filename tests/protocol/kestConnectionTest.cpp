@@ -4,6 +4,8 @@
 #include "protocol/kestRequestInfoNoParams.h"
 #include "protocol/kestResponseInfo.h"
 #include "protocol/kestTimer.h"
+#include "support/WireBytes.h"
+#include "support/RequestPeer.h"
 #include "support/LoopbackPeer.h"
 
 #include <QElapsedTimer>
@@ -21,13 +23,6 @@ QByteArray headerHex(const char* requestHex, const char* project = "010000000000
     return QByteArray("0100000004000000" "61006200"
                       "0100000002000000" "7000") +
            project + requestHex + "83e14183" "00000000" "02000000";
-}
-
-const char* const kReplyOk = "0c000000" "00000000" "0100000000000000";
-
-void initLoopback(kestConnection& connection, quint16 port)
-{
-    ASSERT_TRUE(connection.Init("127.0.0.1", port, port, "ab", "p", 2, 0));
 }
 
 } // namespace

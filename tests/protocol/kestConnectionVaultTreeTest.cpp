@@ -10,6 +10,7 @@
 #include "protocol/kestConnection.h"
 #include "protocol/kestResponseGetGlobalSettings.h"
 
+#include "support/RequestPeer.h"
 #include "support/ArchiveFixture.h"
 #include "support/ContainerBytes.h"
 #include "support/LoopbackPeer.h"
@@ -57,11 +58,6 @@ QByteArray vaultImage(const QByteArray& tree = kTree)
            projectBytes("P3", "P2") + settingsBytes("D:\\Archive");
 }
 
-QByteArray block(const QByteArray& body)
-{
-    return Le32(qint32(body.size())) + body;
-}
-
 QByteArray settingsReply(const QString& archiveDirectory)
 {
     kestGlobalSettings settings;
@@ -96,11 +92,6 @@ public:
 private:
     LoopbackPeer m_peer;
 };
-
-void initLoopback(kestConnection& connection, quint16 port)
-{
-    ASSERT_TRUE(connection.Init("127.0.0.1", port, port, "ab", "p", 2, 0));
-}
 
 } // namespace
 

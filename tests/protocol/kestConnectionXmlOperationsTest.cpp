@@ -14,6 +14,7 @@
 #include "protocol/kestPreviewWindow.h"
 #include "protocol/kestRequestInfoNoParams.h"
 #include "protocol/kestResponseInfo.h"
+#include "support/RequestPeer.h"
 #include "support/FakePreviewDrawer.h"
 #include "support/LoopbackPeer.h"
 #include "support/WireBytes.h"
@@ -28,11 +29,6 @@
 namespace {
 
 const QByteArray kOk = Le32(0) + Wstr("");
-
-QByteArray block(const QByteArray& body)
-{
-    return Le32(qint32(body.size())) + body;
-}
 
 // A server that accepts the header and answers every body with the next
 // reply of its list; it keeps the headers and bodies it received.
@@ -81,11 +77,6 @@ private:
     QList<QByteArray> m_bodies;
     LoopbackPeer m_peer;
 };
-
-void initLoopback(kestConnection& connection, quint16 port)
-{
-    ASSERT_TRUE(connection.Init("127.0.0.1", port, port, "ab", "p", 2, 0));
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // renderer into the holder and the caller's slot.
 
 #include "protocol/kestConnection.h"
+#include "tests/readers/PixelHelpers.h"
 #include "protocol/kestPreviewInfo.h"
 #include "protocol/kestPreviewWindow.h"
 #include "readers/kestDibDecoder.h"
@@ -17,14 +18,6 @@
 
 namespace {
 
-constexpr QRgb kRed = 0xFFFF0000;
-
-QImage Solid(int w, int h, QRgb colour)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
 
 QByteArray Png(const QImage& image)
 {
@@ -33,11 +26,6 @@ QByteArray Png(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-QRgb At(const kestPreviewBitmap& bitmap, int x, int y)
-{
-    return kestPreviewRenderer::ToImage(bitmap).pixel(x, y);
 }
 
 class PreviewEndToEnd : public ::testing::Test

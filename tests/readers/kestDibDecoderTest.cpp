@@ -1,4 +1,5 @@
 #include "readers/kestDibDecoder.h"
+#include "tests/readers/PixelHelpers.h"
 
 #include "DibBytes.h"
 
@@ -8,8 +9,6 @@
 
 namespace {
 
-constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
-constexpr QRgb kBlack = 0xFF000000, kWhite = 0xFFFFFFFF;
 
 QByteArray Le16s(std::initializer_list<quint16> values)
 {

@@ -1,4 +1,5 @@
 #include "readers/kestDocumentPreview.h"
+#include "tests/readers/PixelHelpers.h"
 
 #include "protocol/kestPreviewWindow.h"
 #include "readers/kestDibDecoder.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr QRgb kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
 
 // Writes a compound document whose root holds the given streams.
 void WriteCompound(const QString& path, const QMap<QString, QByteArray>& streams)

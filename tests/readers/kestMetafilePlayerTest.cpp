@@ -1,4 +1,5 @@
 #include "readers/kestMetafilePlayer.h"
+#include "tests/readers/PixelHelpers.h"
 
 #include "readers/kestDibDecoder.h"
 
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
-constexpr QRgb kBlack = 0xFF000000;
 
 // Plays the bits into a white 20 x 20 image over its whole area.
 QImage Played(const QByteArray& bits, bool* played = nullptr)

@@ -1,4 +1,5 @@
 #include "readers/kestPreviewRenderer.h"
+#include "tests/readers/PixelHelpers.h"
 
 #include "protocol/kestPreviewWindow.h"
 #include "readers/kestDibDecoder.h"
@@ -12,24 +13,10 @@
 
 namespace {
 
-constexpr QRgb kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
-constexpr QRgb kGrey = 0xFF808080;
-
-QImage Solid(int w, int h, QRgb colour)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
 
 QByteArray SolidDib(int w, int h, QRgb colour)
 {
     return kestDibDecoder::Encode24(Solid(w, h, colour));
-}
-
-QRgb At(const kestPreviewBitmap& bitmap, int x, int y)
-{
-    return kestPreviewRenderer::ToImage(bitmap).pixel(x, y);
 }
 
 // A one-pixel bitmap a caller left in the slot, to see whether a call touched it.

@@ -14,6 +14,12 @@ inline QByteArray Le32(qint32 value)
     return bytes;
 }
 
+// A positional block: its int32 length, then the bytes.
+inline QByteArray block(const QByteArray& body)
+{
+    return Le32(qint32(body.size())) + body;
+}
+
 inline QByteArray Wstr(const QString& text)
 {
     QByteArray bytes = Le32(1) + Le32(qint32(text.size() * 2));

@@ -3,6 +3,7 @@
 // body, then the result word and the values that follow it.
 
 #include "RawClient.h"
+#include "support/WireBytes.h"
 
 #include "testvault/TestVaultArchiveDocuments.h"
 #include "testvault/TestVaultArchiveRequests.h"
@@ -13,14 +14,6 @@
 #include <QtEndian>
 
 namespace {
-
-// Expected bytes, spelt independently of the server's writer.
-QByteArray I(qint32 value)
-{
-    QByteArray out(4, '\0');
-    qToLittleEndian(value, out.data());
-    return out;
-}
 
 QByteArray W(quint16 value)
 {
@@ -57,7 +50,7 @@ QByteArray Table(const QList<QStringList>& rows, qint32 columns)
         out += i == 0 ? W(0xFFFF) + W(0) + W(12) + QByteArray("CStringArray") : W(0x8001);
         out += List(rows[i]);
     }
-    return out + I(columns) + I(qint32(rows.size()));
+    return out + Le32(columns) + Le32(qint32(rows.size()));
 }
 
 const QByteArray kEmptyTable = Table({}, 0);
@@ -105,7 +98,7 @@ protected:
         client.Send(RequestHeader("ann", "secret", code, project));
         TestVaultReader in(client);
         const QByteArray header = client.ReadExactly(in.Int());
-        EXPECT_EQ(header.left(4), I(0)) << "header refused for request " << code;
+        EXPECT_EQ(header.left(4), Le32(0)) << "header refused for request " << code;
         client.Send(body);
         try {
             return client.ReadExactly(replySize);
@@ -127,22 +120,22 @@ protected:
 
 TEST_F(TestVaultArchiveRequestsTest, DeletingAUsedDocumentNamesItsUsersAndKeepsIt)
 {
-    const QByteArray refusal = I(101) + Table({{"frame.sldasm", "Frames", "B", "bob"}}, 4);
+    const QByteArray refusal = Le32(101) + Table({{"frame.sldasm", "Frames", "B", "bob"}}, 4);
     EXPECT_EQ(exchange(3, A("bolt.sldprt"), refusal.size()), refusal);
     EXPECT_TRUE(hasDocument("bolt.sldprt"));
 
     // Once its user is gone, it goes too; nothing follows the 0.
-    EXPECT_EQ(exchange(3, A("FRAME.sldasm"), 4), I(0));
-    EXPECT_EQ(exchange(3, A("bolt.sldprt"), 4), I(0));
+    EXPECT_EQ(exchange(3, A("FRAME.sldasm"), 4), Le32(0));
+    EXPECT_EQ(exchange(3, A("bolt.sldprt"), 4), Le32(0));
     EXPECT_FALSE(hasDocument("bolt.sldprt"));
 
-    const QByteArray unknown = I(22) + Table({{"bolt.sldprt", "", "", ""}}, 4);
+    const QByteArray unknown = Le32(22) + Table({{"bolt.sldprt", "", "", ""}}, 4);
     EXPECT_EQ(exchange(3, A("bolt.sldprt"), unknown.size()), unknown);
 }
 
 TEST_F(TestVaultArchiveRequestsTest, DeletingOutsideTheNamedProjectIsAnUnknownDocument)
 {
-    const QByteArray unknown = I(22) + Table({{"frame.sldasm", "Fasteners", "", ""}}, 4);
+    const QByteArray unknown = Le32(22) + Table({{"frame.sldasm", "Fasteners", "", ""}}, 4);
     EXPECT_EQ(exchange(3, A("frame.sldasm"), unknown.size(), "Fasteners"), unknown);
     EXPECT_TRUE(hasDocument("frame.sldasm"));
 }
@@ -152,28 +145,28 @@ TEST_F(TestVaultArchiveRequestsTest, StoredRecordComesBackByteForByte)
     // Two rows: the second refers to the class by index, as the framework
     // writes a class met before.
     const QByteArray record = Table({{"x", "1"}, {"y", "2"}}, 2);
-    EXPECT_EQ(exchange(31, A("key") + record, 4), I(0));
-    const QByteArray answer = I(0) + record;
+    EXPECT_EQ(exchange(31, A("key") + record, 4), Le32(0));
+    const QByteArray answer = Le32(0) + record;
     EXPECT_EQ(exchange(5, A("KEY"), answer.size()), answer);
     // A key nothing was stored under answers an empty table.
-    EXPECT_EQ(exchange(5, A("other"), 4 + kEmptyTable.size()), I(0) + kEmptyTable);
+    EXPECT_EQ(exchange(5, A("other"), 4 + kEmptyTable.size()), Le32(0) + kEmptyTable);
 }
 
 TEST_F(TestVaultArchiveRequestsTest, ListAnswersCarryTheirIntsOnlyWhenAskedFor)
 {
-    EXPECT_EQ(exchange(17, A("k") + A("abc"), 4), I(0));
-    EXPECT_EQ(exchange(21, A("k") + A("de"), 4), I(0));
-    const QByteArray texts = I(0) + List({"abc", "de"});
-    EXPECT_EQ(exchange(24, A("k") + I(1), texts.size() + 8), texts + I(3) + I(2));
-    EXPECT_EQ(exchange(24, A("k") + I(0), texts.size()), texts);
+    EXPECT_EQ(exchange(17, A("k") + A("abc"), 4), Le32(0));
+    EXPECT_EQ(exchange(21, A("k") + A("de"), 4), Le32(0));
+    const QByteArray texts = Le32(0) + List({"abc", "de"});
+    EXPECT_EQ(exchange(24, A("k") + Le32(1), texts.size() + 8), texts + Le32(3) + Le32(2));
+    EXPECT_EQ(exchange(24, A("k") + Le32(0), texts.size()), texts);
     // An empty list has no ints, whatever the flag.
-    EXPECT_EQ(exchange(24, A("none") + I(1), 6), I(0) + W(0));
+    EXPECT_EQ(exchange(24, A("none") + Le32(1), 6), Le32(0) + W(0));
 }
 
 TEST_F(TestVaultArchiveRequestsTest, PartlyKnownKeysAnswerSixWithTheKnownOnes)
 {
-    EXPECT_EQ(exchange(17, A("k") + A("v"), 4), I(0));
-    const QByteArray answer = I(6) + List({"k"});
+    EXPECT_EQ(exchange(17, A("k") + A("v"), 4), Le32(0));
+    const QByteArray answer = Le32(6) + List({"k"});
     EXPECT_EQ(exchange(58, List({"k", "missing"}), answer.size()), answer);
 }
 
@@ -182,24 +175,24 @@ TEST_F(TestVaultArchiveRequestsTest, InjectedCodesFollowEachRequestsRule)
     server.State().InjectError(46, 5, 1);
     server.State().InjectError(8, 48, 1);
     // 46 sends nothing and reads its flag whatever the result.
-    EXPECT_EQ(exchange(46, {}, 8), I(5) + I(0));
-    EXPECT_EQ(exchange(8, A("new.sldprt"), 4), I(48));
-    EXPECT_EQ(exchange(8, A("new.sldprt"), 4), I(0));
-    EXPECT_EQ(exchange(8, A("Bolt.SLDPRT"), 4), I(105));
+    EXPECT_EQ(exchange(46, {}, 8), Le32(5) + Le32(0));
+    EXPECT_EQ(exchange(8, A("new.sldprt"), 4), Le32(48));
+    EXPECT_EQ(exchange(8, A("new.sldprt"), 4), Le32(0));
+    EXPECT_EQ(exchange(8, A("Bolt.SLDPRT"), 4), Le32(105));
 }
 
 TEST_F(TestVaultArchiveRequestsTest, ArgumentsTheClientChecksAreRefusedHereToo)
 {
-    EXPECT_EQ(exchange(40, List({"a", "b"}) + List({"c"}), 4), I(13));
-    EXPECT_EQ(exchange(56, A("") + A("x") + A("y"), 4), I(13));
+    EXPECT_EQ(exchange(40, List({"a", "b"}) + List({"c"}), 4), Le32(13));
+    EXPECT_EQ(exchange(56, A("") + A("x") + A("y"), 4), Le32(13));
 }
 
 TEST_F(TestVaultArchiveRequestsTest, RequestNinetyTellsItsTwoFormsApartByTheFirstWord)
 {
     // The archive form: an int 0, answered with the stored record.
-    EXPECT_EQ(exchange(90, I(0), 4 + kEmptyTable.size()), I(0) + kEmptyTable);
+    EXPECT_EQ(exchange(90, Le32(0), 4 + kEmptyTable.size()), Le32(0) + kEmptyTable);
     // The positional form: a block holding the request word.
-    const QByteArray positional = exchange(90, I(4) + I(90), 4);
+    const QByteArray positional = exchange(90, Le32(4) + Le32(90), 4);
     EXPECT_NE(positional, QByteArray("closed"));
     EXPECT_GT(qFromLittleEndian<qint32>(positional.constData()), 4);
 }
@@ -211,10 +204,10 @@ TEST_F(TestVaultArchiveRequestsTest, MalformedRecordEndsTheConnectionWithoutAnAn
         const char* name;
         QByteArray record;
     } cases[] = {
-        {"a row of another class", QByteArray(1, '\x02') + W(1) + W(0xFFFF) + W(0) + W(4) + "CFoo" + W(0) + I(0) + I(1)},
-        {"a reference to a class never named", QByteArray(1, '\x02') + W(1) + W(0x8003) + W(0) + I(0) + I(1)},
-        {"a null row", QByteArray(1, '\x02') + W(1) + W(0) + I(0) + I(1)},
-        {"a negative block size", QByteArray(1, '\x01') + I(-1) + I(0) + I(0)},
+        {"a row of another class", QByteArray(1, '\x02') + W(1) + W(0xFFFF) + W(0) + W(4) + "CFoo" + W(0) + Le32(0) + Le32(1)},
+        {"a reference to a class never named", QByteArray(1, '\x02') + W(1) + W(0x8003) + W(0) + Le32(0) + Le32(1)},
+        {"a null row", QByteArray(1, '\x02') + W(1) + W(0) + Le32(0) + Le32(1)},
+        {"a negative block size", QByteArray(1, '\x01') + Le32(-1) + Le32(0) + Le32(0)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(exchange(43, c.record, 4), QByteArray("closed")) << c.name;

@@ -2,6 +2,7 @@
 // the layouts of the request and response bodies.
 
 #include "RawClient.h"
+#include "support/WireBytes.h"
 
 #include "testvault/TestVaultAdminXml.h"
 #include "testvault/TestVaultPositionalRequests.h"
@@ -18,14 +19,6 @@ namespace {
 
 using Port = TestVaultServer::Port;
 
-// Expected bytes, spelt independently of the server's writer.
-QByteArray I(qint32 value)
-{
-    QByteArray out(4, '\0');
-    qToLittleEndian(value, out.data());
-    return out;
-}
-
 QByteArray S(const QString& text)
 {
     QByteArray units;
@@ -33,23 +26,23 @@ QByteArray S(const QString& text)
         units.append(char(ch.unicode() & 0xFF));
         units.append(char(ch.unicode() >> 8));
     }
-    return I(1) + I(qint32(units.size())) + units;
+    return Le32(1) + Le32(qint32(units.size())) + units;
 }
 
 QByteArray L(const QStringList& texts)
 {
-    QByteArray out = I(qint32(texts.size()));
+    QByteArray out = Le32(qint32(texts.size()));
     for (const QString& text : texts)
         out += S(text);
     return out;
 }
 
 // Err 0 with an empty Message.
-const QByteArray kOk = I(0) + S("");
+const QByteArray kOk = Le32(0) + S("");
 
 QByteArray Err(qint32 code, const QString& message)
 {
-    return I(code) + S(message);
+    return Le32(code) + S(message);
 }
 
 struct Exchange
@@ -159,7 +152,7 @@ protected:
 // A revision with no properties and no configurations, as request 60 and 92 carry it.
 QByteArray plainRevision(const QString& name)
 {
-    return S(name) + I(0) + I(1) + I(3) + I(0) + I(0);
+    return S(name) + Le32(0) + Le32(1) + Le32(3) + Le32(0) + Le32(0);
 }
 
 } // namespace
@@ -174,27 +167,27 @@ TEST_F(TestVaultPositionalRequestsTest, SimpleQueriesAnswerTheirBodies)
         QByteArray expected;
     };
     const Case cases[] = {
-        {"top level: used by the frame", 76, I(76) + S("bolt.sldprt"), kOk + I(0)},
-        {"top level: the frame itself", 76, I(76) + S("FRAME.sldasm"), kOk + I(1)},
-        {"top level: unknown", 76, I(76) + S("nut"), Err(341, "Error 341.") + I(0)},
-        {"update stamp of A", 83, I(83) + S("bolt.sldprt") + S("A"), kOk + I(7)},
-        {"update stamp of a missing revision", 83, I(83) + S("bolt.sldprt") + S("Z"),
-         Err(340, "Error 340.") + I(0)},
-        {"revision level", 84, I(84) + S("A.2"), kOk + I(2) + I(0)},
-        {"working copy", 84, I(84) + S("wip"), kOk + I(1) + I(1)},
-        {"CAD version", 103, I(103) + S("bolt.sldprt") + S("C"), kOk + I(4000)},
-        {"full path", 131, S("frame.sldasm") + I(0), S("Frames\\Steel\\frame.sldasm")},
-        {"full path under a hidden project", 131, S("frame.sldasm") + I(1) + S("Frames"), S("")},
-        {"full path of an unknown document", 131, S("nut") + I(0), S("")},
-        {"status of the latest revision", 82, S("bolt.sldprt") + S(""), S("Draft") + I(0)},
-        {"status of an unknown document is a new one's", 82, S("nut") + S("A"), S("Draft") + I(1)},
-        {"tree update mode starts at 1", 81, I(81), kOk + I(1)},
-        {"directory", 86, I(86) + S("/srv/vault"), kOk + I(1)},
-        {"groups", 74, I(74), kOk + L({})},
-        {"where used", 112, I(112) + S("bolt.sldprt") + S("") + S(""), kOk + L({"frame.sldasm"})},
-        {"access", 113, S("bolt.sldprt"), kOk + I(3) + S("ann")},
-        {"no associated file", 129, I(129) + S("bolt.sldprt") + S("") + S("pdf"), kOk + I(0)},
-        {"revision scheme flags from the scheme", 106, I(106), kOk + I(1) + I(1) + I(0) + I(0) + I(1)},
+        {"top level: used by the frame", 76, Le32(76) + S("bolt.sldprt"), kOk + Le32(0)},
+        {"top level: the frame itself", 76, Le32(76) + S("FRAME.sldasm"), kOk + Le32(1)},
+        {"top level: unknown", 76, Le32(76) + S("nut"), Err(341, "Error 341.") + Le32(0)},
+        {"update stamp of A", 83, Le32(83) + S("bolt.sldprt") + S("A"), kOk + Le32(7)},
+        {"update stamp of a missing revision", 83, Le32(83) + S("bolt.sldprt") + S("Z"),
+         Err(340, "Error 340.") + Le32(0)},
+        {"revision level", 84, Le32(84) + S("A.2"), kOk + Le32(2) + Le32(0)},
+        {"working copy", 84, Le32(84) + S("wip"), kOk + Le32(1) + Le32(1)},
+        {"CAD version", 103, Le32(103) + S("bolt.sldprt") + S("C"), kOk + Le32(4000)},
+        {"full path", 131, S("frame.sldasm") + Le32(0), S("Frames\\Steel\\frame.sldasm")},
+        {"full path under a hidden project", 131, S("frame.sldasm") + Le32(1) + S("Frames"), S("")},
+        {"full path of an unknown document", 131, S("nut") + Le32(0), S("")},
+        {"status of the latest revision", 82, S("bolt.sldprt") + S(""), S("Draft") + Le32(0)},
+        {"status of an unknown document is a new one's", 82, S("nut") + S("A"), S("Draft") + Le32(1)},
+        {"tree update mode starts at 1", 81, Le32(81), kOk + Le32(1)},
+        {"directory", 86, Le32(86) + S("/srv/vault"), kOk + Le32(1)},
+        {"groups", 74, Le32(74), kOk + L({})},
+        {"where used", 112, Le32(112) + S("bolt.sldprt") + S("") + S(""), kOk + L({"frame.sldasm"})},
+        {"access", 113, S("bolt.sldprt"), kOk + Le32(3) + S("ann")},
+        {"no associated file", 129, Le32(129) + S("bolt.sldprt") + S("") + S("pdf"), kOk + Le32(0)},
+        {"revision scheme flags from the scheme", 106, Le32(106), kOk + Le32(1) + Le32(1) + Le32(0) + Le32(0) + Le32(1)},
     };
     TestVaultRevisionInfo scheme;
     scheme.PrimaryType = 2;
@@ -228,36 +221,36 @@ TEST_F(TestVaultPositionalRequestsTest, DocumentInfoCarriesRevisionsHistoryAndNe
     doc.History = {{"03/15/2011 14:05:09", "ann", "Checked in", ""}};
     ASSERT_EQ(server.State().Documents().AddDocument(doc), 0);
 
-    const QByteArray innerConfig = S("Short") + S("") + S("") + I(2) + I(1) + I(0).repeated(6) + I(1) + I(0);
+    const QByteArray innerConfig = S("Short") + S("") + S("") + Le32(2) + Le32(1) + Le32(0).repeated(6) + Le32(1) + Le32(0);
     const QByteArray itemBytes =
-        S("key.sldprt") + S("B") + S("") + S("") + S("P") + S("") + I(0) + I(1) + I(0) + I(1) + innerConfig;
+        S("key.sldprt") + S("B") + S("") + S("") + S("P") + S("") + Le32(0) + Le32(1) + Le32(0) + Le32(1) + innerConfig;
     const QByteArray outerConfig =
-        S("Default") + S("") + S("") + I(0) + I(1) + I(0) + I(1) + I(1) + itemBytes + I(0).repeated(4) + I(0);
+        S("Default") + S("") + S("") + Le32(0) + Le32(1) + Le32(0) + Le32(1) + Le32(1) + itemBytes + Le32(0).repeated(4) + Le32(0);
     const QByteArray revision =
-        S("A") + I(0) + I(1) + I(3) + I(1) + S("Description") + S("Shaft") + I(1) + outerConfig;
-    const QByteArray expected = kOk + I(1) + revision + I(1) + S("03/15/2011 14:05:09") + S("ann") +
+        S("A") + Le32(0) + Le32(1) + Le32(3) + Le32(1) + S("Description") + S("Shaft") + Le32(1) + outerConfig;
+    const QByteArray expected = kOk + Le32(1) + revision + Le32(1) + S("03/15/2011 14:05:09") + S("ann") +
                                 S("Checked in") + S("") + S("shaft.sldprt") + S("P") + S("ann");
-    EXPECT_EQ(reply(60, S("shaft.sldprt") + I(0)).toHex().toStdString(), expected.toHex().toStdString());
+    EXPECT_EQ(reply(60, S("shaft.sldprt") + Le32(0)).toHex().toStdString(), expected.toHex().toStdString());
 
     // Request 92 sends the same revision record behind its presence word.
     EXPECT_EQ(reply(92, S("shaft.sldprt") + S("a")).toHex().toStdString(),
-              (kOk + I(1) + revision).toHex().toStdString());
+              (kOk + Le32(1) + revision).toHex().toStdString());
 }
 
 TEST_F(TestVaultPositionalRequestsTest, DocumentInfoLatestOnlyUnknownAndTheRepeatOn48)
 {
-    const QByteArray all = reply(60, S("bolt.sldprt") + I(0));
-    EXPECT_TRUE(all.startsWith(kOk + I(3) + plainRevision("A")));
-    const QByteArray latest = reply(60, S("bolt.sldprt") + I(1));
-    EXPECT_TRUE(latest.startsWith(kOk + I(1) + plainRevision("C")));
+    const QByteArray all = reply(60, S("bolt.sldprt") + Le32(0));
+    EXPECT_TRUE(all.startsWith(kOk + Le32(3) + plainRevision("A")));
+    const QByteArray latest = reply(60, S("bolt.sldprt") + Le32(1));
+    EXPECT_TRUE(latest.startsWith(kOk + Le32(1) + plainRevision("C")));
 
     // An unknown document still sends the whole body, empty.
-    const QByteArray empty = Err(341, "Error 341.") + I(0) + I(0) + S("") + S("") + S("");
-    EXPECT_EQ(reply(60, S("nut") + I(0)).toHex(), empty.toHex());
+    const QByteArray empty = Err(341, "Error 341.") + Le32(0) + Le32(0) + S("") + S("") + S("");
+    EXPECT_EQ(reply(60, S("nut") + Le32(0)).toHex(), empty.toHex());
 
     server.State().InjectError(60, 48, 1);
-    EXPECT_EQ(reply(60, S("bolt.sldprt") + I(1)).left(4), I(48));
-    EXPECT_EQ(reply(60, S("bolt.sldprt") + I(1)), latest);
+    EXPECT_EQ(reply(60, S("bolt.sldprt") + Le32(1)).left(4), Le32(48));
+    EXPECT_EQ(reply(60, S("bolt.sldprt") + Le32(1)), latest);
 }
 
 TEST_F(TestVaultPositionalRequestsTest, SummaryAndPropertiesOfADocument)
@@ -276,18 +269,18 @@ TEST_F(TestVaultPositionalRequestsTest, SummaryAndPropertiesOfADocument)
     });
     const QByteArray summary = S("B-1") + S("Bolt") + S("C.1") + S("Fasteners") + S("") +
                                S("01/02/2003 04:05:06") + S("bolt.sldprt") + S("ann") + S("C") + S("1") +
-                               S("") + S("") + S("C.1") + S("Status") + S("Draft") + I(5) + I(1000) + I(3) +
-                               I(3) + I(0);
-    EXPECT_EQ(reply(12, I(12) + S("bolt.sldprt")).toHex().toStdString(),
-              (kOk + I(1) + summary).toHex().toStdString());
-    EXPECT_EQ(reply(12, I(12) + S("")).toHex(), (Err(341, "Error 341.") + I(0)).toHex());
+                               S("") + S("") + S("C.1") + S("Status") + S("Draft") + Le32(5) + Le32(1000) + Le32(3) +
+                               Le32(3) + Le32(0);
+    EXPECT_EQ(reply(12, Le32(12) + S("bolt.sldprt")).toHex().toStdString(),
+              (kOk + Le32(1) + summary).toHex().toStdString());
+    EXPECT_EQ(reply(12, Le32(12) + S("")).toHex(), (Err(341, "Error 341.") + Le32(0)).toHex());
 
     EXPECT_EQ(reply(79, S("bolt.sldprt") + S("") + S("")).toHex(),
-              (kOk + I(1) + I(1) + S("Cost") + S("3")).toHex());
+              (kOk + Le32(1) + Le32(1) + S("Cost") + S("3")).toHex());
     EXPECT_EQ(reply(79, S("bolt.sldprt") + S("c.1") + S("long")).toHex(),
-              (kOk + I(1) + I(1) + S("Length") + S("40")).toHex());
+              (kOk + Le32(1) + Le32(1) + S("Length") + S("40")).toHex());
     EXPECT_EQ(reply(79, S("bolt.sldprt") + S("") + S("Short")).toHex(),
-              (Err(22, "Error 22.") + I(0)).toHex());
+              (Err(22, "Error 22.") + Le32(0)).toHex());
 }
 
 TEST_F(TestVaultPositionalRequestsTest, PreviewAndViewerDataBlocks)
@@ -299,25 +292,25 @@ TEST_F(TestVaultPositionalRequestsTest, PreviewAndViewerDataBlocks)
         all[0].Revisions[0].AssociatedExtensions = {"PDF"};
         return 0;
     });
-    const QByteArray preview = reply(13, I(13) + S("bolt.sldprt") + S("A") + S("Default"));
-    EXPECT_EQ(preview.toHex(), (kOk + I(3) + I(3) + I(3) + "PNG").toHex());
+    const QByteArray preview = reply(13, Le32(13) + S("bolt.sldprt") + S("A") + S("Default"));
+    EXPECT_EQ(preview.toHex(), (kOk + Le32(3) + Le32(3) + Le32(3) + "PNG").toHex());
     // No preview: type and size 0, no block.
-    EXPECT_EQ(reply(13, I(13) + S("bolt.sldprt") + S("") + S("")).toHex(), (kOk + I(0) + I(0)).toHex());
+    EXPECT_EQ(reply(13, Le32(13) + S("bolt.sldprt") + S("") + S("")).toHex(), (kOk + Le32(0) + Le32(0)).toHex());
 
     for (qint32 code : {62, 111}) {
         EXPECT_EQ(reply(code, S("bolt.sldprt") + S("A")).toHex(),
-                  (I(0) + I(1) + I(5) + I(5) + "VIEW!").toHex());
-        EXPECT_EQ(reply(code, S("bolt.sldprt") + S("B")).toHex(), (I(0) + I(0)).toHex());
+                  (Le32(0) + Le32(1) + Le32(5) + Le32(5) + "VIEW!").toHex());
+        EXPECT_EQ(reply(code, S("bolt.sldprt") + S("B")).toHex(), (Le32(0) + Le32(0)).toHex());
         // A failure is the Error word alone.
-        EXPECT_EQ(reply(code, S("nut") + S("A")).toHex(), I(341).toHex());
+        EXPECT_EQ(reply(code, S("nut") + S("A")).toHex(), Le32(341).toHex());
     }
-    EXPECT_EQ(reply(129, I(129) + S("bolt.sldprt") + S("A") + S(".pdf")).right(4), I(1));
+    EXPECT_EQ(reply(129, Le32(129) + S("bolt.sldprt") + S("A") + S(".pdf")).right(4), Le32(1));
 }
 
 TEST_F(TestVaultPositionalRequestsTest, DocumentChangesKeepTheVaultConsistent)
 {
     // Rename: the new name answers, the old one no longer does.
-    EXPECT_EQ(reply(70, I(70) + S("Fasteners") + S("bolt.sldprt") + S("bolt-m8.sldprt")), kOk);
+    EXPECT_EQ(reply(70, Le32(70) + S("Fasteners") + S("bolt.sldprt") + S("bolt-m8.sldprt")), kOk);
     EXPECT_FALSE(server.State().Documents().FindDocument("bolt.sldprt", nullptr));
     EXPECT_EQ(document("bolt-m8.sldprt").History.last().Action, "Renamed");
     struct Refused
@@ -327,72 +320,72 @@ TEST_F(TestVaultPositionalRequestsTest, DocumentChangesKeepTheVaultConsistent)
         qint32 code;
     };
     const Refused refused[] = {
-        {"onto another document", I(70) + S("") + S("bolt-m8.sldprt") + S("FRAME.SLDASM"), 105},
-        {"outside its project", I(70) + S("Frames") + S("bolt-m8.sldprt") + S("x"), 341},
-        {"to a name with a separator", I(70) + S("") + S("bolt-m8.sldprt") + S("a\\b"), 13},
+        {"onto another document", Le32(70) + S("") + S("bolt-m8.sldprt") + S("FRAME.SLDASM"), 105},
+        {"outside its project", Le32(70) + S("Frames") + S("bolt-m8.sldprt") + S("x"), 341},
+        {"to a name with a separator", Le32(70) + S("") + S("bolt-m8.sldprt") + S("a\\b"), 13},
     };
     for (const Refused& r : refused)
-        EXPECT_EQ(reply(70, r.body).left(4), I(r.code)) << r.name;
+        EXPECT_EQ(reply(70, r.body).left(4), Le32(r.code)) << r.name;
 
     // Ownership: only the owner or an administrator hands a document on.
-    EXPECT_EQ(reply(100, S("bolt-m8.sldprt") + S("bob"), "bob", "bobpw").left(4), I(20));
-    EXPECT_EQ(reply(100, S("bolt-m8.sldprt") + S("nobody")).left(4), I(23));
+    EXPECT_EQ(reply(100, S("bolt-m8.sldprt") + S("bob"), "bob", "bobpw").left(4), Le32(20));
+    EXPECT_EQ(reply(100, S("bolt-m8.sldprt") + S("nobody")).left(4), Le32(23));
     EXPECT_EQ(reply(100, S("bolt-m8.sldprt") + S("BOB")), kOk);
     EXPECT_EQ(document("bolt-m8.sldprt").Owner, "bob");
 
     // Attachments.
     EXPECT_EQ(reply(109, S("bolt-m8.sldprt") + L({"frame.sldasm"})), kOk);
     EXPECT_EQ(document("frame.sldasm").Attachments, QStringList{"bolt-m8.sldprt"});
-    EXPECT_EQ(reply(109, S("bolt-m8.sldprt") + L({"bolt-m8.sldprt"})).left(4), I(13));
+    EXPECT_EQ(reply(109, S("bolt-m8.sldprt") + L({"bolt-m8.sldprt"})).left(4), Le32(13));
     EXPECT_EQ(reply(110, S("bolt-m8.sldprt") + S("frame.sldasm")), kOk);
-    EXPECT_EQ(reply(110, S("bolt-m8.sldprt") + S("frame.sldasm")).left(4), I(22));
+    EXPECT_EQ(reply(110, S("bolt-m8.sldprt") + S("frame.sldasm")).left(4), Le32(22));
 
     // Creation times of a bulk load, one per document, sign-extended.
-    EXPECT_EQ(reply(72, I(72) + L({"bolt-m8.sldprt", "frame.sldasm"}) + L({"Default"}) + I(-1) + I(77)), kOk);
+    EXPECT_EQ(reply(72, Le32(72) + L({"bolt-m8.sldprt", "frame.sldasm"}) + L({"Default"}) + Le32(-1) + Le32(77)), kOk);
     EXPECT_EQ(document("bolt-m8.sldprt").CreatedTime, -1);
     EXPECT_EQ(document("frame.sldasm").CreatedTime, 77);
     // One unknown document refuses the whole list.
-    EXPECT_EQ(reply(72, I(72) + L({"frame.sldasm", "nut"}) + L({}) + I(5) + I(6)).left(4), I(341));
+    EXPECT_EQ(reply(72, Le32(72) + L({"frame.sldasm", "nut"}) + L({}) + Le32(5) + Le32(6)).left(4), Le32(341));
     EXPECT_EQ(document("frame.sldasm").CreatedTime, 77);
 }
 
 TEST_F(TestVaultPositionalRequestsTest, DeleteRestoreAndRollbackOfRevisions)
 {
-    EXPECT_EQ(reply(64, I(64) + S("") + S("bolt.sldprt") + L({"B"}) + L({})), kOk);
+    EXPECT_EQ(reply(64, Le32(64) + S("") + S("bolt.sldprt") + L({"B"}) + L({})), kOk);
     EXPECT_EQ(revisionNames("bolt.sldprt"), (QStringList{"A", "C"}));
     // The list holds batches: the document, the number of revisions, their names.
-    EXPECT_EQ(reply(64, I(64) + S("Fasteners") + S("") + L({}) + L({"bolt.sldprt", "1", "A"})), kOk);
+    EXPECT_EQ(reply(64, Le32(64) + S("Fasteners") + S("") + L({}) + L({"bolt.sldprt", "1", "A"})), kOk);
     EXPECT_EQ(revisionNames("bolt.sldprt"), QStringList{"C"});
     // The last revision stays.
-    EXPECT_EQ(reply(64, I(64) + S("") + S("bolt.sldprt") + L({"C"}) + L({})).left(4), I(101));
-    EXPECT_EQ(reply(64, I(64) + S("Frames") + S("") + L({}) + L({"bolt.sldprt", "1", "C"})).left(4), I(341));
-    EXPECT_EQ(reply(64, I(64) + S("") + S("") + L({}) + L({"bolt.sldprt", "2", "C"})).left(4), I(13));
+    EXPECT_EQ(reply(64, Le32(64) + S("") + S("bolt.sldprt") + L({"C"}) + L({})).left(4), Le32(101));
+    EXPECT_EQ(reply(64, Le32(64) + S("Frames") + S("") + L({}) + L({"bolt.sldprt", "1", "C"})).left(4), Le32(341));
+    EXPECT_EQ(reply(64, Le32(64) + S("") + S("") + L({}) + L({"bolt.sldprt", "2", "C"})).left(4), Le32(13));
 
     // Restoring puts each revision back where it was; one whose archive
     // folder is gone stays archived and its folder is reported.
     const QString gone = TestVaultDocuments::ArchiveFolder(QString(), "bolt.sldprt", "B");
     server.State().Documents().SetMissingDirectories({gone});
-    EXPECT_EQ(reply(73, I(73) + S("") + S("bolt.sldprt") + L({"A", "B"}) + L({}) + L({})).toHex(),
+    EXPECT_EQ(reply(73, Le32(73) + S("") + S("bolt.sldprt") + L({"A", "B"}) + L({}) + L({})).toHex(),
               (kOk + L({gone})).toHex());
     EXPECT_EQ(revisionNames("bolt.sldprt"), (QStringList{"A", "C"}));
     server.State().Documents().SetMissingDirectories({});
-    EXPECT_EQ(reply(73, I(73) + S("") + S("") + L({}) + L({"bolt.sldprt", "1", "b"}) + L({})).toHex(),
+    EXPECT_EQ(reply(73, Le32(73) + S("") + S("") + L({}) + L({"bolt.sldprt", "1", "b"}) + L({})).toHex(),
               (kOk + L({})).toHex());
     EXPECT_EQ(revisionNames("bolt.sldprt"), (QStringList{"A", "B", "C"}));
-    EXPECT_EQ(reply(73, I(73) + S("") + S("bolt.sldprt") + L({"A"}) + L({}) + L({})).toHex(),
+    EXPECT_EQ(reply(73, Le32(73) + S("") + S("bolt.sldprt") + L({"A"}) + L({}) + L({})).toHex(),
               (Err(340, "Error 340.") + L({})).toHex());
 
-    EXPECT_EQ(reply(102, I(102) + S("Fasteners") + S("bolt.sldprt") + S("a")), kOk);
+    EXPECT_EQ(reply(102, Le32(102) + S("Fasteners") + S("bolt.sldprt") + S("a")), kOk);
     EXPECT_EQ(revisionNames("bolt.sldprt"), QStringList{"A"});
-    EXPECT_EQ(reply(102, I(102) + S("") + S("bolt.sldprt") + S("Z")).left(4), I(340));
+    EXPECT_EQ(reply(102, Le32(102) + S("") + S("bolt.sldprt") + S("Z")).left(4), Le32(340));
 }
 
 TEST_F(TestVaultPositionalRequestsTest, WorkflowStatusesAndStatusChanges)
 {
     // Without a stored workflow the vault's statuses are offered bare.
     const QByteArray bare =
-        I(0) + I(0) + I(1) + I(1) + I(0) + I(0) + S("") + I(2) + S("Draft") + I(0) + S("Released") + I(0);
-    EXPECT_EQ(reply(66, I(66)).toHex().toStdString(), (kOk + I(1) + bare).toHex().toStdString());
+        Le32(0) + Le32(0) + Le32(1) + Le32(1) + Le32(0) + Le32(0) + S("") + Le32(2) + S("Draft") + Le32(0) + S("Released") + Le32(0);
+    EXPECT_EQ(reply(66, Le32(66)).toHex().toStdString(), (kOk + Le32(1) + bare).toHex().toStdString());
 
     // A stored workflow is read back with a rule of each kind.
     TestVaultStatusInfo info;
@@ -413,42 +406,42 @@ TEST_F(TestVaultPositionalRequestsTest, WorkflowStatusesAndStatusChanges)
     item.Rules[4].ReadExceptions = {"bob"};
     info.Items = {item, {"Released", {}}};
     TestVaultWorkflow::Store(server.State(), info);
-    const QByteArray rules = I(1) + I(0) + I(0) + I(1) + I(0) + I(2) + S("Archive") + I(3) + S("") + I(4) +
-                             I(5) + S("Released") + I(5) + I(1) + I(0) + L({"bob"}) + L({}) + I(6) + I(1) +
-                             I(7) + I(0) + S("");
-    const QByteArray stored = I(7) + I(0) + I(1) + I(1) + I(0) + I(1) + S("ann") + I(2) + S("Review") + I(7) +
-                              rules + S("Released") + I(0);
-    EXPECT_EQ(reply(66, I(66)).toHex().toStdString(), (kOk + I(1) + stored).toHex().toStdString());
+    const QByteArray rules = Le32(1) + Le32(0) + Le32(0) + Le32(1) + Le32(0) + Le32(2) + S("Archive") + Le32(3) + S("") + Le32(4) +
+                             Le32(5) + S("Released") + Le32(5) + Le32(1) + Le32(0) + L({"bob"}) + L({}) + Le32(6) + Le32(1) +
+                             Le32(7) + Le32(0) + S("");
+    const QByteArray stored = Le32(7) + Le32(0) + Le32(1) + Le32(1) + Le32(0) + Le32(1) + S("ann") + Le32(2) + S("Review") + Le32(7) +
+                              rules + S("Released") + Le32(0);
+    EXPECT_EQ(reply(66, Le32(66)).toHex().toStdString(), (kOk + Le32(1) + stored).toHex().toStdString());
 
     // A status set changes every entry or none.
-    const QByteArray set = I(67) + I(1) + I(2) + S("bolt.sldprt") + S("B") + S("released") + I(0) +
-                           S("frame.sldasm") + S("") + S("Review") + I(1);
+    const QByteArray set = Le32(67) + Le32(1) + Le32(2) + S("bolt.sldprt") + S("B") + S("released") + Le32(0) +
+                           S("frame.sldasm") + S("") + S("Review") + Le32(1);
     EXPECT_EQ(reply(67, set), kOk);
     EXPECT_EQ(document("bolt.sldprt").Revisions[1].Status, "Released");
     EXPECT_EQ(document("frame.sldasm").Revisions[0].Status, "Review");
-    EXPECT_EQ(reply(67, I(67) + I(1) + I(2) + S("bolt.sldprt") + S("") + S("Review") + I(0) +
-                            S("frame.sldasm") + S("") + S("Draft") + I(0))
+    EXPECT_EQ(reply(67, Le32(67) + Le32(1) + Le32(2) + S("bolt.sldprt") + S("") + S("Review") + Le32(0) +
+                            S("frame.sldasm") + S("") + S("Draft") + Le32(0))
                   .left(4),
-              I(22));
+              Le32(22));
     EXPECT_EQ(document("bolt.sldprt").Revisions[2].Status, "Draft");
-    EXPECT_EQ(reply(67, I(67) + I(0)).left(4), I(13));
+    EXPECT_EQ(reply(67, Le32(67) + Le32(0)).left(4), Le32(13));
 
     // Per-document answers, with no error of the response's own.
     EXPECT_EQ(reply(104, L({"bolt.sldprt", "nut", "frame.sldasm"}) + L({"Review", "Review", "Gone"})).toHex(),
-              (I(3) + kOk + Err(341, "Error 341.") + Err(22, "Error 22.")).toHex());
+              (Le32(3) + kOk + Err(341, "Error 341.") + Err(22, "Error 22.")).toHex());
     EXPECT_EQ(reply(105, L({"frame.sldasm", "nut"})).toHex(),
-              (kOk + I(1) + I(2) + L({"Released"}) + L({})).toHex());
+              (kOk + Le32(1) + Le32(2) + L({"Released"}) + L({})).toHex());
 }
 
 TEST_F(TestVaultPositionalRequestsTest, UserRecordsAndTheirRestrictionRoundTrip)
 {
     // A user changes their own record; the password never comes back.
     const QByteArray record = S("ann") + S("Ann Smith") + S("ann@example.com") + S("night shift") +
-                              S("secret") + S("Project=Fasteners") + S("Status<>Released") + I(0);
-    EXPECT_EQ(reply(48, I(48) + I(1) + record), kOk);
+                              S("secret") + S("Project=Fasteners") + S("Status<>Released") + Le32(0);
+    EXPECT_EQ(reply(48, Le32(48) + Le32(1) + record), kOk);
     const QByteArray back = S("ann") + S("Ann Smith") + S("ann@example.com") + S("night shift") + S("") +
-                            S("Project=Fasteners") + S("Status<>Released") + I(0);
-    EXPECT_EQ(reply(47, S("ANN")).toHex().toStdString(), (kOk + I(1) + back).toHex().toStdString());
+                            S("Project=Fasteners") + S("Status<>Released") + Le32(0);
+    EXPECT_EQ(reply(47, S("ANN")).toHex().toStdString(), (kOk + Le32(1) + back).toHex().toStdString());
 
     struct Refused
     {
@@ -459,24 +452,24 @@ TEST_F(TestVaultPositionalRequestsTest, UserRecordsAndTheirRestrictionRoundTrip)
         qint32 code;
     };
     const Refused refused[] = {
-        {"another user's record", "ann", "secret", S("bob") + S("").repeated(6) + I(0), 20},
-        {"own administrator right", "ann", "secret", S("ann") + S("").repeated(6) + I(1), 20},
-        {"unknown user", "root", "rootpw", S("zed") + S("").repeated(6) + I(0), 23},
+        {"another user's record", "ann", "secret", S("bob") + S("").repeated(6) + Le32(0), 20},
+        {"own administrator right", "ann", "secret", S("ann") + S("").repeated(6) + Le32(1), 20},
+        {"unknown user", "root", "rootpw", S("zed") + S("").repeated(6) + Le32(0), 23},
     };
     for (const Refused& r : refused)
-        EXPECT_EQ(reply(48, I(48) + I(1) + r.record, r.user, r.password).left(4), I(r.code)) << r.name;
-    EXPECT_EQ(reply(48, I(48) + I(0), "root", "rootpw").left(4), I(13));
+        EXPECT_EQ(reply(48, Le32(48) + Le32(1) + r.record, r.user, r.password).left(4), Le32(r.code)) << r.name;
+    EXPECT_EQ(reply(48, Le32(48) + Le32(0), "root", "rootpw").left(4), Le32(13));
 
     // An administrator grants the right.
-    EXPECT_EQ(reply(48, I(48) + I(1) + S("bob") + S("").repeated(6) + I(1), "root", "rootpw"), kOk);
+    EXPECT_EQ(reply(48, Le32(48) + Le32(1) + S("bob") + S("").repeated(6) + Le32(1), "root", "rootpw"), kOk);
     EXPECT_TRUE(server.State().IsAdmin("bob"));
-    EXPECT_EQ(reply(47, S("nobody")).toHex(), (Err(23, "Unknown user.") + I(0)).toHex());
+    EXPECT_EQ(reply(47, S("nobody")).toHex(), (Err(23, "Unknown user.") + Le32(0)).toHex());
 
     server.State().AddGroup("Design");
     server.State().SetGroupMembers("Design", {"ann", "bob"}, {"Leads"});
-    EXPECT_EQ(reply(74, I(74)), kOk + L({"Design"}));
+    EXPECT_EQ(reply(74, Le32(74)), kOk + L({"Design"}));
     EXPECT_EQ(reply(75, S("design")), kOk + L({"ann", "bob"}) + L({"Leads"}));
-    EXPECT_EQ(reply(75, S("Nobody")).left(4), I(64));
+    EXPECT_EQ(reply(75, S("Nobody")).left(4), Le32(64));
 }
 
 TEST_F(TestVaultPositionalRequestsTest, PropertySettingsAndVaultValues)
@@ -488,33 +481,33 @@ TEST_F(TestVaultPositionalRequestsTest, PropertySettingsAndVaultValues)
     drawing.Definitions = {{0, "a.dwg", "TB", {{"TB", {"TITLE"}}}, {{"Description", "TITLE"}}}};
     TestVaultProperties::SetDrawingInfo(s, drawing);
 
-    const QByteArray defs = I(1) + S("Finish") + I(0) + I(1) + I(2) + L({"Red", "Green"});
-    EXPECT_EQ(reply(65, I(65)), kOk + defs);
-    EXPECT_EQ(reply(90, I(90)), kOk + defs);
+    const QByteArray defs = Le32(1) + S("Finish") + Le32(0) + Le32(1) + Le32(2) + L({"Red", "Green"});
+    EXPECT_EQ(reply(65, Le32(65)), kOk + defs);
+    EXPECT_EQ(reply(90, Le32(90)), kOk + defs);
     // The definitions follow a failure too, empty.
     server.State().InjectError(65, 5, 1);
-    EXPECT_EQ(reply(65, I(65)).toHex(), (Err(5, "Error 5.") + I(0)).toHex());
+    EXPECT_EQ(reply(65, Le32(65)).toHex(), (Err(5, "Error 5.") + Le32(0)).toHex());
 
-    EXPECT_EQ(reply(77, I(77)), kOk + I(1) + I(1) + S("Description") + S("Title"));
-    EXPECT_EQ(reply(78, I(78)), kOk + I(1) + I(0));
-    EXPECT_EQ(reply(71, I(71)).toHex(), (kOk + I(1) + I(1) + I(0) + S("a.dwg") + S("TB") + I(1) + S("TB") +
-                                         L({"TITLE"}) + I(1) + S("Description") + S("TITLE") + I(3) + I(0))
+    EXPECT_EQ(reply(77, Le32(77)), kOk + Le32(1) + Le32(1) + S("Description") + S("Title"));
+    EXPECT_EQ(reply(78, Le32(78)), kOk + Le32(1) + Le32(0));
+    EXPECT_EQ(reply(71, Le32(71)).toHex(), (kOk + Le32(1) + Le32(1) + Le32(0) + S("a.dwg") + S("TB") + Le32(1) + S("TB") +
+                                         L({"TITLE"}) + Le32(1) + S("Description") + S("TITLE") + Le32(3) + Le32(0))
                                             .toHex());
 
-    EXPECT_EQ(reply(80, I(80) + I(3)).left(4), I(13));
-    EXPECT_EQ(reply(80, I(80) + I(2)), kOk);
-    EXPECT_EQ(reply(81, I(81)), kOk + I(2));
+    EXPECT_EQ(reply(80, Le32(80) + Le32(3)).left(4), Le32(13));
+    EXPECT_EQ(reply(80, Le32(80) + Le32(2)), kOk);
+    EXPECT_EQ(reply(81, Le32(81)), kOk + Le32(2));
 
     server.State().Documents().SetRefusedDirectories({"/tmp"});
-    EXPECT_EQ(reply(86, I(86) + S("/TMP")), kOk + I(0));
+    EXPECT_EQ(reply(86, Le32(86) + S("/TMP")), kOk + Le32(0));
 
     // The progress reports in order, the last repeated; the record carries the outcome.
     server.State().Documents().SetVaultStatusSequence({{64, "Deleting", 1, 4, 0, ""}, {0, "", 4, 4, 0, ""}});
-    EXPECT_EQ(reply(85, I(85)), I(64) + S("Deleting") + I(1) + I(4) + kOk);
-    EXPECT_EQ(reply(85, I(85)), I(0) + S("") + I(4) + I(4) + kOk);
-    EXPECT_EQ(reply(85, I(85)), I(0) + S("") + I(4) + I(4) + kOk);
+    EXPECT_EQ(reply(85, Le32(85)), Le32(64) + S("Deleting") + Le32(1) + Le32(4) + kOk);
+    EXPECT_EQ(reply(85, Le32(85)), Le32(0) + S("") + Le32(4) + Le32(4) + kOk);
+    EXPECT_EQ(reply(85, Le32(85)), Le32(0) + S("") + Le32(4) + Le32(4) + kOk);
     server.State().InjectError(85, 301, 1);
-    EXPECT_EQ(reply(85, I(85)), I(0) + S("") + I(4) + I(4) + Err(301, "Error 301."));
+    EXPECT_EQ(reply(85, Le32(85)), Le32(0) + S("") + Le32(4) + Le32(4) + Err(301, "Error 301."));
 }
 
 TEST_F(TestVaultPositionalRequestsTest, HeaderChecksInjectedCodesAndMalformedBodies)
@@ -525,15 +518,15 @@ TEST_F(TestVaultPositionalRequestsTest, HeaderChecksInjectedCodesAndMalformedBod
     EXPECT_EQ(exchange(82, {}).HeaderErr, 41);
     // Responses without an error of their own: the per-document records carry it.
     server.State().InjectError(104, 40, 1);
-    EXPECT_EQ(reply(104, L({"bolt.sldprt"}) + L({"Draft"})), I(1) + Err(40, "Error 40."));
+    EXPECT_EQ(reply(104, L({"bolt.sldprt"}) + L({"Draft"})), Le32(1) + Err(40, "Error 40."));
 
     // Trailing bytes, a wrong leading request word and a forged count end the
     // connection without a reply and change nothing.
     const QByteArray bad[] = {
-        I(70) + S("") + S("bolt.sldprt") + S("renamed") + I(0),
-        I(71) + S("") + S("bolt.sldprt") + S("renamed"),
-        I(64) + S("") + S("bolt.sldprt") + I(0x7fffffff),
-        S("frame.sldasm") + I(-1),
+        Le32(70) + S("") + S("bolt.sldprt") + S("renamed") + Le32(0),
+        Le32(71) + S("") + S("bolt.sldprt") + S("renamed"),
+        Le32(64) + S("") + S("bolt.sldprt") + Le32(0x7fffffff),
+        S("frame.sldasm") + Le32(-1),
     };
     const qint32 codes[] = {70, 70, 64, 131};
     const int before = server.Accepted(Port::Request);
@@ -576,29 +569,29 @@ TEST_F(TestVaultPositionalRequestsTest, SettingsStoredThroughTheAdminBodiesReadB
         TestVaultAdminXml::Run(code, body, server.State(), 0, "root", &result);
         return result;
     };
-    const QByteArray workflow = I(3) + I(1) + I(0) + I(1) + I(0) + I(0) + S("") + I(1) + S("Checked") + I(2) +
-                                I(3) + S("bob") + I(6) + I(0);
-    EXPECT_EQ(run(1046, I(1046) + I(1) + workflow), 0);
-    EXPECT_EQ(reply(66, I(66)), kOk + I(1) + workflow);
-    EXPECT_EQ(reply(67, I(67) + I(1) + I(1) + S("bolt.sldprt") + S("") + S("checked") + I(0)), kOk);
+    const QByteArray workflow = Le32(3) + Le32(1) + Le32(0) + Le32(1) + Le32(0) + Le32(0) + S("") + Le32(1) + S("Checked") + Le32(2) +
+                                Le32(3) + S("bob") + Le32(6) + Le32(0);
+    EXPECT_EQ(run(1046, Le32(1046) + Le32(1) + workflow), 0);
+    EXPECT_EQ(reply(66, Le32(66)), kOk + Le32(1) + workflow);
+    EXPECT_EQ(reply(67, Le32(67) + Le32(1) + Le32(1) + S("bolt.sldprt") + S("") + S("checked") + Le32(0)), kOk);
     EXPECT_EQ(document("bolt.sldprt").Revisions.last().Status, "Checked");
 
-    EXPECT_EQ(run(1045, I(1045) + I(1) + S("Cost") + I(0) + I(1) + I(0) + L({})), 0);
-    EXPECT_EQ(reply(65, I(65)), kOk + I(1) + S("Cost") + I(0) + I(1) + I(0) + L({}));
+    EXPECT_EQ(run(1045, Le32(1045) + Le32(1) + S("Cost") + Le32(0) + Le32(1) + Le32(0) + L({})), 0);
+    EXPECT_EQ(reply(65, Le32(65)), kOk + Le32(1) + S("Cost") + Le32(0) + Le32(1) + Le32(0) + L({}));
 
-    EXPECT_EQ(run(1058, I(1058) + I(1) + I(1) + S("Title") + S("Subject")), 0);
-    EXPECT_EQ(reply(78, I(78)), kOk + I(1) + I(1) + S("Title") + S("Subject"));
+    EXPECT_EQ(run(1058, Le32(1058) + Le32(1) + Le32(1) + S("Title") + S("Subject")), 0);
+    EXPECT_EQ(reply(78, Le32(78)), kOk + Le32(1) + Le32(1) + S("Title") + S("Subject"));
 
-    const QByteArray drawing = I(1) + I(0) + S("s.dwg") + S("TB") + I(0) + I(0) + I(1) + I(2);
-    EXPECT_EQ(run(1052, I(1052) + I(1) + drawing), 0);
-    EXPECT_EQ(reply(71, I(71)), kOk + I(1) + drawing);
+    const QByteArray drawing = Le32(1) + Le32(0) + S("s.dwg") + S("TB") + Le32(0) + Le32(0) + Le32(1) + Le32(2);
+    EXPECT_EQ(run(1052, Le32(1052) + Le32(1) + drawing), 0);
+    EXPECT_EQ(reply(71, Le32(71)), kOk + Le32(1) + drawing);
 
     // The user record the admin port writes is the one request 47 reads.
-    EXPECT_EQ(run(1054, I(1054) + I(1) + S("bob") + S("Bob") + S("").repeated(3) + S("Status=Draft") + S("") +
-                            I(0)),
+    EXPECT_EQ(run(1054, Le32(1054) + Le32(1) + S("bob") + S("Bob") + S("").repeated(3) + S("Status=Draft") + S("") +
+                            Le32(0)),
               0);
     EXPECT_EQ(reply(47, S("bob")),
-              kOk + I(1) + S("bob") + S("Bob") + S("").repeated(3) + S("Status=Draft") + S("") + I(0));
+              kOk + Le32(1) + S("bob") + S("Bob") + S("").repeated(3) + S("Status=Draft") + S("") + Le32(0));
 
     // The request port does not serve the admin codes.
     EXPECT_EQ(exchange(1046, {}).HeaderErr, 13);
@@ -609,13 +602,13 @@ TEST(TestVaultDocumentRecordsTest, NestingBeyondTheLimitIsRefusedNotRecursed)
     // A revision whose configuration references an item whose configuration
     // references an item ... depth times.
     const auto nested = [](int depth) {
-        QByteArray bytes = S("A") + I(0) + I(1) + I(3) + I(0);
+        QByteArray bytes = S("A") + Le32(0) + Le32(1) + Le32(3) + Le32(0);
         for (int i = 0; i < depth; ++i)
-            bytes += I(1) + S("c") + S("") + S("") + I(0) + I(1) + I(1) + I(1) + S("i") + S("").repeated(5) +
-                     I(0).repeated(3);
-        bytes += I(0);
+            bytes += Le32(1) + S("c") + S("") + S("") + Le32(0) + Le32(1) + Le32(1) + Le32(1) + S("i") + S("").repeated(5) +
+                     Le32(0).repeated(3);
+        bytes += Le32(0);
         for (int i = 0; i < depth; ++i)
-            bytes += I(0).repeated(5) + I(0);
+            bytes += Le32(0).repeated(5) + Le32(0);
         return bytes;
     };
     for (int depth : {TestVaultDocumentRecords::kMaxDepth, TestVaultDocumentRecords::kMaxDepth + 1}) {
