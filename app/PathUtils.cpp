@@ -186,7 +186,7 @@ bool IsShortcutExtension(const QString& path)
     return ext == QLatin1String("lnk") || ext == QLatin1String("url") || ext == QLatin1String("xnk");
 }
 
-QString GetDocumentTypeName(int type)
+QString PathUtils::GetDocumentTypeName(int type)
 {
     switch (type) {
     case 1: return QStringLiteral("Tavrin Toolbox Part");

@@ -33,7 +33,11 @@ void PumpWaitingMessages();
 
 QString RemoveLastPathComponent(const QString& path);
 bool IsShortcutExtension(const QString& path);
+// The revision record's free function of the same name gives other texts;
+// this one lives in its own namespace so the two never meet in one program.
+namespace PathUtils {
 QString GetDocumentTypeName(int type);
+}
 bool IsInTempFolder(const QString& path);
 // Deletes a folder and everything below it, never following links out of it;
 // hidden folders are left alone.
