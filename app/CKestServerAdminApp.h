@@ -61,6 +61,18 @@ public:
     // Offers the client update; 0 when the updater was started and the
     // program must end, 1 otherwise.
     virtual int RunClientUpdate(int openForUpdate, const QString& server, int updateKind);
+    // Downloads the updater to the updater path and shows the administrator
+    // where it lies, its size and checksum and how to run it; 0 when it was
+    // saved, 1 when nothing was (the reason has been shown).
+    int SaveClientUpdater(const QString& server, int chosenKind);
+    // The updater's arguments: "zk", "major" for kind 1 else "minor", the version name.
+    static QString ClientUpdaterArguments(int chosenKind);
+    // The about box from the login dialog or the server page; ends the
+    // running windows when an update was saved.
+    void ShowAboutBox();
+    // Ends the modal windows open now, from the event loop, as the quit
+    // message would.
+    static void PostQuitMessage();
     // The server-start wait over the request connection (request 118), with
     // the application's poll interval; whether the server became ready.
     bool RunServerStartWait(QWidget* parent);

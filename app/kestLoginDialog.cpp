@@ -163,7 +163,7 @@ void kestLoginDialog::OnHelpButton()
 
 void kestLoginDialog::OnAboutButton()
 {
-    KestApp()->RunClientUpdate(0, KestApp()->m_strServer, KestApp()->m_nUpdateMode);
+    KestApp()->ShowAboutBox();
 }
 
 bool kestLoginDialog::eventFilter(QObject* watched, QEvent* event)

@@ -241,6 +241,13 @@ def draw_bitmaps(main_set):
     png(os.path.join(bitmaps, '119.png'), 16, 16, marker((60, 110, 180, 255), 'arrow-down'))
     png(os.path.join(bitmaps, '167.png'), 16, 16, marker((230, 170, 30, 255), 'lock'))
     png(os.path.join(bitmaps, '168.png'), 16, 16, marker((170, 60, 60, 255), 'dot'))
+    # The about dialog's picture, on white: the dialog draws white as transparent.
+    png(os.path.join(bitmaps, '129.png'), 48, 48, about_picture)
+
+
+def about_picture(x, y):
+    pixel = vault_icon(x, y, 48)
+    return (255, 255, 255, 255) if pixel[3] == 0 else pixel
 
 
 def main():

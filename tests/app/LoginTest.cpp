@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include "app/kestAboutDialog.h"
 #include "app/kestClientRegCmds.h"
 #include "app/kestCredentialStore.h"
 #include "app/kestLoginDialog.h"
@@ -122,7 +123,17 @@ TEST_F(LoginTest, ServerReplyCodesChooseTheOutcome)
         asked.clear();
         app.m_nUpdateMode = 0;
         m_server.State().SetLoginReply(c.reply);
-        typeAndSubmit("ann", "pw", "127.0.0.1");
+        typeAndSubmit("ann", "pw", "127.0.0.1", [](kestLoginDialog* d) {
+            if (runningLogin() == d) {
+                d->reject();
+                return;
+            }
+            // The update is offered in the about dialog once the login closed; it is declined here.
+            QTimer::singleShot(0, [] {
+                if (auto* about = qobject_cast<kestAboutDialog*>(QApplication::activeModalWidget()))
+                    about->reject();
+            });
+        });
         EXPECT_FALSE(app.DoLogin(true)) << c.reply;
         if (c.message.isEmpty()) {
             EXPECT_TRUE(asked.isEmpty()) << c.reply;

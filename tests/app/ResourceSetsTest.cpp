@@ -18,6 +18,7 @@ TEST_F(AppTest, MainSetHoldsTheTemplatesWithTheirControlIds)
         {169, {1563, 2, 1558, 1559}},
         {170, {1566, 2, 1565, 1564}},
         {714, {1158, 1110, 1103, 1102, 1101, 1427, 1429, 1428, 1150, 1070, 1, 2}},
+        {104, {1396, 1397, 1424, 1068, 1012, 1013, 1010, 1425, 1}},
     };
     for (const Case& c : cases) {
         CDialog dialog(c.templateId);

@@ -5,6 +5,7 @@
 #include "platform/RegistryStore.h"
 
 #include "app/ServerReportMail.h"
+#include "app/kestAboutDialog.h"
 #include "app/controls/kestIconStore.h"
 #include "app/kestLoginDialog.h"
 #include "app/kestServerAdminPS.h"
@@ -31,14 +32,17 @@ public:
     QString StartupResourceFolder() const override { return m_folder; }
     int RunClientUpdate(int openForUpdate, const QString& server, int updateKind) override
     {
+        if (useRealUpdate)
+            return CKestServerAdminApp::RunClientUpdate(openForUpdate, server, updateKind);
         updates.append({openForUpdate, updateKind});
-        CKestServerAdminApp::RunClientUpdate(openForUpdate, server, updateKind);
+        m_nUpdateMode = updateKind;
         return updaterStarts ? 0 : 1;
     }
 
     // (open-for-update flag, kind) of each offer.
     QList<std::pair<int, int>> updates;
     bool updaterStarts = false;
+    bool useRealUpdate = false;
 
 private:
     QString m_folder;
@@ -393,6 +397,81 @@ TEST_F(StartupOrderTest, ClientUpdateRepliesReachTheUpdate)
         EXPECT_EQ(start->updates, c.updates) << c.reply;
         QCoreApplication::processEvents();
     }
+}
+
+// The start-up with the real client update: the about dialog makes the offer
+// for reply 42 and makes none for reply 43.
+TEST_F(StartupAgainstVaultTest, UpdateRepliesOpenTheAboutDialogThatOffersOrNot)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray previousTemp = qgetenv("TEMP");
+    qputenv("TEMP", temp.path().toUtf8());
+    m_server.State().Files().SetUpdater("updater");
+    app.m_strServer = "127.0.0.1";
+    app.SetAdminUserName("ann");
+    app.SetAdminUserPassword("pw");
+    const QString offered = CKestServerAdminApp::LoadString(482);
+    const QString blocked = CKestServerAdminApp::LoadString(484);
+    const QString caption = CKestServerAdminApp::LoadString(483);
+    struct Case
+    {
+        int reply;
+        // Status text and whether the update caption shows, per about dialog.
+        QList<std::pair<QString, bool>> abouts;
+        bool loginShown;
+        bool saved;
+    } cases[] = {
+        {42, {{offered, true}}, false, true},
+        // Nothing offered: the login goes on, the server refuses it the same
+        // way, the about dialog comes once more and the program ends.
+        {43, {{blocked, true}, {blocked, false}}, true, false},
+    };
+    for (const Case& c : cases) {
+        m_server.State().SetRequiredUpdate(c.reply);
+        QFile::remove(temp.filePath("kestUpdater.exe"));
+        asked.clear();
+        FolderApp start(EnglishResourceFolder());
+        start.useRealUpdate = true;
+        QList<std::pair<QString, bool>> abouts;
+        bool loginShown = false;
+        bool busy = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            if (busy)
+                return;
+            busy = true;
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* about = qobject_cast<kestAboutDialog*>(modal)) {
+                abouts.append({about->GetDlgItemText(1425), about->windowTitle() == caption});
+                auto* update = about->GetDlgItemAs<QPushButton>(1068);
+                if (update->isEnabled())
+                    update->click();
+                else
+                    about->reject();
+            } else if (auto* login = qobject_cast<kestLoginDialog*>(modal)) {
+                // Once only: a login that stays open is given up.
+                if (loginShown)
+                    login->reject();
+                else
+                    login->GetDlgItemAs<QPushButton>(1)->click();
+                loginShown = true;
+            }
+            busy = false;
+        });
+        watch.start(5);
+        EXPECT_FALSE(start.InitInstance()) << c.reply;
+        watch.stop();
+        EXPECT_EQ(abouts, c.abouts) << c.reply;
+        EXPECT_EQ(loginShown, c.loginShown) << c.reply;
+        EXPECT_EQ(QFileInfo::exists(temp.filePath("kestUpdater.exe")), c.saved) << c.reply;
+        EXPECT_EQ(asked.size(), c.saved ? 1 : 0) << c.reply;
+        SetKestApp(&app);
+    }
+    if (previousTemp.isNull())
+        qunsetenv("TEMP");
+    else
+        qputenv("TEMP", previousTemp);
 }
 
 TEST_F(StartupOrderTest, APendingReportIsFetchedAndHandedToTheMailer)
