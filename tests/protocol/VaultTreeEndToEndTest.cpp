@@ -170,7 +170,13 @@ TEST_F(VaultTreeEndToEnd, RefusedVaultTreeFetchesTheSettingsInstead)
     EXPECT_EQ(settings.m_ArchiveDirectory, "E:\\elsewhere");
     EXPECT_EQ(tree.root.m_Child, nullptr);
     ASSERT_TRUE(m_server.WaitForConnections(Port::Request, 2));
-    EXPECT_EQ(m_server.Connections(Port::Request).last().Header.Request, 29);
+    // The server files a connection when it ends, so the two may be filed in
+    // either order.
+    QList<qint32> requests;
+    for (const auto& connection : m_server.Connections(Port::Request))
+        requests.append(connection.Header.Request);
+    EXPECT_TRUE(requests.contains(51));
+    EXPECT_TRUE(requests.contains(29));
 }
 
 TEST_F(VaultTreeEndToEnd, DamagedOrEmptyAnswers)

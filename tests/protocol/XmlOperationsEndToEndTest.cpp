@@ -695,9 +695,12 @@ TEST_F(XmlOperationsEndToEnd, ViewerFilesCarryTheRevisionsBytes)
         EXPECT_EQ(m_server.Accepted(Port::Request), before);
     }
     ASSERT_TRUE(m_server.WaitForConnections(Port::Request, 4));
-    const QList<TestVaultRecord> records = m_server.Connections(Port::Request);
-    EXPECT_EQ(records[0].Header.Request, 62);
-    EXPECT_EQ(records[2].Header.Request, 111);
+    // Records are filed as connections end, in whatever order that is.
+    QList<qint32> codes;
+    for (const TestVaultRecord& record : m_server.Connections(Port::Request))
+        codes.append(record.Header.Request);
+    EXPECT_TRUE(codes.contains(62));
+    EXPECT_TRUE(codes.contains(111));
 }
 
 TEST_F(XmlOperationsEndToEnd, BothPortsSeeOneDocumentStore)
