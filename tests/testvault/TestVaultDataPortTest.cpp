@@ -114,7 +114,12 @@ TEST(TestVaultDataPort, UploadKeepsExactlyTheAnnouncedBytes)
         EXPECT_TRUE(client.ReadToEnd().isEmpty());
     }
     ASSERT_TRUE(server.WaitForConnections(Port::Data, 6));
-    EXPECT_TRUE(server.Connections(Port::Data).last().Note.startsWith("protocol error"));
+    // Records are filed as connections end, so the three refused names are
+    // counted rather than looked for at the end.
+    int refused = 0;
+    for (const TestVaultRecord& record : server.Connections(Port::Data))
+        refused += record.Note.startsWith("protocol error") ? 1 : 0;
+    EXPECT_GE(refused, 3);
     EXPECT_EQ(server.State().Files().Keys().size(), 1);
 }
 
