@@ -15,8 +15,6 @@
 
 namespace {
 
-// A request that the restricted mode refuses opens no socket and reports
-// this, as a refused positional request does.
 // What one piece of a long answer may take before more has arrived.
 constexpr qint64 kReadPiece = 64 * 1024;
 
@@ -77,6 +75,8 @@ bool kestArchiveExchange::Run(kestConnection& connection, int& code) const
     bool connected = false;
     int result = 0;
     const int failure = kestConnection::RunGuarded([&] {
+        // A request that the restricted mode refuses opens no socket and
+        // reports this, as a refused positional request does.
         kestError error(kestReplyCodes::kInvalidRequest);
         if (!connection.Connect(m_requestCode, socket, error)) {
             result = error.GetErrorCode();
@@ -107,7 +107,7 @@ bool kestArchiveExchange::RunRetryingBusy(kestConnection& connection, int& code)
 {
     auto lock = connection.LockRequests();
     const bool ran = Run(connection, code);
-    if (code != kCodeBusy)
+    if (code != kestReplyCodes::kBusy)
         return ran;
     code = 0;
     kestArchiveExchange again = *this;

@@ -61,9 +61,6 @@ public:
     bool Succeeds(kestConnection& connection, int& code) const;
     bool SucceedsRetryingBusy(kestConnection& connection, int& code) const;
 
-    // The server's answer "busy, ask again".
-    static constexpr int kCodeBusy = 48;
-
 private:
     int m_requestCode;
     int m_refusal = 0;

@@ -44,7 +44,7 @@ bool kestConnection::Request5(const QString& text, const QString& project, CObje
                                              .Sends([&](CArchive& ar) { ar << text; })
                                              .ReadsOnSuccess([&](CArchive& ar) { ar >> Record{record}; });
     bool ran = exchange.Run(*this, code);
-    if (code == kestArchiveExchange::kCodeBusy)
+    if (code == kestReplyCodes::kBusy)
         ran = exchange.Run(*this, code);
     return ran && code == 0;
 }

@@ -2,6 +2,7 @@
 // header, each on a connection of its own.
 
 #include "protocol/HardCloseSocket.h"
+#include "protocol/kestReplyCodes.h"
 #include "protocol/kestArchive.h"
 #include "protocol/kestCheckInInfo.h"
 #include "protocol/kestConnection.h"
@@ -30,9 +31,6 @@ namespace {
 constexpr int kBlock = 16384;
 constexpr int kSocketBuffer = 65536;
 constexpr int kNotOpened = 41;
-constexpr int kTransferFailed = 40;
-constexpr int kMissingArgument = 13;
-constexpr int kRetryCode = 48;
 // The wire's size field is a signed 32-bit int: larger files cannot be announced.
 constexpr qint64 kLargestWireSize = 0x7FFFFFFF;
 
@@ -82,7 +80,7 @@ int ReceiveUntilClosed(kestRawSocketFile& file, qint32 size, CFile* destination,
         received += got;
         StepProgress(progress, int(got));
     }
-    return received < size ? kTransferFailed : 0;
+    return received < size ? kestReplyCodes::kCommunication : 0;
 }
 
 // The answer of a file download: the result, for the file getters two
@@ -93,20 +91,20 @@ int ReceiveFileAnswer(kestRawSocketFile& file, kestArchive& archive, qint64* tim
 {
     qint32 answer = 0;
     if (archive.ReadInt(answer) != 4)
-        throw kTransferFailed;
+        throw kestReplyCodes::kCommunication;
     if (answer != 0)
         return answer;
     if (time1 && time2) {
         qint32 first = 0;
         qint32 second = 0;
         if (archive.ReadInt(first) != 4 || archive.ReadInt(second) != 4)
-            throw kTransferFailed;
+            throw kestReplyCodes::kCommunication;
         *time1 = first;
         *time2 = second;
     }
     qint32 size = 0;
     if (archive.ReadInt(size) != 4 || size < 0)
-        throw kTransferFailed;
+        throw kestReplyCodes::kCommunication;
     return ReceiveUntilClosed(file, size, destination, progress);
 }
 
@@ -132,7 +130,7 @@ bool kestConnection::PutFile(const QString& name, CFile* source, kestProgressSin
 {
     code = 0;
     if (!source) {
-        code = kMissingArgument;
+        code = kestReplyCodes::kInvalidRequest;
         return false;
     }
     qint64 length = 0;
@@ -180,14 +178,14 @@ bool kestConnection::PutFile(const QString& name, CFile* source, kestProgressSin
             // A source that ends before its length cannot complete the
             // announced size; the server is left to see the connection drop.
             if (got == 0)
-                throw kTransferFailed;
+                throw kestReplyCodes::kCommunication;
             file.Write(buffer.data(), got);
             sent += got;
             StepProgress(progress, int(got));
         }
         qint32 answer = 0;
         if (archive.ReadInt(answer) != 4)
-            throw kTransferFailed;
+            throw kestReplyCodes::kCommunication;
         result = answer;
     });
     if (code == 0)
@@ -205,7 +203,7 @@ bool kestConnection::getFile(int command, const QString& doc, const QString& rev
     const bool given =
         ext ? TrimAllNonEmpty({&trimmedDoc, &trimmedRev, &trimmedExt}) : TrimAllNonEmpty({&trimmedDoc});
     if (!given) {
-        code = kMissingArgument;
+        code = kestReplyCodes::kInvalidRequest;
         return false;
     }
     SetProject(project);
@@ -283,7 +281,7 @@ bool kestConnection::DownloadUpdater(const QString& path, kestProgressSink* prog
 {
     QSaveFile save(path);
     if (!save.open(QIODevice::WriteOnly)) {
-        code = kTransferFailed;
+        code = kestReplyCodes::kCommunication;
         return false;
     }
     SaveFileAdapter adapter(save);
@@ -292,7 +290,7 @@ bool kestConnection::DownloadUpdater(const QString& path, kestProgressSink* prog
         return false;
     }
     if (!save.commit()) {
-        code = kTransferFailed;
+        code = kestReplyCodes::kCommunication;
         return false;
     }
     return true;
@@ -315,7 +313,7 @@ int RunVersionQuery(SOCKET socket, int command, int form, int clientKind, ReadAn
         archive.WriteInt(clientKind);
         qint32 answer = 0;
         if (archive.ReadInt(answer) != 4)
-            throw kTransferFailed;
+            throw kestReplyCodes::kCommunication;
         result = answer;
         readAnswers(archive);
     });
@@ -326,7 +324,7 @@ void ReadIntOrFail(kestArchive& archive, int& value)
 {
     qint32 read = 0;
     if (archive.ReadInt(read) != 4)
-        throw kTransferFailed;
+        throw kestReplyCodes::kCommunication;
     value = read;
 }
 
@@ -405,17 +403,17 @@ bool kestConnection::CheckInDocument(const QString& doc, const QString& rev, con
                                      int& code)
 {
     if (!source || !docRevInfo) {
-        code = kMissingArgument;
+        code = kestReplyCodes::kInvalidRequest;
         return false;
     }
     qint64 start = -1;
     RunGuarded([&] { start = source->GetPosition(); });
     if (!PutFile(doc, source, progress, code)) {
-        if (code != kRetryCode)
+        if (code != kestReplyCodes::kBusy)
             return false;
         // The repeat sends the same bytes again, from where the first began.
         if (start >= 0 && RunGuarded([&] { source->Seek(start, CFile::begin); }) != 0) {
-            code = kTransferFailed;
+            code = kestReplyCodes::kCommunication;
             return false;
         }
         if (!PutFile(doc, source, progress, code))
@@ -428,7 +426,7 @@ bool kestConnection::CheckInDocument(const QString& doc, const QString& rev, con
         kestResponseCheckInInfo response;
         Transact(&request, &response);
         code = response.GetErrorCode();
-        if (code != kRetryCode)
+        if (code != kestReplyCodes::kBusy)
             break;
     }
     return code == 0;
@@ -440,7 +438,7 @@ bool kestConnection::CheckInNonRevManagedDocument(const QString& doc, const QStr
                                                   CFile* source, kestProgressSink* progress, int& code)
 {
     if (!source || !docRevInfo) {
-        code = kMissingArgument;
+        code = kestReplyCodes::kInvalidRequest;
         return false;
     }
     if (!PutFile(doc, source, progress, code))
@@ -460,7 +458,7 @@ bool kestConnection::ReplaceFile(const QString& doc, const QString& rev, const Q
                                  CFile* source, bool useOldTime, kestProgressSink* progress, int& code)
 {
     if (!source) {
-        code = kMissingArgument;
+        code = kestReplyCodes::kInvalidRequest;
         return false;
     }
     if (!PutFile(doc, source, progress, code))
@@ -479,7 +477,7 @@ bool kestConnection::ReplaceAssociatedFile(const QString& doc, const QString& ex
     QString trimmedExt = ext;
     QString trimmedRev = rev;
     if (!TrimAllNonEmpty({&trimmedDoc, &trimmedExt, &trimmedRev}) || !source) {
-        code = kMissingArgument;
+        code = kestReplyCodes::kInvalidRequest;
         return false;
     }
     if (!PutFile(trimmedDoc + QLatin1Char('.') + trimmedExt, source, progress, code))

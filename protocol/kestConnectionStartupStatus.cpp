@@ -5,43 +5,20 @@
 
 #include "protocol/kestConnection.h"
 
-#include "platform/CArchive.h"
-#include "protocol/HardCloseSocket.h"
-#include "protocol/kestRawSocketFile.h"
+#include "protocol/kestArchiveExchange.h"
 
 bool kestConnection::GetServerStartupStatus(int& ready, int& low, int& high, int& position, int& phase, int& code)
 {
-    auto lock = LockRequests();
-    SOCKET socket = INVALID_SOCKET;
-    HardCloseGuard guard(socket);
-    int result = 0;
     qint32 values[5] = {};
-    bool complete = false;
-    const int failure = RunGuarded([&] {
-        kestError error;
-        if (!Connect(118, socket, error)) {
-            result = error.GetErrorCode();
-            return;
-        }
-        kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
-        // The request has no body: the storing archive is opened and closed
-        // without a value, so nothing but the header goes out.
-        CArchive out(&file, CArchive::store);
-        out.Close();
-        CArchive in(&file, CArchive::load);
-        qint32 reply = 0;
-        in >> reply;
-        result = reply;
-        if (result == 0) {
-            for (qint32& value : values)
-                in >> value;
-            complete = true;
-        }
-        in.Close();
-    });
-    guard.Close();
-    code = failure != 0 ? failure : result;
-    if (code != 0 || !complete)
+    // The request has no body: the storing archive is opened and closed
+    // without a value, so nothing but the header goes out.
+    const bool answered = kestArchiveExchange(118)
+                              .ReadsOnSuccess([&](CArchive& ar) {
+                                  for (qint32& value : values)
+                                      ar >> value;
+                              })
+                              .Succeeds(*this, code);
+    if (!answered)
         return false;
     ready = values[0];
     low = values[1];

@@ -11,6 +11,8 @@ inline constexpr int kNoArguments = 1;
 inline constexpr int kInvalidRequest = 13;
 // A connection that broke or an answer that did not arrive whole.
 inline constexpr int kCommunication = 40;
+// The server's answer "busy, ask again".
+inline constexpr int kBusy = 48;
 // A list whose values did not all arrive.
 inline constexpr int kShortValues = 44;
 
