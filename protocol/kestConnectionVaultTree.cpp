@@ -3,6 +3,7 @@
 // answers come compressed in a net container.
 
 #include "protocol/kestConnection.h"
+#include "protocol/kestArchiveExchange.h"
 #include "protocol/kestReplyCodes.h"
 
 #include "model/kestGlobalSettings.h"
@@ -29,7 +30,9 @@ namespace {
 bool sendArchive(kestConnection& connection, int requestCode, SOCKET& socket, int& code,
                  const std::function<void(CArchive&)>& write)
 {
-    kestError error;
+    // A request the restricted mode refuses opens no socket and reports 13,
+    // never the 0 of an untouched reply.
+    kestError error(kestReplyCodes::kInvalidRequest);
     if (!connection.Connect(requestCode, socket, error)) {
         code = error.GetErrorCode();
         return false;
@@ -133,34 +136,16 @@ bool kestConnection::GetWholeVaultTree(kestTreeItem* root, CStringArray& list, i
 
 bool kestConnection::GetProjectList(kestProjects* firstProject, int& code)
 {
-    auto lock = LockRequests();
-    if (!firstProject) {
-        code = kestReplyCodes::kInvalidRequest;
-        return false;
-    }
-    SOCKET socket = INVALID_SOCKET;
-    HardCloseGuard guard(socket);
-    int result = 0;
-    const int failure = RunGuarded([&] {
-        kestError error;
-        if (!Connect(54, socket, error)) {
-            result = error.GetErrorCode();
-            return;
-        }
-        kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
-        CArchive ar(&file, CArchive::load);
-        ar >> result;
-        if (result == 0) {
+    return kestArchiveExchange(54)
+        .RefuseUnless(firstProject != nullptr, kestReplyCodes::kInvalidRequest)
+        .WithFrame(kestArchiveExchange::loadOnly)
+        .ReadsOnSuccess([&](CArchive& ar) {
             qint32 count = 0;
             ar >> count;
             // The first record is always there, whatever the count says.
             kestProjects::ReceiveList(ar, *firstProject, std::max<qint32>(count, 1));
-        }
-        ar.Close();
-    });
-    guard.Close();
-    code = failure != 0 ? failure : result;
-    return code == 0;
+        })
+        .Succeeds(*this, code);
 }
 
 bool kestConnection::Request59(const QString& firstText, const QString& secondText, CObject* first,

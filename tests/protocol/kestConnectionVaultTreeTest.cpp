@@ -217,6 +217,29 @@ TEST(kestConnectionVaultTree, RefusalsWithoutAServer)
     EXPECT_EQ(code, 40);
 }
 
+TEST(kestConnectionVaultTree, RestrictedModeRefusesTheTreeRequestsWithoutConnecting)
+{
+    kestConnection connection;
+    ASSERT_TRUE(connection.Init("127.0.0.1", peer::DeadPort(), peer::DeadPort(), "ab", "p", 2, 1));
+    kestTreeItem root;
+    kestProjects projects;
+    kestGlobalSettings settings;
+    CStringArray list;
+    CTime time;
+    CStringArray first;
+    CStringArray second;
+    CStringArray third;
+    int code = -1;
+    EXPECT_FALSE(connection.GetProjectList(&projects, code));
+    EXPECT_EQ(code, 13);
+    code = -1;
+    EXPECT_FALSE(connection.GetVaultTree(0, time, &root, &projects, &settings, list, list, code));
+    EXPECT_EQ(code, 13);
+    code = -1;
+    EXPECT_FALSE(connection.Request59("a", "b", &first, &second, &third, &root, false, false, code));
+    EXPECT_EQ(code, 13);
+}
+
 TEST(kestConnectionVaultTree, WholeTreeKeepsOnlyTheTree)
 {
     TreeServer server([&](int fd, int) {
