@@ -3,6 +3,8 @@
 // The options write the server and its ports into the settings the start-up
 // reads, so a run can be pointed at a server without editing them by hand.
 #include "app/CKestServerAdminApp.h"
+#include "pages/projects/kestProjectPages.h"
+#include "pages/server/kestServerPages.h"
 #include "platform/RegistryStore.h"
 #include "platform/ui/WidgetMessageBox.h"
 #include "protocol/RegistrySettings.h"
@@ -54,6 +56,8 @@ int main(int argc, char** argv)
         return 2;
 
     InstallWidgetMessageBoxHandler();
+    RegisterServerPages();
+    RegisterProjectPages();
     // The sheet is the program's only window: the run ends when it closes.
     CKestServerAdminApp app;
     if (parser.isSet(QStringLiteral("server")))

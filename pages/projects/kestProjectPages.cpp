@@ -1,0 +1,7 @@
+#include "pages/projects/kestProjectPages.h"
+
+#include "app/kestAdminPages.h"
+
+void RegisterProjectPages()
+{
+}

@@ -1,0 +1,7 @@
+#include "pages/server/kestServerPages.h"
+
+#include "app/kestAdminPages.h"
+
+void RegisterServerPages()
+{
+}
