@@ -5,14 +5,12 @@
 // a drive given as a letter and a colon counts as an existing folder,
 // without asking the file system.
 
+#include "platform/HResult.h"
+
 #include <QByteArray>
 #include <QString>
 
 class QWidget;
-
-using HRESULT = long;
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT E_FAIL = HRESULT(0x80004005L);
 
 bool FolderExists(const QString& path);
 bool PathExists(const QString& path);

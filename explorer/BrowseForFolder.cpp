@@ -1,0 +1,62 @@
+#include "explorer/BrowseForFolder.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+// The start folders the picker accepts; longer texts are left out, as the
+// picker of the original system did.
+constexpr int kMaxStartFolder = 259;
+
+kestFolderChoice runFolderDialog(QWidget* owner, const QString& startFolder, const QString& title, bool newFolder)
+{
+    QFileDialog dialog(owner, title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    // Without the new-folder permission the dialog may not create folders.
+    dialog.setOption(QFileDialog::ReadOnly, !newFolder);
+    if (!startFolder.isEmpty())
+        dialog.setDirectory(startFolder);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QList<QUrl> urls = dialog.selectedUrls();
+    if (urls.isEmpty())
+        return {true, QString()};
+    const QUrl& url = urls.front();
+    return {true, url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString()};
+}
+
+kestFolderPicker& picker()
+{
+    static kestFolderPicker current;
+    return current;
+}
+
+} // namespace
+
+void SetFolderPicker(kestFolderPicker replacement)
+{
+    picker() = std::move(replacement);
+}
+
+HRESULT BrowseForFolder(QWidget* owner, const QString* startFolder, QString* result, const QString* title,
+                        bool newFolder)
+{
+    QString start;
+    if (startFolder && !startFolder->isEmpty() && startFolder->size() <= kMaxStartFolder &&
+        QFileInfo(*startFolder).isDir())
+        start = *startFolder;
+    const QString caption = title ? *title : QString();
+    const kestFolderChoice choice =
+        picker() ? picker()(owner, start, caption, newFolder) : runFolderDialog(owner, start, caption, newFolder);
+    if (!choice.Chosen)
+        return E_ABORT;
+    if (choice.Path.isEmpty() || !result)
+        return E_FAIL;
+    result->clear();
+    result->append(choice.Path);
+    return S_OK;
+}

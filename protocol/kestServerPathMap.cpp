@@ -1,0 +1,129 @@
+#include "protocol/kestServerPathMap.h"
+
+#include "platform/RegistryStore.h"
+#include "protocol/RegistrySettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include <algorithm>
+
+namespace {
+
+QString serverForm(QString text)
+{
+    return text.replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
+QString withoutTrailingSeparators(QString text)
+{
+    while (text.endsWith(QLatin1Char('\\')) && text.size() > 1)
+        text.chop(1);
+    return text;
+}
+
+// The part of `text` after `prefix`, when the prefix ends at a component
+// boundary; nothing otherwise ("D:\Vault2" is not below "D:\Vault").
+std::optional<QString> restAfter(const QString& text, const QString& prefix, QChar separator)
+{
+    if (!text.startsWith(prefix, Qt::CaseInsensitive))
+        return std::nullopt;
+    QString rest = text.mid(prefix.size());
+    if (!rest.isEmpty() && rest.front() != separator && !prefix.endsWith(separator))
+        return std::nullopt;
+    while (rest.startsWith(separator))
+        rest.remove(0, 1);
+    return rest;
+}
+
+} // namespace
+
+QString ServerPathMapKeyPath()
+{
+    return ClientKeyPath() + QStringLiteral("\\Server Paths");
+}
+
+QList<kestServerPathMapping> kestServerPathMap::Mappings()
+{
+    QList<kestServerPathMapping> mappings;
+    const QString key = ServerPathMapKeyPath();
+    for (const QString& name : RegistryStore::ValueNames(RegHive::LocalMachine, key)) {
+        RegValue value;
+        if (RegistryStore::QueryValue(RegHive::LocalMachine, key, name, &value) != ERROR_SUCCESS ||
+            value.type != REG_SZ)
+            continue;
+        const QString local = value.ToString();
+        const QString prefix = withoutTrailingSeparators(serverForm(name));
+        if (prefix.isEmpty() || local.isEmpty() || !QDir::isAbsolutePath(local))
+            continue;
+        mappings.append({prefix, QDir::cleanPath(local)});
+    }
+    // The longest prefix wins where mappings nest.
+    std::sort(mappings.begin(), mappings.end(), [](const auto& a, const auto& b) {
+        return a.ServerPrefix.size() > b.ServerPrefix.size();
+    });
+    return mappings;
+}
+
+bool kestServerPathMap::SetMapping(const QString& serverPrefix, const QString& localFolder)
+{
+    const QString key = ServerPathMapKeyPath();
+    RegistryStore::CreateKey(RegHive::LocalMachine, key);
+    return RegistryStore::SetValue(RegHive::LocalMachine, key, serverPrefix, RegValue::String(localFolder)) ==
+           ERROR_SUCCESS;
+}
+
+bool kestServerPathMap::RemoveMapping(const QString& serverPrefix)
+{
+    return RegistryStore::DeleteValue(RegHive::LocalMachine, ServerPathMapKeyPath(), serverPrefix) ==
+           ERROR_SUCCESS;
+}
+
+std::optional<QString> kestServerPathMap::ToLocalPath(const QString& serverPath)
+{
+    const QString text = serverForm(serverPath.trimmed());
+    if (text.isEmpty())
+        return std::nullopt;
+    for (const kestServerPathMapping& mapping : Mappings()) {
+        const std::optional<QString> rest = restAfter(text, mapping.ServerPrefix, QLatin1Char('\\'));
+        if (!rest)
+            continue;
+        const QStringList parts = rest->split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+        if (parts.contains(QStringLiteral("..")))
+            return std::nullopt;
+        QString local = mapping.LocalFolder;
+        for (const QString& part : parts)
+            local += QLatin1Char('/') + part;
+        return QDir::cleanPath(local);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> kestServerPathMap::ToServerPath(const QString& localPath)
+{
+    if (localPath.isEmpty())
+        return std::nullopt;
+    const QString local = QDir::cleanPath(QFileInfo(localPath).absoluteFilePath());
+    for (const kestServerPathMapping& mapping : Mappings()) {
+        const std::optional<QString> rest = restAfter(local, mapping.LocalFolder, QLatin1Char('/'));
+        if (!rest || !local.startsWith(mapping.LocalFolder)) // local names keep their case
+            continue;
+        if (rest->isEmpty()) // a drive's root keeps its separator: "D:" alone means something else
+            return mapping.ServerPrefix.endsWith(QLatin1Char(':')) ? mapping.ServerPrefix + QLatin1Char('\\')
+                                                                  : mapping.ServerPrefix;
+        return mapping.ServerPrefix + QLatin1Char('\\') + serverForm(*rest);
+    }
+    return std::nullopt;
+}
+
+bool kestServerPathMap::IsThisComputer(const QString& serverComputerName)
+{
+    const QString local = LocalComputerName();
+    return !local.isEmpty() && local.compare(serverComputerName.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+QString kestServerPathMap::LocalComputerName()
+{
+    return QSysInfo::machineHostName();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Folder texts the vault server stores (archive, search and toolbox folders)
+// are in the server's own form: a drive path ("D:\Vault") or a UNC path
+// ("\\host\share\Vault"). This program runs on Linux and never turns such a
+// text into a local path on a guess: a machine setting maps a server drive or
+// UNC prefix to a local folder, and only texts that a mapping covers are ever
+// looked at on the local disk. An unmapped text is treated as lying on a
+// remote server.
+//
+// The mappings are the string values under ServerPathMapKeyPath() in the
+// machine hive: the value name is the server prefix ("D:", "\\host\share"),
+// the value the local folder it stands for.
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+QString ServerPathMapKeyPath();
+
+struct kestServerPathMapping
+{
+    QString ServerPrefix; // "D:" or "\\host\share", in the server's form
+    QString LocalFolder;  // an absolute local folder
+};
+
+class kestServerPathMap
+{
+public:
+    // The mappings the machine setting holds; entries with an empty or
+    // relative local folder are left out.
+    static QList<kestServerPathMapping> Mappings();
+    static bool SetMapping(const QString& serverPrefix, const QString& localFolder);
+    static bool RemoveMapping(const QString& serverPrefix);
+
+    // The local path a server folder text stands for, or nothing when no
+    // mapping covers it. Prefixes compare without regard to case, as the
+    // server's file system does; the rest may not climb out of the mapped
+    // folder ("..").
+    static std::optional<QString> ToLocalPath(const QString& serverPath);
+    // The server's form of a local path below a mapped folder, or nothing when
+    // the path lies outside every mapped folder.
+    static std::optional<QString> ToServerPath(const QString& localPath);
+
+    // Whether a computer name the server reports is this computer: whole
+    // names compared without regard to case (host names are case-blind and
+    // Linux names are usually lower case).
+    static bool IsThisComputer(const QString& serverComputerName);
+    static QString LocalComputerName();
+};

@@ -1,0 +1,77 @@
+#include "protocol/kestServerPathMap.h"
+#include "support/TempRegistry.h"
+
+#include <QSysInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ServerPathMapTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kestServerPathMap::SetMapping(QStringLiteral("D:"), m_drive.path()));
+        ASSERT_TRUE(kestServerPathMap::SetMapping(QStringLiteral("\\\\vault\\share"), m_share.path()));
+    }
+    TempRegistry m_registry;
+    QTemporaryDir m_drive;
+    QTemporaryDir m_share;
+};
+
+TEST_F(ServerPathMapTest, ServerTextsOnlyBecomeLocalWhereAMappingCoversThem)
+{
+    struct Case
+    {
+        const char* server;
+        QString local; // empty: no local path
+    } const cases[] = {
+        {"D:\\Vault\\Archive", m_drive.path() + "/Vault/Archive"},
+        {"d:/Vault", m_drive.path() + "/Vault"},
+        {"D:\\", m_drive.path()},
+        {"\\\\VAULT\\Share\\x", m_share.path() + "/x"},
+        {"E:\\Vault", {}},                    // no mapping for the drive
+        {"\\\\vault\\shareX\\x", {}},         // a prefix only at a component boundary
+        {"\\\\other\\share", {}},             // a remote server stays remote
+        {"D:\\Vault\\..\\..\\etc", {}},       // never climbs out of the mapped folder
+        {"/etc/passwd", {}},                  // a local text is not a server text
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        const auto local = kestServerPathMap::ToLocalPath(QString::fromLatin1(c.server));
+        EXPECT_EQ(local.value_or(QString()), c.local) << c.server;
+    }
+}
+
+TEST_F(ServerPathMapTest, LocalFoldersGoBackToTheServersForm)
+{
+    EXPECT_EQ(kestServerPathMap::ToServerPath(m_drive.path() + "/Vault/A").value_or(QString()),
+              QStringLiteral("D:\\Vault\\A"));
+    EXPECT_EQ(kestServerPathMap::ToServerPath(m_drive.path()).value_or(QString()), QStringLiteral("D:\\"));
+    EXPECT_EQ(kestServerPathMap::ToServerPath(m_share.path() + "/x").value_or(QString()),
+              QStringLiteral("\\\\vault\\share\\x"));
+    EXPECT_FALSE(kestServerPathMap::ToServerPath(QStringLiteral("/")).has_value());
+    EXPECT_FALSE(kestServerPathMap::ToServerPath(m_drive.path() + "x").has_value());
+}
+
+TEST(ServerPathMapEmpty, NothingIsLocalWithoutASetting)
+{
+    TempRegistry registry;
+    EXPECT_TRUE(kestServerPathMap::Mappings().isEmpty());
+    EXPECT_FALSE(kestServerPathMap::ToLocalPath(QStringLiteral("C:\\Vault")).has_value());
+}
+
+TEST(ServerPathMapComputer, WholeNamesCompareWithoutRegardToCase)
+{
+    const QString host = QSysInfo::machineHostName();
+    ASSERT_FALSE(host.isEmpty());
+    EXPECT_TRUE(kestServerPathMap::IsThisComputer(host.toUpper()));
+    EXPECT_TRUE(kestServerPathMap::IsThisComputer(host.toLower()));
+    EXPECT_FALSE(kestServerPathMap::IsThisComputer(host + QStringLiteral("x")));
+    EXPECT_FALSE(kestServerPathMap::IsThisComputer(host.left(host.size() - 1)));
+    EXPECT_FALSE(kestServerPathMap::IsThisComputer(QString()));
+}
+
+} // namespace
