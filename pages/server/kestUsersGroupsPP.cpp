@@ -417,11 +417,13 @@ void kestUsersGroupsPP::OnEditUser()
             return;
         }
     }
+    const QString readPassword = record.m_Password;
     takeDialogValues(dialog, record);
-    // The connections take a new password only once the server holds it.
+    // The connections take a new password only once the server holds it; a
+    // password left as read (or never sent by the server) is none.
     if (!app->m_adminConnection.SetUserInfo(record).IsOK()) {
         app->MsgError(this, str(199, newName).trimmed());
-    } else if (self) {
+    } else if (self && dialog.m_strPassword != readPassword) {
         app->m_adminConnection.SetPassword(dialog.m_strPassword);
         app->m_connection.SetPassword(dialog.m_strPassword);
     }
