@@ -11,11 +11,9 @@
 #include <QPoint>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
-class CMenu;
 class QComboBox;
 class QListWidget;
 class kestCListCtrl;
@@ -75,9 +73,6 @@ public:
     const kestStatusAccessList& GetAccessList() const { return m_access; }
     bool IsLoading() const { return m_bLoading; }
 
-    using MenuTracker = std::function<unsigned int(CMenu& menu, const QPoint& globalPos)>;
-    void SetMenuTracker(MenuTracker tracker) { m_menuTracker = std::move(tracker); }
-
 protected:
     bool SavePage() override { return SaveWorkflow(); }
     void ReloadAfterSave() override { LoadWorkflow(); }
@@ -118,5 +113,4 @@ private:
     kestStatusAccessList m_access;
     QString m_strCheckInText[2];
     QString m_strAdminName;
-    MenuTracker m_menuTracker;
 };

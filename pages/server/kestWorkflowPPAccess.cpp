@@ -5,7 +5,6 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "app/controls/kestCListCtrl.h"
-#include "platform/ui/CMenu.h"
 
 #include <QKeyEvent>
 
@@ -182,19 +181,8 @@ void kestWorkflowPP::OnClearAllMarks()
 
 void kestWorkflowPP::OnAccessListRightClick(const QPoint& point)
 {
-    CKestServerAdminApp* app = KestApp();
-    if (!app || m_access.RowCount() == 0)
-        return;
-    CMenu* popup = app->m_menu161.GetSubMenu(0);
-    if (!popup)
-        return;
-    const QPoint global = m_pAccess->viewport()->mapToGlobal(point);
-    if (m_menuTracker) {
-        if (const unsigned int command = m_menuTracker(*popup, global))
-            OnCmdMsg(command);
-        return;
-    }
-    popup->TrackPopupMenu(0, global, this);
+    if (CKestServerAdminApp* app = KestApp(); app && m_access.RowCount() > 0)
+        TrackContextMenu(app->m_menu161, m_pAccess, point);
 }
 
 void kestWorkflowPP::ToggleAccessCheck(int row)

@@ -9,6 +9,7 @@
 
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -484,6 +485,10 @@ TEST_F(UsersPage, LeavingWithUnsavedMembershipAsks)
 {
     open();
     check("Carl", true);
+    // Escape closes as the Close button does: the question comes first.
+    answers = {IDCANCEL};
+    QTest::keyClick(m_page.get(), Qt::Key_Escape);
+    EXPECT_EQ(askedTexts(), QStringList({str(147)}));
     answers = {IDCANCEL};
     EXPECT_FALSE(m_page->OnKillActive());
     answers = {IDYES};
