@@ -6,6 +6,7 @@
 #include "app/CKestServerAdminApp.h"
 #include "app/controls/kestCListCtrl.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 
 namespace {
@@ -58,6 +59,14 @@ void kestWorkflowPP::FillAccessList()
     }
     showAccessMarks();
     m_pAccess->AutoSizeColumns(0, 9999, 0, -1);
+    // The mark columns take the widest mark, whichever status is shown later.
+    const QFontMetrics metrics(m_pAccess->font());
+    for (int column : {1, 2}) {
+        int width = m_pAccess->GetColumnWidth(column);
+        for (unsigned int id : {462u, 461u, 463u, 672u, 671u})
+            width = qMax(width, metrics.horizontalAdvance(CKestServerAdminApp::LoadString(id)) + 16);
+        m_pAccess->SetColumnWidth(column, width);
+    }
     m_pAccess->setUpdatesEnabled(true);
 }
 
