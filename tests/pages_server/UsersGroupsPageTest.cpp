@@ -5,6 +5,7 @@
 
 #include "app/controls/kestCListCtrl.h"
 #include "pages/server/kestUsersGroupsPP.h"
+#include "pages/server/kestWorkflowPP.h"
 #include "pages_server/PagesFixture.h"
 
 #include <QItemSelectionModel>
@@ -497,6 +498,27 @@ TEST_F(UsersPage, LeavingWithUnsavedMembershipAsks)
     asked.clear();
     EXPECT_TRUE(m_page->OnQueryCancel());
     EXPECT_TRUE(asked.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UsersPage, ABrokenConnectionIsReportedAndNothingHangs)
+{
+    // Every reply stops after two bytes: each read ends with a code, not a wait.
+    m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::truncateReply(2));
+    open();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[0].text.endsWith(str(143)));
+    EXPECT_TRUE(asked[1].text.endsWith(str(142)));
+    EXPECT_EQ(users()->GetItemCount(), 0);
+
+    kestWorkflowPP workflow;
+    asked.clear();
+    ASSERT_TRUE(workflow.Create());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].text.endsWith(str(264)));
 }
 
 } // namespace
