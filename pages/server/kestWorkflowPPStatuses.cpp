@@ -108,11 +108,13 @@ void kestWorkflowPP::OnMoveStatusDown()
     const int n = GetSelectedStatus();
     if (n < 0 || n >= m_pStatuses->count() - 1)
         return;
-    // Moving the next one up is the same exchange, seen from below.
+    if (m_pCheckInCombo->currentIndex() < 0 || m_pOtherRevsCombo->currentIndex() < 0) {
+        KestApp()->MsgWarning(this, CKestServerAdminApp::LoadString(258));
+        return;
+    }
+    // Moving the next one up is the same exchange; the moved status stays selected.
     SelectStatus(n + 1);
     OnMoveStatusUp();
-    if (GetSelectedStatus() != n + 1) {
-        SelectStatus(n + 1);
-        RefreshStatusControls();
-    }
+    SelectStatus(n + 1);
+    RefreshStatusControls();
 }

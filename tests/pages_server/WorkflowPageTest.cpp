@@ -382,6 +382,12 @@ TEST_F(WorkflowPage, StatusesAreAddedRemovedAndMovedWithTheirReferences)
     EXPECT_EQ(m_page->GetSelectedStatus(), 1);
     EXPECT_EQ(m_page->GetRecord(0)->checkInChoice, 5 + 1);
     EXPECT_EQ(m_page->GetRecord(0)->otherRevsChoice, 1 + 2);
+    // And down again: the references go back.
+    m_page->OnMoveStatusDown();
+    EXPECT_EQ(listTexts(), QStringList({"Draft", "Review", "Released", "Obsolete"}));
+    EXPECT_EQ(m_page->GetSelectedStatus(), 2);
+    EXPECT_EQ(m_page->GetRecord(0)->checkInChoice, 5 + 2);
+    m_page->OnMoveStatusUp();
 
     // Removing Draft: the references after it move up.
     select(0);
