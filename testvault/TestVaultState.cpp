@@ -262,8 +262,9 @@ qint32 TestVaultState::SetGroupMembers(const QString& group, const QStringList& 
 qint32 TestVaultState::SetAdminUsers(const QString& text, const QStringList& admins)
 {
     std::lock_guard lock(m_mutex);
+    // Groups may hold the right too: their members are administrators.
     QStringList canonical;
-    if (const qint32 code = canonicalUsers(admins, &canonical))
+    if (const qint32 code = canonicalMembers(admins, &canonical))
         return code;
     m_admins = canonical;
     m_adminText = text;
@@ -279,7 +280,12 @@ QStringList TestVaultState::AdminUsers() const
 bool TestVaultState::IsAdmin(const QString& name) const
 {
     std::lock_guard lock(m_mutex);
-    return contains(m_admins, name);
+    if (contains(m_admins, name))
+        return true;
+    for (const Group& group : m_groups)
+        if (contains(m_admins, group.Name) && contains(group.Members, name))
+            return true;
+    return false;
 }
 
 QString TestVaultState::LastAdminText() const
