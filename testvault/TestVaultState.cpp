@@ -531,6 +531,11 @@ qint32 TestVaultState::CreateProject(const QString& name, const TestVaultProject
             return kUnknownProject;
         project.Info.Parent = m_projects[parent].Name;
     }
+    // The toolbox library and the projects of its folders are library projects.
+    const QString library = QStringLiteral("Library Components");
+    if (name.compare(library, Qt::CaseInsensitive) == 0 ||
+        project.Info.Parent.compare(library, Qt::CaseInsensitive) == 0)
+        project.Kind = kLibraryProjectKind;
     // The flag says what the client changed; the vault keeps no such state.
     project.Info.Modified = 0;
     m_projects.append(project);

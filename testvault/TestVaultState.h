@@ -154,6 +154,8 @@ public:
     qint32 CheckAdmin(const QString& user, const QString& password) const;
 
     // --- projects -----------------------------------------------------------
+    // The kind of "Library Components" and of the projects created below it.
+    static constexpr qint32 kLibraryProjectKind = 4;
     // kBadProjectName, kProjectExists, kUnknownProject (the parent).
     qint32 CreateProject(const QString& name, const TestVaultProjectInfo& info);
     // A top-level project with default settings (for seeding).

@@ -1,6 +1,12 @@
 #include "ServerPagesFixture.h"
 
 #include "app/controls/kestCListCtrl.h"
+#include "app/kestAdminPages.h"
+#include "app/kestServerAdminPS.h"
+#include "pages/server/kestQVAddInPP.h"
+#include "pages/server/kestServerPages.h"
+#include "pages/server/kestToolboxSettingsPP.h"
+#include "pages/server/kestTriggerSettingsPP.h"
 #include "pages/server/kestServerPP.h"
 #include "platform/ui/CFileDialog.h"
 
@@ -258,4 +264,24 @@ TEST_F(ServerPageTest, ClearingTheLogNeedsYes)
     QByteArray log;
     m_server.State().ServerFile("server", &log);
     EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(ServerPageTest, SheetShowsThePagesAtTheirTabsAndBuildsTheAddInWithoutOne)
+{
+    ClearAdminPages();
+    RegisterServerPages();
+    kestServerAdminPS sheet(QStringLiteral("Vault Administration"));
+    EXPECT_EQ(sheet.GetBuiltPageCount(), 4);
+    ASSERT_EQ(sheet.GetPageCount(), 3);
+    EXPECT_TRUE(dynamic_cast<kestServerPP*>(sheet.GetPage(0)));
+    EXPECT_TRUE(dynamic_cast<kestToolboxSettingsPP*>(sheet.GetPage(1)));
+    EXPECT_TRUE(dynamic_cast<kestTriggerSettingsPP*>(sheet.GetPage(2)));
+    bool addInBuilt = false;
+    for (int i = 0; i < sheet.GetBuiltPageCount(); ++i)
+        if (auto* addIn = dynamic_cast<kestQVAddInPP*>(sheet.GetBuiltPage(i))) {
+            addInBuilt = true;
+            EXPECT_LT(sheet.GetPageIndex(addIn), 0);
+        }
+    EXPECT_TRUE(addInBuilt);
+    ClearAdminPages();
 }

@@ -134,8 +134,6 @@ TEST_F(ToolboxPageTest, SaveOrderCreatesLibraryComponentsOnceThenEachProject)
               (QStringList{"Standard Library References-1", "Standard Library References-2"}));
 
     // The projects exist now: the next save updates them.
-    m_server.State().SetProjectKind("Standard Library References-1", 4);
-    m_server.State().SetProjectKind("Standard Library References-2", 4);
     page->LoadSettings();
     page->SetModified(true);
     from = adminCount();
@@ -159,7 +157,6 @@ TEST_F(ToolboxPageTest, LibraryComponentsOfAnotherKindStopsTheSave)
 TEST_F(ToolboxPageTest, RefusedDeletionKeepsTheRow)
 {
     m_server.State().AddProject("Library Components");
-    m_server.State().SetProjectKind("Library Components", 4);
     setFolders({"D:\\Lib1"}, {"Standard Library References-1"});
     TestVaultProjectInfo info;
     info.Parent = "Library Components";
