@@ -55,7 +55,8 @@ struct Fixture
     Fixture()
     {
         LoadMainResourceLibrary(QStringLiteral(KEST_BIN_DIR "/lang/english"));
-        SetMessageBoxHandler([](const MessageBoxRequest& request) { return DefaultMessageBoxAnswer(request.type); });
+        SetMessageBoxHandler(
+            [](const MessageBoxRequest& request) { return DefaultMessageBoxAnswer(request.type); });
         SetKestApp(&app);
         server.Start();
         TestVaultState& state = server.State();

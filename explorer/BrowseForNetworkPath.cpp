@@ -14,8 +14,9 @@ kestNetworkPicker& networkPicker()
 std::optional<QString> hostNameEntry(QWidget* parent)
 {
     bool ok = false;
-    const QString name = QInputDialog::getText(parent, QStringLiteral("Browse for Computer"),
-                                               QStringLiteral("Computer name:"), QLineEdit::Normal, QString(), &ok);
+    const QString name =
+        QInputDialog::getText(parent, QStringLiteral("Browse for Computer"), QStringLiteral("Computer name:"),
+                              QLineEdit::Normal, QString(), &ok);
     if (!ok)
         return std::nullopt;
     return name.trimmed();

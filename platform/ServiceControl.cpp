@@ -35,7 +35,9 @@ kestServiceControl::kestServiceControl()
 
 kestServiceControl::~kestServiceControl() = default;
 
-kestSystemdServiceControl::kestSystemdServiceControl(const QString& settingsKey) : m_settingsKey(settingsKey) {}
+kestSystemdServiceControl::kestSystemdServiceControl(const QString& settingsKey) : m_settingsKey(settingsKey)
+{
+}
 
 QString kestSystemdServiceControl::UnitNameFor(const QString& serviceName)
 {

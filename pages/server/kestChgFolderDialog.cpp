@@ -17,9 +17,9 @@ void kestChgFolderDialog::OnOK()
     const QString edited = GetDlgItemText(IDC_NEW_FOLDER).trimmed();
     SetDlgItemText(IDC_NEW_FOLDER, edited);
     // A change of letter case alone is a change.
-    const unsigned int refusal = edited.isEmpty() ? 263
+    const unsigned int refusal = edited.isEmpty()                                     ? 263
                                  : edited == GetDlgItemText(IDC_OLD_FOLDER).trimmed() ? 109
-                                                                                       : 0;
+                                                                                      : 0;
     if (refusal) {
         if (app)
             app->MsgError(this, CKestServerAdminApp::LoadString(refusal));

@@ -34,7 +34,8 @@ const QList<int> kChoices = {ADD_VALUE5_ONE, ADD_VALUE5_OTHER, ADD_VALUE6_0, ADD
 kestQVAddInPP::kestQVAddInPP()
     : kestSettingsPage(kTemplateId, {ADD_SAVE, {ADD_CLOSE, ADD_CLOSE2}, ADD_HELP, ADD_LOGGED_IN})
 {
-    for (const auto& [id, mode] : {std::pair{ADD_MODE_0, 0}, std::pair{ADD_MODE_1, 1}, std::pair{ADD_MODE_2, 2}})
+    for (const auto& [id, mode] :
+         {std::pair{ADD_MODE_0, 0}, std::pair{ADD_MODE_1, 1}, std::pair{ADD_MODE_2, 2}})
         OnCommand(unsigned(id), [this, mode] {
             showMode(mode, true);
             SetModified(true);
@@ -71,7 +72,9 @@ void kestQVAddInPP::showMode(int mode, bool fromClick)
 {
     const CKestServerAdminApp* app = KestApp();
     const qint32* value = app->m_globalSettings.m_AddIn;
-    checkOne({ADD_MODE_0, ADD_MODE_1, ADD_MODE_2}, mode == 0 ? ADD_MODE_0 : mode == 1 ? ADD_MODE_1 : ADD_MODE_2);
+    checkOne({ADD_MODE_0, ADD_MODE_1, ADD_MODE_2}, mode == 0   ? ADD_MODE_0
+                                                   : mode == 1 ? ADD_MODE_1
+                                                               : ADD_MODE_2);
     const int value6 = value[5] == 0 ? ADD_VALUE6_0 : value[5] == 1 ? ADD_VALUE6_1 : ADD_VALUE6_OTHER;
     const int value5 = value[4] == 1 ? ADD_VALUE5_ONE : ADD_VALUE5_OTHER;
     bool choicesEnabled = false;

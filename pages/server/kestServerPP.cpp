@@ -50,9 +50,9 @@ enum : int
 
 enum class Rule
 {
-    State,      // checked when non-zero; saved as the state
-    TwoOrZero,  // checked when non-zero; saved as 2 or 0
-    Inverted,   // checked when zero; saved as 1 when unchecked
+    State,     // checked when non-zero; saved as the state
+    TwoOrZero, // checked when non-zero; saved as 2 or 0
+    Inverted,  // checked when zero; saved as 1 when unchecked
 };
 
 struct SettingBox
@@ -137,15 +137,16 @@ kestServerPP::kestServerPP()
         EnableItem(SRV_STARTUP_SECOND, IsChecked(SRV_STARTUP_ENABLED));
         SetModified(true);
     });
-    for (const auto& [clicked, other] : {std::pair{SRV_STARTUP_FIRST, SRV_STARTUP_SECOND},
-                                         std::pair{SRV_STARTUP_SECOND, SRV_STARTUP_FIRST}})
+    for (const auto& [clicked, other] :
+         {std::pair{SRV_STARTUP_FIRST, SRV_STARTUP_SECOND}, std::pair{SRV_STARTUP_SECOND, SRV_STARTUP_FIRST}})
         OnCommand(unsigned(clicked), [this, clicked, other] {
             if (m_loading)
                 return;
             SetChecked(other, !IsChecked(clicked));
             SetModified(true);
         });
-    for (const auto& [id, choice] : {std::pair{SRV_DELETE_2, 2}, std::pair{SRV_DELETE_1, 1}, std::pair{SRV_DELETE_0, 0}})
+    for (const auto& [id, choice] :
+         {std::pair{SRV_DELETE_2, 2}, std::pair{SRV_DELETE_1, 1}, std::pair{SRV_DELETE_0, 0}})
         OnCommand(unsigned(id), [this, choice] { onUserDeleteChoice(choice); });
     for (int id : {SRV_MODE_NORMAL, SRV_MODE_LOCKED, SRV_MODE_SINGLE})
         OnCommand(unsigned(id), [this, id] {
@@ -197,8 +198,9 @@ void kestServerPP::connectControls()
         });
     if (!m_list)
         return;
-    connect(m_list, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& index) { ToggleItemCheck(m_list, index.isValid() ? index.row() : -1); });
+    connect(m_list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        ToggleItemCheck(m_list, index.isValid() ? index.row() : -1);
+    });
     connect(m_list->model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
                 if (!m_loading && roles.contains(Qt::CheckStateRole))
@@ -382,7 +384,8 @@ void kestServerPP::loadGlobalSettings(const kestGlobalSettings& settings)
     m_userDeleteChoice = settings.m_UserDeleteDoc;
     m_deleteUnusedEnabled = settings.m_EnableAllowDeleteUnusedNonRevisionManaged != 0;
     UpdateDeleteUnusedCheckbox();
-    SetChecked(SRV_DELETE_UNUSED, settings.m_AllowDeleteUnusedNonRevisionManaged != 0 && m_userDeleteChoice != 2);
+    SetChecked(SRV_DELETE_UNUSED,
+               settings.m_AllowDeleteUnusedNonRevisionManaged != 0 && m_userDeleteChoice != 2);
 }
 
 void kestServerPP::storeGlobalSettings(kestGlobalSettings& settings) const
@@ -390,9 +393,15 @@ void kestServerPP::storeGlobalSettings(kestGlobalSettings& settings) const
     for (const SettingBox& box : kSettingBoxes) {
         const bool checked = IsChecked(box.id);
         switch (box.rule) {
-        case Rule::State: settings.*box.field = checked ? 1 : 0; break;
-        case Rule::TwoOrZero: settings.*box.field = checked ? 2 : 0; break;
-        case Rule::Inverted: settings.*box.field = checked ? 0 : 1; break;
+        case Rule::State:
+            settings.*box.field = checked ? 1 : 0;
+            break;
+        case Rule::TwoOrZero:
+            settings.*box.field = checked ? 2 : 0;
+            break;
+        case Rule::Inverted:
+            settings.*box.field = checked ? 0 : 1;
+            break;
         }
     }
     settings.m_AllowDeleteUnusedNonRevisionManaged = IsChecked(SRV_DELETE_UNUSED) ? 1 : 0;
@@ -520,7 +529,8 @@ void kestServerPP::applyAccessMode()
         if (locked)
             report(admin.UnlockVault());
         const auto* combo = GetDlgItemAs<QComboBox>(SRV_SINGLE_USER);
-        const QString chosen = combo && combo->currentIndex() >= 0 ? combo->currentText().trimmed() : QString();
+        const QString chosen =
+            combo && combo->currentIndex() >= 0 ? combo->currentText().trimmed() : QString();
         if (!single) {
             m_singleUserName = chosen;
             report(admin.SetSingleUserMode(chosen));

@@ -41,7 +41,8 @@ QString kestServerPP::LogFileName(const QDateTime& local)
 {
     if (!local.isValid())
         return QString();
-    return QStringLiteral("TavrinMorvaneVaultServer.%1.log").arg(local.toString(QStringLiteral("yyyy.MM.dd.HH.mm.ss")));
+    return QStringLiteral("TavrinMorvaneVaultServer.%1.log")
+        .arg(local.toString(QStringLiteral("yyyy.MM.dd.HH.mm.ss")));
 }
 
 void kestServerPP::OnSaveServerLog()

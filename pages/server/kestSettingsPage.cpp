@@ -56,7 +56,8 @@ bool kestSettingsPage::OnSetActive()
 
 bool kestSettingsPage::AskSaveQuestion()
 {
-    if (!AskSaveChanges(this, IsModified(), [this] { return SaveSettings(); }, nullptr))
+    if (!AskSaveChanges(
+            this, IsModified(), [this] { return SaveSettings(); }, nullptr))
         return false;
     SetModified(false);
     return true;

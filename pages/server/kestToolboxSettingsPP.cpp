@@ -129,7 +129,8 @@ bool kestToolboxSettingsPP::OnInitDialog()
     m_list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_list->InsertColumn(0, toolboxText(674));
     m_list->InsertColumn(1, toolboxText(675));
-    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateButtons(); });
     auto* model = qobject_cast<QStandardItemModel*>(m_list->model());
     // An edited description arrives as a changed cell; a refused one goes back.
     connect(model, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {

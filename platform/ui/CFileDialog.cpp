@@ -20,7 +20,8 @@ QString toolkitFilter(const QString& filter)
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2)
         if (!parts[i].isEmpty())
-            filters.append(QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '))));
+            filters.append(QStringLiteral("%1 (%2)").arg(
+                parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '))));
     return filters.join(QStringLiteral(";;"));
 }
 
@@ -46,11 +47,12 @@ void SetFilePicker(kestFilePicker installed)
     filePicker() = std::move(installed);
 }
 
-CFileDialog::CFileDialog(bool open, const QString& defaultExtension, const QString& fileName, unsigned int flags,
-                         const QString& filter, QWidget* parent)
+CFileDialog::CFileDialog(bool open, const QString& defaultExtension, const QString& fileName,
+                         unsigned int flags, const QString& filter, QWidget* parent)
 {
     m_ofn.Open = open;
-    m_ofn.DefaultExtension = defaultExtension.startsWith(QLatin1Char('.')) ? defaultExtension.mid(1) : defaultExtension;
+    m_ofn.DefaultExtension =
+        defaultExtension.startsWith(QLatin1Char('.')) ? defaultExtension.mid(1) : defaultExtension;
     m_ofn.FileName = fileName;
     m_ofn.Flags = flags;
     m_ofn.Filter = filter;

@@ -39,8 +39,8 @@ class CFileDialog
 {
 public:
     CFileDialog(bool open, const QString& defaultExtension = QString(), const QString& fileName = QString(),
-                unsigned int flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, const QString& filter = QString(),
-                QWidget* parent = nullptr);
+                unsigned int flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                const QString& filter = QString(), QWidget* parent = nullptr);
 
     // IDOK with a chosen path, IDCANCEL otherwise.
     int DoModal();

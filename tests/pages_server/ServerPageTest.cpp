@@ -4,10 +4,10 @@
 #include "app/kestAdminPages.h"
 #include "app/kestServerAdminPS.h"
 #include "pages/server/kestQVAddInPP.h"
+#include "pages/server/kestServerPP.h"
 #include "pages/server/kestServerPages.h"
 #include "pages/server/kestToolboxSettingsPP.h"
 #include "pages/server/kestTriggerSettingsPP.h"
-#include "pages/server/kestServerPP.h"
 #include "platform/ui/CFileDialog.h"
 
 #include <QComboBox>

@@ -21,13 +21,13 @@ protected:
     {
         VaultAppTest::SetUp();
         ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
-        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann", "pw", 2, 0));
+        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann",
+                                          "pw", 2, 0));
         app.m_strAdminUser = QStringLiteral("ann");
     }
 
     // A page built and made active, as the sheet does when it shows it.
-    template <class Page>
-    std::unique_ptr<Page> open()
+    template <class Page> std::unique_ptr<Page> open()
     {
         auto page = std::make_unique<Page>();
         EXPECT_TRUE(page->Create());

@@ -37,8 +37,7 @@ protected:
 
 TEST_F(ToolboxPageTest, ProjectNamesFillTheFirstGap)
 {
-    setFolders({"D:\\Lib1", "D:\\Lib3"},
-               {"Standard Library References-1", "Standard Library References-3"});
+    setFolders({"D:\\Lib1", "D:\\Lib3"}, {"Standard Library References-1", "Standard Library References-3"});
     auto page = open<kestToolboxSettingsPP>();
     EXPECT_EQ(page->MakeProjectName(false), QStringLiteral("Standard Library References-2"));
     EXPECT_EQ(page->MakeProjectName(true), QStringLiteral("Toolbox References"));
@@ -90,8 +89,7 @@ TEST_F(ToolboxPageTest, AddChecksDescriptionFolderAndToolboxData)
 
 TEST_F(ToolboxPageTest, ChangeAndRenameRefuseClashes)
 {
-    setFolders({"D:\\LibA", "D:\\LibB"},
-               {"Standard Library References-1", "Standard Library References-2"});
+    setFolders({"D:\\LibA", "D:\\LibB"}, {"Standard Library References-1", "Standard Library References-2"});
     auto page = open<kestToolboxSettingsPP>();
     page->EntryAt(0)->m_Description = "Bolts";
     page->EntryAt(1)->m_Description = "Nuts";
@@ -161,7 +159,8 @@ TEST_F(ToolboxPageTest, RefusedDeletionKeepsTheRow)
     TestVaultProjectInfo info;
     info.Parent = "Library Components";
     ASSERT_EQ(m_server.State().CreateProject("Standard Library References-1", info), 0);
-    ASSERT_EQ(m_server.State().AddDocument("Standard Library References-1", {"washer.tvrprt", "A", "ann"}), 0);
+    ASSERT_EQ(m_server.State().AddDocument("Standard Library References-1", {"washer.tvrprt", "A", "ann"}),
+              0);
 
     auto page = open<kestToolboxSettingsPP>();
     select(*page, 0);

@@ -17,7 +17,8 @@ TEST(QueuePathTest, Grammar)
     };
     for (const auto& [name, machine] : machines)
         EXPECT_EQ(kestTriggerSettingsPP::GetQueueMachine(name), QString(machine)) << name;
-    EXPECT_EQ(kestTriggerSettingsPP::MakeQueuePath("vault01"), QStringLiteral("DIRECT=OS:vault01\\Private$\\Morvane"));
+    EXPECT_EQ(kestTriggerSettingsPP::MakeQueuePath("vault01"),
+              QStringLiteral("DIRECT=OS:vault01\\Private$\\Morvane"));
     EXPECT_EQ(kestTriggerSettingsPP::MakeQueuePath(""), QString());
 }
 
@@ -60,7 +61,8 @@ TEST_F(TriggerPageTest, FormatNameIsKeptUnlessTheComputerWasEdited)
     SetNetworkPicker(nullptr);
     EXPECT_TRUE(page->IsModified());
     ASSERT_TRUE(page->SaveSettings());
-    EXPECT_EQ(m_server.State().Notifications().FormatName, QStringLiteral("DIRECT=OS:vault02\\Private$\\Morvane"));
+    EXPECT_EQ(m_server.State().Notifications().FormatName,
+              QStringLiteral("DIRECT=OS:vault02\\Private$\\Morvane"));
 
     page->LoadSettings();
     page->GetDlgItemAs<QLineEdit>(1148)->clear();

@@ -230,8 +230,8 @@ TEST(SystemdServiceControlTest, UnitNamesAndTimeSpans)
 {
     EXPECT_EQ(kestSystemdServiceControl::UnitNameFor("Tavrin Morvane Vault Server"),
               QStringLiteral("Tavrin\\x20Morvane\\x20Vault\\x20Server.service"));
-    const std::pair<const char*, qint64> spans[] = {
-        {"1min 30s", 90000}, {"500ms", 500}, {"2s", 2000}, {"1h", 3600000}, {"", -1}, {"soon", -1}};
+    const std::pair<const char*, qint64> spans[] = {{"1min 30s", 90000}, {"500ms", 500}, {"2s", 2000},
+                                                    {"1h", 3600000},     {"", -1},       {"soon", -1}};
     for (const auto& [text, ms] : spans)
         EXPECT_EQ(kestSystemdServiceControl::ParseTimeSpanMs(text), ms) << text;
 }
