@@ -5,11 +5,11 @@
 #include "pages/server/kestServerPP.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "app/kestServerAdminPS.h"
 #include "pages/server/kestRepairVaultDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/RegistryStore.h"
 #include "platform/ServiceControl.h"
-#include "platform/ui/CPropertySheet.h"
 #include "protocol/RegistrySettings.h"
 #include "protocol/kestServerPathMap.h"
 
@@ -104,8 +104,9 @@ void kestServerPP::OnRepairVault()
     if (!StartVaultService()) {
         app->HideProgress(nullptr);
         AfxMessageBox(repairText(757), MB_OK);
-        if (CPropertySheet* sheet = GetParentSheet())
-            sheet->EndDialog(IDOK);
+        // The tool closes, as after a restart, but does not start again.
+        if (app->m_pSheet)
+            app->m_pSheet->EndDialog(IDOK);
         return;
     }
     app->StepProgress(repairText(758), true);

@@ -15,6 +15,7 @@
 #include "protocol/kestServerPathMap.h"
 
 #include <QDir>
+#include <QHeaderView>
 #include <QSet>
 #include <QStandardItemModel>
 
@@ -126,6 +127,7 @@ bool kestToolboxSettingsPP::OnInitDialog()
         return true;
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->header()->setSectionsMovable(true);
     m_list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_list->InsertColumn(0, toolboxText(674));
     m_list->InsertColumn(1, toolboxText(675));

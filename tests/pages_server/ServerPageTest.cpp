@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QTest>
 
 namespace {
 
@@ -27,10 +28,25 @@ struct BoxCase
 };
 
 const BoxCase kBoxCases[] = {
-    {"plain", 1050, &TestVaultGlobalSettings::HideNoAccess, 1, true, 0},
-    {"short extensions inverted", 1264, &TestVaultGlobalSettings::RecognizeShortExtensionsAsQV, 0, true, 1},
-    {"read-only users inverted", 1053, &TestVaultGlobalSettings::ReadOnlyUserOpenDocs, 1, false, 0},
+    {"hide no access", 1050, &TestVaultGlobalSettings::HideNoAccess, 1, true, 0},
+    {"latest folder", 1051, &TestVaultGlobalSettings::LatestFolder, 0, false, 1},
+    {"sub-projects", 1052, &TestVaultGlobalSettings::UserCreatedSubProjects, 1, true, 0},
+    {"check-in properties", 1074, &TestVaultGlobalSettings::RevCheckInProperties, 5, true, 0},
     {"document properties as two", 1092, &TestVaultGlobalSettings::SetDocProperties, 0, false, 2},
+    {"bump revisions", 1075, &TestVaultGlobalSettings::AllowBumpRev, 0, false, 1},
+    {"force login", 1091, &TestVaultGlobalSettings::ForceUserLogin, 1, true, 0},
+    {"short extensions inverted", 1264, &TestVaultGlobalSettings::RecognizeShortExtensionsAsQV, 0, true, 1},
+    {"references to others", 1265, &TestVaultGlobalSettings::AllowReferencesToDocsOwnedByOthers, 0, false, 1},
+    {"read-only when owned", 1535, &TestVaultGlobalSettings::ForceDocsToReadOnlyWhenOwnedByOthers, 1, true,
+     0},
+    {"bind ownership", 1266, &TestVaultGlobalSettings::BindOwnershipToQVAccess, 0, false, 1},
+    {"rename", 1094, &TestVaultGlobalSettings::RenameEnabled, 1, true, 0},
+    {"skip drawings", 1054, &TestVaultGlobalSettings::AllowSkipDrawings, 1, true, 0},
+    {"read-only users inverted", 1053, &TestVaultGlobalSettings::ReadOnlyUserOpenDocs, 1, false, 0},
+    {"markup", 1553, &TestVaultGlobalSettings::AllowViewMarkup, 0, false, 1},
+    {"measure", 1554, &TestVaultGlobalSettings::AllowViewMeasure, 1, true, 0},
+    {"view save", 1555, &TestVaultGlobalSettings::AllowViewSave, 0, false, 1},
+    {"pdf check-in", 1581, &TestVaultGlobalSettings::ForcePDFCheckin, 1, true, 0},
 };
 
 } // namespace
@@ -45,6 +61,8 @@ protected:
         state.AddUser("bob", "pw");
         state.AddGroup("Engineers");
         state.SetGroupMembers("Engineers", {"ann"}, {});
+        state.AddGroup("Others");
+        state.SetGroupMembers("Others", {"bob"}, {});
     }
 };
 
@@ -102,21 +120,23 @@ TEST_F(ServerPageTest, RightsWalkKeepsTheAdministratorThroughAGroupOrRefuses)
     ASSERT_TRUE(list->GetCheck(me));
     EXPECT_LT(group, me) << "groups come first";
 
-    // Unchecked alone: refused after the membership queries, nothing more sent.
+    // Unchecked, with a checked group that does not hold the administrator:
+    // refused after the membership query, nothing more sent.
     list->SetCheck(me, false);
+    list->SetCheck(list->FindItemByText("Others"), true);
     EXPECT_TRUE(page->IsModified());
     const int before = adminCount();
     EXPECT_FALSE(page->SaveSettings());
     EXPECT_TRUE(wasAsked(186));
-    EXPECT_TRUE(adminRequests(before).isEmpty()) << "no checked group to ask about";
+    EXPECT_EQ(adminRequests(before), QList<int>{1004});
     EXPECT_TRUE(page->IsModified());
 
     // A checked group that holds the administrator keeps the rights.
     list->SetCheck(group, true);
     const int walk = adminCount();
     ASSERT_TRUE(page->SaveSettings());
-    EXPECT_EQ(adminRequests(walk).mid(0, 2), (QList<int>{1004, 1014}));
-    EXPECT_EQ(m_server.State().AdminUsers(), QStringList{"Engineers"});
+    EXPECT_EQ(adminRequests(walk).mid(0, 3), (QList<int>{1004, 1004, 1014}));
+    EXPECT_EQ(m_server.State().AdminUsers(), (QStringList{"Engineers", "Others"}));
 }
 
 TEST_F(ServerPageTest, DoubleClickOnNoRowChangesNoRight)
@@ -199,6 +219,14 @@ TEST_F(ServerPageTest, LeaveQuestionCancelStaysAndNoDrops)
     EXPECT_TRUE(page->OnKillActive());
     EXPECT_FALSE(page->IsModified());
     EXPECT_EQ(adminCount(), before) << "No sends nothing";
+
+    // Escape asks the same question; Cancel keeps the page and its edits.
+    click(*page, 1050);
+    asked.clear();
+    answers = {IDCANCEL};
+    QTest::keyClick(page.get(), Qt::Key_Escape);
+    EXPECT_TRUE(wasAsked(147));
+    EXPECT_TRUE(page->IsModified());
 }
 
 TEST_F(ServerPageTest, LogFileNameComesFromTheLocalTime)

@@ -1,5 +1,7 @@
 #include "ServerPagesFixture.h"
 
+#include "app/kestAdminPages.h"
+#include "app/kestServerAdminPS.h"
 #include "pages/server/kestServerPP.h"
 #include "platform/ServiceControl.h"
 
@@ -114,8 +116,16 @@ TEST_F(VaultRepairTest, OutcomesOfTheServiceSteps)
         restarts = 0;
         service->stopAccepted = c.stopAccepted;
         service->startAccepted = c.startAccepted;
+        ClearAdminPages();
+        kestServerAdminPS sheet(QStringLiteral("Vault Administration"));
+        ASSERT_TRUE(sheet.Create());
+        sheet.setResult(0);
+        app.m_pSheet = &sheet;
         repair();
+        app.m_pSheet = nullptr;
         EXPECT_EQ(restarts, c.restarts) << c.name;
+        // A failed start ends the sheet; a restart ends it too, then starts again.
+        EXPECT_EQ(sheet.result() == IDOK, c.shown == 757 || c.restarts == 1) << c.name;
         for (unsigned int id : {756u, 757u})
             EXPECT_EQ(wasAsked(id), id == c.shown) << c.name;
     }
