@@ -180,9 +180,9 @@ bool kestSystemdServiceControl::QueryStatus(SERVICE_STATUS& status)
     status = SERVICE_STATUS{};
     if (activeState == QLatin1String("deactivating"))
         status.dwCurrentState = SERVICE_STOP_PENDING;
-    else if (activeState == QLatin1String("activating") || activeState == QLatin1String("reloading"))
+    else if (activeState == QLatin1String("activating"))
         status.dwCurrentState = SERVICE_START_PENDING;
-    else if (activeState == QLatin1String("active"))
+    else if (activeState == QLatin1String("active") || activeState == QLatin1String("reloading"))
         status.dwCurrentState = SERVICE_RUNNING;
     else
         status.dwCurrentState = SERVICE_STOPPED;

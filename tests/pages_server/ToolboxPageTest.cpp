@@ -2,6 +2,7 @@
 
 #include "app/controls/kestCListCtrl.h"
 #include "explorer/BrowseForFolder.h"
+#include "operations/kestCleanupTBDocListDialog.h"
 #include "pages/server/kestAddFolderDialog.h"
 #include "pages/server/kestChgFolderDialog.h"
 #include "pages/server/kestToolboxSettingsPP.h"
@@ -169,4 +170,21 @@ TEST_F(ToolboxPageTest, RefusedDeletionKeepsTheRow)
     EXPECT_EQ(page->FolderList()->GetItemCount(), 1);
     EXPECT_TRUE(askedTexts().join("|").contains("washer.tvrprt"));
     EXPECT_FALSE(page->IsModified());
+}
+
+TEST_F(ToolboxPageTest, CleanUpIsOfferedOnlyWhereTheVaultAllowsIt)
+{
+    auto page = open<kestToolboxSettingsPP>();
+    for (int id : {1582, 1588, 1589})
+        EXPECT_TRUE(page->GetDlgItem(id)->isHidden()) << id;
+
+    TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+    settings.EnableAllowDeleteUnusedNonRevisionManaged = 1;
+    m_server.State().SetGlobalSettings(settings);
+    page->LoadSettings();
+    for (int id : {1582, 1588, 1589})
+        EXPECT_FALSE(page->GetDlgItem(id)->isHidden()) << id;
+    const int runs = kestCleanupTBDocListDialog::RunCount();
+    click(*page, 1582);
+    EXPECT_EQ(kestCleanupTBDocListDialog::RunCount(), runs + 1);
 }
