@@ -286,6 +286,8 @@ void kestServerPP::LoadSettings()
         app->MsgServerError(this, rc, serverText(143));
     sortNames(users);
     if (m_list) {
+        // Thousands of rows: the view catches up once, not after every row.
+        m_list->setUpdatesEnabled(false);
         const QIcon groupIcon = app->m_imageList1.ExtractIcon(0);
         const QIcon userIcon = app->m_imageList1.ExtractIcon(1);
         auto* model = qobject_cast<QStandardItemModel*>(m_list->model());
@@ -298,6 +300,7 @@ void kestServerPP::LoadSettings()
                 }
             }
         m_list->AutoSizeColumns(0, 9999, 0, -1);
+        m_list->setUpdatesEnabled(true);
     }
 
     QStringList admins;
