@@ -262,8 +262,9 @@ qint32 TestVaultState::SetGroupMembers(const QString& group, const QStringList& 
 qint32 TestVaultState::SetAdminUsers(const QString& text, const QStringList& admins)
 {
     std::lock_guard lock(m_mutex);
+    // Groups may hold the right too: their members are administrators.
     QStringList canonical;
-    if (const qint32 code = canonicalUsers(admins, &canonical))
+    if (const qint32 code = canonicalMembers(admins, &canonical))
         return code;
     m_admins = canonical;
     m_adminText = text;
@@ -279,7 +280,12 @@ QStringList TestVaultState::AdminUsers() const
 bool TestVaultState::IsAdmin(const QString& name) const
 {
     std::lock_guard lock(m_mutex);
-    return contains(m_admins, name);
+    if (contains(m_admins, name))
+        return true;
+    for (const Group& group : m_groups)
+        if (contains(m_admins, group.Name) && contains(group.Members, name))
+            return true;
+    return false;
 }
 
 QString TestVaultState::LastAdminText() const
@@ -525,6 +531,11 @@ qint32 TestVaultState::CreateProject(const QString& name, const TestVaultProject
             return kUnknownProject;
         project.Info.Parent = m_projects[parent].Name;
     }
+    // The toolbox library and the projects of its folders are library projects.
+    const QString library = QStringLiteral("Library Components");
+    if (name.compare(library, Qt::CaseInsensitive) == 0 ||
+        project.Info.Parent.compare(library, Qt::CaseInsensitive) == 0)
+        project.Kind = kLibraryProjectKind;
     // The flag says what the client changed; the vault keeps no such state.
     project.Info.Modified = 0;
     m_projects.append(project);
