@@ -550,7 +550,10 @@ HRESULT CompoundDocument::Commit()
         if (out && !gsf_output_close(out.get()))
             written = false;
     }
-    if (!gsf_output_close(sink.get()))
+    // The container closes its sink itself; an error on the way stays recorded there.
+    if (!gsf_output_is_closed(sink.get()) && !gsf_output_close(sink.get()))
+        written = false;
+    if (gsf_output_error(sink.get()))
         written = false;
     sink.reset();
     if (!written || ::fsync(temporary.handle()) != 0)
