@@ -1,5 +1,7 @@
 #include "platform/CompoundDocument.h"
 
+#include "platform/DebugOutput.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <gsf/gsf-output.h>
 
 #include <cstdio>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -59,9 +62,34 @@ bool HeaderLooksSound(const QString& path)
     const quint16 miniShift = qFromLittleEndian<quint16>(raw + 32);
     if ((sectorShift != 9 && sectorShift != 12) || miniShift != 6)
         return false;
-    // Every allocation-table sector lies in the file.
+    // Every sector the header names lies in the file, or is an end mark.
     const quint64 sectors = quint64(size) >> sectorShift;
-    return qFromLittleEndian<quint32>(raw + 44) <= sectors;
+    const auto inFile = [sectors](quint32 sector) { return sector < sectors || sector >= 0xFFFFFFFAu; };
+    if (qFromLittleEndian<quint32>(raw + 44) > sectors || !inFile(qFromLittleEndian<quint32>(raw + 48)) ||
+        !inFile(qFromLittleEndian<quint32>(raw + 60)) || !inFile(qFromLittleEndian<quint32>(raw + 68)))
+        return false;
+    for (int entry = 0; entry < 109; ++entry) {
+        if (!inFile(qFromLittleEndian<quint32>(raw + 76 + 4 * entry)))
+            return false;
+    }
+    return true;
+}
+
+// libgsf reports damaged documents on the standard error; they are the
+// readers' ordinary failures here and go to the debug output instead.
+void RouteLibraryMessages()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const char* domain : {"libgsf", "libgsf:msole"}) {
+            g_log_set_handler(
+                domain, GLogLevelFlags(G_LOG_LEVEL_MASK & ~G_LOG_LEVEL_ERROR),
+                [](const gchar* logDomain, GLogLevelFlags, const gchar* message, gpointer) {
+                    qCDebug(lcKest) << logDomain << message;
+                },
+                nullptr);
+        }
+    });
 }
 
 InfilePtr OpenInfile(const QString& path)
@@ -268,6 +296,7 @@ struct CompoundDocument::Private
 
 CompoundDocument::CompoundDocument() : d(std::make_unique<Private>())
 {
+    RouteLibraryMessages();
     d->replace = [](const QString& temporary, const QString& target) {
         return ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
     };
@@ -280,6 +309,7 @@ CompoundDocument::~CompoundDocument()
 
 bool CompoundDocument::IsStorageFile(const QString& path)
 {
+    RouteLibraryMessages();
     return !path.isEmpty() && HeaderLooksSound(path) && OpenInfile(path) != nullptr;
 }
 
