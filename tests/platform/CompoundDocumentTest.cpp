@@ -1,5 +1,6 @@
 #include "platform/CompoundDocument.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/PropertySetBytes.h"
 
 #include <gtest/gtest.h>
@@ -8,16 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class CompoundDocumentTest : public ::testing::Test
 {
@@ -118,15 +111,12 @@ TEST_F(CompoundDocumentTest, FailedWriteLeavesTheOriginal)
 
     // The file-size limit makes the write of the temporary file fail for
     // real, whoever runs the test.
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 256 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const HRESULT result = document.Commit();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    HRESULT result = S_OK;
+    {
+        const FileSizeLimit limit(256 * 1024);
+        ASSERT_TRUE(limit.IsActive());
+        result = document.Commit();
+    }
 
     EXPECT_EQ(result, STG_E_WRITEFAULT);
     document.Close();

@@ -1,5 +1,6 @@
 #include "readers/kestStorageFile.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/PropertySetBytes.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,6 @@ namespace {
 
 const QString kDocSummary = QStringLiteral("\005DocumentSummaryInformation");
 const QString kSummary = QStringLiteral("\005SummaryInformation");
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray StreamOf(const QString& path, const QString& name)
 {
