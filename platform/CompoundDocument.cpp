@@ -307,6 +307,11 @@ CompoundDocument::~CompoundDocument()
     Close();
 }
 
+bool CompoundDocument::HasStorageHeader(const QString& path)
+{
+    return !path.isEmpty() && HeaderLooksSound(path);
+}
+
 bool CompoundDocument::IsStorageFile(const QString& path)
 {
     RouteLibraryMessages();

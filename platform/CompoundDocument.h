@@ -68,6 +68,8 @@ public:
 
     // True when the file starts like a compound document and libgsf opens it.
     static bool IsStorageFile(const QString& path);
+    // Only the header: signature, byte order, sector sizes and the sectors it names.
+    static bool HasStorageHeader(const QString& path);
 
     HRESULT Open(const QString& path, int mode);
     // A new, empty document that Commit writes to the path.

@@ -66,7 +66,7 @@ void kestOlePropertyUtils::SetFile(const QString& path)
         return;
     m_storage.Close();
     kestPropertyUtils::SetFile(QString());
-    if (!kestFileStatus::FileExists(path) || !CompoundDocument::IsStorageFile(path)) {
+    if (!kestFileStatus::FileExists(path) || !CompoundDocument::HasStorageHeader(path)) {
         // Keeping the previous document would send the next writes into it.
         ClearFileSet();
         return;
