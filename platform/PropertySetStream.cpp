@@ -480,6 +480,9 @@ bool PropertySection::ParseBody(QByteArrayView section)
     for (const Ref& ref : refs) {
         const qsizetype span = spanOf(ref.offset);
         if (ref.id == PID_DICTIONARY) {
+            // One set, one dictionary: a second leaves the names in doubt.
+            if (dictionaryAt >= 0)
+                return false;
             dictionaryAt = m_entries.size();
             m_entries.append(Entry{ref.id, PropertyValue{VT_EMPTY, section.sliced(ref.offset, span).toByteArray()}});
             continue;

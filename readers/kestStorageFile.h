@@ -44,7 +44,6 @@ public:
     int GetCodePage() const;
     // The metafile bits of a clipboard-format metafile thumbnail; empty for none.
     QByteArray GetThumbnail();
-    int GetThumbnailSize() { return int(GetThumbnail().size()); }
     bool Commit();
     bool Revert();
 
