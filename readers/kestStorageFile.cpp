@@ -16,22 +16,6 @@ constexpr char CF_METAFILEPICT = 3;
 // The clipboard format field, then the metafile-picture header.
 constexpr qint64 kThumbnailHeaderBytes = 16;
 
-// Narrow text in the set's code page; in code page 1200 the bytes are UTF-16.
-QString NarrowToText(const QByteArray& bytes, int codePage)
-{
-    QString text;
-    if (codePage == CodePageText::CP_WINUNICODE) {
-        CodePageText::ToUnicode(codePage, bytes, text);
-        const qsizetype end = text.indexOf(QChar(u'\0'));
-        if (end >= 0)
-            text.truncate(end);
-        return text;
-    }
-    const qsizetype end = bytes.indexOf('\0');
-    CodePageText::ToUnicode(codePage, QByteArrayView(bytes).first(end >= 0 ? end : bytes.size()), text);
-    return text;
-}
-
 // Seconds since 1970 of a FILETIME, through the local calendar as the
 // framework's time does: nothing past what it can hold, 0 before 1900.
 std::optional<qint64> CalendarTime(qint64 seconds)
@@ -51,18 +35,6 @@ kestStorageFile::~kestStorageFile()
     Close();
 }
 
-const QString& kestStorageFile::DocumentSummaryStream()
-{
-    static const QString name = QStringLiteral("\005DocumentSummaryInformation");
-    return name;
-}
-
-const QString& kestStorageFile::SummaryStream()
-{
-    static const QString name = QStringLiteral("\005SummaryInformation");
-    return name;
-}
-
 bool kestStorageFile::Open(const QString& path, int mode)
 {
     Close();
@@ -71,58 +43,25 @@ bool kestStorageFile::Open(const QString& path, int mode)
     m_lastResult = m_document.Open(path, mode);
     if (FAILED(m_lastResult))
         return false;
-    LoadSets();
+    m_sets.Load(m_document);
     m_stringType = StringTypeUnknown;
     return true;
 }
 
-void kestStorageFile::LoadSets()
-{
-    m_docSummary.reset();
-    m_summary.reset();
-    m_docSummaryUnreadable = false;
-    m_setsChanged = false;
-    if (const auto bytes = m_document.ReadStream({DocumentSummaryStream()})) {
-        m_docSummary = PropertySetStream::Parse(*bytes);
-        m_docSummaryUnreadable = !m_docSummary;
-    } else if (m_document.HasStream({DocumentSummaryStream()}) || m_document.HasStorage({DocumentSummaryStream()})) {
-        m_docSummaryUnreadable = true;
-    }
-    if (const auto bytes = m_document.ReadStream({SummaryStream()}))
-        m_summary = PropertySetStream::Parse(*bytes);
-}
 
 bool kestStorageFile::Close()
 {
-    if (m_setsChanged && m_document.IsWritable())
+    if (m_sets.IsChanged() && m_document.IsWritable())
         Commit();
     m_document.Close();
-    m_docSummary.reset();
-    m_summary.reset();
-    m_docSummaryUnreadable = false;
-    m_setsChanged = false;
+    m_sets.Clear();
     m_stringType = StringTypeUnknown;
     return true;
-}
-
-PropertySection* kestStorageFile::UserSet()
-{
-    return m_docSummary ? m_docSummary->Section(PropertySetStream::FMTID_UserDefinedProperties()) : nullptr;
-}
-
-const PropertySection* kestStorageFile::UserSet() const
-{
-    return m_docSummary ? m_docSummary->Section(PropertySetStream::FMTID_UserDefinedProperties()) : nullptr;
-}
-
-const PropertySection* kestStorageFile::SummarySet() const
-{
-    return m_summary ? m_summary->Section(PropertySetStream::FMTID_SummaryInformation()) : nullptr;
 }
 
 bool kestStorageFile::GetProperty(const QString& name, QString& text)
 {
-    const PropertySection* set = UserSet();
+    const PropertySection* set = m_sets.UserDefined();
     if (!set)
         return false;
     const auto id = set->IdOfName(name);
@@ -139,7 +78,7 @@ bool kestStorageFile::GetProperty(const QString& name, QString& text)
         break;
     case VT_LPSTR:
         if (const auto bytes = value->Narrow())
-            text = NarrowToText(*bytes, GetCodePage());
+            text = DocumentPropertySets::NarrowText(*bytes, GetCodePage());
         break;
     case VT_LPWSTR:
         if (const auto wide = value->Wide())
@@ -156,7 +95,7 @@ bool kestStorageFile::GetProperty(const QString& name, QString& text)
 bool kestStorageFile::GetPropertyType(const QString& name, int& type)
 {
     type = 0;
-    const PropertySection* set = UserSet();
+    const PropertySection* set = m_sets.UserDefined();
     if (!set)
         return false;
     const auto id = set->IdOfName(name);
@@ -169,23 +108,8 @@ bool kestStorageFile::GetPropertyType(const QString& name, int& type)
 
 int kestStorageFile::GetCodePage() const
 {
-    const PropertySection* set = UserSet();
+    const PropertySection* set = m_sets.UserDefined();
     return set ? set->CodePage() : CodePageText::CP_ACP;
-}
-
-bool kestStorageFile::CreateUserSet()
-{
-    if (m_docSummaryUnreadable)
-        return false;
-    if (!m_docSummary)
-        m_docSummary.emplace(PropertySetStream::FMTID_DocSummaryInformation());
-    if (m_docSummary->Sections().isEmpty())
-        m_docSummary->AddSection(PropertySetStream::FMTID_DocSummaryInformation());
-    // A new set is narrow, in the system's ANSI code page.
-    PropertySection& set = m_docSummary->AddSection(PropertySetStream::FMTID_UserDefinedProperties());
-    set.Set(PropertySection::PID_CODEPAGE, PropertyValue::FromInt16(VT_I2, qint16(CodePageText::CP_WINDOWS1252)));
-    m_setsChanged = true;
-    return true;
 }
 
 bool kestStorageFile::SetProperty(const QString& name, const QString& text)
@@ -194,7 +118,7 @@ bool kestStorageFile::SetProperty(const QString& name, const QString& text)
         m_lastResult = STG_E_ACCESSDENIED;
         return false;
     }
-    if (!UserSet() && !CreateUserSet()) {
+    if (!m_sets.CreateUserDefined()) {
         m_lastResult = STG_E_INVALIDHEADER;
         return false;
     }
@@ -217,18 +141,18 @@ bool kestStorageFile::SetProperty(const QString& name, const QString& text)
         }
         value = PropertyValue::FromNarrow(narrow);
     }
-    if (!UserSet()->SetNamed(name, value)) {
+    if (!m_sets.UserDefined()->SetNamed(name, value)) {
         m_lastResult = STG_E_INVALIDFUNCTION;
         return false;
     }
-    m_setsChanged = true;
+    m_sets.MarkChanged();
     m_lastResult = S_OK;
     return true;
 }
 
 bool kestStorageFile::DeleteProperty(const QString& name)
 {
-    PropertySection* set = UserSet();
+    PropertySection* set = m_sets.UserDefined();
     if (!set)
         return false;
     if (!m_document.IsWritable()) {
@@ -237,13 +161,13 @@ bool kestStorageFile::DeleteProperty(const QString& name)
     }
     if (!set->RemoveNamed(name))
         return false;
-    m_setsChanged = true;
+    m_sets.MarkChanged();
     return true;
 }
 
 int kestStorageFile::GetPropertyNames(QStringList& names)
 {
-    const PropertySection* set = UserSet();
+    const PropertySection* set = m_sets.UserDefined();
     if (!set)
         return 0;
     names = set->Names();
@@ -252,7 +176,7 @@ int kestStorageFile::GetPropertyNames(QStringList& names)
 
 QByteArray kestStorageFile::GetThumbnail()
 {
-    const PropertySection* set = SummarySet();
+    const PropertySection* set = m_sets.Summary();
     const PropertyValue* value = set ? set->Find(PIDSI_THUMBNAIL) : nullptr;
     const auto clip = value ? value->ClipboardData() : std::nullopt;
     if (!clip || clip->format != kWindowsClipboardFormat || clip->data.isEmpty() || clip->data.at(0) != CF_METAFILEPICT)
@@ -268,17 +192,14 @@ bool kestStorageFile::Commit()
 {
     if (!m_document.IsOpen())
         return false;
-    if (m_setsChanged && m_docSummary &&
-        !m_document.WriteStream({DocumentSummaryStream()}, m_docSummary->Serialize())) {
+    if (!m_sets.Store(m_document)) {
         m_lastResult = STG_E_ACCESSDENIED;
         return false;
     }
     m_lastResult = m_document.Commit();
     if (FAILED(m_lastResult))
         return false;
-    const int stringType = m_stringType;
-    LoadSets();
-    m_stringType = stringType;
+    m_sets.Load(m_document);
     return true;
 }
 
@@ -287,9 +208,7 @@ bool kestStorageFile::Revert()
     if (!m_document.IsOpen())
         return false;
     m_document.DiscardChanges();
-    const int stringType = m_stringType;
-    LoadSets();
-    m_stringType = stringType;
+    m_sets.Load(m_document);
     m_lastResult = S_OK;
     return true;
 }
@@ -302,9 +221,9 @@ bool kestStorageFile::GetCreationTime(const QString& path, qint64& time)
     m_lastResult = document.Open(path, STGM_READ | STGM_SHARE_DENY_NONE | STGM_TRANSACTED);
     if (FAILED(m_lastResult))
         return false;
-    const auto bytes = document.ReadStream({SummaryStream()});
-    const auto summary = bytes ? PropertySetStream::Parse(*bytes) : std::nullopt;
-    const PropertySection* set = summary ? summary->Section(PropertySetStream::FMTID_SummaryInformation()) : nullptr;
+    DocumentPropertySets sets;
+    sets.Load(document);
+    const PropertySection* set = sets.Summary();
     if (!set)
         return false;
 

@@ -11,13 +11,12 @@
 // document and is forgotten when it is closed.
 
 #include "platform/CompoundDocument.h"
-#include "platform/PropertySetStream.h"
+#include "platform/DocumentPropertySets.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 
 class kestStorageFile
 {
@@ -56,24 +55,9 @@ public:
     // The named stream of the "Contents" storage; empty when there is none.
     QByteArray ReadContentsStream(const QString& streamName = QStringLiteral("pxModel"));
 
-    // The stream names of the two sets.
-    static const QString& DocumentSummaryStream();
-    static const QString& SummaryStream();
-
 private:
-    void LoadSets();
-    PropertySection* UserSet();
-    const PropertySection* UserSet() const;
-    const PropertySection* SummarySet() const;
-    bool CreateUserSet();
-
     CompoundDocument m_document;
-    std::optional<PropertySetStream> m_docSummary;
-    std::optional<PropertySetStream> m_summary;
-    // The document-summary stream exists but is no property-set stream: it is
-    // kept as it is, never replaced by a new one.
-    bool m_docSummaryUnreadable = false;
-    bool m_setsChanged = false;
+    DocumentPropertySets m_sets;
     HRESULT m_lastResult = S_OK;
     int m_stringType = StringTypeUnknown;
 };
