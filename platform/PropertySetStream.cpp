@@ -487,6 +487,9 @@ bool PropertySection::ParseBody(QByteArrayView section)
             m_entries.append(Entry{ref.id, PropertyValue{VT_EMPTY, section.sliced(ref.offset, span).toByteArray()}});
             continue;
         }
+        // Every typed value starts with its type word and padding.
+        if (span < 4)
+            return false;
         const VARTYPE type = U16(section, ref.offset);
         const QByteArrayView value = section.sliced(ref.offset + 4, span - 4);
         qsizetype take = value.size();

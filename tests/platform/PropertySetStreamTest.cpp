@@ -173,6 +173,7 @@ TEST(PropertySetStreamTest, ForgedCountsAndOffsetsAreRefused)
         {"value inside the table", WithU32(bytes, user + 12, 8)},
         {"value past the section", WithU32(bytes, user + 12, 0x8E)},
         {"two values on one offset", WithU32(bytes, user + 36, 0x68)},
+        {"value with no room for its type", WithU32(bytes, user + 28, 0x32)},
         {"dictionary count", WithU32(bytes, user + 0x38, 0x10000000)},
         {"dictionary name length", WithU32(bytes, user + 0x40, 0x7FFFFFFF)},
     };
