@@ -474,6 +474,13 @@ bool CompoundDocument::WriteStream(const QStringList& path, const QByteArray& by
 {
     if (!IsWritable() || path.isEmpty())
         return false;
+    // The container's directory holds names of 1 to 31 characters without
+    // the separators it reserves.
+    for (const QString& name : path) {
+        if (name.isEmpty() || name.size() > 31 || name.contains(QLatin1Char('/')) ||
+            name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':')) || name.contains(QLatin1Char('!')))
+            return false;
+    }
     // Every name on the way must be a storage, or become one.
     for (qsizetype depth = 1; depth < path.size(); ++depth) {
         if (HasStream(path.mid(0, depth)))

@@ -76,6 +76,17 @@ TEST_F(CompoundDocumentTest, ReadOnlyDocumentRefusesChanges)
     EXPECT_EQ(document.Commit(), STG_E_ACCESSDENIED);
 }
 
+TEST_F(CompoundDocumentTest, NamesTheDirectoryCannotHoldAreRefused)
+{
+    CompoundDocument document;
+    ASSERT_EQ(document.Open(m_path, STGM_READWRITE), S_OK);
+    for (const QString& name : {QString(), QString(32, 'n'), QString("a/b"), QString("a\\b"), QString("a:b")})
+        EXPECT_FALSE(document.WriteStream({name}, QByteArray("x"))) << name.toStdString();
+    EXPECT_FALSE(document.WriteStream({"Preview", "Inner"}, QByteArray("x"))) << "a stream is no storage";
+    EXPECT_FALSE(document.WriteStream({"Contents"}, QByteArray("x"))) << "a storage is no stream";
+    EXPECT_TRUE(document.WriteStream({QString(31, 'n')}, QByteArray("x")));
+}
+
 TEST_F(CompoundDocumentTest, WriterExcludesOthersAndSharedReadStillOpens)
 {
     CompoundDocument writer;
