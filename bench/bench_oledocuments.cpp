@@ -138,7 +138,8 @@ void BM_Write25PropertiesInto50MiB(benchmark::State& state)
     reader.SetFile(document.path);
     int round = 0;
     for (auto _ : state) {
-        const bool written = reader.WriteProperties(QString::number(++round), "Frame", "A", "Production", "Ann", &values);
+        const bool written =
+            reader.WriteProperties(QString::number(++round), "Frame", "A", "Production", "Ann", &values);
         benchmark::DoNotOptimize(written);
     }
     state.SetBytesProcessed(state.iterations() * kLargeDocumentBytes);
@@ -163,7 +164,8 @@ QByteArray ThousandProperties()
     PropertySection& set = stream.AddSection(PropertySetStream::FMTID_UserDefinedProperties());
     set.Set(PropertySection::PID_CODEPAGE, PropertyValue::FromInt16(VT_I2, 1252));
     for (int i = 0; i < 1000; ++i)
-        set.SetNamed(QStringLiteral("Property %1").arg(i), PropertyValue::FromNarrow(QByteArray("value ") + QByteArray::number(i)));
+        set.SetNamed(QStringLiteral("Property %1").arg(i),
+                     PropertyValue::FromNarrow(QByteArray("value ") + QByteArray::number(i)));
     return stream.Serialize();
 }
 

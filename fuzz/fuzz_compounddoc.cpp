@@ -14,7 +14,8 @@ namespace {
 
 QString FuzzPath()
 {
-    static const QString path = QDir::temp().filePath(QStringLiteral("fuzz_compounddoc_%1.tvrprt").arg(getpid()));
+    static const QString path =
+        QDir::temp().filePath(QStringLiteral("fuzz_compounddoc_%1.tvrprt").arg(getpid()));
     return path;
 }
 

@@ -18,8 +18,8 @@
 #include <gsf/gsf-output.h>
 
 #include <cstdio>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -201,7 +201,8 @@ bool CopyInput(GsfInput* source, GsfOutput* target)
 bool WriteChildren(const Node& node, GsfOutfile* out)
 {
     if (node.clsid.size() == kClassIdBytes && node.clsid.count('\0') != kClassIdBytes)
-        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(out), reinterpret_cast<const guint8*>(node.clsid.constData()));
+        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(out),
+                                       reinterpret_cast<const guint8*>(node.clsid.constData()));
     for (const Node& child : node.children) {
         OutputPtr output(gsf_outfile_new_child(out, child.name.toUtf8().constData(), child.storage));
         if (!output)
@@ -478,7 +479,8 @@ bool CompoundDocument::WriteStream(const QStringList& path, const QByteArray& by
     // the separators it reserves.
     for (const QString& name : path) {
         if (name.isEmpty() || name.size() > 31 || name.contains(QLatin1Char('/')) ||
-            name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':')) || name.contains(QLatin1Char('!')))
+            name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':')) ||
+            name.contains(QLatin1Char('!')))
             return false;
     }
     // Every name on the way must be a storage, or become one.

@@ -62,7 +62,8 @@ bool DocumentPropertySets::CreateUserDefined()
     if (m_docSummary->Sections().isEmpty())
         m_docSummary->AddSection(PropertySetStream::FMTID_DocSummaryInformation());
     PropertySection& set = m_docSummary->AddSection(PropertySetStream::FMTID_UserDefinedProperties());
-    set.Set(PropertySection::PID_CODEPAGE, PropertyValue::FromInt16(VT_I2, qint16(CodePageText::CP_WINDOWS1252)));
+    set.Set(PropertySection::PID_CODEPAGE,
+            PropertyValue::FromInt16(VT_I2, qint16(CodePageText::CP_WINDOWS1252)));
     m_changed = true;
     return true;
 }

@@ -338,7 +338,8 @@ bool PropertySection::SetNamed(const QString& name, const PropertyValue& value)
     quint32 id = PID_FIRST_USABLE;
     const auto used = [this](quint32 candidate) {
         return Find(candidate) != nullptr ||
-               std::any_of(m_names.cbegin(), m_names.cend(), [candidate](const Name& n) { return n.id == candidate; });
+               std::any_of(m_names.cbegin(), m_names.cend(),
+                           [candidate](const Name& n) { return n.id == candidate; });
     };
     while (used(id)) {
         if (++id >= 0x80000000u)
@@ -484,7 +485,8 @@ bool PropertySection::ParseBody(QByteArrayView section)
             if (dictionaryAt >= 0)
                 return false;
             dictionaryAt = m_entries.size();
-            m_entries.append(Entry{ref.id, PropertyValue{VT_EMPTY, section.sliced(ref.offset, span).toByteArray()}});
+            m_entries.append(
+                Entry{ref.id, PropertyValue{VT_EMPTY, section.sliced(ref.offset, span).toByteArray()}});
             continue;
         }
         // Every typed value starts with its type word and padding.
@@ -612,8 +614,8 @@ std::optional<PropertySetStream> PropertySetStream::Parse(QByteArrayView bytes)
 
 namespace {
 
-QByteArray EncodeStream(quint16 version, quint32 system, const QByteArray& clsid, const QList<QByteArray>& bodies,
-                        const QList<PropertySection>& sections)
+QByteArray EncodeStream(quint16 version, quint32 system, const QByteArray& clsid,
+                        const QList<QByteArray>& bodies, const QList<PropertySection>& sections)
 {
     QByteArray out;
     PutU16(out, kByteOrder);
@@ -636,13 +638,15 @@ QByteArray EncodeStream(quint16 version, quint32 system, const QByteArray& clsid
 
 QByteArray PropertySetStream::Serialize() const
 {
-    const bool changed = m_structureChanged || std::any_of(m_sections.cbegin(), m_sections.cend(),
-                                                           [](const PropertySection& s) { return s.IsModified(); });
+    const bool changed =
+        m_structureChanged || std::any_of(m_sections.cbegin(), m_sections.cend(),
+                                          [](const PropertySection& s) { return s.IsModified(); });
     if (!changed)
         return m_original;
     QList<QByteArray> bodies;
     for (const PropertySection& section : m_sections)
-        bodies.append(section.IsModified() || section.m_original.isEmpty() ? section.Encode() : section.m_original);
+        bodies.append(section.IsModified() || section.m_original.isEmpty() ? section.Encode()
+                                                                           : section.m_original);
     return EncodeStream(m_version, m_system, m_clsid, bodies, m_sections);
 }
 

@@ -61,7 +61,7 @@ struct PropertyValue
     {
         quint32 size = 0; // the declared size: the format field and the data
         qint32 format = 0;
-        QByteArray data;  // what follows the format field, as far as the value holds it
+        QByteArray data; // what follows the format field, as far as the value holds it
     };
     std::optional<Clipboard> ClipboardData() const;
 

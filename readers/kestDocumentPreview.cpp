@@ -68,7 +68,8 @@ kestDocumentPreview::Raw EncodedPicture(const Stream& stream, const kestPreviewW
 
 kestDocumentPreview::kestDocumentPreview(kestPreviewSources* sources) : m_sources(sources) {}
 
-kestDocumentPreview::Raw kestDocumentPreview::ReadDocumentPreview(const QString& path, const QString& configuration,
+kestDocumentPreview::Raw kestDocumentPreview::ReadDocumentPreview(const QString& path,
+                                                                  const QString& configuration,
                                                                   const kestPreviewWindow* window) const
 {
     kestPreviewSources none;
@@ -110,8 +111,8 @@ kestDocumentPreview::Raw kestDocumentPreview::ReadDocumentPreview(const QString&
 }
 
 bool kestDocumentPreview::LoadFilePreview(const QString& path, const QString& configuration,
-                                          kestPreviewWindow* window, kestPreviewInfo& info, int width, int height,
-                                          int margin) const
+                                          kestPreviewWindow* window, kestPreviewInfo& info, int width,
+                                          int height, int margin) const
 {
     kestPreviewRenderer renderer;
     Raw raw = ReadDocumentPreview(path, configuration, window);

@@ -17,7 +17,8 @@ bool ContainsWithoutCase(const QStringList& names, const QString& name)
 
 } // namespace
 
-kestOlePropertyUtils::kestOlePropertyUtils(const MorvanePropToCustPropMap* map, const QStringList* propertyNames)
+kestOlePropertyUtils::kestOlePropertyUtils(const MorvanePropToCustPropMap* map,
+                                           const QStringList* propertyNames)
     : kestPropertyUtils(propertyNames)
 {
     m_nReaderKind = OleReader;
@@ -25,7 +26,8 @@ kestOlePropertyUtils::kestOlePropertyUtils(const MorvanePropToCustPropMap* map, 
         m_map.MergeFrom(*map);
 }
 
-kestOlePropertyUtils::kestOlePropertyUtils(const MorvanePropToCustPropMap* map) : kestOlePropertyUtils(map, nullptr)
+kestOlePropertyUtils::kestOlePropertyUtils(const MorvanePropToCustPropMap* map)
+    : kestOlePropertyUtils(map, nullptr)
 {
 }
 
@@ -42,9 +44,9 @@ const QString& kestOlePropertyUtils::CheckInDateName()
 
 const QStringList& kestOlePropertyUtils::StandardNames()
 {
-    static const QStringList names = {QStringLiteral("Number"), QStringLiteral("Description"),
+    static const QStringList names = {QStringLiteral("Number"),   QStringLiteral("Description"),
                                       QStringLiteral("Revision"), QStringLiteral("Author"),
-                                      QStringLiteral("Status"), QStringLiteral("Project")};
+                                      QStringLiteral("Status"),   QStringLiteral("Project")};
     return names;
 }
 
@@ -195,8 +197,8 @@ bool kestOlePropertyUtils::Write(const QString& number, const QString& descripti
 }
 
 bool kestOlePropertyUtils::WriteProperties(const QString& number, const QString& description,
-                                           const QString& revision, const QString& project, const QString& author,
-                                           const QStringList* values)
+                                           const QString& revision, const QString& project,
+                                           const QString& author, const QStringList* values)
 {
     return Write(number, description, revision, project, author, nullptr, values);
 }

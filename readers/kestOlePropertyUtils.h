@@ -46,8 +46,9 @@ public:
 private:
     bool LoadProperties();
     bool FindDocumentProperty(const QString& name);
-    bool Write(const QString& number, const QString& description, const QString& revision, const QString& project,
-               const QString& author, const QString* status, const QStringList* values);
+    bool Write(const QString& number, const QString& description, const QString& revision,
+               const QString& project, const QString& author, const QString* status,
+               const QStringList* values);
     QString DocumentName(const QString& name) const { return DocumentPropertyName(&m_map, name); }
     // The text of a document property, trimmed; empty when it is missing.
     QString ReadTrimmed(const QString& name);

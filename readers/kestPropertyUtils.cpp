@@ -17,8 +17,9 @@ bool kestPropertyUtils::GetPropertyValues(QStringList*)
     return false;
 }
 
-bool kestPropertyUtils::WritePropertiesWithStatus(const QString&, const QString&, const QString&, const QString&,
-                                                  const QString&, const QString&, const QStringList*)
+bool kestPropertyUtils::WritePropertiesWithStatus(const QString&, const QString&, const QString&,
+                                                  const QString&, const QString&, const QString&,
+                                                  const QStringList*)
 {
     return false;
 }
@@ -64,7 +65,8 @@ void kestPropertyUtils::SetFile(const QString& path)
     m_bNamesCached = false;
 }
 
-bool kestPropertyUtils::LookupMappedName(const MorvanePropToCustPropMap* map, const QString& name, QString& mapped)
+bool kestPropertyUtils::LookupMappedName(const MorvanePropToCustPropMap* map, const QString& name,
+                                         QString& mapped)
 {
     if (name.isEmpty() || !map)
         return false;

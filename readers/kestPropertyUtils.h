@@ -34,8 +34,9 @@ public:
 
     virtual bool HasProperty(const QString& name);
     virtual bool GetPropertyValues(QStringList* values);
-    virtual bool WritePropertiesWithStatus(const QString& number, const QString& description, const QString& revision,
-                                           const QString& project, const QString& author, const QString& status,
+    virtual bool WritePropertiesWithStatus(const QString& number, const QString& description,
+                                           const QString& revision, const QString& project,
+                                           const QString& author, const QString& status,
                                            const QStringList* values);
     virtual bool WriteProperties(const QString& number, const QString& description, const QString& revision,
                                  const QString& project, const QString& author, const QStringList* values);

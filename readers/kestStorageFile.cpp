@@ -48,7 +48,6 @@ bool kestStorageFile::Open(const QString& path, int mode)
     return true;
 }
 
-
 bool kestStorageFile::Close()
 {
     if (m_sets.IsChanged() && m_document.IsWritable())
@@ -179,7 +178,8 @@ QByteArray kestStorageFile::GetThumbnail()
     const PropertySection* set = m_sets.Summary();
     const PropertyValue* value = set ? set->Find(PIDSI_THUMBNAIL) : nullptr;
     const auto clip = value ? value->ClipboardData() : std::nullopt;
-    if (!clip || clip->format != kWindowsClipboardFormat || clip->data.isEmpty() || clip->data.at(0) != CF_METAFILEPICT)
+    if (!clip || clip->format != kWindowsClipboardFormat || clip->data.isEmpty() ||
+        clip->data.at(0) != CF_METAFILEPICT)
         return QByteArray();
     // The declared size is checked against what the value holds: too small
     // for the picture header, or larger than the value, is no thumbnail.

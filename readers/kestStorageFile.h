@@ -17,7 +17,6 @@
 #include <QString>
 #include <QStringList>
 
-
 class kestStorageFile
 {
 public:

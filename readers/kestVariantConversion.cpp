@@ -2,8 +2,7 @@
 
 namespace {
 
-template <typename Element>
-void Store(VARTYPE elementType, QList<Element> elements, VARIANT& variant)
+template <typename Element> void Store(VARTYPE elementType, QList<Element> elements, VARIANT& variant)
 {
     auto array = std::make_shared<SAFEARRAY>();
     array->elements = std::move(elements);
@@ -14,8 +13,7 @@ void Store(VARTYPE elementType, QList<Element> elements, VARIANT& variant)
 
 // The elements of a non-empty array of the given element type, the VARIANT
 // holding it itself or by reference; null for anything else.
-template <typename Element>
-const QList<Element>* Elements(const VARIANT& variant, VARTYPE elementType)
+template <typename Element> const QList<Element>* Elements(const VARIANT& variant, VARTYPE elementType)
 {
     if (variant.vt != (VT_ARRAY | elementType) && variant.vt != (VT_BYREF | VT_ARRAY | elementType))
         return nullptr;

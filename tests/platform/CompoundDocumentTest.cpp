@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-
 namespace {
 
 class CompoundDocumentTest : public ::testing::Test
@@ -42,7 +41,8 @@ TEST_F(CompoundDocumentTest, WrittenDocumentReadsBackWithStreamsStoragesAndClass
     EXPECT_EQ(document.ClassId({"Contents"}), PropertySetBytes::ContentsClassId());
     QStringList names = document.ChildNames({});
     names.sort();
-    EXPECT_EQ(names, QStringList({"\005DocumentSummaryInformation", "\005SummaryInformation", "Contents", "Preview"}));
+    EXPECT_EQ(names, QStringList({"\005DocumentSummaryInformation", "\005SummaryInformation", "Contents",
+                                  "Preview"}));
 }
 
 TEST_F(CompoundDocumentTest, ChangeRewritesOneStreamAndKeepsEverythingElse)

@@ -90,7 +90,8 @@ TEST(PropertySetStreamTest, UnknownTypesSurviveARewriteAsBytes)
     PropertySetStream stream(kUser);
     PropertySection& set = stream.Sections()[0];
     // A vector of two narrow strings: a type the codec does not read.
-    const PropertyValue vector{VARTYPE(0x101E), QByteArray::fromHex("02000000 02000000 61000000 02000000 62000000")};
+    const PropertyValue vector{VARTYPE(0x101E),
+                               QByteArray::fromHex("02000000 02000000 61000000 02000000 62000000")};
     ASSERT_TRUE(set.SetNamed("List", vector));
     ASSERT_TRUE(set.SetNamed("After", PropertyValue::FromInt32(VT_I4, 9)));
     const PropertySetStream reread = ParseOrFail(stream.Serialize());
@@ -140,7 +141,8 @@ TEST(PropertySetStreamTest, SummaryValuesReadFromTheirLayout)
     const PropertySetStream stream = ParseOrFail(PropertySetBytes::Summary());
     const PropertySection* set = stream.Section(PropertySetStream::FMTID_SummaryInformation());
     ASSERT_NE(set, nullptr);
-    EXPECT_EQ(set->Find(12)->FileTime(), quint64(PropertySetBytes::SummaryCreationTime + 11644473600) * 10000000);
+    EXPECT_EQ(set->Find(12)->FileTime(),
+              quint64(PropertySetBytes::SummaryCreationTime + 11644473600) * 10000000);
     const auto clip = set->Find(17)->ClipboardData();
     ASSERT_TRUE(clip.has_value());
     EXPECT_EQ(clip->size, 24u);

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-
 namespace {
 
 class kestOlePropertyUtilsTest : public ::testing::Test

@@ -40,7 +40,8 @@ TEST(kestPropertyUtilsTest, PropertyListSpreadsOverTheVaultNames)
     kestPropertyInfo list;
     // A label equal to two names fills the first; blanks are not stored;
     // unknown labels are ignored.
-    AddProperties(&list, {{"material", "  steel "}, {"Finish", "   "}, {"Colour", "red"}, {"Weight", "4 kg"}});
+    AddProperties(&list,
+                  {{"material", "  steel "}, {"Finish", "   "}, {"Colour", "red"}, {"Weight", "4 kg"}});
     QStringList values = {"a", "b", "kept"};
     ASSERT_TRUE(reader.GetValuesFromPropertyInfo(&values, &list));
     EXPECT_EQ(values, QStringList({"steel", "b", "kept", "4 kg"}));

@@ -86,12 +86,13 @@ TEST_F(kestStorageFileTest, ReadsTextsOfEveryKindInTheSetsCodePage)
 
 TEST_F(kestStorageFileTest, OtherTypesReadAsEmptyTextWithSuccess)
 {
-    const QString path = Document("types.tvrprt", UserSet([](PropertySection& set) {
-        set.Set(PropertySection::PID_CODEPAGE, PropertyValue::FromInt16(VT_I2, 1252));
-        set.SetNamed("When", PropertyValue::FromFileTime(1));
-        set.SetNamed("Flag", PropertyValue::FromInt16(VT_BOOL, -1));
-        set.SetNamed("Ratio", PropertyValue{VT_R8, QByteArray(8, '\0')});
-    }));
+    const QString path =
+        Document("types.tvrprt", UserSet([](PropertySection& set) {
+                     set.Set(PropertySection::PID_CODEPAGE, PropertyValue::FromInt16(VT_I2, 1252));
+                     set.SetNamed("When", PropertyValue::FromFileTime(1));
+                     set.SetNamed("Flag", PropertyValue::FromInt16(VT_BOOL, -1));
+                     set.SetNamed("Ratio", PropertyValue{VT_R8, QByteArray(8, '\0')});
+                 }));
     kestStorageFile file;
     ASSERT_TRUE(file.Open(path, STGM_READ));
     for (const char* name : {"When", "Flag", "Ratio"}) {
@@ -105,9 +106,10 @@ TEST_F(kestStorageFileTest, CodePageRulesForReadingAndWriting)
 {
     // Without a code page narrow texts are UTF-8; without a set there is no
     // code page at all (0, the system's ANSI page).
-    const QString noCodePage = Document("utf8.tvrprt", UserSet([](PropertySection& set) {
-        set.SetNamed("Name", PropertyValue::FromNarrow(QByteArray("\xc3\xa9t\xc3\xa9")));
-    }));
+    const QString noCodePage =
+        Document("utf8.tvrprt", UserSet([](PropertySection& set) {
+                     set.SetNamed("Name", PropertyValue::FromNarrow(QByteArray("\xc3\xa9t\xc3\xa9")));
+                 }));
     const QString noSet = Document("noset.tvrprt", QByteArray());
 
     kestStorageFile file;
@@ -216,14 +218,16 @@ TEST_F(kestStorageFileTest, OurOutputReadsBackThroughLibgsfsOwnMetadataReader)
     ASSERT_TRUE(file.Close());
 
     const QByteArray bytes = StreamOf(path, kDocSummary);
-    GsfInput* input = gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()), bytes.size(), FALSE);
+    GsfInput* input =
+        gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()), bytes.size(), FALSE);
     GsfDocMetaData* meta = gsf_doc_meta_data_new();
     GError* error = gsf_doc_meta_data_read_from_msole(meta, input);
     EXPECT_EQ(error, nullptr);
     const auto valueOf = [meta](const char* name) {
         GsfDocProp* prop = gsf_doc_meta_data_lookup(meta, name);
         const GValue* value = prop ? gsf_doc_prop_get_val(prop) : nullptr;
-        return value && G_VALUE_HOLDS_STRING(value) ? QString::fromUtf8(g_value_get_string(value)) : QString();
+        return value && G_VALUE_HOLDS_STRING(value) ? QString::fromUtf8(g_value_get_string(value))
+                                                    : QString();
     };
     EXPECT_EQ(valueOf("Number"), "A-100");
     EXPECT_EQ(valueOf("Description"), u"Gr\u00fc\u00dfe"_qs);
@@ -243,15 +247,20 @@ TEST_F(kestStorageFileTest, ThumbnailOnlyFromASoundMetafilePicture)
     } cases[] = {
         {"metafile picture", PropertySetBytes::Summary(), PropertySetBytes::ThumbnailBits()},
         {"bitmap format",
-         SummaryWithThumbnail(PropertyValue::FromClipboard(-1, QByteArray::fromHex("02000000") + QByteArray(16, 'b'))),
+         SummaryWithThumbnail(
+             PropertyValue::FromClipboard(-1, QByteArray::fromHex("02000000") + QByteArray(16, 'b'))),
          QByteArray()},
-        {"registered format", SummaryWithThumbnail(PropertyValue::FromClipboard(5, QByteArray::fromHex("03000000") + QByteArray(16, 'b'))),
+        {"registered format",
+         SummaryWithThumbnail(
+             PropertyValue::FromClipboard(5, QByteArray::fromHex("03000000") + QByteArray(16, 'b'))),
          QByteArray()},
         {"block below the picture header",
-         SummaryWithThumbnail(PropertyValue{VT_CF, QByteArray::fromHex("0c000000 ffffffff 03000000 00000000")}),
+         SummaryWithThumbnail(
+             PropertyValue{VT_CF, QByteArray::fromHex("0c000000 ffffffff 03000000 00000000")}),
          QByteArray()},
         {"block past the value",
-         SummaryWithThumbnail(PropertyValue{VT_CF, QByteArray::fromHex("00010000 ffffffff 03000000 0800640064000000 aabb0000")}),
+         SummaryWithThumbnail(PropertyValue{
+             VT_CF, QByteArray::fromHex("00010000 ffffffff 03000000 0800640064000000 aabb0000")}),
          QByteArray()},
         {"no thumbnail", SummaryWithThumbnail(PropertyValue::FromInt32(VT_I4, 3)), QByteArray()},
     };

@@ -53,19 +53,18 @@ inline QByteArray ThumbnailBits()
 // 2020-01-01 00:00:00 UTC, and a CF_METAFILEPICT thumbnail (id 17).
 inline QByteArray Summary()
 {
-    return QByteArray::fromHex(
-        "feff0000 06000200 00000000000000000000000000000000 01000000"
-        // FMTID_SummaryInformation at 0x30
-        "e0859ff2f94f6810ab9108002b27b3d9 30000000"
-        // size 84, three properties
-        "54000000 03000000"
-        "01000000 20000000  0c000000 28000000  11000000 34000000"
-        "02000000 e4040000"
-        // VT_FILETIME
-        "40000000 00000569 36c0d501"
-        // VT_CF: size 24, format -1, CF_METAFILEPICT, picture header, bits
-        "47000000 18000000 ffffffff 03000000 0800 6400 6400 0000"
-        "aabbccddeeff1122");
+    return QByteArray::fromHex("feff0000 06000200 00000000000000000000000000000000 01000000"
+                               // FMTID_SummaryInformation at 0x30
+                               "e0859ff2f94f6810ab9108002b27b3d9 30000000"
+                               // size 84, three properties
+                               "54000000 03000000"
+                               "01000000 20000000  0c000000 28000000  11000000 34000000"
+                               "02000000 e4040000"
+                               // VT_FILETIME
+                               "40000000 00000569 36c0d501"
+                               // VT_CF: size 24, format -1, CF_METAFILEPICT, picture header, bits
+                               "47000000 18000000 ffffffff 03000000 0800 6400 6400 0000"
+                               "aabbccddeeff1122");
 }
 
 inline constexpr qint64 SummaryCreationTime = 1577836800;
