@@ -5,6 +5,7 @@
 #include "model/kestFileDataArchiveReader.h"
 #include "model/kestStdioFile.h"
 #include "platform/DebugOutput.h"
+#include "platform/LargeBlock.h"
 #include "protocol/kestStringUtils.h"
 
 #include <QtEndian>
@@ -72,6 +73,7 @@ bool kestFileDataArchiveCreator::Reserve(qint64 bytes)
     } catch (const std::bad_alloc&) {
         return false;
     }
+    LargeBlock::AdviseSequentialFill(m_buffer.data(), size_t(m_buffer.capacity()));
     return true;
 }
 

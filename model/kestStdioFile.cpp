@@ -3,6 +3,7 @@
 #include "model/kestFileDataArchiveReader.h"
 #include "model/kestTokenHandlerInterface.h"
 #include "platform/CodePage.h"
+#include "platform/LargeBlock.h"
 #include "protocol/kestFileStatus.h"
 
 #include <QSaveFile>
@@ -185,6 +186,7 @@ int kestStdioFile::open(const QString& path, bool mayConvert)
         Close();
         return error;
     }
+    LargeBlock::AdviseSequentialRead(m_pView, size_t(m_nFileSize));
     if (m_nFileSize >= 2 && m_pView[0] == 0xFF && m_pView[1] == 0xFE) {
         // The view is page-aligned, so the text after the mark is aligned too.
         m_pText = reinterpret_cast<const char16_t*>(m_pView + 2);
