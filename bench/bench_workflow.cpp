@@ -1,6 +1,9 @@
 // Writing and reading a workflow of many statuses, each with one rule of
-// every kind, beside a memcpy of the same bytes measured in the same run.
+// every kind, beside a memcpy of the same bytes and, for the read, beside a
+// loop that builds the same QStrings, measured in the same run.
 
+#include "PairedRatio.h"
+#include "StringBaseline.h"
 #include "model/kestStatusInfo.h"
 #include "protocol/XMLStore.h"
 
@@ -51,17 +54,32 @@ void BM_WorkflowWrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// Beside a loop that builds the same QStrings from the same bytes; the
+// bytes are attached once, outside the timed loop.
 void BM_WorkflowRead(benchmark::State& state)
 {
     const QByteArray bytes = bytesOf(int(state.range(0)));
-    for (auto _ : state) {
-        XMLStore store(XMLStore::modeRead);
-        store.AttachBytes(bytes);
-        kestStatusInfo info;
-        info.Read(store);
-        benchmark::DoNotOptimize(info.GetItemCount());
-    }
+    const auto texts = stringbaseline::Locate(bytes);
+    XMLStore store(XMLStore::modeRead);
+    store.AttachBytes(bytes);
+    paired::Run(
+        state,
+        [&] {
+            stringbaseline::Rewind(store);
+            kestStatusInfo info;
+            info.Read(store);
+            benchmark::DoNotOptimize(info.GetItemCount());
+            return info.GetItemCount() == int(state.range(0));
+        },
+        [&] {
+            // Built and freed within the step, as the reader's record is.
+            std::vector<QString> built;
+            stringbaseline::Build(bytes, texts, built);
+            benchmark::DoNotOptimize(built.data());
+            return true;
+        });
     state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.counters["texts"] = double(texts.size());
 }
 
 // The floor: copying the same bytes once.
@@ -80,4 +98,4 @@ void BM_MemcpyBaseline(benchmark::State& state)
 
 BENCHMARK(BM_MemcpyBaseline)->Arg(10)->Arg(1000);
 BENCHMARK(BM_WorkflowWrite)->Arg(10)->Arg(1000);
-BENCHMARK(BM_WorkflowRead)->Arg(10)->Arg(1000);
+BENCHMARK(BM_WorkflowRead)->Arg(10)->Arg(1000)->UseManualTime();
