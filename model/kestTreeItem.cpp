@@ -6,6 +6,7 @@
 #include "platform/CArchive.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <deque>
 #include <memory>
@@ -71,25 +72,46 @@ void kestTreeItem::readTree(CArchive& ar)
 {
     qint32 docCount = 0;
     ar >> docCount;
-    kestStreamLimits::RequireItems(ar, docCount, kMinDocumentBytes);
-    // Grown record by record, so a count over a socket sizes nothing ahead of
-    // the bytes that really arrive.
+    // Sized once when the stream's length vouches for the count; over a
+    // stream without a length it grows record by record, so a forged count
+    // sizes nothing ahead of the bytes that really arrive.
     std::vector<kestDocumentTreeItem> documents;
+    if (kestStreamLimits::RequireItems(ar, docCount, kMinDocumentBytes) && docCount > 0)
+        documents.reserve(size_t(docCount));
+    // Texts that many documents repeat (owners, dates, states) are kept once
+    // and shared by every node that shows them.
+    QSet<QString> shared;
+    auto share = [&shared](QString& text) {
+        if (text.isEmpty())
+            return;
+        const auto found = shared.constFind(text);
+        if (found != shared.cend())
+            text = *found;
+        else
+            shared.insert(text);
+    };
     for (qint32 i = 0; i < docCount; ++i) {
-        documents.emplace_back();
-        documents.back().Serialize(ar);
+        kestDocumentTreeItem& document = documents.emplace_back();
+        document.Serialize(ar);
+        for (QString* text : {&document.m_TextA, &document.m_TextB, &document.m_TextC, &document.m_TextD,
+                              &document.m_TextE, &document.m_Owner})
+            share(*text);
     }
 
     qint32 nodeCount = 0;
     ar >> nodeCount;
     if (nodeCount <= 0)
         return;
-    kestStreamLimits::RequireItems(ar, nodeCount, kestLinkTreeItem::kMinBytes);
+    const bool vouched = kestStreamLimits::RequireItems(ar, nodeCount, kestLinkTreeItem::kMinBytes);
 
     // Node 1 is built apart and copied into this node only once the whole
     // tree has been read and checked, so a failed read leaves it untouched.
     std::vector<std::unique_ptr<kestTreeItem>> nodes;
     std::vector<NodeNumbers> numbers;
+    if (vouched) {
+        nodes.reserve(size_t(nodeCount));
+        numbers.reserve(size_t(nodeCount));
+    }
     kestLinkTreeItem link;
     for (qint32 i = 1; i <= nodeCount; ++i) {
         link.Serialize(ar);
