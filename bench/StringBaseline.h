@@ -3,6 +3,7 @@
 // builds the same QStrings from the same bytes, one allocation and one copy
 // each, with nothing else a reader must do.
 
+#include "PairedRatio.h"
 #include "protocol/XMLStore.h"
 
 #include <QByteArray>
@@ -58,6 +59,30 @@ inline void Build(const QByteArray& bytes, const std::vector<std::pair<qsizetype
 inline void Rewind(XMLStore& store)
 {
     const_cast<kestMemFile&>(store.Buffer()).Seek(0, CFile::begin);
+}
+
+// Times read(store) on the given bytes beside the loop that builds the same
+// QStrings, both allocating and freeing within their step. The bytes are
+// attached once, outside the timed loop; read returns false on a failure.
+template <typename Read> void RunReader(benchmark::State& state, const QByteArray& bytes, Read read)
+{
+    const auto texts = Locate(bytes);
+    XMLStore store(XMLStore::modeRead);
+    store.AttachBytes(bytes);
+    paired::Run(
+        state,
+        [&] {
+            Rewind(store);
+            return read(store);
+        },
+        [&] {
+            std::vector<QString> built;
+            Build(bytes, texts, built);
+            benchmark::DoNotOptimize(built.data());
+            return true;
+        });
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.counters["texts"] = double(texts.size());
 }
 
 } // namespace stringbaseline

@@ -4,7 +4,6 @@
 // loop that builds the same QStrings, measured in the same run.
 
 #include "MemcpyBaseline.h"
-#include "PairedRatio.h"
 #include "StringBaseline.h"
 #include "model/kestDocumentInfo2.h"
 #include "model/kestItemInfo.h"
@@ -66,30 +65,13 @@ void BM_DocumentWrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * documentBytes().size());
 }
 
-// Beside a loop that builds the same QStrings from the same bytes; the
-// bytes are attached once, outside the timed loop.
+// Beside a loop that builds the same QStrings from the same bytes.
 void BM_DocumentRead(benchmark::State& state)
 {
-    const QByteArray bytes = documentBytes();
-    const auto texts = stringbaseline::Locate(bytes);
-    XMLStore store(XMLStore::modeRead);
-    store.AttachBytes(bytes);
-    paired::Run(
-        state,
-        [&] {
-            stringbaseline::Rewind(store);
-            kestDocumentInfo2 document;
-            return document.Read(store) != 0;
-        },
-        [&] {
-            // Built and freed within the step, as the reader's record is.
-            std::vector<QString> built;
-            stringbaseline::Build(bytes, texts, built);
-            benchmark::DoNotOptimize(built.data());
-            return true;
-        });
-    state.SetBytesProcessed(state.iterations() * bytes.size());
-    state.counters["texts"] = double(texts.size());
+    stringbaseline::RunReader(state, documentBytes(), [](XMLStore& store) {
+        kestDocumentInfo2 document;
+        return document.Read(store) != 0;
+    });
 }
 
 void BM_DocumentMemcpyBaseline(benchmark::State& state)

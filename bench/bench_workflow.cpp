@@ -2,7 +2,6 @@
 // every kind, beside a memcpy of the same bytes and, for the read, beside a
 // loop that builds the same QStrings, measured in the same run.
 
-#include "PairedRatio.h"
 #include "StringBaseline.h"
 #include "model/kestStatusInfo.h"
 #include "protocol/XMLStore.h"
@@ -54,32 +53,15 @@ void BM_WorkflowWrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-// Beside a loop that builds the same QStrings from the same bytes; the
-// bytes are attached once, outside the timed loop.
+// Beside a loop that builds the same QStrings from the same bytes.
 void BM_WorkflowRead(benchmark::State& state)
 {
-    const QByteArray bytes = bytesOf(int(state.range(0)));
-    const auto texts = stringbaseline::Locate(bytes);
-    XMLStore store(XMLStore::modeRead);
-    store.AttachBytes(bytes);
-    paired::Run(
-        state,
-        [&] {
-            stringbaseline::Rewind(store);
-            kestStatusInfo info;
-            info.Read(store);
-            benchmark::DoNotOptimize(info.GetItemCount());
-            return info.GetItemCount() == int(state.range(0));
-        },
-        [&] {
-            // Built and freed within the step, as the reader's record is.
-            std::vector<QString> built;
-            stringbaseline::Build(bytes, texts, built);
-            benchmark::DoNotOptimize(built.data());
-            return true;
-        });
-    state.SetBytesProcessed(state.iterations() * bytes.size());
-    state.counters["texts"] = double(texts.size());
+    const int statuses = int(state.range(0));
+    stringbaseline::RunReader(state, bytesOf(statuses), [statuses](XMLStore& store) {
+        kestStatusInfo info;
+        info.Read(store);
+        return info.GetItemCount() == statuses;
+    });
 }
 
 // The floor: copying the same bytes once.

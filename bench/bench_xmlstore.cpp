@@ -2,7 +2,6 @@
 // and byte blocks, beside a memcpy of the same bytes measured in the same run.
 
 #include "MemcpyBaseline.h"
-#include "PairedRatio.h"
 #include "StringBaseline.h"
 #include "protocol/XMLStore.h"
 
@@ -67,32 +66,17 @@ void BM_Write(benchmark::State& state, Step write)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-// Beside a loop that builds the same QStrings from the same bytes; the
-// bytes are attached once, outside the timed loop.
+// Beside a loop that builds the same QStrings from the same bytes.
 void BM_ReadStrings(benchmark::State& state)
 {
-    const QByteArray bytes = bytesOf(writeStrings);
-    const auto texts = stringbaseline::Locate(bytes);
-    XMLStore store(XMLStore::modeRead);
-    store.AttachBytes(bytes);
-    paired::Run(
-        state,
-        [&] {
-            stringbaseline::Rewind(store);
-            // Kept and freed within the step, as the baseline's are.
-            std::vector<QString> read;
-            read.reserve(kValues);
-            for (int i = 0; i < kValues; ++i)
-                read.push_back(store.ReadString("S"));
-            return true;
-        },
-        [&] {
-            std::vector<QString> built;
-            stringbaseline::Build(bytes, texts, built);
-            benchmark::DoNotOptimize(built.data());
-            return true;
-        });
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    stringbaseline::RunReader(state, bytesOf(writeStrings), [](XMLStore& store) {
+        // Kept and freed within the step, as the baseline's are.
+        std::vector<QString> read;
+        read.reserve(kValues);
+        for (int i = 0; i < kValues; ++i)
+            read.push_back(store.ReadString("S"));
+        return true;
+    });
 }
 
 void BM_Read(benchmark::State& state, Step write, Step read)
