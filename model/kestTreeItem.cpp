@@ -6,7 +6,6 @@
 #include "platform/CArchive.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <deque>
 #include <memory>
@@ -60,6 +59,12 @@ qint32 wholeNumber(const QString& text)
 
 } // namespace
 
+kestTreeText kestTreeItem::DefaultLocalText()
+{
+    static const kestTreeText zero(QStringLiteral("0"));
+    return zero;
+}
+
 void kestTreeItem::SerializeTree(CArchive& ar)
 {
     if (ar.IsStoring())
@@ -80,20 +85,21 @@ void kestTreeItem::readTree(CArchive& ar)
         documents.reserve(size_t(docCount));
     // Texts that many documents repeat (owners, dates, states) are kept once
     // and shared by every node that shows them.
-    QSet<QString> shared;
-    auto share = [&shared](QString& text) {
+    QHash<QString, kestTreeText> shared;
+    auto share = [&shared](kestTreeText& text) {
         if (text.isEmpty())
             return;
-        const auto found = shared.constFind(text);
+        const QString value = text;
+        const auto found = shared.constFind(value);
         if (found != shared.cend())
-            text = *found;
+            text = found.value();
         else
-            shared.insert(text);
+            shared.insert(value, text);
     };
     for (qint32 i = 0; i < docCount; ++i) {
         kestDocumentTreeItem& document = documents.emplace_back();
         document.Serialize(ar);
-        for (QString* text : {&document.m_TextA, &document.m_TextB, &document.m_TextC, &document.m_TextD,
+        for (kestTreeText* text : {&document.m_TextA, &document.m_TextB, &document.m_TextC, &document.m_TextD,
                               &document.m_TextE, &document.m_Owner})
             share(*text);
     }
@@ -326,7 +332,7 @@ void kestTreeItem::SplitName()
         return;
     if (!part3.isEmpty())
         m_SplitPart3 = part3;
-    m_Name = m_SplitPart2 + QStringLiteral(" .. ") + m_SplitPart3;
+    m_Name = m_SplitPart2.toString() + QStringLiteral(" .. ") + m_SplitPart3.toString();
 
     qsizetype at4 = 0;
     const QString number1 = partAfter(at3, at4);
