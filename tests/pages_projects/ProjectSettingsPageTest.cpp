@@ -114,6 +114,7 @@ TEST_F(ProjectPageTest, RefusedEntriesWriteNothing)
     } const cases[] = {
         {"empty description", "Alpha",
          [this] { edit(kestProjectSettingsPP::kDescriptionEdit)->setText("   "); }, str(116)},
+        {"no parent chosen", "Alpha", [this] { parentCombo()->setCurrentIndex(-1); }, str(117)},
         {"own parent", "Sub", [this] { chooseParent("    Sub"); }, str(136)},
         {"descendant parent", "Alpha", [this] { chooseParent("        Deep"); }, str(137)},
         {"folder syntax", "Alpha", [this] { edit(kestProjectSettingsPP::kFolderEdit)->setText("9:\\x"); },
