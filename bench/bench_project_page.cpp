@@ -203,43 +203,43 @@ void fill(kestProjectAccessTable& table, const AccessVault& vault)
     table.Finish();
 }
 
+// A table of its own list control, set up and filled once.
+struct FilledTable
+{
+    const AccessVault& vault;
+    kestCListCtrl list;
+    kestProjectAccessTable table{&list};
+
+    explicit FilledTable(int userCount) : vault((application(), accessVault(userCount)))
+    {
+        table.SetUp();
+        fill(table, vault);
+    }
+};
+
 void BM_AccessFill(benchmark::State& state)
 {
-    application();
-    const AccessVault& vault = accessVault(int(state.range(0)));
-    kestCListCtrl list;
-    kestProjectAccessTable table(&list);
-    table.SetUp();
+    FilledTable filled(int(state.range(0)));
     for (auto _ : state)
-        fill(table, vault);
+        fill(filled.table, filled.vault);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_AccessRefreshInherited(benchmark::State& state)
 {
-    application();
-    const AccessVault& vault = accessVault(int(state.range(0)));
-    kestCListCtrl list;
-    kestProjectAccessTable table(&list);
-    table.SetUp();
-    fill(table, vault);
+    FilledTable filled(int(state.range(0)));
     for (auto _ : state)
-        table.RefreshInheritedAccess();
+        filled.table.RefreshInheritedAccess();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_AccessCollect(benchmark::State& state)
 {
-    application();
-    const AccessVault& vault = accessVault(int(state.range(0)));
-    kestCListCtrl list;
-    kestProjectAccessTable table(&list);
-    table.SetUp();
-    fill(table, vault);
+    FilledTable filled(int(state.range(0)));
     for (auto _ : state) {
         QStringList readers;
         QStringList writers;
-        table.Collect({QStringLiteral("ann")}, readers, writers);
+        filled.table.Collect({QStringLiteral("ann")}, readers, writers);
         benchmark::DoNotOptimize(readers);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -243,26 +243,25 @@ bool kestProjectAccessTable::ClearMark(int row)
     return true;
 }
 
-bool kestProjectAccessTable::MarkAllRead()
+bool kestProjectAccessTable::forEveryRow(bool (kestProjectAccessTable::*edit)(int))
 {
     bool changed = false;
     for (int row = 0; row < GetRowCount(); ++row)
-        changed |= MarkRead(row);
+        changed |= (this->*edit)(row);
     return changed;
+}
+
+bool kestProjectAccessTable::MarkAllRead()
+{
+    return forEveryRow(&kestProjectAccessTable::MarkRead);
 }
 
 bool kestProjectAccessTable::MarkAllWrite()
 {
-    bool changed = false;
-    for (int row = 0; row < GetRowCount(); ++row)
-        changed |= MarkWrite(row);
-    return changed;
+    return forEveryRow(&kestProjectAccessTable::MarkWrite);
 }
 
 bool kestProjectAccessTable::ClearAllMarks()
 {
-    bool changed = false;
-    for (int row = 0; row < GetRowCount(); ++row)
-        changed |= ClearMark(row);
-    return changed;
+    return forEveryRow(&kestProjectAccessTable::ClearMark);
 }

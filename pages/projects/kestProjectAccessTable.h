@@ -78,6 +78,8 @@ public:
 
 private:
     void setGrant(int row, Grant grant);
+    // Runs a one-row edit on every row; whether any row changed.
+    bool forEveryRow(bool (kestProjectAccessTable::*edit)(int));
     QList<int> userRows(const QString& name) const;
     static bool isExplicit(Grant grant) { return grant == Grant::Read || grant == Grant::Write; }
 
