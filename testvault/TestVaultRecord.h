@@ -11,6 +11,9 @@
 struct TestVaultRecord
 {
     TestVaultPort Port = TestVaultPort::Request;
+    // The connection's place among those accepted on its port, from 1: the
+    // records themselves are kept in the order the connections ended.
+    int Sequence = 0;
     // Every byte the client sent, and every byte the server sent back.
     QByteArray Received;
     QByteArray Sent;

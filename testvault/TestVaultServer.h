@@ -84,7 +84,7 @@ private:
     };
 
     void acceptLoop(Port port);
-    void serve(Port port, int socket, TestVaultFault fault);
+    void serve(Port port, int socket, TestVaultFault fault, int sequence);
     TestVaultFault takeFault(Port port);
     void reapWorkers(bool all);
     void closeListeners();

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -154,8 +155,12 @@ protected:
     QList<int> requests()
     {
         waitForRequests();
+        // In the order the page opened the connections, not the order they ended.
+        QList<TestVaultRecord> records = m_server.Connections(TestVaultServer::Port::Admin);
+        std::sort(records.begin(), records.end(),
+                  [](const TestVaultRecord& a, const TestVaultRecord& b) { return a.Sequence < b.Sequence; });
         QList<int> codes;
-        for (const TestVaultRecord& record : m_server.Connections(TestVaultServer::Port::Admin))
+        for (const TestVaultRecord& record : records)
             codes << record.Header.Request;
         return codes;
     }
