@@ -1,5 +1,9 @@
 #include "ProjectPageFixture.h"
 
+#include "app/kestAdminPages.h"
+#include "app/kestServerAdminPS.h"
+#include "pages/projects/kestProjectPages.h"
+
 #include <QTest>
 
 TEST_F(ProjectPageTest, LoadsInOrderAndNeverOffersTheToolboxProject)
@@ -279,4 +283,16 @@ TEST_F(ProjectPageTest, OptionYesKeepsEditsWhenTheSaveFailsAndSavesAloneWithoutA
     EXPECT_EQ(m_server.State().GlobalSettings().AdminsHaveRWAccessAllProjects, 1);
     EXPECT_TRUE(adminsOption()->isChecked());
     EXPECT_FALSE(m_page->IsModified());
+}
+
+TEST_F(ProjectPageTest, TheProgramsSheetHoldsThePage)
+{
+    RegisterProjectPages();
+    kestServerAdminPS sheet(QStringLiteral("Vault"));
+    bool found = false;
+    for (int i = 0; i < sheet.GetPageCount(); ++i)
+        found |= qobject_cast<kestProjectSettingsPP*>(sheet.GetPage(i)) != nullptr;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(AdminPageTabPosition(kestAdminPageSlot::ProjectSettings), 6);
+    ClearAdminPages();
 }
