@@ -700,14 +700,13 @@ bool kestProjectSettingsPP::ValidateVaultFolder(const QString& folder, bool serv
     return info.isReadable() && info.isWritable();
 }
 
-bool kestProjectSettingsPP::ValidateVaultFolder(const QString& folder) const
+bool kestProjectSettingsPP::ValidateVaultFolder(const QString& folder)
 {
     if (ValidateVaultFolder(folder, m_bServerOnThisComputer))
         return true;
     // The administrator is told for a remote server as well: a silent failed
     // save would leave no clue what to correct.
-    KestApp()->MsgError(const_cast<kestProjectSettingsPP*>(this),
-                        FormatString(loadString(kBadFolderStringId), folder));
+    KestApp()->MsgError(this, FormatString(loadString(kBadFolderStringId), folder));
     return false;
 }
 

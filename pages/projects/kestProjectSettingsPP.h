@@ -74,7 +74,7 @@ public:
     // The archive folder.
     bool IsServerOnThisComputer();
     bool LoadVaultFolder();
-    bool ValidateVaultFolder(const QString& folder) const;
+    bool ValidateVaultFolder(const QString& folder);
     // The syntax and, for a server on this computer whose folder text a
     // mapping covers, the probes on the local disk.
     static bool ValidateVaultFolder(const QString& folder, bool serverOnThisComputer);
