@@ -1,5 +1,7 @@
 #include "ProjectPageFixture.h"
 
+#include "testvault/TestVaultSeed.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -135,4 +137,18 @@ TEST_F(ArchiveFolderTest, BrowseOffersMappedFoldersOnly)
         EXPECT_EQ(texts(), c.shown) << c.name;
         EXPECT_EQ(page.IsModified(), c.folderAfter != "D:\\") << c.name;
     }
+}
+
+TEST_F(ArchiveFolderTest, TheDemoVaultSavesWithItsArchiveDriveMapped)
+{
+    TestVaultSeed::Demo(m_server.State());
+    // The demo's administrator.
+    ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "admin", "admin", 3), 1);
+    QDir(m_disk.path()).mkdir("Vault");
+    kestProjectSettingsPP& page = openPage(QString());
+    ASSERT_FALSE(page.GetProjectName().isEmpty());
+    EXPECT_EQ(edit(kestProjectSettingsPP::kFolderEdit)->text(), "D:\\Vault\\Archive");
+    edit(kestProjectSettingsPP::kDescriptionEdit)->setText("Demo words");
+    EXPECT_TRUE(page.SaveProjectSettings());
+    EXPECT_TRUE(texts().isEmpty()) << texts().join('|').toStdString();
 }
