@@ -203,7 +203,8 @@ void TestVaultSeed::Demo(TestVaultState& state)
         state.AddStatus(QString::fromLatin1(status));
 
     TestVaultGlobalSettings settings = state.GlobalSettings();
-    settings.ArchiveDirectory = QStringLiteral("/srv/vault/archive");
+    // In the server's own form: scripts/run maps drive D: to a folder of its run.
+    settings.ArchiveDirectory = QStringLiteral("D:\\Vault\\Archive");
     settings.LifecycleEnabled = 1;
     settings.ToolboxFolders = {QStringLiteral("/srv/vault/toolbox")};
     settings.ToolboxProjects = {QStringLiteral("Standard Library References-1")};

@@ -713,14 +713,16 @@ bool TestVaultState::FindProject(const QString& name, Project* project) const
 
 QList<TestVaultProjectNode> TestVaultState::projectList() const
 {
+    // The children of each parent in the order made, so large vaults list in
+    // one pass.
+    QHash<QString, QList<int>> children;
+    for (int i = 0; i < m_projects.size(); ++i)
+        children[m_projects[i].Info.Parent.toLower()].append(i);
     QList<TestVaultProjectNode> nodes;
     // Pre-order walk: each project, then its children in the order made.
     std::function<void(const QString&, int)> walk = [&](const QString& parent, int level) {
-        for (const Project& project : m_projects) {
-            if (project.Info.Parent.compare(parent, Qt::CaseInsensitive) != 0)
-                continue;
-            if (parent.isEmpty() != project.Info.Parent.isEmpty())
-                continue;
+        for (int index : children.value(parent.toLower())) {
+            const Project& project = m_projects[index];
             TestVaultProjectNode node;
             node.Name = project.Name;
             node.Description = project.Info.Description;

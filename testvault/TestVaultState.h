@@ -156,6 +156,12 @@ public:
     // --- projects -----------------------------------------------------------
     // The kind of "Library Components" and of the projects created below it.
     static constexpr qint32 kLibraryProjectKind = 4;
+    // Seeding of large vaults for benchmarks: appends the projects (name,
+    // parent; a parent comes before its children), users and groups (name,
+    // members) without the one-by-one lookups of the requests. Names must be
+    // new and valid; a name already taken is skipped.
+    void AddProjects(const QList<std::pair<QString, QString>>& projects);
+    void AddUsersAndGroups(const QStringList& users, const QList<std::pair<QString, QStringList>>& groups);
     // kBadProjectName, kProjectExists, kUnknownProject (the parent).
     qint32 CreateProject(const QString& name, const TestVaultProjectInfo& info);
     // A top-level project with default settings (for seeding).

@@ -1,7 +1,9 @@
 #include "pages/projects/kestProjectPages.h"
 
 #include "app/kestAdminPages.h"
+#include "pages/projects/kestProjectSettingsPP.h"
 
 void RegisterProjectPages()
 {
+    RegisterAdminPage(kestAdminPageSlot::ProjectSettings, [] { return new kestProjectSettingsPP; });
 }
