@@ -299,11 +299,12 @@ TEST_F(ServerPageTest, SheetShowsThePagesAtTheirTabsAndBuildsTheAddInWithoutOne)
     ClearAdminPages();
     RegisterServerPages();
     kestServerAdminPS sheet(QStringLiteral("Vault Administration"));
-    EXPECT_EQ(sheet.GetBuiltPageCount(), 4);
-    ASSERT_EQ(sheet.GetPageCount(), 3);
+    // Server, users and groups, workflow, toolbox and triggers have tabs.
+    EXPECT_EQ(sheet.GetBuiltPageCount(), 6);
+    ASSERT_EQ(sheet.GetPageCount(), 5);
     EXPECT_TRUE(dynamic_cast<kestServerPP*>(sheet.GetPage(0)));
-    EXPECT_TRUE(dynamic_cast<kestToolboxSettingsPP*>(sheet.GetPage(1)));
-    EXPECT_TRUE(dynamic_cast<kestTriggerSettingsPP*>(sheet.GetPage(2)));
+    EXPECT_TRUE(dynamic_cast<kestToolboxSettingsPP*>(sheet.GetPage(3)));
+    EXPECT_TRUE(dynamic_cast<kestTriggerSettingsPP*>(sheet.GetPage(4)));
     bool addInBuilt = false;
     for (int i = 0; i < sheet.GetBuiltPageCount(); ++i)
         if (auto* addIn = dynamic_cast<kestQVAddInPP*>(sheet.GetBuiltPage(i))) {

@@ -34,7 +34,7 @@ CKestServerAdminApp& application()
     static CKestServerAdminApp* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
-        static char name[] = "bench_project_page";
+        static char name[] = "bench_pages_projects";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
         LoadMainResourceLibrary(QStringLiteral(KEST_BIN_DIR "/lang/english"));
