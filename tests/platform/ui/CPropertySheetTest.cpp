@@ -61,6 +61,8 @@ TEST(CPropertySheet, PagesAreBuiltWhenFirstShownInTabOrder)
     EXPECT_TRUE(s.first.IsCreated());
     EXPECT_FALSE(s.second.IsCreated());
     EXPECT_EQ(tabsOf(s.sheet)->tabText(0), "First page"); // caption string
+    // A tab is named from its template before its page is built.
+    EXPECT_EQ(tabsOf(s.sheet)->tabText(1), "Page 502");
     EXPECT_EQ(s.first.m_setActive, 1);
 
     ASSERT_TRUE(s.sheet.SetActivePage(1));
