@@ -320,6 +320,20 @@ QString kestConnection::GetPassword() const
     return m_password;
 }
 
+void kestConnection::SetUserName(const QString& name)
+{
+    auto lock = LockRequests();
+    m_user = name;
+    m_header.m_user = name;
+}
+
+void kestConnection::SetPassword(const QString& password)
+{
+    auto lock = LockRequests();
+    m_password = password;
+    m_header.m_password = password;
+}
+
 QString kestConnection::GetHost() const
 {
     auto lock = LockRequests();

@@ -411,7 +411,10 @@ public:
     QString GetProject() const;
     QString GetSecondProject() const;
     QString GetUser() const;
+    // Both change what the next request's header carries.
+    void SetUserName(const QString& name);
     QString GetPassword() const;
+    void SetPassword(const QString& password);
     QString GetHost() const;
     int GetRequestPort() const;
     int GetDataPort() const;

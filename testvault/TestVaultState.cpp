@@ -960,7 +960,15 @@ qint32 TestVaultState::GetUserInfo(const QString& name, TestVaultUserInfo* info)
     info->CustomPropertyString = user.CustomPropertyString;
     info->CustomPropertyFilter = user.CustomPropertyFilter;
     info->IsAdmin = contains(m_admins, user.Name);
+    if (m_userInfoSendsPassword)
+        info->Password = user.Password;
     return kOk;
+}
+
+void TestVaultState::SetUserInfoSendsPassword(bool sends)
+{
+    std::lock_guard lock(m_mutex);
+    m_userInfoSendsPassword = sends;
 }
 
 qint32 TestVaultState::SetUserInfo(const TestVaultUserInfo& info)

@@ -252,8 +252,10 @@ public:
     qint32 TestQueue(QString* message) const;
 
     // --- the user record ----------------------------------------------------
-    // The password never travels back: the record's Password is left empty.
+    // The password travels back only while the switch below is on; else the
+    // record's Password is left empty.
     qint32 GetUserInfo(const QString& name, TestVaultUserInfo* info) const;
+    void SetUserInfoSendsPassword(bool sends);
     // Updates an existing user; an empty Password keeps the current one and
     // IsAdmin grants or withdraws the administrator right.
     qint32 SetUserInfo(const TestVaultUserInfo& info);
@@ -390,6 +392,7 @@ private:
     QList<TestVaultCustPropDef> m_custPropDefs;
     TestVaultStartupInfo m_startupInfo;
     bool m_serverOption = false;
+    bool m_userInfoSendsPassword = false;
     TestVaultNotificationInfo m_notifications;
     bool m_queueReachable = true;
     QByteArray m_serverLog;

@@ -1,5 +1,7 @@
 #include "app/controls/kestCListCtrl.h"
 
+#include "platform/ui/CDialog.h"
+
 #include "app/CKestServerAdminApp.h"
 #include "platform/CSortStringArray.h"
 #include "platform/ui/CMenu.h"
@@ -96,6 +98,12 @@ kestCListCtrl::kestCListCtrl(QWidget* parent) : QTreeView(parent)
 }
 
 kestCListCtrl::~kestCListCtrl() = default;
+
+void kestCListCtrl::RegisterTemplateClass()
+{
+    RegisterTemplateWidgetClass(QStringLiteral("kestCListCtrl"),
+                                [](QWidget* parent) { return new kestCListCtrl(parent); });
+}
 
 QStandardItemModel* kestCListCtrl::listModel() const
 {

@@ -50,6 +50,8 @@ public:
 
     explicit kestCListCtrl(QWidget* parent = nullptr);
     ~kestCListCtrl() override;
+    // Lets dialog templates name this class for their list controls.
+    static void RegisterTemplateClass();
 
     // --- the layout the owner keeps
     void SetSettingsId(int id) { m_nSettingsId = id; }

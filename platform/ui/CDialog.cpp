@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -12,6 +13,12 @@
 #include <QVBoxLayout>
 
 namespace {
+
+QHash<QString, TemplateWidgetFactory>& templateClasses()
+{
+    static QHash<QString, TemplateWidgetFactory> classes;
+    return classes;
+}
 
 // Templates drawn as dialogs load as a plain client area: a QDialog inside
 // the window would take Enter and Escape for itself.
@@ -27,6 +34,11 @@ public:
             return area;
         }
         m_topDone = true;
+        if (const auto own = templateClasses().constFind(className); own != templateClasses().constEnd()) {
+            QWidget* widget = (*own)(parent);
+            widget->setObjectName(name);
+            return widget;
+        }
         return QUiLoader::createWidget(className, parent, name);
     }
 
@@ -35,6 +47,11 @@ private:
 };
 
 } // namespace
+
+void RegisterTemplateWidgetClass(const QString& className, TemplateWidgetFactory factory)
+{
+    templateClasses().insert(className, std::move(factory));
+}
 
 QWidget* FindDlgItem(const QWidget* root, int id)
 {

@@ -13,6 +13,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 // The show commands the callers use.
 enum : int
 {
@@ -83,6 +85,11 @@ private:
     QWidget* m_content = nullptr;
     bool m_created = false;
 };
+
+// Controls of our own that templates name by their class: the factory
+// builds one under the parent. A second registration replaces the first.
+using TemplateWidgetFactory = std::function<QWidget*(QWidget* parent)>;
+void RegisterTemplateWidgetClass(const QString& className, TemplateWidgetFactory factory);
 
 // The control of a window by its numeric id, or null.
 QWidget* FindDlgItem(const QWidget* root, int id);

@@ -1,0 +1,52 @@
+#pragma once
+// What the administration pages that edit and save share: the modified flag
+// mirrored by the Save button, the leave question before the page is left,
+// the sheet cancelled or closed (also by Escape), help by the page's
+// template id, and filling a list control with one row per name.
+
+#include "platform/ui/CPropertyPage.h"
+
+#include <QIcon>
+#include <QStringList>
+
+#include <initializer_list>
+
+class kestCListCtrl;
+
+class kestAdminPageBase : public CPropertyPage
+{
+    Q_OBJECT
+public:
+    // Stores the flag and enables the Save button by it.
+    void SetPageModified(bool modified);
+    bool IsPageModified() const { return m_bPageModified; }
+
+    // The leave question first; a refused question keeps the page.
+    bool OnKillActive() override;
+    bool OnQueryCancel() override;
+    // The leave question, then the sheet ends.
+    void OnClose();
+    void OnHelp();
+    bool OnHelpInfo() override;
+
+protected:
+    kestAdminPageBase(unsigned int templateId, int saveButtonId, std::initializer_list<unsigned int> closeIds,
+                      unsigned int helpButtonId);
+
+    // The page's save: true when everything was stored.
+    virtual bool SavePage() = 0;
+    // After a save by the Save button: show what the server now holds.
+    virtual void ReloadAfterSave() = 0;
+    // Asks whether to save the edits (only while modified); true when the
+    // page may be left. No drops the edits.
+    bool AskLeave();
+
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int m_nSaveButtonId;
+    bool m_bPageModified = false;
+};
+
+// Empties the list and appends one row per name, with the icon when it has one.
+void FillListRows(kestCListCtrl* list, const QStringList& names, const QIcon& icon = QIcon());

@@ -1,0 +1,69 @@
+#include "pages/server/kestNameDialogBase.h"
+
+#include "app/CKestServerAdminApp.h"
+
+#include <QLineEdit>
+
+kestNameDialogBase::kestNameDialogBase(unsigned int templateId, int nameId, unsigned int emptyStringId,
+                                       int referenceId, QWidget* parent)
+    : CDialog(templateId, parent), m_nNameId(nameId), m_nEmptyStringId(emptyStringId), m_nReferenceId(referenceId)
+{
+    OnCommand(kHelpCommand, [this] { OnHelpInfo(); });
+}
+
+bool kestNameDialogBase::OnHelpInfo()
+{
+    if (CKestServerAdminApp* app = KestApp())
+        app->ShowHelp(int(GetTemplateId()), 1, false);
+    return true;
+}
+
+bool kestNameDialogBase::OnCopyData(quint32 senderWindow, const QByteArray& data)
+{
+    CKestServerAdminApp* app = KestApp();
+    return app && app->OnCopyData(senderWindow, data);
+}
+
+void kestNameDialogBase::DoDataExchange(CDataExchange* pDX)
+{
+    if (m_nNameId)
+        DDX_Text(pDX, m_nNameId, m_strName);
+    if (m_nReferenceId)
+        DDX_Text(pDX, m_nReferenceId, m_strOldName);
+}
+
+QString kestNameDialogBase::TrimField(int id)
+{
+    auto* edit = GetDlgItemAs<QLineEdit>(id);
+    if (!edit)
+        return GetDlgItemText(id).trimmed();
+    const QString trimmed = edit->text().trimmed();
+    if (trimmed != edit->text())
+        edit->setText(trimmed);
+    return trimmed;
+}
+
+bool kestNameDialogBase::FailField(unsigned int stringId, int id)
+{
+    if (CKestServerAdminApp* app = KestApp())
+        app->MsgError(this, CKestServerAdminApp::LoadString(stringId));
+    if (QWidget* field = GetDlgItem(id))
+        field->setFocus();
+    return false;
+}
+
+void kestNameDialogBase::OnOK()
+{
+    const QString name = TrimField(m_nNameId);
+    if (name.isEmpty()) {
+        FailField(m_nEmptyStringId, m_nNameId);
+        return;
+    }
+    // The reference is only compared, never rewritten; a change of letter
+    // case alone is a change.
+    if (m_nReferenceId && name == GetDlgItemText(m_nReferenceId).trimmed()) {
+        FailField(kUnchangedStringId, m_nNameId);
+        return;
+    }
+    CDialog::OnOK();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// What the small add and change dialogs share: help by their template id,
+// the help viewer's replies handed to the application, and the check of
+// one edited name that must not be empty and, in the change dialogs, must
+// differ from the name it replaces.
+
+#include "platform/ui/CDialog.h"
+
+#include <QString>
+
+class kestNameDialogBase : public CDialog
+{
+    Q_OBJECT
+public:
+    // The Help button's command.
+    static constexpr unsigned int kHelpCommand = 9;
+    // The message of an unchanged name in the change dialogs.
+    static constexpr unsigned int kUnchangedStringId = 109;
+
+    // F1 and Help: the help topic of the template id.
+    bool OnHelpInfo() override;
+    // A reply of the help viewer, handed to the application.
+    bool OnCopyData(quint32 senderWindow, const QByteArray& data);
+
+    // The edited name, and (change dialogs) the name it replaces.
+    QString m_strName;
+    QString m_strOldName;
+
+protected:
+    // nameId is the edited field, emptyStringId its message when empty;
+    // referenceId (0 for none) holds the current name of a change dialog.
+    kestNameDialogBase(unsigned int templateId, int nameId, unsigned int emptyStringId, int referenceId,
+                       QWidget* parent);
+
+    void DoDataExchange(CDataExchange* pDX) override;
+    // The name checks, then the framework's end.
+    void OnOK() override;
+
+    // The field's text without surrounding white space, written back so the
+    // bound string carries it too.
+    QString TrimField(int id);
+    // Shows the message, puts the focus on the field; always false.
+    bool FailField(unsigned int stringId, int id);
+
+private:
+    int m_nNameId;
+    unsigned int m_nEmptyStringId;
+    int m_nReferenceId;
+};

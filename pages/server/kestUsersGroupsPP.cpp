@@ -1,0 +1,535 @@
+#include "pages/server/kestUsersGroupsPP.h"
+
+#include "app/CKestServerAdminApp.h"
+#include "app/controls/kestCListCtrl.h"
+#include "model/kestUserInfo.h"
+#include "pages/server/kestAddGroupDialog.h"
+#include "pages/server/kestAddUserDialog.h"
+#include "pages/server/kestChgGroupName.h"
+#include "pages/server/kestChgUserName.h"
+#include "platform/CSortStringArray.h"
+#include "platform/MessageBox.h"
+#include "platform/ui/CMenu.h"
+#include "platform/ui/CWaitCursor.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+
+namespace {
+
+enum : int
+{
+    kUsersList = 1207,
+    kGroupCombo = 1011,
+    kMembersList = 1060,
+    kAddUser = 1019,
+    kEditUser = 1021,
+    kDeleteUser = 1020,
+    kAddGroup = 1002,
+    kRenameGroup = 1023,
+    kDeleteGroup = 1022,
+    kSave = 1042,
+    kAdminName = 1234,
+};
+enum : unsigned int
+{
+    kCheckAllCommand = 32771,
+    kUncheckAllCommand = 32772,
+};
+
+// Replies the server gives to a user or group name it will not take.
+bool userNameRefused(int reply)
+{
+    return reply == 32 || reply == 35;
+}
+bool groupNameRefused(int reply)
+{
+    return reply == 62 || reply == 63;
+}
+
+QString str(unsigned int id)
+{
+    return CKestServerAdminApp::LoadString(id);
+}
+QString str(unsigned int id, const QString& arg)
+{
+    return CKestServerAdminApp::LoadString(id).arg(arg);
+}
+bool sameNameNoCase(const QString& a, const QString& b)
+{
+    return CSortStringArray::CompareCollateNoCase(&a, &b) == 0;
+}
+
+} // namespace
+
+kestUsersGroupsPP::kestUsersGroupsPP() : kestAdminPageBase(IDD, kSave, {1043, 1045}, 1044)
+{
+    OnCommand(kAddUser, [this] { OnAddUser(); });
+    OnCommand(kEditUser, [this] { OnEditUser(); });
+    OnCommand(kDeleteUser, [this] { OnDeleteUser(); });
+    OnCommand(kAddGroup, [this] { OnAddGroup(); });
+    OnCommand(kRenameGroup, [this] { OnRenameGroup(); });
+    OnCommand(kDeleteGroup, [this] { OnDeleteGroup(); });
+    OnCommand(kCheckAllCommand, [this] { OnCheckAll(); });
+    OnCommand(kUncheckAllCommand, [this] { OnUncheckAll(); });
+}
+
+bool kestUsersGroupsPP::OnInitDialog()
+{
+    CKestServerAdminApp* app = KestApp();
+    m_strAdminName = app ? app->m_strAdminUser : QString();
+    CPropertyPage::OnInitDialog();
+    SetDlgItemText(kAdminName, m_strAdminName);
+    m_pUsers = GetDlgItemAs<kestCListCtrl>(kUsersList);
+    m_pMembers = GetDlgItemAs<kestCListCtrl>(kMembersList);
+    m_pGroups = GetDlgItemAs<QComboBox>(kGroupCombo);
+    if (!m_pUsers || !m_pMembers || !m_pGroups)
+        return true;
+
+    m_pMembers->SetCheckBoxes(true);
+    m_pMembers->InsertColumn(0, str(156));
+    m_pMembers->InsertColumn(1, str(492));
+    m_pMembers->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_pMembers, &QWidget::customContextMenuRequested, this, &kestUsersGroupsPP::OnMembersRightClick);
+    connect(m_pMembers, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { OnMembersDblClk(index.isValid() ? index.row() : -1); });
+    connect(m_pMembers->model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::CheckStateRole))
+                    OnMembersItemChanged(first.row());
+            });
+
+    int column = 0;
+    for (unsigned int heading : {320u, 322u, 323u, 324u, 570u})
+        m_pUsers->InsertColumn(column++, str(heading));
+    m_pUsers->AutoSizeColumns(0, 9999, 0, -1);
+    connect(m_pUsers, &QAbstractItemView::clicked, this, [this] { OnUsersClick(); });
+    connect(m_pUsers, &QAbstractItemView::doubleClicked, this, [this] { OnEditUser(); });
+    connect(m_pGroups, &QComboBox::currentIndexChanged, this, [this] { OnGroupChanged(); });
+    return true;
+}
+
+QString kestUsersGroupsPP::restrictionText(const kestUserInfo& record)
+{
+    if (record.m_CustomPropertyString.isEmpty())
+        return QString();
+    return record.m_CustomPropertyString + QLatin1Char('/') + record.m_CustomPropertyFilter;
+}
+
+bool kestUsersGroupsPP::FillUserList()
+{
+    CWaitCursor wait;
+    CKestServerAdminApp* app = KestApp();
+    CSortStringArray names;
+    if (const int reply = app->m_adminConnection.GetUsers(names))
+        app->MsgServerError(this, reply, str(143));
+    names.Sort(CSortStringArray::CompareCollateNoCase);
+    m_pUsers->DeleteAllItems();
+    for (const QString& name : names) {
+        const int row = m_pUsers->InsertItem(m_pUsers->GetItemCount(), name);
+        kestUserInfo record;
+        if (!app->m_adminConnection.GetUserInfo(name, record).IsOK()) {
+            app->MsgError(this, str(319, name));
+            return false;
+        }
+        m_pUsers->SetItemText(row, 1, record.m_DisplayName);
+        m_pUsers->SetItemText(row, 2, record.m_Email);
+        m_pUsers->SetItemText(row, 3, record.m_Comment);
+        m_pUsers->SetItemText(row, 4, restrictionText(record));
+    }
+    return true;
+}
+
+bool kestUsersGroupsPP::OnSetActive()
+{
+    if (!m_pUsers)
+        return CPropertyPage::OnSetActive();
+    CWaitCursor wait;
+    SetPageModified(false);
+    if (!FillUserList())
+        return CPropertyPage::OnSetActive();
+    m_pUsers->AutoSizeColumns(0, 9999, 0, -1);
+    LoadGroups();
+    UpdateButtons();
+    return CPropertyPage::OnSetActive();
+}
+
+bool kestUsersGroupsPP::readMembers(const QString& group, QStringList& members)
+{
+    QStringList second;
+    return KestApp()->m_adminConnection.GetGroupMembers(group, members, second) == 0;
+}
+
+void kestUsersGroupsPP::LoadGroups()
+{
+    if (!m_pGroups)
+        return;
+    CWaitCursor wait;
+    CKestServerAdminApp* app = KestApp();
+    m_bLoading = true;
+    SetPageModified(false);
+    m_strChosenGroup.clear();
+    m_nChosenIndex = 0;
+    const QString previous =
+        m_pGroups->count() > 0 && m_pGroups->currentIndex() >= 0 ? m_pGroups->currentText().trimmed() : QString();
+
+    m_groupNames.clear();
+    if (const int reply = app->m_adminConnection.GetGroups(m_groupNames)) {
+        app->MsgServerError(this, reply, str(142));
+        m_bLoading = false;
+        return;
+    }
+    m_pGroups->clear();
+    m_pGroups->addItems(m_groupNames);
+    int choice = 0;
+    for (int i = 0; i < m_groupNames.size(); ++i)
+        if (sameNameNoCase(m_groupNames[i], previous))
+            choice = i;
+    if (m_pGroups->count() > 0)
+        m_pGroups->setCurrentIndex(choice);
+    m_nChosenIndex = qMax(0, m_pGroups->currentIndex());
+    m_strChosenGroup = m_pGroups->currentIndex() >= 0 ? m_pGroups->currentText().trimmed() : QString();
+
+    if (m_strChosenGroup.isEmpty()) {
+        m_pMembers->DeleteAllItems();
+        m_bLoading = false;
+        return;
+    }
+    m_pMembers->setUpdatesEnabled(false);
+    CSortStringArray users;
+    if (const int reply = app->m_adminConnection.GetUsers(users))
+        app->MsgServerError(this, reply, str(143));
+    users.Sort(CSortStringArray::CompareCollateNoCase);
+    FillListRows(m_pMembers, users, app->m_imageList1.ExtractIcon(1));
+
+    QStringList members, second;
+    if (const int reply = app->m_adminConnection.GetGroupMembers(m_strChosenGroup, members, second))
+        app->MsgServerError(this, reply, str(208));
+    for (const QString& member : members)
+        if (const int row = m_pMembers->FindItemByText(member); row >= 0)
+            m_pMembers->SetCheck(row, true);
+
+    // The groups column lists every group of a user, in the server's order;
+    // a group whose members cannot be read is left out quietly.
+    for (const QString& group : m_groupNames) {
+        QStringList groupMembers;
+        if (!readMembers(group, groupMembers))
+            continue;
+        for (const QString& member : groupMembers) {
+            const int row = m_pMembers->FindItemByText(member);
+            if (row < 0)
+                continue;
+            const QString column = m_pMembers->GetItemText(row, 1);
+            m_pMembers->SetItemText(row, 1, column.isEmpty() ? group : column + QStringLiteral(", ") + group);
+        }
+    }
+    m_pMembers->AutoSizeColumns(0, 9999, 0, -1);
+    m_pMembers->setUpdatesEnabled(true);
+    m_bLoading = false;
+}
+
+bool kestUsersGroupsPP::SaveMembership()
+{
+    CWaitCursor wait;
+    CKestServerAdminApp* app = KestApp();
+    if (m_strChosenGroup.isEmpty()) {
+        app->MsgWarning(this, str(205));
+        return false;
+    }
+    QStringList members;
+    for (int row = 0; row < m_pMembers->GetItemCount(); ++row)
+        if (m_pMembers->GetCheck(row))
+            members.append(m_pMembers->GetItemText(row, 0));
+    if (const int reply = app->m_adminConnection.SetGroupMembers(m_strChosenGroup, members, QStringList())) {
+        app->MsgServerError(this, reply, str(209));
+        return false;
+    }
+    SetPageModified(false);
+    return true;
+}
+
+void kestUsersGroupsPP::OnGroupChanged()
+{
+    if (m_bLoading)
+        return;
+    UpdateButtons();
+    const QString text = m_pGroups->currentIndex() >= 0 ? m_pGroups->currentText().trimmed() : QString();
+    if (text == m_strChosenGroup)
+        return;
+    if (AskLeave()) {
+        LoadGroups();
+        return;
+    }
+    m_bLoading = true;
+    m_pGroups->setCurrentIndex(m_nChosenIndex);
+    m_bLoading = false;
+}
+
+void kestUsersGroupsPP::UpdateButtons()
+{
+    const bool userSelected = m_pUsers && m_pUsers->selectionModel()->hasSelection();
+    for (int id : {kEditUser, kDeleteUser})
+        if (QWidget* button = GetDlgItem(id))
+            button->setEnabled(userSelected);
+    const bool groupChosen = m_pGroups && m_pGroups->currentIndex() >= 0;
+    for (int id : {kRenameGroup, kDeleteGroup})
+        if (QWidget* button = GetDlgItem(id))
+            button->setEnabled(groupChosen);
+}
+
+void kestUsersGroupsPP::OnUsersClick()
+{
+    UpdateButtons();
+}
+
+void kestUsersGroupsPP::OnMembersItemChanged(int item)
+{
+    if (m_bLoading || item < 0)
+        return;
+    SetPageModified(true);
+}
+
+void kestUsersGroupsPP::ToggleCheck(int item)
+{
+    // A double-click beside the rows names no row; it changes nothing.
+    if (!m_pMembers || item < 0 || item >= m_pMembers->GetItemCount())
+        return;
+    m_pMembers->SetCheck(item, !m_pMembers->GetCheck(item));
+    SetPageModified(true);
+}
+
+void kestUsersGroupsPP::OnMembersDblClk(int item)
+{
+    ToggleCheck(item);
+}
+
+void kestUsersGroupsPP::OnMembersRightClick(const QPoint& point)
+{
+    CKestServerAdminApp* app = KestApp();
+    if (!m_pMembers || m_pMembers->GetItemCount() == 0 || !app)
+        return;
+    CMenu* popup = app->m_menu131.GetSubMenu(0);
+    if (!popup)
+        return;
+    const QPoint global = m_pMembers->viewport()->mapToGlobal(point);
+    if (m_menuTracker) {
+        if (const unsigned int command = m_menuTracker(*popup, global))
+            OnCmdMsg(command);
+        return;
+    }
+    popup->TrackPopupMenu(0, global, this);
+}
+
+void kestUsersGroupsPP::OnCheckAll()
+{
+    for (int row = 0; row < m_pMembers->GetItemCount(); ++row)
+        if (!m_pMembers->GetCheck(row))
+            m_pMembers->SetCheck(row, true);
+}
+
+void kestUsersGroupsPP::OnUncheckAll()
+{
+    for (int row = 0; row < m_pMembers->GetItemCount(); ++row)
+        if (m_pMembers->GetCheck(row))
+            m_pMembers->SetCheck(row, false);
+}
+
+void kestUsersGroupsPP::takeDialogValues(const kestUserDialogBase& dialog, kestUserInfo& record)
+{
+    record.m_Password = dialog.m_strPassword;
+    record.m_DisplayName = dialog.m_strDisplayName;
+    record.m_Email = dialog.m_strEmail;
+    record.m_Comment = dialog.m_strComment;
+    const bool restricted = dialog.m_nRestriction == 0;
+    record.m_CustomPropertyString = restricted ? dialog.m_strRestriction : QString();
+    record.m_CustomPropertyFilter = restricted ? dialog.m_strProperty : QString();
+}
+
+void kestUsersGroupsPP::OnAddUser()
+{
+    kestAddUserDialog dialog(this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    CWaitCursor wait;
+    CKestServerAdminApp* app = KestApp();
+    const QString name = dialog.m_strName;
+    if (const int reply = app->m_adminConnection.AddUser(name)) {
+        app->MsgServerError(this, reply, str(userNameRefused(reply) ? 195 : 196, name));
+        return;
+    }
+    kestUserInfo record;
+    if (!app->m_adminConnection.GetUserInfo(name, record).IsOK())
+        app->MsgError(this, str(319, name));
+    takeDialogValues(dialog, record);
+    if (!app->m_adminConnection.SetUserInfo(record).IsOK())
+        app->MsgError(this, str(199, name).trimmed());
+    if (FillUserList())
+        LoadGroups();
+}
+
+void kestUsersGroupsPP::OnEditUser()
+{
+    if (!m_pUsers || m_pUsers->GetItemCount() == 0)
+        return;
+    const QModelIndexList selected = m_pUsers->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    int firstRow = selected.first().row();
+    for (const QModelIndex& index : selected)
+        firstRow = qMin(firstRow, index.row());
+    const QString current = m_pUsers->GetItemText(firstRow, 0);
+
+    CKestServerAdminApp* app = KestApp();
+    kestUserInfo record;
+    if (!app->m_adminConnection.GetUserInfo(current, record).IsOK()) {
+        app->MsgError(this, str(319, current));
+        return;
+    }
+    kestChgUserName dialog(this);
+    dialog.m_strOldName = dialog.m_strName = current;
+    dialog.m_strPassword = record.m_Password;
+    dialog.m_strDisplayName = record.m_DisplayName;
+    dialog.m_strEmail = record.m_Email;
+    dialog.m_strComment = record.m_Comment;
+    dialog.m_strRestriction = record.m_CustomPropertyString;
+    dialog.m_strProperty = record.m_CustomPropertyFilter;
+    if (dialog.DoModal() != IDOK)
+        return;
+
+    CWaitCursor wait;
+    const QString newName = dialog.m_strName;
+    bool self = current.compare(app->m_adminConnection.GetUserName(), Qt::CaseInsensitive) == 0;
+    if (newName != current) {
+        if (const int reply = app->m_adminConnection.RenameUser(current, newName)) {
+            if (userNameRefused(reply))
+                app->MsgError(this, str(195, newName).trimmed());
+            else
+                app->MsgServerError(this, reply, str(199, newName));
+            return;
+        }
+        // The logged-in administrator goes on under the new name.
+        if (self) {
+            app->m_adminConnection.SetUserName(newName);
+            app->m_connection.SetUserName(newName);
+        }
+        if (!app->m_adminConnection.GetUserInfo(newName, record).IsOK()) {
+            app->MsgError(this, str(319, newName));
+            return;
+        }
+    }
+    const QString readPassword = record.m_Password;
+    takeDialogValues(dialog, record);
+    // The connections take a new password only once the server holds it; a
+    // password left as read (or never sent by the server) is none.
+    if (!app->m_adminConnection.SetUserInfo(record).IsOK()) {
+        app->MsgError(this, str(199, newName).trimmed());
+    } else if (self && dialog.m_strPassword != readPassword) {
+        app->m_adminConnection.SetPassword(dialog.m_strPassword);
+        app->m_connection.SetPassword(dialog.m_strPassword);
+    }
+    if (FillUserList())
+        LoadGroups();
+}
+
+void kestUsersGroupsPP::OnDeleteUser()
+{
+    if (!m_pUsers || m_pUsers->GetItemCount() == 0)
+        return;
+    const QModelIndexList selected = m_pUsers->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    int firstRow = selected.first().row();
+    for (const QModelIndex& index : selected)
+        firstRow = qMin(firstRow, index.row());
+    const QString name = m_pUsers->GetItemText(firstRow, 0);
+    CKestServerAdminApp* app = KestApp();
+    // The administrator's own account, under whatever name it now has.
+    if (name.compare(app->m_adminConnection.GetUserName(), Qt::CaseInsensitive) == 0) {
+        app->MsgError(this, str(200));
+        return;
+    }
+    if (app->MsgOkCancel(this, str(201, name)) != IDOK)
+        return;
+    CWaitCursor wait;
+    if (const int reply = app->m_adminConnection.DeleteUser(name)) {
+        app->MsgServerError(this, reply, str(202));
+        return;
+    }
+    if (FillUserList())
+        LoadGroups();
+}
+
+void kestUsersGroupsPP::chooseNewGroup(const QString& name)
+{
+    m_bLoading = true;
+    m_pGroups->addItem(name);
+    m_pGroups->setCurrentIndex(m_pGroups->count() - 1);
+    m_bLoading = false;
+}
+
+void kestUsersGroupsPP::OnAddGroup()
+{
+    if (IsPageModified()) {
+        if (!AskLeave())
+            return;
+        LoadGroups();
+    }
+    kestAddGroupDialog dialog(this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    CWaitCursor wait;
+    CKestServerAdminApp* app = KestApp();
+    const QString name = dialog.m_strName;
+    const int reply = app->m_adminConnection.AddGroup(name);
+    if (reply == 0) {
+        chooseNewGroup(name);
+        LoadGroups();
+        UpdateButtons();
+    } else if (groupNameRefused(reply)) {
+        app->MsgError(this, str(203, name));
+    } else {
+        app->MsgServerError(this, reply, str(204, name));
+    }
+}
+
+void kestUsersGroupsPP::OnRenameGroup()
+{
+    CKestServerAdminApp* app = KestApp();
+    if (m_strChosenGroup.isEmpty()) {
+        app->MsgInfo(this, str(205));
+        return;
+    }
+    kestChgGroupName dialog(this);
+    dialog.m_strOldName = dialog.m_strName = m_strChosenGroup;
+    if (dialog.DoModal() != IDOK)
+        return;
+    CWaitCursor wait;
+    const QString oldName = m_strChosenGroup;
+    const QString newName = dialog.m_strName;
+    const int reply = app->m_adminConnection.RenameGroup(oldName, newName);
+    if (reply == 0) {
+        chooseNewGroup(newName);
+        LoadGroups();
+        UpdateButtons();
+    } else if (groupNameRefused(reply)) {
+        app->MsgError(this, str(210, newName));
+    } else {
+        app->MsgServerError(this, reply, str(211, oldName));
+    }
+}
+
+void kestUsersGroupsPP::OnDeleteGroup()
+{
+    CKestServerAdminApp* app = KestApp();
+    if (m_strChosenGroup.isEmpty()) {
+        app->MsgInfo(this, str(205));
+        return;
+    }
+    if (app->MsgOkCancel(this, str(206, m_strChosenGroup)) != IDOK)
+        return;
+    CWaitCursor wait;
+    if (const int reply = app->m_adminConnection.DeleteGroup(m_strChosenGroup))
+        app->MsgServerError(this, reply, str(207));
+    LoadGroups();
+    UpdateButtons();
+}

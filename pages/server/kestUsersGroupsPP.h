@@ -1,0 +1,85 @@
+#pragma once
+// The users and groups page: every vault user with the texts of their
+// record, add, change and delete of users; the groups in a combo box, the
+// members of the chosen group as check boxes in a second list, and add,
+// rename and delete of groups. Save writes the membership of the chosen
+// group; every other command goes to the server at once.
+
+#include "app/kestAdminPageBase.h"
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class CMenu;
+class QComboBox;
+class kestCListCtrl;
+class kestUserDialogBase;
+class kestUserInfo;
+
+class kestUsersGroupsPP : public kestAdminPageBase
+{
+    Q_OBJECT
+public:
+    static constexpr unsigned int IDD = 722;
+
+    kestUsersGroupsPP();
+
+    bool OnInitDialog() override;
+    bool OnSetActive() override;
+
+    void OnAddUser();
+    void OnEditUser();
+    void OnDeleteUser();
+    void OnAddGroup();
+    void OnRenameGroup();
+    void OnDeleteGroup();
+    void OnGroupChanged();
+    void OnUsersClick();
+    void OnMembersDblClk(int item);
+    void OnMembersRightClick(const QPoint& point);
+    void OnMembersItemChanged(int item);
+    void OnCheckAll();
+    void OnUncheckAll();
+
+    // Fills the user list; false when a record could not be read and the
+    // fill stopped.
+    bool FillUserList();
+    void LoadGroups();
+    bool SaveMembership();
+    void UpdateButtons();
+    void ToggleCheck(int item);
+
+    bool IsLoading() const { return m_bLoading; }
+    QString GetChosenGroup() const { return m_strChosenGroup; }
+
+    // Shows the popup menu; tests replace it to choose a command.
+    using MenuTracker = std::function<unsigned int(CMenu& menu, const QPoint& globalPos)>;
+    void SetMenuTracker(MenuTracker tracker) { m_menuTracker = std::move(tracker); }
+
+protected:
+    bool SavePage() override { return SaveMembership(); }
+    void ReloadAfterSave() override { LoadGroups(); }
+
+private:
+    // Copies the dialog's texts and restriction into the record.
+    static void takeDialogValues(const kestUserDialogBase& dialog, kestUserInfo& record);
+    // The restriction column: empty without a restriction text.
+    static QString restrictionText(const kestUserInfo& record);
+    // The first member list the server gives for the group; false when it failed.
+    bool readMembers(const QString& group, QStringList& members);
+    // Puts name at the end of the combo box and selects it, as a choice to keep.
+    void chooseNewGroup(const QString& name);
+
+    kestCListCtrl* m_pUsers = nullptr;
+    kestCListCtrl* m_pMembers = nullptr;
+    QComboBox* m_pGroups = nullptr;
+    bool m_bLoading = false;
+    QString m_strChosenGroup;
+    int m_nChosenIndex = 0;
+    QStringList m_groupNames;
+    QString m_strAdminName;
+    MenuTracker m_menuTracker;
+};

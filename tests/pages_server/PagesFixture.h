@@ -1,0 +1,104 @@
+#pragma once
+// The pages' suites: the application logged in as "ann" on a running test
+// vault, both connections pointed at it, and a way to answer the modal
+// dialogs a page opens.
+
+#include "app/AppFixture.h"
+#include "app/Screenshot.h"
+#include "platform/ui/CDialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class PagesTest : public VaultAppTest
+{
+protected:
+    void SetUp() override
+    {
+        VaultAppTest::SetUp();
+        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann", "pw", 2, 0));
+        ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
+        app.m_strAdminUser = QStringLiteral("ann");
+        app.m_strAdminPassword = QStringLiteral("pw");
+        app.m_bLoggedIn = true;
+        ASSERT_TRUE(app.m_menu131.LoadMenu(131));
+        ASSERT_TRUE(app.m_menu161.LoadMenu(161));
+    }
+    void TearDown() override
+    {
+        const bool allAnswered = m_modalScripts->isEmpty();
+        m_modalScripts->clear();
+        EXPECT_TRUE(allAnswered) << "a dialog the test expected was never opened";
+        VaultAppTest::TearDown();
+    }
+
+    // The next modal dialog a page opens is handed to the script, which
+    // fills it and ends it (IDOK through its OnOK, or IDCANCEL).
+    void answerNextDialog(std::function<void(CDialog*)> script)
+    {
+        m_modalScripts->append(std::move(script));
+        armModalScript(m_modalScripts, 0);
+    }
+
+    static void setText(CDialog* dialog, int id, const QString& text)
+    {
+        auto* edit = dialog->GetDlgItemAs<QLineEdit>(id);
+        ASSERT_NE(edit, nullptr) << id;
+        edit->setText(text);
+    }
+    static void chooseText(CDialog* dialog, int id, const QString& text)
+    {
+        auto* combo = dialog->GetDlgItemAs<QComboBox>(id);
+        ASSERT_NE(combo, nullptr) << id;
+        combo->setCurrentIndex(combo->findText(text));
+    }
+
+    QStringList askedTexts() const
+    {
+        QStringList texts;
+        for (const MessageBoxRequest& request : asked)
+            texts.append(request.text);
+        return texts;
+    }
+    static QString str(unsigned int id) { return CKestServerAdminApp::LoadString(id); }
+    static QString str(unsigned int id, const QString& arg) { return CKestServerAdminApp::LoadString(id).arg(arg); }
+    // The server-error box's text for a reply code and a context.
+    static QString serverError(int code, const QString& context)
+    {
+        QString text = str(134).arg(code);
+        if (const unsigned int id = CKestServerAdminApp::ReplyCodeStringId(code))
+            text += str(id);
+        return text + context;
+    }
+
+private:
+    using Scripts = QList<std::function<void(CDialog*)>>;
+    // The scripts are shared with the timers, so a timer that outlives its
+    // test finds them emptied instead of a dead fixture.
+    static void armModalScript(const std::shared_ptr<Scripts>& scripts, int tries)
+    {
+        QTimer::singleShot(tries ? 5 : 0, [scripts, tries] {
+            if (scripts->isEmpty())
+                return;
+            auto* dialog = qobject_cast<CDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) {
+                if (tries < 400)
+                    armModalScript(scripts, tries + 1);
+                return;
+            }
+            auto script = scripts->takeFirst();
+            script(dialog);
+            if (dialog->isVisible())
+                dialog->EndDialog(2);
+            if (!scripts->isEmpty())
+                armModalScript(scripts, 0);
+        });
+    }
+
+    std::shared_ptr<Scripts> m_modalScripts = std::make_shared<Scripts>();
+};

@@ -1,0 +1,497 @@
+// The users and groups page against the test vault: what it shows, the
+// commands on users and groups, the membership save and its question, and
+// what reaches the connections when the administrator changes their own
+// account.
+
+#include "app/controls/kestCListCtrl.h"
+#include "pages/server/kestUsersGroupsPP.h"
+#include "pages_server/PagesFixture.h"
+
+#include <QItemSelectionModel>
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+
+class UsersPage : public PagesTest
+{
+protected:
+    void SetUp() override
+    {
+        PagesTest::SetUp();
+        TestVaultState& vault = m_server.State();
+        for (const char* name : {"dora", "bob", "Carl"})
+            ASSERT_EQ(vault.AddUser(name, "pw"), 0);
+        setRecord("bob", "Bob Ray", "bob@example.org", "", "");
+        setRecord("Carl", "Carl Day", "", "night shift", "A*", "Material");
+        setRecord("dora", "", "", "", "", "Finish"); // a filter without its text shows nothing
+        // The server's order, which the page keeps.
+        for (const char* group : {"Design", "Build", "Audit"})
+            ASSERT_EQ(vault.AddGroup(group), 0);
+        ASSERT_EQ(vault.SetGroupMembers("Design", {"bob", "dora"}, {}), 0);
+        ASSERT_EQ(vault.SetGroupMembers("Build", {"bob"}, {"Design"}), 0);
+        ASSERT_EQ(vault.SetGroupMembers("Audit", {"bob", "Carl"}, {}), 0);
+    }
+
+    void setRecord(const QString& name, const QString& display, const QString& email, const QString& comment,
+                   const QString& text, const QString& filter = QString())
+    {
+        TestVaultUserInfo info;
+        info.UserName = name;
+        info.DisplayName = display;
+        info.Email = email;
+        info.Comment = comment;
+        info.CustomPropertyString = text;
+        info.CustomPropertyFilter = filter;
+        ASSERT_EQ(m_server.State().SetUserInfo(info), 0);
+    }
+
+    kestUsersGroupsPP& open()
+    {
+        m_page = std::make_unique<kestUsersGroupsPP>();
+        EXPECT_TRUE(m_page->Create());
+        m_page->OnSetActive();
+        return *m_page;
+    }
+    kestCListCtrl* users() const { return m_page->GetDlgItemAs<kestCListCtrl>(1207); }
+    kestCListCtrl* members() const { return m_page->GetDlgItemAs<kestCListCtrl>(1060); }
+    QComboBox* groups() const { return m_page->GetDlgItemAs<QComboBox>(1011); }
+
+    QStringList column(kestCListCtrl* list, int column) const
+    {
+        QStringList texts;
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            texts.append(list->GetItemText(row, column));
+        return texts;
+    }
+    QStringList checkedMembers() const
+    {
+        QStringList names;
+        for (int row = 0; row < members()->GetItemCount(); ++row)
+            if (members()->GetCheck(row))
+                names.append(members()->GetItemText(row, 0));
+        return names;
+    }
+    QStringList comboTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < groups()->count(); ++i)
+            texts.append(groups()->itemText(i));
+        return texts;
+    }
+    void selectUser(const QString& name)
+    {
+        const int row = users()->FindItemByText(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        users()->selectionModel()->select(users()->model()->index(row, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_page->OnUsersClick();
+    }
+    void check(const QString& name, bool on)
+    {
+        members()->SetCheck(members()->FindItemByText(name), on);
+    }
+    QStringList vaultMembers(const QString& group)
+    {
+        QStringList members, second;
+        m_server.State().GetGroupMembers(group, &members, &second);
+        return members;
+    }
+    bool saveEnabled() const { return m_page->GetDlgItem(1042)->isEnabled(); }
+
+    std::unique_ptr<kestUsersGroupsPP> m_page;
+};
+
+TEST_F(UsersPage, ShowsUsersSortedWithTheirTextsAndTheFirstGroupsMembers)
+{
+    open();
+    EXPECT_EQ(column(users(), 0), QStringList({"ann", "bob", "Carl", "dora"}));
+    EXPECT_EQ(column(users(), 1), QStringList({"", "Bob Ray", "Carl Day", ""}));
+    EXPECT_EQ(column(users(), 2), QStringList({"", "bob@example.org", "", ""}));
+    EXPECT_EQ(column(users(), 3), QStringList({"", "", "night shift", ""}));
+    EXPECT_EQ(column(users(), 4), QStringList({"", "", "A*/Material", ""}));
+    EXPECT_EQ(comboTexts(), QStringList({"Design", "Build", "Audit"}));
+    EXPECT_EQ(m_page->GetChosenGroup(), "Design");
+    EXPECT_EQ(checkedMembers(), QStringList({"bob", "dora"}));
+    EXPECT_EQ(column(members(), 1), QStringList({"", "Design, Build, Audit", "Audit", "Design"}));
+    EXPECT_FALSE(saveEnabled());
+    EXPECT_FALSE(m_page->GetDlgItem(1021)->isEnabled());
+    selectUser("bob");
+    EXPECT_TRUE(m_page->GetDlgItem(1021)->isEnabled());
+    EXPECT_FALSE(SaveScreenshot(m_page.get(), "page-722").isEmpty());
+}
+
+TEST_F(UsersPage, AnUnreadableRecordEndsTheFillAndSkipsTheGroups)
+{
+    m_server.State().InjectError(1053, 23);
+    open();
+    EXPECT_EQ(column(users(), 0), QStringList({"ann"}));
+    EXPECT_EQ(askedTexts(), QStringList({str(319, "ann")}));
+    EXPECT_EQ(groups()->count(), 0);
+}
+
+TEST_F(UsersPage, ReadFailuresAreReportedAndTheLoadGoesOn)
+{
+    struct Case
+    {
+        int request;
+        unsigned int context;
+        QStringList users;
+        QStringList checked;
+    };
+    const QList<Case> cases = {
+        // The member list asks for the users again.
+        {1002, 143, {}, {"bob", "dora"}},
+        {1003, 142, {"ann", "bob", "Carl", "dora"}, {}},
+        {1004, 208, {"ann", "bob", "Carl", "dora"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        m_server.State().InjectError(c.request, 13, 1);
+        asked.clear();
+        open();
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked[0].text, serverError(13, str(c.context)));
+        EXPECT_EQ(column(users(), 0), c.users);
+        EXPECT_EQ(checkedMembers(), c.checked);
+    }
+}
+
+TEST_F(UsersPage, MembershipIsSavedForTheChosenGroupOnly)
+{
+    open();
+    check("Carl", true);
+    EXPECT_TRUE(m_page->IsPageModified());
+    EXPECT_TRUE(saveEnabled());
+    m_page->OnCmdMsg(1042);
+    EXPECT_EQ(vaultMembers("Design"), QStringList({"bob", "Carl", "dora"}));
+    EXPECT_EQ(vaultMembers("Build"), QStringList({"bob"}));
+    EXPECT_FALSE(m_page->IsPageModified());
+    EXPECT_TRUE(column(members(), 1)[2].startsWith("Design"));
+}
+
+TEST_F(UsersPage, ChangingTheGroupWhileModifiedAsksFirst)
+{
+    open();
+    check("ann", true);
+    // Cancel, and Yes with a failing save, put the old group back.
+    m_server.State().InjectError(1015, 13, 1);
+    for (int answer : {IDCANCEL, IDYES}) {
+        answers = {answer};
+        groups()->setCurrentIndex(1);
+        EXPECT_EQ(groups()->currentIndex(), 0);
+        EXPECT_EQ(m_page->GetChosenGroup(), "Design");
+        EXPECT_TRUE(m_page->IsPageModified());
+    }
+    EXPECT_EQ(vaultMembers("Design"), QStringList({"bob", "dora"}));
+    // No drops the edit and shows the new group.
+    answers = {IDNO};
+    groups()->setCurrentIndex(2);
+    EXPECT_EQ(m_page->GetChosenGroup(), "Audit");
+    EXPECT_EQ(checkedMembers(), QStringList({"bob", "Carl"}));
+    EXPECT_FALSE(m_page->IsPageModified());
+}
+
+TEST_F(UsersPage, TheChosenGroupIsKeptByNameAcrossReloads)
+{
+    open();
+    groups()->setCurrentIndex(1);
+    ASSERT_EQ(m_page->GetChosenGroup(), "Build");
+    ASSERT_EQ(m_server.State().RenameGroup("Build", "BUILD"), 0);
+    m_page->OnSetActive();
+    EXPECT_EQ(m_page->GetChosenGroup(), "BUILD");
+    ASSERT_EQ(m_server.State().DeleteGroup("BUILD"), 0);
+    m_page->OnSetActive();
+    EXPECT_EQ(m_page->GetChosenGroup(), "Design");
+}
+
+TEST_F(UsersPage, DoubleClickTogglesARowAndBesideTheRowsNothing)
+{
+    open();
+    m_page->OnMembersDblClk(-1);
+    EXPECT_EQ(checkedMembers(), QStringList({"bob", "dora"}));
+    EXPECT_FALSE(m_page->IsPageModified());
+    m_page->OnMembersDblClk(members()->FindItemByText("bob"));
+    EXPECT_EQ(checkedMembers(), QStringList({"dora"}));
+    EXPECT_TRUE(m_page->IsPageModified());
+}
+
+TEST_F(UsersPage, ContextMenuChecksAndUnchecksEveryRow)
+{
+    open();
+    QList<unsigned int> offered;
+    unsigned int choice = 32771;
+    m_page->SetMenuTracker([&](CMenu& menu, const QPoint&) {
+        for (int i = 0; i < menu.GetMenuItemCount(); ++i)
+            offered.append(unsigned(menu.GetMenuItemID(i)));
+        return choice;
+    });
+    m_page->OnMembersRightClick(QPoint(5, 5));
+    EXPECT_EQ(offered, QList<unsigned int>({32771, 32772}));
+    EXPECT_EQ(checkedMembers().size(), 4);
+    EXPECT_TRUE(m_page->IsPageModified());
+    choice = 32772;
+    m_page->OnMembersRightClick(QPoint(5, 5));
+    EXPECT_TRUE(checkedMembers().isEmpty());
+}
+
+TEST_F(UsersPage, AddUserWritesTheRecordAndRoutesRefusals)
+{
+    open();
+    auto fill = [](const QString& name) {
+        return [name](CDialog* d) {
+            setText(d, 1020, name);
+            setText(d, 1021, "pw2");
+            setText(d, 1204, "Erin Lo");
+            d->OnCmdMsg(1374);
+            setText(d, 1379, "B*");
+            chooseText(d, 1375, "Material");
+            d->OnCmdMsg(IDOK);
+        };
+    };
+    ASSERT_EQ(m_server.State().SetCustPropDefs({}), 0);
+    TestVaultCustPropDef material;
+    material.Name = "Material";
+    ASSERT_EQ(m_server.State().SetCustPropDefs({material}), 0);
+    answerNextDialog(fill("erin"));
+    m_page->OnAddUser();
+    TestVaultState::User erin;
+    ASSERT_TRUE(m_server.State().FindUser("erin", &erin));
+    EXPECT_EQ(erin.Password, "pw2");
+    EXPECT_EQ(erin.DisplayName, "Erin Lo");
+    EXPECT_EQ(erin.CustomPropertyString, "B*");
+    EXPECT_EQ(erin.CustomPropertyFilter, "Material");
+    EXPECT_EQ(column(users(), 0), QStringList({"ann", "bob", "Carl", "dora", "erin"}));
+
+    struct Refusal
+    {
+        QString name;
+        int injected;
+        int reply;
+        unsigned int context;
+    };
+    for (const Refusal& r : {Refusal{"BOB", 0, 32, 195}, Refusal{"fay", 35, 35, 195}, Refusal{"fay", 13, 13, 196}}) {
+        if (r.injected)
+            m_server.State().InjectError(1010, r.injected, 1);
+        asked.clear();
+        answerNextDialog(fill(r.name));
+        m_page->OnAddUser();
+        EXPECT_EQ(askedTexts(), QStringList({serverError(r.reply, str(r.context, r.name))}));
+    }
+    EXPECT_FALSE(m_server.State().HasUser("fay"));
+}
+
+TEST_F(UsersPage, EditRenamesAndWritesTheRecord)
+{
+    open();
+    selectUser("bob");
+    answerNextDialog([](CDialog* d) {
+        setText(d, 1024, "Bobby");
+        setText(d, 1021 + 1, "pw");
+        setText(d, 1027, "bobby@example.org");
+        d->OnCmdMsg(IDOK);
+    });
+    m_page->OnEditUser();
+    EXPECT_FALSE(m_server.State().HasUser("bob"));
+    TestVaultState::User bobby;
+    ASSERT_TRUE(m_server.State().FindUser("Bobby", &bobby));
+    EXPECT_EQ(bobby.Email, "bobby@example.org");
+    EXPECT_EQ(vaultMembers("Build"), QStringList({"Bobby"}));
+    EXPECT_EQ(column(users(), 0), QStringList({"ann", "Bobby", "Carl", "dora"}));
+
+    // A change of letter case alone is a rename; refusals are routed.
+    struct Refusal
+    {
+        int reply;
+        QString text;
+    };
+    for (const Refusal& r : {Refusal{35, str(195, "BOBBY").trimmed()}, Refusal{13, serverError(13, str(199, "BOBBY"))}}) {
+        selectUser("Bobby");
+        m_server.State().InjectError(1011, r.reply, 1);
+        asked.clear();
+        answerNextDialog([](CDialog* d) {
+            setText(d, 1024, "BOBBY");
+            setText(d, 1022, "pw");
+            d->OnCmdMsg(IDOK);
+        });
+        m_page->OnEditUser();
+        EXPECT_EQ(askedTexts(), QStringList({r.text}));
+    }
+    selectUser("Bobby");
+    answerNextDialog([](CDialog* d) {
+        setText(d, 1024, "BOBBY");
+        setText(d, 1022, "pw");
+        d->OnCmdMsg(IDOK);
+    });
+    m_page->OnEditUser();
+    EXPECT_TRUE(m_server.State().FindUser("BOBBY", &bobby));
+    EXPECT_EQ(bobby.Name, "BOBBY");
+}
+
+TEST_F(UsersPage, OwnRenameAndPasswordReachBothConnections)
+{
+    m_server.State().SetUserInfoSendsPassword(true);
+    open();
+    selectUser("ann");
+    answerNextDialog([](CDialog* d) {
+        EXPECT_EQ(d->GetDlgItemText(1022), "pw");
+        setText(d, 1024, "Anna");
+        setText(d, 1022, "newpw");
+        d->OnCmdMsg(IDOK);
+    });
+    m_page->OnEditUser();
+    EXPECT_EQ(app.m_adminConnection.GetUserName(), "Anna");
+    EXPECT_EQ(app.m_adminConnection.GetPassword(), "newpw");
+    EXPECT_EQ(app.m_connection.GetHeader().m_user, "Anna");
+    EXPECT_EQ(app.m_connection.GetHeader().m_password, "newpw");
+    // The server hears the new login on the next request.
+    QStringList names;
+    EXPECT_EQ(app.m_adminConnection.GetUsers(names), 0);
+    EXPECT_EQ(column(users(), 0), QStringList({"Anna", "bob", "Carl", "dora"}));
+
+    // A password the server did not store is not taken.
+    m_server.State().InjectError(1054, 13, 1);
+    selectUser("Anna");
+    asked.clear();
+    answerNextDialog([](CDialog* d) {
+        setText(d, 1022, "other");
+        d->OnCmdMsg(IDOK);
+    });
+    m_page->OnEditUser();
+    EXPECT_EQ(askedTexts(), QStringList({str(199, "Anna").trimmed()}));
+    EXPECT_EQ(app.m_adminConnection.GetPassword(), "newpw");
+    EXPECT_EQ(app.m_connection.GetHeader().m_password, "newpw");
+    EXPECT_EQ(app.m_adminConnection.GetUsers(names), 0);
+}
+
+TEST_F(UsersPage, DeleteRefusesTheLoggedInAdministratorUnderAnySpelling)
+{
+    open();
+    app.m_adminConnection.SetUserName("ANN");
+    selectUser("ann");
+    m_page->OnDeleteUser();
+    EXPECT_EQ(askedTexts(), QStringList({str(200)}));
+    EXPECT_TRUE(m_server.State().HasUser("ann"));
+
+    asked.clear();
+    selectUser("dora");
+    answers = {IDCANCEL};
+    m_page->OnDeleteUser();
+    EXPECT_TRUE(m_server.State().HasUser("dora"));
+    m_server.State().InjectError(1012, 13, 1);
+    m_page->OnDeleteUser();
+    EXPECT_EQ(asked.last().text, serverError(13, str(202)));
+    m_page->OnDeleteUser();
+    EXPECT_FALSE(m_server.State().HasUser("dora"));
+    EXPECT_EQ(column(users(), 0), QStringList({"ann", "bob", "Carl"}));
+}
+
+TEST_F(UsersPage, GroupsAreAddedRenamedAndDeletedAndTheNewOneChosen)
+{
+    open();
+    answerNextDialog([](CDialog* d) {
+        setText(d, 1061, " QA ");
+        d->OnCmdMsg(IDOK);
+    });
+    m_page->OnAddGroup();
+    EXPECT_EQ(comboTexts(), QStringList({"Design", "Build", "Audit", "QA"}));
+    EXPECT_EQ(m_page->GetChosenGroup(), "QA");
+
+    answerNextDialog([](CDialog* d) {
+        setText(d, 1063, "Quality");
+        d->OnCmdMsg(IDOK);
+    });
+    m_page->OnRenameGroup();
+    EXPECT_EQ(m_page->GetChosenGroup(), "Quality");
+
+    answers = {IDOK};
+    m_page->OnDeleteGroup();
+    EXPECT_EQ(comboTexts(), QStringList({"Design", "Build", "Audit"}));
+    EXPECT_EQ(m_page->GetChosenGroup(), "Design");
+}
+
+TEST_F(UsersPage, GroupRefusalsAreRouted)
+{
+    open();
+    struct Case
+    {
+        const char* what;
+        int request;
+        int injected;
+        std::function<void()> run;
+        QString text;
+    };
+    auto add = [this](const QString& name) {
+        answerNextDialog([name](CDialog* d) {
+            setText(d, 1061, name);
+            d->OnCmdMsg(IDOK);
+        });
+        m_page->OnAddGroup();
+    };
+    auto rename = [this](const QString& name) {
+        answerNextDialog([name](CDialog* d) {
+            setText(d, 1063, name);
+            d->OnCmdMsg(IDOK);
+        });
+        m_page->OnRenameGroup();
+    };
+    const QList<Case> cases = {
+        {"add taken", 0, 0, [&] { add("design"); }, str(203, "design")},
+        {"add other", 1033, 13, [&] { add("QA"); }, serverError(13, str(204, "QA"))},
+        {"rename taken", 0, 0, [&] { rename("Build"); }, str(210, "Build")},
+        {"rename other", 1039, 13, [&] { rename("QA"); }, serverError(13, str(211, "Design"))},
+        {"delete", 1016, 13, [&] {
+             answers = {IDOK};
+             m_page->OnDeleteGroup();
+         }, serverError(13, str(207))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.request)
+            m_server.State().InjectError(c.request, c.injected, 1);
+        asked.clear();
+        c.run();
+        EXPECT_EQ(asked.last().text, c.text);
+        EXPECT_EQ(comboTexts(), QStringList({"Design", "Build", "Audit"}));
+    }
+}
+
+TEST_F(UsersPage, AVaultWithoutGroupsStillAddsOne)
+{
+    for (const char* group : {"Design", "Build", "Audit"})
+        ASSERT_EQ(m_server.State().DeleteGroup(group), 0);
+    open();
+    EXPECT_EQ(groups()->count(), 0);
+    EXPECT_EQ(members()->GetItemCount(), 0);
+    EXPECT_FALSE(m_page->GetDlgItem(1023)->isEnabled());
+    EXPECT_FALSE(m_page->GetDlgItem(1022)->isEnabled());
+    m_page->OnRenameGroup();
+    m_page->OnCmdMsg(1042);
+    EXPECT_EQ(askedTexts(), QStringList({str(205), str(205)}));
+    EXPECT_EQ(asked[0].type & MB_ICONMASK, unsigned(MB_ICONINFORMATION));
+    EXPECT_EQ(asked[1].type & MB_ICONMASK, unsigned(MB_ICONWARNING));
+    answerNextDialog([](CDialog* d) {
+        setText(d, 1061, "First");
+        d->OnCmdMsg(IDOK);
+    });
+    m_page->OnAddGroup();
+    EXPECT_EQ(m_page->GetChosenGroup(), "First");
+    EXPECT_TRUE(m_page->GetDlgItem(1022)->isEnabled());
+}
+
+TEST_F(UsersPage, LeavingWithUnsavedMembershipAsks)
+{
+    open();
+    check("Carl", true);
+    answers = {IDCANCEL};
+    EXPECT_FALSE(m_page->OnKillActive());
+    answers = {IDYES};
+    EXPECT_TRUE(m_page->OnKillActive());
+    EXPECT_EQ(vaultMembers("Design"), QStringList({"bob", "Carl", "dora"}));
+    asked.clear();
+    EXPECT_TRUE(m_page->OnQueryCancel());
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+} // namespace
