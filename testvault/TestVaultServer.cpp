@@ -196,21 +196,23 @@ void TestVaultServer::acceptLoop(Port port)
         auto done = worker->done;
         TestVaultFault fault = takeFault(port);
         ++m_accepted[int(port)];
+        const int sequence = ++m_sequence;
         // Listed before its thread runs, so the thread's removal always follows.
         std::lock_guard lock(m_workerMutex);
         m_liveSockets.append(s);
-        worker->thread = std::thread([this, port, s, fault, done] {
-            serve(port, s, fault);
+        worker->thread = std::thread([this, port, s, fault, done, sequence] {
+            serve(port, s, fault, sequence);
             done->store(true);
         });
         m_workers.push_back(std::move(worker));
     }
 }
 
-void TestVaultServer::serve(Port port, int socket, TestVaultFault fault)
+void TestVaultServer::serve(Port port, int socket, TestVaultFault fault, int sequence)
 {
     TestVaultRecord record;
     record.Port = port;
+    record.Sequence = sequence;
     {
         TestVaultConnection connection(socket, fault, m_stopping, m_idleTimeoutMs);
         try {

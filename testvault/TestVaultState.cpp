@@ -1277,7 +1277,14 @@ qint32 TestVaultState::SetCustPropDefs(const QList<TestVaultCustPropDef>& defs)
             return kInvalidRequest;
         names.append(def.Name);
     }
-    m_custPropDefs = defs;
+    QList<TestVaultCustPropDef> kept = defs;
+    for (const TestVaultCustPropDef& old : m_custPropDefs) {
+        if (old.System != 0 && !contains(names, old.Name)) {
+            kept.append(old);
+            names.append(old.Name);
+        }
+    }
+    m_custPropDefs = kept;
     m_propertyNames = names;
     return kOk;
 }

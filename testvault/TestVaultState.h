@@ -6,6 +6,7 @@
 
 #include "testvault/TestVaultAdminRecords.h"
 #include "testvault/TestVaultArchiveValues.h"
+#include "testvault/TestVaultCatalogControl.h"
 #include "testvault/TestVaultDocuments.h"
 #include "testvault/TestVaultFileStore.h"
 #include "testvault/TestVaultGlobalSettings.h"
@@ -227,7 +228,8 @@ public:
     void SetGlobalSettings(const TestVaultGlobalSettings& settings);
 
     // Custom property definitions; their names are the vault's property names.
-    // An empty or repeated name (in any case) is kInvalidRequest.
+    // An empty or repeated name (in any case) is kInvalidRequest. Built-in
+    // definitions a list leaves out stay, after the ones it sends.
     QList<TestVaultCustPropDef> CustPropDefs() const;
     qint32 SetCustPropDefs(const QList<TestVaultCustPropDef>& defs);
     // Copies each named document into its new project under its new name,
@@ -290,6 +292,8 @@ public:
 
     // --- search catalog and repair --------------------------------------------
     TestVaultCatalogStatus CatalogStatus() const;
+    // The status a test set and the stall of the catalog operations (own lock).
+    TestVaultCatalogControl& Catalog() { return m_catalog; }
     // Both need search enabled (and a catalog folder for the rebuild), else
     // kSearchDisabled; a rebuild indexes every document, a reset empties the
     // catalog and marks the index for rebuilding.
@@ -413,6 +417,7 @@ private:
     TestVaultDocuments m_documents;
     TestVaultFileStore m_files;
     TestVaultArchiveValues m_archiveValues;
+    TestVaultCatalogControl m_catalog;
 
     struct Injection
     {
