@@ -2,8 +2,10 @@
 
 #include "app/kestAdminPages.h"
 #include "pages/projects/kestRevisionSchemePP.h"
+#include "pages/projects/kestRevisionTablePP.h"
 
 void RegisterProjectPages()
 {
     RegisterAdminPage(kestAdminPageSlot::RevisionScheme, [] { return new kestRevisionSchemePP; });
+    RegisterAdminPage(kestAdminPageSlot::RevisionTable, [] { return new kestRevisionTablePP; });
 }

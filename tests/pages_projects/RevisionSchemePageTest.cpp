@@ -12,7 +12,7 @@
 
 #include <memory>
 
-namespace {
+namespace revision_scheme_page {
 
 enum : int
 {
@@ -340,4 +340,4 @@ TEST_F(SchemePage, FailedRequestsAreReportedAndKeepWhatThePageShows)
     EXPECT_FALSE(page.IsPageModified());
 }
 
-} // namespace
+} // namespace revision_scheme_page
