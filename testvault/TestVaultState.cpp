@@ -1152,7 +1152,8 @@ qint32 TestVaultState::RebuildCatalog()
 {
     const int documents = DocumentCount();
     std::lock_guard lock(m_mutex);
-    if (m_settings.EnableMSSearch == 0 || m_settings.CatalogFolder.isEmpty())
+    // The switch itself is set by the page after the catalog is built.
+    if (m_settings.CatalogFolder.isEmpty())
         return kSearchDisabled;
     m_catalogBuilt = true;
     m_catalogIndexed = documents;
@@ -1163,7 +1164,7 @@ qint32 TestVaultState::RebuildCatalog()
 qint32 TestVaultState::ResetCatalog()
 {
     std::lock_guard lock(m_mutex);
-    if (m_settings.EnableMSSearch == 0)
+    if (m_settings.CatalogFolder.isEmpty())
         return kSearchDisabled;
     m_catalogBuilt = true;
     m_catalogIndexed = 0;

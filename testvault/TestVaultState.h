@@ -294,8 +294,8 @@ public:
     TestVaultCatalogStatus CatalogStatus() const;
     // The status a test set and the stall of the catalog operations (own lock).
     TestVaultCatalogControl& Catalog() { return m_catalog; }
-    // Both need search enabled (and a catalog folder for the rebuild), else
-    // kSearchDisabled; a rebuild indexes every document, a reset empties the
+    // Both need a catalog folder, else kSearchDisabled (the search switch is
+    // the administrator's to set once a catalog exists); a rebuild indexes every document, a reset empties the
     // catalog and marks the index for rebuilding.
     qint32 RebuildCatalog();
     qint32 ResetCatalog();

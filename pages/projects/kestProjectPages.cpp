@@ -3,9 +3,11 @@
 #include "app/kestAdminPages.h"
 #include "pages/projects/kestRevisionSchemePP.h"
 #include "pages/projects/kestRevisionTablePP.h"
+#include "pages/projects/kestSearchPP.h"
 
 void RegisterProjectPages()
 {
     RegisterAdminPage(kestAdminPageSlot::RevisionScheme, [] { return new kestRevisionSchemePP; });
     RegisterAdminPage(kestAdminPageSlot::RevisionTable, [] { return new kestRevisionTablePP; });
+    RegisterAdminPage(kestAdminPageSlot::Search, [] { return new kestSearchPP; });
 }
