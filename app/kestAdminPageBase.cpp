@@ -3,8 +3,10 @@
 #include "app/CKestServerAdminApp.h"
 #include "app/controls/kestCListCtrl.h"
 #include "app/kestServerAdminPS.h"
+#include "platform/ui/CMenu.h"
 #include "platform/ui/CPropertySheet.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 
 kestAdminPageBase::kestAdminPageBase(unsigned int templateId, int saveButtonId,
@@ -75,6 +77,20 @@ void kestAdminPageBase::keyPressEvent(QKeyEvent* event)
         return;
     }
     CPropertyPage::keyPressEvent(event);
+}
+
+void kestAdminPageBase::TrackContextMenu(CMenu& menu, QAbstractItemView* view, const QPoint& point)
+{
+    CMenu* popup = menu.GetSubMenu(0);
+    if (!popup || !view)
+        return;
+    const QPoint global = view->viewport()->mapToGlobal(point);
+    if (m_menuTracker) {
+        if (const unsigned int command = m_menuTracker(*popup, global))
+            OnCmdMsg(command);
+        return;
+    }
+    popup->TrackPopupMenu(0, global, this);
 }
 
 void FillListRows(kestCListCtrl* list, const QStringList& names, const QIcon& icon)

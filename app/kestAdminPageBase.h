@@ -7,10 +7,14 @@
 #include "platform/ui/CPropertyPage.h"
 
 #include <QIcon>
+#include <QPoint>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 
+class CMenu;
+class QAbstractItemView;
 class kestCListCtrl;
 
 class kestAdminPageBase : public CPropertyPage
@@ -29,6 +33,10 @@ public:
     void OnHelp();
     bool OnHelpInfo() override;
 
+    // Shows a popup menu; tests replace it to look at the menu and choose.
+    using MenuTracker = std::function<unsigned int(CMenu& menu, const QPoint& globalPos)>;
+    void SetMenuTracker(MenuTracker tracker) { m_menuTracker = std::move(tracker); }
+
 protected:
     kestAdminPageBase(unsigned int templateId, int saveButtonId, std::initializer_list<unsigned int> closeIds,
                       unsigned int helpButtonId);
@@ -43,8 +51,13 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override;
 
+    // The first popup of the menu at a point of the view's rows; the chosen
+    // command comes to this page.
+    void TrackContextMenu(CMenu& menu, QAbstractItemView* view, const QPoint& point);
+
 private:
     int m_nSaveButtonId;
+    MenuTracker m_menuTracker;
     bool m_bPageModified = false;
 };
 

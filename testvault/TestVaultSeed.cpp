@@ -28,14 +28,38 @@ void seedWorkflow(TestVaultState& state)
 {
     TestVaultStatusInfo info;
     info.Active = 1;
-    for (const QString& name : state.Statuses()) {
-        TestVaultStatusItem item{name, {}};
-        TestVaultStatusRule access;
-        access.Type = 5;
-        TestVaultStatusRule checkIn;
-        checkIn.Type = 1;
+    info.SecurityEnabled = 1;
+    const QStringList names = state.Statuses();
+    for (int i = 0; i < names.size(); ++i) {
+        TestVaultStatusItem item{names[i], {}};
+        auto rule = [&item](qint32 type) -> TestVaultStatusRule& {
+            item.Rules.append(TestVaultStatusRule());
+            item.Rules.last().Type = type;
+            return item.Rules.last();
+        };
+        // Every rule kind appears: the first status moves its documents and
+        // hands them to the owner, later ones restrict and chain statuses.
+        if (i == 0) {
+            rule(2).Text = QStringLiteral("Gearbox");
+            rule(3).Text = QStringLiteral("alice");
+        }
+        TestVaultStatusRule& access = rule(5);
+        access.ReadRestriction = i > 0 ? 1 : 0;
+        access.WriteRestriction = i > 0 ? 1 : 0;
+        if (i > 0) {
+            access.ReadExceptions = {QStringLiteral("Purchasing")};
+            access.WriteExceptions = {QStringLiteral("Engineering"), QStringLiteral("admin")};
+        }
+        TestVaultStatusRule& checkIn = rule(1);
         checkIn.Allow[0] = 1;
-        item.Rules = {access, checkIn};
+        checkIn.Allow[1] = i == 0 ? 1 : 0;
+        rule(6).Allowed = i + 2 < names.size() ? 1 : 0;
+        TestVaultStatusRule& next = rule(4);
+        next.Behavior = i + 1 < names.size() ? 5 : 1;
+        next.Text = i + 1 < names.size() ? names[i + 1] : QString();
+        TestVaultStatusRule& others = rule(7);
+        others.Behavior = i + 1 == names.size() - 1 ? 5 : 0;
+        others.Text = others.Behavior == 5 ? names.last() : QString();
         info.Items.append(item);
     }
     TestVaultWorkflow::Store(state, info);
@@ -153,6 +177,9 @@ void TestVaultSeed::Demo(TestVaultState& state)
     state.GetUserInfo(QStringLiteral("alice"), &alice);
     alice.DisplayName = QStringLiteral("Alice Example");
     alice.Email = QStringLiteral("alice@example.org");
+    // A restricted user: only documents whose finish matches.
+    alice.CustomPropertyString = QStringLiteral("Red");
+    alice.CustomPropertyFilter = QStringLiteral("Finish");
     state.SetUserInfo(alice);
 
     TestVaultNotificationInfo notifications;

@@ -305,19 +305,8 @@ void kestUsersGroupsPP::OnMembersDblClk(int item)
 
 void kestUsersGroupsPP::OnMembersRightClick(const QPoint& point)
 {
-    CKestServerAdminApp* app = KestApp();
-    if (!m_pMembers || m_pMembers->GetItemCount() == 0 || !app)
-        return;
-    CMenu* popup = app->m_menu131.GetSubMenu(0);
-    if (!popup)
-        return;
-    const QPoint global = m_pMembers->viewport()->mapToGlobal(point);
-    if (m_menuTracker) {
-        if (const unsigned int command = m_menuTracker(*popup, global))
-            OnCmdMsg(command);
-        return;
-    }
-    popup->TrackPopupMenu(0, global, this);
+    if (CKestServerAdminApp* app = KestApp(); app && m_pMembers && m_pMembers->GetItemCount() > 0)
+        TrackContextMenu(app->m_menu131, m_pMembers, point);
 }
 
 void kestUsersGroupsPP::OnCheckAll()
@@ -367,17 +356,24 @@ void kestUsersGroupsPP::OnAddUser()
         LoadGroups();
 }
 
-void kestUsersGroupsPP::OnEditUser()
+QString kestUsersGroupsPP::selectedUser() const
 {
     if (!m_pUsers || m_pUsers->GetItemCount() == 0)
-        return;
+        return QString();
     const QModelIndexList selected = m_pUsers->selectionModel()->selectedRows();
     if (selected.isEmpty())
-        return;
+        return QString();
     int firstRow = selected.first().row();
     for (const QModelIndex& index : selected)
         firstRow = qMin(firstRow, index.row());
-    const QString current = m_pUsers->GetItemText(firstRow, 0);
+    return m_pUsers->GetItemText(firstRow, 0);
+}
+
+void kestUsersGroupsPP::OnEditUser()
+{
+    const QString current = selectedUser();
+    if (current.isEmpty())
+        return;
 
     CKestServerAdminApp* app = KestApp();
     kestUserInfo record;
@@ -433,15 +429,9 @@ void kestUsersGroupsPP::OnEditUser()
 
 void kestUsersGroupsPP::OnDeleteUser()
 {
-    if (!m_pUsers || m_pUsers->GetItemCount() == 0)
+    const QString name = selectedUser();
+    if (name.isEmpty())
         return;
-    const QModelIndexList selected = m_pUsers->selectionModel()->selectedRows();
-    if (selected.isEmpty())
-        return;
-    int firstRow = selected.first().row();
-    for (const QModelIndex& index : selected)
-        firstRow = qMin(firstRow, index.row());
-    const QString name = m_pUsers->GetItemText(firstRow, 0);
     CKestServerAdminApp* app = KestApp();
     // The administrator's own account, under whatever name it now has.
     if (name.compare(app->m_adminConnection.GetUserName(), Qt::CaseInsensitive) == 0) {
@@ -459,12 +449,23 @@ void kestUsersGroupsPP::OnDeleteUser()
         LoadGroups();
 }
 
-void kestUsersGroupsPP::chooseNewGroup(const QString& name)
+void kestUsersGroupsPP::finishGroupChange(int reply, const QString& newName, unsigned int refusedId,
+                                          unsigned int contextId, const QString& contextName)
 {
-    m_bLoading = true;
-    m_pGroups->addItem(name);
-    m_pGroups->setCurrentIndex(m_pGroups->count() - 1);
-    m_bLoading = false;
+    CKestServerAdminApp* app = KestApp();
+    if (groupNameRefused(reply)) {
+        app->MsgError(this, str(refusedId, newName));
+    } else if (reply != 0) {
+        app->MsgServerError(this, reply, str(contextId, contextName));
+    } else {
+        // The new name goes into the combo box as the choice the reload keeps.
+        m_bLoading = true;
+        m_pGroups->addItem(newName);
+        m_pGroups->setCurrentIndex(m_pGroups->count() - 1);
+        m_bLoading = false;
+        LoadGroups();
+        UpdateButtons();
+    }
 }
 
 void kestUsersGroupsPP::OnAddGroup()
@@ -478,18 +479,8 @@ void kestUsersGroupsPP::OnAddGroup()
     if (dialog.DoModal() != IDOK)
         return;
     CWaitCursor wait;
-    CKestServerAdminApp* app = KestApp();
     const QString name = dialog.m_strName;
-    const int reply = app->m_adminConnection.AddGroup(name);
-    if (reply == 0) {
-        chooseNewGroup(name);
-        LoadGroups();
-        UpdateButtons();
-    } else if (groupNameRefused(reply)) {
-        app->MsgError(this, str(203, name));
-    } else {
-        app->MsgServerError(this, reply, str(204, name));
-    }
+    finishGroupChange(KestApp()->m_adminConnection.AddGroup(name), name, 203, 204, name);
 }
 
 void kestUsersGroupsPP::OnRenameGroup()
@@ -506,16 +497,7 @@ void kestUsersGroupsPP::OnRenameGroup()
     CWaitCursor wait;
     const QString oldName = m_strChosenGroup;
     const QString newName = dialog.m_strName;
-    const int reply = app->m_adminConnection.RenameGroup(oldName, newName);
-    if (reply == 0) {
-        chooseNewGroup(newName);
-        LoadGroups();
-        UpdateButtons();
-    } else if (groupNameRefused(reply)) {
-        app->MsgError(this, str(210, newName));
-    } else {
-        app->MsgServerError(this, reply, str(211, oldName));
-    }
+    finishGroupChange(app->m_adminConnection.RenameGroup(oldName, newName), newName, 210, 211, oldName);
 }
 
 void kestUsersGroupsPP::OnDeleteGroup()

@@ -11,9 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
-class CMenu;
 class QComboBox;
 class kestCListCtrl;
 class kestUserDialogBase;
@@ -55,10 +52,6 @@ public:
     bool IsLoading() const { return m_bLoading; }
     QString GetChosenGroup() const { return m_strChosenGroup; }
 
-    // Shows the popup menu; tests replace it to choose a command.
-    using MenuTracker = std::function<unsigned int(CMenu& menu, const QPoint& globalPos)>;
-    void SetMenuTracker(MenuTracker tracker) { m_menuTracker = std::move(tracker); }
-
 protected:
     bool SavePage() override { return SaveMembership(); }
     void ReloadAfterSave() override { LoadGroups(); }
@@ -70,8 +63,13 @@ private:
     static QString restrictionText(const kestUserInfo& record);
     // The first member list the server gives for the group; false when it failed.
     bool readMembers(const QString& group, QStringList& members);
-    // Puts name at the end of the combo box and selects it, as a choice to keep.
-    void chooseNewGroup(const QString& name);
+    // After a group was added or renamed: the new name becomes the choice,
+    // or the refusal is shown (its own message for a name the server will
+    // not take, else the server-error box with the context).
+    void finishGroupChange(int reply, const QString& newName, unsigned int refusedId, unsigned int contextId,
+                           const QString& contextName);
+    // Column 0 of the first selected user row; empty when none is selected.
+    QString selectedUser() const;
 
     kestCListCtrl* m_pUsers = nullptr;
     kestCListCtrl* m_pMembers = nullptr;
@@ -81,5 +79,4 @@ private:
     int m_nChosenIndex = 0;
     QStringList m_groupNames;
     QString m_strAdminName;
-    MenuTracker m_menuTracker;
 };

@@ -5,10 +5,12 @@
 
 #include "app/controls/kestCListCtrl.h"
 #include "pages/server/kestUsersGroupsPP.h"
+#include "pages/server/kestWorkflowPP.h"
 #include "pages_server/PagesFixture.h"
 
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -484,6 +486,10 @@ TEST_F(UsersPage, LeavingWithUnsavedMembershipAsks)
 {
     open();
     check("Carl", true);
+    // Escape closes as the Close button does: the question comes first.
+    answers = {IDCANCEL};
+    QTest::keyClick(m_page.get(), Qt::Key_Escape);
+    EXPECT_EQ(askedTexts(), QStringList({str(147)}));
     answers = {IDCANCEL};
     EXPECT_FALSE(m_page->OnKillActive());
     answers = {IDYES};
@@ -492,6 +498,27 @@ TEST_F(UsersPage, LeavingWithUnsavedMembershipAsks)
     asked.clear();
     EXPECT_TRUE(m_page->OnQueryCancel());
     EXPECT_TRUE(asked.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UsersPage, ABrokenConnectionIsReportedAndNothingHangs)
+{
+    // Every reply stops after two bytes: each read ends with a code, not a wait.
+    m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::truncateReply(2));
+    open();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[0].text.endsWith(str(143)));
+    EXPECT_TRUE(asked[1].text.endsWith(str(142)));
+    EXPECT_EQ(users()->GetItemCount(), 0);
+
+    kestWorkflowPP workflow;
+    asked.clear();
+    ASSERT_TRUE(workflow.Create());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].text.endsWith(str(264)));
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// One workflow status in the form the workflow page edits it, and the
+// translation between it and the status's rules. Statuses are referred to
+// by their list position: the check-in choice is 0 to 4 for the fixed
+// behaviours and 5 + n for the status at position n, the other-revisions
+// choice 0 for no change and 1 + n for the status at position n. Nothing
+// here needs a window.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class kestStatusItem;
+
+struct kestStatusEditRecord
+{
+    static constexpr int kFirstStatusCheckInChoice = 5;
+    static constexpr int kFirstStatusOtherRevsChoice = 1;
+
+    QString project;
+    QString owner;
+    QStringList readExceptions;
+    qint32 readRestricted = 1;
+    QStringList writeExceptions;
+    qint32 writeRestricted = 1;
+    qint32 allow[4] = {1, 1, 1, 1};
+    qint32 checkInChoice = 0;
+    qint32 otherRevsChoice = 0;
+    qint32 subsequentAllowed = 1;
+
+    // A status as its rules say; statusNames are the workflow's names in
+    // order, anyOwnerText the owner text that stands for an empty owner.
+    // The restriction flags stay as the rule has them, and so do its
+    // exception lists: a status nobody touches is saved as it came.
+    static kestStatusEditRecord FromRules(const kestStatusItem& item, const QStringList& statusNames,
+                                          const QString& anyOwnerText);
+    // Appends the status's rules in the order the server keeps them (types
+    // 2 and 3 only when present, then 5, 1, 6, 4, 7); statusNames are the
+    // names in list order at the time of saving.
+    void AppendRules(kestStatusItem& item, const QStringList& statusNames, const QString& anyOwnerText) const;
+};
+
+// The status at position was removed: references to it become "no status",
+// references after it move up by one.
+void RemoveStatusReferences(const QList<kestStatusEditRecord*>& records, int position);
+// The statuses at a and b changed places: their references are exchanged.
+void SwapStatusReferences(const QList<kestStatusEditRecord*>& records, int a, int b);

@@ -1,0 +1,579 @@
+// The workflow page against the test vault: what a load shows of every rule
+// kind, what a save writes, the rule controls, the access list with its
+// inherited marks, the status list and its renumbering, and the failures.
+
+#include "app/controls/kestCListCtrl.h"
+#include "model/kestStatusInfo.h"
+#include "pages/server/kestWorkflowPP.h"
+#include "pages_server/PagesFixture.h"
+#include "testvault/TestVaultWorkflow.h"
+
+#include <QAbstractButton>
+#include <QListWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+TestVaultStatusRule rule(qint32 type)
+{
+    TestVaultStatusRule r;
+    r.Type = type;
+    return r;
+}
+TestVaultStatusRule textRule(qint32 type, const QString& text, qint32 behavior = 0)
+{
+    TestVaultStatusRule r = rule(type);
+    r.Text = text;
+    r.Behavior = behavior;
+    return r;
+}
+TestVaultStatusRule accessRule(qint32 read, const QStringList& readNames, qint32 write, const QStringList& writeNames)
+{
+    TestVaultStatusRule r = rule(5);
+    r.ReadRestriction = read;
+    r.ReadExceptions = readNames;
+    r.WriteRestriction = write;
+    r.WriteExceptions = writeNames;
+    return r;
+}
+TestVaultStatusRule allowRule(std::array<qint32, 4> allow)
+{
+    TestVaultStatusRule r = rule(1);
+    std::copy(allow.begin(), allow.end(), r.Allow);
+    return r;
+}
+TestVaultStatusRule subsequentRule(qint32 allowed)
+{
+    TestVaultStatusRule r = rule(6);
+    r.Allowed = allowed;
+    return r;
+}
+
+QList<qint32> ruleTypes(const TestVaultStatusItem& item)
+{
+    QList<qint32> types;
+    for (const TestVaultStatusRule& r : item.Rules)
+        types.append(r.Type);
+    return types;
+}
+const TestVaultStatusRule* findRule(const TestVaultStatusItem& item, qint32 type)
+{
+    for (const TestVaultStatusRule& r : item.Rules)
+        if (r.Type == type)
+            return &r;
+    return nullptr;
+}
+
+class WorkflowPage : public PagesTest
+{
+protected:
+    void SetUp() override
+    {
+        PagesTest::SetUp();
+        TestVaultState& vault = m_server.State();
+        for (const char* name : {"bob", "carl"})
+            ASSERT_EQ(vault.AddUser(name, "pw"), 0);
+        for (const char* group : {"Design", "Build"})
+            ASSERT_EQ(vault.AddGroup(group), 0);
+        ASSERT_EQ(vault.SetGroupMembers("Design", {"bob"}, {}), 0);
+        ASSERT_EQ(vault.SetGroupMembers("Build", {"bob", "carl"}, {}), 0);
+        vault.AddProject("Work");
+
+        TestVaultStatusInfo workflow;
+        workflow.Active = 1 | 2;
+        workflow.SecurityEnabled = 1;
+        workflow.OwnerChange = 0;
+        workflow.AdminChange = 1;
+        workflow.OnlyAdminsChangePrevRevs = 1;
+        workflow.SpecificUserChange = 1;
+        workflow.SpecificUser = "build";
+        // Every rule kind; write exceptions carried with the flag off.
+        workflow.Items.append({"Draft",
+                               {textRule(2, "Work"), textRule(3, ""), accessRule(1, {"Design"}, 0, {"carl"}),
+                                allowRule({1, 0, 1, 0}), subsequentRule(0), textRule(4, "released", 5),
+                                textRule(7, "Review", 5)}});
+        // No rule 6; behaviours 1 to 4 of rule 7 show as no change.
+        workflow.Items.append({"Review",
+                               {textRule(3, "bob"), accessRule(1, {}, 1, {"Build"}), allowRule({1, 1, 1, 1}),
+                                textRule(4, "", 2), textRule(7, "", 3)}});
+        // An unknown status and an owner who is no user.
+        workflow.Items.append({"Released",
+                               {textRule(3, "zed"), accessRule(0, {}, 0, {}), allowRule({0, 0, 0, 1}),
+                                subsequentRule(1), textRule(4, "Gone", 5), textRule(7, "", 0)}});
+        TestVaultWorkflow::Store(vault, workflow);
+
+        TestVaultGlobalSettings settings = vault.GlobalSettings();
+        settings.AllowStatusChangeOnCheckIn = 1;
+        settings.ValidateRevisionUsingSelectedStatusOnCheckIn = 1;
+        vault.SetGlobalSettings(settings);
+    }
+
+    kestWorkflowPP& open()
+    {
+        m_page = std::make_unique<kestWorkflowPP>();
+        EXPECT_TRUE(m_page->Create());
+        return *m_page;
+    }
+    TestVaultStatusInfo stored()
+    {
+        TestVaultStatusInfo info;
+        EXPECT_TRUE(TestVaultWorkflow::Stored(m_server.State(), &info));
+        return info;
+    }
+    bool checked(int id) const { return m_page->GetDlgItemAs<QAbstractButton>(id)->isChecked(); }
+    bool enabled(int id) const { return m_page->GetDlgItem(id)->isEnabled(); }
+    QComboBox* combo(int id) const { return m_page->GetDlgItemAs<QComboBox>(id); }
+    kestCListCtrl* access() const { return m_page->GetDlgItemAs<kestCListCtrl>(1217); }
+    void select(int position)
+    {
+        m_page->GetDlgItemAs<QListWidget>(1119)->setCurrentRow(position);
+    }
+    QStringList comboTexts(int id, int from) const
+    {
+        QStringList texts;
+        for (int i = from; i < combo(id)->count(); ++i)
+            texts.append(combo(id)->itemText(i));
+        return texts;
+    }
+    QStringList listTexts() const
+    {
+        QStringList texts;
+        auto* list = m_page->GetDlgItemAs<QListWidget>(1119);
+        for (int i = 0; i < list->count(); ++i)
+            texts.append(list->item(i)->text());
+        return texts;
+    }
+    // The read and write column of a row of the access list.
+    QString marks(const QString& name) const
+    {
+        const int row = access()->FindItemByText(name);
+        return access()->GetItemText(row, 1) + "|" + access()->GetItemText(row, 2);
+    }
+    void setCurrentAccessRow(const QString& name)
+    {
+        access()->setCurrentIndex(access()->model()->index(access()->FindItemByText(name), 0));
+    }
+    bool save()
+    {
+        return m_page->SaveWorkflow();
+    }
+
+    std::unique_ptr<kestWorkflowPP> m_page;
+};
+
+TEST_F(WorkflowPage, LoadShowsTheWorkflowAndTheFirstStatus)
+{
+    open();
+    EXPECT_EQ(listTexts(), QStringList({"Draft", "Review", "Released"}));
+    EXPECT_EQ(comboTexts(1121, 5), listTexts());
+    EXPECT_EQ(comboTexts(1461, 1), listTexts());
+    EXPECT_EQ(m_page->GetSelectedStatus(), 0);
+    EXPECT_TRUE(checked(1133));
+    EXPECT_TRUE(checked(1584));
+    EXPECT_FALSE(checked(1585));
+    EXPECT_TRUE(checked(1134));
+    EXPECT_FALSE(checked(1126));
+    EXPECT_TRUE(checked(1127));
+    EXPECT_TRUE(checked(1551));
+    EXPECT_EQ(combo(1120)->currentText(), "Build");
+    EXPECT_TRUE(checked(1536));
+    EXPECT_TRUE(checked(1561));
+    EXPECT_FALSE(checked(1560));
+    EXPECT_EQ(m_page->GetDlgItemText(1549), str(698));
+
+    // Draft: owner rule with an empty name, its flags, the status choices.
+    EXPECT_EQ(combo(1116)->currentIndex(), 1);
+    EXPECT_EQ(QList<bool>({checked(1128), checked(1130), checked(1131), checked(1132)}),
+              QList<bool>({true, false, true, false}));
+    EXPECT_TRUE(checked(1298));
+    EXPECT_EQ(combo(1121)->currentText(), "Released");
+    EXPECT_EQ(combo(1461)->currentText(), "Review");
+    EXPECT_EQ(m_page->GetDlgItemText(1539), str(102).arg("Draft"));
+    // Explicit and inherited marks.
+    EXPECT_EQ(marks("Design"), str(462) + "|" + str(463));
+    EXPECT_EQ(marks("bob"), str(672) + "|" + str(463));
+    EXPECT_EQ(marks("carl"), str(463) + "|" + str(461));
+    EXPECT_EQ(access()->GetItemText(access()->FindItemByText("bob"), 3), "Build, Design"); // groups sorted here
+    EXPECT_EQ(access()->GetItemData(access()->FindItemByText("bob")), 1);
+    EXPECT_FALSE(enabled(1118));
+    EXPECT_FALSE(SaveScreenshot(m_page.get(), "page-723").isEmpty());
+
+    select(1);
+    EXPECT_EQ(combo(1116)->currentText(), "bob");
+    EXPECT_EQ(combo(1121)->currentIndex(), 2);
+    EXPECT_EQ(combo(1461)->currentIndex(), 0);
+    EXPECT_FALSE(checked(1298));
+    EXPECT_EQ(marks("Build"), str(463) + "|" + str(461));
+    EXPECT_EQ(marks("carl"), str(463) + "|" + str(671));
+    select(2);
+    EXPECT_EQ(combo(1116)->currentIndex(), 0);
+    EXPECT_EQ(combo(1121)->currentIndex(), 0);
+    EXPECT_FALSE(m_page->IsPageModified());
+}
+
+TEST_F(WorkflowPage, AnUntouchedSaveWritesWhatWasLoaded)
+{
+    open();
+    const TestVaultStatusInfo before = stored();
+    ASSERT_TRUE(save());
+    const TestVaultStatusInfo after = stored();
+    EXPECT_EQ(after.Active, before.Active);
+    EXPECT_EQ(after.SecurityEnabled, 1);
+    EXPECT_EQ(after.OwnerChange, 0);
+    EXPECT_EQ(after.SpecificUserChange, 1);
+    EXPECT_EQ(after.SpecificUser, "Build");
+    ASSERT_EQ(after.Items.size(), 3);
+    EXPECT_EQ(ruleTypes(after.Items[0]), QList<qint32>({2, 3, 5, 1, 6, 4, 7}));
+    EXPECT_EQ(ruleTypes(after.Items[1]), QList<qint32>({3, 5, 1, 6, 4, 7}));
+
+    const TestVaultStatusItem& draft = after.Items[0];
+    EXPECT_EQ(findRule(draft, 2)->Text, "Work");
+    EXPECT_EQ(findRule(draft, 3)->Text, "");
+    // The restriction flags stay as they were, with the exceptions they carry.
+    EXPECT_EQ(*findRule(draft, 5), accessRule(1, {"Design"}, 0, {"carl"}));
+    EXPECT_EQ(findRule(draft, 6)->Allowed, 0);
+    EXPECT_EQ(findRule(draft, 4)->Behavior, 5);
+    EXPECT_EQ(findRule(draft, 4)->Text, "Released");
+    EXPECT_EQ(findRule(draft, 7)->Text, "Review");
+
+    const TestVaultStatusItem& review = after.Items[1];
+    EXPECT_EQ(findRule(review, 6)->Allowed, 1); // a status without the rule allows it
+    EXPECT_EQ(findRule(review, 4)->Behavior, 2);
+    EXPECT_EQ(findRule(review, 7)->Behavior, 0);
+    const TestVaultStatusItem& released = after.Items[2];
+    EXPECT_EQ(findRule(released, 3)->Text, "zed");
+    EXPECT_EQ(findRule(released, 4)->Behavior, 0);
+    EXPECT_EQ(findRule(released, 4)->Text, "");
+    EXPECT_EQ(*findRule(released, 5), accessRule(0, {}, 0, {}));
+    EXPECT_EQ(m_server.State().GlobalSettings().ValidateRevisionUsingSelectedStatusOnCheckIn, 1);
+}
+
+TEST_F(WorkflowPage, EditsReachTheSavedRules)
+{
+    open();
+    combo(1116)->setCurrentIndex(0);
+    m_page->OnOwnerChanged();
+    combo(1121)->setCurrentIndex(3);
+    m_page->OnCheckInStatusChanged();
+    m_page->GetDlgItemAs<QAbstractButton>(1130)->click();
+    EXPECT_TRUE(m_page->IsPageModified());
+    EXPECT_TRUE(enabled(1118));
+    // Marks changed by hand restrict the status as the list shows it.
+    m_page->OnAccessListClick(access()->FindItemByText("bob"), 2);
+    combo(1120)->setCurrentIndex(0);
+    m_page->GetDlgItemAs<QAbstractButton>(1560)->click();
+    EXPECT_FALSE(checked(1561));
+    EXPECT_EQ(m_page->GetDlgItemText(1549), str(697));
+    m_page->OnCmdMsg(1118);
+    EXPECT_FALSE(m_page->IsPageModified());
+
+    const TestVaultStatusInfo after = stored();
+    const TestVaultStatusItem& draft = after.Items[0];
+    EXPECT_EQ(ruleTypes(draft), QList<qint32>({2, 5, 1, 6, 4, 7}));
+    EXPECT_EQ(findRule(draft, 4)->Behavior, 3);
+    EXPECT_EQ(QList<qint32>(findRule(draft, 1)->Allow, findRule(draft, 1)->Allow + 4), QList<qint32>({1, 1, 1, 0}));
+    EXPECT_EQ(*findRule(draft, 5), accessRule(1, {"Design"}, 1, {"bob", "carl"}));
+    EXPECT_EQ(after.SpecificUserChange, 0);
+    EXPECT_EQ(after.SpecificUser, "");
+    EXPECT_EQ(m_server.State().GlobalSettings().ValidateRevisionUsingSelectedStatusOnCheckIn, 0);
+    // The reload shows what the server holds.
+    EXPECT_EQ(combo(1116)->currentIndex(), 0);
+}
+
+TEST_F(WorkflowPage, RefusingTheChangeBackHoldsEveryEarlierStatus)
+{
+    open();
+    auto* box = m_page->GetDlgItemAs<QAbstractButton>(1298);
+    select(2);
+    box->click();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(m_page->GetRecord(i)->subsequentAllowed, 0) << i;
+    box->click();
+    EXPECT_EQ(m_page->GetRecord(2)->subsequentAllowed, 1);
+    EXPECT_EQ(m_page->GetRecord(1)->subsequentAllowed, 0);
+    select(1);
+    EXPECT_TRUE(checked(1298));
+    EXPECT_TRUE(enabled(1298));
+    select(0);
+    EXPECT_TRUE(checked(1298));
+    EXPECT_FALSE(enabled(1298));
+}
+
+TEST_F(WorkflowPage, KeysAndCommandsMarkTheClickedRowOrEveryRow)
+{
+    open();
+    select(2);
+    setCurrentAccessRow("carl");
+    QTest::keyClick(access(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(marks("carl"), str(462) + "|" + str(463));
+    EXPECT_TRUE(m_page->IsPageModified());
+
+    // A key that changes nothing leaves the page unmodified.
+    m_page->SetPageModified(false);
+    QTest::keyClick(access(), Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(access(), Qt::Key_W); // without Ctrl
+    EXPECT_FALSE(m_page->IsPageModified());
+
+    struct Step
+    {
+        unsigned int command;
+        QString carl;
+        QString bob;
+    };
+    const QString none = str(463);
+    const QList<Step> steps = {
+        {32781, none + "|" + str(461), none + "|" + none},
+        {32782, none + "|" + none, none + "|" + none},
+        {32780, str(462) + "|" + none, none + "|" + none},
+        {32784, none + "|" + str(461), none + "|" + str(461)},
+        {32783, str(462) + "|" + none, str(462) + "|" + none},
+        {32785, none + "|" + none, none + "|" + none},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        m_page->OnCmdMsg(step.command);
+        EXPECT_EQ(marks("carl"), step.carl);
+        EXPECT_EQ(marks("bob"), step.bob);
+    }
+    EXPECT_TRUE(m_page->GetRecord(2)->readExceptions.isEmpty());
+    EXPECT_EQ(m_page->GetRecord(2)->readRestricted, 1);
+
+    // The popup offers the six commands.
+    QList<unsigned int> offered;
+    m_page->SetMenuTracker([&](CMenu& menu, const QPoint&) {
+        for (int i = 0; i < menu.GetMenuItemCount(); ++i)
+            if (menu.GetMenuItemID(i) > 0)
+                offered.append(unsigned(menu.GetMenuItemID(i)));
+        return 32783u;
+    });
+    m_page->OnAccessListRightClick(QPoint(2, 2));
+    EXPECT_EQ(offered, QList<unsigned int>({32780, 32781, 32782, 32783, 32784, 32785}));
+    EXPECT_EQ(marks("Build"), str(462) + "|" + none);
+}
+
+TEST_F(WorkflowPage, StatusesAreAddedRemovedAndMovedWithTheirReferences)
+{
+    open();
+    answerNextDialog([](CDialog* d) {
+        setText(d, 1120, "review");
+        d->OnCmdMsg(IDOK);
+    });
+    m_page->OnAddStatus();
+    EXPECT_EQ(askedTexts(), QStringList({str(158).arg("Review")}));
+
+    answerNextDialog([](CDialog* d) {
+        setText(d, 1120, "Obsolete");
+        d->OnCmdMsg(IDOK);
+    });
+    m_page->OnAddStatus();
+    EXPECT_EQ(listTexts(), QStringList({"Draft", "Review", "Released", "Obsolete"}));
+    EXPECT_EQ(m_page->GetSelectedStatus(), 3);
+    EXPECT_EQ(m_page->GetRecord(3)->subsequentAllowed, 1);
+    EXPECT_FALSE(enabled(1040));
+
+    // Released moves up: Draft's check-in choice follows it.
+    select(2);
+    m_page->OnMoveStatusUp();
+    EXPECT_EQ(listTexts(), QStringList({"Draft", "Released", "Review", "Obsolete"}));
+    EXPECT_EQ(comboTexts(1121, 5), listTexts());
+    EXPECT_EQ(comboTexts(1461, 1), listTexts());
+    EXPECT_EQ(m_page->GetSelectedStatus(), 1);
+    EXPECT_EQ(m_page->GetRecord(0)->checkInChoice, 5 + 1);
+    EXPECT_EQ(m_page->GetRecord(0)->otherRevsChoice, 1 + 2);
+    // And down again: the references go back.
+    m_page->OnMoveStatusDown();
+    EXPECT_EQ(listTexts(), QStringList({"Draft", "Review", "Released", "Obsolete"}));
+    EXPECT_EQ(m_page->GetSelectedStatus(), 2);
+    EXPECT_EQ(m_page->GetRecord(0)->checkInChoice, 5 + 2);
+    m_page->OnMoveStatusUp();
+
+    // Removing Draft: the references after it move up.
+    select(0);
+    answers = {IDCANCEL};
+    m_page->OnRemoveStatus();
+    EXPECT_EQ(listTexts().size(), 4);
+    answers = {IDOK};
+    m_page->OnRemoveStatus();
+    EXPECT_EQ(listTexts(), QStringList({"Released", "Review", "Obsolete"}));
+    EXPECT_EQ(comboTexts(1121, 5), listTexts());
+    EXPECT_EQ(m_page->GetSelectedStatus(), 0);
+
+    ASSERT_TRUE(save());
+    EXPECT_EQ(stored().StatusNames(), QStringList({"Released", "Review", "Obsolete"}));
+}
+
+TEST(StatusReferences, RenumberingFollowsTheList)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QList<kestStatusEditRecord*>&)> change;
+        QList<std::pair<int, int>> before; // check-in, other-revisions choices
+        QList<std::pair<int, int>> after;
+    };
+    const QList<Case> cases = {
+        {"remove first", [](const auto& r) { RemoveStatusReferences(r, 0); },
+         {{5, 1}, {6, 2}, {2, 3}}, {{0, 0}, {5, 1}, {2, 2}}},
+        {"remove last", [](const auto& r) { RemoveStatusReferences(r, 2); },
+         {{7, 3}, {4, 0}}, {{0, 0}, {4, 0}}},
+        {"swap", [](const auto& r) { SwapStatusReferences(r, 0, 1); },
+         {{5, 2}, {6, 1}, {1, 0}}, {{6, 1}, {5, 2}, {1, 0}}},
+        {"swap with itself", [](const auto& r) { SwapStatusReferences(r, 1, 1); }, {{6, 2}}, {{6, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<kestStatusEditRecord> records(c.before.size());
+        QList<kestStatusEditRecord*> pointers;
+        for (int i = 0; i < c.before.size(); ++i) {
+            records[i].checkInChoice = c.before[i].first;
+            records[i].otherRevsChoice = c.before[i].second;
+            pointers.append(&records[i]);
+        }
+        c.change(pointers);
+        for (int i = 0; i < c.after.size(); ++i)
+            EXPECT_EQ(std::make_pair(int(records[i].checkInChoice), int(records[i].otherRevsChoice)), c.after[i]);
+    }
+}
+
+TEST(StatusAccessList, AWriteGroupWinsInAnyOrderAndExplicitMarksStay)
+{
+    using Mark = kestStatusAccessList::Mark;
+    for (const QStringList& groups : {QStringList{"Readers", "Writers"}, QStringList{"Writers", "Readers"}}) {
+        SCOPED_TRACE(groups.join(",").toStdString());
+        const QStringList users = {"amy", "ben", "cal", "dee"};
+        QList<QStringList> members;
+        for (const QString& group : groups)
+            members.append(group == "Readers" ? QStringList{"amy", "ben", "cal"} : QStringList{"amy", "BEN"});
+        kestStatusAccessList list;
+        list.Fill(groups, users, members);
+        kestStatusEditRecord record;
+        record.readExceptions = {"Readers", "ben", "nobody"};
+        record.writeExceptions = {"Writers"};
+        list.ShowRecord(&record);
+        auto row = [&](const char* name) { return list.FindRow(name); };
+        EXPECT_EQ(list.WriteMark(row("amy")), Mark::Inherited);
+        EXPECT_EQ(list.ReadMark(row("amy")), Mark::None);
+        EXPECT_EQ(list.ReadMark(row("ben")), Mark::Explicit); // an explicit mark is kept
+        EXPECT_EQ(list.WriteMark(row("ben")), Mark::None);
+        EXPECT_EQ(list.ReadMark(row("cal")), Mark::Inherited);
+        EXPECT_EQ(list.ItemData(row("dee")), kestStatusAccessList::kNoMarkData);
+        EXPECT_EQ(record.readExceptions.size(), 2); // the unknown name is gone
+        // An explicit write replaces an inherited read; clearing brings it back.
+        ASSERT_TRUE(list.SetWrite(row("cal")));
+        list.UpdateAccessMarks(&record);
+        EXPECT_TRUE(record.writeExceptions.contains("cal"));
+        ASSERT_TRUE(list.Clear(row("cal")));
+        list.UpdateAccessMarks(&record);
+        EXPECT_EQ(list.ReadMark(row("cal")), Mark::Inherited);
+        EXPECT_FALSE(list.Clear(row("cal")));
+        // Removing the group's mark removes what it gave.
+        ASSERT_TRUE(list.Clear(row("Writers")));
+        list.UpdateAccessMarks(&record);
+        EXPECT_EQ(list.ReadMark(row("amy")), Mark::Inherited);
+        EXPECT_EQ(list.GroupsText(row("amy")), groups.join(", "));
+    }
+}
+
+TEST_F(WorkflowPage, LoadFailuresAreReportedWhereTheyHappen)
+{
+    struct Case
+    {
+        int request;
+        int reply;
+        unsigned int context; // 0: nothing shown
+        int statuses;
+        int accessRows;
+    };
+    const QList<Case> cases = {
+        {1047, 13, 264, 0, 0},
+        {1034, 13, 141, 3, 0},
+        {1034, 304, 0, 3, 5},
+        {1002, 13, 143, 3, 2},
+        {1003, 13, 142, 3, 3},
+        {1004, 13, 208, 3, 5},
+        {1035, 13, 185, 3, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        m_server.State().InjectError(c.request, c.reply, 1);
+        asked.clear();
+        open();
+        if (c.context) {
+            ASSERT_EQ(asked.size(), 1);
+            EXPECT_EQ(asked[0].text, serverError(c.reply, str(c.context)));
+        } else {
+            EXPECT_TRUE(asked.isEmpty());
+        }
+        EXPECT_EQ(m_page->GetStatusCount(), c.statuses);
+        EXPECT_EQ(access()->GetItemCount(), c.accessRows);
+        EXPECT_FALSE(m_page->IsLoading());
+    }
+    // Without member lists nobody inherits; without settings the options are off.
+    m_server.State().InjectError(1004, 13, 1);
+    m_server.State().InjectError(1035, 13, 1);
+    open();
+    EXPECT_EQ(marks("bob"), str(463) + "|" + str(463));
+    EXPECT_FALSE(checked(1536));
+    EXPECT_TRUE(checked(1560));
+    EXPECT_FALSE(enabled(1560));
+    EXPECT_FALSE(enabled(1561));
+}
+
+TEST_F(WorkflowPage, SaveFailuresStopTheSequenceAndKeepTheEdits)
+{
+    open();
+    struct Case
+    {
+        int request;
+        unsigned int context;
+        bool workflowStored;
+    };
+    for (const Case& c : {Case{1046, 267, false}, Case{1035, 185, true}, Case{1036, 189, true}}) {
+        SCOPED_TRACE(c.request);
+        TestVaultStatusInfo before = stored();
+        before.Items.removeLast();
+        TestVaultWorkflow::Store(m_server.State(), before);
+        m_page->SetPageModified(true);
+        m_server.State().InjectError(c.request, 13, 1);
+        asked.clear();
+        EXPECT_FALSE(save());
+        EXPECT_EQ(askedTexts(), QStringList({serverError(13, str(c.context))}));
+        EXPECT_EQ(stored().Items.size(), c.workflowStored ? 3 : 2);
+        EXPECT_TRUE(m_page->IsPageModified());
+    }
+}
+
+TEST_F(WorkflowPage, TheLeaveQuestionGuardsUnsavedEdits)
+{
+    open();
+    EXPECT_TRUE(m_page->OnKillActive());
+    EXPECT_TRUE(asked.isEmpty());
+    m_page->OnAllowClicked(0);
+    answers = {IDCANCEL};
+    EXPECT_FALSE(m_page->OnKillActive());
+    m_server.State().InjectError(1046, 13, 1);
+    answers = {IDYES};
+    EXPECT_FALSE(m_page->OnQueryCancel());
+    EXPECT_TRUE(m_page->IsPageModified());
+    answers = {IDNO};
+    EXPECT_TRUE(m_page->OnKillActive());
+    EXPECT_FALSE(m_page->IsPageModified());
+}
+
+TEST_F(WorkflowPage, AnEmptyWorkflowDisablesTheRulesAndSavesNoStatuses)
+{
+    TestVaultWorkflow::Store(m_server.State(), TestVaultStatusInfo());
+    open();
+    EXPECT_EQ(m_page->GetSelectedStatus(), -1);
+    EXPECT_FALSE(enabled(1116));
+    EXPECT_FALSE(enabled(1121));
+    EXPECT_FALSE(enabled(1133) && enabled(1113));
+    m_page->OnAllowClicked(0);
+    EXPECT_TRUE(m_page->IsPageModified());
+    ASSERT_TRUE(save());
+    EXPECT_TRUE(stored().Items.isEmpty());
+}
+
+} // namespace
