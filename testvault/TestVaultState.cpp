@@ -1,5 +1,7 @@
 #include "testvault/TestVaultState.h"
 
+#include <QSet>
+
 #include "testvault/TestVaultWriter.h"
 
 #include <QDateTime>
@@ -1273,14 +1275,18 @@ qint32 TestVaultState::SetCustPropDefs(const QList<TestVaultCustPropDef>& defs)
 {
     std::lock_guard lock(m_mutex);
     QStringList names;
+    // Names compare without regard to case; a set keeps large lists quick.
+    QSet<QString> seen;
     for (const TestVaultCustPropDef& def : defs) {
-        if (def.Name.trimmed().isEmpty() || contains(names, def.Name))
+        const QString key = def.Name.toCaseFolded();
+        if (def.Name.trimmed().isEmpty() || seen.contains(key))
             return kInvalidRequest;
+        seen.insert(key);
         names.append(def.Name);
     }
     QList<TestVaultCustPropDef> kept = defs;
     for (const TestVaultCustPropDef& old : m_custPropDefs) {
-        if (old.System != 0 && !contains(names, old.Name)) {
+        if (old.System != 0 && !seen.contains(old.Name.toCaseFolded())) {
             kept.append(old);
             names.append(old.Name);
         }

@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/CWaitCursor.h"
 
+#include <QHash>
 #include <QListWidget>
 
 namespace {
@@ -71,7 +72,8 @@ void kestPropertiesPP::UpdateButtons()
 
 QString kestPropertiesPP::findLine(const QString& name) const
 {
-    for (const QString& line : Names()) {
+    for (int row = 0; m_pList && row < m_pList->count(); ++row) {
+        const QString line = m_pList->item(row)->text();
         if (line.compare(name, Qt::CaseInsensitive) == 0)
             return line;
     }
@@ -112,6 +114,16 @@ bool kestPropertiesPP::SaveProperties()
 {
     CWaitCursor wait;
     CKestServerAdminApp* app = KestApp();
+    // The definitions as read, by name without regard to case (the first of
+    // a name wins, as a lookup in list order would find it).
+    QHash<QString, const kestCustPropDefEntry*> known;
+    kestCustPropDefsInfo::Cursor cursor = 0;
+    m_loaded->ResetIterator(&cursor);
+    while (const kestCustPropDefEntry* entry = m_loaded->GetNext(&cursor)) {
+        const QString key = entry->GetName().toCaseFolded();
+        if (!known.contains(key))
+            known.insert(key, entry);
+    }
     kestCustPropDefsInfo defs;
     for (int row = 0; m_pList && row < m_pList->count(); ++row) {
         const QListWidgetItem* item = m_pList->item(row);
@@ -119,8 +131,8 @@ bool kestPropertiesPP::SaveProperties()
         kestCustPropDefEntry* entry = defs.AddEntry();
         // An existing definition keeps its type, required flag and allowed
         // values; a renamed line keeps those of the name it replaced.
-        if (const kestCustPropDefEntry* known = m_loaded->FindByName(origin.isEmpty() ? item->text() : origin)) {
-            *entry = *known;
+        if (const kestCustPropDefEntry* same = known.value((origin.isEmpty() ? item->text() : origin).toCaseFolded())) {
+            *entry = *same;
         } else {
             entry->SetType(0);
             entry->SetRequired(false);
@@ -138,14 +150,19 @@ bool kestPropertiesPP::SaveProperties()
 void kestPropertiesPP::OnAdd()
 {
     kestAddPropertyDialog dialog;
-    if (dialog.DoModal() != IDOK)
-        return;
-    if (const QString same = findLine(dialog.m_strName); !same.isNull()) {
+    if (dialog.DoModal() == IDOK)
+        AddName(dialog.m_strName);
+}
+
+bool kestPropertiesPP::AddName(const QString& name)
+{
+    if (const QString same = findLine(name); !same.isNull()) {
         KestApp()->MsgError(this, CKestServerAdminApp::LoadString(158).arg(same));
-        return;
+        return false;
     }
-    addLine(dialog.m_strName, QString());
+    addLine(name, QString());
     SetPageModified(true);
+    return true;
 }
 
 void kestPropertiesPP::OnRename()

@@ -26,6 +26,9 @@ public:
     void LoadProperties();
     bool SaveProperties();
     void OnAdd();
+    // A name the add dialog accepted: refused (and reported) when the list
+    // holds it in any case, else appended.
+    bool AddName(const QString& name);
     void OnRename();
     void OnDelete();
     void OnMapping();
