@@ -5,6 +5,7 @@
 // the bare requests 1044 and 1045 with the same list. All against the test
 // vault on loopback, in the same run.
 
+#include "PageBenchApplication.h"
 #include "app/CKestServerAdminApp.h"
 #include "app/ResourceLibrary.h"
 #include "model/kestCustPropDefsInfo.h"
@@ -14,7 +15,6 @@
 #include "platform/MessageBox.h"
 #include "testvault/TestVaultServer.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -26,17 +26,6 @@ namespace {
 constexpr int kLevelValues = 10000;
 constexpr int kProperties = 20000;
 constexpr int kAdds = 100;
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "bench_pages_projects";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 QStringList values(const QString& prefix, int count)
 {
@@ -89,7 +78,7 @@ struct Fixture
 
 Fixture& fixture()
 {
-    application();
+    PageBenchApplication();
     static Fixture f;
     return f;
 }

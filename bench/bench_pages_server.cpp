@@ -3,6 +3,7 @@
 // makes; and the recomputation of a status's access marks over 200 groups
 // and 5,000 users, beside building the same rows without marks.
 
+#include "PageBenchApplication.h"
 #include "app/CKestServerAdminApp.h"
 #include "app/ResourceLibrary.h"
 #include "pages/server/kestStatusAccessList.h"
@@ -11,7 +12,6 @@
 #include "platform/MessageBox.h"
 #include "testvault/TestVaultServer.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -22,17 +22,6 @@ namespace {
 
 constexpr int kPageUsers = 2000;
 constexpr int kPageGroups = 200;
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "bench_pages_server";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 struct PageFixture
 {
@@ -76,7 +65,7 @@ struct PageFixture
 
 PageFixture& pageFixture()
 {
-    application();
+    PageBenchApplication();
     static PageFixture f;
     return f;
 }

@@ -96,18 +96,6 @@ bool kestRevisionSchemePP::OnSetActive()
 
 // --- controls ------------------------------------------------------------------
 
-bool kestRevisionSchemePP::isChecked(int id) const
-{
-    auto* button = GetDlgItemAs<QAbstractButton>(id);
-    return button && button->isChecked();
-}
-
-void kestRevisionSchemePP::setChecked(int id, bool on)
-{
-    if (auto* button = GetDlgItemAs<QAbstractButton>(id))
-        button->setChecked(on);
-}
-
 QString kestRevisionSchemePP::text(int id) const
 {
     if (auto* values = GetDlgItemAs<QPlainTextEdit>(id))
@@ -165,8 +153,8 @@ void kestRevisionSchemePP::LoadRevisionScheme()
             setText(id, QString());
         const bool range = types[level] == kestRevisionInfo::typeRange;
         const bool list = types[level] == kestRevisionInfo::typeList;
-        setChecked(c.range, range);
-        setChecked(c.list, list);
+        CheckDlgButton(c.range, range);
+        CheckDlgButton(c.list, list);
         setHighlighted(c.start, range);
         setHighlighted(c.end, range);
         setHighlighted(c.values, list);
@@ -189,8 +177,8 @@ void kestRevisionSchemePP::LoadRevisionScheme()
         setText(id, value);
         setHighlighted(id, !value.isEmpty());
     }
-    setChecked(kTrailingOptional, info.m_TrailingRevOptional != 0);
-    setChecked(kSequential, info.m_UseSequentialRev != 0);
+    CheckDlgButton(kTrailingOptional, info.m_TrailingRevOptional != 0);
+    CheckDlgButton(kSequential, info.m_UseSequentialRev != 0);
     m_bLoading = false;
 }
 
@@ -208,8 +196,8 @@ void kestRevisionSchemePP::onOption(int level, bool range)
 {
     // The two options of a level act as radio buttons.
     const LevelControls& c = kLevels[level];
-    setChecked(range ? c.range : c.list, true);
-    setChecked(range ? c.list : c.range, false);
+    CheckDlgButton(range ? c.range : c.list, true);
+    CheckDlgButton(range ? c.list : c.range, false);
     onLevelChanged(level);
 }
 
@@ -217,8 +205,8 @@ void kestRevisionSchemePP::onExclusiveOption(int clicked, int other)
 {
     if (m_bLoading)
         return;
-    if (isChecked(clicked) && isChecked(other))
-        setChecked(other, false);
+    if (IsDlgButtonChecked(clicked) && IsDlgButtonChecked(other))
+        CheckDlgButton(other, false);
     SetPageModified(true);
 }
 
@@ -230,10 +218,10 @@ void kestRevisionSchemePP::updateLevel(int level)
     bool listLit = false;
     // A level below one that is not in use is never in use.
     if (level == Primary || m_bInUse[level - 1]) {
-        if (isChecked(c.range)) {
+        if (IsDlgButtonChecked(c.range)) {
             inUse = !text(c.start).trimmed().isEmpty() && !text(c.end).trimmed().isEmpty();
             rangeLit = inUse;
-        } else if (isChecked(c.list)) {
+        } else if (IsDlgButtonChecked(c.list)) {
             inUse = !text(c.values).trimmed().isEmpty();
             listLit = inUse;
         }
@@ -330,13 +318,13 @@ bool kestRevisionSchemePP::checkList(int level, const QString& workingCopy, QStr
 bool kestRevisionSchemePP::checkLevel(int level, QStringList& scheme, qint32& type, const QString& workingCopy)
 {
     const LevelControls& c = kLevels[level];
-    if (isChecked(c.range)) {
+    if (IsDlgButtonChecked(c.range)) {
         if (!checkRange(level, scheme))
             return false;
         type = kestRevisionInfo::typeRange;
         return true;
     }
-    if (isChecked(c.list)) {
+    if (IsDlgButtonChecked(c.list)) {
         if (!checkList(level, workingCopy, scheme))
             return false;
         type = kestRevisionInfo::typeList;
@@ -353,8 +341,8 @@ bool kestRevisionSchemePP::SaveRevisionScheme()
     info.m_TertiaryType = kestRevisionInfo::typeNone;
     if (!m_bInUse[Primary])
         return fail(164);
-    info.m_TrailingRevOptional = m_bInUse[Secondary] && isChecked(kTrailingOptional) ? 1 : 0;
-    info.m_UseSequentialRev = isChecked(kSequential) ? 1 : 0;
+    info.m_TrailingRevOptional = m_bInUse[Secondary] && IsDlgButtonChecked(kTrailingOptional) ? 1 : 0;
+    info.m_UseSequentialRev = IsDlgButtonChecked(kSequential) ? 1 : 0;
 
     const QString workingCopy = text(kWorkingCopy).trimmed();
     if (!checkLevel(Primary, info.m_PrimaryScheme, info.m_PrimaryType, workingCopy))

@@ -80,8 +80,6 @@ private:
     void updateLevel(int level);
     void recolourText(int level);
     void setHighlighted(int id, bool on);
-    bool isChecked(int id) const;
-    void setChecked(int id, bool on);
     QString text(int id) const;
     void setText(int id, const QString& value);
     // A change notification of a level's fields.

@@ -20,15 +20,15 @@ kestRevisionTablePP::kestRevisionTablePP() : kestAdminPageBase(IDD, kSave, {1438
     for (const auto& [id, bit] : kRevisionTableParts)
         OnCommand(unsigned(id), [this] { onChange(); });
     OnCommand(kNewestFirst, [this] {
-        setChecked(kNewestLast, false);
+        CheckDlgButton(kNewestLast, false);
         onChange();
     });
     OnCommand(kNewestLast, [this] {
-        setChecked(kNewestFirst, false);
+        CheckDlgButton(kNewestFirst, false);
         onChange();
     });
     OnCommand(kEnabled, [this] {
-        enableSettings(isChecked(kEnabled));
+        enableSettings(IsDlgButtonChecked(kEnabled));
         onChange();
     });
 }
@@ -62,18 +62,6 @@ bool kestRevisionTablePP::OnSetActive()
     return CPropertyPage::OnSetActive();
 }
 
-bool kestRevisionTablePP::isChecked(int id) const
-{
-    auto* button = GetDlgItemAs<QAbstractButton>(id);
-    return button && button->isChecked();
-}
-
-void kestRevisionTablePP::setChecked(int id, bool on)
-{
-    if (auto* button = GetDlgItemAs<QAbstractButton>(id))
-        button->setChecked(on);
-}
-
 void kestRevisionTablePP::onChange()
 {
     SetPageModified(true);
@@ -94,21 +82,21 @@ void kestRevisionTablePP::LoadSettings()
     const bool wasLoading = m_bLoading;
     m_bLoading = true;
     const kestGlobalSettings& settings = KestApp()->m_globalSettings;
-    setChecked(kEnabled, settings.m_RevisionBlockEnabled != 0);
+    CheckDlgButton(kEnabled, settings.m_RevisionBlockEnabled != 0);
     for (const auto& [id, bit] : kRevisionTableParts)
-        setChecked(id, (settings.m_RevisionBlockRevLevel & bit) != 0);
+        CheckDlgButton(id, (settings.m_RevisionBlockRevLevel & bit) != 0);
     int rows = settings.m_RevisionBlockRows;
     if (rows <= 0) {
         // An unset table shows its defaults without saving them.
-        setChecked(1431, true);
-        setChecked(1434, true);
+        CheckDlgButton(1431, true);
+        CheckDlgButton(1434, true);
         rows = kDefaultRows;
     }
     if (auto* spin = GetDlgItemAs<QSpinBox>(kRowsSpin))
         spin->setValue(qint16(rows & 0xFFFF));
     const bool newestLast = settings.m_RevisionBlockOrder != 0;
-    setChecked(kNewestLast, newestLast);
-    setChecked(kNewestFirst, !newestLast);
+    CheckDlgButton(kNewestLast, newestLast);
+    CheckDlgButton(kNewestFirst, !newestLast);
     enableSettings(settings.m_RevisionBlockEnabled != 0);
     m_bLoading = wasLoading;
     SetPageModified(false);
@@ -120,7 +108,7 @@ bool kestRevisionTablePP::SaveSettings()
     CKestServerAdminApp* app = KestApp();
     qint32 level = 0;
     for (const auto& [id, bit] : kRevisionTableParts) {
-        if (isChecked(id))
+        if (IsDlgButtonChecked(id))
             level |= bit;
     }
     const auto* spin = GetDlgItemAs<QSpinBox>(kRowsSpin);
@@ -130,10 +118,10 @@ bool kestRevisionTablePP::SaveSettings()
         app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(185));
         return false;
     }
-    current.m_RevisionBlockEnabled = isChecked(kEnabled) ? 1 : 0;
+    current.m_RevisionBlockEnabled = IsDlgButtonChecked(kEnabled) ? 1 : 0;
     current.m_RevisionBlockRows = spin ? spin->value() : kDefaultRows;
     current.m_RevisionBlockRevLevel = level;
-    current.m_RevisionBlockOrder = isChecked(kNewestFirst) ? 0 : 1;
+    current.m_RevisionBlockOrder = IsDlgButtonChecked(kNewestFirst) ? 0 : 1;
     if (const int reply = app->m_adminConnection.SetGlobalSettings(current)) {
         app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(189));
         return false;

@@ -43,8 +43,6 @@ private:
         kSave = 1440,
     };
     void enableSettings(bool enabled);
-    bool isChecked(int id) const;
-    void setChecked(int id, bool on);
     void onChange();
 
     bool m_bLoading = false;

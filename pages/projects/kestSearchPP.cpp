@@ -79,18 +79,6 @@ bool kestSearchPP::OnSetActive()
 
 // --- controls ------------------------------------------------------------------
 
-bool kestSearchPP::isChecked(int id) const
-{
-    auto* button = GetDlgItemAs<QAbstractButton>(id);
-    return button && button->isChecked();
-}
-
-void kestSearchPP::setChecked(int id, bool on)
-{
-    if (auto* button = GetDlgItemAs<QAbstractButton>(id))
-        button->setChecked(on);
-}
-
 void kestSearchPP::enable(int id, bool on)
 {
     if (QWidget* control = GetDlgItem(id))
@@ -125,7 +113,7 @@ void kestSearchPP::LoadSettings()
         app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(185));
         return;
     }
-    setChecked(kEnabled, settings.m_EnableMSSearch != 0);
+    CheckDlgButton(kEnabled, settings.m_EnableMSSearch != 0);
     SetDlgItemText(kPdmiFolder, settings.m_PdmiFolder);
     SetDlgItemText(kCatalogFolder, settings.m_CatalogFolder);
     ShowStatus();
@@ -182,7 +170,7 @@ void kestSearchPP::EnableControls()
     const kestCatalogStatus& s = m_catalogStatus;
     enable(kEnabled, true);
     if (s.m_Value1 == 0) {
-        setChecked(kEnabled, false);
+        CheckDlgButton(kEnabled, false);
         enable(kEnabled, false);
         enable(kRebuild, false);
         enable(kReset, false);
@@ -193,12 +181,12 @@ void kestSearchPP::EnableControls()
         enable(kReset, true);
         enable(kStatus, true);
         if (m_bIndexNeedsRebuild) {
-            setChecked(kEnabled, false);
+            CheckDlgButton(kEnabled, false);
             enable(kEnabled, false);
         }
     } else {
         if (s.m_Value2 != 0)
-            setChecked(kEnabled, false);
+            CheckDlgButton(kEnabled, false);
         enable(kEnabled, false);
         if (s.m_Value2 != 0)
             enable(kRebuild, true);
@@ -246,7 +234,7 @@ bool kestSearchPP::SaveSettings()
 {
     CWaitCursor wait;
     CKestServerAdminApp* app = KestApp();
-    const bool enabled = isChecked(kEnabled);
+    const bool enabled = IsDlgButtonChecked(kEnabled);
     const QString pdmiFolder = WithSearchSubfolder(GetDlgItemText(kPdmiFolder));
     const QString catalogFolder = GetDlgItemText(kCatalogFolder);
     kestGlobalSettings settings;
@@ -302,7 +290,7 @@ void kestSearchPP::OnRebuild()
         ShowStatus();
         return;
     }
-    setChecked(kEnabled, true);
+    CheckDlgButton(kEnabled, true);
     ShowStatus();
     SetPageModified(true);
     SaveSettings();

@@ -83,8 +83,6 @@ private:
     int runCatalogWorker(bool rebuild);
     void waitForWorker();
     void browse(int editId, bool searchSubfolder);
-    bool isChecked(int id) const;
-    void setChecked(int id, bool on);
     void enable(int id, bool on);
     void showControl(int id, bool on);
 
