@@ -49,7 +49,8 @@ struct Fixture
         qputenv("KEST_REGISTRY_USER", dir.filePath("user.json").toUtf8());
         qputenv("KEST_REGISTRY_MACHINE", dir.filePath("machine.json").toUtf8());
         LoadMainResourceLibrary(QStringLiteral(KEST_BIN_DIR "/lang/english"));
-        SetMessageBoxHandler([](const MessageBoxRequest& request) { return DefaultMessageBoxAnswer(request.type); });
+        SetMessageBoxHandler(
+            [](const MessageBoxRequest& request) { return DefaultMessageBoxAnswer(request.type); });
         SetKestApp(&app);
         server.Start();
         TestVaultState& vault = server.State();

@@ -131,7 +131,8 @@ bool kestPropertiesPP::SaveProperties()
         kestCustPropDefEntry* entry = defs.AddEntry();
         // An existing definition keeps its type, required flag and allowed
         // values; a renamed line keeps those of the name it replaced.
-        if (const kestCustPropDefEntry* same = known.value((origin.isEmpty() ? item->text() : origin).toCaseFolded())) {
+        if (const kestCustPropDefEntry* same =
+                known.value((origin.isEmpty() ? item->text() : origin).toCaseFolded())) {
             *entry = *same;
         } else {
             entry->SetType(0);

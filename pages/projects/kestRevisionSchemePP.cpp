@@ -315,7 +315,8 @@ bool kestRevisionSchemePP::checkList(int level, const QString& workingCopy, QStr
     return true;
 }
 
-bool kestRevisionSchemePP::checkLevel(int level, QStringList& scheme, qint32& type, const QString& workingCopy)
+bool kestRevisionSchemePP::checkLevel(int level, QStringList& scheme, qint32& type,
+                                      const QString& workingCopy)
 {
     const LevelControls& c = kLevels[level];
     if (IsDlgButtonChecked(c.range)) {

@@ -11,7 +11,8 @@
 namespace {
 
 // The parts of the table and their bits in RevisionBlockRevLevel.
-constexpr std::pair<int, qint32> kRevisionTableParts[] = {{1431, 0x1000}, {1434, 0x100}, {1432, 0x10}, {1433, 0x1}};
+constexpr std::pair<int, qint32> kRevisionTableParts[] = {
+    {1431, 0x1000}, {1434, 0x100}, {1432, 0x10}, {1433, 0x1}};
 
 } // namespace
 

@@ -206,7 +206,8 @@ void kestSearchPP::browse(int editId, bool searchSubfolder)
     // The folders are the server's texts: the picker starts at the local
     // folder one stands for, and a choice is kept in the server's form.
     QString start;
-    if (const auto local = kestServerPathMap::ToLocalPath(GetDlgItemText(editId)); local && QFileInfo(*local).isDir())
+    if (const auto local = kestServerPathMap::ToLocalPath(GetDlgItemText(editId));
+        local && QFileInfo(*local).isDir())
         start = *local;
     QString chosen;
     if (BrowseForFolder(this, &start, &chosen, nullptr, true) != S_OK)

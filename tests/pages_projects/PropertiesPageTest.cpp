@@ -40,9 +40,10 @@ protected:
     void SetUp() override
     {
         PagesTest::SetUp();
-        ASSERT_EQ(m_server.State().SetCustPropDefs({def("Description", 2), def("Cost", 0, 1, 1),
-                                                    def("Author", 1), def("Material", 0, 2, 1, {"Steel", "Brass"})}),
-                  0);
+        ASSERT_EQ(
+            m_server.State().SetCustPropDefs({def("Description", 2), def("Cost", 0, 1, 1), def("Author", 1),
+                                              def("Material", 0, 2, 1, {"Steel", "Brass"})}),
+            0);
     }
     void TearDown() override
     {
@@ -111,7 +112,7 @@ TEST_F(PropertiesPage, DuplicateNamesAreRefusedInAnyCaseAndTheListStays)
 {
     kestPropertiesPP& page = open();
     add("cost");
-    rename("Cost", "COST");      // the selected line counts too
+    rename("Cost", "COST"); // the selected line counts too
     rename("Cost", "material");
     EXPECT_EQ(askedTexts(), QStringList({str(158, "Cost"), str(160, "Cost"), str(160, "Material")}));
     EXPECT_EQ(page.Names(), QStringList({"Cost", "Material"}));

@@ -213,15 +213,36 @@ TEST_F(SchemePage, SaveRefusesABadSchemeWithItsMessageAndFocusAndSendsNothing)
 {
     const QList<FailingCheck> cases = {
         {"same start and end", [](SchemePage& t) { t.type(kPrimaryEnd, "a"); }, 670, {}, kPrimaryStart},
-        {"letter against digit", [](SchemePage& t) { t.type(kPrimaryStart, "A1"); t.type(kPrimaryEnd, "9Z"); },
-         669, {}, kPrimaryStart},
+        {"letter against digit",
+         [](SchemePage& t) {
+             t.type(kPrimaryStart, "A1");
+             t.type(kPrimaryEnd, "9Z");
+         },
+         669,
+         {},
+         kPrimaryStart},
         {"lengths differ", [](SchemePage& t) { t.type(kPrimaryEnd, "ZZ"); }, 167, {}, kPrimaryStart},
-        {"bad start character", [](SchemePage& t) { t.type(kPrimaryStart, "A-"); t.type(kPrimaryEnd, "Z-"); },
-         166, {}, kPrimaryStart},
-        {"bad end character", [](SchemePage& t) { t.type(kPrimaryEnd, "Z_"); t.type(kPrimaryStart, "AA"); },
-         166, {}, kPrimaryEnd},
+        {"bad start character",
+         [](SchemePage& t) {
+             t.type(kPrimaryStart, "A-");
+             t.type(kPrimaryEnd, "Z-");
+         },
+         166,
+         {},
+         kPrimaryStart},
+        {"bad end character",
+         [](SchemePage& t) {
+             t.type(kPrimaryEnd, "Z_");
+             t.type(kPrimaryStart, "AA");
+         },
+         166,
+         {},
+         kPrimaryEnd},
         {"primary not in use", [](SchemePage& t) { t.type(kPrimaryStart, ""); }, 164, {}, 0},
-        {"list value with a slash", [](SchemePage& t) { t.type(kSecondaryValues, "01\n0/2"); }, 491, {},
+        {"list value with a slash",
+         [](SchemePage& t) { t.type(kSecondaryValues, "01\n0/2"); },
+         491,
+         {},
          kSecondaryValues},
         {"list value is the working copy", [](SchemePage& t) { t.type(kSecondaryValues, "01\n wip "); }, 496,
          "WIP", kSecondaryValues},
@@ -250,8 +271,8 @@ TEST_F(SchemePage, SaveRefusesABadSchemeWithItsMessageAndFocusAndSendsNothing)
 TEST_F(SchemePage, LevelsLoadedIncompleteReportTheirEmptyMessageWithoutMovingTheFocus)
 {
     const QList<std::tuple<int, QStringList, unsigned int>> cases = {
-        {2, {"A"}, 165},       // a range with no end
-        {1, {" ", ""}, 168},   // a list of blank lines
+        {2, {"A"}, 165},     // a range with no end
+        {1, {" ", ""}, 168}, // a list of blank lines
     };
     for (const auto& [levelType, values, stringId] : cases) {
         SCOPED_TRACE(stringId);

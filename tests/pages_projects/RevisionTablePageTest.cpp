@@ -53,7 +53,10 @@ protected:
     bool checked(int id) const { return m_page->GetDlgItemAs<QAbstractButton>(id)->isChecked(); }
     void click(int id) { m_page->GetDlgItemAs<QAbstractButton>(id)->click(); }
     QSpinBox* rows() const { return m_page->GetDlgItemAs<QSpinBox>(kRowsSpin); }
-    QList<bool> parts() const { return {checked(kRevision), checked(kDescription), checked(kDate), checked(kApproved)}; }
+    QList<bool> parts() const
+    {
+        return {checked(kRevision), checked(kDescription), checked(kDate), checked(kApproved)};
+    }
 
     std::unique_ptr<kestRevisionTablePP> m_page;
 };

@@ -68,7 +68,8 @@ protected:
         change(s);
         m_server.State().SetGlobalSettings(s);
     }
-    void status(qint32 service, qint32 canBuild, qint32 exists, qint32 upToDate, quint32 indexed, quint32 waiting)
+    void status(qint32 service, qint32 canBuild, qint32 exists, qint32 upToDate, quint32 indexed,
+                quint32 waiting)
     {
         TestVaultCatalogStatus s;
         s.Value1 = service;
@@ -163,7 +164,8 @@ TEST_F(SearchPage, EnablingFollowsTheCatalogStatusTheComputerAndTheRebuildFlag)
         SCOPED_TRACE(c.name);
         status(c.service, c.canBuild, c.exists, 1, 5, 0);
         settings([&](TestVaultGlobalSettings& s) { s.IndexNeedsRebuild = c.needsRebuild ? 1 : 0; });
-        serverComputer(c.local ? kestServerPathMap::LocalComputerName().toUpper() : QStringLiteral("FARAWAY"));
+        serverComputer(c.local ? kestServerPathMap::LocalComputerName().toUpper()
+                               : QStringLiteral("FARAWAY"));
         kestSearchPP& page = open();
         EXPECT_EQ(page.IsServerLocal(), c.local);
         EXPECT_EQ(checked(kEnabled), c.searchOn);
@@ -185,17 +187,14 @@ TEST_F(SearchPage, StatusTextsFollowTheCatalog)
         qint32 service, canBuild, exists, upToDate;
         quint32 waiting;
         bool needsRebuild;
-        QString serviceText; // empty: hidden
+        QString serviceText;      // empty: hidden
         unsigned int catalogText; // 0: no catalog
     };
     const QString ownText = QStringLiteral("The search service is not available.");
     const QList<Case> cases = {
-        {"no service", 0, 0, 0, 0, 0, false, ownText, 0},
-        {"cannot build", 1, 0, 0, 0, 0, false, str(740), 0},
-        {"up to date", 1, 1, 1, 1, 3, false, {}, 734},
-        {"nothing waiting", 1, 1, 1, 0, 0, false, {}, 734},
-        {"building", 1, 1, 1, 0, 3, false, {}, 735},
-        {"needs rebuild", 1, 1, 1, 1, 3, true, {}, 736},
+        {"no service", 0, 0, 0, 0, 0, false, ownText, 0}, {"cannot build", 1, 0, 0, 0, 0, false, str(740), 0},
+        {"up to date", 1, 1, 1, 1, 3, false, {}, 734},    {"nothing waiting", 1, 1, 1, 0, 0, false, {}, 734},
+        {"building", 1, 1, 1, 0, 3, false, {}, 735},      {"needs rebuild", 1, 1, 1, 1, 3, true, {}, 736},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
