@@ -295,8 +295,9 @@ public:
     // The status a test set and the stall of the catalog operations (own lock).
     TestVaultCatalogControl& Catalog() { return m_catalog; }
     // Both need a catalog folder, else kSearchDisabled (the search switch is
-    // the administrator's to set once a catalog exists); a rebuild indexes every document, a reset empties the
-    // catalog and marks the index for rebuilding.
+    // the administrator's to set once a catalog exists); a rebuild indexes
+    // every document, a reset empties the catalog and marks the index for
+    // rebuilding.
     qint32 RebuildCatalog();
     qint32 ResetCatalog();
     void RecordRepair(const TestVaultRepairInfo& info);
