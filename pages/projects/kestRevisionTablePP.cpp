@@ -44,7 +44,8 @@ bool kestRevisionTablePP::OnInitDialog()
     if (auto* spin = GetDlgItemAs<QSpinBox>(kRowsSpin)) {
         spin->setRange(kMinRows, kMaxRows);
         // The spin's own edit is the rows edit.
-        spin->findChild<QLineEdit*>()->setObjectName(QString::number(kRowsEdit));
+        if (auto* edit = spin->findChild<QLineEdit*>())
+            edit->setObjectName(QString::number(kRowsEdit));
         // Arrows and typing alike are changes, so typed rows are not lost.
         connect(spin, &QSpinBox::valueChanged, this, [this] {
             if (!m_bLoading)
