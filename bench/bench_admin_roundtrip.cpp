@@ -1,14 +1,20 @@
 // One admin request round trip on loopback (the list of users from the test
-// vault server), beside a raw TCP connect-send-receive-close of the very same
-// bytes to the same server, measured in the same run.
+// vault server), beside the same exchange done raw (connect, send the very
+// same request bytes, receive the whole reply, close) followed by a plain
+// loop that builds the same QStrings from the reply's bytes, in the same run.
 
+#include "PairedRatio.h"
 #include "protocol/HardCloseSocket.h"
 #include "protocol/kestAdminConnection.h"
 #include "testvault/TestVaultServer.h"
 
+#include <QtEndian>
+
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
+#include <cstring>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -16,74 +22,106 @@ struct Fixture
 {
     TestVaultServer server;
     kestAdminConnection connection;
-    QByteArray request;  // what the client sends for the request
-    int replyBytes = 0;  // what the server answers
+    QByteArray request;   // what the client sends for the request
+    int replyBytes = 0;   // what the server answers
+    int users = 0;
+    // Where each name's units start in the reply, and how many there are.
+    std::vector<std::pair<int, int>> names;
 
-    Fixture()
+    explicit Fixture(int count) : users(count)
     {
         server.Start();
         server.State().AddUser("ann", "pw");
         server.State().SetAdminUsers(QString(), {"ann"});
-        for (int i = 0; i < 20; ++i)
-            server.State().AddUser(QStringLiteral("user%1").arg(i));
+        for (int i = 1; i < count; ++i)
+            server.State().AddUser(QStringLiteral("vault.user.%1").arg(i, 5, 10, QChar(u'0')));
         connection.Init("127.0.0.1", server.AdminPort(), "ann", "pw", 3);
-        QStringList users;
-        connection.GetUsers(users);
+        QStringList list;
+        connection.GetUsers(list);
         server.WaitForConnections(TestVaultServer::Port::Admin, 1);
         const TestVaultRecord record = server.Connections(TestVaultServer::Port::Admin).first();
         request = record.Received;
         replyBytes = int(record.Sent.size());
+        locateNames(record.Sent);
         server.ClearConnections();
+    }
+
+    // The reply: result, count, then each name as FF FE FF, its length, its units.
+    void locateNames(const QByteArray& reply)
+    {
+        const auto* bytes = reinterpret_cast<const uchar*>(reply.constData());
+        int at = 4;
+        quint32 count = qFromLittleEndian<quint16>(bytes + at);
+        at += 2;
+        if (count == 0xFFFF) {
+            count = qFromLittleEndian<quint32>(bytes + at);
+            at += 4;
+        }
+        for (quint32 i = 0; i < count; ++i) {
+            at += 3;
+            int length = bytes[at++];
+            if (length == 0xFF) {
+                length = qFromLittleEndian<quint16>(bytes + at);
+                at += 2;
+            }
+            names.emplace_back(at, length);
+            at += 2 * length;
+        }
     }
 };
 
-Fixture& fixture()
+Fixture& fixture(int users)
 {
-    static Fixture f;
-    return f;
+    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    auto& f = fixtures[users];
+    if (!f)
+        f = std::make_unique<Fixture>(users);
+    return *f;
 }
 
 void BM_AdminGetUsers(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    QStringList users;
-    for (auto _ : state) {
-        users.clear();
-        if (f.connection.GetUsers(users) != 0)
-            state.SkipWithError("request failed");
-        benchmark::DoNotOptimize(users);
-    }
-    state.SetItemsProcessed(state.iterations());
-    f.server.ClearConnections();
-}
-
-void BM_RawTcpSameBytes(benchmark::State& state)
-{
-    Fixture& f = fixture();
+    Fixture& f = fixture(int(state.range(0)));
     quint32 address = 0;
     Socket::ResolveIPv4("127.0.0.1", &address);
     QByteArray reply(f.replyBytes, Qt::Uninitialized);
-    for (auto _ : state) {
-        const SOCKET s = Socket::ConnectAddress(address, f.server.AdminPort(), 5000);
-        if (s == INVALID_SOCKET || !Socket::SendAll(s, f.request.constData(), f.request.size())) {
-            state.SkipWithError("raw exchange failed");
-            break;
-        }
-        int have = 0;
-        while (have < f.replyBytes) {
-            const int got = Socket::Recv(s, reply.data() + have, f.replyBytes - have);
-            if (got <= 0)
-                break;
-            have += got;
-        }
-        HardCloseSocket(s);
-        benchmark::DoNotOptimize(reply);
-    }
-    state.SetItemsProcessed(state.iterations());
-    f.server.ClearConnections();
+    QStringList built;
+    QStringList users;
+    paired::Run(
+        state,
+        [&] {
+            users.clear();
+            const bool ok = f.connection.GetUsers(users) == 0 && users.size() == f.users;
+            benchmark::DoNotOptimize(users);
+            f.server.ClearConnections();
+            return ok;
+        },
+        [&] {
+            const SOCKET s = Socket::ConnectAddress(address, f.server.AdminPort(), 5000);
+            if (s == INVALID_SOCKET || !Socket::SendAll(s, f.request.constData(), f.request.size()))
+                return false;
+            int have = 0;
+            while (have < f.replyBytes) {
+                const int got = Socket::Recv(s, reply.data() + have, f.replyBytes - have);
+                if (got <= 0)
+                    break;
+                have += got;
+            }
+            HardCloseSocket(s);
+            built.clear();
+            built.reserve(qsizetype(f.names.size()));
+            for (const auto& [offset, length] : f.names) {
+                QString name(length, Qt::Uninitialized);
+                std::memcpy(name.data(), reply.constData() + offset, size_t(length) * 2);
+                built.append(std::move(name));
+            }
+            benchmark::DoNotOptimize(built);
+            f.server.ClearConnections();
+            return have == f.replyBytes;
+        });
+    state.SetItemsProcessed(state.iterations() * f.users);
 }
 
 } // namespace
 
-BENCHMARK(BM_RawTcpSameBytes)->UseRealTime();
-BENCHMARK(BM_AdminGetUsers)->UseRealTime();
+BENCHMARK(BM_AdminGetUsers)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,9 +1,12 @@
 // A 1 GiB file up and down the data port to the test vault on loopback,
-// beside a raw loopback TCP copy of the same bytes each way in the same run.
+// beside a raw loopback TCP copy of the same bytes each way, with the same
+// socket options and the same pieces on both ends, timed in the same
+// iterations.
 // The vault keeps no bytes (it only counts them) and the client's source and
 // destination are in memory, so the figures are the transfer's alone. Far
 // too long for the test run: built, and run by hand.
 
+#include "PairedRatio.h"
 #include "platform/CFile.h"
 #include "protocol/kestConnection.h"
 #include "testvault/TestVaultFileStore.h"
@@ -13,16 +16,21 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr qint64 kFileBytes = qint64(1) << 30;
-constexpr int kBlock = 16384;
+// The client's blocks, and the test vault's own pieces each way.
+constexpr qint64 kBlock = 16384;
+constexpr qint64 kVaultUploadPiece = 64 * 1024;
+constexpr qint64 kVaultReplyPiece = 256 * 1024;
 
 // The file's bytes without holding them: the vault's own pattern, read in
 // whatever pieces the transfer asks for.
@@ -90,36 +98,8 @@ Fixture& fixture()
     return f;
 }
 
-void BM_DataPortUpload(benchmark::State& state)
-{
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        PatternSource source(kFileBytes);
-        int code = -1;
-        if (!f.connection.PutFile("Big.bin", &source, nullptr, code))
-            state.SkipWithError("upload failed");
-    }
-    state.SetBytesProcessed(state.iterations() * kFileBytes);
-    f.server.ClearConnections();
-}
-
-void BM_DataPortDownload(benchmark::State& state)
-{
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        CountingSink sink;
-        qint64 time1 = 0;
-        qint64 time2 = 0;
-        int code = -1;
-        if (!f.connection.GetDocumentFile("Big.bin", "A", "P", &sink, nullptr, time1, time2, code) ||
-            sink.m_written != kFileBytes)
-            state.SkipWithError("download failed");
-    }
-    state.SetBytesProcessed(state.iterations() * kFileBytes);
-    f.server.ClearConnections();
-}
-
-// A loopback listener with one peer thread per run: the baseline's other end.
+// A loopback listener: the baseline's other end, with the test vault's own
+// socket options (TCP_NODELAY, the system's buffers).
 class RawPeer
 {
 public:
@@ -137,91 +117,142 @@ public:
     }
     ~RawPeer() { ::close(m_listener); }
 
+    // The client's end as the data port opens it: 64 KiB buffers each way
+    // and TCP_NODELAY.
     int Connect() const
     {
         const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int size = 65536;
+        ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(m_port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        noDelay(s);
         return s;
     }
-    int Accept() const { return ::accept(m_listener, nullptr, nullptr); }
+    int Accept() const
+    {
+        const int s = ::accept(m_listener, nullptr, nullptr);
+        noDelay(s);
+        return s;
+    }
 
 private:
+    static void noDelay(int s)
+    {
+        int on = 1;
+        ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+
     int m_listener = -1;
     quint16 m_port = 0;
 };
 
-bool sendPattern(int s, qint64 bytes)
+// The pattern in pieces of the given size, one send call each.
+bool sendPattern(int s, qint64 bytes, qint64 piece)
 {
-    char block[kBlock];
+    std::vector<char> block(static_cast<size_t>(piece));
     for (qint64 sent = 0; sent < bytes;) {
-        const qint64 n = qMin<qint64>(kBlock, bytes - sent);
+        const qint64 n = qMin<qint64>(piece, bytes - sent);
         TestVaultFile pattern;
         pattern.Kept = false;
-        pattern.Fill(block, sent, n);
-        if (::send(s, block, size_t(n), MSG_NOSIGNAL) != n)
-            return false;
+        pattern.Fill(block.data(), sent, n);
+        for (qint64 done = 0; done < n;) {
+            const ssize_t out = ::send(s, block.data() + done, size_t(n - done), MSG_NOSIGNAL);
+            if (out <= 0)
+                return false;
+            done += out;
+        }
         sent += n;
     }
     return true;
 }
 
-qint64 receiveAll(int s)
+qint64 receiveAll(int s, qint64 piece)
 {
-    char block[kBlock];
+    std::vector<char> block(static_cast<size_t>(piece));
     qint64 received = 0;
     ssize_t n;
-    while ((n = ::recv(s, block, sizeof block, 0)) > 0)
+    while ((n = ::recv(s, block.data(), block.size(), 0)) > 0)
         received += n;
     return received;
 }
 
-void BM_RawTcpSend(benchmark::State& state)
+// Up: the client's 16 KiB sends against a peer that takes 64 KiB pieces, as
+// the test vault does.
+bool rawUpload(const RawPeer& peer)
 {
-    RawPeer peer;
-    for (auto _ : state) {
-        qint64 received = 0;
-        std::thread sink([&] {
-            const int s = peer.Accept();
-            received = receiveAll(s);
-            ::close(s);
-        });
-        const int s = peer.Connect();
-        sendPattern(s, kFileBytes);
-        ::shutdown(s, SHUT_WR);
-        sink.join();
+    qint64 received = 0;
+    std::thread sink([&] {
+        const int s = peer.Accept();
+        received = receiveAll(s, kVaultUploadPiece);
         ::close(s);
-        if (received != kFileBytes)
-            state.SkipWithError("raw copy short");
-    }
+    });
+    const int s = peer.Connect();
+    sendPattern(s, kFileBytes, kBlock);
+    ::shutdown(s, SHUT_WR);
+    sink.join();
+    ::close(s);
+    return received == kFileBytes;
+}
+
+// Down: a peer that sends 256 KiB pieces, as the test vault does, against
+// the client's 16 KiB receives.
+bool rawDownload(const RawPeer& peer)
+{
+    std::thread source([&] {
+        const int s = peer.Accept();
+        sendPattern(s, kFileBytes, kVaultReplyPiece);
+        ::close(s);
+    });
+    const int s = peer.Connect();
+    const qint64 received = receiveAll(s, kBlock);
+    source.join();
+    ::close(s);
+    return received == kFileBytes;
+}
+
+void BM_DataPortUpload(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    RawPeer peer;
+    paired::Run(
+        state,
+        [&] {
+            PatternSource source(kFileBytes);
+            int code = -1;
+            const bool ok = f.connection.PutFile("Big.bin", &source, nullptr, code);
+            f.server.ClearConnections();
+            return ok;
+        },
+        [&] { return rawUpload(peer); });
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 
-void BM_RawTcpReceive(benchmark::State& state)
+void BM_DataPortDownload(benchmark::State& state)
 {
+    Fixture& f = fixture();
     RawPeer peer;
-    for (auto _ : state) {
-        std::thread source([&] {
-            const int s = peer.Accept();
-            sendPattern(s, kFileBytes);
-            ::close(s);
-        });
-        const int s = peer.Connect();
-        const qint64 received = receiveAll(s);
-        source.join();
-        ::close(s);
-        if (received != kFileBytes)
-            state.SkipWithError("raw copy short");
-    }
+    paired::Run(
+        state,
+        [&] {
+            CountingSink sink;
+            qint64 time1 = 0;
+            qint64 time2 = 0;
+            int code = -1;
+            const bool ok = f.connection.GetDocumentFile("Big.bin", "A", "P", &sink, nullptr, time1, time2, code) &&
+                            sink.m_written == kFileBytes;
+            f.server.ClearConnections();
+            return ok;
+        },
+        [&] { return rawDownload(peer); });
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 
 } // namespace
 
-BENCHMARK(BM_DataPortUpload)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RawTcpSend)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DataPortDownload)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RawTcpReceive)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DataPortUpload)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_DataPortDownload)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();

@@ -1,8 +1,10 @@
 // Writing and reading a document answer of 1,000 revisions, each with its
 // properties and configurations that reference documents with configurations
-// of their own, beside a memcpy of the same bytes measured in the same run.
+// of their own, beside a memcpy of the same bytes and, for the read, beside a
+// loop that builds the same QStrings, measured in the same run.
 
 #include "MemcpyBaseline.h"
+#include "StringBaseline.h"
 #include "model/kestDocumentInfo2.h"
 #include "model/kestItemInfo.h"
 #include "protocol/XMLStore.h"
@@ -63,16 +65,13 @@ void BM_DocumentWrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * documentBytes().size());
 }
 
+// Beside a loop that builds the same QStrings from the same bytes.
 void BM_DocumentRead(benchmark::State& state)
 {
-    const QByteArray bytes = documentBytes();
-    for (auto _ : state) {
-        XMLStore store(XMLStore::modeRead);
-        store.AttachBytes(bytes);
+    stringbaseline::RunReader(state, documentBytes(), [](XMLStore& store) {
         kestDocumentInfo2 document;
-        benchmark::DoNotOptimize(document.Read(store));
-    }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+        return document.Read(store) != 0;
+    });
 }
 
 void BM_DocumentMemcpyBaseline(benchmark::State& state)
@@ -84,4 +83,4 @@ void BM_DocumentMemcpyBaseline(benchmark::State& state)
 
 BENCHMARK(BM_DocumentMemcpyBaseline);
 BENCHMARK(BM_DocumentWrite);
-BENCHMARK(BM_DocumentRead);
+BENCHMARK(BM_DocumentRead)->UseManualTime();

@@ -1,7 +1,8 @@
 // Loading a string table's text file of 1,000,000 rows by 8 columns and
 // packing it into a compact block, beside a plain read of the same file's
-// bytes measured in the same run.
+// bytes measured in the same iterations.
 
+#include "PairedRatio.h"
 #include "model/kestFileData.h"
 
 #include <QFile>
@@ -51,40 +52,35 @@ const QString& tableFile()
     return path;
 }
 
+// The load beside a plain read of the same file's bytes into one buffer,
+// both timed in every iteration.
 void BM_LoadTextAsBlock(benchmark::State& state)
-{
-    const QString& path = tableFile();
-    for (auto _ : state) {
-        kestFileData table;
-        if (!table.LoadText(path, false, true, true) || table.GetRowCount() != kRows) {
-            state.SkipWithError("the table did not load");
-            break;
-        }
-        benchmark::DoNotOptimize(table.GetColumnCount());
-    }
-    state.SetBytesProcessed(state.iterations() * QFile(path).size());
-}
-
-// The floor: reading the same bytes with plain reads into one buffer.
-void BM_PlainReadBaseline(benchmark::State& state)
 {
     const QString& path = tableFile();
     std::vector<char> buffer(1 << 20);
     qint64 total = 0;
-    for (auto _ : state) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-        ssize_t n;
-        total = 0;
-        while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) {
-            total += n;
-            benchmark::DoNotOptimize(buffer.data());
-        }
-        ::close(fd);
-    }
+    paired::Run(
+        state,
+        [&] {
+            kestFileData table;
+            return table.LoadText(path, false, true, true) && table.GetRowCount() == kRows;
+        },
+        [&] {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+            if (fd < 0)
+                return false;
+            ssize_t n;
+            total = 0;
+            while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) {
+                total += n;
+                benchmark::DoNotOptimize(buffer.data());
+            }
+            ::close(fd);
+            return true;
+        });
     state.SetBytesProcessed(state.iterations() * total);
 }
 
 } // namespace
 
-BENCHMARK(BM_PlainReadBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadTextAsBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTextAsBlock)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -1,164 +1,194 @@
-// The users and groups page loading a vault of 2,000 users in 200 groups
-// from the test vault, beside as many plain admin round trips as that load
-// makes; and the recomputation of a status's access marks over 200 groups
-// and 5,000 users, beside building the same rows without marks.
+// The server page's load (2,000 users, 300 groups) and the toolbox page's
+// save (200 folders), each beside a raw replay of the very same admin round
+// trips (connect, the recorded request bytes, the recorded reply, close) to
+// the same test vault in the same run.
 
-#include "PageBenchApplication.h"
 #include "app/CKestServerAdminApp.h"
 #include "app/ResourceLibrary.h"
-#include "pages/server/kestStatusAccessList.h"
-#include "pages/server/kestStatusEditRecord.h"
-#include "pages/server/kestUsersGroupsPP.h"
+#include "app/controls/kestCListCtrl.h"
+#include "pages/server/kestServerPP.h"
+#include "pages/server/kestToolboxSettingsPP.h"
 #include "platform/MessageBox.h"
+#include "protocol/HardCloseSocket.h"
 #include "testvault/TestVaultServer.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <algorithm>
 
 namespace {
 
-constexpr int kPageUsers = 2000;
-constexpr int kPageGroups = 200;
+struct Exchange
+{
+    QByteArray request;
+    int replyBytes = 0;
+};
 
-struct PageFixture
+// The widgets' application comes before anything that draws.
+struct OffscreenApplication
 {
     QTemporaryDir dir;
-    TestVaultServer server;
-    CKestServerAdminApp app;
-    std::unique_ptr<kestUsersGroupsPP> page;
-    int roundTrips = 0;
-
-    PageFixture()
+    std::unique_ptr<QApplication> qapp;
+    OffscreenApplication()
     {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("KEST_REGISTRY_USER", dir.filePath("user.json").toUtf8());
         qputenv("KEST_REGISTRY_MACHINE", dir.filePath("machine.json").toUtf8());
-        LoadMainResourceLibrary(QStringLiteral(KEST_BIN_DIR "/lang/english"));
-        SetMessageBoxHandler([](const MessageBoxRequest& request) { return DefaultMessageBoxAnswer(request.type); });
-        SetKestApp(&app);
-        server.Start();
-        TestVaultState& vault = server.State();
-        vault.AddUser("ann", "pw");
-        vault.SetAdminUsers(QString(), {"ann"});
-        for (int i = 0; i < kPageUsers; ++i)
-            vault.AddUser(QStringLiteral("user%1").arg(i, 4, 10, QLatin1Char('0')), "pw");
-        for (int g = 0; g < kPageGroups; ++g) {
-            const QString group = QStringLiteral("group%1").arg(g, 3, 10, QLatin1Char('0'));
-            vault.AddGroup(group);
-            QStringList members;
-            for (int m = 0; m < 10; ++m)
-                members.append(QStringLiteral("user%1").arg((g * 10 + m) % kPageUsers, 4, 10, QLatin1Char('0')));
-            vault.SetGroupMembers(group, members, {});
-        }
-        app.m_adminConnection.Init("127.0.0.1", server.AdminPort(), "ann", "pw", 3);
-        app.m_strAdminUser = QStringLiteral("ann");
-        page = std::make_unique<kestUsersGroupsPP>();
-        page->Create();
-        const int before = server.Accepted(TestVaultServer::Port::Admin);
-        page->OnSetActive();
-        roundTrips = server.Accepted(TestVaultServer::Port::Admin) - before;
-        server.ClearConnections();
+        static int argc = 1;
+        static char name[] = "bench_pages_server";
+        static char* argv[] = {name, nullptr};
+        qapp = std::make_unique<QApplication>(argc, argv);
     }
 };
 
-PageFixture& pageFixture()
+struct Fixture
 {
-    PageBenchApplication();
-    static PageFixture f;
+    OffscreenApplication offscreen;
+    CKestServerAdminApp app;
+    TestVaultServer server;
+    std::unique_ptr<kestServerPP> serverPage;
+    std::unique_ptr<kestToolboxSettingsPP> toolboxPage;
+
+    Fixture()
+    {
+        LoadMainResourceLibrary(QStringLiteral(KEST_BIN_DIR "/lang/english"));
+        SetMessageBoxHandler(
+            [](const MessageBoxRequest& request) { return DefaultMessageBoxAnswer(request.type); });
+        SetKestApp(&app);
+        server.Start();
+        TestVaultState& state = server.State();
+        state.AddUser("ann", "pw");
+        state.SetAdminUsers(QString(), {"ann"});
+        for (int i = 0; i < 2000; ++i)
+            state.AddUser(QStringLiteral("user%1").arg(i, 4, 10, QLatin1Char('0')));
+        for (int i = 0; i < 300; ++i)
+            state.AddGroup(QStringLiteral("group%1").arg(i, 3, 10, QLatin1Char('0')));
+        app.m_adminConnection.Init("127.0.0.1", server.AdminPort(), "ann", "pw", 3);
+        app.m_connection.Init("127.0.0.1", server.RequestPort(), server.DataPort(), "ann", "pw", 2, 0);
+        app.m_strAdminUser = QStringLiteral("ann");
+
+        serverPage = std::make_unique<kestServerPP>();
+        serverPage->Create();
+        toolboxPage = std::make_unique<kestToolboxSettingsPP>();
+        toolboxPage->Create();
+        TestVaultGlobalSettings settings = state.GlobalSettings();
+        settings.ToolboxFolders.clear();
+        settings.ToolboxProjects.clear();
+        for (int i = 1; i <= 200; ++i) {
+            settings.ToolboxFolders.append(QStringLiteral("D:\\Library\\Part family %1").arg(i));
+            settings.ToolboxProjects.append(QStringLiteral("Standard Library References-%1").arg(i));
+        }
+        state.SetGlobalSettings(settings);
+        // The first save creates the projects; the measured ones update them.
+        toolboxPage->LoadSettings();
+        toolboxPage->SaveSettings();
+        toolboxPage->LoadSettings();
+    }
+
+    // The admin exchanges of one run of work, in the order they were made.
+    std::vector<Exchange> record(const std::function<void()>& work)
+    {
+        server.ClearConnections();
+        const int before = server.Accepted(TestVaultServer::Port::Admin);
+        work();
+        const int made = server.Accepted(TestVaultServer::Port::Admin) - before;
+        server.WaitForConnections(TestVaultServer::Port::Admin, made);
+        QList<TestVaultRecord> records = server.Connections(TestVaultServer::Port::Admin);
+        std::sort(records.begin(), records.end(),
+                  [](const TestVaultRecord& a, const TestVaultRecord& b) { return a.Sequence < b.Sequence; });
+        std::vector<Exchange> exchanges;
+        for (const TestVaultRecord& r : records)
+            exchanges.push_back({r.Received, int(r.Sent.size())});
+        server.ClearConnections();
+        return exchanges;
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
     return f;
 }
 
-void BM_UsersPageLoad(benchmark::State& state)
+bool replay(quint16 port, const std::vector<Exchange>& exchanges, QByteArray& reply)
 {
-    PageFixture& f = pageFixture();
-    for (auto _ : state) {
-        f.page->OnSetActive();
-        state.PauseTiming();
-        f.server.ClearConnections();
-        state.ResumeTiming();
-    }
-    state.counters["round_trips"] = f.roundTrips;
-}
-
-// The floor: the same number of admin round trips, each as small as one can be.
-void BM_SameNumberOfAdminRoundTrips(benchmark::State& state)
-{
-    PageFixture& f = pageFixture();
-    for (auto _ : state) {
-        for (int i = 0; i < f.roundTrips; ++i) {
-            qint32 locked = 0;
-            if (f.app.m_adminConnection.IsVaultLocked(locked) != 0)
-                state.SkipWithError("request failed");
+    quint32 address = 0;
+    Socket::ResolveIPv4("127.0.0.1", &address);
+    for (const Exchange& e : exchanges) {
+        const SOCKET s = Socket::ConnectAddress(address, port, 5000);
+        if (s == INVALID_SOCKET || !Socket::SendAll(s, e.request.constData(), e.request.size()))
+            return false;
+        reply.resize(e.replyBytes);
+        int have = 0;
+        while (have < e.replyBytes) {
+            const int got = Socket::Recv(s, reply.data() + have, e.replyBytes - have);
+            if (got <= 0)
+                break;
+            have += got;
         }
-        state.PauseTiming();
-        f.server.ClearConnections();
-        state.ResumeTiming();
+        HardCloseSocket(s);
     }
-    state.counters["round_trips"] = f.roundTrips;
+    return true;
 }
 
-struct AccessRows
+void BM_ServerPageLoad(benchmark::State& state)
 {
-    QStringList groups;
-    QStringList users;
-    QList<QStringList> members;
-};
-
-const AccessRows& accessRows()
-{
-    static const AccessRows rows = [] {
-        AccessRows r;
-        for (int u = 0; u < 5000; ++u)
-            r.users.append(QStringLiteral("user%1").arg(u, 4, 10, QLatin1Char('0')));
-        for (int g = 0; g < 200; ++g) {
-            r.groups.append(QStringLiteral("group%1").arg(g, 3, 10, QLatin1Char('0')));
-            QStringList members;
-            for (int m = 0; m < 50; ++m)
-                members.append(r.users[(g * 37 + m * 101) % r.users.size()]);
-            r.members.append(members);
-        }
-        return r;
-    }();
-    return rows;
-}
-
-void BM_UpdateAccessMarks(benchmark::State& state)
-{
-    const AccessRows& rows = accessRows();
-    kestStatusAccessList list;
-    list.Fill(rows.groups, rows.users, rows.members);
-    kestStatusEditRecord record;
-    for (int g = 0; g < 200; g += 3)
-        record.readExceptions.append(rows.groups[g]);
-    for (int g = 1; g < 200; g += 5)
-        record.writeExceptions.append(rows.groups[g]);
-    for (int u = 0; u < 5000; u += 50)
-        record.readExceptions.append(rows.users[u]);
-    list.ShowRecord(&record);
+    Fixture& f = fixture();
     for (auto _ : state) {
-        list.UpdateAccessMarks(&record);
-        benchmark::DoNotOptimize(record.readExceptions.size());
+        f.serverPage->LoadSettings();
+        benchmark::DoNotOptimize(f.serverPage->AdminList()->GetItemCount());
     }
-    state.SetItemsProcessed(state.iterations() * (rows.groups.size() + rows.users.size()));
+    state.SetItemsProcessed(state.iterations() * 2300);
+    f.server.ClearConnections();
 }
 
-// The floor: building the same rows, with their group texts, and no marks.
-void BM_FillAccessRowsWithoutMarks(benchmark::State& state)
+void BM_ServerPageLoadRawRoundTrips(benchmark::State& state)
 {
-    const AccessRows& rows = accessRows();
+    Fixture& f = fixture();
+    const std::vector<Exchange> exchanges = f.record([&] { f.serverPage->LoadSettings(); });
+    QByteArray reply;
     for (auto _ : state) {
-        kestStatusAccessList list;
-        list.Fill(rows.groups, rows.users, rows.members);
-        benchmark::DoNotOptimize(list.RowCount());
+        if (!replay(f.server.AdminPort(), exchanges, reply))
+            state.SkipWithError("raw exchange failed");
+        benchmark::DoNotOptimize(reply);
     }
-    state.SetItemsProcessed(state.iterations() * (rows.groups.size() + rows.users.size()));
+    state.SetItemsProcessed(state.iterations() * 2300);
+    state.counters["round_trips"] = double(exchanges.size());
+    f.server.ClearConnections();
+}
+
+void BM_ToolboxSave(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        if (!f.toolboxPage->SaveSettings())
+            state.SkipWithError("save failed");
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+    f.server.ClearConnections();
+}
+
+void BM_ToolboxSaveRawRoundTrips(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const std::vector<Exchange> exchanges = f.record([&] { f.toolboxPage->SaveSettings(); });
+    QByteArray reply;
+    for (auto _ : state) {
+        if (!replay(f.server.AdminPort(), exchanges, reply))
+            state.SkipWithError("raw exchange failed");
+        benchmark::DoNotOptimize(reply);
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+    state.counters["round_trips"] = double(exchanges.size());
+    f.server.ClearConnections();
 }
 
 } // namespace
 
-BENCHMARK(BM_UsersPageLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SameNumberOfAdminRoundTrips)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_UpdateAccessMarks)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FillAccessRowsWithoutMarks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServerPageLoadRawRoundTrips)->UseRealTime();
+BENCHMARK(BM_ServerPageLoad)->UseRealTime();
+BENCHMARK(BM_ToolboxSaveRawRoundTrips)->UseRealTime();
+BENCHMARK(BM_ToolboxSave)->UseRealTime();

@@ -1,19 +1,25 @@
 // Reading and writing a vault tree of a million nodes, beside a memcpy of the
 // same bytes measured in the same run. The read reports the heap its tree
-// holds (glibc's in-use count, strings included) and the process's peak
-// resident size.
+// holds (glibc's in-use count, strings included), the process's peak
+// resident size, and the read's own peak measured in a fresh process
+// beside the size of the image it reads.
 
 #include "model/kestTreeItem.h"
 #include "platform/CArchive.h"
 #include "platform/CMemFile.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -96,6 +102,66 @@ const QByteArray& treeBytes()
     return bytes;
 }
 
+// The read's own peak, measured in a process that does nothing else: this
+// program started again with the image's path in its environment reads the
+// tree once, prints how far its peak resident size rose during the read,
+// and ends before the benchmarks would start.
+constexpr const char* kChildVariable = "KEST_BENCH_TREE_IMAGE";
+
+qint64 residentPeakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+const bool g_childRead = [] {
+    const char* path = std::getenv(kChildVariable);
+    if (!path)
+        return false;
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        std::_Exit(2);
+    QByteArray bytes = file.readAll();
+    const qint64 before = residentPeakKiB();
+    {
+        CMemFile image(reinterpret_cast<quint8*>(bytes.data()), size_t(bytes.size()));
+        CArchive ar(&image, CArchive::load);
+        kestTreeItem root;
+        root.SerializeTree(ar);
+        const qint64 after = residentPeakKiB();
+        std::printf("%lld\n", static_cast<long long>(after - before));
+        std::fflush(stdout);
+        kestTreeItem::DeleteTree(&root, false);
+    }
+    std::_Exit(0);
+}();
+
+// Runs the read in a fresh process; the rise of its peak in KiB, or -1.
+qint64 childReadPeakKiB(const QByteArray& bytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tree.bin"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return -1;
+    file.close();
+    const QByteArray command = "env " + QByteArray(kChildVariable) + "='" + QFile::encodeName(path) +
+                               "' /proc/" + QByteArray::number(qint64(getpid())) + "/exe";
+    FILE* child = ::popen(command.constData(), "r");
+    if (!child)
+        return -1;
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, child) != nullptr;
+    const int status = ::pclose(child);
+    return read && status == 0 ? std::atoll(line) : -1;
+}
+
 double heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
@@ -129,6 +195,10 @@ void BM_TreeRead(benchmark::State& state)
     state.counters["tree_heap_MiB"] = held / (1024.0 * 1024.0);
     state.counters["bytes_per_node"] = held / kNodes;
     state.counters["peak_rss_MiB"] = peakResidentMiB();
+    const qint64 ownPeakKiB = childReadPeakKiB(bytes);
+    state.counters["read_peak_MiB"] = double(ownPeakKiB) / 1024.0;
+    state.counters["image_MiB"] = double(bytes.size()) / (1024.0 * 1024.0);
+    state.counters["peak_per_image"] = double(ownPeakKiB) * 1024.0 / double(bytes.size());
 }
 
 void BM_TreeWrite(benchmark::State& state)

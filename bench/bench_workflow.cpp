@@ -1,6 +1,8 @@
 // Writing and reading a workflow of many statuses, each with one rule of
-// every kind, beside a memcpy of the same bytes measured in the same run.
+// every kind, beside a memcpy of the same bytes and, for the read, beside a
+// loop that builds the same QStrings, measured in the same run.
 
+#include "StringBaseline.h"
 #include "model/kestStatusInfo.h"
 #include "protocol/XMLStore.h"
 
@@ -51,17 +53,15 @@ void BM_WorkflowWrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// Beside a loop that builds the same QStrings from the same bytes.
 void BM_WorkflowRead(benchmark::State& state)
 {
-    const QByteArray bytes = bytesOf(int(state.range(0)));
-    for (auto _ : state) {
-        XMLStore store(XMLStore::modeRead);
-        store.AttachBytes(bytes);
+    const int statuses = int(state.range(0));
+    stringbaseline::RunReader(state, bytesOf(statuses), [statuses](XMLStore& store) {
         kestStatusInfo info;
         info.Read(store);
-        benchmark::DoNotOptimize(info.GetItemCount());
-    }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+        return info.GetItemCount() == statuses;
+    });
 }
 
 // The floor: copying the same bytes once.
@@ -80,4 +80,4 @@ void BM_MemcpyBaseline(benchmark::State& state)
 
 BENCHMARK(BM_MemcpyBaseline)->Arg(10)->Arg(1000);
 BENCHMARK(BM_WorkflowWrite)->Arg(10)->Arg(1000);
-BENCHMARK(BM_WorkflowRead)->Arg(10)->Arg(1000);
+BENCHMARK(BM_WorkflowRead)->Arg(10)->Arg(1000)->UseManualTime();

@@ -2,6 +2,7 @@
 // and byte blocks, beside a memcpy of the same bytes measured in the same run.
 
 #include "MemcpyBaseline.h"
+#include "StringBaseline.h"
 #include "protocol/XMLStore.h"
 
 #include <benchmark/benchmark.h>
@@ -38,12 +39,6 @@ void readInts(XMLStore& store)
         benchmark::DoNotOptimize(store.ReadInt("I"));
 }
 
-void readStrings(XMLStore& store)
-{
-    for (int i = 0; i < kValues; ++i)
-        benchmark::DoNotOptimize(store.ReadString("S"));
-}
-
 void readBlocks(XMLStore& store)
 {
     QByteArray block;
@@ -71,12 +66,26 @@ void BM_Write(benchmark::State& state, Step write)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// Beside a loop that builds the same QStrings from the same bytes.
+void BM_ReadStrings(benchmark::State& state)
+{
+    stringbaseline::RunReader(state, bytesOf(writeStrings), [](XMLStore& store) {
+        // Kept and freed within the step, as the baseline's are.
+        std::vector<QString> read;
+        read.reserve(kValues);
+        for (int i = 0; i < kValues; ++i)
+            read.push_back(store.ReadString("S"));
+        return true;
+    });
+}
+
 void BM_Read(benchmark::State& state, Step write, Step read)
 {
     const QByteArray bytes = bytesOf(write);
+    XMLStore store(XMLStore::modeRead);
+    store.AttachBytes(bytes);
     for (auto _ : state) {
-        XMLStore store(XMLStore::modeRead);
-        store.AttachBytes(bytes);
+        stringbaseline::Rewind(store);
         read(store);
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
@@ -95,7 +104,7 @@ BENCHMARK_CAPTURE(BM_Write, ints, writeInts);
 BENCHMARK_CAPTURE(BM_Read, ints, writeInts, readInts);
 BENCHMARK_CAPTURE(BM_MemcpyBaseline, strings, writeStrings);
 BENCHMARK_CAPTURE(BM_Write, strings, writeStrings);
-BENCHMARK_CAPTURE(BM_Read, strings, writeStrings, readStrings);
+BENCHMARK(BM_ReadStrings)->UseManualTime();
 BENCHMARK_CAPTURE(BM_MemcpyBaseline, blocks, writeBlocks);
 BENCHMARK_CAPTURE(BM_Write, blocks, writeBlocks);
 BENCHMARK_CAPTURE(BM_Read, blocks, writeBlocks, readBlocks);

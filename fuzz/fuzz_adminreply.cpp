@@ -9,6 +9,7 @@
 #include "model/kestDeleteRevInfo.h"
 #include "model/kestFileData.h"
 #include "model/kestGlobalSettings.h"
+#include "model/kestNotificationInfo.h"
 #include "model/kestProjectInfo.h"
 #include "model/kestProjects.h"
 #include "model/kestRevisionInfo.h"
@@ -134,6 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     connection.GetAdminUsers(QString(), first);
     qint32 flag = 0;
     connection.IsVaultLocked(flag);
+    connection.IsSingleUserMode(flag);
+    connection.IsServerOptionOn(flag);
     kestGlobalSettings settings;
     connection.GetGlobalSettings(settings);
 
@@ -168,6 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     connection.GetCustPropInfo(defs);
     kestStatusInfo workflow;
     connection.GetStatusInfo(workflow);
+    kestNotificationInfo notifications;
+    connection.GetNotificationInfo(notifications);
+    connection.TestMSMQConnection();
     kestUnusedNonRevManagedDocsInfo unused;
     connection.GetUnusedNonRevManagedDocsInfo(unused);
     kestDeleteRevInfo revisions;

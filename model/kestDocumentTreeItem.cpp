@@ -17,11 +17,11 @@ constexpr int kStateBits = 4;
 constexpr int kKindShift = 24;
 constexpr quint32 kKindNegative = 0x80000000u;
 
-// The strings in the order of their bits in the flag word.
-constexpr QString kestDocumentTreeItem::*kStrings[] = {
-    &kestDocumentTreeItem::m_Name,  &kestDocumentTreeItem::m_TextC, &kestDocumentTreeItem::m_TextA,
-    &kestDocumentTreeItem::m_TextB, &kestDocumentTreeItem::m_TextD, &kestDocumentTreeItem::m_TextE,
-    &kestDocumentTreeItem::m_Owner};
+// The texts after the name, in the order of their bits in the flag word;
+// the name has bit 0.
+constexpr kestTreeText kestDocumentTreeItem::*kTexts[] = {
+    &kestDocumentTreeItem::m_TextC, &kestDocumentTreeItem::m_TextA, &kestDocumentTreeItem::m_TextB,
+    &kestDocumentTreeItem::m_TextD, &kestDocumentTreeItem::m_TextE, &kestDocumentTreeItem::m_Owner};
 
 // 1 to width sets that bit of the group (counting from 1); anything else none.
 quint32 oneHot(qint32 value, int shift, int width)
@@ -65,10 +65,10 @@ void kestDocumentTreeItem::CopyTo(kestTreeItem& node) const
 
 quint32 kestDocumentTreeItem::FlagWord() const
 {
-    quint32 flags = 0;
-    for (size_t bit = 0; bit < std::size(kStrings); ++bit) {
-        if (!(this->*kStrings[bit]).isEmpty())
-            flags |= quint32(1) << bit;
+    quint32 flags = m_Name.isEmpty() ? 0 : kHasName;
+    for (size_t i = 0; i < std::size(kTexts); ++i) {
+        if (!(this->*kTexts[i]).isEmpty())
+            flags |= quint32(1) << (i + 1);
     }
     flags |= oneHot(m_Mark, kMarkShift, kMarkBits);
     flags |= oneHot(m_State1, kState1Shift, kStateBits);
@@ -94,19 +94,25 @@ void kestDocumentTreeItem::Serialize(CArchive& ar)
     if (ar.IsStoring()) {
         const quint32 flags = FlagWord();
         ar << flags;
-        for (size_t bit = 0; bit < std::size(kStrings); ++bit) {
-            if (flags & (quint32(1) << bit))
-                ar << this->*kStrings[bit];
+        if (flags & kHasName)
+            ar << m_Name;
+        for (size_t i = 0; i < std::size(kTexts); ++i) {
+            if (flags & (quint32(1) << (i + 1)))
+                ar << (this->*kTexts[i]).toString();
         }
         return;
     }
     quint32 flags = 0;
     ar >> flags;
     SetFromFlagWord(flags);
-    for (size_t bit = 0; bit < std::size(kStrings); ++bit) {
-        if (flags & (quint32(1) << bit))
-            ar >> this->*kStrings[bit];
+    if (flags & kHasName)
+        ar >> m_Name;
+    else
+        m_Name.clear();
+    for (size_t i = 0; i < std::size(kTexts); ++i) {
+        if (flags & (quint32(1) << (i + 1)))
+            this->*kTexts[i] = ar.ReadString();
         else
-            (this->*kStrings[bit]).clear();
+            (this->*kTexts[i]).clear();
     }
 }

@@ -3,6 +3,7 @@
 // that nodes of equal name share, packed behind one flag word. It lives only
 // while a tree is read or written.
 
+#include "model/kestTreeText.h"
 #include "platform/CObject.h"
 
 #include <QString>
@@ -47,14 +48,15 @@ public:
     void SetFromFlagWord(quint32 flags);
 
     QString m_Name;
-    QString m_TextA;
+    // Held as the nodes hold them, so every node of the document shares them.
+    kestTreeText m_TextA;
     qint32 m_State1 = 0;
     qint32 m_State2 = 0;
-    QString m_TextB;
-    QString m_TextC;
-    QString m_Owner;
-    QString m_TextD;
-    QString m_TextE;
+    kestTreeText m_TextB;
+    kestTreeText m_TextC;
+    kestTreeText m_Owner;
+    kestTreeText m_TextD;
+    kestTreeText m_TextE;
     qint32 m_Kind = 0;
     qint32 m_Mark = 0;
 };

@@ -5,6 +5,7 @@
 #include "model/kestFileDataArchiveReader.h"
 #include "model/kestStdioFile.h"
 #include "platform/DebugOutput.h"
+#include "platform/LargeBlock.h"
 #include "protocol/kestStringUtils.h"
 
 #include <QtEndian>
@@ -72,6 +73,7 @@ bool kestFileDataArchiveCreator::Reserve(qint64 bytes)
     } catch (const std::bad_alloc&) {
         return false;
     }
+    LargeBlock::AdviseSequentialFill(m_buffer.data(), size_t(m_buffer.capacity()));
     return true;
 }
 
@@ -88,7 +90,9 @@ bool kestFileDataArchiveCreator::ensure(qint64 size)
         // block copies it only a few times.
         if (grown > m_buffer.capacity())
             m_buffer.reserve(qsizetype(qMax(grown, m_buffer.capacity() + m_buffer.capacity() / 2)));
-        m_buffer.append(qsizetype(grown - have), '\0');
+        // Uninitialised: every index entry and pool byte is written before
+        // the block is handed out, so zero-filling would only cost time.
+        m_buffer.resize(qsizetype(grown));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -132,6 +136,11 @@ QByteArray kestFileDataArchiveCreator::Finish(bool keep)
 {
     if (!IsStarted())
         return QByteArray();
+    // Index entries of cells never added read as they did when the block
+    // was zero-filled.
+    const qint64 indexEnd = m_nPoolStart;
+    if (m_nIndexPos < indexEnd)
+        std::memset(m_buffer.data() + m_nIndexPos, 0, size_t(indexEnd - m_nIndexPos));
     qToLittleEndian(quint32(m_nPoolPos), m_buffer.data() + 1);
     if (!keep)
         return QByteArray(m_buffer.constData(), qsizetype(m_nPoolPos));

@@ -69,12 +69,18 @@ int kestFileDataArchiveReader::OnCell(const char16_t* text, qsizetype length)
         begin();
     if (m_nCellInRow++ >= m_nColumns)
         return 1;
+    addCell(text, length, true);
+    return 1;
+}
+
+void kestFileDataArchiveReader::addCell(const char16_t* text, qsizetype length, bool bracket)
+{
+    // An escape is four units from its '['.
     const QStringView cell(text, length);
-    if (length > 3 && cell.first(length - 3).contains(u'['))
+    if (bracket && length > 3 && cell.first(length - 3).contains(u'['))
         m_pCreator->AddCell(kestFileData::Unescape(cell));
     else
         m_pCreator->AddCell(text, length);
-    return 1;
 }
 
 int kestFileDataArchiveReader::OnEndOfRow()

@@ -7,7 +7,7 @@
 
 class kestFileDataArchiveCreator;
 
-class kestFileDataArchiveReader : public kestTokenHandlerInterface
+class kestFileDataArchiveReader final : public kestTokenHandlerInterface
 {
 public:
     explicit kestFileDataArchiveReader(kestFileDataArchiveCreator* creator) : m_pCreator(creator) {}
@@ -21,6 +21,17 @@ public:
     int OnSizes(int rows, int columns) override;
     int OnFileTime(qint64 lastWriteTime) override;
 
+    // OnCell for a tokenizer that already knows whether the cell holds a
+    // '[' at all; only then is it searched for escapes.
+    void AddScannedCell(const char16_t* text, qsizetype length, bool bracket)
+    {
+        if (m_bFirstCell)
+            begin();
+        if (m_nCellInRow++ >= m_nColumns)
+            return;
+        addCell(text, length, bracket);
+    }
+
     // The kind of block for a file of that many bytes and that shape.
     static int ChooseKind(qint64 fileSizeBytes, qint64 rows, qint64 columns);
 
@@ -30,6 +41,7 @@ public:
 
 private:
     void begin();
+    void addCell(const char16_t* text, qsizetype length, bool bracket);
 
     int m_nHeaderNumber = -1;
     int m_nRows = 0;

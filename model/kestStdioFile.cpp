@@ -1,13 +1,20 @@
 #include "model/kestStdioFile.h"
 
+#include "model/kestFileDataArchiveReader.h"
 #include "model/kestTokenHandlerInterface.h"
 #include "platform/CodePage.h"
+#include "platform/LargeBlock.h"
 #include "protocol/kestFileStatus.h"
 
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <type_traits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -26,6 +33,116 @@ int osError(int fallback)
 const char16_t* withoutCr(const char16_t* from, const char16_t* lineFeed)
 {
     return lineFeed > from && lineFeed[-1] == kCr ? lineFeed - 1 : lineFeed;
+}
+
+// The first TAB or LF from p on, or end. bracket is set when a '[' lies
+// before it, so only such cells are searched for escapes. Eight units are
+// compared at a time where the processor allows.
+const char16_t* cellEnd(const char16_t* p, const char16_t* end, bool& bracket)
+{
+#ifdef __SSE2__
+    const __m128i tab = _mm_set1_epi16(short(kTab));
+    const __m128i lineFeed = _mm_set1_epi16(short(kLf));
+    const __m128i open = _mm_set1_epi16(short(u'['));
+    while (end - p >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int stops = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi16(units, tab), _mm_cmpeq_epi16(units, lineFeed)));
+        const int brackets = _mm_movemask_epi8(_mm_cmpeq_epi16(units, open));
+        if (stops != 0) {
+            const int at = __builtin_ctz(unsigned(stops)); // a byte index, even
+            if ((brackets & ((1 << at) - 1)) != 0)
+                bracket = true;
+            return p + at / 2;
+        }
+        if (brackets != 0)
+            bracket = true;
+        p += 8;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == kTab || *p == kLf)
+            return p;
+        if (*p == u'[')
+            bracket = true;
+    }
+    return end;
+}
+
+// The rows and columns of a table whose first row starts at at: the columns
+// of that row, and every later line with at least one character that is not
+// a header line.
+void measureTable(const char16_t* at, const char16_t* end, int& rows, int& columns)
+{
+    const char16_t* lineFeed = std::find(at, end, kLf);
+    columns = int(std::count(at, lineFeed, kTab)) + 1;
+    rows = 1;
+    for (const char16_t* p = lineFeed; p < end;) {
+        const char16_t* start = p + 1;
+        if (start >= end)
+            break;
+        p = std::find(start, end, kLf);
+        if (p > start && *start != u'#')
+            ++rows;
+    }
+}
+
+// Hands a cell to the listener; the block reader also learns whether the
+// cell may hold an escape.
+template <typename Handler> void giveCell(Handler& handler, const char16_t* text, qsizetype length, bool bracket)
+{
+    if constexpr (std::is_same_v<Handler, kestFileDataArchiveReader>)
+        handler.AddScannedCell(text, length, bracket);
+    else
+        handler.OnCell(text, length);
+}
+
+template <typename Handler>
+kestError tokenizeText(Handler& handler, const char16_t* text, const char16_t* end, qint64 fileSize)
+{
+    kestError result;
+    try {
+        handler.OnBegin(fileSize);
+        const char16_t* p = text;
+        bool atLineStart = true;
+        while (p < end) {
+            if (*p == u'#') {
+                const char16_t* lineFeed = std::find(p + 1, end, kLf);
+                const char16_t* lineEnd = lineFeed < end ? withoutCr(p + 1, lineFeed) : lineFeed;
+                handler.OnHeaderLine(p + 1, lineEnd - (p + 1));
+                p = lineFeed < end ? lineFeed + 1 : end;
+                atLineStart = true;
+                continue;
+            }
+            // A line without a single character holds no row.
+            if (atLineStart && *p == kLf) {
+                ++p;
+                continue;
+            }
+            if (handler.NeedsSizes()) {
+                int rows;
+                int columns;
+                measureTable(p, end, rows, columns);
+                handler.OnSizes(rows, columns);
+                result = kestError(725);
+            }
+            bool bracket = false;
+            const char16_t* stop = cellEnd(p, end, bracket);
+            if (stop < end && *stop == kLf) {
+                giveCell(handler, p, withoutCr(p, stop) - p, bracket);
+                handler.OnEndOfRow();
+                atLineStart = true;
+            } else {
+                giveCell(handler, p, stop - p, bracket);
+                atLineStart = false;
+            }
+            p = stop < end ? stop + 1 : end;
+        }
+        handler.OnEnd();
+    } catch (const kestError& error) {
+        return error;
+    }
+    return result;
 }
 
 } // namespace
@@ -69,6 +186,7 @@ int kestStdioFile::open(const QString& path, bool mayConvert)
         Close();
         return error;
     }
+    LargeBlock::AdviseSequentialRead(m_pView, size_t(m_nFileSize));
     if (m_nFileSize >= 2 && m_pView[0] == 0xFF && m_pView[1] == 0xFE) {
         // The view is page-aligned, so the text after the mark is aligned too.
         m_pText = reinterpret_cast<const char16_t*>(m_pView + 2);
@@ -141,70 +259,15 @@ bool kestStdioFile::SetTokenHandler(kestTokenHandlerInterface* handler)
     return true;
 }
 
-void kestStdioFile::measureSizes(const char16_t* at, int& rows, int& columns) const
-{
-    const char16_t* lineFeed = std::find(at, m_pEnd, kLf);
-    columns = int(std::count(at, lineFeed, kTab)) + 1;
-    rows = 1;
-    // Every later line with at least one character is a row, header lines apart.
-    for (const char16_t* p = lineFeed; p < m_pEnd;) {
-        const char16_t* start = p + 1;
-        if (start >= m_pEnd)
-            break;
-        p = std::find(start, m_pEnd, kLf);
-        if (p > start && *start != u'#')
-            ++rows;
-    }
-}
-
 kestError kestStdioFile::Tokenize()
 {
     if (!m_pHandler)
         return kestError(1);
     if (!m_bOpen || !m_pText)
         return kestError(1);
-    kestError result;
-    try {
-        m_pHandler->OnBegin(m_nFileSize);
-        const char16_t* p = m_pText;
-        bool atLineStart = true;
-        while (p < m_pEnd) {
-            if (*p == u'#') {
-                const char16_t* lineFeed = std::find(p + 1, m_pEnd, kLf);
-                const char16_t* end = lineFeed < m_pEnd ? withoutCr(p + 1, lineFeed) : lineFeed;
-                m_pHandler->OnHeaderLine(p + 1, end - (p + 1));
-                p = lineFeed < m_pEnd ? lineFeed + 1 : m_pEnd;
-                atLineStart = true;
-                continue;
-            }
-            // A line without a single character holds no row.
-            if (atLineStart && *p == kLf) {
-                ++p;
-                continue;
-            }
-            if (m_pHandler->NeedsSizes()) {
-                int rows;
-                int columns;
-                measureSizes(p, rows, columns);
-                m_pHandler->OnSizes(rows, columns);
-                result = kestError(725);
-            }
-            const char16_t* stop = p;
-            while (stop < m_pEnd && *stop != kTab && *stop != kLf)
-                ++stop;
-            if (stop < m_pEnd && *stop == kLf) {
-                m_pHandler->OnCell(p, withoutCr(p, stop) - p);
-                m_pHandler->OnEndOfRow();
-                atLineStart = true;
-            } else {
-                m_pHandler->OnCell(p, stop - p);
-                atLineStart = false;
-            }
-            p = stop < m_pEnd ? stop + 1 : m_pEnd;
-        }
-        m_pHandler->OnEnd();
-    } catch (const kestError& error) {
-        return error;
-    }
-    return result;
+    // The block reader is called directly, so each cell costs no call
+    // through the interface; any other listener goes through it.
+    if (auto* reader = dynamic_cast<kestFileDataArchiveReader*>(m_pHandler))
+        return tokenizeText(*reader, m_pText, m_pEnd, m_nFileSize);
+    return tokenizeText(*m_pHandler, m_pText, m_pEnd, m_nFileSize);
 }

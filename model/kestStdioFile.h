@@ -45,7 +45,6 @@ public:
 private:
     int open(const QString& path, bool mayConvert);
     int convertToUnicode(const QString& path, const uchar* bytes, qint64 size);
-    void measureSizes(const char16_t* at, int& rows, int& columns) const;
 
     bool m_bOpen = false;
     QFile m_file;

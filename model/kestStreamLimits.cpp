@@ -20,20 +20,21 @@ void RequireItems(const XMLStore& store, qint64 count, qint64 minBytes)
         throw new XMLStoreException(QStringLiteral("ReadInt() : CFileException on read."));
 }
 
-void RequireItems(CArchive& archive, qint64 count, qint64 minBytes)
+bool RequireItems(CArchive& archive, qint64 count, qint64 minBytes)
 {
-    if (count < 1 || !archive.GetFile())
-        return;
+    if (!archive.GetFile())
+        return false;
     qint64 left = 0;
     try {
         left = archive.GetFile()->GetLength() - archive.GetFile()->GetPosition();
     } catch (CFileException* e) {
         // A stream without a length (a socket): nothing to compare against.
         e->Delete();
-        return;
+        return false;
     }
-    if (count > left / std::max<qint64>(minBytes, 1))
+    if (count > 0 && count > left / std::max<qint64>(minBytes, 1))
         AfxThrowArchiveException(CArchiveException::endOfFile);
+    return true;
 }
 
 } // namespace kestStreamLimits

@@ -25,7 +25,8 @@ void RequireItems(const XMLStore& store, qint64 count, qint64 minBytes);
 
 // The same for an archive whose file knows its length; over a socket the
 // length is unknown, and the caller must then grow item by item as they arrive.
-// Raises the archive's end-of-file error.
-void RequireItems(CArchive& archive, qint64 count, qint64 minBytes);
+// Raises the archive's end-of-file error. True when the count was checked
+// against a known length, so it may size a store at once.
+bool RequireItems(CArchive& archive, qint64 count, qint64 minBytes);
 
 } // namespace kestStreamLimits

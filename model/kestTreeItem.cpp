@@ -59,6 +59,12 @@ qint32 wholeNumber(const QString& text)
 
 } // namespace
 
+kestTreeText kestTreeItem::DefaultLocalText()
+{
+    static const kestTreeText zero(QStringLiteral("0"));
+    return zero;
+}
+
 void kestTreeItem::SerializeTree(CArchive& ar)
 {
     if (ar.IsStoring())
@@ -71,25 +77,47 @@ void kestTreeItem::readTree(CArchive& ar)
 {
     qint32 docCount = 0;
     ar >> docCount;
-    kestStreamLimits::RequireItems(ar, docCount, kMinDocumentBytes);
-    // Grown record by record, so a count over a socket sizes nothing ahead of
-    // the bytes that really arrive.
+    // Sized once when the stream's length vouches for the count; over a
+    // stream without a length it grows record by record, so a forged count
+    // sizes nothing ahead of the bytes that really arrive.
     std::vector<kestDocumentTreeItem> documents;
+    if (kestStreamLimits::RequireItems(ar, docCount, kMinDocumentBytes) && docCount > 0)
+        documents.reserve(size_t(docCount));
+    // Texts that many documents repeat (owners, dates, states) are kept once
+    // and shared by every node that shows them.
+    QHash<QString, kestTreeText> shared;
+    auto share = [&shared](kestTreeText& text) {
+        if (text.isEmpty())
+            return;
+        const QString value = text;
+        const auto found = shared.constFind(value);
+        if (found != shared.cend())
+            text = found.value();
+        else
+            shared.insert(value, text);
+    };
     for (qint32 i = 0; i < docCount; ++i) {
-        documents.emplace_back();
-        documents.back().Serialize(ar);
+        kestDocumentTreeItem& document = documents.emplace_back();
+        document.Serialize(ar);
+        for (kestTreeText* text : {&document.m_TextA, &document.m_TextB, &document.m_TextC, &document.m_TextD,
+                              &document.m_TextE, &document.m_Owner})
+            share(*text);
     }
 
     qint32 nodeCount = 0;
     ar >> nodeCount;
     if (nodeCount <= 0)
         return;
-    kestStreamLimits::RequireItems(ar, nodeCount, kestLinkTreeItem::kMinBytes);
+    const bool vouched = kestStreamLimits::RequireItems(ar, nodeCount, kestLinkTreeItem::kMinBytes);
 
     // Node 1 is built apart and copied into this node only once the whole
     // tree has been read and checked, so a failed read leaves it untouched.
     std::vector<std::unique_ptr<kestTreeItem>> nodes;
     std::vector<NodeNumbers> numbers;
+    if (vouched) {
+        nodes.reserve(size_t(nodeCount));
+        numbers.reserve(size_t(nodeCount));
+    }
     kestLinkTreeItem link;
     for (qint32 i = 1; i <= nodeCount; ++i) {
         link.Serialize(ar);
@@ -304,7 +332,7 @@ void kestTreeItem::SplitName()
         return;
     if (!part3.isEmpty())
         m_SplitPart3 = part3;
-    m_Name = m_SplitPart2 + QStringLiteral(" .. ") + m_SplitPart3;
+    m_Name = m_SplitPart2.toString() + QStringLiteral(" .. ") + m_SplitPart3.toString();
 
     qsizetype at4 = 0;
     const QString number1 = partAfter(at3, at4);

@@ -9,6 +9,7 @@
 // means no reader or writer here ever recurses, however deep the tree.
 
 #include "platform/CException.h"
+#include "model/kestTreeText.h"
 #include "platform/CObject.h"
 
 #include <QString>
@@ -60,21 +61,22 @@ public:
     void SplitName();
 
     QString m_Name;
-    QString m_TextA;
+    // The texts below are mostly empty or repeated, so each is one shared pointer.
+    kestTreeText m_TextA;
     // For project nodes the project's kind.
     qint32 m_State1 = 0;
     qint32 m_State2 = 0;
-    QString m_LocalText = QStringLiteral("0");
-    QString m_TextB;
-    QString m_TextC;
-    QString m_Owner;
-    QString m_TextD;
+    kestTreeText m_LocalText = DefaultLocalText();
+    kestTreeText m_TextB;
+    kestTreeText m_TextC;
+    kestTreeText m_Owner;
+    kestTreeText m_TextD;
     qint32 m_Kind = 0;
     qint32 m_LinkFlag1 = 0;
     qint32 m_LinkValue = 0;
     qint32 m_LocalValue1 = 0;
     qint32 m_LocalValue2 = 0;
-    QString m_TextE;
+    kestTreeText m_TextE;
     kestTreeItem* m_Child = nullptr;
     kestTreeItem* m_Sibling = nullptr;
     kestTreeItem* m_Parent = nullptr;
@@ -82,14 +84,16 @@ public:
     qint32 m_LinkFlag2 = 0;
     qint32 m_Mark = 0;
     qint32 m_Visited = 0;
-    QString m_UnsplitName;
-    QString m_SplitPart1;
-    QString m_SplitPart2;
-    QString m_SplitPart3;
+    kestTreeText m_UnsplitName;
+    kestTreeText m_SplitPart1;
+    kestTreeText m_SplitPart2;
+    kestTreeText m_SplitPart3;
     qint32 m_SplitNumber1 = -1;
     qint32 m_SplitNumber2 = -1;
 
 private:
+    // "0", shared by every node that keeps it.
+    static kestTreeText DefaultLocalText();
     void readTree(CArchive& ar);
     void writeTree(CArchive& ar) const;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/CException.h"
 #include "platform/CFile.h"
+#include "platform/CMemFile.h"
 #include "platform/CObject.h"
 #include "platform/CodePage.h"
 
@@ -24,6 +25,8 @@ constexpr quint32 kReadPiece = 65536;
 
 CArchive::CArchive(CFile* file, Mode mode) : m_pFile(file), m_mode(mode)
 {
+    if (mode == load)
+        m_pMemFile = dynamic_cast<CMemFile*>(file);
     m_loadMap.append(LoadEntry{}); // index 0 stands for null
 }
 
@@ -66,6 +69,12 @@ quint32 CArchive::Read(void* buffer, quint32 count)
 
 void CArchive::readExactly(void* buffer, quint32 count)
 {
+    if (m_pMemFile && m_mode == load) {
+        if (const quint8* bytes = m_pMemFile->TakeBytes(count)) {
+            std::memcpy(buffer, bytes, count);
+            return;
+        }
+    }
     if (Read(buffer, count) != count)
         AfxThrowArchiveException(CArchiveException::endOfFile);
 }
@@ -271,20 +280,36 @@ QString CArchive::ReadString()
     bool wide = false;
     const quint64 length = readStringLength(*this, wide);
     const quint64 byteCount = wide ? length * 2 : length;
-    QByteArray bytes;
+    if (!wide) {
+        QByteArray bytes;
+        quint64 have = 0;
+        while (have < byteCount) {
+            quint32 piece = quint32(std::min<quint64>(kReadPiece, byteCount - have));
+            bytes.resize(qsizetype(have + piece));
+            readExactly(bytes.data() + have, piece);
+            have += piece;
+        }
+        return AnsiCodePage::toUnicode(bytes);
+    }
+    // Wide units go straight into the text. A short text is sized at once;
+    // a long one grows piece by piece, so a forged length allocates only
+    // what really arrives.
+    QString text;
+    if (byteCount <= kReadPiece)
+        text = QString(qsizetype(length), Qt::Uninitialized);
     quint64 have = 0;
     while (have < byteCount) {
-        quint32 piece = quint32(std::min<quint64>(kReadPiece, byteCount - have));
-        bytes.resize(qsizetype(have + piece));
-        readExactly(bytes.data() + have, piece);
+        const quint32 piece = quint32(std::min<quint64>(kReadPiece, byteCount - have));
+        if (quint64(text.size()) * 2 < have + piece)
+            text.resize(qsizetype((have + piece) / 2));
+        readExactly(reinterpret_cast<char*>(text.data()) + have, piece);
         have += piece;
     }
-    if (!wide)
-        return AnsiCodePage::toUnicode(bytes);
-    QString text(qsizetype(length), Qt::Uninitialized);
-    char16_t* units = reinterpret_cast<char16_t*>(text.data());
-    for (quint64 i = 0; i < length; ++i)
-        units[i] = qFromLittleEndian<quint16>(bytes.constData() + 2 * i);
+    if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
+        char16_t* units = reinterpret_cast<char16_t*>(text.data());
+        for (quint64 i = 0; i < length; ++i)
+            units[i] = qFromLittleEndian<quint16>(units + i);
+    }
     return text;
 }
 

@@ -15,6 +15,7 @@
 #include <QString>
 
 class CFile;
+class CMemFile;
 class CObject;
 struct CRuntimeClass;
 
@@ -96,6 +97,9 @@ private:
     void writeTag(quint32 index, bool isClass);
 
     CFile* m_pFile;
+    // The same file when it is a memory file, read in place without a call
+    // through the file's interface per value.
+    CMemFile* m_pMemFile = nullptr;
     Mode m_mode;
     QByteArray m_writeBuffer;
     // Storing: object or class address to index. Loading: index to class or object.

@@ -30,6 +30,20 @@ public:
     // Hands the block to the caller (who frees it with free()) and empties the file.
     quint8* Detach();
 
+    // The next count bytes in place, moving past them; null, and no move,
+    // when fewer are left. Readers that would copy bytes out one value at a
+    // time read them here instead.
+    const quint8* TakeBytes(std::size_t count)
+    {
+        if (m_nPosition >= m_nFileSize || count > m_nFileSize - m_nPosition)
+            return nullptr;
+        const quint8* at = m_lpBuffer + m_nPosition;
+        m_nPosition += count;
+        return at;
+    }
+    // How many bytes are left to read.
+    std::size_t Remaining() const { return m_nPosition < m_nFileSize ? m_nFileSize - m_nPosition : 0; }
+
     std::size_t GetBufferSize() const { return m_nBufferSize; }
     const quint8* GetBuffer() const { return m_lpBuffer; }
 

@@ -141,15 +141,10 @@ bool XMLStore::WriteObjPtr(const char*, const XMLObj* object)
 
 qint32 XMLStore::readWord(const char* shortMessage)
 {
-    quint8 bytes[4];
-    try {
-        if (m_buffer.Read(bytes, 4) != 4)
-            raise(shortMessage);
-    } catch (CFileException* e) {
-        e->Delete();
-        raise(shortMessage);
-    }
-    return qFromLittleEndian<qint32>(bytes);
+    if (const quint8* bytes = m_buffer.TakeBytes(4))
+        return qFromLittleEndian<qint32>(bytes);
+    // Fewer than four bytes left: a short read.
+    raise(shortMessage);
 }
 
 qint32 XMLStore::ReadInt(const char*)
@@ -172,33 +167,45 @@ bool XMLStore::ReadBool(const char* tag)
 QString XMLStore::ReadString(const char*)
 {
     requireReading("ReadString() : Incorrect mode");
-    // A marker or count that is not there reads as 0: the failure shows at
-    // the next int instead.
-    auto word = [this]() -> qint32 {
-        quint8 bytes[4] = {};
-        if (m_buffer.Read(bytes, 4) != 4)
-            return 0;
-        return qFromLittleEndian<qint32>(bytes);
-    };
-    const qint32 marker = word();
-    const qint32 count = word();
+    qint32 marker = 0;
+    qint32 count = 0;
+    if (const quint8* head = m_buffer.TakeBytes(8)) {
+        marker = qFromLittleEndian<qint32>(head);
+        count = qFromLittleEndian<qint32>(head + 4);
+    } else {
+        // A marker or count that is not there reads as 0: the failure shows
+        // at the next int instead. What is left of a word is still taken.
+        auto word = [this]() -> qint32 {
+            quint8 bytes[4] = {};
+            if (m_buffer.Read(bytes, 4) != 4)
+                return 0;
+            return qFromLittleEndian<qint32>(bytes);
+        };
+        marker = word();
+        count = word();
+    }
     if (count <= 0)
         return QString();
     // Never past the received bytes, whatever the count says.
-    const qint64 available = std::min<qint64>(count, remaining());
-    QByteArray bytes(qsizetype(available), Qt::Uninitialized);
-    const quint32 got = m_buffer.Read(bytes.data(), quint32(available));
-    bytes.truncate(got);
+    const std::size_t available = std::min<std::size_t>(std::size_t(count), m_buffer.Remaining());
+    if (available == 0)
+        return QString();
+    const quint8* bytes = m_buffer.TakeBytes(available);
 
     QString text;
     if (marker == 0) {
-        text = AnsiCodePage::toUnicode(bytes);
+        text = AnsiCodePage::toUnicode(QByteArrayView(bytes, qsizetype(available)));
     } else {
-        const qsizetype units = bytes.size() / 2; // an odd last byte is dropped
-        text.resize(units);
-        char16_t* out = reinterpret_cast<char16_t*>(text.data());
-        for (qsizetype i = 0; i < units; ++i)
-            out[i] = qFromLittleEndian<quint16>(bytes.constData() + 2 * i);
+        // Straight from the block into the text: one allocation per value.
+        const qsizetype units = qsizetype(available / 2); // an odd last byte is dropped
+        text = QString(units, Qt::Uninitialized);
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            std::memcpy(text.data(), bytes, std::size_t(units) * 2);
+        } else {
+            char16_t* out = reinterpret_cast<char16_t*>(text.data());
+            for (qsizetype i = 0; i < units; ++i)
+                out[i] = qFromLittleEndian<quint16>(bytes + 2 * i);
+        }
     }
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
@@ -232,10 +239,10 @@ qint32 XMLStore::ReadBytes(const char*, qint32, QByteArray& data)
         return 0;
     // A block longer than what is left is a short read; the caller's own size
     // field would otherwise promise bytes that never arrived.
-    if (size > remaining())
+    const quint8* bytes = m_buffer.TakeBytes(std::size_t(size));
+    if (!bytes)
         raise("ReadBytes() : CFileException on read.");
-    data.resize(size);
-    m_buffer.Read(data.data(), quint32(size));
+    data = QByteArray(reinterpret_cast<const char*>(bytes), size);
     return size;
 }
 

@@ -59,6 +59,7 @@
 #include <sys/time.h>
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -234,11 +235,13 @@ SOCKET kestAdminConnection::SendAdminHeader(int requestCode, int mode, int param
             ar << modeSent;
             ar.Close();
         }
+        // The length and the block leave in one send, so the server never
+        // waits on a 4-byte segment for the rest of the header.
+        QByteArray framed(qsizetype(4 + block.GetLength()), Qt::Uninitialized);
+        qToLittleEndian(qint32(block.GetLength()), framed.data());
+        std::memcpy(framed.data() + 4, block.GetBuffer(), size_t(block.GetLength()));
         kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
-        quint8 length[4];
-        qToLittleEndian(qint32(block.GetLength()), length);
-        file.Write(length, 4);
-        file.Write(block.GetBuffer(), quint32(block.GetLength()));
+        file.Write(framed.constData(), quint32(framed.size()));
     } catch (...) {
         HardCloseSocket(socket);
         throw;
@@ -274,14 +277,15 @@ int kestAdminConnection::OnMemoryException(CMemoryException* e, int& result)
 }
 
 int kestAdminConnection::runFrame(int requestCode, int mode, const QByteArray* blob,
-                                  const WriteParameters& writeParameters, const ReadOutputs& readOutputs)
+                                  const WriteParameters& writeParameters, const ReadOutputs& readOutputs,
+                                  int readMode)
 {
     auto lock = LockRequests();
     int result = 0;
     SOCKET socket = INVALID_SOCKET;
     const int failure = failureOf([&] {
         socket = SendAdminHeader(requestCode, mode, blob ? int(blob->size()) : 0);
-        kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
+        kestRawSocketFile file(socket, readMode);
         if (blob) {
             if (!blob->isEmpty())
                 file.Write(blob->constData(), quint32(blob->size()));
@@ -306,7 +310,7 @@ int kestAdminConnection::runFrame(int requestCode, int mode, const QByteArray* b
 int kestAdminConnection::RunRequest(int requestCode, int mode, const WriteParameters& writeParameters,
                                     const ReadOutputs& readOutputs)
 {
-    return runFrame(requestCode, mode, nullptr, writeParameters, readOutputs);
+    return runFrame(requestCode, mode, nullptr, writeParameters, readOutputs, kestRawSocketFile::buffered);
 }
 
 int kestAdminConnection::RunBlobRequest(int requestCode, int mode, const WriteParameters& writeParameters,
@@ -321,7 +325,7 @@ int kestAdminConnection::RunBlobRequest(int requestCode, int mode, const WritePa
     });
     if (failure != 0)
         return failure;
-    return runFrame(requestCode, mode, &blob, nullptr, readOutputs);
+    return runFrame(requestCode, mode, &blob, nullptr, readOutputs, kestRawSocketFile::buffered);
 }
 
 int kestAdminConnection::runModeRequest(int requestCode, int grantedMode,
@@ -605,8 +609,10 @@ int kestAdminConnection::GetServerFile(const QString& kind, CFile* file)
     if (!file)
         return 13;
     int containerCode = 0;
-    const int result = RunRequest(
-        1042, kOwnMode, [&](CArchive& out) { out << kind; },
+    // Exact reads: the container is read from the socket itself right after
+    // the result word, so the archive must take nothing beyond that word.
+    const int result = runFrame(
+        1042, kOwnMode, nullptr, [&](CArchive& out) { out << kind; },
         [&](CArchive& in, int result) {
             if (result != 0)
                 return;
@@ -622,7 +628,8 @@ int kestAdminConnection::GetServerFile(const QString& kind, CFile* file)
             const CMemFile& image = container.GetImage();
             if (image.GetLength() > 0)
                 file->Write(image.GetBuffer(), quint32(image.GetLength()));
-        });
+        },
+        kestRawSocketFile::singleReceive);
     return result == 0 ? containerCode : result;
 }
 
@@ -682,7 +689,7 @@ int kestAdminConnection::Request1000(QString& text, int& error)
     // The server answers with the text at once, without a result word.
     const int failure = failureOf([&] {
         socket = SendAdminHeader(1000, kOwnMode, 0);
-        kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
+        kestRawSocketFile file(socket, kestRawSocketFile::buffered);
         CArchive in(&file, CArchive::load);
         in >> text;
     });

@@ -235,8 +235,10 @@ public:
     }
 
 private:
+    // readMode is the socket file's: buffered unless the outputs go on to
+    // read the socket itself.
     int runFrame(int requestCode, int mode, const QByteArray* blob, const WriteParameters& writeParameters,
-                 const ReadOutputs& readOutputs);
+                 const ReadOutputs& readOutputs, int readMode);
     // Sends the request with mode 0 and sets the connection's mode to
     // grantedMode when the server answered 0; any failure leaves the mode as
     // it was, since the server granted nothing.

@@ -85,7 +85,8 @@ bool kestArchiveExchange::Run(kestConnection& connection, int& code) const
         connected = true;
         if (m_frame == headerOnly)
             return;
-        kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
+        // Nothing reads this socket after the archive, so it may receive ahead.
+        kestRawSocketFile file(socket, kestRawSocketFile::buffered);
         if (m_frame == storeAndLoad) {
             CArchive out(&file, CArchive::store);
             if (m_send)

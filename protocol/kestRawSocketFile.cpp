@@ -3,6 +3,7 @@
 #include "platform/CException.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 bool kestRawSocketFile::Attach(SOCKET socket, int readMode)
@@ -14,23 +15,60 @@ bool kestRawSocketFile::Attach(SOCKET socket, int readMode)
     return true;
 }
 
+quint32 kestRawSocketFile::receiveOnce(char* buffer, quint32 count)
+{
+    const int got = Socket::Recv(m_socket, buffer, int(std::min<quint32>(count, 0x40000000u)));
+    if (got < 0)
+        AfxThrowFileException(CFileException::genericException, Socket::LastError());
+    return quint32(got);
+}
+
+quint32 kestRawSocketFile::readBuffered(char* out, quint32 count)
+{
+    quint32 done = 0;
+    while (done < count) {
+        if (m_aheadStart < m_aheadEnd) {
+            const quint32 n = std::min(count - done, m_aheadEnd - m_aheadStart);
+            std::memcpy(out + done, m_ahead.get() + m_aheadStart, n);
+            m_aheadStart += n;
+            done += n;
+            continue;
+        }
+        // A large read goes straight into the caller's memory: copying it
+        // through the buffer would only cost time.
+        if (count - done >= kReadAhead) {
+            const quint32 got = receiveOnce(out + done, count - done);
+            if (got == 0)
+                break;
+            done += got;
+            continue;
+        }
+        if (!m_ahead)
+            m_ahead = std::make_unique<char[]>(kReadAhead);
+        const quint32 got = receiveOnce(m_ahead.get(), kReadAhead);
+        if (got == 0)
+            break;
+        m_aheadStart = 0;
+        m_aheadEnd = got;
+    }
+    return done;
+}
+
 quint32 kestRawSocketFile::Read(void* buffer, quint32 count)
 {
     auto* out = static_cast<char*>(buffer);
-    const int wanted = int(std::min<quint32>(count, 0x40000000u));
+    const quint32 wanted = std::min<quint32>(count, 0x40000000u);
+    if (m_readMode == buffered)
+        return readBuffered(out, wanted);
     if (m_readMode == fill) {
-        if (wanted < 1)
-            return 0;
-        int received = 0;
+        quint32 received = 0;
         while (received < wanted) {
-            const int got = Socket::Recv(m_socket, out + received, wanted - received);
+            const quint32 got = receiveOnce(out + received, wanted - received);
             if (got == 0)
                 break;
-            if (got < 0)
-                AfxThrowFileException(CFileException::genericException, Socket::LastError());
             received += got;
         }
-        return quint32(received);
+        return received;
     }
 
     // Blocking sockets never report "would block"; should one arrive anyway,
@@ -38,7 +76,7 @@ quint32 kestRawSocketFile::Read(void* buffer, quint32 count)
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(Socket::ReceiveTimeout());
     for (;;) {
-        const int got = Socket::Recv(m_socket, out, wanted);
+        const int got = Socket::Recv(m_socket, out, int(wanted));
         if (got >= 0)
             return quint32(got);
         if (Socket::LastError() != WSAEWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)

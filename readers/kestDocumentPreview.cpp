@@ -1,47 +1,12 @@
 #include "readers/kestDocumentPreview.h"
 
+#include "platform/CompoundDocument.h"
 #include "protocol/kestPreviewWindow.h"
 #include "readers/kestPreviewRenderer.h"
 
-#include <QFile>
 #include <QtEndian>
 
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-stdio.h>
-#include <gsf/gsf-input.h>
-
-#include <memory>
-
 namespace {
-
-struct GObjectUnref
-{
-    void operator()(gpointer object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-using InfilePtr = std::unique_ptr<GsfInfile, GObjectUnref>;
-using InputPtr = std::unique_ptr<GsfInput, GObjectUnref>;
-
-InfilePtr OpenStorage(const QString& path)
-{
-    if (path.isEmpty())
-        return nullptr;
-    GError* error = nullptr;
-    InputPtr input(gsf_input_stdio_new(QFile::encodeName(path).constData(), &error));
-    if (error)
-        g_error_free(error);
-    if (!input)
-        return nullptr;
-    error = nullptr;
-    InfilePtr storage(gsf_infile_msole_new(input.get(), &error));
-    if (error)
-        g_error_free(error);
-    return storage;
-}
 
 // A root stream of the document: whether it opened, and its bytes when they
 // could be read.
@@ -52,24 +17,16 @@ struct Stream
     QByteArray bytes;
 };
 
-Stream ReadStream(GsfInfile* storage, const QString& name)
+Stream ReadStream(const CompoundDocument& storage, const QString& name)
 {
     Stream stream;
-    if (name.isEmpty())
-        return stream;
-    InputPtr child(gsf_infile_child_by_name(storage, name.toUtf8().constData()));
-    // A storage of that name is no stream.
-    if (!child || (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0))
+    if (name.isEmpty() || !storage.HasStream({name}))
         return stream;
     stream.opened = true;
-    const gsf_off_t size = gsf_input_size(child.get());
-    if (size < 0 || size > kestDocumentPreview::kMaxStreamBytes)
-        return stream;
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    if (size > 0 && !gsf_input_read(child.get(), size_t(size), reinterpret_cast<guint8*>(bytes.data())))
-        return stream;
-    stream.read = true;
-    stream.bytes = std::move(bytes);
+    if (auto bytes = storage.ReadStream({name}, kestDocumentPreview::kMaxStreamBytes)) {
+        stream.read = true;
+        stream.bytes = std::move(*bytes);
+    }
     return stream;
 }
 
@@ -111,7 +68,8 @@ kestDocumentPreview::Raw EncodedPicture(const Stream& stream, const kestPreviewW
 
 kestDocumentPreview::kestDocumentPreview(kestPreviewSources* sources) : m_sources(sources) {}
 
-kestDocumentPreview::Raw kestDocumentPreview::ReadDocumentPreview(const QString& path, const QString& configuration,
+kestDocumentPreview::Raw kestDocumentPreview::ReadDocumentPreview(const QString& path,
+                                                                  const QString& configuration,
                                                                   const kestPreviewWindow* window) const
 {
     kestPreviewSources none;
@@ -126,8 +84,8 @@ kestDocumentPreview::Raw kestDocumentPreview::ReadDocumentPreview(const QString&
     }
 
     Raw raw;
-    const InfilePtr storage = OpenStorage(path);
-    if (!storage) {
+    CompoundDocument storage;
+    if (path.isEmpty() || FAILED(storage.Open(path, STGM_READ | STGM_SHARE_DENY_NONE))) {
         raw.buffer = sources.ReadDwgPreview(path);
         if (!raw.buffer.isEmpty())
             raw.kind = kestPreviewKind::packedDib;
@@ -138,10 +96,10 @@ kestDocumentPreview::Raw kestDocumentPreview::ReadDocumentPreview(const QString&
     // and thumbnail are not its picture.
     const QString pngName = configuration.isEmpty() ? QStringLiteral("PreviewPNG") : configurationPngStream;
     const QString dibName = configuration.isEmpty() ? QStringLiteral("Preview") : configurationStream;
-    const Stream png = ReadStream(storage.get(), pngName);
+    const Stream png = ReadStream(storage, pngName);
     if (png.opened)
         return EncodedPicture(png, window);
-    const Stream dib = ReadStream(storage.get(), dibName);
+    const Stream dib = ReadStream(storage, dibName);
     if (dib.opened)
         return LengthPrefixedPicture(dib);
     if (configuration.isEmpty()) {
@@ -153,8 +111,8 @@ kestDocumentPreview::Raw kestDocumentPreview::ReadDocumentPreview(const QString&
 }
 
 bool kestDocumentPreview::LoadFilePreview(const QString& path, const QString& configuration,
-                                          kestPreviewWindow* window, kestPreviewInfo& info, int width, int height,
-                                          int margin) const
+                                          kestPreviewWindow* window, kestPreviewInfo& info, int width,
+                                          int height, int margin) const
 {
     kestPreviewRenderer renderer;
     Raw raw = ReadDocumentPreview(path, configuration, window);
@@ -182,5 +140,5 @@ bool kestDocumentPreview::LoadFilePreview(const QString& path, const QString& co
 
 bool kestDocumentPreview::IsStorageDocument(const QString& path)
 {
-    return OpenStorage(path) != nullptr;
+    return CompoundDocument::IsStorageFile(path);
 }

@@ -11,9 +11,9 @@
 struct TestVaultRecord
 {
     TestVaultPort Port = TestVaultPort::Request;
-    // The order in which the server accepted the connection, over all ports,
-    // from 1: handlers may end out of order, the accepts of one client do not.
-    int Sequence = 0;
+    // The order in which the server accepted the connection, over all ports;
+    // records themselves are listed as their connections end.
+    qint64 Sequence = 0;
     // Every byte the client sent, and every byte the server sent back.
     QByteArray Received;
     QByteArray Sent;

@@ -150,7 +150,7 @@ void TestVaultSeed::Demo(TestVaultState& state)
     project("Pump", "Centrifugal pump");
     project("Standard Parts", "Bought-in parts");
     project("Library Components", "Toolbox library");
-    state.SetProjectKind(QStringLiteral("Library Components"), 4);
+    project("Standard Library References-1", "Standard fasteners", "Library Components");
     for (const char* name : {"Gearbox", "Housing", "Pump"}) {
         state.SetProjectAccess(QString::fromLatin1(name), false,
                                {QStringLiteral("Engineering"), QStringLiteral("Purchasing")});
@@ -203,10 +203,11 @@ void TestVaultSeed::Demo(TestVaultState& state)
         state.AddStatus(QString::fromLatin1(status));
 
     TestVaultGlobalSettings settings = state.GlobalSettings();
-    settings.ArchiveDirectory = QStringLiteral("/srv/vault/archive");
+    // In the server's own form: scripts/run maps drive D: to a folder of its run.
+    settings.ArchiveDirectory = QStringLiteral("D:\\Vault\\Archive");
     settings.LifecycleEnabled = 1;
     settings.ToolboxFolders = {QStringLiteral("/srv/vault/toolbox")};
-    settings.ToolboxProjects = {QStringLiteral("Standard Parts")};
+    settings.ToolboxProjects = {QStringLiteral("Standard Library References-1")};
     state.SetGlobalSettings(settings);
 
     seedWorkflow(state);

@@ -196,7 +196,7 @@ void TestVaultServer::acceptLoop(Port port)
         auto done = worker->done;
         TestVaultFault fault = takeFault(port);
         ++m_accepted[int(port)];
-        const int sequence = ++m_sequence;
+        const qint64 sequence = m_nextSequence++;
         // Listed before its thread runs, so the thread's removal always follows.
         std::lock_guard lock(m_workerMutex);
         m_liveSockets.append(s);
@@ -208,7 +208,7 @@ void TestVaultServer::acceptLoop(Port port)
     }
 }
 
-void TestVaultServer::serve(Port port, int socket, TestVaultFault fault, int sequence)
+void TestVaultServer::serve(Port port, int socket, TestVaultFault fault, qint64 sequence)
 {
     TestVaultRecord record;
     record.Port = port;

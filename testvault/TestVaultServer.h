@@ -84,7 +84,7 @@ private:
     };
 
     void acceptLoop(Port port);
-    void serve(Port port, int socket, TestVaultFault fault, int sequence);
+    void serve(Port port, int socket, TestVaultFault fault, qint64 sequence);
     TestVaultFault takeFault(Port port);
     void reapWorkers(bool all);
     void closeListeners();
@@ -98,7 +98,7 @@ private:
     int m_listeners[3] = {-1, -1, -1};
     std::thread m_acceptors[3];
     std::atomic<int> m_accepted[3] = {0, 0, 0};
-    std::atomic<int> m_sequence{0};
+    std::atomic<qint64> m_nextSequence{0};
 
     std::mutex m_faultMutex;
     TestVaultFault m_faults[3];

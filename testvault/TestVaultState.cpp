@@ -264,8 +264,9 @@ qint32 TestVaultState::SetGroupMembers(const QString& group, const QStringList& 
 qint32 TestVaultState::SetAdminUsers(const QString& text, const QStringList& admins)
 {
     std::lock_guard lock(m_mutex);
+    // Groups may hold the right too: their members are administrators.
     QStringList canonical;
-    if (const qint32 code = canonicalUsers(admins, &canonical))
+    if (const qint32 code = canonicalMembers(admins, &canonical))
         return code;
     m_admins = canonical;
     m_adminText = text;
@@ -281,7 +282,12 @@ QStringList TestVaultState::AdminUsers() const
 bool TestVaultState::IsAdmin(const QString& name) const
 {
     std::lock_guard lock(m_mutex);
-    return contains(m_admins, name);
+    if (contains(m_admins, name))
+        return true;
+    for (const Group& group : m_groups)
+        if (contains(m_admins, group.Name) && contains(group.Members, name))
+            return true;
+    return false;
 }
 
 QString TestVaultState::LastAdminText() const
@@ -527,6 +533,11 @@ qint32 TestVaultState::CreateProject(const QString& name, const TestVaultProject
             return kUnknownProject;
         project.Info.Parent = m_projects[parent].Name;
     }
+    // The toolbox library and the projects of its folders are library projects.
+    const QString library = QStringLiteral("Library Components");
+    if (name.compare(library, Qt::CaseInsensitive) == 0 ||
+        project.Info.Parent.compare(library, Qt::CaseInsensitive) == 0)
+        project.Kind = kLibraryProjectKind;
     // The flag says what the client changed; the vault keeps no such state.
     project.Info.Modified = 0;
     m_projects.append(project);
@@ -704,14 +715,16 @@ bool TestVaultState::FindProject(const QString& name, Project* project) const
 
 QList<TestVaultProjectNode> TestVaultState::projectList() const
 {
+    // The children of each parent in the order made, so large vaults list in
+    // one pass.
+    QHash<QString, QList<int>> children;
+    for (int i = 0; i < m_projects.size(); ++i)
+        children[m_projects[i].Info.Parent.toLower()].append(i);
     QList<TestVaultProjectNode> nodes;
     // Pre-order walk: each project, then its children in the order made.
     std::function<void(const QString&, int)> walk = [&](const QString& parent, int level) {
-        for (const Project& project : m_projects) {
-            if (project.Info.Parent.compare(parent, Qt::CaseInsensitive) != 0)
-                continue;
-            if (parent.isEmpty() != project.Info.Parent.isEmpty())
-                continue;
+        for (int index : children.value(parent.toLower())) {
+            const Project& project = m_projects[index];
             TestVaultProjectNode node;
             node.Name = project.Name;
             node.Description = project.Info.Description;

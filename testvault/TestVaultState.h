@@ -142,7 +142,8 @@ public:
     // Every member must be a user; the lists replace the group's.
     qint32 SetGroupMembers(const QString& group, const QStringList& members, const QStringList& second);
 
-    // The list replaces the administrators; every name must be a user.
+    // The list replaces the administrators; every name must be a user or a
+    // group, whose members then hold the right.
     qint32 SetAdminUsers(const QString& text, const QStringList& admins);
     QStringList AdminUsers() const;
     bool IsAdmin(const QString& name) const;
@@ -154,6 +155,14 @@ public:
     qint32 CheckAdmin(const QString& user, const QString& password) const;
 
     // --- projects -----------------------------------------------------------
+    // The kind of "Library Components" and of the projects created below it.
+    static constexpr qint32 kLibraryProjectKind = 4;
+    // Seeding of large vaults for benchmarks: appends the projects (name,
+    // parent; a parent comes before its children), users and groups (name,
+    // members) without the one-by-one lookups of the requests. Names must be
+    // new and valid; a name already taken is skipped.
+    void AddProjects(const QList<std::pair<QString, QString>>& projects);
+    void AddUsersAndGroups(const QStringList& users, const QList<std::pair<QString, QStringList>>& groups);
     // kBadProjectName, kProjectExists, kUnknownProject (the parent).
     qint32 CreateProject(const QString& name, const TestVaultProjectInfo& info);
     // A top-level project with default settings (for seeding).

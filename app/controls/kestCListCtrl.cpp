@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QBrush>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStandardItemModel>
@@ -399,6 +401,54 @@ int kestCListCtrl::headerItemAt(const QPoint& globalPos) const
         return -1;
     const int column = header()->logicalIndexAt(pos.x());
     return column >= 0 && header()->sectionSize(column) > 0 ? column : -1;
+}
+
+void kestCListCtrl::SetItemImage(int item, const QIcon& icon)
+{
+    if (QStandardItem* first = listModel()->item(item, 0))
+        first->setIcon(icon);
+}
+
+kestCListCtrl::HitTestInfo kestCListCtrl::SubItemHitTest(const QPoint& viewportPos) const
+{
+    const QModelIndex index = indexAt(viewportPos);
+    if (!index.isValid())
+        return {};
+    return {index.row(), index.column()};
+}
+
+int kestCListCtrl::GetSelectionMark() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+unsigned int kestCListCtrl::TrackMenu(CMenu& menu, const QPoint& globalPos)
+{
+    m_menuPoint = globalPos;
+    return m_menuTracker ? m_menuTracker(menu, globalPos)
+                         : unsigned(menu.TrackPopupMenu(TPM_RETURNCMD, globalPos, nullptr));
+}
+
+void kestCListCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        const HitTestInfo hit = SubItemHitTest(event->position().toPoint());
+        emit ItemClicked(hit.iItem, hit.iSubItem);
+    }
+}
+
+void kestCListCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    emit ItemRightClicked(SubItemHitTest(event->pos()).iItem, event->globalPos());
+    event->accept();
+}
+
+void kestCListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    emit KeyDown(event->key(), event->modifiers().testFlag(Qt::ControlModifier));
+    QTreeView::keyPressEvent(event);
 }
 
 void kestCListCtrl::ShowHeaderMenu(const QPoint& globalPos)

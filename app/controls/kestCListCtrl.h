@@ -21,6 +21,7 @@
 #include <functional>
 
 class CMenu;
+class QIcon;
 class QStandardItemModel;
 
 // The column widths the list sizes by itself.
@@ -111,6 +112,21 @@ public:
     bool SetCheck(int item, bool check);
     // The first row whose text equals the text, ignoring case; -1 when none.
     int FindItemByText(const QString& text) const;
+    void SetItemImage(int item, const QIcon& icon);
+
+    // --- rows the owner edits by mouse and keyboard
+    // The row and column under a point of the viewport; -1 for either when none.
+    struct HitTestInfo
+    {
+        int iItem = -1;
+        int iSubItem = -1;
+    };
+    HitTestInfo SubItemHitTest(const QPoint& viewportPos) const;
+    // The row the clicks and arrow keys last reached; -1 when none.
+    int GetSelectionMark() const;
+    // Shows a menu of the owner through the tracker (else the toolkit) and
+    // answers the chosen command id, 0 for none.
+    unsigned int TrackMenu(CMenu& menu, const QPoint& globalPos);
 
     // --- the header menu
     // Builds and shows the header menu at a global position; the chosen
@@ -136,8 +152,19 @@ public:
     // A divider released at kHideWidth or less hides its column.
     void OnEndTrack(int column);
 
+signals:
+    // A left click on a row's cell (NM_CLICK with its sub-item).
+    void ItemClicked(int item, int subItem);
+    // A right click inside the list (NM_RCLICK); item -1 below the rows.
+    void ItemRightClicked(int item, const QPoint& globalPos);
+    // A key pressed in the list (LVN_KEYDOWN) and whether Ctrl was held.
+    void KeyDown(int key, bool ctrl);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void headerSectionResized(int column, int oldSize, int newSize);

@@ -1,6 +1,7 @@
 #include "pages/projects/kestProjectPages.h"
 
 #include "app/kestAdminPages.h"
+#include "pages/projects/kestProjectSettingsPP.h"
 #include "pages/projects/kestPropertiesPP.h"
 #include "pages/projects/kestRevisionSchemePP.h"
 #include "pages/projects/kestRevisionTablePP.h"
@@ -8,6 +9,8 @@
 
 void RegisterProjectPages()
 {
+    RegisterAdminPage(kestAdminPageSlot::ProjectSettings, [] { return new kestProjectSettingsPP; });
+
     RegisterAdminPage(kestAdminPageSlot::Properties, [] { return new kestPropertiesPP; });
     RegisterAdminPage(kestAdminPageSlot::RevisionScheme, [] { return new kestRevisionSchemePP; });
     RegisterAdminPage(kestAdminPageSlot::RevisionTable, [] { return new kestRevisionTablePP; });

@@ -140,6 +140,32 @@ TEST_F(TextFile, BlockLoadKeepsRaggedRowsInTheirColumns)
     EXPECT_EQ(rowsOf(table), (QList<QStringList>{{"a", "b", "c"}, {"d", "", ""}, {"e", "f", "g"}}));
 }
 
+TEST_F(TextFile, BlockLoadReadsEveryCellAsTheRowLoadDoes)
+{
+    // Cells of every length up to past two eight-unit steps, with escapes and
+    // lone brackets at every place, so separators and brackets fall on each
+    // side of every step the tokenizer takes.
+    QString text = QStringLiteral("#D0\t0\r\n");
+    for (int length = 0; length < 20; ++length) {
+        for (int at = 0; at <= length; ++at) {
+            QString plain(length, u'x');
+            QString escaped = plain;
+            escaped.insert(at, QStringLiteral("[\\t]"));
+            QString bracket = plain;
+            bracket.insert(at, u'[');
+            text += plain + u'\t' + escaped + u'\t' + bracket + QStringLiteral("\r\n");
+        }
+    }
+    const QString file = write("steps.txt", textFile(text));
+    kestFileData rows;
+    ASSERT_TRUE(rows.LoadText(file, false, false, false));
+    kestFileData block;
+    ASSERT_TRUE(block.LoadText(file, false, false, true));
+    ASSERT_TRUE(block.IsArchiveStore());
+    EXPECT_EQ(rowsOf(block), rowsOf(rows));
+    EXPECT_EQ(rowsOf(block).value(0), QStringList({"", "\t", "["}));
+}
+
 TEST_F(TextFile, BlockCreationResults)
 {
     kestFileDataArchiveCreator creator;

@@ -155,6 +155,27 @@ TEST(kestTreeItem, ReadsTheWireFormAndWritesItBackByteForByte)
     kestTreeItem::DeleteTree(&root, false);
 }
 
+TEST(kestTreeItem, SharedTextsKeepValueSemantics)
+{
+    // Nodes of one document share its texts; changing one node's text must
+    // leave the others as they were.
+    const QByteArray bytes = kVault;
+    kestTreeItem root;
+    ReadInto(root, bytes);
+    kestTreeItem* first = root.m_Child->m_Child;
+    kestTreeItem* second = first->m_Sibling;
+    first->m_Owner = "eve";
+    EXPECT_EQ(second->m_Owner, "bob");
+    kestTreeItem copy = *second;
+    second->m_Owner.clear();
+    EXPECT_EQ(copy.m_Owner, "bob");
+    copy.m_Owner = copy.m_Owner;
+    EXPECT_EQ(copy.m_Owner, "bob");
+    EXPECT_TRUE(second->m_Owner.isEmpty());
+    EXPECT_EQ(kestTreeItem().m_LocalText, "0");
+    kestTreeItem::DeleteTree(&root, false);
+}
+
 TEST(kestTreeItem, FlagWordGroups)
 {
     const struct

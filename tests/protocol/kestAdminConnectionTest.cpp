@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/tcp.h>
+
 #include <thread>
 
 TEST(kestAdminConnection, HeaderBlockWithEmptyTextsAndNothingElse)
@@ -257,4 +259,44 @@ TEST(kestAdminConnection, ThreadsNeverMixTheirRequests)
     b.join();
     ASSERT_TRUE(server.WaitHandled(40));
     EXPECT_EQ(mixed.load(), 0);
+}
+
+TEST(kestAdminConnection, LongReplyArrivingOneByteAtATime)
+{
+    // Result 0, then a string list long enough to refill the read buffer many
+    // times, with names in both the short and the WORD length form.
+    QStringList names;
+    QByteArray reply = hex("00000000");
+    const int count = 400;
+    reply += char(count & 0xFF);
+    reply += char(count >> 8);
+    for (int i = 0; i < count; ++i) {
+        const QString name = i % 50 == 7 ? QString(300, QChar(u'a' + i % 26)) : QStringLiteral("user%1").arg(i);
+        names << name;
+        reply += hex("fffeff");
+        if (name.size() < 0xFF) {
+            reply += char(name.size());
+        } else {
+            reply += char(0xFF);
+            reply += char(name.size() & 0xFF);
+            reply += char(name.size() >> 8);
+        }
+        for (QChar c : name) {
+            reply += char(c.unicode() & 0xFF);
+            reply += char(c.unicode() >> 8);
+        }
+    }
+    LoopbackPeer server([&](int fd, int) {
+        peer::ReceiveBlock(fd);
+        int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        for (char byte : reply)
+            ASSERT_EQ(::send(fd, &byte, 1, MSG_NOSIGNAL), 1);
+    });
+    kestAdminConnection connection;
+    initLoopback(connection, server.Port());
+    QStringList users;
+    EXPECT_EQ(connection.GetUsers(users), 0);
+    EXPECT_EQ(users, names);
+    ASSERT_TRUE(server.WaitHandled(1));
 }

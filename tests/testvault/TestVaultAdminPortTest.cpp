@@ -273,11 +273,12 @@ TEST(TestVaultDemo, DemoVaultLetsTheStartUpThrough)
         auto client = request(1034);
         TestVaultReader in(*client);
         EXPECT_EQ(in.Int(), 0);
-        EXPECT_EQ(in.Int(), 5);
+        EXPECT_EQ(in.Int(), 6);
     }
     EXPECT_FALSE(server.State().Groups().isEmpty());
     EXPECT_EQ(server.State().Projects(),
-              QStringList({"Gearbox", "Housing", "Pump", "Standard Parts", "Library Components"}));
+              QStringList({"Gearbox", "Housing", "Pump", "Standard Parts", "Library Components",
+                           "Standard Library References-1"}));
     EXPECT_FALSE(server.State().Statuses().isEmpty());
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// The network browse of the pages: the user picks a computer and the caller
+// gets its name. Until the network tree of the explorer is here, the choice
+// is a host name typed into a small entry. The chooser can be replaced, so
+// tests script what the user picks.
+
+#include "platform/HResult.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// The chosen computer name, or nothing when the user cancelled.
+using kestNetworkPicker = std::function<std::optional<QString>(QWidget* parent)>;
+
+// Replaces the chooser; an empty function restores the host-name entry.
+void SetNetworkPicker(kestNetworkPicker picker);
+
+// S_OK with the chosen name in path; E_FAIL when nothing was chosen (path is
+// then unchanged). The flags are not used.
+HRESULT BrowseForNetworkPath(QWidget* parent, QString* path, int flags);

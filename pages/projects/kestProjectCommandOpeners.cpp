@@ -1,0 +1,7 @@
+#include "pages/projects/kestProjectCommandOpeners.h"
+
+kestProjectCommandOpeners& ProjectCommandOpeners()
+{
+    static kestProjectCommandOpeners openers;
+    return openers;
+}

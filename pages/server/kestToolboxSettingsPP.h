@@ -1,0 +1,80 @@
+#pragma once
+// The sheet's page of the vault's toolbox and standard-library folders. Each
+// folder belongs to a vault project below "Library Components": the toolbox
+// data folder to "Toolbox References", every other one to a numbered
+// "Standard Library References" project. The folders and their projects are
+// kept in the global settings as two parallel lists.
+
+#include "pages/server/kestSettingsPage.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class kestCListCtrl;
+
+// A project of the vault's project list, as the page compares them.
+struct kestListedProject
+{
+    QString Name;
+    QString Description;
+    qint32 Kind = 0;
+};
+
+// One folder of the list: its project, whether it held toolbox data when
+// the entry was made, and its project's description.
+struct kestToolboxFolderItem
+{
+    QString m_ProjectName;
+    bool m_bToolboxData = false;
+    QString m_Description;
+};
+
+class kestToolboxSettingsPP : public kestSettingsPage
+{
+    Q_OBJECT
+public:
+    static constexpr unsigned int kTemplateId = 720;
+    static constexpr qint32 kLibraryKind = 4;
+    static QString LibraryComponentsName() { return QStringLiteral("Library Components"); }
+
+    kestToolboxSettingsPP();
+    ~kestToolboxSettingsPP() override;
+
+    bool OnInitDialog() override;
+    void DestroyWindow() override;
+    void LoadSettings() override;
+    bool SaveSettings() override;
+
+    QString MakeProjectName(bool toolboxData) const;
+    bool EnsureLibraryComponentsProject(const QList<kestListedProject>& projects);
+    bool CheckVaultFolder(const QString& folder);
+    void UpdateButtons();
+
+    void OnAddFolder();
+    void OnChangeFolder();
+    void OnDeleteFolder();
+    // The end of an in-place edit of a description: 1 takes the text, 0
+    // refuses it. No text means the edit was cancelled.
+    int OnEndLabelEdit(const QString* newText);
+
+    kestCListCtrl* FolderList() const { return m_list; }
+    kestToolboxFolderItem* EntryAt(int row) const;
+    // Whether a toolbox data folder is in the list.
+    bool HoldsToolboxData() const;
+
+private:
+    int appendRow(std::unique_ptr<kestToolboxFolderItem> entry, const QString& folder);
+    void clearRows();
+    int selectedRow() const;
+    // The folder of a row that shows this folder (any case), -1 when none.
+    int rowOfFolder(const QString& folder) const;
+
+    kestCListCtrl* m_list = nullptr;
+    std::vector<std::unique_ptr<kestToolboxFolderItem>> m_entries;
+    bool m_libraryProjectMade = false;
+    bool m_checkInAllowedAsLoaded = false;
+    bool m_editing = false;
+};

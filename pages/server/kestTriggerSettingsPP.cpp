@@ -1,0 +1,198 @@
+#include "pages/server/kestTriggerSettingsPP.h"
+
+#include "app/CKestServerAdminApp.h"
+#include "explorer/BrowseForNetworkPath.h"
+#include "model/kestGlobalSettings.h"
+#include "model/kestNotificationInfo.h"
+#include "model/kestServerInfo.h"
+
+#include <QLineEdit>
+
+namespace {
+
+enum : int
+{
+    TRG_ALLOW = 1145,
+    TRG_MACHINE = 1148,
+    TRG_BROWSE = 1149,
+    TRG_TEST = 1150,
+    TRG_LOGGED_IN = 1233,
+    TRG_SAVE = 1146,
+    TRG_CLOSE = 1147,
+    TRG_CLOSE2 = 1152,
+    TRG_HELP = 1151,
+};
+
+constexpr int kQueueReport = 750;
+const QString kDirect = QStringLiteral("DIRECT=OS:");
+
+struct EventBox
+{
+    int id;
+    bool kestNotificationInfo::*flag;
+};
+
+const EventBox kEventBoxes[] = {
+    {1135, &kestNotificationInfo::m_ChangeDocStatusNotify},
+    {1136, &kestNotificationInfo::m_CheckInNotify},
+    {1137, &kestNotificationInfo::m_CreateProjectNotify},
+    {1139, &kestNotificationInfo::m_DeleteDocNotify},
+    {1138, &kestNotificationInfo::m_DeleteProjectNotify},
+    {1140, &kestNotificationInfo::m_ModifyProjectNotify},
+    {1141, &kestNotificationInfo::m_MoveDocNotify},
+    {1143, &kestNotificationInfo::m_ReleaseOwnershipNotify},
+    {1142, &kestNotificationInfo::m_TakeOwnershipNotify},
+    {1503, &kestNotificationInfo::m_ModifyCustomPropertyNotify},
+    {1504, &kestNotificationInfo::m_OpenDocumentNotify},
+    {1505, &kestNotificationInfo::m_BumpRevisionNotify},
+    {1506, &kestNotificationInfo::m_RenameDocumentNotify},
+    {1507, &kestNotificationInfo::m_DetailedModifyProjectNotify},
+};
+
+QString triggerText(unsigned int id)
+{
+    return CKestServerAdminApp::LoadString(id);
+}
+
+} // namespace
+
+kestTriggerSettingsPP::kestTriggerSettingsPP()
+    : kestSettingsPage(kTemplateId, {TRG_SAVE, {TRG_CLOSE, TRG_CLOSE2}, TRG_HELP, TRG_LOGGED_IN})
+{
+    OnCommand(TRG_ALLOW, [this] {
+        EnableTriggerControls(IsChecked(TRG_ALLOW));
+        SetModified(true);
+    });
+    for (const EventBox& box : kEventBoxes)
+        OnCommand(unsigned(box.id), [this] { SetModified(true); });
+    OnCommand(TRG_BROWSE, [this] { OnBrowseMachine(); });
+    OnCommand(TRG_TEST, [this] { OnTestQueue(); });
+}
+
+QString kestTriggerSettingsPP::MakeQueuePath(const QString& machine)
+{
+    return machine.isEmpty() ? QString() : kDirect + machine + QStringLiteral("\\Private$\\Morvane");
+}
+
+QString kestTriggerSettingsPP::GetQueueMachine(const QString& formatName)
+{
+    const qsizetype start = formatName.indexOf(kDirect);
+    if (start < 0)
+        return QString();
+    const qsizetype slash = formatName.indexOf(QLatin1Char('\\'), start);
+    if (slash < 0)
+        return QString();
+    const qsizetype from = start + kDirect.size();
+    return slash > from ? formatName.mid(from, slash - from) : QString();
+}
+
+void kestTriggerSettingsPP::SetModified(bool changed)
+{
+    kestSettingsPage::SetModified(changed);
+    if (!changed)
+        m_queueChanged = false;
+}
+
+bool kestTriggerSettingsPP::OnInitDialog()
+{
+    kestSettingsPage::OnInitDialog();
+    if (auto* machine = GetDlgItemAs<QLineEdit>(TRG_MACHINE))
+        connect(machine, &QLineEdit::textChanged, this, [this] {
+            if (m_filling)
+                return;
+            SetModified(true);
+            m_queueChanged = true;
+        });
+    if (CKestServerAdminApp* app = KestApp()) {
+        // The server answers for itself before the page is used.
+        kestServerInfo info;
+        if (const int rc = app->m_adminConnection.GetServerInfo(info))
+            app->MsgServerError(this, rc, triggerText(178));
+    }
+    EnableItem(TRG_ALLOW, true);
+    return true;
+}
+
+void kestTriggerSettingsPP::EnableTriggerControls(bool enable)
+{
+    for (const EventBox& box : kEventBoxes)
+        EnableItem(box.id, enable);
+    EnableItem(TRG_MACHINE, enable);
+    EnableItem(TRG_BROWSE, enable);
+}
+
+void kestTriggerSettingsPP::LoadSettings()
+{
+    CKestServerAdminApp* app = KestApp();
+    if (!app || !IsCreated())
+        return;
+    kestWaitCursor wait;
+    kestGlobalSettings settings;
+    if (const int rc = app->m_adminConnection.GetGlobalSettings(settings)) {
+        app->MsgServerError(this, rc, triggerText(185));
+        return;
+    }
+    SetChecked(TRG_ALLOW, settings.m_AllowNotifications != 0);
+    kestNotificationInfo info;
+    if (const int rc = app->m_adminConnection.GetNotificationInfo(info)) {
+        // A record that did not arrive shows nothing; the controls keep what
+        // they showed and nothing is marked as edited.
+        app->MsgServerError(this, rc, triggerText(765));
+        EnableTriggerControls(settings.m_AllowNotifications != 0);
+        return;
+    }
+    for (const EventBox& box : kEventBoxes)
+        SetChecked(box.id, info.*box.flag);
+    m_loadedFormatName = info.m_FormatName;
+    m_filling = true;
+    SetDlgItemText(TRG_MACHINE, GetQueueMachine(info.m_FormatName));
+    m_filling = false;
+    EnableTriggerControls(settings.m_AllowNotifications != 0);
+    SetModified(false);
+}
+
+bool kestTriggerSettingsPP::SaveSettings()
+{
+    CKestServerAdminApp* app = KestApp();
+    if (!app || !IsCreated())
+        return false;
+    kestWaitCursor wait;
+    kestGlobalSettings settings;
+    if (const int rc = app->m_adminConnection.GetGlobalSettings(settings)) {
+        app->MsgServerError(this, rc, triggerText(185));
+        return false;
+    }
+    settings.m_AllowNotifications = IsChecked(TRG_ALLOW) ? 1 : 0;
+    if (const int rc = app->m_adminConnection.SetGlobalSettings(settings)) {
+        app->MsgServerError(this, rc, triggerText(189));
+        return false;
+    }
+    kestNotificationInfo info;
+    for (const EventBox& box : kEventBoxes)
+        info.*box.flag = IsChecked(box.id);
+    info.m_FormatName = m_queueChanged ? MakeQueuePath(GetDlgItemText(TRG_MACHINE)) : m_loadedFormatName;
+    if (const int rc = app->m_adminConnection.SetNotificationInfo(info)) {
+        // The events were not stored: the page keeps its edits to try again.
+        app->MsgServerError(this, rc, triggerText(766));
+        return false;
+    }
+    SetModified(false);
+    return true;
+}
+
+void kestTriggerSettingsPP::OnBrowseMachine()
+{
+    QString machine;
+    if (BrowseForNetworkPath(this, &machine, 0) == S_OK)
+        SetDlgItemText(TRG_MACHINE, machine);
+}
+
+void kestTriggerSettingsPP::OnTestQueue()
+{
+    CKestServerAdminApp* app = KestApp();
+    if (!app)
+        return;
+    const kestError error = app->m_adminConnection.TestMSMQConnection();
+    if (error.GetCode() == kQueueReport)
+        app->MsgWarning(this, error.GetErrorMessage());
+}

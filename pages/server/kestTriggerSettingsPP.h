@@ -1,0 +1,33 @@
+#pragma once
+// The sheet's page of the vault's notifications: whether the server sends
+// them, for which of fourteen vault events, and the computer whose private
+// message queue receives them.
+
+#include "pages/server/kestSettingsPage.h"
+
+class kestTriggerSettingsPP : public kestSettingsPage
+{
+    Q_OBJECT
+public:
+    static constexpr unsigned int kTemplateId = 721;
+
+    kestTriggerSettingsPP();
+
+    // Clearing the flag also forgets an edit of the queue's computer.
+    void SetModified(bool changed = true) override;
+    bool OnInitDialog() override;
+    void LoadSettings() override;
+    bool SaveSettings() override;
+    void EnableTriggerControls(bool enable);
+    void OnBrowseMachine();
+    void OnTestQueue();
+
+    // The queue's direct format name on a computer, and back.
+    static QString GetQueueMachine(const QString& formatName);
+    static QString MakeQueuePath(const QString& machine);
+
+private:
+    bool m_queueChanged = false;
+    QString m_loadedFormatName;
+    bool m_filling = false;
+};

@@ -1,0 +1,623 @@
+#include "platform/CompoundDocument.h"
+
+#include "platform/DebugOutput.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QtEndian>
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-input.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-output.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+struct GObjectUnref
+{
+    void operator()(gpointer object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+using InfilePtr = std::unique_ptr<GsfInfile, GObjectUnref>;
+using InputPtr = std::unique_ptr<GsfInput, GObjectUnref>;
+using OutputPtr = std::unique_ptr<GsfOutput, GObjectUnref>;
+
+constexpr qsizetype kClassIdBytes = 16;
+constexpr gsf_off_t kCopyChunk = 64 * 1024;
+constexpr qint64 kHeaderBytes = 512;
+
+// libgsf trusts some header fields further than a file from elsewhere
+// deserves; what it cannot take is refused here, before it sees the file.
+bool HeaderLooksSound(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    const QByteArray header = file.read(kHeaderBytes);
+    if (size < kHeaderBytes || header.size() < kHeaderBytes)
+        return false;
+    static const char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    if (!header.startsWith(QByteArrayView(kSignature, 8)))
+        return false;
+    const uchar* raw = reinterpret_cast<const uchar*>(header.constData());
+    if (qFromLittleEndian<quint16>(raw + 28) != 0xFFFE)
+        return false;
+    const quint16 sectorShift = qFromLittleEndian<quint16>(raw + 30);
+    const quint16 miniShift = qFromLittleEndian<quint16>(raw + 32);
+    if ((sectorShift != 9 && sectorShift != 12) || miniShift != 6)
+        return false;
+    // Every sector the header names lies in the file, or is an end mark.
+    const quint64 sectors = quint64(size) >> sectorShift;
+    const auto inFile = [sectors](quint32 sector) { return sector < sectors || sector >= 0xFFFFFFFAu; };
+    if (qFromLittleEndian<quint32>(raw + 44) > sectors || !inFile(qFromLittleEndian<quint32>(raw + 48)) ||
+        !inFile(qFromLittleEndian<quint32>(raw + 60)) || !inFile(qFromLittleEndian<quint32>(raw + 68)))
+        return false;
+    for (int entry = 0; entry < 109; ++entry) {
+        if (!inFile(qFromLittleEndian<quint32>(raw + 76 + 4 * entry)))
+            return false;
+    }
+    return true;
+}
+
+// libgsf reports damaged documents on the standard error; they are the
+// readers' ordinary failures here and go to the debug output instead.
+void RouteLibraryMessages()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const char* domain : {"libgsf", "libgsf:msole"}) {
+            g_log_set_handler(
+                domain, GLogLevelFlags(G_LOG_LEVEL_MASK & ~G_LOG_LEVEL_ERROR),
+                [](const gchar* logDomain, GLogLevelFlags, const gchar* message, gpointer) {
+                    qCDebug(lcKest) << logDomain << message;
+                },
+                nullptr);
+        }
+    });
+}
+
+InfilePtr OpenInfile(const QString& path)
+{
+    GError* error = nullptr;
+    InputPtr input(gsf_input_stdio_new(QFile::encodeName(path).constData(), &error));
+    if (error)
+        g_error_free(error);
+    if (!input)
+        return nullptr;
+    error = nullptr;
+    InfilePtr storage(gsf_infile_msole_new(input.get(), &error));
+    if (error)
+        g_error_free(error);
+    return storage;
+}
+
+bool IsStorageNode(GsfInput* node)
+{
+    return GSF_IS_INFILE(node) && gsf_infile_num_children(GSF_INFILE(node)) >= 0;
+}
+
+// The child of that name, compared without regard to case; a new reference.
+InputPtr Child(GsfInfile* storage, const QString& name)
+{
+    const int count = gsf_infile_num_children(storage);
+    for (int i = 0; i < count; ++i) {
+        const char* childName = gsf_infile_name_by_index(storage, i);
+        if (childName && QString::fromUtf8(childName).compare(name, Qt::CaseInsensitive) == 0)
+            return InputPtr(gsf_infile_child_by_index(storage, i));
+    }
+    return nullptr;
+}
+
+bool SamePath(const QStringList& a, const QStringList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].compare(b[i], Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool StartsWith(const QStringList& path, const QStringList& prefix)
+{
+    return path.size() > prefix.size() && SamePath(path.mid(0, prefix.size()), prefix);
+}
+
+// The document as it will be written: the original's nodes, read from it
+// while writing, with the pending streams and class ids put in.
+struct Node
+{
+    QString name;
+    bool storage = false;
+    InputPtr source;
+    std::optional<QByteArray> data;
+    QByteArray clsid;
+    std::vector<Node> children;
+
+    Node* Find(const QString& childName)
+    {
+        for (Node& child : children) {
+            if (child.name.compare(childName, Qt::CaseInsensitive) == 0)
+                return &child;
+        }
+        return nullptr;
+    }
+};
+
+void LoadChildren(GsfInfile* storage, Node& node)
+{
+    QByteArray clsid(kClassIdBytes, '\0');
+    if (GSF_IS_INFILE_MSOLE(storage))
+        gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(storage), reinterpret_cast<guint8*>(clsid.data()));
+    node.clsid = clsid;
+    const int count = gsf_infile_num_children(storage);
+    for (int i = 0; i < count; ++i) {
+        InputPtr child(gsf_infile_child_by_index(storage, i));
+        const char* name = gsf_infile_name_by_index(storage, i);
+        if (!child || !name)
+            continue;
+        Node entry;
+        entry.name = QString::fromUtf8(name);
+        entry.storage = IsStorageNode(child.get());
+        if (entry.storage)
+            LoadChildren(GSF_INFILE(child.get()), entry);
+        entry.source = std::move(child);
+        node.children.push_back(std::move(entry));
+    }
+}
+
+bool CopyInput(GsfInput* source, GsfOutput* target)
+{
+    if (gsf_input_seek(source, 0, G_SEEK_SET))
+        return false;
+    gsf_off_t left = gsf_input_size(source);
+    while (left > 0) {
+        const gsf_off_t chunk = std::min(left, kCopyChunk);
+        const guint8* bytes = gsf_input_read(source, size_t(chunk), nullptr);
+        if (!bytes || !gsf_output_write(target, size_t(chunk), bytes))
+            return false;
+        left -= chunk;
+    }
+    return true;
+}
+
+bool WriteChildren(const Node& node, GsfOutfile* out)
+{
+    if (node.clsid.size() == kClassIdBytes && node.clsid.count('\0') != kClassIdBytes)
+        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(out),
+                                       reinterpret_cast<const guint8*>(node.clsid.constData()));
+    for (const Node& child : node.children) {
+        OutputPtr output(gsf_outfile_new_child(out, child.name.toUtf8().constData(), child.storage));
+        if (!output)
+            return false;
+        bool ok = true;
+        if (child.storage)
+            ok = WriteChildren(child, GSF_OUTFILE(output.get()));
+        else if (child.data)
+            ok = child.data->isEmpty() ||
+                 gsf_output_write(output.get(), size_t(child.data->size()),
+                                  reinterpret_cast<const guint8*>(child.data->constData()));
+        else if (child.source)
+            ok = CopyInput(child.source.get(), output.get());
+        if (!gsf_output_close(output.get()) || !ok)
+            return false;
+    }
+    return true;
+}
+
+struct PendingStream
+{
+    QStringList path;
+    QByteArray bytes;
+};
+struct PendingClassId
+{
+    QStringList path;
+    QByteArray clsid;
+};
+
+} // namespace
+
+struct CompoundDocument::Private
+{
+    QString path;
+    bool writable = false;
+    bool created = false;
+    int lockFd = -1;
+    InfilePtr root;
+    QList<PendingStream> streams;
+    QList<PendingClassId> classIds;
+    ReplaceFunction replace;
+
+    // The node at the path in the original document; a new reference.
+    InputPtr Resolve(const QStringList& names) const
+    {
+        if (!root)
+            return nullptr;
+        InputPtr node(GSF_INPUT(g_object_ref(root.get())));
+        for (const QString& name : names) {
+            if (!IsStorageNode(node.get()))
+                return nullptr;
+            node = Child(GSF_INFILE(node.get()), name);
+            if (!node)
+                return nullptr;
+        }
+        return node;
+    }
+
+    const PendingStream* Pending(const QStringList& names) const
+    {
+        for (const PendingStream& stream : streams) {
+            if (SamePath(stream.path, names))
+                return &stream;
+        }
+        return nullptr;
+    }
+
+    void Unlock()
+    {
+        if (lockFd >= 0)
+            ::close(lockFd);
+        lockFd = -1;
+    }
+
+    HRESULT Lock(const QString& file, int lockKind)
+    {
+        if (lockKind == 0)
+            return S_OK;
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return STG_E_ACCESSDENIED;
+        if (::flock(fd, lockKind | LOCK_NB) != 0) {
+            ::close(fd);
+            return STG_E_SHAREVIOLATION;
+        }
+        Unlock();
+        lockFd = fd;
+        return S_OK;
+    }
+};
+
+CompoundDocument::CompoundDocument() : d(std::make_unique<Private>())
+{
+    RouteLibraryMessages();
+    d->replace = [](const QString& temporary, const QString& target) {
+        return ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
+    };
+}
+
+CompoundDocument::~CompoundDocument()
+{
+    Close();
+}
+
+bool CompoundDocument::HasStorageHeader(const QString& path)
+{
+    return !path.isEmpty() && HeaderLooksSound(path);
+}
+
+bool CompoundDocument::IsStorageFile(const QString& path)
+{
+    RouteLibraryMessages();
+    return !path.isEmpty() && HeaderLooksSound(path) && OpenInfile(path) != nullptr;
+}
+
+HRESULT CompoundDocument::Open(const QString& path, int mode)
+{
+    Close();
+    if (path.isEmpty())
+        return STG_E_INVALIDFUNCTION;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return STG_E_FILENOTFOUND;
+    if (!info.isFile())
+        return STG_E_ACCESSDENIED;
+    const bool writable = (mode & 3) != STGM_READ;
+    if (writable && (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable()))
+        return STG_E_ACCESSDENIED;
+
+    int lockKind = LOCK_SH;
+    const int share = mode & 0x70;
+    if (writable || share == STGM_SHARE_EXCLUSIVE || share == STGM_SHARE_DENY_READ)
+        lockKind = LOCK_EX;
+    else if (share == STGM_SHARE_DENY_NONE)
+        lockKind = 0;
+    if (const HRESULT hr = d->Lock(path, lockKind); FAILED(hr))
+        return hr;
+
+    if (!HeaderLooksSound(path)) {
+        d->Unlock();
+        return STG_E_INVALIDHEADER;
+    }
+    d->root = OpenInfile(path);
+    if (!d->root) {
+        d->Unlock();
+        return STG_E_INVALIDHEADER;
+    }
+    d->path = path;
+    d->writable = writable;
+    return S_OK;
+}
+
+HRESULT CompoundDocument::Create(const QString& path)
+{
+    Close();
+    if (path.isEmpty())
+        return STG_E_INVALIDFUNCTION;
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+        return STG_E_ACCESSDENIED;
+    d->path = path;
+    d->writable = true;
+    d->created = true;
+    return S_OK;
+}
+
+void CompoundDocument::Close()
+{
+    d->root.reset();
+    d->streams.clear();
+    d->classIds.clear();
+    d->path.clear();
+    d->writable = false;
+    d->created = false;
+    d->Unlock();
+}
+
+bool CompoundDocument::IsOpen() const
+{
+    return d->root || d->created;
+}
+
+bool CompoundDocument::IsWritable() const
+{
+    return IsOpen() && d->writable;
+}
+
+QString CompoundDocument::Path() const
+{
+    return d->path;
+}
+
+std::optional<QByteArray> CompoundDocument::ReadStream(const QStringList& path, qint64 maxBytes) const
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    if (const PendingStream* pending = d->Pending(path))
+        return pending->bytes;
+    const InputPtr node = d->Resolve(path);
+    if (!node || IsStorageNode(node.get()))
+        return std::nullopt;
+    const gsf_off_t size = gsf_input_size(node.get());
+    // A stream cannot hold more than the file; a forged size is refused
+    // before anything is allocated for it.
+    if (size < 0 || size > maxBytes || size > QFileInfo(d->path).size())
+        return std::nullopt;
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    if (size > 0 && (gsf_input_seek(node.get(), 0, G_SEEK_SET) ||
+                     !gsf_input_read(node.get(), size_t(size), reinterpret_cast<guint8*>(bytes.data()))))
+        return std::nullopt;
+    return bytes;
+}
+
+bool CompoundDocument::HasStream(const QStringList& path) const
+{
+    if (path.isEmpty())
+        return false;
+    if (d->Pending(path))
+        return true;
+    const InputPtr node = d->Resolve(path);
+    return node && !IsStorageNode(node.get());
+}
+
+bool CompoundDocument::HasStorage(const QStringList& path) const
+{
+    for (const PendingStream& stream : d->streams) {
+        if (StartsWith(stream.path, path))
+            return true;
+    }
+    const InputPtr node = d->Resolve(path);
+    return node && IsStorageNode(node.get());
+}
+
+QStringList CompoundDocument::ChildNames(const QStringList& storage) const
+{
+    QStringList names;
+    const InputPtr node = d->Resolve(storage);
+    if (node && IsStorageNode(node.get())) {
+        GsfInfile* infile = GSF_INFILE(node.get());
+        const int count = gsf_infile_num_children(infile);
+        for (int i = 0; i < count; ++i) {
+            if (const char* name = gsf_infile_name_by_index(infile, i))
+                names.append(QString::fromUtf8(name));
+        }
+    }
+    for (const PendingStream& stream : d->streams) {
+        if (StartsWith(stream.path, storage)) {
+            const QString name = stream.path.at(storage.size());
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names.append(name);
+        }
+    }
+    return names;
+}
+
+QByteArray CompoundDocument::ClassId(const QStringList& storage) const
+{
+    for (const PendingClassId& pending : d->classIds) {
+        if (SamePath(pending.path, storage))
+            return pending.clsid;
+    }
+    QByteArray clsid(kClassIdBytes, '\0');
+    const InputPtr node = d->Resolve(storage);
+    if (node && GSF_IS_INFILE_MSOLE(node.get()))
+        gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(node.get()), reinterpret_cast<guint8*>(clsid.data()));
+    return clsid;
+}
+
+bool CompoundDocument::WriteStream(const QStringList& path, const QByteArray& bytes)
+{
+    if (!IsWritable() || path.isEmpty())
+        return false;
+    // The container's directory holds names of 1 to 31 characters without
+    // the separators it reserves.
+    for (const QString& name : path) {
+        if (name.isEmpty() || name.size() > 31 || name.contains(QLatin1Char('/')) ||
+            name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':')) ||
+            name.contains(QLatin1Char('!')))
+            return false;
+    }
+    // Every name on the way must be a storage, or become one.
+    for (qsizetype depth = 1; depth < path.size(); ++depth) {
+        if (HasStream(path.mid(0, depth)))
+            return false;
+    }
+    if (HasStorage(path))
+        return false;
+    for (PendingStream& stream : d->streams) {
+        if (SamePath(stream.path, path)) {
+            stream.bytes = bytes;
+            return true;
+        }
+    }
+    d->streams.append(PendingStream{path, bytes});
+    return true;
+}
+
+bool CompoundDocument::SetClassId(const QStringList& storage, const QByteArray& clsid)
+{
+    if (!IsWritable() || clsid.size() != kClassIdBytes)
+        return false;
+    d->classIds.removeIf([&](const PendingClassId& pending) { return SamePath(pending.path, storage); });
+    d->classIds.append(PendingClassId{storage, clsid});
+    return true;
+}
+
+bool CompoundDocument::HasPendingChanges() const
+{
+    return !d->streams.isEmpty() || !d->classIds.isEmpty();
+}
+
+void CompoundDocument::DiscardChanges()
+{
+    d->streams.clear();
+    d->classIds.clear();
+}
+
+void CompoundDocument::SetReplaceFunction(ReplaceFunction replace)
+{
+    d->replace = std::move(replace);
+}
+
+HRESULT CompoundDocument::Commit()
+{
+    if (!IsOpen())
+        return STG_E_REVERTED;
+    if (!d->writable)
+        return STG_E_ACCESSDENIED;
+    if (!HasPendingChanges() && !d->created)
+        return S_OK;
+
+    Node root;
+    root.storage = true;
+    root.clsid = QByteArray(kClassIdBytes, '\0');
+    if (d->root)
+        LoadChildren(d->root.get(), root);
+    for (const PendingStream& stream : d->streams) {
+        Node* node = &root;
+        for (qsizetype depth = 0; depth + 1 < stream.path.size(); ++depth) {
+            Node* next = node->Find(stream.path[depth]);
+            if (!next) {
+                Node storage;
+                storage.name = stream.path[depth];
+                storage.storage = true;
+                node->children.push_back(std::move(storage));
+                next = &node->children.back();
+            }
+            node = next;
+        }
+        Node* target = node->Find(stream.path.last());
+        if (!target) {
+            node->children.push_back(Node{});
+            target = &node->children.back();
+            target->name = stream.path.last();
+        }
+        target->source.reset();
+        target->data = stream.bytes;
+    }
+    for (const PendingClassId& pending : d->classIds) {
+        Node* node = &root;
+        for (const QString& name : pending.path) {
+            node = node ? node->Find(name) : nullptr;
+        }
+        if (node && node->storage)
+            node->clsid = pending.clsid;
+    }
+
+    const QFileInfo info(d->path);
+    QTemporaryFile temporary(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
+    if (!temporary.open())
+        return STG_E_ACCESSDENIED;
+    const int fd = ::dup(temporary.handle());
+    FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        if (fd >= 0)
+            ::close(fd);
+        return STG_E_WRITEFAULT;
+    }
+    const QByteArray temporaryName = QFile::encodeName(temporary.fileName());
+    OutputPtr sink(gsf_output_stdio_new_FILE(temporaryName.constData(), file, FALSE));
+    if (!sink) {
+        ::fclose(file);
+        return STG_E_WRITEFAULT;
+    }
+    bool written = false;
+    {
+        OutputPtr out(GSF_OUTPUT(gsf_outfile_msole_new(sink.get())));
+        written = out && WriteChildren(root, GSF_OUTFILE(out.get()));
+        if (out && !gsf_output_close(out.get()))
+            written = false;
+    }
+    // The container closes its sink itself; an error on the way stays recorded there.
+    if (!gsf_output_is_closed(sink.get()) && !gsf_output_close(sink.get()))
+        written = false;
+    if (gsf_output_error(sink.get()))
+        written = false;
+    sink.reset();
+    if (!written || ::fsync(temporary.handle()) != 0)
+        return STG_E_WRITEFAULT;
+    if (info.exists())
+        temporary.setPermissions(QFile::permissions(d->path));
+    // The sources still read the original; they are let go before it is replaced.
+    root.children.clear();
+    if (!d->replace(temporary.fileName(), d->path))
+        return STG_E_WRITEFAULT;
+    temporary.setAutoRemove(false);
+
+    // The document is now the new file: read and lock that one.
+    const QString path = d->path;
+    const bool hadLock = d->lockFd >= 0;
+    d->streams.clear();
+    d->classIds.clear();
+    d->created = false;
+    d->root = OpenInfile(path);
+    if (hadLock)
+        d->Lock(path, LOCK_EX);
+    return d->root ? S_OK : STG_E_READFAULT;
+}

@@ -1,0 +1,154 @@
+#include "ProjectPageFixture.h"
+
+#include "testvault/TestVaultSeed.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+class ArchiveFolderTest : public ProjectPageTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectPageTest::SetUp();
+        ASSERT_TRUE(m_disk.isValid());
+        ASSERT_TRUE(kestServerPathMap::SetMapping("D:", m_disk.path()));
+        QDir(m_disk.path()).mkdir("Existing");
+        QFile file(m_disk.filePath("plain.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    void setComputerName(const QString& name)
+    {
+        TestVaultState::ServerInfo info = m_server.State().Info();
+        info.ServerComputerName = name;
+        m_server.State().SetInfo(info);
+    }
+    QStringList diskEntries() const
+    {
+        return QDir(m_disk.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    }
+
+    QTemporaryDir m_disk;
+};
+
+TEST_F(ArchiveFolderTest, FolderTextsMustBeDriveOrNetworkPaths)
+{
+    struct Case
+    {
+        const char* folder;
+        bool valid;
+    } const cases[] = {
+        {"", true},        {"D:", true},          {"d:\\Archive", true},  {"\\\\host\\share", true},
+        {"\\\\", true},    {"D", false},          {"9:\\Archive", false}, {"/srv/archive", false},
+        {"\\x\\y", false}, {"D\\Archive", false}, {"é:\\x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kestProjectSettingsPP::ValidateVaultFolder(QString::fromUtf8(c.folder), false), c.valid)
+            << c.folder;
+}
+
+TEST_F(ArchiveFolderTest, MappedFoldersAreProbedAndLeftClean)
+{
+    struct Case
+    {
+        const char* folder;
+        bool valid;
+    } const cases[] = {
+        {"D:\\New", true},           // made and removed again
+        {"D:\\Missing\\New", false}, // only the last component is made
+        {"D:\\plain.txt", false},    // a file, not a folder
+        {"D:\\Existing", true},
+        {"E:\\Anywhere", true}, // unmapped: treated as remote, never looked at
+        {"\\\\elsewhere\\share", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kestProjectSettingsPP::ValidateVaultFolder(c.folder, true), c.valid) << c.folder;
+        EXPECT_EQ(diskEntries(), (QStringList{"Existing", "plain.txt"})) << c.folder;
+    }
+}
+
+TEST_F(ArchiveFolderTest, ARefusedFolderReportsItsTextLocallyAndRemotely)
+{
+    for (const QString& computer : {QSysInfo::machineHostName().toUpper(), QStringLiteral("elsewhere")}) {
+        setComputerName(computer);
+        kestProjectSettingsPP& page = openPage();
+        const bool local = computer != "elsewhere";
+        // The server's name compares without regard to case.
+        EXPECT_EQ(page.IsServerOnThisComputerFlag(), local);
+        // Locally the missing parent is found; remotely only the syntax counts.
+        const QString folder = local ? QStringLiteral("D:\\Missing\\New") : QStringLiteral("\\Single");
+        edit(kestProjectSettingsPP::kFolderEdit)->setText(folder);
+        EXPECT_FALSE(page.SaveProjectSettings());
+        EXPECT_EQ(texts(), QStringList{FormatString(str(411), folder)});
+        EXPECT_EQ(requests(), QList<int>{1034});
+        EXPECT_TRUE(page.IsModified());
+    }
+}
+
+TEST_F(ArchiveFolderTest, ARemoteServerHasNoBrowseButtonAndAWiderFolderEdit)
+{
+    kestProjectSettingsPP& local = openPage();
+    local.show();
+    const int localWidth = edit(kestProjectSettingsPP::kFolderEdit)->width();
+    EXPECT_TRUE(button(kestProjectSettingsPP::kBrowseButton)->isVisible());
+
+    setComputerName("elsewhere");
+    kestProjectSettingsPP& remote = openPage();
+    remote.show();
+    EXPECT_FALSE(button(kestProjectSettingsPP::kBrowseButton)->isVisible());
+    EXPECT_GE(edit(kestProjectSettingsPP::kFolderEdit)->width(),
+              localWidth + kestProjectSettingsPP::kFolderWidening);
+
+    // Without the server's description the server counts as remote.
+    m_server.State().InjectError(1001, 13, 1);
+    setComputerName(QSysInfo::machineHostName());
+    kestProjectSettingsPP& unknown = openPage();
+    EXPECT_FALSE(unknown.IsServerOnThisComputerFlag());
+}
+
+TEST_F(ArchiveFolderTest, BrowseOffersMappedFoldersOnly)
+{
+    struct Case
+    {
+        const char* name;
+        kestFolderChoice choice;
+        QString folderAfter;
+        QStringList shown;
+    };
+    const QString outside = QDir::tempPath();
+    const Case cases[] = {
+        {"inside the mapping", {true, m_disk.filePath("Existing")}, "D:\\Existing", {}},
+        {"outside every mapping", {true, outside}, "D:\\", {FormatString(str(411), outside)}},
+        {"cancelled", {false, QString()}, "D:\\", {}},
+    };
+    for (const Case& c : cases) {
+        kestProjectSettingsPP& page = openPage();
+        edit(kestProjectSettingsPP::kFolderEdit)->setText("D:\\");
+        page.SetModified(false);
+        QString start;
+        SetFolderPicker([&](QWidget*, const QString& from, const QString&, bool) {
+            start = from;
+            return c.choice;
+        });
+        press(kestProjectSettingsPP::kBrowseButton);
+        EXPECT_EQ(QDir(start), QDir(m_disk.path())) << c.name;
+        EXPECT_EQ(edit(kestProjectSettingsPP::kFolderEdit)->text(), c.folderAfter) << c.name;
+        EXPECT_EQ(texts(), c.shown) << c.name;
+        EXPECT_EQ(page.IsModified(), c.folderAfter != "D:\\") << c.name;
+    }
+}
+
+TEST_F(ArchiveFolderTest, TheDemoVaultSavesWithItsArchiveDriveMapped)
+{
+    TestVaultSeed::Demo(m_server.State());
+    // The demo's administrator.
+    ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "admin", "admin", 3), 1);
+    QDir(m_disk.path()).mkdir("Vault");
+    kestProjectSettingsPP& page = openPage(QString());
+    ASSERT_FALSE(page.GetProjectName().isEmpty());
+    EXPECT_EQ(edit(kestProjectSettingsPP::kFolderEdit)->text(), "D:\\Vault\\Archive");
+    edit(kestProjectSettingsPP::kDescriptionEdit)->setText("Demo words");
+    EXPECT_TRUE(page.SaveProjectSettings());
+    EXPECT_TRUE(texts().isEmpty()) << texts().join('|').toStdString();
+}

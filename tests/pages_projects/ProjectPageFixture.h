@@ -1,0 +1,201 @@
+#pragma once
+// The project page beside a running test vault: a small vault of groups,
+// users and projects, the page built on its template and loaded, scripted
+// message boxes and folder picker, and the admin requests the page sent, in
+// order, read back from the vault's connection records.
+
+#include "app/AppFixture.h"
+#include "app/Screenshot.h"
+
+#include "app/controls/kestCListCtrl.h"
+#include "explorer/BrowseForFolder.h"
+#include "pages/projects/kestProjectAccessTable.h"
+#include "pages/projects/kestProjectCommandOpeners.h"
+#include "pages/projects/kestProjectSettingsPP.h"
+#include "protocol/kestServerPathMap.h"
+#include "protocol/kestStringUtils.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+class ProjectPageTest : public VaultAppTest
+{
+protected:
+    using Grant = kestProjectAccessTable::Grant;
+
+    void SetUp() override
+    {
+        VaultAppTest::SetUp();
+        ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
+        app.m_strAdminUser = QStringLiteral("ann");
+        TestVaultState& vault = m_server.State();
+        for (const char* user : {"bob", "cy", "dee"})
+            vault.AddUser(user);
+        vault.AddGroup("design");
+        vault.AddGroup("build");
+        vault.SetGroupMembers("design", {"bob"}, {});
+        vault.SetGroupMembers("build", {"cy", "bob"}, {});
+        addProject("Alpha", "");
+        addProject("Sub", "Alpha");
+        addProject("Deep", "Sub");
+        addProject("Beta", "");
+        addProject("Toolbox References", "");
+        vault.SetProjectKind("Toolbox References", 4);
+    }
+    void TearDown() override
+    {
+        m_page.reset();
+        ProjectCommandOpeners() = {};
+        SetFolderPicker({});
+        VaultAppTest::TearDown();
+    }
+
+    void addProject(const QString& name, const QString& parent)
+    {
+        TestVaultProjectInfo info;
+        info.Description = name + " description";
+        info.Parent = parent;
+        ASSERT_EQ(m_server.State().CreateProject(name, info), 0) << name.toStdString();
+    }
+
+    void emptyVault()
+    {
+        QList<QStringList> blockers;
+        for (const char* project : {"Alpha", "Beta", "Toolbox References"})
+            m_server.State().DeleteProject(project, &blockers);
+    }
+
+    // Builds the page, shows it as the sheet would and selects the project.
+    kestProjectSettingsPP& openPage(const QString& project = QStringLiteral("Alpha"))
+    {
+        m_page = std::make_unique<kestProjectSettingsPP>();
+        EXPECT_TRUE(m_page->Create());
+        m_page->resize(900, 600);
+        m_page->OnSetActive();
+        if (!project.isEmpty())
+            selectProject(project);
+        clearRequests();
+        asked.clear();
+        return *m_page;
+    }
+    void selectProject(const QString& project)
+    {
+        QListWidget* list = projectList();
+        for (int row = 0; row < list->count(); ++row)
+            if (list->item(row)->text().trimmed() == project)
+                list->setCurrentRow(row);
+    }
+
+    // --- controls by id
+    QListWidget* projectList()
+    {
+        return m_page->GetDlgItemAs<QListWidget>(kestProjectSettingsPP::kProjectList);
+    }
+    QComboBox* parentCombo() { return m_page->GetDlgItemAs<QComboBox>(kestProjectSettingsPP::kParentCombo); }
+    QLineEdit* edit(int id) { return m_page->GetDlgItemAs<QLineEdit>(id); }
+    QPushButton* button(int id) { return m_page->GetDlgItemAs<QPushButton>(id); }
+    QCheckBox* adminsOption()
+    {
+        return m_page->GetDlgItemAs<QCheckBox>(kestProjectSettingsPP::kAdminsOption);
+    }
+    kestCListCtrl* table()
+    {
+        return m_page->GetDlgItemAs<kestCListCtrl>(kestProjectSettingsPP::kAccessTable);
+    }
+    QStringList listEntries()
+    {
+        QStringList entries;
+        for (int row = 0; row < projectList()->count(); ++row)
+            entries << projectList()->item(row)->text();
+        return entries;
+    }
+    QStringList comboEntries()
+    {
+        QStringList entries;
+        for (int i = 0; i < parentCombo()->count(); ++i)
+            entries << parentCombo()->itemText(i);
+        return entries;
+    }
+    void chooseParent(const QString& text)
+    {
+        const int index = parentCombo()->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        parentCombo()->setCurrentIndex(index);
+    }
+    int rowOf(const QString& name, bool group = false)
+    {
+        kestProjectAccessTable* rows = m_page->GetAccessRows();
+        for (int row = group ? 0 : rows->GetGroupCount(); row < rows->GetRowCount(); ++row)
+            if (rows->GetName(row) == name)
+                return row;
+        return -1;
+    }
+    Grant grantOf(const QString& name, bool group = false)
+    {
+        return m_page->GetAccessRows()->GetGrant(rowOf(name, group));
+    }
+    void press(int id) { m_page->OnCmdMsg(unsigned(id)); }
+
+    // --- what was sent and shown
+    void clearRequests()
+    {
+        waitForRequests();
+        m_server.ClearConnections();
+        m_baseline = m_server.Accepted(TestVaultServer::Port::Admin);
+    }
+    QList<int> requests()
+    {
+        waitForRequests();
+        // In the order the page opened the connections, not the order they ended.
+        QList<TestVaultRecord> records = m_server.Connections(TestVaultServer::Port::Admin);
+        std::sort(records.begin(), records.end(),
+                  [](const TestVaultRecord& a, const TestVaultRecord& b) { return a.Sequence < b.Sequence; });
+        QList<int> codes;
+        for (const TestVaultRecord& record : records)
+            codes << record.Header.Request;
+        return codes;
+    }
+    QStringList texts() const
+    {
+        QStringList shown;
+        for (const MessageBoxRequest& request : asked)
+            shown << request.text;
+        return shown;
+    }
+    static QString str(unsigned int id) { return CKestServerAdminApp::LoadString(id); }
+    QStringList access(const QString& project, bool write)
+    {
+        QStringList names;
+        m_server.State().GetProjectAccess(project, write, &names);
+        return names;
+    }
+
+    // Runs `act` once the next modal dialog is up (the dialog is the active
+    // modal widget when the timer fires).
+    void whenModal(std::function<void(QWidget*)> act)
+    {
+        QTimer::singleShot(0, qApp, [act] {
+            QWidget* modal = QApplication::activeModalWidget();
+            act(modal);
+        });
+    }
+
+    std::unique_ptr<kestProjectSettingsPP> m_page;
+
+private:
+    void waitForRequests()
+    {
+        const int count = m_server.Accepted(TestVaultServer::Port::Admin) - m_baseline;
+        m_server.WaitForConnections(TestVaultServer::Port::Admin, count);
+    }
+    int m_baseline = 0;
+};

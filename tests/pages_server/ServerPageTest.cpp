@@ -1,0 +1,315 @@
+#include "ServerPagesFixture.h"
+
+#include "app/controls/kestCListCtrl.h"
+#include "app/kestAdminPages.h"
+#include "app/kestServerAdminPS.h"
+#include "pages/server/kestQVAddInPP.h"
+#include "pages/server/kestServerPP.h"
+#include "pages/server/kestServerPages.h"
+#include "pages/server/kestToolboxSettingsPP.h"
+#include "pages/server/kestTriggerSettingsPP.h"
+#include "platform/ui/CFileDialog.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+// Check boxes whose load or save rule is not the plain one, and a plain one.
+struct BoxCase
+{
+    const char* name;
+    int id;
+    qint32 TestVaultGlobalSettings::*field;
+    qint32 loaded;
+    bool shownChecked;
+    qint32 savedWhenToggled;
+};
+
+const BoxCase kBoxCases[] = {
+    {"hide no access", 1050, &TestVaultGlobalSettings::HideNoAccess, 1, true, 0},
+    {"latest folder", 1051, &TestVaultGlobalSettings::LatestFolder, 0, false, 1},
+    {"sub-projects", 1052, &TestVaultGlobalSettings::UserCreatedSubProjects, 1, true, 0},
+    {"check-in properties", 1074, &TestVaultGlobalSettings::RevCheckInProperties, 5, true, 0},
+    {"document properties as two", 1092, &TestVaultGlobalSettings::SetDocProperties, 0, false, 2},
+    {"bump revisions", 1075, &TestVaultGlobalSettings::AllowBumpRev, 0, false, 1},
+    {"force login", 1091, &TestVaultGlobalSettings::ForceUserLogin, 1, true, 0},
+    {"short extensions inverted", 1264, &TestVaultGlobalSettings::RecognizeShortExtensionsAsQV, 0, true, 1},
+    {"references to others", 1265, &TestVaultGlobalSettings::AllowReferencesToDocsOwnedByOthers, 0, false, 1},
+    {"read-only when owned", 1535, &TestVaultGlobalSettings::ForceDocsToReadOnlyWhenOwnedByOthers, 1, true,
+     0},
+    {"bind ownership", 1266, &TestVaultGlobalSettings::BindOwnershipToQVAccess, 0, false, 1},
+    {"rename", 1094, &TestVaultGlobalSettings::RenameEnabled, 1, true, 0},
+    {"skip drawings", 1054, &TestVaultGlobalSettings::AllowSkipDrawings, 1, true, 0},
+    {"read-only users inverted", 1053, &TestVaultGlobalSettings::ReadOnlyUserOpenDocs, 1, false, 0},
+    {"markup", 1553, &TestVaultGlobalSettings::AllowViewMarkup, 0, false, 1},
+    {"measure", 1554, &TestVaultGlobalSettings::AllowViewMeasure, 1, true, 0},
+    {"view save", 1555, &TestVaultGlobalSettings::AllowViewSave, 0, false, 1},
+    {"pdf check-in", 1581, &TestVaultGlobalSettings::ForcePDFCheckin, 1, true, 0},
+};
+
+} // namespace
+
+class ServerPageTest : public ServerPagesTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerPagesTest::SetUp();
+        TestVaultState& state = m_server.State();
+        state.AddUser("bob", "pw");
+        state.AddGroup("Engineers");
+        state.SetGroupMembers("Engineers", {"ann"}, {});
+        state.AddGroup("Others");
+        state.SetGroupMembers("Others", {"bob"}, {});
+    }
+};
+
+TEST_F(ServerPageTest, LoadAndSaveFollowEachBoxRuleAndPassOtherSettingsThrough)
+{
+    TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+    for (const BoxCase& c : kBoxCases)
+        settings.*c.field = c.loaded;
+    settings.AllowSync = 0; // not shown by the page
+    settings.ArchiveDirectory = QStringLiteral("D:\\Vault");
+    m_server.State().SetGlobalSettings(settings);
+
+    auto page = open<kestServerPP>();
+    for (const BoxCase& c : kBoxCases) {
+        EXPECT_EQ(checked(*page, c.id), c.shownChecked) << c.name;
+        click(*page, c.id);
+    }
+    SaveScreenshot(page.get(), QStringLiteral("server_page"));
+    ASSERT_TRUE(page->SaveSettings());
+    const TestVaultGlobalSettings saved = m_server.State().GlobalSettings();
+    for (const BoxCase& c : kBoxCases)
+        EXPECT_EQ(saved.*c.field, c.savedWhenToggled) << c.name;
+    EXPECT_EQ(saved.AllowSync, 0);
+    EXPECT_EQ(saved.ArchiveDirectory, QStringLiteral("D:\\Vault"));
+}
+
+TEST_F(ServerPageTest, UserDeleteTwoKeepsDeleteUnusedOffAndSavesItAsZero)
+{
+    TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+    settings.UserDeleteDoc = 2;
+    settings.AllowDeleteUnusedNonRevisionManaged = 1;
+    settings.EnableAllowDeleteUnusedNonRevisionManaged = 1;
+    m_server.State().SetGlobalSettings(settings);
+
+    auto page = open<kestServerPP>();
+    EXPECT_TRUE(checked(*page, 1071));
+    EXPECT_FALSE(checked(*page, 1582));
+    EXPECT_FALSE(enabled(*page, 1582));
+    page->SetModified(true);
+    ASSERT_TRUE(page->SaveSettings());
+    EXPECT_EQ(m_server.State().GlobalSettings().AllowDeleteUnusedNonRevisionManaged, 0);
+    EXPECT_EQ(m_server.State().GlobalSettings().UserDeleteDoc, 2);
+
+    click(*page, 1072);
+    EXPECT_TRUE(enabled(*page, 1582));
+}
+
+TEST_F(ServerPageTest, RightsWalkKeepsTheAdministratorThroughAGroupOrRefuses)
+{
+    auto page = open<kestServerPP>();
+    kestCListCtrl* list = page->AdminList();
+    const int me = list->FindItemByText("ann");
+    const int group = list->FindItemByText("Engineers");
+    ASSERT_GE(me, 0);
+    ASSERT_TRUE(list->GetCheck(me));
+    EXPECT_LT(group, me) << "groups come first";
+
+    // Unchecked, with a checked group that does not hold the administrator:
+    // refused after the membership query, nothing more sent.
+    list->SetCheck(me, false);
+    list->SetCheck(list->FindItemByText("Others"), true);
+    EXPECT_TRUE(page->IsModified());
+    const int before = adminCount();
+    EXPECT_FALSE(page->SaveSettings());
+    EXPECT_TRUE(wasAsked(186));
+    EXPECT_EQ(adminRequests(before), QList<int>{1004});
+    EXPECT_TRUE(page->IsModified());
+
+    // A checked group that holds the administrator keeps the rights.
+    list->SetCheck(group, true);
+    const int walk = adminCount();
+    ASSERT_TRUE(page->SaveSettings());
+    EXPECT_EQ(adminRequests(walk).mid(0, 3), (QList<int>{1004, 1004, 1014}));
+    EXPECT_EQ(m_server.State().AdminUsers(), (QStringList{"Engineers", "Others"}));
+}
+
+TEST_F(ServerPageTest, DoubleClickOnNoRowChangesNoRight)
+{
+    auto page = open<kestServerPP>();
+    kestCListCtrl* list = page->AdminList();
+    const int checkedRows = list->GetCheckedCount();
+    page->ToggleItemCheck(list, -1);
+    EXPECT_EQ(list->GetCheckedCount(), checkedRows);
+    EXPECT_FALSE(page->IsModified());
+}
+
+TEST_F(ServerPageTest, AccessModeSequences)
+{
+    struct Case
+    {
+        const char* name;
+        bool locked;
+        QString singleUser;
+        int chosen;
+        QString comboUser;
+        QList<int> expected; // the mode requests of the save, in order
+    };
+    const Case cases[] = {
+        {"single user while locked", true, "", 1534, "bob", {1022, 1067}},
+        {"locked while single user", false, "bob", 1013, "", {1068, 1021}},
+        {"normal from both", false, "bob", 1531, "", {1068}},
+        {"same single user sends nothing", false, "bob", 1534, "bob", {}},
+    };
+    for (const Case& c : cases) {
+        TestVaultState& state = m_server.State();
+        if (state.IsSingleUserMode())
+            state.ClearSingleUserMode(state.SingleUserName());
+        if (state.IsVaultLocked())
+            state.UnlockVault(state.LockHolder());
+        if (c.locked)
+            state.LockVault("ann");
+        if (!c.singleUser.isEmpty())
+            state.SetSingleUserMode("ann", c.singleUser);
+
+        auto page = open<kestServerPP>();
+        click(*page, c.chosen);
+        if (!c.comboUser.isEmpty())
+            page->GetDlgItemAs<QComboBox>(1461)->setCurrentText(c.comboUser);
+        const int from = adminCount();
+        ASSERT_TRUE(page->SaveSettings()) << c.name;
+        QList<int> modeRequests;
+        for (int code : adminRequests(from))
+            if (code == 1067 || code == 1068 || code == 1021 || code == 1022)
+                modeRequests.append(code);
+        EXPECT_EQ(modeRequests, c.expected) << c.name;
+        if (!c.singleUser.isEmpty()) {
+            EXPECT_TRUE(adminRequests(from).contains(1070)) << c.name;
+        }
+        EXPECT_EQ(page->IsVaultRecordedLocked(), c.chosen == 1013) << c.name;
+    }
+}
+
+TEST_F(ServerPageTest, ClosingOnALockedVaultWarns)
+{
+    m_server.State().LockVault("ann");
+    {
+        auto page = open<kestServerPP>();
+        EXPECT_TRUE(page->IsVaultRecordedLocked());
+    }
+    EXPECT_TRUE(wasAsked(193));
+}
+
+TEST_F(ServerPageTest, LeaveQuestionCancelStaysAndNoDrops)
+{
+    auto page = open<kestServerPP>();
+    click(*page, 1050);
+    ASSERT_TRUE(page->IsModified());
+    answers = {IDCANCEL};
+    EXPECT_FALSE(page->OnKillActive());
+    EXPECT_TRUE(page->IsModified());
+    EXPECT_TRUE(wasAsked(147));
+    answers = {IDNO};
+    const int before = adminCount();
+    EXPECT_TRUE(page->OnKillActive());
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(adminCount(), before) << "No sends nothing";
+
+    // Escape asks the same question; Cancel keeps the page and its edits.
+    click(*page, 1050);
+    asked.clear();
+    answers = {IDCANCEL};
+    QTest::keyClick(page.get(), Qt::Key_Escape);
+    EXPECT_TRUE(wasAsked(147));
+    EXPECT_TRUE(page->IsModified());
+}
+
+TEST_F(ServerPageTest, LogFileNameComesFromTheLocalTime)
+{
+    EXPECT_EQ(kestServerPP::LogFileName(QDateTime(QDate(2012, 3, 28), QTime(14, 5, 9))),
+              QStringLiteral("TavrinMorvaneVaultServer.2012.03.28.14.05.09.log"));
+}
+
+TEST_F(ServerPageTest, SavedLogReplacesAFileOnlyWhenTheWholeLogArrived)
+{
+    m_server.State().AppendServerLog("First line of the log.");
+    const QString path = m_dir.filePath("server.log");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+    }
+    QString proposed;
+    SetFilePicker([&](const kestFileDialogRequest& request) {
+        proposed = request.FileName;
+        return path;
+    });
+    auto page = open<kestServerPP>();
+    page->m_localTime = [] { return QDateTime(QDate(2012, 3, 28), QTime(14, 5, 9)); };
+
+    // A failed transfer leaves the old file whole.
+    m_server.State().InjectError(1042, 240, 1);
+    answers = {IDYES};
+    page->OnSaveServerLog();
+    EXPECT_TRUE(wasAsked(254));
+    EXPECT_TRUE(wasAsked(255));
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old content"));
+    kept.close();
+    EXPECT_EQ(proposed, QStringLiteral("TavrinMorvaneVaultServer.2012.03.28.14.05.09.log"));
+
+    // No to the replace question writes nothing; Yes writes the log.
+    answers = {IDNO};
+    page->OnSaveServerLog();
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old content"));
+    kept.close();
+    answers = {IDYES};
+    page->OnSaveServerLog();
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().contains("First line of the log."));
+    SetFilePicker(nullptr);
+}
+
+TEST_F(ServerPageTest, ClearingTheLogNeedsYes)
+{
+    m_server.State().AppendServerLog("Something happened.");
+    auto page = open<kestServerPP>();
+    for (int answer : {IDNO, IDCANCEL}) {
+        const int before = adminCount();
+        answers = {answer};
+        page->OnClearServerLog();
+        EXPECT_FALSE(adminRequests(before).contains(1043));
+    }
+    answers = {IDYES};
+    page->OnClearServerLog();
+    QByteArray log;
+    m_server.State().ServerFile("server", &log);
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(ServerPageTest, SheetShowsThePagesAtTheirTabsAndBuildsTheAddInWithoutOne)
+{
+    ClearAdminPages();
+    RegisterServerPages();
+    kestServerAdminPS sheet(QStringLiteral("Vault Administration"));
+    EXPECT_EQ(sheet.GetBuiltPageCount(), 4);
+    ASSERT_EQ(sheet.GetPageCount(), 3);
+    EXPECT_TRUE(dynamic_cast<kestServerPP*>(sheet.GetPage(0)));
+    EXPECT_TRUE(dynamic_cast<kestToolboxSettingsPP*>(sheet.GetPage(1)));
+    EXPECT_TRUE(dynamic_cast<kestTriggerSettingsPP*>(sheet.GetPage(2)));
+    bool addInBuilt = false;
+    for (int i = 0; i < sheet.GetBuiltPageCount(); ++i)
+        if (auto* addIn = dynamic_cast<kestQVAddInPP*>(sheet.GetBuiltPage(i))) {
+            addInBuilt = true;
+            EXPECT_LT(sheet.GetPageIndex(addIn), 0);
+        }
+    EXPECT_TRUE(addInBuilt);
+    ClearAdminPages();
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The server pages beside a running test vault: the application is logged in
+// as "ann", pages are built offscreen and driven by control id, and the
+// vault's connection records show what was asked of it.
+
+#include "app/AppFixture.h"
+#include "app/Screenshot.h"
+#include "platform/ui/CPropertyPage.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class ServerPagesTest : public VaultAppTest
+{
+protected:
+    void SetUp() override
+    {
+        VaultAppTest::SetUp();
+        ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
+        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann",
+                                          "pw", 2, 0));
+        app.m_strAdminUser = QStringLiteral("ann");
+    }
+
+    // A page built and made active, as the sheet does when it shows it.
+    template <class Page> std::unique_ptr<Page> open()
+    {
+        auto page = std::make_unique<Page>();
+        EXPECT_TRUE(page->Create());
+        page->OnSetActive();
+        return page;
+    }
+
+    static void click(CDialog& window, int id)
+    {
+        auto* button = window.GetDlgItemAs<QAbstractButton>(id);
+        ASSERT_TRUE(button) << id;
+        ASSERT_TRUE(button->isEnabled()) << id;
+        button->click();
+    }
+    static bool checked(const CDialog& window, int id)
+    {
+        const auto* button = window.GetDlgItemAs<QAbstractButton>(id);
+        return button && button->isChecked();
+    }
+    static bool enabled(const CDialog& window, int id)
+    {
+        const QWidget* item = window.GetDlgItem(id);
+        return item && item->isEnabled();
+    }
+
+    // The admin requests the vault received, in order, from the n-th on.
+    QList<int> adminRequests(int from = 0) const
+    {
+        const int accepted = m_server.Accepted(TestVaultServer::Port::Admin);
+        m_server.WaitForConnections(TestVaultServer::Port::Admin, accepted);
+        QList<TestVaultRecord> records = m_server.Connections(TestVaultServer::Port::Admin);
+        std::sort(records.begin(), records.end(),
+                  [](const TestVaultRecord& a, const TestVaultRecord& b) { return a.Sequence < b.Sequence; });
+        QList<int> codes;
+        for (int i = from; i < records.size(); ++i)
+            codes.append(records[i].Header.Request);
+        return codes;
+    }
+    int adminCount() const { return m_server.Accepted(TestVaultServer::Port::Admin); }
+
+    // Runs action on the next modal window once it is up (the dialog's own loop).
+    static void whenModal(std::function<void(QWidget*)> action)
+    {
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                timer->stop();
+                timer->deleteLater();
+                action(modal);
+            }
+        });
+        timer->start();
+    }
+
+    QStringList askedTexts() const
+    {
+        QStringList texts;
+        for (const MessageBoxRequest& request : asked)
+            texts.append(request.text);
+        return texts;
+    }
+    bool wasAsked(unsigned int stringId) const
+    {
+        const QString wanted = CKestServerAdminApp::LoadString(stringId).section(QStringLiteral("%1"), 0, 0);
+        for (const MessageBoxRequest& request : asked)
+            if (request.text.contains(wanted))
+                return true;
+        return false;
+    }
+};

@@ -1,0 +1,190 @@
+#include "ServerPagesFixture.h"
+
+#include "app/controls/kestCListCtrl.h"
+#include "explorer/BrowseForFolder.h"
+#include "operations/kestCleanupTBDocListDialog.h"
+#include "pages/server/kestAddFolderDialog.h"
+#include "pages/server/kestChgFolderDialog.h"
+#include "pages/server/kestToolboxSettingsPP.h"
+#include "protocol/kestServerPathMap.h"
+
+#include <QLineEdit>
+
+class ToolboxPageTest : public ServerPagesTest
+{
+protected:
+    void setFolders(const QStringList& folders, const QStringList& projects)
+    {
+        TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+        settings.ToolboxFolders = folders;
+        settings.ToolboxProjects = projects;
+        m_server.State().SetGlobalSettings(settings);
+    }
+    // Adds a folder through dialog 701 as the user would type it.
+    void add(kestToolboxSettingsPP& page, const QString& description, const QString& folder)
+    {
+        whenModal([=](QWidget* dialog) {
+            static_cast<QLineEdit*>(FindDlgItem(dialog, 1437))->setText(description);
+            static_cast<QLineEdit*>(FindDlgItem(dialog, 1102))->setText(folder);
+            static_cast<CDialog*>(dialog)->OnCmdMsg(IDOK);
+        });
+        click(page, 1094);
+    }
+    void select(kestToolboxSettingsPP& page, int row)
+    {
+        page.FolderList()->setCurrentIndex(page.FolderList()->model()->index(row, 0));
+    }
+};
+
+TEST_F(ToolboxPageTest, ProjectNamesFillTheFirstGap)
+{
+    setFolders({"D:\\Lib1", "D:\\Lib3"}, {"Standard Library References-1", "Standard Library References-3"});
+    auto page = open<kestToolboxSettingsPP>();
+    EXPECT_EQ(page->MakeProjectName(false), QStringLiteral("Standard Library References-2"));
+    EXPECT_EQ(page->MakeProjectName(true), QStringLiteral("Toolbox References"));
+    SaveScreenshot(page.get(), QStringLiteral("toolbox_page"));
+}
+
+TEST_F(ToolboxPageTest, FolderWithoutAProjectNameGetsAFreshOne)
+{
+    setFolders({"D:\\Lib1", "D:\\Lib2"}, {"Standard Library References-1"});
+    auto page = open<kestToolboxSettingsPP>();
+    ASSERT_EQ(page->FolderList()->GetItemCount(), 2);
+    EXPECT_EQ(page->EntryAt(1)->m_ProjectName, QStringLiteral("Standard Library References-2"));
+}
+
+TEST_F(ToolboxPageTest, AddChecksDescriptionFolderAndToolboxData)
+{
+    const QString toolbox = MakeToolboxDataFolder(m_dir.filePath("tb"));
+    setFolders({toolbox}, {"Toolbox References"});
+    m_server.State().Documents().SetRefusedDirectories({"D:\\Bolts"});
+    auto page = open<kestToolboxSettingsPP>();
+    ASSERT_TRUE(page->HoldsToolboxData());
+
+    // A folder the server cannot use is only a warning: the entry comes.
+    add(*page, "Bolts", "D:\\Bolts");
+    EXPECT_TRUE(wasAsked(599));
+    ASSERT_EQ(page->FolderList()->GetItemCount(), 2);
+    EXPECT_EQ(page->EntryAt(1)->m_ProjectName, QStringLiteral("Standard Library References-1"));
+    EXPECT_TRUE(page->IsModified());
+
+    struct Case
+    {
+        const char* name;
+        QString description;
+        QString folder;
+        unsigned int refused;
+    };
+    const Case cases[] = {
+        {"second toolbox data folder", "Other", toolbox, 600},
+        {"same description in other case", "BOLTS", "D:\\Other", 676},
+        {"same folder in other case", "Other", "d:\\bolts", 158},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        add(*page, c.description, c.folder);
+        EXPECT_TRUE(wasAsked(c.refused)) << c.name;
+        EXPECT_EQ(page->FolderList()->GetItemCount(), 2) << c.name;
+    }
+}
+
+TEST_F(ToolboxPageTest, ChangeAndRenameRefuseClashes)
+{
+    setFolders({"D:\\LibA", "D:\\LibB"}, {"Standard Library References-1", "Standard Library References-2"});
+    auto page = open<kestToolboxSettingsPP>();
+    page->EntryAt(0)->m_Description = "Bolts";
+    page->EntryAt(1)->m_Description = "Nuts";
+
+    select(*page, 0);
+    const QString otherEntry = "nuts";
+    EXPECT_EQ(page->OnEndLabelEdit(&otherEntry), 0);
+    EXPECT_TRUE(wasAsked(676));
+    const QString sameInOtherCase = "BOLTS";
+    EXPECT_EQ(page->OnEndLabelEdit(&sameInOtherCase), 1);
+    EXPECT_EQ(page->EntryAt(0)->m_Description, sameInOtherCase);
+
+    whenModal([](QWidget* dialog) {
+        SaveScreenshot(dialog, QStringLiteral("change_folder_dialog"));
+        static_cast<QLineEdit*>(FindDlgItem(dialog, 1104))->setText("d:\\libb");
+        static_cast<CDialog*>(dialog)->OnCmdMsg(IDOK);
+    });
+    click(*page, 1095);
+    EXPECT_TRUE(wasAsked(262));
+    EXPECT_EQ(page->FolderList()->GetItemText(0, 1), QStringLiteral("D:\\LibA"));
+}
+
+TEST_F(ToolboxPageTest, SaveOrderCreatesLibraryComponentsOnceThenEachProject)
+{
+    auto page = open<kestToolboxSettingsPP>();
+    // An empty list asks for no projects.
+    int from = adminCount();
+    page->SetModified(true);
+    ASSERT_TRUE(page->SaveSettings());
+    EXPECT_EQ(adminRequests(from), (QList<int>{1035, 1036}));
+
+    add(*page, "Fasteners", "D:\\Fasteners");
+    add(*page, "Bearings", "D:\\Bearings");
+    from = adminCount();
+    ASSERT_TRUE(page->SaveSettings());
+    EXPECT_EQ(adminRequests(from), (QList<int>{1035, 1034, 1024, 1024, 1024, 1036}));
+    const TestVaultGlobalSettings saved = m_server.State().GlobalSettings();
+    EXPECT_EQ(saved.ToolboxFolders, (QStringList{"D:\\Fasteners", "D:\\Bearings"}));
+    EXPECT_EQ(saved.ToolboxProjects,
+              (QStringList{"Standard Library References-1", "Standard Library References-2"}));
+
+    // The projects exist now: the next save updates them.
+    page->LoadSettings();
+    page->SetModified(true);
+    from = adminCount();
+    ASSERT_TRUE(page->SaveSettings());
+    EXPECT_EQ(adminRequests(from), (QList<int>{1035, 1034, 1018, 1018, 1036}));
+}
+
+TEST_F(ToolboxPageTest, LibraryComponentsOfAnotherKindStopsTheSave)
+{
+    m_server.State().AddProject("Library Components");
+    m_server.State().SetProjectKind("Library Components", 1);
+    auto page = open<kestToolboxSettingsPP>();
+    add(*page, "Fasteners", "D:\\Fasteners");
+    const int from = adminCount();
+    EXPECT_FALSE(page->SaveSettings());
+    EXPECT_TRUE(wasAsked(597));
+    EXPECT_FALSE(adminRequests(from).contains(1036));
+    EXPECT_TRUE(page->IsModified());
+}
+
+TEST_F(ToolboxPageTest, RefusedDeletionKeepsTheRow)
+{
+    m_server.State().AddProject("Library Components");
+    setFolders({"D:\\Lib1"}, {"Standard Library References-1"});
+    TestVaultProjectInfo info;
+    info.Parent = "Library Components";
+    ASSERT_EQ(m_server.State().CreateProject("Standard Library References-1", info), 0);
+    ASSERT_EQ(m_server.State().AddDocument("Standard Library References-1", {"washer.tvrprt", "A", "ann"}),
+              0);
+
+    auto page = open<kestToolboxSettingsPP>();
+    select(*page, 0);
+    answers = {IDOK};
+    click(*page, 1096);
+    EXPECT_EQ(page->FolderList()->GetItemCount(), 1);
+    EXPECT_TRUE(askedTexts().join("|").contains("washer.tvrprt"));
+    EXPECT_FALSE(page->IsModified());
+}
+
+TEST_F(ToolboxPageTest, CleanUpIsOfferedOnlyWhereTheVaultAllowsIt)
+{
+    auto page = open<kestToolboxSettingsPP>();
+    for (int id : {1582, 1588, 1589})
+        EXPECT_TRUE(page->GetDlgItem(id)->isHidden()) << id;
+
+    TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+    settings.EnableAllowDeleteUnusedNonRevisionManaged = 1;
+    m_server.State().SetGlobalSettings(settings);
+    page->LoadSettings();
+    for (int id : {1582, 1588, 1589})
+        EXPECT_FALSE(page->GetDlgItem(id)->isHidden()) << id;
+    const int runs = kestCleanupTBDocListDialog::RunCount();
+    click(*page, 1582);
+    EXPECT_EQ(kestCleanupTBDocListDialog::RunCount(), runs + 1);
+}

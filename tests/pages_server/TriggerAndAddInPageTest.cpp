@@ -1,0 +1,162 @@
+#include "ServerPagesFixture.h"
+
+#include "explorer/BrowseForNetworkPath.h"
+#include "pages/server/kestQVAddInPP.h"
+#include "pages/server/kestTriggerSettingsPP.h"
+
+#include <QLineEdit>
+
+TEST(QueuePathTest, Grammar)
+{
+    const std::pair<const char*, const char*> machines[] = {
+        {"DIRECT=OS:vault01\\Private$\\Morvane", "vault01"},
+        {"DIRECT=OS:vault01", ""},
+        {"OS:vault01\\Private$\\Morvane", ""},
+        {"DIRECT=TCP:10.0.0.1\\Private$\\Morvane", ""},
+        {"", ""},
+    };
+    for (const auto& [name, machine] : machines)
+        EXPECT_EQ(kestTriggerSettingsPP::GetQueueMachine(name), QString(machine)) << name;
+    EXPECT_EQ(kestTriggerSettingsPP::MakeQueuePath("vault01"),
+              QStringLiteral("DIRECT=OS:vault01\\Private$\\Morvane"));
+    EXPECT_EQ(kestTriggerSettingsPP::MakeQueuePath(""), QString());
+}
+
+class TriggerPageTest : public ServerPagesTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerPagesTest::SetUp();
+        TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+        settings.AllowNotifications = 1;
+        m_server.State().SetGlobalSettings(settings);
+    }
+    void setFormatName(const QString& name)
+    {
+        TestVaultNotificationInfo info = m_server.State().Notifications();
+        info.FormatName = name;
+        m_server.State().SetNotifications(info);
+    }
+};
+
+TEST_F(TriggerPageTest, FormatNameIsKeptUnlessTheComputerWasEdited)
+{
+    const QString otherShape = QStringLiteral("DIRECT=TCP:10.0.0.1\\Private$\\Morvane");
+    setFormatName(otherShape);
+    auto page = open<kestTriggerSettingsPP>();
+    SaveScreenshot(page.get(), QStringLiteral("trigger_page"));
+    EXPECT_EQ(page->GetDlgItemText(1148), QString());
+    click(*page, 1135);
+    ASSERT_TRUE(page->SaveSettings());
+    EXPECT_EQ(m_server.State().Notifications().FormatName, otherShape);
+    EXPECT_TRUE(m_server.State().Notifications().Flags[0]);
+
+    // A cancelled browse changes nothing; a chosen computer is an edit.
+    SetNetworkPicker([](QWidget*) { return std::optional<QString>(); });
+    page->OnBrowseMachine();
+    EXPECT_FALSE(page->IsModified());
+    SetNetworkPicker([](QWidget*) { return std::optional<QString>("vault02"); });
+    page->OnBrowseMachine();
+    SetNetworkPicker(nullptr);
+    EXPECT_TRUE(page->IsModified());
+    ASSERT_TRUE(page->SaveSettings());
+    EXPECT_EQ(m_server.State().Notifications().FormatName,
+              QStringLiteral("DIRECT=OS:vault02\\Private$\\Morvane"));
+
+    page->LoadSettings();
+    page->GetDlgItemAs<QLineEdit>(1148)->clear();
+    ASSERT_TRUE(page->SaveSettings());
+    EXPECT_EQ(m_server.State().Notifications().FormatName, QString());
+}
+
+TEST_F(TriggerPageTest, FailedNotificationRequestsAreReported)
+{
+    setFormatName("DIRECT=OS:vault01\\Private$\\Morvane");
+    auto page = open<kestTriggerSettingsPP>();
+    ASSERT_EQ(page->GetDlgItemText(1148), QStringLiteral("vault01"));
+
+    m_server.State().InjectError(1048, 212, 1);
+    page->LoadSettings();
+    EXPECT_TRUE(wasAsked(765));
+    EXPECT_EQ(page->GetDlgItemText(1148), QStringLiteral("vault01"));
+
+    click(*page, 1136);
+    m_server.State().InjectError(1049, 212, 1);
+    EXPECT_FALSE(page->SaveSettings());
+    EXPECT_TRUE(wasAsked(766));
+    EXPECT_TRUE(page->IsModified());
+    EXPECT_FALSE(m_server.State().Notifications().Flags[1]);
+}
+
+TEST_F(TriggerPageTest, OnlyTheQueueReportShowsItsText)
+{
+    auto page = open<kestTriggerSettingsPP>();
+    setFormatName("");
+    page->OnTestQueue();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(asked[0].text.isEmpty());
+    asked.clear();
+    setFormatName("DIRECT=OS:vault01\\Private$\\Morvane");
+    page->OnTestQueue();
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(TriggerPageTest, SwitchingNotificationsOffKeepsTheEventStates)
+{
+    auto page = open<kestTriggerSettingsPP>();
+    click(*page, 1137);
+    click(*page, 1145);
+    for (int id : {1137, 1148, 1149})
+        EXPECT_FALSE(enabled(*page, id)) << id;
+    ASSERT_TRUE(page->SaveSettings());
+    EXPECT_EQ(m_server.State().GlobalSettings().AllowNotifications, 0);
+    EXPECT_TRUE(m_server.State().Notifications().Flags[2]);
+}
+
+class AddInPageTest : public ServerPagesTest
+{
+};
+
+TEST_F(AddInPageTest, ModesSetTheControlsAndSaveTheSixValues)
+{
+    struct Case
+    {
+        int mode;
+        QList<qint32> cached;
+        QList<int> checkedIds;
+        QList<int> enabledIds;
+        QList<qint32> saved;
+    };
+    const Case cases[] = {
+        {0, {0, 1, 1, 1, 1, 1}, {1421, 1416, 1419}, {}, {0, 0, 0, 0, 0, 0}},
+        {1, {1, 0, 0, 0, 1, 1}, {1422, 1413, 1414, 1415, 1417, 1418}, {}, {1, 1, 1, 1, 0, 0}},
+        {2, {2, 1, 0, 1, 2, 5}, {1423, 1413, 1414, 1415, 1417, 1420}, {1413, 1416, 1420}, {2, 1, 1, 1, 0, 2}},
+        {2, {7, 0, 0, 0, 1, 0}, {1423, 1414, 1416, 1418}, {1413, 1415}, {2, 1, 1, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        std::copy(c.cached.begin(), c.cached.end(), app.m_globalSettings.m_AddIn);
+        auto page = open<kestQVAddInPP>();
+        for (int id : {1421, 1422, 1423, 1413, 1414, 1415, 1416, 1417, 1418, 1419, 1420})
+            EXPECT_EQ(checked(*page, id), c.checkedIds.contains(id)) << "mode " << c.mode << " id " << id;
+        for (int id : c.enabledIds)
+            EXPECT_TRUE(enabled(*page, id)) << "mode " << c.mode << " id " << id;
+        if (c.mode != 2) {
+            EXPECT_FALSE(enabled(*page, 1416));
+        }
+        ASSERT_TRUE(page->SaveSettings());
+        EXPECT_EQ(QList<qint32>(app.m_globalSettings.m_AddIn, app.m_globalSettings.m_AddIn + 6), c.saved);
+        if (c.mode == 2)
+            SaveScreenshot(page.get(), QStringLiteral("addin_page"));
+    }
+}
+
+TEST_F(AddInPageTest, ClickOnCustomModeOpensEveryChoice)
+{
+    auto page = open<kestQVAddInPP>();
+    click(*page, 1423);
+    EXPECT_TRUE(checked(*page, 1415));
+    for (int id : {1413, 1414, 1415, 1416, 1417, 1418, 1419, 1420})
+        EXPECT_TRUE(enabled(*page, id)) << id;
+    EXPECT_TRUE(page->IsModified());
+}

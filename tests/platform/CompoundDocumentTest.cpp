@@ -1,0 +1,154 @@
+#include "platform/CompoundDocument.h"
+
+#include "support/FileSizeLimit.h"
+#include "support/PropertySetBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class CompoundDocumentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.filePath("sample.tvrprt");
+        ASSERT_TRUE(PropertySetBytes::WriteDocument(m_path, PropertySetBytes::DocumentSummary(),
+                                                    PropertySetBytes::Summary()));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+TEST_F(CompoundDocumentTest, WrittenDocumentReadsBackWithStreamsStoragesAndClassIds)
+{
+    EXPECT_TRUE(CompoundDocument::IsStorageFile(m_path));
+    CompoundDocument document;
+    ASSERT_EQ(document.Open(m_path, STGM_READ), S_OK);
+    EXPECT_EQ(document.ReadStream({"\005SummaryInformation"}), PropertySetBytes::Summary());
+    EXPECT_EQ(document.ReadStream({"contents", "PXMODEL"}), QByteArray("model bytes"));
+    EXPECT_FALSE(document.ReadStream({"Contents"}).has_value()) << "a storage is no stream";
+    EXPECT_FALSE(document.ReadStream({"Missing"}).has_value());
+    EXPECT_FALSE(document.ReadStream({"Preview"}, 100).has_value()) << "longer than the limit";
+    EXPECT_TRUE(document.HasStorage({"Contents"}));
+    EXPECT_EQ(document.ClassId({}), PropertySetBytes::RootClassId());
+    EXPECT_EQ(document.ClassId({"Contents"}), PropertySetBytes::ContentsClassId());
+    QStringList names = document.ChildNames({});
+    names.sort();
+    EXPECT_EQ(names, QStringList({"\005DocumentSummaryInformation", "\005SummaryInformation", "Contents",
+                                  "Preview"}));
+}
+
+TEST_F(CompoundDocumentTest, ChangeRewritesOneStreamAndKeepsEverythingElse)
+{
+    {
+        CompoundDocument document;
+        ASSERT_EQ(document.Open(m_path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE), S_OK);
+        ASSERT_TRUE(document.WriteStream({"Preview"}, QByteArray("new")));
+        ASSERT_TRUE(document.WriteStream({"Contents", "Extra"}, QByteArray(70000, 'x')));
+        ASSERT_EQ(document.Commit(), S_OK);
+        // The open document is the new file from here on.
+        EXPECT_EQ(document.ReadStream({"Preview"}), QByteArray("new"));
+    }
+    CompoundDocument document;
+    ASSERT_EQ(document.Open(m_path, STGM_READ), S_OK);
+    EXPECT_EQ(document.ReadStream({"Preview"}), QByteArray("new"));
+    EXPECT_EQ(document.ReadStream({"Contents", "Extra"}), QByteArray(70000, 'x'));
+    EXPECT_EQ(document.ReadStream({"Contents", "pxModel"}), QByteArray("model bytes"));
+    EXPECT_EQ(document.ReadStream({"\005DocumentSummaryInformation"}), PropertySetBytes::DocumentSummary());
+    EXPECT_EQ(document.ClassId({}), PropertySetBytes::RootClassId());
+    EXPECT_EQ(document.ClassId({"Contents"}), PropertySetBytes::ContentsClassId());
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"sample.tvrprt"}));
+}
+
+TEST_F(CompoundDocumentTest, ReadOnlyDocumentRefusesChanges)
+{
+    CompoundDocument document;
+    ASSERT_EQ(document.Open(m_path, STGM_READ | STGM_SHARE_DENY_WRITE), S_OK);
+    EXPECT_FALSE(document.IsWritable());
+    EXPECT_FALSE(document.WriteStream({"Preview"}, QByteArray("x")));
+    EXPECT_EQ(document.Commit(), STG_E_ACCESSDENIED);
+}
+
+TEST_F(CompoundDocumentTest, NamesTheDirectoryCannotHoldAreRefused)
+{
+    CompoundDocument document;
+    ASSERT_EQ(document.Open(m_path, STGM_READWRITE), S_OK);
+    for (const QString& name : {QString(), QString(32, 'n'), QString("a/b"), QString("a\\b"), QString("a:b")})
+        EXPECT_FALSE(document.WriteStream({name}, QByteArray("x"))) << name.toStdString();
+    EXPECT_FALSE(document.WriteStream({"Preview", "Inner"}, QByteArray("x"))) << "a stream is no storage";
+    EXPECT_FALSE(document.WriteStream({"Contents"}, QByteArray("x"))) << "a storage is no stream";
+    EXPECT_TRUE(document.WriteStream({QString(31, 'n')}, QByteArray("x")));
+}
+
+TEST_F(CompoundDocumentTest, WriterExcludesOthersAndSharedReadStillOpens)
+{
+    CompoundDocument writer;
+    ASSERT_EQ(writer.Open(m_path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE), S_OK);
+    CompoundDocument second;
+    EXPECT_EQ(second.Open(m_path, STGM_READ | STGM_SHARE_DENY_WRITE), STG_E_SHAREVIOLATION);
+    EXPECT_EQ(second.Open(m_path, STGM_READWRITE), STG_E_SHAREVIOLATION);
+    EXPECT_EQ(second.Open(m_path, STGM_READ | STGM_SHARE_DENY_NONE), S_OK);
+    writer.Close();
+    CompoundDocument third;
+    EXPECT_EQ(third.Open(m_path, STGM_READWRITE), S_OK);
+}
+
+TEST_F(CompoundDocumentTest, FailedRenameLeavesTheOriginalAndNoTemporaryFile)
+{
+    const QByteArray before = FileBytes(m_path);
+    CompoundDocument document;
+    ASSERT_EQ(document.Open(m_path, STGM_READWRITE), S_OK);
+    document.SetReplaceFunction([](const QString&, const QString&) { return false; });
+    ASSERT_TRUE(document.WriteStream({"Preview"}, QByteArray("lost")));
+    EXPECT_EQ(document.Commit(), STG_E_WRITEFAULT);
+    document.Close();
+    EXPECT_EQ(FileBytes(m_path), before);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"sample.tvrprt"}));
+}
+
+TEST_F(CompoundDocumentTest, FailedWriteLeavesTheOriginal)
+{
+    const QByteArray before = FileBytes(m_path);
+    CompoundDocument document;
+    ASSERT_EQ(document.Open(m_path, STGM_READWRITE), S_OK);
+    ASSERT_TRUE(document.WriteStream({"Preview"}, QByteArray(1 << 20, 'w')));
+
+    // The file-size limit makes the write of the temporary file fail for
+    // real, whoever runs the test.
+    HRESULT result = S_OK;
+    {
+        const FileSizeLimit limit(256 * 1024);
+        ASSERT_TRUE(limit.IsActive());
+        result = document.Commit();
+    }
+
+    EXPECT_EQ(result, STG_E_WRITEFAULT);
+    document.Close();
+    EXPECT_EQ(FileBytes(m_path), before);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"sample.tvrprt"}));
+}
+
+TEST_F(CompoundDocumentTest, FilesThatAreNoCompoundDocumentDoNotOpen)
+{
+    const QString text = m_dir.filePath("notes.txt");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1024, 'a'));
+    file.close();
+
+    CompoundDocument document;
+    EXPECT_EQ(document.Open(text, STGM_READ), STG_E_INVALIDHEADER);
+    EXPECT_EQ(document.Open(m_dir.filePath("missing.tvrprt"), STGM_READ), STG_E_FILENOTFOUND);
+    EXPECT_EQ(document.Open(QString(), STGM_READ), STG_E_INVALIDFUNCTION);
+    EXPECT_FALSE(CompoundDocument::IsStorageFile(text));
+    EXPECT_FALSE(document.IsOpen());
+}
+
+} // namespace
