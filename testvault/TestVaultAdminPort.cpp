@@ -359,10 +359,11 @@ qint32 TestVaultAdminPort::run(const TestVaultHeader& h, TestVaultReader& in, Te
     case kGetCatalogStatus:
         out.Int(result);
         if (ok())
-            state.CatalogStatus().WriteArchive(out);
+            state.Catalog().Status().value_or(state.CatalogStatus()).WriteArchive(out);
         return result;
     case kRebuildCatalog:
     case kResetCatalog:
+        state.Catalog().WaitWhileStalled();
         if (ok())
             result = state.CheckLock(h.User);
         if (ok())

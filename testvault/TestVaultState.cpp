@@ -1,5 +1,7 @@
 #include "testvault/TestVaultState.h"
 
+#include <QSet>
+
 #include "testvault/TestVaultWriter.h"
 
 #include <QDateTime>
@@ -1165,7 +1167,8 @@ qint32 TestVaultState::RebuildCatalog()
 {
     const int documents = DocumentCount();
     std::lock_guard lock(m_mutex);
-    if (m_settings.EnableMSSearch == 0 || m_settings.CatalogFolder.isEmpty())
+    // The switch itself is set by the page after the catalog is built.
+    if (m_settings.CatalogFolder.isEmpty())
         return kSearchDisabled;
     m_catalogBuilt = true;
     m_catalogIndexed = documents;
@@ -1176,7 +1179,7 @@ qint32 TestVaultState::RebuildCatalog()
 qint32 TestVaultState::ResetCatalog()
 {
     std::lock_guard lock(m_mutex);
-    if (m_settings.EnableMSSearch == 0)
+    if (m_settings.CatalogFolder.isEmpty())
         return kSearchDisabled;
     m_catalogBuilt = true;
     m_catalogIndexed = 0;
@@ -1285,12 +1288,23 @@ qint32 TestVaultState::SetCustPropDefs(const QList<TestVaultCustPropDef>& defs)
 {
     std::lock_guard lock(m_mutex);
     QStringList names;
+    // Names compare without regard to case; a set keeps large lists quick.
+    QSet<QString> seen;
     for (const TestVaultCustPropDef& def : defs) {
-        if (def.Name.trimmed().isEmpty() || contains(names, def.Name))
+        const QString key = def.Name.toCaseFolded();
+        if (def.Name.trimmed().isEmpty() || seen.contains(key))
             return kInvalidRequest;
+        seen.insert(key);
         names.append(def.Name);
     }
-    m_custPropDefs = defs;
+    QList<TestVaultCustPropDef> kept = defs;
+    for (const TestVaultCustPropDef& old : m_custPropDefs) {
+        if (old.System != 0 && !seen.contains(old.Name.toCaseFolded())) {
+            kept.append(old);
+            names.append(old.Name);
+        }
+    }
+    m_custPropDefs = kept;
     m_propertyNames = names;
     return kOk;
 }

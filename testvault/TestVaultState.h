@@ -6,6 +6,7 @@
 
 #include "testvault/TestVaultAdminRecords.h"
 #include "testvault/TestVaultArchiveValues.h"
+#include "testvault/TestVaultCatalogControl.h"
 #include "testvault/TestVaultDocuments.h"
 #include "testvault/TestVaultFileStore.h"
 #include "testvault/TestVaultGlobalSettings.h"
@@ -236,7 +237,8 @@ public:
     void SetGlobalSettings(const TestVaultGlobalSettings& settings);
 
     // Custom property definitions; their names are the vault's property names.
-    // An empty or repeated name (in any case) is kInvalidRequest.
+    // An empty or repeated name (in any case) is kInvalidRequest. Built-in
+    // definitions a list leaves out stay, after the ones it sends.
     QList<TestVaultCustPropDef> CustPropDefs() const;
     qint32 SetCustPropDefs(const QList<TestVaultCustPropDef>& defs);
     // Copies each named document into its new project under its new name,
@@ -299,9 +301,12 @@ public:
 
     // --- search catalog and repair --------------------------------------------
     TestVaultCatalogStatus CatalogStatus() const;
-    // Both need search enabled (and a catalog folder for the rebuild), else
-    // kSearchDisabled; a rebuild indexes every document, a reset empties the
-    // catalog and marks the index for rebuilding.
+    // The status a test set and the stall of the catalog operations (own lock).
+    TestVaultCatalogControl& Catalog() { return m_catalog; }
+    // Both need a catalog folder, else kSearchDisabled (the search switch is
+    // the administrator's to set once a catalog exists); a rebuild indexes
+    // every document, a reset empties the catalog and marks the index for
+    // rebuilding.
     qint32 RebuildCatalog();
     qint32 ResetCatalog();
     void RecordRepair(const TestVaultRepairInfo& info);
@@ -422,6 +427,7 @@ private:
     TestVaultDocuments m_documents;
     TestVaultFileStore m_files;
     TestVaultArchiveValues m_archiveValues;
+    TestVaultCatalogControl m_catalog;
 
     struct Injection
     {

@@ -2,8 +2,17 @@
 
 #include "app/kestAdminPages.h"
 #include "pages/projects/kestProjectSettingsPP.h"
+#include "pages/projects/kestPropertiesPP.h"
+#include "pages/projects/kestRevisionSchemePP.h"
+#include "pages/projects/kestRevisionTablePP.h"
+#include "pages/projects/kestSearchPP.h"
 
 void RegisterProjectPages()
 {
     RegisterAdminPage(kestAdminPageSlot::ProjectSettings, [] { return new kestProjectSettingsPP; });
+
+    RegisterAdminPage(kestAdminPageSlot::Properties, [] { return new kestPropertiesPP; });
+    RegisterAdminPage(kestAdminPageSlot::RevisionScheme, [] { return new kestRevisionSchemePP; });
+    RegisterAdminPage(kestAdminPageSlot::RevisionTable, [] { return new kestRevisionTablePP; });
+    RegisterAdminPage(kestAdminPageSlot::Search, [] { return new kestSearchPP; });
 }

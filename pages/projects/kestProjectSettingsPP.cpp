@@ -17,6 +17,7 @@
 #include "platform/Collate.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/CPropertySheet.h"
+#include "platform/ui/CWaitCursor.h"
 #include "protocol/kestServerPathMap.h"
 #include "protocol/kestStringUtils.h"
 
@@ -73,16 +74,6 @@ QString loadString(unsigned int id)
 {
     return CKestServerAdminApp::LoadString(id);
 }
-
-// The framework's wait cursor, for as long as the object lives.
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 
 // Sets a flag for as long as the object lives.
 class FlagScope

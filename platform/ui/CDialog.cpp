@@ -206,6 +206,18 @@ QWidget* CDialog::GetDlgItem(int id) const
     return FindDlgItem(this, id);
 }
 
+unsigned int CDialog::IsDlgButtonChecked(int id) const
+{
+    auto* button = GetDlgItemAs<QAbstractButton>(id);
+    return button && button->isChecked() ? 1 : 0;
+}
+
+void CDialog::CheckDlgButton(int id, unsigned int check)
+{
+    if (auto* button = GetDlgItemAs<QAbstractButton>(id))
+        button->setChecked(check != 0);
+}
+
 QString CDialog::GetDlgItemText(int id) const
 {
     QString text;

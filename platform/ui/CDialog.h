@@ -57,6 +57,10 @@ public:
     }
     QString GetDlgItemText(int id) const;
     void SetDlgItemText(int id, const QString& text);
+    // Check boxes and radio buttons by id: 1 when checked, 0 otherwise (and
+    // for a control that is none); any non-zero check sets the button.
+    unsigned int IsDlgButtonChecked(int id) const;
+    void CheckDlgButton(int id, unsigned int check);
 
     // Moves data between the controls and the members; false when a
     // validation failed (the control then has the focus).

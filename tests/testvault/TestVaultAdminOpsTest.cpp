@@ -356,7 +356,7 @@ TEST_F(TestVaultAdminOpsTest, VaultOptionsCatalogAndRepairKeepTheirState)
     EXPECT_EQ(in().ArchiveStringArray(), QStringList({"Title", "Material"}));
     EXPECT_EQ(call(1037, [](TestVaultWriter& w) { w.Int(5); }), 13);
 
-    // The catalog: refused while search is off, then built and reset.
+    // The catalog: refused without a catalog folder, then built and reset.
     server.State().AddProject("P");
     server.State().AddDocument("P", {"a", "A", ""});
     server.State().AddDocument("P", {"b", "A", ""});

@@ -1,0 +1,365 @@
+#include "pages/projects/kestSearchPP.h"
+
+#include "app/CKestServerAdminApp.h"
+#include "explorer/BrowseForFolder.h"
+#include "model/kestGlobalSettings.h"
+#include "model/kestServerInfo.h"
+#include "platform/MessageBox.h"
+#include "platform/ui/CWaitCursor.h"
+#include "protocol/kestServerPathMap.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <chrono>
+
+namespace {
+
+// Between two repaints while the page waits for its worker.
+constexpr int kSearchRepaintSliceMs = 50;
+
+} // namespace
+
+QString kestSearchPP::WithSearchSubfolder(const QString& folder)
+{
+    if (folder.isEmpty() || folder.contains(SearchSubfolder()))
+        return folder;
+    QString base = folder;
+    if (base.endsWith(QLatin1Char('\\')))
+        base.chop(1);
+    return base + QLatin1Char('\\') + SearchSubfolder();
+}
+
+kestSearchPP::kestSearchPP() : kestAdminPageBase(IDD, kSave, {1576, 1577}, 1574)
+{
+    OnCommand(kEnabled, [this] {
+        SetPageModified(true);
+        EnableControls();
+    });
+    OnCommand(kBrowsePdmi, [this] { OnBrowsePdmiFolder(); });
+    OnCommand(kBrowseCatalog, [this] { OnBrowseCatalogFolder(); });
+    OnCommand(kStatus, [this] { ShowStatus(); });
+    OnCommand(kRebuild, [this] { OnRebuild(); });
+    OnCommand(kReset, [this] { OnReset(); });
+}
+
+kestSearchPP::~kestSearchPP()
+{
+    // The wait joins the worker; this only guards a page torn down mid-way.
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+bool kestSearchPP::OnInitDialog()
+{
+    if (CKestServerAdminApp* app = KestApp())
+        m_strServerName = app->m_strServer;
+    CPropertyPage::OnInitDialog();
+    SetDlgItemText(kServerName, m_strServerName);
+    m_strServiceText = GetDlgItemText(kServiceText);
+    // Typed folders are changes too, so they are not lost on leaving.
+    for (int id : {kPdmiFolder, kCatalogFolder}) {
+        if (auto* edit = GetDlgItemAs<QLineEdit>(id))
+            connect(edit, &QLineEdit::textEdited, this, [this] { SetPageModified(true); });
+    }
+    DecideServerIsLocal();
+    LoadSettings();
+    return true;
+}
+
+bool kestSearchPP::OnSetActive()
+{
+    LoadSettings();
+    return CPropertyPage::OnSetActive();
+}
+
+// --- controls ------------------------------------------------------------------
+
+void kestSearchPP::enable(int id, bool on)
+{
+    if (QWidget* control = GetDlgItem(id))
+        control->setEnabled(on);
+}
+
+void kestSearchPP::showControl(int id, bool on)
+{
+    if (QWidget* control = GetDlgItem(id))
+        control->setVisible(on);
+}
+
+// --- reading -------------------------------------------------------------------
+
+void kestSearchPP::DecideServerIsLocal()
+{
+    m_bServerIsLocal = false;
+    kestServerInfo info;
+    if (KestApp()->m_adminConnection.GetServerInfo(info) != 0) {
+        AfxMessageBox(CKestServerAdminApp::LoadString(178));
+        return;
+    }
+    m_bServerIsLocal = kestServerPathMap::IsThisComputer(info.m_ServerComputerName);
+}
+
+void kestSearchPP::LoadSettings()
+{
+    CWaitCursor wait;
+    CKestServerAdminApp* app = KestApp();
+    kestGlobalSettings settings;
+    if (const int reply = app->m_adminConnection.GetGlobalSettings(settings)) {
+        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(185));
+        return;
+    }
+    CheckDlgButton(kEnabled, settings.m_EnableMSSearch != 0);
+    SetDlgItemText(kPdmiFolder, settings.m_PdmiFolder);
+    SetDlgItemText(kCatalogFolder, settings.m_CatalogFolder);
+    ShowStatus();
+    SetPageModified(false);
+}
+
+void kestSearchPP::ShowStatus()
+{
+    CKestServerAdminApp* app = KestApp();
+    kestGlobalSettings settings;
+    if (const int reply = app->m_adminConnection.GetGlobalSettings(settings)) {
+        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(185));
+        return;
+    }
+    m_bIndexNeedsRebuild = settings.m_IndexNeedsRebuild == 1;
+
+    m_catalogStatus.Reset();
+    if (app->m_adminConnection.GetCatalogStatus(m_catalogStatus) != 0) {
+        AfxMessageBox(CKestServerAdminApp::LoadString(733));
+        return;
+    }
+    const kestCatalogStatus& s = m_catalogStatus;
+    if (s.m_Value1 == 0) {
+        SetDlgItemText(kServiceText, m_strServiceText);
+        showControl(kServiceText, true);
+    } else if (s.m_Value2 == 0) {
+        SetDlgItemText(kServiceText, CKestServerAdminApp::LoadString(740));
+        showControl(kServiceText, true);
+    } else {
+        showControl(kServiceText, false);
+    }
+    if (s.m_Value3 != 0) {
+        showControl(kNoCatalogText, false);
+        showControl(kCatalogText, true);
+        SetDlgItemText(kCatalogFolder, s.m_Text1);
+        SetDlgItemText(kPdmiFolder, s.m_Text2);
+        unsigned int text = s.m_Value4 != 0 || s.m_Count2 == 0 ? 734 : 735;
+        if (m_bIndexNeedsRebuild)
+            text = 736;
+        SetDlgItemText(kCatalogText, CKestServerAdminApp::LoadString(text));
+        SetDlgItemText(kIndexed, QString::number(s.m_Count1));
+        SetDlgItemText(kWaiting, QString::number(s.m_Count2));
+    } else {
+        showControl(kNoCatalogText, true);
+        showControl(kCatalogText, false);
+        SetDlgItemText(kIndexed, QString());
+        SetDlgItemText(kWaiting, QString());
+    }
+    EnableControls();
+}
+
+void kestSearchPP::EnableControls()
+{
+    const kestCatalogStatus& s = m_catalogStatus;
+    enable(kEnabled, true);
+    if (s.m_Value1 == 0) {
+        CheckDlgButton(kEnabled, false);
+        enable(kEnabled, false);
+        enable(kRebuild, false);
+        enable(kReset, false);
+    }
+    if (s.m_Value2 == 0)
+        enable(kRebuild, false);
+    if (s.m_Value3 != 0) {
+        enable(kReset, true);
+        enable(kStatus, true);
+        if (m_bIndexNeedsRebuild) {
+            CheckDlgButton(kEnabled, false);
+            enable(kEnabled, false);
+        }
+    } else {
+        if (s.m_Value2 != 0)
+            CheckDlgButton(kEnabled, false);
+        enable(kEnabled, false);
+        if (s.m_Value2 != 0)
+            enable(kRebuild, true);
+        enable(kReset, false);
+        enable(kStatus, false);
+    }
+    // Folders are chosen only on the server's own computer, before a catalog exists.
+    const bool folders = m_bServerIsLocal && s.m_Value3 == 0;
+    for (int id : {kPdmiFolder, kCatalogFolder, kBrowsePdmi, kBrowseCatalog})
+        enable(id, folders);
+}
+
+// --- folders -------------------------------------------------------------------
+
+void kestSearchPP::browse(int editId, bool searchSubfolder)
+{
+    // The folders are the server's texts: the picker starts at the local
+    // folder one stands for, and a choice is kept in the server's form.
+    QString start;
+    if (const auto local = kestServerPathMap::ToLocalPath(GetDlgItemText(editId));
+        local && QFileInfo(*local).isDir())
+        start = *local;
+    QString chosen;
+    if (BrowseForFolder(this, &start, &chosen, nullptr, true) != S_OK)
+        return;
+    const auto serverForm = kestServerPathMap::ToServerPath(chosen);
+    if (!serverForm)
+        return;
+    SetDlgItemText(editId, searchSubfolder ? WithSearchSubfolder(*serverForm) : *serverForm);
+    SetPageModified(true);
+}
+
+void kestSearchPP::OnBrowsePdmiFolder()
+{
+    browse(kPdmiFolder, true);
+}
+
+void kestSearchPP::OnBrowseCatalogFolder()
+{
+    browse(kCatalogFolder, false);
+}
+
+// --- saving --------------------------------------------------------------------
+
+bool kestSearchPP::SaveSettings()
+{
+    CWaitCursor wait;
+    CKestServerAdminApp* app = KestApp();
+    const bool enabled = IsDlgButtonChecked(kEnabled);
+    const QString pdmiFolder = WithSearchSubfolder(GetDlgItemText(kPdmiFolder));
+    const QString catalogFolder = GetDlgItemText(kCatalogFolder);
+    kestGlobalSettings settings;
+    if (const int reply = app->m_adminConnection.GetGlobalSettings(settings)) {
+        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(185));
+        return false;
+    }
+    settings.m_EnableMSSearch = enabled ? 1 : 0;
+    settings.m_PdmiFolder = pdmiFolder;
+    settings.m_CatalogFolder = catalogFolder;
+    if (const int reply = app->m_adminConnection.SetGlobalSettings(settings)) {
+        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(189));
+        return false;
+    }
+    SetPageModified(false);
+    return true;
+}
+
+// --- catalog operations ----------------------------------------------------------
+
+void kestSearchPP::OnRebuild()
+{
+    CKestServerAdminApp* app = KestApp();
+    if (app->MsgYesNoCancel(this, CKestServerAdminApp::LoadString(732)) != IDYES)
+        return;
+    CWaitCursor wait;
+    if (!SaveSettings())
+        return;
+
+    kestAdminConnection& admin = app->m_adminConnection;
+    qint32 locked = 0;
+    if (const int reply = admin.IsVaultLocked(locked)) {
+        app->MsgServerError(this, reply, QString());
+        return;
+    }
+    const bool lockTaken = locked == 0;
+    if (lockTaken) {
+        if (const int reply = admin.LockVault()) {
+            app->MsgServerError(this, reply, QString());
+            return;
+        }
+    }
+
+    const int result = runCatalogWorker(true);
+
+    // The lock this page took goes whatever the worker did.
+    if (lockTaken) {
+        if (const int reply = admin.UnlockVault())
+            app->MsgServerError(this, reply, QString());
+    }
+    if (result != 0) {
+        app->MsgServerError(this, result, QString());
+        ShowStatus();
+        return;
+    }
+    CheckDlgButton(kEnabled, true);
+    ShowStatus();
+    SetPageModified(true);
+    SaveSettings();
+}
+
+void kestSearchPP::OnReset()
+{
+    CKestServerAdminApp* app = KestApp();
+    if (app->MsgYesNoCancel(this, CKestServerAdminApp::LoadString(731)) != IDYES)
+        return;
+    CWaitCursor wait;
+    const int result = runCatalogWorker(false);
+    if (result != 0) {
+        app->MsgServerError(this, result, QString());
+        ShowStatus();
+        return;
+    }
+    ShowStatus();
+    SetPageModified(true);
+    SaveSettings();
+}
+
+int kestSearchPP::runCatalogWorker(bool rebuild)
+{
+    CKestServerAdminApp* app = KestApp();
+    setEnabled(false);
+    app->ShowProgress(CKestServerAdminApp::LoadString(738), -1, false);
+
+    m_nWorkerResult = 0;
+    m_bBusy = true;
+    kestAdminConnection* admin = &app->m_adminConnection;
+    m_worker = std::thread([this, admin, rebuild] {
+        // Each request opens its own socket; the UI thread sends nothing meanwhile.
+        int result = admin->ResetSearchCatalog();
+        if (result == 0 && rebuild)
+            result = admin->RebuildSearchCatalog();
+        m_nWorkerResult = result;
+        {
+            std::lock_guard lock(m_waitMutex);
+            m_bBusy = false;
+        }
+        m_workerEnded.notify_all();
+    });
+    waitForWorker();
+    m_worker.join();
+
+    app->HideProgress(nullptr);
+    setEnabled(true);
+    return m_nWorkerResult;
+}
+
+void kestSearchPP::waitForWorker()
+{
+    // Steps of the wait's length; within a step the windows repaint, but no
+    // user input is taken while the page works.
+    m_nWaitSteps = 0;
+    while (m_bBusy) {
+        ++m_nWaitSteps;
+        QElapsedTimer step;
+        step.start();
+        while (m_bBusy && step.elapsed() < m_nWaitStepMs) {
+            const qint64 slice = qMin<qint64>(kSearchRepaintSliceMs, m_nWaitStepMs - step.elapsed());
+            {
+                std::unique_lock lock(m_waitMutex);
+                m_workerEnded.wait_for(lock, std::chrono::milliseconds(qMax<qint64>(slice, 1)),
+                                       [this] { return !m_bBusy; });
+            }
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The full-text search page: search on or off, the two folders the search
+// needs (kept in the server's own form, as the vault's global settings hold
+// them), the catalog state the server reports, and the two long catalog
+// operations. Those run on a worker thread while the page waits for it,
+// disabled, with the progress window showing; the wait repaints the windows
+// but takes no user input.
+
+#include "app/kestAdminPageBase.h"
+#include "model/kestCatalogStatus.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class kestSearchPP : public kestAdminPageBase
+{
+    Q_OBJECT
+public:
+    static constexpr unsigned int IDD = 173;
+    static constexpr int kDefaultWaitStepMs = 5000;
+    // The subfolder the search data lies in below the chosen folder.
+    static QString SearchSubfolder() { return QStringLiteral("MSSearch"); }
+    // The folder with the search subfolder, in the server's form ("%s\%s"),
+    // unless it is empty or already names the subfolder.
+    static QString WithSearchSubfolder(const QString& folder);
+
+    kestSearchPP();
+    ~kestSearchPP() override;
+
+    bool OnInitDialog() override;
+    bool OnSetActive() override;
+
+    void DecideServerIsLocal();
+    void LoadSettings();
+    void ShowStatus();
+    void EnableControls();
+    bool SaveSettings();
+    void OnBrowsePdmiFolder();
+    void OnBrowseCatalogFolder();
+    void OnRebuild();
+    void OnReset();
+
+    // Page state the tests read, and the wait's step they shorten.
+    bool IsServerLocal() const { return m_bServerIsLocal; }
+    bool IndexNeedsRebuild() const { return m_bIndexNeedsRebuild; }
+    bool IsBusy() const { return m_bBusy.load(); }
+    bool HasWorker() const { return m_worker.joinable(); }
+    const kestCatalogStatus& GetCatalogStatus() const { return m_catalogStatus; }
+    void SetWaitStepMs(int milliseconds) { m_nWaitStepMs = milliseconds; }
+    // Steps the last wait took, the first included.
+    int LastWaitSteps() const { return m_nWaitSteps; }
+
+protected:
+    bool SavePage() override { return SaveSettings(); }
+    void ReloadAfterSave() override { LoadSettings(); }
+
+private:
+    // Control ids of the template.
+    enum : int
+    {
+        kEnabled = 1573,
+        kPdmiFolder = 1578,
+        kBrowsePdmi = 1579,
+        kCatalogFolder = 1314,
+        kBrowseCatalog = 1315,
+        kSave = 1575,
+        kStatus = 1581,
+        kRebuild = 1582,
+        kReset = 1583,
+        kServerName = 1580,
+        kServiceText = 1437,
+        kNoCatalogText = 1438,
+        kCatalogText = 1439,
+        kIndexed = 1440,
+        kWaiting = 1442,
+    };
+    // Runs the catalog requests on the worker and waits for it; the first
+    // refusal of the server, 0 when both (or the reset alone) were done.
+    int runCatalogWorker(bool rebuild);
+    void waitForWorker();
+    void browse(int editId, bool searchSubfolder);
+    void enable(int id, bool on);
+    void showControl(int id, bool on);
+
+    bool m_bServerIsLocal = false;
+    bool m_bIndexNeedsRebuild = false;
+    kestCatalogStatus m_catalogStatus;
+    QString m_strServerName;
+    // The text the template gives the service static 1437.
+    QString m_strServiceText;
+
+    std::thread m_worker;
+    std::atomic<bool> m_bBusy{false};
+    std::atomic<int> m_nWorkerResult{0};
+    std::mutex m_waitMutex;
+    std::condition_variable m_workerEnded;
+    int m_nWaitStepMs = kDefaultWaitStepMs;
+    int m_nWaitSteps = 0;
+};

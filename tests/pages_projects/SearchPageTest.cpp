@@ -1,0 +1,472 @@
+// The full-text search page against the test vault: the catalog status and
+// the enabling rule, the folders in the server's form, the save, and the
+// catalog operations with their lock, worker and wait, traced through the
+// server's connection records.
+
+#include "explorer/BrowseForFolder.h"
+#include "pages/projects/kestSearchPP.h"
+#include "pages_server/PagesFixture.h"
+#include "protocol/kestServerPathMap.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace search_page {
+
+enum : int
+{
+    kEnabled = 1573,
+    kPdmiFolder = 1578,
+    kBrowsePdmi = 1579,
+    kCatalogFolder = 1314,
+    kBrowseCatalog = 1315,
+    kSave = 1575,
+    kStatus = 1581,
+    kRebuild = 1582,
+    kReset = 1583,
+    kServiceText = 1437,
+    kNoCatalogText = 1438,
+    kCatalogText = 1439,
+    kIndexed = 1440,
+    kWaiting = 1442,
+};
+
+using Port = TestVaultServer::Port;
+
+class SearchPage : public PagesTest
+{
+protected:
+    void SetUp() override
+    {
+        PagesTest::SetUp();
+        settings([](TestVaultGlobalSettings& s) {
+            s.EnableMSSearch = 1;
+            s.PdmiFolder = "D:\\Search\\MSSearch";
+            s.CatalogFolder = "D:\\Catalog";
+        });
+        status(1, 1, 1, 1, 5, 0);
+    }
+    void TearDown() override
+    {
+        SetFolderPicker({});
+        m_server.State().Catalog().SetStalled(false);
+        m_page.reset();
+        PagesTest::TearDown();
+    }
+
+    void settings(const std::function<void(TestVaultGlobalSettings&)>& change)
+    {
+        TestVaultGlobalSettings s = m_server.State().GlobalSettings();
+        change(s);
+        m_server.State().SetGlobalSettings(s);
+    }
+    void status(qint32 service, qint32 canBuild, qint32 exists, qint32 upToDate, quint32 indexed,
+                quint32 waiting)
+    {
+        TestVaultCatalogStatus s;
+        s.Value1 = service;
+        s.Value2 = canBuild;
+        s.Value3 = exists;
+        s.Value4 = upToDate;
+        s.Count1 = indexed;
+        s.Count2 = waiting;
+        s.Text1 = "D:\\Catalog";
+        s.Text2 = "D:\\Search\\MSSearch";
+        m_server.State().Catalog().SetStatus(s);
+    }
+    void serverComputer(const QString& name)
+    {
+        TestVaultState::ServerInfo info = m_server.State().Info();
+        info.ServerComputerName = name;
+        m_server.State().SetInfo(info);
+    }
+
+    kestSearchPP& open()
+    {
+        m_page = std::make_unique<kestSearchPP>();
+        EXPECT_TRUE(m_page->Create());
+        m_page->OnSetActive();
+        m_page->SetWaitStepMs(20);
+        return *m_page;
+    }
+    bool checked(int id) const { return m_page->GetDlgItemAs<QAbstractButton>(id)->isChecked(); }
+    bool enabled(int id) const { return m_page->GetDlgItem(id)->isEnabled(); }
+    bool shown(int id) const { return !m_page->GetDlgItem(id)->isHidden(); }
+    QString text(int id) const { return m_page->GetDlgItemText(id); }
+    void click(int id) { m_page->GetDlgItemAs<QAbstractButton>(id)->click(); }
+
+    // The admin requests the page sent since the mark, in the order it sent them.
+    void mark()
+    {
+        m_server.WaitForConnections(Port::Admin, m_server.Accepted(Port::Admin) - m_marked);
+        m_server.ClearConnections();
+        m_marked = m_server.Accepted(Port::Admin);
+        asked.clear();
+    }
+    QList<int> requests()
+    {
+        EXPECT_TRUE(m_server.WaitForConnections(Port::Admin, m_server.Accepted(Port::Admin) - m_marked));
+        QList<TestVaultRecord> records = m_server.Connections(Port::Admin);
+        std::sort(records.begin(), records.end(),
+                  [](const TestVaultRecord& a, const TestVaultRecord& b) { return a.Sequence < b.Sequence; });
+        QList<int> codes;
+        for (const TestVaultRecord& record : records)
+            codes.append(record.Header.Request);
+        return codes;
+    }
+
+    std::unique_ptr<kestSearchPP> m_page;
+    int m_marked = 0;
+};
+
+TEST_F(SearchPage, SubfolderIsAddedOnceInTheServersForm)
+{
+    const QList<std::pair<QString, QString>> cases = {
+        {"D:\\Search", "D:\\Search\\MSSearch"},
+        {"D:\\", "D:\\MSSearch"},
+        {"\\\\host\\share\\", "\\\\host\\share\\MSSearch"},
+        {"D:\\MSSearchData\\x", "D:\\MSSearchData\\x"},
+        {"D:\\mssearch", "D:\\mssearch\\MSSearch"},
+        {"", ""},
+    };
+    for (const auto& [folder, expected] : cases)
+        EXPECT_EQ(kestSearchPP::WithSearchSubfolder(folder), expected) << folder.toStdString();
+}
+
+TEST_F(SearchPage, EnablingFollowsTheCatalogStatusTheComputerAndTheRebuildFlag)
+{
+    struct Case
+    {
+        const char* name;
+        qint32 service, canBuild, exists;
+        bool local, needsRebuild;
+        // 1573 checked and enabled, 1582, 1583, 1581, the folders enabled.
+        bool searchOn, searchEnabled, rebuild, reset, statusButton, folders;
+    };
+    const QList<Case> cases = {
+        {"no search service", 0, 0, 0, true, false, false, false, false, false, false, true},
+        // The rule lets a vault whose service is off still offer a build.
+        {"service off, catalog buildable", 0, 1, 0, true, false, false, false, true, false, false, true},
+        {"service cannot build", 1, 0, 0, true, false, true, false, false, false, false, true},
+        {"no catalog yet, remote", 1, 1, 0, false, false, false, false, true, false, false, false},
+        {"catalog", 1, 1, 1, true, false, true, true, true, true, true, false},
+        {"catalog that needs a rebuild", 1, 1, 1, false, true, false, false, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        status(c.service, c.canBuild, c.exists, 1, 5, 0);
+        settings([&](TestVaultGlobalSettings& s) { s.IndexNeedsRebuild = c.needsRebuild ? 1 : 0; });
+        serverComputer(c.local ? kestServerPathMap::LocalComputerName().toUpper()
+                               : QStringLiteral("FARAWAY"));
+        kestSearchPP& page = open();
+        EXPECT_EQ(page.IsServerLocal(), c.local);
+        EXPECT_EQ(checked(kEnabled), c.searchOn);
+        EXPECT_EQ(enabled(kEnabled), c.searchEnabled);
+        EXPECT_EQ(enabled(kRebuild), c.rebuild);
+        EXPECT_EQ(enabled(kReset), c.reset);
+        EXPECT_EQ(enabled(kStatus), c.statusButton);
+        for (int id : {kPdmiFolder, kCatalogFolder, kBrowsePdmi, kBrowseCatalog})
+            EXPECT_EQ(enabled(id), c.folders) << id;
+        EXPECT_FALSE(page.IsPageModified());
+    }
+}
+
+TEST_F(SearchPage, StatusTextsFollowTheCatalog)
+{
+    struct Case
+    {
+        const char* name;
+        qint32 service, canBuild, exists, upToDate;
+        quint32 waiting;
+        bool needsRebuild;
+        QString serviceText;      // empty: hidden
+        unsigned int catalogText; // 0: no catalog
+    };
+    const QString ownText = QStringLiteral("The search service is not available.");
+    const QList<Case> cases = {
+        {"no service", 0, 0, 0, 0, 0, false, ownText, 0}, {"cannot build", 1, 0, 0, 0, 0, false, str(740), 0},
+        {"up to date", 1, 1, 1, 1, 3, false, {}, 734},    {"nothing waiting", 1, 1, 1, 0, 0, false, {}, 734},
+        {"building", 1, 1, 1, 0, 3, false, {}, 735},      {"needs rebuild", 1, 1, 1, 1, 3, true, {}, 736},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        status(c.service, c.canBuild, c.exists, c.upToDate, 12, c.waiting);
+        settings([&](TestVaultGlobalSettings& s) { s.IndexNeedsRebuild = c.needsRebuild ? 1 : 0; });
+        kestSearchPP& page = open();
+        EXPECT_EQ(shown(kServiceText), !c.serviceText.isEmpty());
+        if (!c.serviceText.isEmpty()) {
+            EXPECT_EQ(text(kServiceText), c.serviceText);
+        }
+        EXPECT_EQ(shown(kCatalogText), c.catalogText != 0);
+        EXPECT_EQ(shown(kNoCatalogText), c.catalogText == 0);
+        if (c.catalogText) {
+            EXPECT_EQ(text(kCatalogText), str(c.catalogText));
+            EXPECT_EQ(text(kIndexed), "12");
+            EXPECT_EQ(text(kWaiting), QString::number(c.waiting));
+            EXPECT_EQ(text(kCatalogFolder), "D:\\Catalog");
+        } else {
+            EXPECT_EQ(text(kIndexed), "");
+        }
+        EXPECT_EQ(page.IndexNeedsRebuild(), c.needsRebuild);
+    }
+    SaveScreenshot(m_page.get(), "page_173_search_catalog");
+}
+
+TEST_F(SearchPage, FailedReadsAreReportedAndKeepWhatIsShown)
+{
+    kestSearchPP& page = open();
+    mark();
+    m_server.State().InjectError(1073, 13, 1);
+    click(kStatus);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, str(733));
+    EXPECT_EQ(text(kCatalogText), str(734));
+
+    asked.clear();
+    m_server.State().InjectError(1035, 13, 1);
+    page.OnSetActive();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, serverError(13, str(185)));
+
+    // Without the server's description the folders stay closed.
+    asked.clear();
+    status(1, 1, 0, 1, 0, 0);
+    m_server.State().InjectError(1001, 13, 1);
+    open();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, str(178));
+    EXPECT_FALSE(m_page->IsServerLocal());
+    EXPECT_FALSE(enabled(kBrowsePdmi));
+}
+
+TEST_F(SearchPage, BrowseKeepsTheServersFormAndTypedFoldersAreChanges)
+{
+    QTemporaryDir local;
+    ASSERT_TRUE(QDir(local.path()).mkpath("Search"));
+    ASSERT_TRUE(QDir(local.path()).mkpath("Data"));
+    ASSERT_TRUE(kestServerPathMap::SetMapping("D:", local.path()));
+    status(1, 1, 0, 1, 0, 0);
+    kestSearchPP& page = open();
+    ASSERT_TRUE(enabled(kBrowsePdmi));
+
+    QStringList starts;
+    QString choice;
+    SetFolderPicker([&](QWidget*, const QString& start, const QString&, bool) {
+        starts.append(start);
+        return kestFolderChoice{!choice.isNull(), choice};
+    });
+    page.SetDlgItemText(kPdmiFolder, "D:\\Search");
+    choice = local.path() + "/Data";
+    click(kBrowsePdmi);
+    EXPECT_EQ(text(kPdmiFolder), "D:\\Data\\MSSearch");
+    EXPECT_TRUE(page.IsPageModified());
+
+    choice = local.path();
+    click(kBrowseCatalog);
+    EXPECT_EQ(text(kCatalogFolder), "D:\\");
+    // A folder no mapping covers has no form the server knows.
+    choice = QDir::tempPath();
+    click(kBrowseCatalog);
+    EXPECT_EQ(text(kCatalogFolder), "D:\\");
+    ASSERT_EQ(starts.size(), 3);
+    EXPECT_EQ(QDir::cleanPath(starts[0]), QDir::cleanPath(local.path() + "/Search"));
+    // The catalog folder did not exist here: the picker starts where it likes.
+    EXPECT_EQ(QDir::cleanPath(starts[1]), "");
+
+    page.OnSetActive();
+    EXPECT_FALSE(page.IsPageModified());
+    QTest::keyClicks(page.GetDlgItem(kCatalogFolder), "X");
+    EXPECT_TRUE(page.IsPageModified());
+    click(kSave);
+    EXPECT_EQ(m_server.State().GlobalSettings().CatalogFolder, "D:\\CatalogX");
+}
+
+TEST_F(SearchPage, SaveAddsTheSubfolderAndWritesTheSwitch)
+{
+    status(1, 1, 0, 1, 0, 0);
+    kestSearchPP& page = open();
+    page.SetDlgItemText(kPdmiFolder, "E:\\Index\\");
+    page.GetDlgItemAs<QAbstractButton>(kEnabled)->setChecked(false);
+    ASSERT_TRUE(page.SaveSettings());
+    const TestVaultGlobalSettings stored = m_server.State().GlobalSettings();
+    EXPECT_EQ(stored.PdmiFolder, "E:\\Index\\MSSearch");
+    EXPECT_EQ(stored.EnableMSSearch, 0);
+
+    m_server.State().InjectError(1036, 13, 1);
+    page.SetPageModified(true);
+    EXPECT_FALSE(page.SaveSettings());
+    EXPECT_EQ(asked.back().text, serverError(13, str(189)));
+    EXPECT_TRUE(page.IsPageModified());
+}
+
+TEST_F(SearchPage, RebuildLocksSavesAndReleasesAroundTheWorker)
+{
+    // The catalog is gone: the search shows off until the rebuild switches it on.
+    status(1, 1, 0, 1, 0, 0);
+    kestSearchPP& page = open();
+    EXPECT_FALSE(checked(kEnabled));
+    status(1, 1, 1, 1, 5, 0);
+    mark();
+    answers = {IDYES};
+    click(kRebuild);
+    EXPECT_EQ(requests(), QList<int>({1035, 1036, 1031, 1021, 1075, 1074, 1022, 1035, 1073, 1035, 1036}));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, str(732));
+    EXPECT_FALSE(m_server.State().IsVaultLocked());
+    EXPECT_TRUE(checked(kEnabled));
+    EXPECT_EQ(m_server.State().GlobalSettings().EnableMSSearch, 1);
+    EXPECT_FALSE(page.IsPageModified());
+    EXPECT_FALSE(page.HasWorker());
+    EXPECT_FALSE(page.IsBusy());
+    EXPECT_TRUE(page.isEnabled());
+
+    // A vault the administrator had locked stays locked, and the page takes no lock.
+    ASSERT_EQ(m_server.State().LockVault("ann"), 0);
+    mark();
+    answers = {IDYES};
+    click(kRebuild);
+    EXPECT_EQ(requests(), QList<int>({1035, 1036, 1031, 1075, 1074, 1035, 1073, 1035, 1036}));
+    EXPECT_TRUE(m_server.State().IsVaultLocked());
+
+    // Anything but Yes sends nothing.
+    mark();
+    answers = {IDNO};
+    click(kRebuild);
+    EXPECT_EQ(requests(), QList<int>());
+}
+
+TEST_F(SearchPage, RebuildFailuresAreReportedAndTheLockTakenIsReleased)
+{
+    struct Case
+    {
+        const char* name;
+        int request;
+        QList<int> sent;
+    };
+    const QList<Case> cases = {
+        {"first save", 1036, {1035, 1036}},
+        {"lock query", 1031, {1035, 1036, 1031}},
+        {"lock", 1021, {1035, 1036, 1031, 1021}},
+        {"reset", 1075, {1035, 1036, 1031, 1021, 1075, 1022, 1035, 1073}},
+        {"rebuild", 1074, {1035, 1036, 1031, 1021, 1075, 1074, 1022, 1035, 1073}},
+        {"unlock", 1022, {1035, 1036, 1031, 1021, 1075, 1074, 1022, 1035, 1073, 1035, 1036}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        mark();
+        answers = {IDYES};
+        m_server.State().InjectError(c.request, 13, 1);
+        click(kRebuild);
+        EXPECT_EQ(requests(), c.sent);
+        ASSERT_EQ(asked.size(), 2);
+        EXPECT_EQ(asked[1].text, serverError(13, c.request == 1036 ? str(189) : QString()));
+        // Only a refused release leaves the lock the page took.
+        EXPECT_EQ(m_server.State().IsVaultLocked(), c.request == 1022);
+        m_server.State().ClearInjectedErrors();
+        if (m_server.State().IsVaultLocked()) {
+            ASSERT_EQ(m_server.State().UnlockVault("ann"), 0);
+        }
+    }
+}
+
+TEST_F(SearchPage, ARefusedRebuildDoesNotSwitchTheSearchOn)
+{
+    // The server builds no catalog without a catalog folder.
+    kestSearchPP& page = open();
+    page.GetDlgItemAs<QAbstractButton>(kEnabled)->setChecked(false);
+    page.SetDlgItemText(kCatalogFolder, QString());
+    mark();
+    answers = {IDYES};
+    click(kRebuild);
+    EXPECT_EQ(requests(), QList<int>({1035, 1036, 1031, 1021, 1075, 1022, 1035, 1073}));
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1].text, serverError(TestVaultState::kSearchDisabled, QString()));
+    EXPECT_FALSE(checked(kEnabled));
+    EXPECT_EQ(m_server.State().GlobalSettings().EnableMSSearch, 0);
+    EXPECT_FALSE(m_server.State().IsVaultLocked());
+}
+
+TEST_F(SearchPage, ResetNeitherSavesFirstNorLocks)
+{
+    kestSearchPP& page = open();
+    mark();
+    answers = {IDYES};
+    click(kReset);
+    EXPECT_EQ(requests(), QList<int>({1075, 1035, 1073, 1035, 1036}));
+    EXPECT_EQ(asked[0].text, str(731));
+    EXPECT_FALSE(page.IsPageModified());
+
+    mark();
+    answers = {IDYES};
+    m_server.State().InjectError(1075, 13, 1);
+    click(kReset);
+    EXPECT_EQ(requests(), QList<int>({1075, 1035, 1073}));
+    EXPECT_EQ(asked.back().text, serverError(13, QString()));
+}
+
+TEST_F(SearchPage, TheWaitRepaintsAndKeepsThePageDisabledWhileTheWorkerIsStalled)
+{
+    kestSearchPP& page = open();
+    std::atomic<int> paints{0};
+    std::atomic<bool> stalled{false};
+    std::atomic<int> paintsWhileStalled{-1};
+    struct PaintCounter : QObject
+    {
+        std::atomic<int>* count;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter;
+    counter.count = &paints;
+    page.installEventFilter(&counter);
+    page.show();
+
+    // While the page waits, a timer asks for repaints and looks at the page.
+    bool sawDisabled = false;
+    bool sawProgress = false;
+    QTimer poke;
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        page.update();
+        sawDisabled = sawDisabled || !page.isEnabled();
+        sawProgress = sawProgress || app.m_nProgressShown != 0;
+    });
+    poke.start(10);
+
+    m_server.State().Catalog().SetStalled(true);
+    std::thread releaser([&] {
+        if (m_server.State().Catalog().WaitForWaiting(1, 5000)) {
+            stalled = true;
+            const int before = paints.load();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            paintsWhileStalled = paints.load() - before;
+        }
+        m_server.State().Catalog().SetStalled(false);
+    });
+    answers = {IDYES};
+    click(kRebuild);
+    releaser.join();
+    poke.stop();
+
+    EXPECT_TRUE(stalled);
+    EXPECT_GT(paintsWhileStalled.load(), 0);
+    EXPECT_GT(page.LastWaitSteps(), 1);
+    EXPECT_TRUE(sawDisabled);
+    EXPECT_TRUE(sawProgress);
+    EXPECT_TRUE(page.isEnabled());
+    EXPECT_EQ(app.m_nProgressShown, 0);
+    EXPECT_FALSE(page.HasWorker());
+}
+
+} // namespace search_page

@@ -1,0 +1,51 @@
+#include "testvault/TestVaultCatalogControl.h"
+
+#include <chrono>
+
+void TestVaultCatalogControl::SetStatus(const TestVaultCatalogStatus& status)
+{
+    std::lock_guard lock(m_mutex);
+    m_status = status;
+}
+
+void TestVaultCatalogControl::ClearStatus()
+{
+    std::lock_guard lock(m_mutex);
+    m_status.reset();
+}
+
+std::optional<TestVaultCatalogStatus> TestVaultCatalogControl::Status() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_status;
+}
+
+void TestVaultCatalogControl::SetStalled(bool stalled)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stalled = stalled;
+    }
+    m_changed.notify_all();
+}
+
+void TestVaultCatalogControl::WaitWhileStalled()
+{
+    std::unique_lock lock(m_mutex);
+    ++m_waiting;
+    m_changed.notify_all();
+    m_changed.wait_for(lock, std::chrono::milliseconds(kMaxStallMs), [this] { return !m_stalled; });
+    --m_waiting;
+}
+
+int TestVaultCatalogControl::Waiting() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
+}
+
+bool TestVaultCatalogControl::WaitForWaiting(int count, int timeoutMs) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_waiting >= count; });
+}

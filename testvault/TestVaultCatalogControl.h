@@ -1,0 +1,37 @@
+#pragma once
+// What a test turns on the search catalog: the status the server reports
+// (request 1073), set field by field, and a stall that holds the catalog
+// operations (1074, 1075) before they answer until the test lets them go.
+
+#include "testvault/TestVaultAdminRecords.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+class TestVaultCatalogControl
+{
+public:
+    // The longest a stalled operation waits, so a test that forgets to
+    // release it still ends.
+    static constexpr int kMaxStallMs = 20000;
+
+    // From now on request 1073 answers this status as it stands.
+    void SetStatus(const TestVaultCatalogStatus& status);
+    void ClearStatus();
+    std::optional<TestVaultCatalogStatus> Status() const;
+
+    // While stalled, catalog operations wait in WaitWhileStalled.
+    void SetStalled(bool stalled);
+    void WaitWhileStalled();
+    // Operations waiting now; a test waits until the worker has arrived.
+    int Waiting() const;
+    bool WaitForWaiting(int count, int timeoutMs) const;
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::optional<TestVaultCatalogStatus> m_status;
+    bool m_stalled = false;
+    int m_waiting = 0;
+};
