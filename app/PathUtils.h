@@ -5,6 +5,8 @@
 // a drive given as a letter and a colon counts as an existing folder,
 // without asking the file system.
 
+#include "model/kestPathNames.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,10 +18,6 @@ constexpr HRESULT E_FAIL = HRESULT(0x80004005L);
 
 bool FolderExists(const QString& path);
 bool PathExists(const QString& path);
-QString FileNameFromPath(const QString& path);
-QString FileTitleFromPath(const QString& path);
-QString FolderFromPath(const QString& path);
-QString ExtensionFromPath(const QString& path);
 // Runs of separators after the first character become their first one.
 void CollapsePathSeparators(QString& path);
 // The temporary folder with a trailing separator; false when it does not exist.
