@@ -4,6 +4,11 @@
 #include "protocol/kestPreviewWindow.h"
 #include "readers/kestPreviewRenderer.h"
 
+#include "model/kestDocumentKind.h"
+#include "model/kestPathNames.h"
+#include "readers/kestAutocadPreview.h"
+
+#include <QFile>
 #include <QtEndian>
 
 namespace {
@@ -72,8 +77,8 @@ kestDocumentPreview::Raw kestDocumentPreview::ReadDocumentPreview(const QString&
                                                                   const QString& configuration,
                                                                   const kestPreviewWindow* window) const
 {
-    kestPreviewSources none;
-    kestPreviewSources& sources = m_sources ? *m_sources : none;
+    kestPreviewSources own;
+    kestPreviewSources& sources = m_sources ? *m_sources : own;
 
     QString configurationStream;
     QString configurationPngStream;
@@ -136,6 +141,69 @@ bool kestDocumentPreview::LoadFilePreview(const QString& path, const QString& co
     }
     info.m_nKind = kestPreviewInfo::kindNone;
     return false;
+}
+
+kestDocumentPreview::Raw kestDocumentPreview::ReadPreviewBytes(const QString& name, const QString& path,
+                                                               const QString& configuration) const
+{
+    kestPreviewSources own;
+    kestPreviewSources& sources = m_sources ? *m_sources : own;
+    Raw raw;
+    int documentKind = 0;
+    if (!GetQvDocumentKind(path, documentKind)) {
+        const QString extension = ExtensionFromPath(name).toLower();
+        if (extension == QLatin1String("dwg")) {
+            raw.buffer = sources.ReadDwgPreview(path);
+            raw.kind = raw.buffer.isEmpty() ? kestPreviewKind::none : kestPreviewKind::packedDib;
+        } else if (extension == QLatin1String("bmp") || extension == QLatin1String("gif") ||
+                   extension == QLatin1String("jpg") || extension == QLatin1String("png")) {
+            // A picture file larger than any preview is not read into memory.
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxStreamBytes) {
+                raw.buffer = file.readAll();
+                if (raw.buffer.size() == file.size())
+                    raw.kind = kestPreviewKind::encoded;
+                else
+                    raw.buffer.clear();
+            }
+        }
+        return raw;
+    }
+
+    QString configurationStream;
+    if (!configuration.isEmpty())
+        configurationStream = sources.ConfigurationPreviewStream(path, configuration);
+    CompoundDocument storage;
+    if (FAILED(storage.Open(path, STGM_READ | STGM_SHARE_DENY_NONE)))
+        return raw;
+    const QString pngName = configuration.isEmpty()         ? QStringLiteral("PreviewPNG")
+                            : configurationStream.isEmpty() ? QString()
+                                                            : configurationStream + "PNG";
+    const QString dibName = configuration.isEmpty() ? QStringLiteral("Preview") : configurationStream;
+    const Stream png = ReadStream(storage, pngName);
+    if (png.opened) {
+        if (png.read) {
+            raw.kind = kestPreviewKind::encoded;
+            raw.buffer = png.bytes;
+        }
+        return raw;
+    }
+    const Stream dib = ReadStream(storage, dibName);
+    if (dib.opened)
+        return LengthPrefixedPicture(dib);
+    if (configuration.isEmpty()) {
+        raw.buffer = sources.ReadThumbnailMetafile(path);
+        if (!raw.buffer.isEmpty())
+            raw.kind = kestPreviewKind::metafileBits;
+    }
+    return raw;
+}
+
+int kestDocumentPreview::ReadThumbnailMetafile(const QString& path, QByteArray& buffer) const
+{
+    kestPreviewSources own;
+    buffer = (m_sources ? *m_sources : own).ReadThumbnailMetafile(path);
+    return int(buffer.size());
 }
 
 bool kestDocumentPreview::IsStorageDocument(const QString& path)
