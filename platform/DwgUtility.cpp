@@ -19,6 +19,9 @@ public:
 
     void processCodeValuePair(unsigned int code, const std::string& raw) override
     {
+        // Coordinates and the like are most of a drawing; none of them matters here.
+        if (code != 0 && code != 1 && code != 2 && code != 67 && code != 70)
+            return;
         const QString value = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
         if (code == 0) {
             Finish();

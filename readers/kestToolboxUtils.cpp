@@ -109,8 +109,15 @@ bool kestToolboxUtils::IsInToolboxDataFolders(const QString& folder) const
 qsizetype kestToolboxUtils::MatchingLibraryFolder(const QString& fullPath, const QStringList& folders) const
 {
     for (qsizetype i = 0; i < folders.size(); ++i) {
-        QString folder;
-        GetUncPath(folders[i], folder);
+        // A bulk load asks for every file it lists: each folder's network
+        // form is worked out once.
+        auto cached = m_folderUncCache.constFind(folders[i]);
+        if (cached == m_folderUncCache.constEnd()) {
+            QString unc;
+            GetUncPath(folders[i], unc);
+            cached = m_folderUncCache.insert(folders[i], unc);
+        }
+        const QString& folder = *cached;
         if (toolboxStartsWithCollated(fullPath, folder) && toolboxSeparatorAt(fullPath, folder.size()))
             return i;
     }

@@ -5,6 +5,7 @@
 // documents are opened through the document-manager component, compound
 // documents through the structured-storage file.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -33,8 +34,16 @@ public:
     kestToolboxUtils(DmApplication* application, const QStringList* toolboxDataFolders);
     virtual ~kestToolboxUtils() = default;
 
-    void SetNetworkLookup(NetworkLookup lookup) { m_networkLookup = std::move(lookup); }
-    void SetComputerNameLookup(ComputerNameLookup lookup) { m_computerNameLookup = std::move(lookup); }
+    void SetNetworkLookup(NetworkLookup lookup)
+    {
+        m_networkLookup = std::move(lookup);
+        m_folderUncCache.clear();
+    }
+    void SetComputerNameLookup(ComputerNameLookup lookup)
+    {
+        m_computerNameLookup = std::move(lookup);
+        m_folderUncCache.clear();
+    }
 
     int GetLibraryKind(const QString& path, const kestGlobalSettings* settings);
     bool GetLibraryProjectName(const QString& path, const kestGlobalSettings* settings, QString& project);
@@ -67,4 +76,5 @@ private:
     const QStringList* m_pToolboxDataFolders;
     NetworkLookup m_networkLookup;
     ComputerNameLookup m_computerNameLookup;
+    mutable QHash<QString, QString> m_folderUncCache;
 };
