@@ -210,3 +210,9 @@ bool kestDocumentPreview::IsStorageDocument(const QString& path)
 {
     return CompoundDocument::IsStorageFile(path);
 }
+
+bool LoadFilePreview(const QString& path, const QString& configuration, kestPreviewWindow* window,
+                     kestPreviewInfo& info, int width, int height, int margin)
+{
+    return kestDocumentPreview().LoadFilePreview(path, configuration, window, info, width, height, margin);
+}

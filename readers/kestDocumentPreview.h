@@ -60,3 +60,9 @@ public:
 private:
     kestPreviewSources* m_sources;
 };
+
+// The preview of a local document through the program's own sources, as the
+// popup preview asks for it: the document-manager component, the compound
+// document's streams and thumbnail, and the DWG picture.
+bool LoadFilePreview(const QString& path, const QString& configuration, kestPreviewWindow* window,
+                     kestPreviewInfo& info, int width, int height, int margin);

@@ -200,7 +200,7 @@ TEST_F(CompoundDocumentManagerTest, PreviewSourcesInOrderWithTheProgramsOwnSourc
     EXPECT_EQ(preview.ReadDocumentPreview(both, QString(), nullptr).kind, 3);
 
     kestPreviewInfo fromDib;
-    ASSERT_TRUE(preview.LoadFilePreview(dibOnly, QString(), &m_window, fromDib, 60, 60, 0));
+    ASSERT_TRUE(LoadFilePreview(dibOnly, QString(), &m_window, fromDib, 60, 60, 0));
     SavePreviewArtefact(kestPreviewRenderer::ToImage(fromDib.m_bitmap), "preview_dib");
 
     // The named configuration of the stand-in shows the "Preview" stream; an
