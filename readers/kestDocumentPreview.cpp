@@ -69,6 +69,23 @@ kestDocumentPreview::Raw EncodedPicture(const Stream& stream, const kestPreviewW
     return raw;
 }
 
+// After the PNG stream: the length-prefixed stream, then, for the document
+// itself, its thumbnail.
+kestDocumentPreview::Raw DibOrThumbnail(const CompoundDocument& storage, const QString& dibName,
+                                        bool document, kestPreviewSources& sources, const QString& path)
+{
+    const Stream dib = ReadStream(storage, dibName);
+    if (dib.opened)
+        return LengthPrefixedPicture(dib);
+    kestDocumentPreview::Raw raw;
+    if (document) {
+        raw.buffer = sources.ReadThumbnailMetafile(path);
+        if (!raw.buffer.isEmpty())
+            raw.kind = kestPreviewKind::metafileBits;
+    }
+    return raw;
+}
+
 } // namespace
 
 kestDocumentPreview::kestDocumentPreview(kestPreviewSources* sources) : m_sources(sources) {}
@@ -104,15 +121,7 @@ kestDocumentPreview::Raw kestDocumentPreview::ReadDocumentPreview(const QString&
     const Stream png = ReadStream(storage, pngName);
     if (png.opened)
         return EncodedPicture(png, window);
-    const Stream dib = ReadStream(storage, dibName);
-    if (dib.opened)
-        return LengthPrefixedPicture(dib);
-    if (configuration.isEmpty()) {
-        raw.buffer = sources.ReadThumbnailMetafile(path);
-        if (!raw.buffer.isEmpty())
-            raw.kind = kestPreviewKind::metafileBits;
-    }
-    return raw;
+    return DibOrThumbnail(storage, dibName, configuration.isEmpty(), sources, path);
 }
 
 bool kestDocumentPreview::LoadFilePreview(const QString& path, const QString& configuration,
@@ -188,15 +197,7 @@ kestDocumentPreview::Raw kestDocumentPreview::ReadPreviewBytes(const QString& na
         }
         return raw;
     }
-    const Stream dib = ReadStream(storage, dibName);
-    if (dib.opened)
-        return LengthPrefixedPicture(dib);
-    if (configuration.isEmpty()) {
-        raw.buffer = sources.ReadThumbnailMetafile(path);
-        if (!raw.buffer.isEmpty())
-            raw.kind = kestPreviewKind::metafileBits;
-    }
-    return raw;
+    return DibOrThumbnail(storage, dibName, configuration.isEmpty(), sources, path);
 }
 
 int kestDocumentPreview::ReadThumbnailMetafile(const QString& path, QByteArray& buffer) const

@@ -513,6 +513,20 @@ bool kestTavrinPropertyUtils::CheckAssemblyComponents()
     });
 }
 
+bool kestTavrinPropertyUtils::OpenConfiguration(const QString& name, bool readOnlyAllowed,
+                                                kestTavrinDocument& document,
+                                                std::unique_ptr<DmConfiguration>& configuration)
+{
+    configuration.reset();
+    if (!OpenTavrinDocument(GetFilePath(), readOnlyAllowed, m_pApplication, document))
+        return false;
+    std::unique_ptr<DmConfigurationManager> manager;
+    if (FAILED(document->GetConfigurationManager(manager)) || !manager ||
+        FAILED(manager->GetConfigurationByName(name, configuration)))
+        configuration.reset();
+    return true;
+}
+
 bool kestTavrinPropertyUtils::GetConfigurationProperties(const QString& configurationName, QStringList* names,
                                                          QStringList* values)
 {
@@ -524,12 +538,10 @@ bool kestTavrinPropertyUtils::GetConfigurationProperties(const QString& configur
         return false;
     return GuardComponentCalls(false, [&] {
         kestTavrinDocument document;
-        if (!OpenTavrinDocument(GetFilePath(), true, m_pApplication, document))
-            return false;
-        std::unique_ptr<DmConfigurationManager> manager;
         std::unique_ptr<DmConfiguration> configuration;
-        if (FAILED(document->GetConfigurationManager(manager)) || !manager ||
-            FAILED(manager->GetConfigurationByName(configurationName, configuration)) || !configuration)
+        if (!OpenConfiguration(configurationName, true, document, configuration))
+            return false;
+        if (!configuration)
             return true;
         *names = CustomPropertyNames(*configuration);
         for (const QString& name : *names) {
@@ -551,12 +563,10 @@ bool kestTavrinPropertyUtils::SetConfigurationProperty(const QString& configurat
         return false;
     return GuardComponentCalls(false, [&] {
         kestTavrinDocument document;
-        if (!OpenTavrinDocument(GetFilePath(), false, m_pApplication, document))
-            return false;
-        std::unique_ptr<DmConfigurationManager> manager;
         std::unique_ptr<DmConfiguration> configuration;
-        if (FAILED(document->GetConfigurationManager(manager)) || !manager ||
-            FAILED(manager->GetConfigurationByName(configurationName, configuration)) || !configuration)
+        if (!OpenConfiguration(configurationName, false, document, configuration))
+            return false;
+        if (!configuration)
             return true;
         bool written = SUCCEEDED(configuration->SetCustomProperty(name, value));
         if (!written) {

@@ -94,6 +94,10 @@ private:
     // the property of the name itself.
     QString MappedPropertyValue(DmDocument& document, const QString& name);
     bool IsLinkedProperty(DmDocument& document, const QString& name);
+    // Opens the document and gets the named configuration: false when the
+    // document does not open, a null configuration when it has none of that name.
+    bool OpenConfiguration(const QString& name, bool readOnlyAllowed, kestTavrinDocument& document,
+                           std::unique_ptr<DmConfiguration>& configuration);
     bool CollectComponents(DmConfiguration& configuration, const QString& name, kestConfigEntry* entry,
                            QList<std::shared_ptr<kestTavrinConfigReferences>>* references);
 

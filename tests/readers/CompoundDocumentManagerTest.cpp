@@ -5,6 +5,7 @@
 #include "DibBytes.h"
 #include "DxfText.h"
 #include "PixelHelpers.h"
+#include "PreviewPictures.h"
 #include "protocol/kestPreviewWindow.h"
 #include "readers/kestDibDecoder.h"
 #include "readers/kestDocumentPreview.h"
@@ -27,27 +28,17 @@ namespace {
 
 QByteArray StandInPrefixed(const QByteArray& bytes)
 {
-    QByteArray out(4, '\0');
-    qToLittleEndian<qint32>(qint32(bytes.size()), out.data());
-    return out + bytes;
+    return Prefixed(qint32(bytes.size()), bytes);
 }
 
 QByteArray StandInPng(QRgb colour)
 {
-    QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray png;
-    QBuffer device(&png);
-    device.open(QIODevice::WriteOnly);
-    image.save(&device, "PNG");
-    return png;
+    return Png(colour, QSize(40, 20));
 }
 
 QByteArray StandInDib(QRgb colour)
 {
-    QImage image(20, 40, QImage::Format_RGB32);
-    image.fill(colour);
-    return kestDibDecoder::Encode24(image);
+    return Dib(colour, QSize(20, 40));
 }
 
 // A summary set whose thumbnail is the given metafile in clipboard form.

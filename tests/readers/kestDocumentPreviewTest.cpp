@@ -6,6 +6,7 @@
 #include "readers/kestPreviewRenderer.h"
 
 #include "DibBytes.h"
+#include "PreviewPictures.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -36,31 +37,6 @@ void WriteCompound(const QString& path, const QMap<QString, QByteArray>& streams
     gsf_output_close(GSF_OUTPUT(root));
     g_object_unref(root);
     g_object_unref(sink);
-}
-
-QByteArray Prefixed(qint32 length, const QByteArray& bytes)
-{
-    QByteArray out;
-    PutLe32(out, quint32(length));
-    return out + bytes;
-}
-
-QByteArray Png(QRgb colour)
-{
-    QImage image(4, 2, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray png;
-    QBuffer device(&png);
-    device.open(QIODevice::WriteOnly);
-    image.save(&device, "PNG");
-    return png;
-}
-
-QByteArray Dib(QRgb colour)
-{
-    QImage image(2, 2, QImage::Format_RGB32);
-    image.fill(colour);
-    return kestDibDecoder::Encode24(image);
 }
 
 QRgb TopLeft(const QByteArray& dib)
