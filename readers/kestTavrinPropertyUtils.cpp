@@ -42,6 +42,16 @@ void kestTavrinConfigReferences::AddComponent(const QString& fileName, const QSt
     m_Paths.append(path);
 }
 
+template <typename Work> bool kestTavrinPropertyUtils::WithDocument(bool readOnlyAllowed, Work&& work)
+{
+    return GuardComponentCalls(false, [&] {
+        kestTavrinDocument document;
+        if (!OpenTavrinDocument(GetFilePath(), readOnlyAllowed, m_pApplication, document))
+            return false;
+        return work(*document.get());
+    });
+}
+
 kestTavrinPropertyUtils::kestTavrinPropertyUtils(DmApplication* application,
                                                  const MorvanePropToCustPropMap* map,
                                                  const QStringList* propertyNames)
@@ -112,16 +122,13 @@ bool kestTavrinPropertyUtils::LoadProperties()
     if (IsLoaded())
         return true;
     ClearValues();
-    return GuardComponentCalls(false, [&] {
-        kestTavrinDocument document;
-        if (!OpenTavrinDocument(GetFilePath(), true, m_pApplication, document))
-            return false;
+    return WithDocument(true, [&](DmDocument& document) {
         int count = 0;
-        if (FAILED(document->GetCustomPropertyCount(count)))
+        if (FAILED(document.GetCustomPropertyCount(count)))
             return false;
         if (count > 0) {
             auto assign = [&](const QString& name, QString& target, bool trim) {
-                QString value = MappedPropertyValue(*document.get(), name);
+                QString value = MappedPropertyValue(document, name);
                 if (trim)
                     value = value.trimmed();
                 if (!value.isEmpty())
@@ -133,7 +140,7 @@ bool kestTavrinPropertyUtils::LoadProperties()
             assign(QStringLiteral("Status"), m_strStatus, true);
             if (const QStringList* names = GetPropertyNames()) {
                 for (qsizetype i = 0; i < names->size(); ++i) {
-                    const QString value = MappedPropertyValue(*document.get(), names->at(i));
+                    const QString value = MappedPropertyValue(document, names->at(i));
                     if (!value.isEmpty())
                         SetVaultValue(i, value);
                 }
@@ -175,11 +182,8 @@ bool kestTavrinPropertyUtils::HasProperty(const QString& name)
         return false;
     // A question needs no write access: a write-protected document that has
     // the property says so.
-    return GuardComponentCalls(false, [&] {
-        kestTavrinDocument document;
-        if (!OpenTavrinDocument(GetFilePath(), true, m_pApplication, document))
-            return false;
-        return tavrinContainsNoCase(CustomPropertyNames(*document.get()), FileName(name));
+    return WithDocument(true, [&](DmDocument& document) {
+        return tavrinContainsNoCase(CustomPropertyNames(document), FileName(name));
     });
 }
 
@@ -191,16 +195,13 @@ bool kestTavrinPropertyUtils::GetAllProperties(QStringList* names, QStringList* 
         values->clear();
     if (!ReadyForDocument() || !names || !values)
         return false;
-    return GuardComponentCalls(false, [&] {
-        kestTavrinDocument document;
-        if (!OpenTavrinDocument(GetFilePath(), true, m_pApplication, document))
-            return false;
-        *names = CustomPropertyNames(*document.get());
+    return WithDocument(true, [&](DmDocument& document) {
+        *names = CustomPropertyNames(document);
         for (const QString& name : *names) {
             int type = 0;
             QString value;
             // A value that cannot be read is recorded empty, so the lists stay parallel.
-            if (!QueryCustomProperty(m_pApplication, *document.get(), name, type, value))
+            if (!QueryCustomProperty(m_pApplication, document, name, type, value))
                 value.clear();
             values->append(value);
         }
@@ -212,12 +213,9 @@ bool kestTavrinPropertyUtils::SetCustomProperty(const QString& name, const QStri
 {
     if (!ReadyForDocument())
         return false;
-    return GuardComponentCalls(false, [&] {
-        kestTavrinDocument document;
-        if (!OpenTavrinDocument(GetFilePath(), false, m_pApplication, document))
-            return false;
-        WriteCustomProperty(*document.get(), name, value);
-        return SaveDocument(*document.get());
+    return WithDocument(false, [&](DmDocument& document) {
+        WriteCustomProperty(document, name, value);
+        return SaveDocument(document);
     });
 }
 
@@ -228,11 +226,7 @@ bool kestTavrinPropertyUtils::WriteDocumentProperties(const QString& number, con
 {
     if (!ReadyForDocument())
         return false;
-    return GuardComponentCalls(false, [&] {
-        kestTavrinDocument document;
-        if (!OpenTavrinDocument(GetFilePath(), false, m_pApplication, document))
-            return false;
-        DmDocument& doc = *document.get();
+    return WithDocument(false, [&](DmDocument& doc) {
         int count = 0;
         if (FAILED(doc.GetCustomPropertyCount(count)))
             count = 0;
@@ -286,11 +280,7 @@ bool kestTavrinPropertyUtils::ReadPropertyInfo(kestPropertyInfo* properties, con
 {
     if (!ReadyForDocument() || !properties)
         return false;
-    return GuardComponentCalls(false, [&] {
-        kestTavrinDocument document;
-        if (!OpenTavrinDocument(GetFilePath(), true, m_pApplication, document))
-            return false;
-        DmDocument& doc = *document.get();
+    return WithDocument(true, [&](DmDocument& doc) {
         QStringList names, values;
         bool haveValues = false;
         if (m_pApplication->Offers(DmCapability::AllProperties)) {
@@ -351,11 +341,8 @@ bool kestTavrinPropertyUtils::GetDocumentPropertyText(const QString& name, QStri
     text.clear();
     if (!ReadyForDocument() || !m_pApplication || !m_pApplication->Offers(DmCapability::TextQuery))
         return false;
-    return GuardComponentCalls(false, [&] {
-        kestTavrinDocument document;
-        if (!OpenTavrinDocument(GetFilePath(), true, m_pApplication, document))
-            return false;
-        return SUCCEEDED(document->GetCustomPropertyText(name, dmTypeText, text));
+    return WithDocument(true, [&](DmDocument& document) {
+        return SUCCEEDED(document.GetCustomPropertyText(name, dmTypeText, text));
     });
 }
 

@@ -86,6 +86,9 @@ public:
                                    kestTavrinDocument& document);
 
 private:
+    // Opens the reader's document for the work and closes it after; a failed
+    // open or a throw of the component gives false.
+    template <typename Work> bool WithDocument(bool readOnlyAllowed, Work&& work);
     bool ReadyForDocument() const { return IsFileSet() && !GetFilePath().isEmpty(); }
     QString FileName(const QString& name) const { return DocumentPropertyName(&m_map, name); }
     // The document's custom property names, fetched once per file.
