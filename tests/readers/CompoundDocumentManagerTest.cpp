@@ -181,8 +181,14 @@ TEST_F(CompoundDocumentManagerTest, PreviewSourcesInOrderWithTheProgramsOwnSourc
     const QString both =
         Document("both.tvrprt", {{"PreviewPNG", StandInPng(kRed)}, {"Preview", StandInPrefixed(dib)}});
     const QString dibOnly = Document("dib.tvrprt", {{"Preview", StandInPrefixed(dib)}});
-    const QString thumbnail =
-        Document("thumb.tvrasm", {}, StandInSummaryWithMetafile(WmfBuilder().Record(0x0214, {1, 1}).Bits()));
+    WmfBuilder square;
+    square.objects = 1;
+    square
+        .Record(0x020C, {40, 40})          // extent
+        .Record(0x02FC, {0, 0xFF00, 0, 0}) // green brush
+        .Record(0x012D, {0})
+        .Record(0x041B, {30, 30, 10, 10});
+    const QString thumbnail = Document("thumb.tvrasm", {}, StandInSummaryWithMetafile(square.Bits()));
     kestDocumentPreview preview; // the program's sources
 
     kestPreviewInfo png;
