@@ -248,13 +248,18 @@ TEST_F(CompoundDocumentManagerTest, PreviewBytesByExtensionAndDrawingPictures)
         QString path;
         int kind;
     };
-    const QList<Case> cases = {{"sheet.DWG", dwg, 1},
-                               {"a.png", picture, 3},
-                               {"a.JPG", picture, 3},
-                               {"a.txt", picture, 0},
-                               {"a.dwg", picture, 0},
-                               {"both.tvrprt", both, 3},
-                               {"x.png", m_dir.filePath("missing.png"), 0}};
+    QList<Case> cases = {{"sheet.DWG", dwg, 1},
+                         {"a.png", picture, 3},
+                         {"a.JPG", picture, 3},
+                         {"a.txt", picture, 0},
+                         {"a.dwg", picture, 0},
+                         {"both.tvrprt", both, 3},
+                         {"x.png", m_dir.filePath("missing.png"), 0}};
+    // A picture file larger than any preview is not read (a sparse file costs nothing).
+    QFile huge(m_dir.filePath("huge.png"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(kestDocumentPreview::kMaxStreamBytes + 1));
+    huge.close();
+    cases.append({"huge.png", huge.fileName(), 0});
     for (const Case& c : cases)
         EXPECT_EQ(preview.ReadPreviewBytes(c.name, c.path, QString()).kind, c.kind) << c.name.toStdString();
     EXPECT_EQ(preview.ReadPreviewBytes("both.tvrprt", both, QString()).buffer, StandInPng(kRed));
