@@ -61,7 +61,7 @@ class kestDocumentPreviewTest : public ::testing::Test
 protected:
     QString Document(const QMap<QString, QByteArray>& streams)
     {
-        const QString path = m_dir.filePath(QString("doc%1.sldprt").arg(++m_count));
+        const QString path = m_dir.filePath(QString("doc%1.tvrprt").arg(++m_count));
         WriteCompound(path, streams);
         return path;
     }
@@ -158,10 +158,11 @@ TEST_F(kestDocumentPreviewTest, NamedConfigurationReadsOnlyItsOwnStreams)
                                    {"Cfg9PNG", Png(kRed)}});
     m_sources.thumbnail = WmfBuilder().Bits();
 
-    // No component to name the stream: no picture, though the root has one.
+    // Nothing names the stream (no component, or no such configuration): no
+    // picture, though the root has one.
     EXPECT_EQ(m_reader.ReadDocumentPreview(path, "Default", &m_window).kind, 0);
     kestDocumentPreview withoutSources;
-    EXPECT_EQ(withoutSources.ReadDocumentPreview(path, "Default", &m_window).kind, 0);
+    EXPECT_EQ(withoutSources.ReadDocumentPreview(path, "Missing", &m_window).kind, 0);
 
     m_sources.configurationStream = "Cfg7";
     const kestDocumentPreview::Raw own = m_reader.ReadDocumentPreview(path, "Default", &m_window);
