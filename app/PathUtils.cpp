@@ -76,31 +76,6 @@ bool PathExists(const QString& path)
     return !entriesNamed(withoutOneTrailingSeparator(path)).isEmpty();
 }
 
-QString FileNameFromPath(const QString& path)
-{
-    return path.mid(lastSeparator(path) + 1);
-}
-
-QString FileTitleFromPath(const QString& path)
-{
-    const QString name = FileNameFromPath(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
-}
-
-QString FolderFromPath(const QString& path)
-{
-    const qsizetype cut = lastSeparator(path);
-    return cut < 0 ? QString() : path.left(cut);
-}
-
-QString ExtensionFromPath(const QString& path)
-{
-    const QString name = FileNameFromPath(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1);
-}
-
 void CollapsePathSeparators(QString& path)
 {
     if (path.size() < 2)

@@ -5,6 +5,7 @@
 // a drive given as a letter and a colon counts as an existing folder,
 // without asking the file system.
 
+#include "model/kestPathNames.h"
 #include "platform/HResult.h"
 
 #include <QByteArray>
@@ -14,10 +15,6 @@ class QWidget;
 
 bool FolderExists(const QString& path);
 bool PathExists(const QString& path);
-QString FileNameFromPath(const QString& path);
-QString FileTitleFromPath(const QString& path);
-QString FolderFromPath(const QString& path);
-QString ExtensionFromPath(const QString& path);
 // Runs of separators after the first character become their first one.
 void CollapsePathSeparators(QString& path);
 // The temporary folder with a trailing separator; false when it does not exist.

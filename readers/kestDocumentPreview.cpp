@@ -4,6 +4,11 @@
 #include "protocol/kestPreviewWindow.h"
 #include "readers/kestPreviewRenderer.h"
 
+#include "model/kestDocumentKind.h"
+#include "model/kestPathNames.h"
+#include "readers/kestAutocadPreview.h"
+
+#include <QFile>
 #include <QtEndian>
 
 namespace {
@@ -64,6 +69,23 @@ kestDocumentPreview::Raw EncodedPicture(const Stream& stream, const kestPreviewW
     return raw;
 }
 
+// After the PNG stream: the length-prefixed stream, then, for the document
+// itself, its thumbnail.
+kestDocumentPreview::Raw DibOrThumbnail(const CompoundDocument& storage, const QString& dibName,
+                                        bool document, kestPreviewSources& sources, const QString& path)
+{
+    const Stream dib = ReadStream(storage, dibName);
+    if (dib.opened)
+        return LengthPrefixedPicture(dib);
+    kestDocumentPreview::Raw raw;
+    if (document) {
+        raw.buffer = sources.ReadThumbnailMetafile(path);
+        if (!raw.buffer.isEmpty())
+            raw.kind = kestPreviewKind::metafileBits;
+    }
+    return raw;
+}
+
 } // namespace
 
 kestDocumentPreview::kestDocumentPreview(kestPreviewSources* sources) : m_sources(sources) {}
@@ -72,8 +94,8 @@ kestDocumentPreview::Raw kestDocumentPreview::ReadDocumentPreview(const QString&
                                                                   const QString& configuration,
                                                                   const kestPreviewWindow* window) const
 {
-    kestPreviewSources none;
-    kestPreviewSources& sources = m_sources ? *m_sources : none;
+    kestPreviewSources own;
+    kestPreviewSources& sources = m_sources ? *m_sources : own;
 
     QString configurationStream;
     QString configurationPngStream;
@@ -99,15 +121,7 @@ kestDocumentPreview::Raw kestDocumentPreview::ReadDocumentPreview(const QString&
     const Stream png = ReadStream(storage, pngName);
     if (png.opened)
         return EncodedPicture(png, window);
-    const Stream dib = ReadStream(storage, dibName);
-    if (dib.opened)
-        return LengthPrefixedPicture(dib);
-    if (configuration.isEmpty()) {
-        raw.buffer = sources.ReadThumbnailMetafile(path);
-        if (!raw.buffer.isEmpty())
-            raw.kind = kestPreviewKind::metafileBits;
-    }
-    return raw;
+    return DibOrThumbnail(storage, dibName, configuration.isEmpty(), sources, path);
 }
 
 bool kestDocumentPreview::LoadFilePreview(const QString& path, const QString& configuration,
@@ -138,7 +152,68 @@ bool kestDocumentPreview::LoadFilePreview(const QString& path, const QString& co
     return false;
 }
 
+kestDocumentPreview::Raw kestDocumentPreview::ReadPreviewBytes(const QString& name, const QString& path,
+                                                               const QString& configuration) const
+{
+    kestPreviewSources own;
+    kestPreviewSources& sources = m_sources ? *m_sources : own;
+    Raw raw;
+    int documentKind = 0;
+    if (!GetQvDocumentKind(path, documentKind)) {
+        const QString extension = ExtensionFromPath(name).toLower();
+        if (extension == QLatin1String("dwg")) {
+            raw.buffer = sources.ReadDwgPreview(path);
+            raw.kind = raw.buffer.isEmpty() ? kestPreviewKind::none : kestPreviewKind::packedDib;
+        } else if (extension == QLatin1String("bmp") || extension == QLatin1String("gif") ||
+                   extension == QLatin1String("jpg") || extension == QLatin1String("png")) {
+            // A picture file larger than any preview is not read into memory.
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxStreamBytes) {
+                raw.buffer = file.readAll();
+                if (raw.buffer.size() == file.size())
+                    raw.kind = kestPreviewKind::encoded;
+                else
+                    raw.buffer.clear();
+            }
+        }
+        return raw;
+    }
+
+    QString configurationStream;
+    if (!configuration.isEmpty())
+        configurationStream = sources.ConfigurationPreviewStream(path, configuration);
+    CompoundDocument storage;
+    if (FAILED(storage.Open(path, STGM_READ | STGM_SHARE_DENY_NONE)))
+        return raw;
+    const QString pngName = configuration.isEmpty()         ? QStringLiteral("PreviewPNG")
+                            : configurationStream.isEmpty() ? QString()
+                                                            : configurationStream + "PNG";
+    const QString dibName = configuration.isEmpty() ? QStringLiteral("Preview") : configurationStream;
+    const Stream png = ReadStream(storage, pngName);
+    if (png.opened) {
+        if (png.read) {
+            raw.kind = kestPreviewKind::encoded;
+            raw.buffer = png.bytes;
+        }
+        return raw;
+    }
+    return DibOrThumbnail(storage, dibName, configuration.isEmpty(), sources, path);
+}
+
+int kestDocumentPreview::ReadThumbnailMetafile(const QString& path, QByteArray& buffer) const
+{
+    kestPreviewSources own;
+    buffer = (m_sources ? *m_sources : own).ReadThumbnailMetafile(path);
+    return int(buffer.size());
+}
+
 bool kestDocumentPreview::IsStorageDocument(const QString& path)
 {
     return CompoundDocument::IsStorageFile(path);
+}
+
+bool LoadFilePreview(const QString& path, const QString& configuration, kestPreviewWindow* window,
+                     kestPreviewInfo& info, int width, int height, int margin)
+{
+    return kestDocumentPreview().LoadFilePreview(path, configuration, window, info, width, height, margin);
 }

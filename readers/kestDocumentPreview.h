@@ -29,7 +29,8 @@ public:
         QImage bitmap;
     };
 
-    // Without sources every source other than the compound document answers "none".
+    // Without sources the program's own answer: the document-manager
+    // component, the thumbnail and the DWG picture.
     explicit kestDocumentPreview(kestPreviewSources* sources = nullptr);
 
     // A decoded PNG arrives as a packed 24-bit DIB (kind 1) when a window is
@@ -43,9 +44,25 @@ public:
     bool LoadFilePreview(const QString& path, const QString& configuration, kestPreviewWindow* window,
                          kestPreviewInfo& info, int width, int height, int margin) const;
 
+    // The preview as bytes, without decoding: a PNG stream or a picture file
+    // arrives as kind 3 with its encoded bytes. The kind of a path that is no
+    // CAD document comes from the extension of name: "dwg" reads the drawing's
+    // picture, "bmp", "gif", "jpg" and "png" the whole file (up to the
+    // preview size limit), anything else nothing.
+    Raw ReadPreviewBytes(const QString& name, const QString& path, const QString& configuration) const;
+
+    // The metafile bits of the document's thumbnail; the byte count, 0 for none.
+    int ReadThumbnailMetafile(const QString& path, QByteArray& buffer) const;
+
     // True when the path opens as a compound document.
     static bool IsStorageDocument(const QString& path);
 
 private:
     kestPreviewSources* m_sources;
 };
+
+// The preview of a local document through the program's own sources, as the
+// popup preview asks for it: the document-manager component, the compound
+// document's streams and thumbnail, and the DWG picture.
+bool LoadFilePreview(const QString& path, const QString& configuration, kestPreviewWindow* window,
+                     kestPreviewInfo& info, int width, int height, int margin);

@@ -3,6 +3,8 @@
 // its file image list. Keys are lower-cased on every call, so ".TVRPRT" and
 // ".tvrprt" are one key.
 
+#include "model/kestDocumentKind.h"
+
 #include <QHash>
 #include <QString>
 
@@ -25,16 +27,3 @@ public:
 private:
     QHash<QString, int> m_map;
 };
-
-// Document kinds of the CAD program's files.
-enum kestQvDocumentKind : int
-{
-    kQvDocumentNone = 0,
-    kQvDocumentPart = 1,
-    kQvDocumentAssembly = 2,
-    kQvDocumentDrawing = 3,
-};
-
-// True with the kind when the path names a CAD part, assembly or drawing;
-// false with kind 0 otherwise. A name without extension is compared whole.
-bool GetQvDocumentKind(const QString& path, int& kind);

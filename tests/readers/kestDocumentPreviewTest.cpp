@@ -6,6 +6,7 @@
 #include "readers/kestPreviewRenderer.h"
 
 #include "DibBytes.h"
+#include "PreviewPictures.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -38,31 +39,6 @@ void WriteCompound(const QString& path, const QMap<QString, QByteArray>& streams
     g_object_unref(sink);
 }
 
-QByteArray Prefixed(qint32 length, const QByteArray& bytes)
-{
-    QByteArray out;
-    PutLe32(out, quint32(length));
-    return out + bytes;
-}
-
-QByteArray Png(QRgb colour)
-{
-    QImage image(4, 2, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray png;
-    QBuffer device(&png);
-    device.open(QIODevice::WriteOnly);
-    image.save(&device, "PNG");
-    return png;
-}
-
-QByteArray Dib(QRgb colour)
-{
-    QImage image(2, 2, QImage::Format_RGB32);
-    image.fill(colour);
-    return kestDibDecoder::Encode24(image);
-}
-
 QRgb TopLeft(const QByteArray& dib)
 {
     QImage image;
@@ -85,7 +61,7 @@ class kestDocumentPreviewTest : public ::testing::Test
 protected:
     QString Document(const QMap<QString, QByteArray>& streams)
     {
-        const QString path = m_dir.filePath(QString("doc%1.sldprt").arg(++m_count));
+        const QString path = m_dir.filePath(QString("doc%1.tvrprt").arg(++m_count));
         WriteCompound(path, streams);
         return path;
     }
@@ -182,10 +158,11 @@ TEST_F(kestDocumentPreviewTest, NamedConfigurationReadsOnlyItsOwnStreams)
                                    {"Cfg9PNG", Png(kRed)}});
     m_sources.thumbnail = WmfBuilder().Bits();
 
-    // No component to name the stream: no picture, though the root has one.
+    // Nothing names the stream (no component, or no such configuration): no
+    // picture, though the root has one.
     EXPECT_EQ(m_reader.ReadDocumentPreview(path, "Default", &m_window).kind, 0);
     kestDocumentPreview withoutSources;
-    EXPECT_EQ(withoutSources.ReadDocumentPreview(path, "Default", &m_window).kind, 0);
+    EXPECT_EQ(withoutSources.ReadDocumentPreview(path, "Missing", &m_window).kind, 0);
 
     m_sources.configurationStream = "Cfg7";
     const kestDocumentPreview::Raw own = m_reader.ReadDocumentPreview(path, "Default", &m_window);

@@ -1,0 +1,24 @@
+#pragma once
+// The external references of a DWG or DXF drawing, through the DWG utility
+// library; and the title blocks of a sample drawing for the property mapping.
+
+#include "platform/DwgUtility.h"
+#include "readers/kestReferencesUtils.h"
+
+class kestBaseAcadAttributeArray;
+
+class kestAutoCADReferencesUtils : public kestReferencesUtils
+{
+public:
+    explicit kestAutoCADReferencesUtils(const QString& path) : kestReferencesUtils(path) {}
+
+    // One entry per external reference: its file name, its path and whether
+    // it was found. 0 for an empty path or a drawing that cannot be read.
+    bool GetReferences(QList<DwgReference>* references);
+};
+
+// Each block the drawing inserts with attributes, with its attribute names,
+// added to the array (a name already held is not added again). The flag is set
+// when the drawing itself defines attributes (a block without a name). Zero
+// when the drawing cannot be read.
+int GetAttributesFromTitleBlock(const QString& path, kestBaseAcadAttributeArray& blocks, int* blockFlag);

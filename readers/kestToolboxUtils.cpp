@@ -1,0 +1,320 @@
+#include "readers/kestToolboxUtils.h"
+
+#include "model/kestDocumentKind.h"
+#include "model/kestGlobalSettings.h"
+#include "model/kestPathNames.h"
+#include "model/kestProjectInfo.h"
+#include "platform/Collate.h"
+#include "platform/CompoundDocument.h"
+#include "readers/kestStorageFile.h"
+#include "readers/kestTavrinDocument.h"
+#include "readers/kestTavrinGuard.h"
+
+#include <QFileInfo>
+#include <QSysInfo>
+
+namespace {
+
+bool toolboxStartsWithCollated(const QString& text, const QString& prefix)
+{
+    return text.size() >= prefix.size() && CollateNoCase(QStringView(text).left(prefix.size()), prefix) == 0;
+}
+
+bool toolboxSeparatorAt(const QString& text, qsizetype index)
+{
+    return index < text.size() && (text[index] == QLatin1Char('\\') || text[index] == QLatin1Char('/'));
+}
+
+bool toolboxIsCadDocument(const QString& path)
+{
+    int kind = 0;
+    return GetQvDocumentKind(path, kind);
+}
+
+} // namespace
+
+kestToolboxUtils::kestToolboxUtils(DmApplication* application, const QStringList* toolboxDataFolders)
+    : m_pApplication(application), m_pToolboxDataFolders(toolboxDataFolders),
+      m_networkLookup([](const QString&, QString&) { return false; }),
+      m_computerNameLookup([](QString& name) {
+          name = QSysInfo::machineHostName();
+          return !name.isEmpty();
+      })
+{
+}
+
+const QString& kestToolboxUtils::CheckInDateProperty()
+{
+    static const QString name = QStringLiteral("Morvane-Checked In Date");
+    return name;
+}
+
+const QString& kestToolboxUtils::OleCheckInDateProperty()
+{
+    static const QString name = QStringLiteral("MorvaneDCI");
+    return name;
+}
+
+const QString& kestToolboxUtils::LibraryDocumentProperty()
+{
+    static const QString name = QStringLiteral("LibraryDocument");
+    return name;
+}
+
+const QString& kestToolboxUtils::ToolboxReferencesProject()
+{
+    static const QString name = QStringLiteral("Toolbox References");
+    return name;
+}
+
+bool kestToolboxUtils::GetDrivePrefix(const QString& path, QString& prefix)
+{
+    prefix.clear();
+    if (path.isEmpty() || path.left(4).compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
+        return false;
+    const qsizetype colon = path.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return false;
+    prefix = path.left(colon);
+    return true;
+}
+
+bool kestToolboxUtils::GetUncPath(const QString& path, QString& unc) const
+{
+    QString prefix;
+    if (GetDrivePrefix(path, prefix)) {
+        QString start = prefix + QLatin1Char(':');
+        QString rest = path.mid(prefix.size() + 1);
+        QString remote, computer;
+        if (m_networkLookup && m_networkLookup(start, remote) && !remote.isEmpty())
+            start = remote;
+        else if (m_computerNameLookup && m_computerNameLookup(computer))
+            start = QStringLiteral("\\\\%1\\%2").arg(computer, prefix);
+        start.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        rest.replace(QLatin1String("\\\\"), QLatin1String("\\"));
+        unc = start + rest;
+    } else {
+        unc = path;
+    }
+    unc.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return true;
+}
+
+bool kestToolboxUtils::IsInToolboxDataFolders(const QString& folder) const
+{
+    return m_pToolboxDataFolders && m_pToolboxDataFolders->contains(folder.toLower());
+}
+
+qsizetype kestToolboxUtils::MatchingLibraryFolder(const QString& fullPath, const QStringList& folders) const
+{
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        // A bulk load asks for every file it lists: each folder's network
+        // form is worked out once.
+        auto cached = m_folderUncCache.constFind(folders[i]);
+        if (cached == m_folderUncCache.constEnd()) {
+            QString unc;
+            GetUncPath(folders[i], unc);
+            cached = m_folderUncCache.insert(folders[i], unc);
+        }
+        const QString& folder = *cached;
+        if (toolboxStartsWithCollated(fullPath, folder) && toolboxSeparatorAt(fullPath, folder.size()))
+            return i;
+    }
+    return -1;
+}
+
+bool kestToolboxUtils::HasToolboxMarkerFolder(const QString& fullPath) const
+{
+    const QString lower = fullPath.toLower();
+    return lower.contains(QLatin1String("\\toolbox parts\\")) ||
+           lower.contains(QLatin1String("\\tavrin data\\")) || lower.contains(QLatin1String("\\toolbox\\"));
+}
+
+bool kestToolboxUtils::IsCadToolboxPart(const QString& path)
+{
+    int indicator = 0;
+    return IsToolboxDocument(path, indicator) && indicator >= 1;
+}
+
+int kestToolboxUtils::GetLibraryKind(const QString& path, const kestGlobalSettings* settings)
+{
+    int kind = 0;
+    GetQvDocumentKind(path, kind);
+    if (!settings || path.isEmpty() || kind == kQvDocumentDrawing)
+        return NotLibrary;
+    QString fullPath;
+    GetUncPath(path, fullPath);
+    const QStringList& folders = settings->m_ToolboxFolders;
+    const QStringList& projects = settings->m_ToolboxProjects;
+    const qsizetype i = MatchingLibraryFolder(fullPath, folders);
+    if (i >= 0) {
+        if (folders.size() == projects.size())
+            return projects[i].compare(ToolboxReferencesProject(), Qt::CaseInsensitive) == 0
+                       ? ToolboxDocument
+                       : OtherLibraryDocument;
+        return IsInToolboxDataFolders(folders[i]) ? ToolboxDocument : OtherLibraryDocument;
+    }
+    if ((kind != kQvDocumentNone && IsCadToolboxPart(path)) || HasToolboxMarkerFolder(fullPath))
+        return ToolboxDocument;
+    return NotLibrary;
+}
+
+bool kestToolboxUtils::GetLibraryProjectName(const QString& path, const kestGlobalSettings* settings,
+                                             QString& project)
+{
+    if (!settings || path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    QString fullPath;
+    GetUncPath(path, fullPath);
+    const QStringList& folders = settings->m_ToolboxFolders;
+    const QStringList& projects = settings->m_ToolboxProjects;
+    // Each folder is matched as GetLibraryKind matches it, so a folder named
+    // like the start of another (Library, LibraryOld) never takes its files.
+    const qsizetype i = MatchingLibraryFolder(fullPath, folders);
+    if (i >= 0) {
+        if (folders.size() == projects.size()) {
+            project = projects[i];
+            return true;
+        }
+        if (IsInToolboxDataFolders(folders[i])) {
+            project = ToolboxReferencesProject();
+            return true;
+        }
+        if (i >= projects.size())
+            return false;
+        project = projects[i];
+        return true;
+    }
+    int indicator = 0;
+    if ((IsToolboxDocument(path, indicator) && indicator > 0) || HasToolboxMarkerFolder(fullPath)) {
+        project = ToolboxReferencesProject();
+        return true;
+    }
+    return false;
+}
+
+bool kestToolboxUtils::GetSubFolderBelowProject(const QString& path, bool isLibrary, bool isToolbox,
+                                                const kestProjectInfo* project, QString& subFolder)
+{
+    if ((!isLibrary && !isToolbox) || !project || project->m_Folder.isEmpty())
+        return false;
+    QString unc, projectFolder;
+    GetUncPath(path, unc);
+    GetUncPath(project->m_Folder, projectFolder);
+    const QString folder = FolderFromPath(unc).toUpper();
+    projectFolder = projectFolder.toUpper();
+    if (!folder.startsWith(projectFolder))
+        return false;
+    const QString remainder = folder.mid(projectFolder.size());
+    if (!remainder.isEmpty())
+        subFolder = remainder + QLatin1Char('\\');
+    return true;
+}
+
+bool kestToolboxUtils::IsToolboxDocument(const QString& path, int& indicator, bool* libraryFlag)
+{
+    indicator = 0;
+    if (libraryFlag)
+        *libraryFlag = false;
+    if (!toolboxIsCadDocument(path))
+        return false;
+    bool answer = false;
+    GuardComponentCalls(false, [&] {
+        kestTavrinDocument document;
+        if (!document.Open(path, true, m_pApplication))
+            return false;
+        answer = SUCCEEDED(document->GetToolboxIndicator(indicator)) && indicator > 0;
+        if (libraryFlag) {
+            int type = 0;
+            QString text;
+            *libraryFlag = SUCCEEDED(document->GetCustomProperty(LibraryDocumentProperty(), type, text)) &&
+                           type == dmTypeYesNo && text.trimmed().toInt() == 1;
+        }
+        return answer;
+    });
+    return answer;
+}
+
+bool kestToolboxUtils::IsLibraryDocument(const QString& path)
+{
+    bool flag = false;
+    int indicator = 0;
+    IsToolboxDocument(path, indicator, &flag);
+    return flag;
+}
+
+bool kestToolboxUtils::SetLibraryDocument(const QString& path)
+{
+    if (!toolboxIsCadDocument(path))
+        return false;
+    return GuardComponentCalls(false, [&] {
+        kestTavrinDocument document;
+        if (!document.Open(path, false, m_pApplication))
+            return false;
+        return WriteCustomProperty(*document.get(), LibraryDocumentProperty(), QStringLiteral("1"),
+                                   dmTypeYesNo) &&
+               SaveDocument(*document.get());
+    });
+}
+
+bool kestToolboxUtils::SetToolboxIndicator(const QString& path, int value)
+{
+    if (!toolboxIsCadDocument(path))
+        return false;
+    return GuardComponentCalls(false, [&] {
+        kestTavrinDocument document;
+        if (!document.Open(path, false, m_pApplication))
+            return false;
+        return SUCCEEDED(document->SetToolboxIndicator(value)) && SaveDocument(*document.get());
+    });
+}
+
+bool kestToolboxUtils::WriteCheckInDate(const QString& path, qint64 time)
+{
+    const QString text = QString::number(time);
+    if (toolboxIsCadDocument(path)) {
+        return GuardComponentCalls(false, [&] {
+            kestTavrinDocument document;
+            if (!document.Open(path, false, m_pApplication))
+                return false;
+            return WriteCustomProperty(*document.get(), CheckInDateProperty(), text) &&
+                   SaveDocument(*document.get());
+        });
+    }
+    if (!CompoundDocument::IsStorageFile(path))
+        return false;
+    kestStorageFile storage;
+    if (!storage.Open(path, STGM_READWRITE | STGM_SHARE_DENY_WRITE))
+        return false;
+    const bool written = storage.SetProperty(OleCheckInDateProperty(), text) && storage.Commit();
+    storage.Close();
+    return written;
+}
+
+bool kestToolboxUtils::ReadCheckInDate(const QString& path, qint64& value)
+{
+    value = 0;
+    if (toolboxIsCadDocument(path)) {
+        return GuardComponentCalls(false, [&] {
+            kestTavrinDocument document;
+            int type = 0;
+            QString text;
+            if (!document.Open(path, true, m_pApplication) ||
+                FAILED(document->GetCustomProperty(CheckInDateProperty(), type, text)) || type != dmTypeText)
+                return false;
+            value = text.trimmed().toLongLong();
+            return value > 0;
+        });
+    }
+    if (!CompoundDocument::IsStorageFile(path))
+        return false;
+    kestStorageFile storage;
+    if (!storage.Open(path, STGM_READ | STGM_SHARE_DENY_NONE))
+        return false;
+    QString text;
+    const bool found = storage.GetProperty(OleCheckInDateProperty(), text);
+    storage.Close();
+    value = found ? text.trimmed().toLongLong() : 0;
+    return found;
+}

@@ -1,0 +1,210 @@
+#include "readers/kestToolboxUtils.h"
+
+#include "CadFixture.h"
+
+#include "model/kestGlobalSettings.h"
+#include "model/kestProjectInfo.h"
+#include "readers/kestStorageFile.h"
+#include "support/PropertySetBytes.h"
+
+#include <QDir>
+
+namespace {
+
+class kestToolboxUtilsTest : public CadFixture
+{
+protected:
+    kestToolboxUtils Utils()
+    {
+        kestToolboxUtils utils(&m_fake, &m_dataFolders);
+        utils.SetComputerNameLookup([](QString& name) {
+            name = "HOST";
+            return true;
+        });
+        utils.SetNetworkLookup([](const QString& start, QString& remote) {
+            if (start.compare("X:", Qt::CaseInsensitive) != 0)
+                return false;
+            remote = "\\\\server\\share";
+            return true;
+        });
+        return utils;
+    }
+    QStringList m_dataFolders{"c:\\toolboxdata"};
+    kestGlobalSettings m_settings;
+};
+
+} // namespace
+
+TEST_F(kestToolboxUtilsTest, UncPaths)
+{
+    const kestToolboxUtils utils = Utils();
+    const QList<QPair<QString, QString>> cases = {
+        {"C:\\Library\\a.tvrprt", "\\\\HOST\\C\\Library\\a.tvrprt"},
+        {"x:/Lib//a.tvrprt", "\\\\server\\share\\Lib\\a.tvrprt"},
+        {"\\\\srv\\s\\a.tvrprt", "\\\\srv\\s\\a.tvrprt"},
+        {"/home/u/a.tvrprt", "\\home\\u\\a.tvrprt"},
+        {"HTTP://host/a", "HTTP:\\\\host\\a"},
+    };
+    for (const auto& [path, unc] : cases) {
+        QString out;
+        EXPECT_TRUE(utils.GetUncPath(path, out));
+        EXPECT_EQ(out, unc) << path.toStdString();
+    }
+    kestToolboxUtils noName(nullptr, nullptr);
+    noName.SetComputerNameLookup([](QString&) { return false; });
+    QString out;
+    noName.GetUncPath("C:/dir/a", out);
+    EXPECT_EQ(out, "C:\\dir\\a");
+}
+
+TEST_F(kestToolboxUtilsTest, LibraryKinds)
+{
+    struct Case
+    {
+        const char* path;
+        QStringList folders;
+        QStringList projects;
+        int kind;
+    };
+    const QList<Case> cases = {
+        {"C:\\Library\\Bolts\\a.tvrprt", {"C:\\Library"}, {"Toolbox References"}, 1},
+        {"C:\\Library\\Bolts\\a.tvrprt", {"C:\\Library"}, {"Fasteners"}, 2},
+        {"c:/library/Bolts/a.tvrprt", {"C:\\Library"}, {"toolbox references"}, 1},
+        {"C:\\LibraryOld\\a.tvrprt", {"C:\\Library"}, {"Toolbox References"}, 0},
+        {"C:\\Library\\a.tvrdrw", {"C:\\Library"}, {"Toolbox References"}, 0},
+        {"X:\\Lib\\a.tvrprt", {"\\\\server\\share\\Lib"}, {"Fasteners"}, 2},
+        {"C:\\ToolboxData\\a.tvrprt", {"C:\\ToolboxData", "C:\\Other"}, {"Fasteners"}, 1},
+        {"C:\\Other\\a.tvrprt", {"C:\\ToolboxData", "C:\\Other"}, {"Fasteners"}, 2},
+        {"C:\\Parts\\Toolbox\\a.tvrprt", {"C:\\Library"}, {"x"}, 1},
+        {"C:\\Parts\\a.tvrprt", {"C:\\Library"}, {"x"}, 0},
+    };
+    kestToolboxUtils utils = Utils();
+    for (const Case& c : cases) {
+        m_settings.m_ToolboxFolders = c.folders;
+        m_settings.m_ToolboxProjects = c.projects;
+        EXPECT_EQ(utils.GetLibraryKind(c.path, &m_settings), c.kind) << c.path;
+    }
+    EXPECT_EQ(utils.GetLibraryKind("C:\\Library\\a.tvrprt", nullptr), 0);
+    EXPECT_EQ(utils.GetLibraryKind(QString(), &m_settings), 0);
+
+    // Outside every folder a CAD part whose indicator is set is a toolbox document.
+    Add("bolt.tvrprt").toolbox = 1;
+    m_settings.m_ToolboxFolders = {"C:\\Library"};
+    EXPECT_EQ(utils.GetLibraryKind(Path("bolt.tvrprt"), &m_settings), 1);
+    ExpectAllClosed();
+}
+
+TEST_F(kestToolboxUtilsTest, ProjectNamesTestTheSeparatorLikeTheKind)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("Library/Bolts"));
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("LibraryOld"));
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("Parts/toolbox"));
+    const QString inside = Path("Library/Bolts/a.txt");
+    const QString beside = Path("LibraryOld/a.txt");
+    const QString marked = Path("Parts/toolbox/a.txt");
+    for (const QString& path : {inside, beside, marked}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    m_settings.m_ToolboxFolders = {Path("Library")};
+    m_settings.m_ToolboxProjects = {"Fasteners"};
+    kestToolboxUtils utils = Utils();
+    QString project;
+    EXPECT_TRUE(utils.GetLibraryProjectName(inside, &m_settings, project));
+    EXPECT_EQ(project, "Fasteners");
+    project.clear();
+    EXPECT_FALSE(utils.GetLibraryProjectName(beside, &m_settings, project));
+    EXPECT_TRUE(project.isEmpty());
+    EXPECT_TRUE(utils.GetLibraryProjectName(marked, &m_settings, project));
+    EXPECT_EQ(project, "Toolbox References");
+    EXPECT_FALSE(utils.GetLibraryProjectName(Path("Library/missing.txt"), &m_settings, project));
+
+    // Lists of unequal length: a toolbox data folder names the toolbox project,
+    // a folder beyond the project list none.
+    m_settings.m_ToolboxFolders = {Path("Other"), Path("Library")};
+    EXPECT_FALSE(utils.GetLibraryProjectName(inside, &m_settings, project));
+    m_dataFolders = {Path("Library").toLower()};
+    EXPECT_TRUE(utils.GetLibraryProjectName(inside, &m_settings, project));
+    EXPECT_EQ(project, "Toolbox References");
+}
+
+TEST_F(kestToolboxUtilsTest, SubFolderBelowTheProject)
+{
+    kestToolboxUtils utils = Utils();
+    kestProjectInfo project;
+    project.m_Folder = "\\\\server\\vault\\Toolbox";
+    QString sub = "unchanged";
+    EXPECT_TRUE(utils.GetSubFolderBelowProject("\\\\server\\vault\\Toolbox\\Bolts\\Hex\\a.tvrprt", true,
+                                               false, &project, sub));
+    EXPECT_EQ(sub, "\\BOLTS\\HEX\\");
+    sub = "unchanged";
+    EXPECT_TRUE(
+        utils.GetSubFolderBelowProject("\\\\server\\vault\\Toolbox\\a.tvrprt", false, true, &project, sub));
+    EXPECT_EQ(sub, "unchanged");
+    EXPECT_FALSE(
+        utils.GetSubFolderBelowProject("\\\\server\\vault\\Other\\a.tvrprt", true, true, &project, sub));
+    EXPECT_FALSE(
+        utils.GetSubFolderBelowProject("\\\\server\\vault\\Toolbox\\a.tvrprt", false, false, &project, sub));
+    EXPECT_FALSE(utils.GetSubFolderBelowProject("a", true, true, nullptr, sub));
+}
+
+TEST_F(kestToolboxUtilsTest, CheckInStampsKeepTheFullTimeAndAnswerTheResult)
+{
+    Add("part.tvrprt");
+    kestToolboxUtils utils = Utils();
+    const qint64 after2038 = 4102444800; // 2100-01-01
+    ASSERT_TRUE(utils.WriteCheckInDate(Path("part.tvrprt"), 1000));
+    ASSERT_TRUE(utils.WriteCheckInDate(Path("part.tvrprt"), after2038));
+    const FakeDocumentData& data = m_fake.documents[Path("part.tvrprt")];
+    ASSERT_EQ(data.properties.list.size(), 1);
+    EXPECT_EQ(data.properties.list[0].value, "4102444800");
+    qint64 value = 0;
+    EXPECT_TRUE(utils.ReadCheckInDate(Path("part.tvrprt"), value));
+    EXPECT_EQ(value, after2038);
+
+    const QString ole = Path("sheet.doc");
+    ASSERT_TRUE(PropertySetBytes::WriteDocument(ole, QByteArray(), QByteArray()));
+    EXPECT_TRUE(utils.WriteCheckInDate(ole, after2038));
+    value = 0;
+    EXPECT_TRUE(utils.ReadCheckInDate(ole, value));
+    EXPECT_EQ(value, after2038);
+    kestStorageFile storage;
+    ASSERT_TRUE(storage.Open(ole, STGM_READ));
+    QString text;
+    EXPECT_TRUE(storage.GetProperty("MorvaneDCI", text));
+    EXPECT_EQ(text, "4102444800");
+
+    const QString plain = Path("plain.txt");
+    QFile(plain).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(utils.WriteCheckInDate(plain, 1));
+    EXPECT_FALSE(utils.ReadCheckInDate(plain, value));
+    m_fake.documents[Path("part.tvrprt")].saveError = 2;
+    EXPECT_FALSE(utils.WriteCheckInDate(Path("part.tvrprt"), 5));
+}
+
+TEST_F(kestToolboxUtilsTest, ToolboxAndLibraryFlagsAndThrows)
+{
+    FakeDocumentData data;
+    data.toolbox = 2;
+    Add("bolt.tvrprt", data);
+    kestToolboxUtils utils = Utils();
+    int indicator = 0;
+    bool library = true;
+    EXPECT_TRUE(utils.IsToolboxDocument(Path("bolt.tvrprt"), indicator, &library));
+    EXPECT_EQ(indicator, 2);
+    EXPECT_FALSE(library);
+    EXPECT_TRUE(utils.SetLibraryDocument(Path("bolt.tvrprt")));
+    EXPECT_EQ(m_fake.documents[Path("bolt.tvrprt")].properties.Find("LibraryDocument")->type, dmTypeYesNo);
+    EXPECT_TRUE(utils.IsLibraryDocument(Path("bolt.tvrprt")));
+    EXPECT_TRUE(utils.SetToolboxIndicator(Path("bolt.tvrprt"), 0));
+    EXPECT_FALSE(utils.IsToolboxDocument(Path("bolt.tvrprt"), indicator));
+
+    for (const char* call : {"OpenDocument", "GetToolboxIndicator", "AddCustomProperty", "Save"}) {
+        SCOPED_TRACE(call);
+        m_fake.throwing = call;
+        EXPECT_FALSE(utils.SetLibraryDocument(Path("bolt.tvrprt")) &&
+                     utils.IsToolboxDocument(Path("bolt.tvrprt"), indicator) &&
+                     utils.WriteCheckInDate(Path("bolt.tvrprt"), 1));
+        ExpectAllClosed();
+    }
+}
