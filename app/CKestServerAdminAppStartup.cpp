@@ -24,6 +24,7 @@
 #include <QFileInfo>
 
 #include <new>
+#include <unistd.h>
 
 namespace {
 
@@ -153,7 +154,9 @@ bool CKestServerAdminApp::InitInstance()
     m_strTempFolder = qEnvironmentVariable("TEMP");
     if (m_strTempFolder.isEmpty())
         m_strTempFolder = QDir::tempPath();
-    m_strUpdaterPath = m_strTempFolder + QStringLiteral("/kestUpdater.exe");
+    // The temp folder is shared with every local user, who could hold the
+    // updater's name there; the updater goes to a folder of this user's own.
+    m_strUpdaterPath = m_strTempFolder + QStringLiteral("/kestBrenlow-%1/kestUpdater.exe").arg(::geteuid());
 
     m_nAdminPort = GetAdminPort();
     m_nRequestPort = GetRequestPort();

@@ -314,7 +314,25 @@ TEST_F(ClientUpdateTest, AFailedDownloadLeavesNoFileBehind)
          CKestServerAdminApp::LoadString(134).arg(40), notDownloaded},
         {"refused by the server", [this] { m_server.State().InjectError(3000, 77, 1); },
          CKestServerAdminApp::LoadString(134).arg(77), notDownloaded},
-        {"temp folder missing", [this] { app.m_strUpdaterPath = tempFolder() + "/gone/kestUpdater.exe"; },
+        {"temp folder missing",
+         [this] { app.m_strUpdaterPath = tempFolder() + "/gone/kestBrenlow-0/kestUpdater.exe"; },
+         CKestServerAdminApp::LoadString(248), CKestServerAdminApp::LoadString(248)},
+        // Another local user could swap the file under a name held there.
+        {"folder others can write",
+         [this] {
+             QFile::remove(app.m_strUpdaterPath);
+             const QString shared = tempFolder() + "/shared";
+             QDir().mkpath(shared);
+             QFile::setPermissions(shared, QFileDevice::Permissions(0x7777));
+             app.m_strUpdaterPath = shared + "/kestUpdater.exe";
+         },
+         CKestServerAdminApp::LoadString(248), CKestServerAdminApp::LoadString(248)},
+        {"folder that is a link",
+         [this] {
+             QFile::remove(app.m_strUpdaterPath);
+             QFile::link(tempFolder(), tempFolder() + "/linked");
+             app.m_strUpdaterPath = tempFolder() + "/linked/kestUpdater.exe";
+         },
          CKestServerAdminApp::LoadString(248), CKestServerAdminApp::LoadString(248)},
     };
     for (const Case& c : cases) {
