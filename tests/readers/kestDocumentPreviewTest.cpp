@@ -85,7 +85,7 @@ class kestDocumentPreviewTest : public ::testing::Test
 protected:
     QString Document(const QMap<QString, QByteArray>& streams)
     {
-        const QString path = m_dir.filePath(QString("doc%1.sldprt").arg(++m_count));
+        const QString path = m_dir.filePath(QString("doc%1.tvrprt").arg(++m_count));
         WriteCompound(path, streams);
         return path;
     }
