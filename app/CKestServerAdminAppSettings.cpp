@@ -92,9 +92,9 @@ bool CKestServerAdminApp::GetAdminUserPassword(QString& password) const
     return kestClientRegCmds::GetPassword(password, kAdminUser, m_strServer);
 }
 
-void CKestServerAdminApp::SetAdminUserPassword(const QString& password) const
+bool CKestServerAdminApp::SetAdminUserPassword(const QString& password) const
 {
-    kestClientRegCmds::SetPassword(password, kAdminUser, m_strServer);
+    return kestClientRegCmds::SetPassword(password, kAdminUser, m_strServer);
 }
 
 void CKestServerAdminApp::ClearStoredAdminPassword() const

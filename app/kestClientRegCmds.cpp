@@ -61,13 +61,19 @@ bool kestClientRegCmds::GetPassword(QString& password, const QString& entry, con
     return true;
 }
 
-void kestClientRegCmds::SetPassword(const QString& password, const QString& entry, const QString& server)
+bool kestClientRegCmds::SetPassword(const QString& password, const QString& entry, const QString& server)
 {
     const QString key = PasswordKey(entry, server);
     if (RegistryStore::CreateKey(RegHive::CurrentUser, key) != ERROR_SUCCESS)
-        return;
-    kestCredentialStore::Current()->Write(key, password);
-    RegistryStore::SetValue(RegHive::CurrentUser, key, kTestP, RegValue::String(SecretStoreMarker()));
+        return false;
+    if (!kestCredentialStore::Current()->Write(key, password)) {
+        // The marker would promise a password that is nowhere; and no
+        // reversible form of it ever goes to the settings instead.
+        ClearPassword(entry, server);
+        return false;
+    }
+    return RegistryStore::SetValue(RegHive::CurrentUser, key, kTestP, RegValue::String(SecretStoreMarker())) ==
+           ERROR_SUCCESS;
 }
 
 void kestClientRegCmds::ClearPassword(const QString& entry, const QString& server)
