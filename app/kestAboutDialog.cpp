@@ -17,6 +17,7 @@ constexpr unsigned int kUpdateRequiredText = 482;
 constexpr unsigned int kUpdateCaption = 483;
 constexpr unsigned int kUpdateBlockedText = 484;
 constexpr unsigned int kUpToDateText = 485;
+constexpr unsigned int kVersionNotCheckedText = 792;
 constexpr unsigned int kServerNewerText = 730;
 // The client's service-pack label, whatever its code would give.
 const QString kClientServicePack = QStringLiteral("SP3.0");
@@ -165,9 +166,13 @@ void kestAboutDialog::fillVersions()
         showUpdateControls();
         m_nUpdateKind = kMinorUpdate;
     }
-    // A server that cannot even say its oldest version is not offered as a source.
-    if (oldAsked && oldCode != 0)
+    // A server that cannot even say its oldest version is not offered as a
+    // source, and this program is not called up to date against it.
+    if (oldAsked && oldCode != 0) {
         hideUpdateControls();
+        if (KestApp()->m_nUpdateMode == 0)
+            m_strUpdateStatus = CKestServerAdminApp::LoadString(kVersionNotCheckedText);
+    }
 }
 
 void kestAboutDialog::OnUpdate()

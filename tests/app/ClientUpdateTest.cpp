@@ -241,6 +241,11 @@ TEST_F(ClientUpdateTest, AServerThatCannotSayItsVersionIsNotOfferedAsTheSource)
             EXPECT_TRUE(about.GetDlgItemText(1396).isEmpty());
             EXPECT_TRUE(about.GetDlgItemText(1397).isEmpty());
         }
+        // Without an update pending, an unanswered question is no "up to date".
+        app.m_nUpdateMode = 0;
+        kestAboutDialog plain(nullptr);
+        ASSERT_TRUE(plain.Create()) << c.name;
+        EXPECT_EQ(plain.GetDlgItemText(1425), CKestServerAdminApp::LoadString(792)) << c.name;
     }
 }
 
