@@ -13,10 +13,10 @@ void AddProgramOptions(QCommandLineParser& parser)
                       QStringLiteral("host")});
     parser.addOption({QStringLiteral("request-port"), QStringLiteral("Remember the request port."),
                       QStringLiteral("port")});
-    parser.addOption({QStringLiteral("data-port"), QStringLiteral("Remember the data port."),
-                      QStringLiteral("port")});
-    parser.addOption({QStringLiteral("admin-port"), QStringLiteral("Remember the admin port."),
-                      QStringLiteral("port")});
+    parser.addOption(
+        {QStringLiteral("data-port"), QStringLiteral("Remember the data port."), QStringLiteral("port")});
+    parser.addOption(
+        {QStringLiteral("admin-port"), QStringLiteral("Remember the admin port."), QStringLiteral("port")});
 }
 
 bool AsksForHelp(int argc, char** argv)
@@ -68,12 +68,14 @@ bool WritePortOptions(const QCommandLineParser& parser, QStringList& messages)
         case ClientPortWrite::Machine:
             break;
         case ClientPortWrite::User:
-            messages.append(QStringLiteral("kestBrenlow: the machine settings cannot be written; --%1 is kept "
-                                           "in this user's settings")
-                                .arg(name));
+            messages.append(
+                QStringLiteral("kestBrenlow: the machine settings cannot be written; --%1 is kept "
+                               "in this user's settings")
+                    .arg(name));
             break;
         case ClientPortWrite::Failed:
-            messages.append(QStringLiteral("kestBrenlow: --%1 could not be written to the settings").arg(name));
+            messages.append(
+                QStringLiteral("kestBrenlow: --%1 could not be written to the settings").arg(name));
             return false;
         }
     }

@@ -72,8 +72,8 @@ bool kestClientRegCmds::SetPassword(const QString& password, const QString& entr
         ClearPassword(entry, server);
         return false;
     }
-    return RegistryStore::SetValue(RegHive::CurrentUser, key, kTestP, RegValue::String(SecretStoreMarker())) ==
-           ERROR_SUCCESS;
+    return RegistryStore::SetValue(RegHive::CurrentUser, key, kTestP,
+                                   RegValue::String(SecretStoreMarker())) == ERROR_SUCCESS;
 }
 
 void kestClientRegCmds::ClearPassword(const QString& entry, const QString& server)

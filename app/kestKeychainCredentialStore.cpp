@@ -15,8 +15,7 @@ namespace {
 // The store answers asynchronously; the callers want the answer now, and
 // within a bounded time. The job deletes itself once it finishes, even when
 // that is after we stopped waiting.
-template <class Job, class OnDone>
-bool runJob(Job* job, const QString& key, int timeoutMs, OnDone onDone)
+template <class Job, class OnDone> bool runJob(Job* job, const QString& key, int timeoutMs, OnDone onDone)
 {
     job->setAutoDelete(true);
     // Never a reversible copy on disk when no secret service answers.

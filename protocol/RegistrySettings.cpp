@@ -63,7 +63,8 @@ int GetClientPort(int defaultPort)
     const QString name = clientPortValueName(defaultPort);
     if (name.isEmpty())
         return defaultPort;
-    const quint32 machine = ReadRegistryDword(RegHive::LocalMachine, ClientKeyPath(), name, quint32(defaultPort));
+    const quint32 machine =
+        ReadRegistryDword(RegHive::LocalMachine, ClientKeyPath(), name, quint32(defaultPort));
     return int(ReadRegistryDword(RegHive::CurrentUser, ClientKeyPath(), name, machine));
 }
 

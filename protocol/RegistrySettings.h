@@ -24,7 +24,12 @@ QString ServerKeyPath();
 int GetClientPort(int defaultPort);
 
 // Where WriteClientPort kept a port.
-enum class ClientPortWrite { Machine, User, Failed };
+enum class ClientPortWrite
+{
+    Machine,
+    User,
+    Failed
+};
 // Keeps the port of one of the three known defaults in the machine's client
 // key, or in the user's own when the machine's cannot be written (a user
 // without that right).

@@ -24,7 +24,10 @@ class ScriptedCredentialStore : public kestCredentialStore
 {
 public:
     explicit ScriptedCredentialStore(bool answers) : m_answers(answers) {}
-    bool Read(const QString& key, QString* secret) override { return m_answers && m_memory.Read(key, secret); }
+    bool Read(const QString& key, QString* secret) override
+    {
+        return m_answers && m_memory.Read(key, secret);
+    }
     bool Write(const QString& key, const QString& secret) override
     {
         return m_answers && m_memory.Write(key, secret);
@@ -90,7 +93,8 @@ TEST_F(AppTest, PortsTheMachineCannotTakeAreKeptForTheUserOrReported)
         SCOPED_TRACE(c.name);
         QTemporaryDir hives;
         const QString denied = QStringLiteral("/proc/kest-denied/hive.json");
-        qputenv("KEST_REGISTRY_MACHINE", (c.machineWritable ? hives.filePath("machine.json") : denied).toUtf8());
+        qputenv("KEST_REGISTRY_MACHINE",
+                (c.machineWritable ? hives.filePath("machine.json") : denied).toUtf8());
         qputenv("KEST_REGISTRY_USER", (c.userWritable ? hives.filePath("user.json") : denied).toUtf8());
         QCommandLineParser parser;
         AddProgramOptions(parser);
@@ -99,7 +103,8 @@ TEST_F(AppTest, PortsTheMachineCannotTakeAreKeptForTheUserOrReported)
         EXPECT_EQ(WritePortOptions(parser, messages), c.written);
         EXPECT_EQ(app.GetRequestPort(), c.requestPort);
         if (*c.message)
-            EXPECT_TRUE(messages.size() == 1 && messages[0].contains(QLatin1String(c.message))) << messages.join('|').toStdString();
+            EXPECT_TRUE(messages.size() == 1 && messages[0].contains(QLatin1String(c.message)))
+                << messages.join('|').toStdString();
         else
             EXPECT_TRUE(messages.isEmpty());
     }
@@ -108,8 +113,9 @@ TEST_F(AppTest, PortsTheMachineCannotTakeAreKeptForTheUserOrReported)
     qputenv("KEST_REGISTRY_MACHINE", hives.filePath("machine.json").toUtf8());
     qputenv("KEST_REGISTRY_USER", hives.filePath("user.json").toUtf8());
     ASSERT_EQ(RegistryStore::CreateKey(RegHive::CurrentUser, ClientKeyPath()), ERROR_SUCCESS);
-    ASSERT_EQ(RegistryStore::SetValue(RegHive::CurrentUser, ClientKeyPath(), "Request Port", RegValue::Dword(1234)),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegistryStore::SetValue(RegHive::CurrentUser, ClientKeyPath(), "Request Port", RegValue::Dword(1234)),
+        ERROR_SUCCESS);
     EXPECT_EQ(app.GetRequestPort(), 1234);
     EXPECT_EQ(WriteClientPort(kDefaultRequestPort, 4321), ClientPortWrite::Machine);
     EXPECT_EQ(app.GetRequestPort(), 4321);
@@ -121,7 +127,8 @@ protected:
     void SetUp() override
     {
         VaultAppTest::SetUp();
-        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "", "", 2, 0));
+        ASSERT_TRUE(
+            app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "", "", 2, 0));
         ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "", "", 3), 1);
     }
     void TearDown() override

@@ -41,7 +41,8 @@ public:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
         m_bus.setProcessEnvironment(environment);
-        m_bus.start(bus, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+        m_bus.start(bus, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                          QStringLiteral("--print-address=1"),
                           QStringLiteral("--address=unix:dir=") + m_dir.path()});
         if (!m_bus.waitForStarted(kStartMs) || !m_bus.waitForReadyRead(kStartMs))
             return QStringLiteral("the session bus did not start");
