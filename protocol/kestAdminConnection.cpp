@@ -564,10 +564,7 @@ int kestAdminConnection::GetProjects(kestProjects& root)
     return RunRequest(1034, kOwnMode, nullptr, [&](CArchive& in, int result) {
         if (result != 0)
             return;
-        qint32 count = 0;
-        in >> count;
-        // The first record follows whatever the count says.
-        kestProjects::ReceiveList(in, root, qMax<qint32>(count, 1));
+        kestProjects::ReceiveList(in, root);
     });
 }
 

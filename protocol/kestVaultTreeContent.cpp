@@ -46,10 +46,7 @@ int kestVaultTreeContent::Read(CArchive& ar, kestTreeItem& root, CTime* time, ke
     const int code = codeOf([&] {
         ar >> (time ? *time : localTime);
         root.SerializeTree(ar);
-        qint32 count = 0;
-        ar >> count;
-        // The first record is always there, whatever the count says.
-        kestProjects::ReceiveList(ar, projects, std::max<qint32>(count, 1));
+        kestProjects::ReceiveList(ar, projects);
         (settings ? *settings : localSettings).Serialize(ar);
     });
     kestProjects::DeleteList(localProject);
