@@ -1,4 +1,5 @@
 #include "protocol/kestAdminConnection.h"
+#include "protocol/kestFailureCodes.h"
 
 #include "model/kestAcadDrawingInfo.h"
 #include "model/kestArrayOfCStringArrays.h"
@@ -137,33 +138,8 @@ QByteArray memFileBytes(const CMemFile& file)
 // framework's file, archive and memory failures.
 template <typename Step> int failureOf(Step step)
 {
-    int result = 0;
-    try {
-        step();
-    } catch (int code) {
-        result = code;
-    } catch (CFileException* e) {
-        kestAdminConnection::OnFileException(e, result);
-    } catch (CArchiveException* e) {
-        kestAdminConnection::OnArchiveException(e, result);
-    } catch (CMemoryException* e) {
-        kestAdminConnection::OnMemoryException(e, result);
-    } catch (CException* e) {
-        // Any other framework failure on the way is a broken exchange too.
-        e->Delete();
-        result = 45;
-    } catch (XMLStoreException* e) {
-        XMLStoreException::Delete(e);
-        result = 40;
-    } catch (kestException* e) {
-        result = e->GetCode();
-        delete e;
-    } catch (const kestError& e) {
-        result = e.GetErrorCode();
-    } catch (const std::bad_alloc&) {
-        result = 46;
-    }
-    return result;
+    // Any other framework failure on the way is a broken exchange too.
+    return RunForFailureCode(step, {46, 45, 44, 45, 40, 0});
 }
 
 // Storing reads the record only, but Serialize takes it as one to change.

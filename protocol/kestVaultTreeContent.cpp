@@ -1,4 +1,5 @@
 #include "protocol/kestVaultTreeContent.h"
+#include "protocol/kestFailureCodes.h"
 #include "protocol/kestReplyCodes.h"
 
 #include "model/kestGlobalSettings.h"
@@ -15,23 +16,14 @@
 namespace {
 
 
-// Runs the reads and gives the code of whatever stopped them.
+// Runs the reads and gives the code of whatever stopped them. Archive and
+// file errors, and a tree or list the server could not have meant, all say
+// the bytes that came are not a usable answer.
 int codeOf(const std::function<void()>& reads)
 {
-    try {
-        reads();
-        return 0;
-    } catch (CMemoryException* e) {
-        e->Delete();
-        return kestReplyCodes::kMemory;
-    } catch (CException* e) {
-        // Archive and file errors, and a tree or list the server could not
-        // have meant, all say the bytes that came are not a usable answer.
-        e->Delete();
-        return kestReplyCodes::kCommunication;
-    } catch (const std::bad_alloc&) {
-        return kestReplyCodes::kMemory;
-    }
+    using namespace kestReplyCodes;
+    return RunForFailureCode(reads, {kMemory, kCommunication, kCommunication, kCommunication, kCommunication,
+                                     kCommunication});
 }
 
 } // namespace
