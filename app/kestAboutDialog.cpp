@@ -3,6 +3,7 @@
 #include "app/CKestServerAdminApp.h"
 #include "platform/MessageBox.h"
 #include "platform/ResourceSet.h"
+#include "platform/ui/ResourceBitmap.h"
 #include "protocol/ClientVersion.h"
 
 #include <QBitmap>
@@ -33,10 +34,9 @@ bool releaseAndServicePack(quint32 code, QString& release, QString& servicePack)
 
 void DrawTransparentBitmap(QWidget* window, unsigned int bitmapId, const QColor& transparent, int x, int y)
 {
-    const QString path = ResourceSet::Find(QStringLiteral("bitmaps"), QStringLiteral("%1.png").arg(bitmapId));
-    if (!window || path.isEmpty())
+    if (!window)
         return;
-    QPixmap bitmap(path);
+    QPixmap bitmap = LoadResourceBitmap(bitmapId);
     if (bitmap.isNull())
         return;
     bitmap.setMask(bitmap.createMaskFromColor(transparent, Qt::MaskInColor));
