@@ -12,13 +12,7 @@ const QString kTestP = QStringLiteral("TestP");
 // A text of at most 127 characters, as the value's reader holds 256 bytes.
 bool readShortText(const QString& key, const QString& name, QString* text)
 {
-    RegValue value;
-    if (RegistryStore::QueryValue(RegHive::CurrentUser, key, name, &value) != ERROR_SUCCESS)
-        return false;
-    if (value.data.size() > 256 || (value.type != REG_SZ && value.type != REG_EXPAND_SZ))
-        return false;
-    *text = value.ToString();
-    return true;
+    return RegistryStore::QueryText(RegHive::CurrentUser, key, name, 256, text);
 }
 
 } // namespace
