@@ -9,24 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kStartMs = 5000;
 
-// A session bus and a keyring daemon of their own, gone with the object.
+// A session bus and a keyring daemon of their own. They live as long as
+// this test program: the store's bus connection ends the program with
+// SIGTERM when its bus goes away, so the bus must outlast every test here.
 class PrivateSecretService
 {
 public:
-    ~PrivateSecretService()
-    {
-        for (QProcess* process : {&m_keyring, &m_bus}) {
-            process->terminate();
-            if (!process->waitForFinished(kStartMs))
-                process->kill();
-            process->waitForFinished(kStartMs);
-        }
-    }
-
     // Empty when it runs, else why not.
     QString Start()
     {
@@ -40,6 +36,12 @@ public:
         environment.insert(QStringLiteral("HOME"), m_dir.path());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        // Each in a session of its own, ended when this program ends.
+        for (QProcess* process : {&m_bus, &m_keyring})
+            process->setChildProcessModifier([] {
+                ::setsid();
+                ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            });
         m_bus.setProcessEnvironment(environment);
         m_bus.start(bus, {QStringLiteral("--session"), QStringLiteral("--nofork"),
                           QStringLiteral("--print-address=1"),
@@ -73,11 +75,16 @@ private:
 
 TEST(SecretService, APasswordSurvivesInTheDesktopsStore)
 {
-    PrivateSecretService service;
-    const QString why = service.Start();
+    // Never destroyed: see above.
+    static PrivateSecretService* service = new PrivateSecretService;
+    static const QString why = service->Start();
     if (!why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    if (!InstallDesktopCredentialStore())
+    // Installed as the program does, then the store of the other tests back.
+    kestCredentialStore* before = kestCredentialStore::Install(nullptr);
+    const bool desktop = InstallDesktopCredentialStore();
+    kestCredentialStore::Install(before);
+    if (!desktop)
         GTEST_SKIP() << "this build has no secret store";
 
     kestKeychainCredentialStore store;
