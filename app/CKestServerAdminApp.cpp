@@ -22,7 +22,9 @@
 
 namespace {
 CKestServerAdminApp* g_app = nullptr;
-}
+// Said once a run when no secret store can keep a password.
+constexpr unsigned int kPasswordNotKept = 791;
+} // namespace
 
 CKestServerAdminApp* KestApp()
 {
@@ -191,9 +193,12 @@ bool CKestServerAdminApp::DoLogin(bool userWasEmpty)
             SetAdminUserName(m_strAdminUser);
         SetDefaultAdminVault(m_strServer);
     }
-    if (dialog.m_bRememberPassword)
-        SetAdminUserPassword(m_strAdminPassword);
-    else
+    if (dialog.m_bRememberPassword) {
+        if (!SetAdminUserPassword(m_strAdminPassword) && !m_bToldPasswordNotKept) {
+            m_bToldPasswordNotKept = true;
+            MsgWarning(nullptr, LoadString(kPasswordNotKept));
+        }
+    } else
         ClearStoredAdminPassword();
     return true;
 }

@@ -90,6 +90,8 @@ public:
     QString m_strAdminUser;
     QString m_strAdminPassword;
     bool m_bLoggedIn = false;
+    // Whether the user heard this run that no password can be remembered.
+    bool m_bToldPasswordNotKept = false;
 
     // --- the pages' trees, images and menus
     // Where the trees keep an item's record (a kestTreeItem*) and its image index.
@@ -220,7 +222,8 @@ public:
     void GetAdminUserName(QString& name) const;
     void SetAdminUserName(const QString& name) const;
     bool GetAdminUserPassword(QString& password) const;
-    void SetAdminUserPassword(const QString& password) const;
+    // False when the desktop's secret store could not keep it.
+    bool SetAdminUserPassword(const QString& password) const;
     void ClearStoredAdminPassword() const;
     void GetDefaultAdminVault(QString& server) const;
     void SetDefaultAdminVault(const QString& server) const;

@@ -6,6 +6,8 @@
 // it.
 #include "app/CKestServerAdminApp.h"
 
+#include "app/PathUtils.h"
+
 #include "app/kestAboutDialog.h"
 #include "platform/MessageBox.h"
 
@@ -61,7 +63,8 @@ int CKestServerAdminApp::SaveClientUpdater(const QString& server, int chosenKind
         // The download writes through a save file of its own; this one only
         // tells a folder that cannot take the file from a broken download.
         QSaveFile probe(m_strUpdaterPath);
-        if (!probe.open(QIODevice::WriteOnly)) {
+        if (!MakePrivateFolder(QFileInfo(m_strUpdaterPath).absolutePath()) ||
+            !probe.open(QIODevice::WriteOnly)) {
             MsgInfo(nullptr, LoadString(kUpdaterNotCreated));
             return 1;
         }

@@ -25,13 +25,7 @@ QString key(const QString& below)
 // longer one counts as missing.
 bool readText(const QString& keyPath, const QString& name, qsizetype maxBytes, QString* text)
 {
-    RegValue value;
-    if (RegistryStore::QueryValue(kUser, keyPath, name, &value) != ERROR_SUCCESS)
-        return false;
-    if ((value.type != REG_SZ && value.type != REG_EXPAND_SZ) || value.data.size() > maxBytes)
-        return false;
-    *text = value.ToString();
-    return true;
+    return RegistryStore::QueryText(kUser, keyPath, name, maxBytes, text);
 }
 
 void writeText(const QString& keyPath, const QString& name, const QString& text)
@@ -92,9 +86,9 @@ bool CKestServerAdminApp::GetAdminUserPassword(QString& password) const
     return kestClientRegCmds::GetPassword(password, kAdminUser, m_strServer);
 }
 
-void CKestServerAdminApp::SetAdminUserPassword(const QString& password) const
+bool CKestServerAdminApp::SetAdminUserPassword(const QString& password) const
 {
-    kestClientRegCmds::SetPassword(password, kAdminUser, m_strServer);
+    return kestClientRegCmds::SetPassword(password, kAdminUser, m_strServer);
 }
 
 void CKestServerAdminApp::ClearStoredAdminPassword() const

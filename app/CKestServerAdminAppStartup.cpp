@@ -18,12 +18,14 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/ResourceSet.h"
+#include "platform/ui/ResourceBitmap.h"
 #include "protocol/kestFileUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <new>
+#include <unistd.h>
 
 namespace {
 
@@ -71,12 +73,6 @@ constexpr const char* kPreloadedExtensions[] = {
 constexpr unsigned int kDroppedFrom107 = 40017;
 constexpr unsigned int kDroppedFrom110[] = {40020, 40050, 40058};
 constexpr std::pair<unsigned int, unsigned int> kRenumberedIn110[] = {{40092, 40050}, {40093, 40058}};
-
-QPixmap loadBitmap(unsigned int id)
-{
-    const QString path = ResourceSet::Find(QStringLiteral("bitmaps"), QStringLiteral("%1.png").arg(id));
-    return path.isEmpty() ? QPixmap() : QPixmap(path);
-}
 
 // A root item of the pages' trees: the first int is 1 and everything up to
 // the links is empty.
@@ -153,7 +149,9 @@ bool CKestServerAdminApp::InitInstance()
     m_strTempFolder = qEnvironmentVariable("TEMP");
     if (m_strTempFolder.isEmpty())
         m_strTempFolder = QDir::tempPath();
-    m_strUpdaterPath = m_strTempFolder + QStringLiteral("/kestUpdater.exe");
+    // The temp folder is shared with every local user, who could hold the
+    // updater's name there; the updater goes to a folder of this user's own.
+    m_strUpdaterPath = m_strTempFolder + QStringLiteral("/kestBrenlow-%1/kestUpdater.exe").arg(::geteuid());
 
     m_nAdminPort = GetAdminPort();
     m_nRequestPort = GetRequestPort();
@@ -221,10 +219,10 @@ bool CKestServerAdminApp::InitInstance()
     loadShellIcons();
     m_overlayIcon = m_imageList2.ExtractIcon(kOverlayIconImage);
     loadMenus();
-    m_bitmap119 = loadBitmap(119);
-    m_bitmap118 = loadBitmap(118);
-    m_bitmap167 = loadBitmap(167);
-    m_bitmap168 = loadBitmap(168);
+    m_bitmap119 = LoadResourceBitmap(119);
+    m_bitmap118 = LoadResourceBitmap(118);
+    m_bitmap167 = LoadResourceBitmap(167);
+    m_bitmap168 = LoadResourceBitmap(168);
     prepareTreeItems();
 
     // The bulk load reads the toolbox data folders while the sheet runs, so

@@ -12,6 +12,10 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 bool isSeparator(QChar c)
@@ -276,4 +280,15 @@ void SetWindowTransparency(QWidget* window, int alpha)
         SetLayeredStyle(window, false);
     else
         SetWindowAlpha(window, std::max(alpha, 0));
+}
+
+bool MakePrivateFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (path.isEmpty() || (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST))
+        return false;
+    struct stat info = {};
+    if (::lstat(path.constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }

@@ -39,6 +39,10 @@ bool IsInTempFolder(const QString& path);
 // hidden folders are left alone.
 void DeleteFolderTree(const QString& folder);
 bool IsFolderWritable(const QString& folder);
+// Makes folder (its parent must exist) readable and writable by this user
+// alone, or accepts it when it already is: a real folder, not a link, owned
+// by this user and writable by nobody else. False otherwise.
+bool MakePrivateFolder(const QString& folder);
 bool CanCreateFileInFolder(const QString& folder);
 QString ExtensionAfterLastDot(const QString& text);
 // The program's own file (no client library is loaded beside it here).

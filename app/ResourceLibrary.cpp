@@ -42,7 +42,7 @@ bool LoadUiUtilResourceLibraryFrom(const QString& resourceFolder)
 {
     const QString path = resourceFolder + QStringLiteral("/kestUiUtilRes.rcc");
     int error = 0;
-    if (!ResourceSet::SearchOrder().contains(UiUtilResourceRoot()) && !registerSet(path, UiUtilResourceRoot(), &error)) {
+    if (!ResourceSet::IsRegistered(UiUtilResourceRoot()) && !registerSet(path, UiUtilResourceRoot(), &error)) {
         AfxMessageBox(QStringLiteral("LoadLibrary failed on: %1: (%2)").arg(error).arg(path));
         return false;
     }

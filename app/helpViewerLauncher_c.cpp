@@ -34,11 +34,9 @@ bool readDword(const QString& name, qint32* number)
 
 QString readText(const QString& name)
 {
-    RegValue value;
-    if (RegistryStore::QueryValue(RegHive::CurrentUser, WebHelpKey(), name, &value) != ERROR_SUCCESS ||
-        value.type != REG_SZ)
-        return QString();
-    return value.ToString();
+    QString text;
+    RegistryStore::QueryText(RegHive::CurrentUser, WebHelpKey(), name, -1, &text);
+    return text;
 }
 
 // A text into its record field as UTF-16LE, cut to leave room for the terminator.

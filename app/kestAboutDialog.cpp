@@ -3,6 +3,7 @@
 #include "app/CKestServerAdminApp.h"
 #include "platform/MessageBox.h"
 #include "platform/ResourceSet.h"
+#include "platform/ui/ResourceBitmap.h"
 #include "protocol/ClientVersion.h"
 
 #include <QBitmap>
@@ -17,6 +18,7 @@ constexpr unsigned int kUpdateRequiredText = 482;
 constexpr unsigned int kUpdateCaption = 483;
 constexpr unsigned int kUpdateBlockedText = 484;
 constexpr unsigned int kUpToDateText = 485;
+constexpr unsigned int kVersionNotCheckedText = 792;
 constexpr unsigned int kServerNewerText = 730;
 // The client's service-pack label, whatever its code would give.
 const QString kClientServicePack = QStringLiteral("SP3.0");
@@ -32,10 +34,9 @@ bool releaseAndServicePack(quint32 code, QString& release, QString& servicePack)
 
 void DrawTransparentBitmap(QWidget* window, unsigned int bitmapId, const QColor& transparent, int x, int y)
 {
-    const QString path = ResourceSet::Find(QStringLiteral("bitmaps"), QStringLiteral("%1.png").arg(bitmapId));
-    if (!window || path.isEmpty())
+    if (!window)
         return;
-    QPixmap bitmap(path);
+    QPixmap bitmap = LoadResourceBitmap(bitmapId);
     if (bitmap.isNull())
         return;
     bitmap.setMask(bitmap.createMaskFromColor(transparent, Qt::MaskInColor));
@@ -165,9 +166,13 @@ void kestAboutDialog::fillVersions()
         showUpdateControls();
         m_nUpdateKind = kMinorUpdate;
     }
-    // A server that cannot even say its oldest version is not offered as a source.
-    if (oldAsked && oldCode != 0)
+    // A server that cannot even say its oldest version is not offered as a
+    // source, and this program is not called up to date against it.
+    if (oldAsked && oldCode != 0) {
         hideUpdateControls();
+        if (KestApp()->m_nUpdateMode == 0)
+            m_strUpdateStatus = CKestServerAdminApp::LoadString(kVersionNotCheckedText);
+    }
 }
 
 void kestAboutDialog::OnUpdate()

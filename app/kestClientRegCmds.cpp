@@ -12,13 +12,7 @@ const QString kTestP = QStringLiteral("TestP");
 // A text of at most 127 characters, as the value's reader holds 256 bytes.
 bool readShortText(const QString& key, const QString& name, QString* text)
 {
-    RegValue value;
-    if (RegistryStore::QueryValue(RegHive::CurrentUser, key, name, &value) != ERROR_SUCCESS)
-        return false;
-    if (value.data.size() > 256 || (value.type != REG_SZ && value.type != REG_EXPAND_SZ))
-        return false;
-    *text = value.ToString();
-    return true;
+    return RegistryStore::QueryText(RegHive::CurrentUser, key, name, 256, text);
 }
 
 } // namespace
@@ -61,13 +55,19 @@ bool kestClientRegCmds::GetPassword(QString& password, const QString& entry, con
     return true;
 }
 
-void kestClientRegCmds::SetPassword(const QString& password, const QString& entry, const QString& server)
+bool kestClientRegCmds::SetPassword(const QString& password, const QString& entry, const QString& server)
 {
     const QString key = PasswordKey(entry, server);
     if (RegistryStore::CreateKey(RegHive::CurrentUser, key) != ERROR_SUCCESS)
-        return;
-    kestCredentialStore::Current()->Write(key, password);
-    RegistryStore::SetValue(RegHive::CurrentUser, key, kTestP, RegValue::String(SecretStoreMarker()));
+        return false;
+    if (!kestCredentialStore::Current()->Write(key, password)) {
+        // The marker would promise a password that is nowhere; and no
+        // reversible form of it ever goes to the settings instead.
+        ClearPassword(entry, server);
+        return false;
+    }
+    return RegistryStore::SetValue(RegHive::CurrentUser, key, kTestP,
+                                   RegValue::String(SecretStoreMarker())) == ERROR_SUCCESS;
 }
 
 void kestClientRegCmds::ClearPassword(const QString& entry, const QString& server)

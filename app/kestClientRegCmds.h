@@ -17,7 +17,8 @@ public:
     // True with the password (empty when none is remembered); false when it
     // was cleared on purpose. A null or empty server reads the older keys only.
     static bool GetPassword(QString& password, const QString& entry, const QString& server);
-    static void SetPassword(const QString& password, const QString& entry, const QString& server);
+    // False, with nothing remembered, when the secret store cannot keep it.
+    static bool SetPassword(const QString& password, const QString& entry, const QString& server);
     // Leaves the cleared state.
     static void ClearPassword(const QString& entry, const QString& server);
 

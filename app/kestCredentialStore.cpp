@@ -36,9 +36,10 @@ bool kestMemoryCredentialStore::Read(const QString& key, QString* secret)
     return true;
 }
 
-void kestMemoryCredentialStore::Write(const QString& key, const QString& secret)
+bool kestMemoryCredentialStore::Write(const QString& key, const QString& secret)
 {
     m_secrets.insert(key.toLower(), secret);
+    return true;
 }
 
 void kestMemoryCredentialStore::Remove(const QString& key)

@@ -13,7 +13,8 @@ class kestCredentialStore
 public:
     virtual ~kestCredentialStore() = default;
     virtual bool Read(const QString& key, QString* secret) = 0;
-    virtual void Write(const QString& key, const QString& secret) = 0;
+    // False when the secret could not be kept (no store answers).
+    virtual bool Write(const QString& key, const QString& secret) = 0;
     virtual void Remove(const QString& key) = 0;
 
     // The store in use; never null.
@@ -27,7 +28,7 @@ class kestMemoryCredentialStore : public kestCredentialStore
 {
 public:
     bool Read(const QString& key, QString* secret) override;
-    void Write(const QString& key, const QString& secret) override;
+    bool Write(const QString& key, const QString& secret) override;
     void Remove(const QString& key) override;
 
 private:

@@ -2,53 +2,65 @@
 
 #include "platform/DebugOutput.h"
 
+const char* const kestKeychainCredentialStore::kService = "kestBrenlow";
+
 #if defined(KEST_HAVE_KEYCHAIN)
 #include <qt6keychain/keychain.h>
 
 #include <QEventLoop>
-
-const char* const kestKeychainCredentialStore::kService = "kestBrenlow";
+#include <QTimer>
 
 namespace {
 
-// The store answers asynchronously; the callers want the answer now.
-bool runJob(QKeychain::Job& job)
+// The store answers asynchronously; the callers want the answer now, and
+// within a bounded time. The job deletes itself once it finishes, even when
+// that is after we stopped waiting.
+template <class Job, class OnDone> bool runJob(Job* job, const QString& key, int timeoutMs, OnDone onDone)
 {
-    job.setAutoDelete(false);
+    job->setAutoDelete(true);
+    // Never a reversible copy on disk when no secret service answers.
+    job->setInsecureFallback(false);
+    job->setKey(key.toLower());
     QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-        OutputDebugString(QStringLiteral("Secret store: %1").arg(job.errorString()));
-    return job.error() == QKeychain::NoError;
+    bool finished = false;
+    bool ok = false;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        ok = job->error() == QKeychain::NoError;
+        if (!ok && job->error() != QKeychain::EntryNotFound)
+            OutputDebugString(QStringLiteral("Secret store: %1").arg(job->errorString()));
+        if (ok)
+            onDone(job);
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    job->start();
+    if (!finished)
+        loop.exec();
+    if (!finished)
+        OutputDebugString(QStringLiteral("Secret store: no answer"));
+    return finished && ok;
 }
 
 } // namespace
 
 bool kestKeychainCredentialStore::Read(const QString& key, QString* secret)
 {
-    QKeychain::ReadPasswordJob job{QString::fromLatin1(kService)};
-    job.setKey(key.toLower());
-    if (!runJob(job))
-        return false;
-    *secret = job.textData();
-    return true;
+    return runJob(new QKeychain::ReadPasswordJob(QString::fromLatin1(kService)), key, m_nAnswerTimeoutMs,
+                  [secret](QKeychain::ReadPasswordJob* job) { *secret = job->textData(); });
 }
 
-void kestKeychainCredentialStore::Write(const QString& key, const QString& secret)
+bool kestKeychainCredentialStore::Write(const QString& key, const QString& secret)
 {
-    QKeychain::WritePasswordJob job{QString::fromLatin1(kService)};
-    job.setKey(key.toLower());
-    job.setTextData(secret);
-    runJob(job);
+    auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(kService));
+    job->setTextData(secret);
+    return runJob(job, key, m_nAnswerTimeoutMs, [](QKeychain::WritePasswordJob*) {});
 }
 
 void kestKeychainCredentialStore::Remove(const QString& key)
 {
-    QKeychain::DeletePasswordJob job{QString::fromLatin1(kService)};
-    job.setKey(key.toLower());
-    runJob(job);
+    runJob(new QKeychain::DeletePasswordJob(QString::fromLatin1(kService)), key, m_nAnswerTimeoutMs,
+           [](QKeychain::DeletePasswordJob*) {});
 }
 
 bool InstallDesktopCredentialStore()
@@ -60,16 +72,14 @@ bool InstallDesktopCredentialStore()
 
 #else
 
-const char* const kestKeychainCredentialStore::kService = "kestBrenlow";
-
 bool kestKeychainCredentialStore::Read(const QString&, QString*)
 {
     return false;
 }
 
-void kestKeychainCredentialStore::Write(const QString&, const QString&)
+bool kestKeychainCredentialStore::Write(const QString&, const QString&)
 {
-    OutputDebugString(QStringLiteral("This build has no secret store: the password is kept for this run only"));
+    return false;
 }
 
 void kestKeychainCredentialStore::Remove(const QString&)

@@ -10,11 +10,16 @@ class kestKeychainCredentialStore : public kestCredentialStore
 public:
     static const char* const kService;
 
+    // How long one question to the store may take before it counts as
+    // unanswered; a secret service that hangs must not hang the program.
+    int m_nAnswerTimeoutMs = 10000;
+
     bool Read(const QString& key, QString* secret) override;
-    void Write(const QString& key, const QString& secret) override;
+    bool Write(const QString& key, const QString& secret) override;
     void Remove(const QString& key) override;
 };
 
-// Installs the desktop's store for the rest of the run; false when this
-// build has none.
+// Installs the desktop's store for the rest of the run, as the program does
+// when it starts; false when this build has none (passwords are then kept
+// for the run only, never on disk).
 bool InstallDesktopCredentialStore();

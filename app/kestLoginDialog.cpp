@@ -8,9 +8,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
-#include <QSysInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSysInfo>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -113,8 +113,9 @@ void kestLoginDialog::applyRememberRules()
         m_pRememberPassword->setChecked(false);
 }
 
-void kestLoginDialog::enterPasswordMode(bool refillRemembered)
+void kestLoginDialog::enterPasswordMode(bool afterContact)
 {
+    const bool refillRemembered = afterContact && m_bWindowsMode != 0;
     if (m_pFirstLabel)
         m_pFirstLabel->setText(CKestServerAdminApp::LoadString(566));
     if (m_pSecondLabel)
@@ -127,6 +128,10 @@ void kestLoginDialog::enterPasswordMode(bool refillRemembered)
         app->GetAdminUserPassword(password);
         m_pUser->setText(user);
         m_pPassword->setText(password);
+    }
+    if (afterContact) {
+        // A newly contacted server starts from open boxes; its own
+        // ForceUserLogin then decides, whatever the previous server said.
         m_pUser->setEnabled(true);
         m_pPassword->setEnabled(true);
         m_pRememberUser->setEnabled(true);
@@ -202,7 +207,7 @@ void kestLoginDialog::OnServerKillFocus()
     if (app->m_globalSettings.m_WindowsAuthenticationEnabled)
         enterWindowsMode();
     else
-        enterPasswordMode(m_bWindowsMode != 0);
+        enterPasswordMode(true);
 }
 
 void kestLoginDialog::OnOK()

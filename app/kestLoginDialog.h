@@ -48,7 +48,7 @@ protected:
 
 private:
     void enterWindowsMode();
-    void enterPasswordMode(bool refillRemembered);
+    void enterPasswordMode(bool afterContact);
     void applyRememberRules();
     QString field(QLineEdit* edit) const;
 

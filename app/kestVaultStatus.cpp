@@ -31,7 +31,8 @@ bool kestVaultStatus::Run(kestConnection* connection, const kestVaultStatusTexts
     // Template 104 and string 501 come from the UI-utility set while the
     // window runs; the module current before comes back afterwards.
     const ResourceModuleScope previousModule;
-    LoadUiUtilResourceLibrary();
+    if (!LoadUiUtilResourceLibrary())
+        return false;
     std::thread worker(&kestVaultStatus::workerThread, this);
     const int result = m_dialog.DoModal();
     if (result == -1)

@@ -9,6 +9,8 @@
 
 kestVaultStatusProgressDialog::kestVaultStatusProgressDialog(QWidget* parent) : CDialog(IDD, parent)
 {
+    // Template 104 of the main set is another dialog altogether.
+    m_strTemplateRoot = UiUtilResourceRoot();
     // Queued even when posted from this thread, so that what the worker
     // posts always arrives in the order it was posted.
     connect(this, &kestVaultStatusProgressDialog::captionPosted, this, &QWidget::setWindowTitle,

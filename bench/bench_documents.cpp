@@ -20,7 +20,7 @@ constexpr int kRevisions = 1000;
 std::unique_ptr<kestDocumentInfo2> buildDocument()
 {
     auto document = std::make_unique<kestDocumentInfo2>();
-    document->SetDoc("bracket-assembly.sldasm");
+    document->SetDoc("bracket-assembly.tvrasm");
     document->SetProject("Production\\Frames");
     for (int r = 0; r < kRevisions; ++r) {
         kestDocRevInfo2* revision = document->AddRevision(QStringLiteral("R%1").arg(r));
@@ -31,7 +31,7 @@ std::unique_ptr<kestDocumentInfo2> buildDocument()
         for (const char* configName : {"Default", "Machined"}) {
             kestConfigEntry* config = revision->GetConfigInfo()->AddEntry();
             config->SetValues(configName, "", "Configuration", 1, 1);
-            for (const char* part : {"bolt-m6.sldprt", "washer-6.sldprt"}) {
+            for (const char* part : {"bolt-m6.tvrprt", "washer-6.tvrprt"}) {
                 kestItemEntry* item = config->GetRefList(true)->AddEntry();
                 item->SetValues(part, "C", "Fastener", "N-1000", "Library", "Standard parts", 1);
                 kestConfigEntry* inner = item->GetConfigInfo()->AddEntry();

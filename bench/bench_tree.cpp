@@ -65,7 +65,7 @@ struct Vault
             const size_t at = size_t(d) % leaves.size();
             const int name = d % 4 == 3 ? d - 3 : d;
             kestTreeItem* doc =
-                add(leaves[at], lastDoc[at], QStringLiteral("part%1.sldprt").arg(name, 7, 10, QChar('0')), 3);
+                add(leaves[at], lastDoc[at], QStringLiteral("part%1.tvrprt").arg(name, 7, 10, QChar('0')), 3);
             doc->m_Owner = d % 5 == 0 ? QStringLiteral("designer%1").arg(d % 40) : QString();
             doc->m_State1 = 1 + d % 4;
             doc->m_TextA = QStringLiteral("A");

@@ -2,6 +2,7 @@
 
 #include "model/kestCrypt.h"
 #include "model/kestFileDataArchiveCreator.h"
+#include "model/kestPropertyInfo.h"
 #include "model/kestStdioFile.h"
 #include "platform/CArchive.h"
 #include "platform/CException.h"
@@ -309,6 +310,26 @@ bool kestFileData::DeleteRow(int row)
     m_RowCount = int(rows->size());
     if (m_RowCount == 0)
         m_ColumnCount = 0;
+    return true;
+}
+
+bool kestFileData::TakeRowsFrom(kestFileData& other)
+{
+    if (&other == this)
+        return false;
+    const bool empty = m_RowCount == 0 && m_ColumnCount == 0;
+    if (!empty && m_ColumnCount != other.m_ColumnCount)
+        return false;
+    // The rows move rather than vanish with the other table: what it held
+    // is this table's now.
+    QStringList cells;
+    for (int row = 0; other.GetRow(row, cells); ++row)
+        AddRowFromArray(cells);
+    if (empty)
+        m_ColumnCount = other.m_ColumnCount;
+    other.Clear();
+    other.m_RowCount = 0;
+    other.m_ColumnCount = 0;
     return true;
 }
 
@@ -691,6 +712,15 @@ bool kestPropertyData::GetNextProperty(QString& name, QString& value)
     GetCell(m_Cursor, 0, name);
     GetCell(m_Cursor, 1, value);
     ++m_Cursor;
+    return true;
+}
+
+bool kestPropertyData::GetNextEntry(kestPropertyEntry& entry)
+{
+    QString name, value;
+    if (!GetNextProperty(name, value))
+        return false;
+    entry.SetLabelValue(name, value);
     return true;
 }
 

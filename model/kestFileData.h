@@ -45,6 +45,11 @@ public:
     void Clear();
     void Reset();
     void CopyFrom(const kestFileData& source, bool keepPath);
+    // Moves the other table's rows to the end of this one and leaves the
+    // other empty (0 rows, 0 columns). A table with no rows and no columns
+    // takes the other's column count; otherwise the counts must be equal, or
+    // false and nothing changes.
+    bool TakeRowsFrom(kestFileData& other);
 
     int GetRowCount() const { return m_RowCount; }
     int GetColumnCount() const { return m_ColumnCount; }
@@ -130,12 +135,16 @@ protected:
     qint32 m_HeaderNumber = -1;
 };
 
+class kestPropertyEntry;
+
 // A table of names and values.
 class kestPropertyData : public kestFileData
 {
 public:
     kestPropertyData() { BuildIndex(0); }
     bool GetNextProperty(QString& name, QString& value);
+    // The row at the cursor as the entry's name and value, advancing it.
+    bool GetNextEntry(kestPropertyEntry& entry);
     QString GetValue(const QString& name) const { return LookupValue(name); }
     bool AddProperty(const QString& name, const QString& value);
     bool IsValid() const { return m_RowCount == 0 || m_ColumnCount == 2; }

@@ -96,9 +96,6 @@ int kestProjects::ReceiveList(CArchive& ar, kestProjects& root)
 
 int kestProjects::ReceiveList(CArchive& ar, kestProjects& root, qint32 count)
 {
-    if (count <= 0)
-        return 0;
-
     // The list replaces whatever root linked to before.
     root.m_Next = root.m_SecondLink = root.m_ThirdLink = nullptr;
     // Nodes are made one at a time as their bytes arrive, so a count larger

@@ -41,8 +41,9 @@ public:
     // caller frees the list with DeleteList alone. A damaged list, a count
     // the bytes cannot hold, or a chain that loops is refused with an archive
     // exception, after every node made here is freed and root left unlinked.
-    // Returns the number of nodes on the chain, root included; 0 for a count
-    // of 0, which leaves root untouched.
+    // The first record is always read into root, whatever the count says (a
+    // successful answer holds at least one project). Returns the number of
+    // nodes on the chain, root included.
     static int ReceiveList(CArchive& ar, kestProjects& root);
     // The same with the count already read.
     static int ReceiveList(CArchive& ar, kestProjects& root, qint32 count);

@@ -357,3 +357,15 @@ QStringList RegistryStore::ValueNames(RegHive hive, const QString& keyPath)
     }
     return names;
 }
+
+bool RegistryStore::QueryText(RegHive hive, const QString& keyPath, const QString& name, qsizetype maxBytes,
+                              QString* text)
+{
+    RegValue value;
+    if (QueryValue(hive, keyPath, name, &value) != ERROR_SUCCESS)
+        return false;
+    if ((value.type != REG_SZ && value.type != REG_EXPAND_SZ) || (maxBytes >= 0 && value.data.size() > maxBytes))
+        return false;
+    *text = value.ToString();
+    return true;
+}

@@ -60,6 +60,11 @@ public:
     static long DeleteKey(RegHive hive, const QString& keyPath);
 
     static long QueryValue(RegHive hive, const QString& keyPath, const QString& name, RegValue* value);
+    // A text value (REG_SZ or REG_EXPAND_SZ) that fits a reader's buffer of
+    // maxBytes, terminator included (no limit below 0); false for a missing,
+    // longer or other value, which leaves text as it was.
+    static bool QueryText(RegHive hive, const QString& keyPath, const QString& name, qsizetype maxBytes,
+                          QString* text);
     // The key must exist, as with a key handle on Windows.
     static long SetValue(RegHive hive, const QString& keyPath, const QString& name, const RegValue& value);
     // A missing value is not an error.

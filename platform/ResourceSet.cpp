@@ -13,7 +13,8 @@ namespace {
 struct Registry
 {
     QMutex lock;
-    QStringList roots; // in the order of registration
+    QStringList roots;   // in the order of registration
+    QStringList builtIn; // of the program itself, searched after the current one
     QString current;
     QHash<QString, QHash<unsigned int, QString>> strings; // per root, read once
 };
@@ -85,7 +86,7 @@ QStringList searchOrderLocked(const Registry& r)
     QStringList order;
     if (!r.current.isEmpty())
         order.append(r.current);
-    for (const QString& root : r.roots)
+    for (const QString& root : r.builtIn)
         if (root != r.current)
             order.append(root);
     return order;
@@ -120,6 +121,8 @@ bool ResourceSet::AddRoot(const QString& root)
     QMutexLocker locker(&r.lock);
     if (!r.roots.contains(mapped))
         r.roots.append(mapped);
+    if (!r.builtIn.contains(mapped))
+        r.builtIn.append(mapped);
     return true;
 }
 
@@ -130,6 +133,7 @@ void ResourceSet::Unregister(const QString& rccPath, const QString& root)
     Registry& r = registry();
     QMutexLocker locker(&r.lock);
     r.roots.removeAll(mapped);
+    r.builtIn.removeAll(mapped);
     r.strings.remove(mapped);
     if (r.current == mapped)
         r.current.clear();
@@ -158,11 +162,24 @@ QStringList ResourceSet::SearchOrder()
     return searchOrderLocked(r);
 }
 
+bool ResourceSet::IsRegistered(const QString& root)
+{
+    Registry& r = registry();
+    QMutexLocker locker(&r.lock);
+    return r.roots.contains(normalizedRoot(root));
+}
+
+QString ResourceSet::Find(const QString& root, const QString& kind, const QString& name)
+{
+    const QString path = normalizedRoot(root) + kind + QLatin1Char('/') + name;
+    return QFileInfo::exists(path) ? path : QString();
+}
+
 QString ResourceSet::Find(const QString& kind, const QString& name)
 {
     for (const QString& root : SearchOrder()) {
-        const QString path = root + kind + QLatin1Char('/') + name;
-        if (QFileInfo::exists(path))
+        const QString path = Find(root, kind, name);
+        if (!path.isEmpty())
             return path;
     }
     return QString();

@@ -34,23 +34,51 @@ QString ServerKeyPath()
     return QString::fromLatin1(kKeyPattern).arg(QLatin1String(kVersionName), QLatin1String("Server"));
 }
 
-int GetClientPort(int defaultPort)
+namespace {
+
+QString clientPortValueName(int defaultPort)
 {
-    const char* name = nullptr;
     switch (defaultPort) {
     case kDefaultAdminPort:
-        name = "Admin Port";
-        break;
+        return QStringLiteral("Admin Port");
     case kDefaultDataPort:
-        name = "Data Port";
-        break;
+        return QStringLiteral("Data Port");
     case kDefaultRequestPort:
-        name = "Request Port";
-        break;
+        return QStringLiteral("Request Port");
     default:
-        return defaultPort;
+        return QString();
     }
-    return int(ReadRegistryDword(RegHive::LocalMachine, ClientKeyPath(), QLatin1String(name), quint32(defaultPort)));
+}
+
+bool writeDword(RegHive hive, const QString& valueName, quint32 value)
+{
+    return RegistryStore::CreateKey(hive, ClientKeyPath()) == ERROR_SUCCESS &&
+           RegistryStore::SetValue(hive, ClientKeyPath(), valueName, RegValue::Dword(value)) == ERROR_SUCCESS;
+}
+
+} // namespace
+
+int GetClientPort(int defaultPort)
+{
+    const QString name = clientPortValueName(defaultPort);
+    if (name.isEmpty())
+        return defaultPort;
+    const quint32 machine =
+        ReadRegistryDword(RegHive::LocalMachine, ClientKeyPath(), name, quint32(defaultPort));
+    return int(ReadRegistryDword(RegHive::CurrentUser, ClientKeyPath(), name, machine));
+}
+
+ClientPortWrite WriteClientPort(int defaultPort, quint32 port)
+{
+    const QString name = clientPortValueName(defaultPort);
+    if (name.isEmpty())
+        return ClientPortWrite::Failed;
+    if (writeDword(RegHive::LocalMachine, name, port)) {
+        // A port the user kept earlier would hide the one just written.
+        RegistryStore::DeleteValue(RegHive::CurrentUser, ClientKeyPath(), name);
+        return ClientPortWrite::Machine;
+    }
+    return writeDword(RegHive::CurrentUser, name, port) ? ClientPortWrite::User : ClientPortWrite::Failed;
 }
 
 quint32 GetServerDword(const QString& valueName, quint32 defaultValue)

@@ -18,9 +18,22 @@ inline constexpr int kDefaultRequestPort = 40000;
 QString ClientKeyPath();
 QString ServerKeyPath();
 
-// For the three known defaults the matching value of the client key; any other
-// number comes back unchanged without touching the registry.
+// For the three known defaults the matching value of the client key, the
+// user's own before the machine's; any other number comes back unchanged
+// without touching the registry.
 int GetClientPort(int defaultPort);
+
+// Where WriteClientPort kept a port.
+enum class ClientPortWrite
+{
+    Machine,
+    User,
+    Failed
+};
+// Keeps the port of one of the three known defaults in the machine's client
+// key, or in the user's own when the machine's cannot be written (a user
+// without that right).
+ClientPortWrite WriteClientPort(int defaultPort, quint32 port);
 
 quint32 GetServerDword(const QString& valueName, quint32 defaultValue);
 QString GetServerString(const QString& valueName);

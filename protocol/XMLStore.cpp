@@ -307,15 +307,19 @@ bool XMLStore::saveToSocket()
 bool XMLStore::saveToFile()
 {
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a write the disk cuts short shows in its count.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const qint64 length = m_buffer.GetLength();
     quint8* block = m_buffer.Detach();
-    if (length > 0)
-        file.write(reinterpret_cast<const char*>(block), length);
+    const bool written = length <= 0 || file.write(reinterpret_cast<const char*>(block), length) == length;
     std::free(block);
-    file.commit();
-    return true;
+    // A store cut short must neither replace the file nor pass for saved.
+    if (!written) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 bool XMLStore::Load()

@@ -1,4 +1,5 @@
 #include "protocol/kestAdminConnection.h"
+#include "protocol/kestFailureCodes.h"
 
 #include "model/kestAcadDrawingInfo.h"
 #include "model/kestArrayOfCStringArrays.h"
@@ -138,33 +139,8 @@ QByteArray memFileBytes(const CMemFile& file)
 // framework's file, archive and memory failures.
 template <typename Step> int failureOf(Step step)
 {
-    int result = 0;
-    try {
-        step();
-    } catch (int code) {
-        result = code;
-    } catch (CFileException* e) {
-        kestAdminConnection::OnFileException(e, result);
-    } catch (CArchiveException* e) {
-        kestAdminConnection::OnArchiveException(e, result);
-    } catch (CMemoryException* e) {
-        kestAdminConnection::OnMemoryException(e, result);
-    } catch (CException* e) {
-        // Any other framework failure on the way is a broken exchange too.
-        e->Delete();
-        result = 45;
-    } catch (XMLStoreException* e) {
-        XMLStoreException::Delete(e);
-        result = 40;
-    } catch (kestException* e) {
-        result = e->GetCode();
-        delete e;
-    } catch (const kestError& e) {
-        result = e.GetErrorCode();
-    } catch (const std::bad_alloc&) {
-        result = 46;
-    }
-    return result;
+    // Any other framework failure on the way is a broken exchange too.
+    return RunForFailureCode(step, {46, 45, 44, 45, 40, 0});
 }
 
 // Storing reads the record only, but Serialize takes it as one to change.
@@ -568,10 +544,7 @@ int kestAdminConnection::GetProjects(kestProjects& root)
     return RunRequest(1034, kOwnMode, nullptr, [&](CArchive& in, int result) {
         if (result != 0)
             return;
-        qint32 count = 0;
-        in >> count;
-        // The first record follows whatever the count says.
-        kestProjects::ReceiveList(in, root, qMax<qint32>(count, 1));
+        kestProjects::ReceiveList(in, root);
     });
 }
 

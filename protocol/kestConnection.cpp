@@ -8,6 +8,7 @@
 #include "protocol/kestRequestGetGlobalSettings.h"
 #include "protocol/kestRequestInfo.h"
 #include "protocol/kestResponseGetGlobalSettings.h"
+#include "protocol/kestFailureCodes.h"
 #include "protocol/kestResponseInfo.h"
 #include "protocol/kestTimer.h"
 
@@ -18,28 +19,8 @@
 
 int kestConnection::RunGuarded(const std::function<void()>& step)
 {
-    int result = 0;
-    try {
-        step();
-    } catch (CMemoryException* e) {
-        OnMemoryException(e, result);
-    } catch (CArchiveException* e) {
-        OnArchiveException(e, result);
-    } catch (CFileException* e) {
-        OnFileException(e, result);
-    } catch (CException* e) {
-        // Any other framework failure on the way is a failed exchange too.
-        e->Delete();
-        result = 40;
-    } catch (XMLStoreException* e) {
-        XMLStoreException::Delete(e);
-        result = 40;
-    } catch (const std::bad_alloc&) {
-        result = 1;
-    } catch (int code) {
-        result = code != 0 ? code : 40;
-    }
-    return result;
+    // Any framework failure on the way is a failed exchange.
+    return RunForFailureCode(step, {1, 40, 40, 40, 40, 40});
 }
 
 kestConnection::kestConnection() = default;

@@ -140,10 +140,7 @@ bool kestConnection::GetProjectList(kestProjects* firstProject, int& code)
         .RefuseUnless(firstProject != nullptr, kestReplyCodes::kInvalidRequest)
         .WithFrame(kestArchiveExchange::loadOnly)
         .ReadsOnSuccess([&](CArchive& ar) {
-            qint32 count = 0;
-            ar >> count;
-            // The first record is always there, whatever the count says.
-            kestProjects::ReceiveList(ar, *firstProject, std::max<qint32>(count, 1));
+            kestProjects::ReceiveList(ar, *firstProject);
         })
         .Succeeds(*this, code);
 }

@@ -1,4 +1,5 @@
 #include "protocol/kestVaultTreeContent.h"
+#include "protocol/kestFailureCodes.h"
 #include "protocol/kestReplyCodes.h"
 
 #include "model/kestGlobalSettings.h"
@@ -15,23 +16,14 @@
 namespace {
 
 
-// Runs the reads and gives the code of whatever stopped them.
+// Runs the reads and gives the code of whatever stopped them. Archive and
+// file errors, and a tree or list the server could not have meant, all say
+// the bytes that came are not a usable answer.
 int codeOf(const std::function<void()>& reads)
 {
-    try {
-        reads();
-        return 0;
-    } catch (CMemoryException* e) {
-        e->Delete();
-        return kestReplyCodes::kMemory;
-    } catch (CException* e) {
-        // Archive and file errors, and a tree or list the server could not
-        // have meant, all say the bytes that came are not a usable answer.
-        e->Delete();
-        return kestReplyCodes::kCommunication;
-    } catch (const std::bad_alloc&) {
-        return kestReplyCodes::kMemory;
-    }
+    using namespace kestReplyCodes;
+    return RunForFailureCode(reads, {kMemory, kCommunication, kCommunication, kCommunication, kCommunication,
+                                     kCommunication});
 }
 
 } // namespace
@@ -46,10 +38,7 @@ int kestVaultTreeContent::Read(CArchive& ar, kestTreeItem& root, CTime* time, ke
     const int code = codeOf([&] {
         ar >> (time ? *time : localTime);
         root.SerializeTree(ar);
-        qint32 count = 0;
-        ar >> count;
-        // The first record is always there, whatever the count says.
-        kestProjects::ReceiveList(ar, projects, std::max<qint32>(count, 1));
+        kestProjects::ReceiveList(ar, projects);
         (settings ? *settings : localSettings).Serialize(ar);
     });
     kestProjects::DeleteList(localProject);

@@ -79,7 +79,7 @@ void seedProperties(TestVaultState& state)
 void seedDocuments(TestVaultState& state)
 {
     TestVaultDocument housing;
-    housing.Name = QStringLiteral("housing.sldprt");
+    housing.Name = QStringLiteral("housing.tvrprt");
     housing.Project = QStringLiteral("Gearbox\\Housing");
     housing.Owner = QStringLiteral("alice");
     housing.Number = QStringLiteral("GB-100");
@@ -94,7 +94,7 @@ void seedDocuments(TestVaultState& state)
     state.Documents().AddDocument(housing);
 
     TestVaultDocument gearbox;
-    gearbox.Name = QStringLiteral("gearbox.sldasm");
+    gearbox.Name = QStringLiteral("gearbox.tvrasm");
     gearbox.Project = QStringLiteral("Gearbox");
     gearbox.Owner = QStringLiteral("bob");
     gearbox.Number = QStringLiteral("GB-000");

@@ -2,6 +2,7 @@
 
 #include "app/controls/CGridWnd.h"
 #include "platform/ResourceSet.h"
+#include "platform/ui/ResourceBitmap.h"
 #include "platform/ui/CCmdTarget.h"
 
 #include <QAbstractItemView>
@@ -85,7 +86,7 @@ QPixmap CGridControl::LoadBitmap(unsigned int bitmapId)
 {
     if (bitmapId == 0)
         return QPixmap();
-    return QPixmap(ResourceSet::Find(QStringLiteral("bitmaps"), QStringLiteral("%1.png").arg(bitmapId)));
+    return LoadResourceBitmap(bitmapId);
 }
 
 void CGridControl::DrawBitmapButton(QPainter* painter, const QRect& cell, const QPixmap& bitmap)

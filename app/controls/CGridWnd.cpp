@@ -551,42 +551,13 @@ void CGridWnd::ShowColumnMenu(const QPoint& point)
 {
     m_menuPoint = point;
     ROWCOL row = 0, col = 0;
-    if (!HitTest(point, row, col) || row != 0 || col > GetColCount() || !KestApp())
+    if (!HitTest(point, row, col) || row != 0 || col > GetColCount())
         return;
-    CMenu* menu = KestApp()->HeaderMenu().GetSubMenu(0);
-    if (!menu)
-        return;
-    CMenu popup;
-    popup.CreatePopupMenu();
-    unsigned int next = ID_SHOW_COLUMN_FIRST;
-    for (ROWCOL offered : offeredColumns()) {
-        if (next > ID_SHOW_COLUMN_LAST)
-            break;
-        popup.AppendMenu(MF_STRING, next++, m_pModel->GetValue(0, offered));
-    }
-    if (next == ID_SHOW_COLUMN_FIRST) {
-        popup.AppendMenu(MF_STRING | MF_GRAYED, 1, CKestServerAdminApp::LoadString(53));
-        menu->EnableMenuItem(ID_SHOW_ALL_COLUMNS, MF_BYCOMMAND | MF_GRAYED);
-    }
-    if (m_nLayoutId == 0) {
-        menu->EnableMenuItem(ID_SAVE_LAYOUT, MF_BYCOMMAND | MF_GRAYED);
-        menu->EnableMenuItem(ID_RESTORE_LAYOUT, MF_BYCOMMAND | MF_GRAYED);
-    }
-    QMenu* bar = menu->menu();
-    QAction* before = bar->actions().value(1);
-    QAction* inserted = bar->insertMenu(before, popup.menu());
-    inserted->setText(CKestServerAdminApp::LoadString(624));
-    if (col <= m_nFixedColumnCount)
-        menu->EnableMenuItem(ID_HIDE_COLUMN, MF_BYCOMMAND | MF_GRAYED);
-
-    const QPoint global = mapToGlobal(point);
-    const unsigned int chosen = m_menuTracker ? m_menuTracker(*menu, global)
-                                              : unsigned(menu->TrackPopupMenu(TPM_RETURNCMD, global, nullptr));
-
-    for (unsigned int id : {ID_HIDE_COLUMN, ID_SHOW_ALL_COLUMNS, ID_SAVE_LAYOUT, ID_RESTORE_LAYOUT})
-        menu->EnableMenuItem(id, MF_BYCOMMAND | MF_ENABLED);
-    bar->removeAction(inserted);
-    popup.DestroyMenu();
+    QStringList hidden;
+    for (ROWCOL offered : offeredColumns())
+        hidden.append(m_pModel->GetValue(0, offered));
+    const unsigned int chosen = kestHeaderMenu::Track(hidden, kShowColumnStringId, col > m_nFixedColumnCount,
+                                                      m_nLayoutId != 0, mapToGlobal(point), m_menuTracker);
     // The choice arrives as a command after the menu has closed.
     if (chosen != 0)
         OnCmdMsg(chosen);

@@ -10,6 +10,7 @@
 // cell carries its column's id as item data.
 
 #include "app/controls/CGridModel.h"
+#include "app/controls/kestHeaderMenu.h"
 #include "platform/ui/CCmdTarget.h"
 
 #include <QStringList>
@@ -29,14 +30,16 @@ public:
     // Commands of the header menu.
     enum : unsigned int
     {
-        ID_HIDE_COLUMN = 40051,
-        ID_SHOW_ALL_COLUMNS = 40053,
-        ID_SAVE_LAYOUT = 40054,
-        ID_DEFAULT_LAYOUT = 40055,
-        ID_RESTORE_LAYOUT = 40056,
-        ID_SHOW_COLUMN_FIRST = 20001,
-        ID_SHOW_COLUMN_LAST = 21000,
+        ID_HIDE_COLUMN = kestHeaderMenu::kHideColumn,
+        ID_SHOW_ALL_COLUMNS = kestHeaderMenu::kShowAllColumns,
+        ID_SAVE_LAYOUT = kestHeaderMenu::kSaveLayout,
+        ID_DEFAULT_LAYOUT = kestHeaderMenu::kDefaultLayout,
+        ID_RESTORE_LAYOUT = kestHeaderMenu::kRestoreLayout,
+        ID_SHOW_COLUMN_FIRST = kestHeaderMenu::kFirstShowColumn,
+        ID_SHOW_COLUMN_LAST = kestHeaderMenu::kLastShowColumn,
     };
+    // The caption of the header menu's hidden-columns submenu.
+    static constexpr unsigned int kShowColumnStringId = 624;
     // The control id of drop-down header cells.
     static constexpr unsigned int kHeaderChoiceControlId = 622;
 
@@ -112,7 +115,7 @@ public:
 
     // Shows the prepared header menu at a global point and answers the
     // command chosen, 0 for none. Tests put their own in place of the menu.
-    using MenuTracker = std::function<unsigned int(CMenu& menu, const QPoint& global)>;
+    using MenuTracker = kestHeaderMenu::Tracker;
     void SetMenuTracker(MenuTracker tracker) { m_menuTracker = std::move(tracker); }
 
     // Kept by the mouse-over hook.

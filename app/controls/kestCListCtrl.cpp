@@ -20,11 +20,8 @@
 namespace {
 
 constexpr int kItemDataRole = Qt::UserRole;
-// The placeholder of the empty show-column popup, and the popup's caption.
-constexpr unsigned int kNoHiddenColumnsStringId = 53;
+// The caption of the header menu's hidden-columns submenu.
 constexpr unsigned int kShowColumnStringId = 54;
-// The item id of the greyed placeholder.
-constexpr unsigned int kPlaceholderId = 1;
 
 // Answers the text colour of marked rows while the list colours its rows.
 class ListModel : public QStandardItemModel
@@ -454,46 +451,14 @@ void kestCListCtrl::keyPressEvent(QKeyEvent* event)
 void kestCListCtrl::ShowHeaderMenu(const QPoint& globalPos)
 {
     m_menuPoint = globalPos;
-    CKestServerAdminApp* app = KestApp();
-    CMenu* menu = app ? app->HeaderMenu().GetSubMenu(0) : nullptr;
-    if (!menu)
-        return;
-
-    CMenu popup;
-    popup.CreatePopupMenu();
-    unsigned int command = kFirstShowColumnCommand;
-    for (int column = 0; column < GetColumnCount() && command <= kLastShowColumnCommand; ++column)
+    QStringList hidden;
+    for (int column = 0; column < GetColumnCount(); ++column)
         if (IsColumnHidden(column))
-            popup.AppendMenu(MF_STRING, command++, GetColumnText(column));
-    if (command == kFirstShowColumnCommand) {
-        popup.AppendMenu(MF_STRING | MF_GRAYED, kPlaceholderId,
-                         CKestServerAdminApp::LoadString(kNoHiddenColumnsStringId));
-        menu->EnableMenuItem(kShowAllColumnsCommand, MF_BYCOMMAND | MF_GRAYED);
-    }
-    if (m_nSettingsId == 0) {
-        menu->EnableMenuItem(kSaveLayoutCommand, MF_BYCOMMAND | MF_GRAYED);
-        menu->EnableMenuItem(kRestoreLayoutCommand, MF_BYCOMMAND | MF_GRAYED);
-    }
-    if (headerItemAt(m_menuPoint) < 0)
-        menu->EnableMenuItem(kHideColumnCommand, MF_BYCOMMAND | MF_GRAYED);
-
-    QMenu* shown = menu->menu();
-    QAction* popupItem = shown->insertMenu(shown->actions().value(1), popup.menu());
-    popupItem->setText(CKestServerAdminApp::LoadString(kShowColumnStringId));
-
-    const unsigned int chosen = m_menuTracker
-                                    ? m_menuTracker(*menu, m_menuPoint)
-                                    : unsigned(menu->TrackPopupMenu(TPM_RETURNCMD, m_menuPoint, nullptr));
-
-    // The shared menu is left as it was found for the next list or grid.
-    for (unsigned int id :
-         {kHideColumnCommand, kShowAllColumnsCommand, kSaveLayoutCommand, kRestoreLayoutCommand})
-        menu->EnableMenuItem(id, MF_BYCOMMAND | MF_ENABLED);
-    shown->removeAction(popupItem);
-    popup.DestroyMenu();
-
+            hidden.append(GetColumnText(column));
+    const unsigned int chosen = kestHeaderMenu::Track(hidden, kShowColumnStringId, headerItemAt(m_menuPoint) >= 0,
+                                                      m_nSettingsId != 0, m_menuPoint, m_menuTracker);
     // The choice arrives as a command once the menu is gone.
-    if (chosen != 0 && chosen != kPlaceholderId)
+    if (chosen != 0)
         OnCmdMsg(chosen);
 }
 

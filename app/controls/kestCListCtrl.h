@@ -11,6 +11,7 @@
 // Rows may carry a check box and an integer item data; with the colour flag
 // set, rows of item data 1 and 3 are drawn in their own text colours.
 
+#include "app/controls/kestHeaderMenu.h"
 #include "platform/ui/CCmdTarget.h"
 
 #include <QList>
@@ -36,13 +37,13 @@ class kestCListCtrl : public QTreeView, public CCmdTarget
     Q_OBJECT
 public:
     // The header menu's commands.
-    static constexpr unsigned int kHideColumnCommand = 40051;
-    static constexpr unsigned int kShowAllColumnsCommand = 40053;
-    static constexpr unsigned int kSaveLayoutCommand = 40054;
-    static constexpr unsigned int kDefaultLayoutCommand = 40055;
-    static constexpr unsigned int kRestoreLayoutCommand = 40056;
-    static constexpr unsigned int kFirstShowColumnCommand = 20001;
-    static constexpr unsigned int kLastShowColumnCommand = 21000;
+    static constexpr unsigned int kHideColumnCommand = kestHeaderMenu::kHideColumn;
+    static constexpr unsigned int kShowAllColumnsCommand = kestHeaderMenu::kShowAllColumns;
+    static constexpr unsigned int kSaveLayoutCommand = kestHeaderMenu::kSaveLayout;
+    static constexpr unsigned int kDefaultLayoutCommand = kestHeaderMenu::kDefaultLayout;
+    static constexpr unsigned int kRestoreLayoutCommand = kestHeaderMenu::kRestoreLayout;
+    static constexpr unsigned int kFirstShowColumnCommand = kestHeaderMenu::kFirstShowColumn;
+    static constexpr unsigned int kLastShowColumnCommand = kestHeaderMenu::kLastShowColumn;
     // A divider dragged to this width or less hides its column.
     static constexpr int kHideWidth = 4;
     // Text colours of rows marked 1 and 3 when the rows are coloured.
@@ -134,7 +135,7 @@ public:
     void ShowHeaderMenu(const QPoint& globalPos);
     // Shows the menu and answers the chosen command id (0 for none); tests
     // replace it to look at the menu and choose.
-    using MenuTracker = std::function<unsigned int(CMenu& menu, const QPoint& globalPos)>;
+    using MenuTracker = kestHeaderMenu::Tracker;
     void SetMenuTracker(MenuTracker tracker) { m_menuTracker = std::move(tracker); }
     QPoint GetMenuPoint() const { return m_menuPoint; }
 

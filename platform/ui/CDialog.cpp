@@ -72,7 +72,9 @@ bool CDialog::LoadTemplate()
 {
     if (m_content || m_templateId == 0)
         return true;
-    const QString path = ResourceSet::Find(QStringLiteral("dialogs"), QStringLiteral("%1.ui").arg(m_templateId));
+    const QString name = QStringLiteral("%1.ui").arg(m_templateId);
+    const QString path = m_strTemplateRoot.isEmpty() ? ResourceSet::Find(QStringLiteral("dialogs"), name)
+                                                     : ResourceSet::Find(m_strTemplateRoot, QStringLiteral("dialogs"), name);
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         OutputDebugString(QStringLiteral("Dialog template %1 is missing").arg(m_templateId));

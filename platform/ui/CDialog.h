@@ -82,6 +82,9 @@ protected:
     // Builds the controls from the template (when not yet built).
     bool LoadTemplate();
 
+    // The resource set that holds the template; empty for the current one.
+    QString m_strTemplateRoot;
+
 private:
     void wireButtons();
 

@@ -1,5 +1,7 @@
 #include "platform/ui/CImageList.h"
 
+#include "platform/ui/ResourceBitmap.h"
+
 #include "platform/ResourceSet.h"
 
 #include <QBitmap>
@@ -40,10 +42,10 @@ int CImageList::Add(const QPixmap& strip, const QColor& mask)
 
 int CImageList::AddBitmap(unsigned int bitmapId, const QColor& mask)
 {
-    const QString path = ResourceSet::Find(QStringLiteral("bitmaps"), QStringLiteral("%1.png").arg(bitmapId));
-    if (path.isEmpty())
+    const QPixmap bitmap = LoadResourceBitmap(bitmapId);
+    if (bitmap.isNull())
         return -1;
-    return Add(QPixmap(path), mask);
+    return Add(bitmap, mask);
 }
 
 int CImageList::Add(const QIcon& icon)

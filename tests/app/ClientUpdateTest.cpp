@@ -241,6 +241,11 @@ TEST_F(ClientUpdateTest, AServerThatCannotSayItsVersionIsNotOfferedAsTheSource)
             EXPECT_TRUE(about.GetDlgItemText(1396).isEmpty());
             EXPECT_TRUE(about.GetDlgItemText(1397).isEmpty());
         }
+        // Without an update pending, an unanswered question is no "up to date".
+        app.m_nUpdateMode = 0;
+        kestAboutDialog plain(nullptr);
+        ASSERT_TRUE(plain.Create()) << c.name;
+        EXPECT_EQ(plain.GetDlgItemText(1425), CKestServerAdminApp::LoadString(792)) << c.name;
     }
 }
 
@@ -314,7 +319,25 @@ TEST_F(ClientUpdateTest, AFailedDownloadLeavesNoFileBehind)
          CKestServerAdminApp::LoadString(134).arg(40), notDownloaded},
         {"refused by the server", [this] { m_server.State().InjectError(3000, 77, 1); },
          CKestServerAdminApp::LoadString(134).arg(77), notDownloaded},
-        {"temp folder missing", [this] { app.m_strUpdaterPath = tempFolder() + "/gone/kestUpdater.exe"; },
+        {"temp folder missing",
+         [this] { app.m_strUpdaterPath = tempFolder() + "/gone/kestBrenlow-0/kestUpdater.exe"; },
+         CKestServerAdminApp::LoadString(248), CKestServerAdminApp::LoadString(248)},
+        // Another local user could swap the file under a name held there.
+        {"folder others can write",
+         [this] {
+             QFile::remove(app.m_strUpdaterPath);
+             const QString shared = tempFolder() + "/shared";
+             QDir().mkpath(shared);
+             QFile::setPermissions(shared, QFileDevice::Permissions(0x7777));
+             app.m_strUpdaterPath = shared + "/kestUpdater.exe";
+         },
+         CKestServerAdminApp::LoadString(248), CKestServerAdminApp::LoadString(248)},
+        {"folder that is a link",
+         [this] {
+             QFile::remove(app.m_strUpdaterPath);
+             QFile::link(tempFolder(), tempFolder() + "/linked");
+             app.m_strUpdaterPath = tempFolder() + "/linked/kestUpdater.exe";
+         },
          CKestServerAdminApp::LoadString(248), CKestServerAdminApp::LoadString(248)},
     };
     for (const Case& c : cases) {

@@ -220,6 +220,17 @@ TEST_F(GridWndTest, MenuWithoutHiddenColumnsOffersGreyedPlaceholder)
     EXPECT_TRUE(menu->FindCommand(40053)->isEnabled());
 }
 
+TEST_F(GridWndTest, TheGreyedPlaceholderIsNoCommand)
+{
+    // Id 1 is OK to a dialog: the placeholder chosen must reach nobody.
+    int dispatched = 0;
+    grid.OnCommand(kestHeaderMenu::kPlaceholder, [&] { ++dispatched; });
+    choice = kestHeaderMenu::kPlaceholder;
+    rightClickHeader(2);
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_EQ(dispatched, 0);
+}
+
 TEST_F(GridWndTest, MenuListsOnlyOfferableHiddenColumnsAndShowsTheChosenOne)
 {
     grid.SetColCount(5);

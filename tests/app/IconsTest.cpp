@@ -2,6 +2,8 @@
 #include "AppFixture.h"
 
 #include "app/controls/kestIconStore.h"
+#include "testvault/TestVaultSeed.h"
+#include "testvault/TestVaultState.h"
 
 #include <QTreeWidget>
 
@@ -83,6 +85,21 @@ protected:
 
     QStringList asked;
 };
+
+TEST(GetQvDocumentKind, TheDemoVaultsCadDocumentsAreOfTheProgramsOwnKinds)
+{
+    // The demo is what a new user sees first: its CAD documents must carry
+    // extensions this program knows, not those of some other product.
+    TestVaultState state;
+    TestVaultSeed::Demo(state);
+    QStringList unknown;
+    for (const TestVaultDocument& document : state.Documents().Documents()) {
+        int kind = 0;
+        if (!GetQvDocumentKind(document.Name, kind))
+            unknown.append(document.Name);
+    }
+    EXPECT_EQ(unknown, QStringList{QStringLiteral("pump-datasheet.docx")});
+}
 
 TEST_F(FileIconTest, FixedAnswersNeedNoShell)
 {

@@ -194,6 +194,39 @@ TEST_F(LoginTest, RememberBoxesFollowTheGivenLoginAndTheVaultRules)
     EXPECT_FALSE(app.DoLogin(false));
 }
 
+TEST_F(LoginTest, ANewlyContactedServerAppliesItsOwnForceUserLogin)
+{
+    // The previous server forced a typed password; the new one does not, and
+    // then the other way round.
+    app.m_strServer = "localhost";
+    app.m_globalSettings.m_ForceUserLogin = 1;
+    QTimer::singleShot(0, [&] {
+        kestLoginDialog* d = runningLogin();
+        ASSERT_NE(d, nullptr);
+        auto* rememberPassword = d->GetDlgItemAs<QCheckBox>(1110);
+        ASSERT_FALSE(rememberPassword->isEnabled());
+        d->GetDlgItemAs<QLineEdit>(1103)->setText("127.0.0.1");
+        d->OnServerKillFocus();
+        EXPECT_EQ(app.m_globalSettings.m_ForceUserLogin, 0);
+        EXPECT_TRUE(rememberPassword->isEnabled());
+        EXPECT_TRUE(d->GetDlgItem(1158)->isEnabled());
+
+        TestVaultGlobalSettings forced = m_server.State().GlobalSettings();
+        forced.ForceUserLogin = 1;
+        m_server.State().SetGlobalSettings(forced);
+        rememberPassword->setChecked(true);
+        d->GetDlgItemAs<QLineEdit>(1102)->setText("pw");
+        d->GetDlgItemAs<QLineEdit>(1103)->setText("localhost");
+        d->OnServerKillFocus();
+        EXPECT_FALSE(rememberPassword->isEnabled());
+        EXPECT_FALSE(rememberPassword->isChecked());
+        EXPECT_EQ(d->GetDlgItemText(1102), "");
+        EXPECT_TRUE(asked.isEmpty());
+        d->reject();
+    });
+    EXPECT_FALSE(app.DoLogin(true));
+}
+
 TEST_F(LoginTest, WindowsModeSendsTheDomainAndForgetsThePassword)
 {
     QString account, domain;

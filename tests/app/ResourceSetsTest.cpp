@@ -63,10 +63,13 @@ TEST_F(AppTest, UiUtilitySetIsCurrentOnlyInsideItsScope)
         CDialog browse(101);
         ASSERT_TRUE(browse.Create());
         EXPECT_NE(browse.GetDlgItem(1000), nullptr);
-        // The main set still answers what the utility set lacks.
-        EXPECT_FALSE(CKestServerAdminApp::LoadString(134).isEmpty());
+        // Neither set answers for the other: equal ids mean other things.
+        EXPECT_TRUE(CKestServerAdminApp::LoadString(134).isEmpty());
     }
     EXPECT_EQ(ResourceSet::CurrentRoot(), MainResourceRoot());
+    EXPECT_TRUE(ResourceSet::Find(QStringLiteral("dialogs"), QStringLiteral("101.ui")).isEmpty());
+    EXPECT_TRUE(CKestServerAdminApp::LoadString(501).isEmpty());
+    EXPECT_FALSE(ResourceSet::Find(UiUtilResourceRoot(), QStringLiteral("dialogs"), QStringLiteral("101.ui")).isEmpty());
     ResourceSet::Unregister(EnglishResourceFolder() + QStringLiteral("/kestUiUtilRes.rcc"), UiUtilResourceRoot());
 }
 

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -408,6 +409,8 @@ TEST_F(StartupAgainstVaultTest, UpdateRepliesOpenTheAboutDialogThatOffersOrNot)
     const QByteArray previousTemp = qgetenv("TEMP");
     qputenv("TEMP", temp.path().toUtf8());
     m_server.State().Files().SetUpdater("updater");
+    // Saved in a folder of this user's own below the temp folder.
+    const QString updater = temp.filePath(QStringLiteral("kestBrenlow-%1/kestUpdater.exe").arg(::geteuid()));
     app.m_strServer = "127.0.0.1";
     app.SetAdminUserName("ann");
     app.SetAdminUserPassword("pw");
@@ -429,7 +432,7 @@ TEST_F(StartupAgainstVaultTest, UpdateRepliesOpenTheAboutDialogThatOffersOrNot)
     };
     for (const Case& c : cases) {
         m_server.State().SetRequiredUpdate(c.reply);
-        QFile::remove(temp.filePath("kestUpdater.exe"));
+        QFile::remove(updater);
         asked.clear();
         FolderApp start(EnglishResourceFolder());
         start.useRealUpdate = true;
@@ -464,7 +467,10 @@ TEST_F(StartupAgainstVaultTest, UpdateRepliesOpenTheAboutDialogThatOffersOrNot)
         watch.stop();
         EXPECT_EQ(abouts, c.abouts) << c.reply;
         EXPECT_EQ(loginShown, c.loginShown) << c.reply;
-        EXPECT_EQ(QFileInfo::exists(temp.filePath("kestUpdater.exe")), c.saved) << c.reply;
+        EXPECT_EQ(QFileInfo::exists(updater), c.saved) << c.reply;
+        if (c.saved) {
+            EXPECT_EQ(QFileInfo(QFileInfo(updater).path()).permissions() & 0x0077, 0) << "private folder";
+        }
         EXPECT_EQ(asked.size(), c.saved ? 1 : 0) << c.reply;
         SetKestApp(&app);
     }

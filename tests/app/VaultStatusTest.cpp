@@ -140,7 +140,7 @@ TEST_F(VaultStatusTest, AWindowThatCannotBeMadeStillEndsRunAndWorker)
 {
     const QString set = EnglishResourceFolder() + QStringLiteral("/kestUiUtilRes.rcc");
     ResourceSet::Unregister(set, UiUtilResourceRoot());
-    if (!GetResourceFolder(false).isEmpty() || !ResourceSet::Find("dialogs", "104.ui").isEmpty()) {
+    if (!GetResourceFolder(false).isEmpty()) {
         ASSERT_TRUE(LoadUiUtilResourceLibraryFrom(EnglishResourceFolder()));
         GTEST_SKIP() << "the program folder has its resource sets";
     }

@@ -15,7 +15,7 @@ const QByteArray kNoLists = I32(0) + I32(0) + I32(0) + I32(0) + I32(0) + I32(0);
 QByteArray nestedGolden()
 {
     const QByteArray inner = Str("M6") + Str("") + Str("") + I32(4) + I32(2) + kNoLists + I32(0);
-    const QByteArray item = Str("bolt.sldprt") + Str("B") + Str("Bolt") + Str("N-7") + Str("Lib") +
+    const QByteArray item = Str("bolt.tvrprt") + Str("B") + Str("Bolt") + Str("N-7") + Str("Lib") +
                             Str("Library") + I32(0) + I32(1) + I32(5) + I32(1) + inner;
     const QByteArray outer = Str("Default") + Str("Alt") + Str("First") + I32(1) + I32(1) + // head
                              I32(1) + I32(1) + item +                                       // Ref
@@ -27,7 +27,7 @@ QByteArray nestedGolden()
         Str("A") + I32(0) + I32(1) + I32(2) + I32(1) + Str("Title") + Str("Bracket") + I32(1) + outer;
     const QByteArray history =
         I32(1) + Str("03/15/2011 14:05:09") + Str("ann") + Str("Check in") + Str("first");
-    return I32(0) + Str("") + I32(1) + revision + history + Str("bracket.sldasm") + Str("Parts") + Str("ann");
+    return I32(0) + Str("") + I32(1) + revision + history + Str("bracket.tvrasm") + Str("Parts") + Str("ann");
 }
 
 // Five revisions R1..R5 of the same shape, so each takes the same bytes.
@@ -61,7 +61,7 @@ TEST(kestDocumentInfo2, NestedDocumentMatchesTheHandBuiltStream)
     kestDocumentInfo2 document;
     ASSERT_EQ(document.Read(*ReadingStoreOver(golden)), 1);
     EXPECT_EQ(document.GetErrorCode(), 0);
-    EXPECT_EQ(document.GetDoc(), "bracket.sldasm");
+    EXPECT_EQ(document.GetDoc(), "bracket.tvrasm");
     EXPECT_EQ(document.GetOwner(), "ann");
 
     kestDocRevInfo2* revision = document.FindRevision("");
@@ -78,7 +78,7 @@ TEST(kestDocumentInfo2, NestedDocumentMatchesTheHandBuiltStream)
     EXPECT_EQ(outer->GetExtRefList(false), nullptr);
     EXPECT_EQ(outer->GetPropertyInfo(false), nullptr);
 
-    kestItemEntry* bolt = outer->GetRefList(false)->FindEntry("BOLT.sldprt");
+    kestItemEntry* bolt = outer->GetRefList(false)->FindEntry("BOLT.tvrprt");
     ASSERT_NE(bolt, nullptr);
     EXPECT_EQ(bolt->GetProjectDesc(), "Library");
     EXPECT_EQ(bolt->GetLinkType(), 5);
@@ -92,7 +92,7 @@ TEST(kestDocumentInfo2, NestedDocumentMatchesTheHandBuiltStream)
     // the document, the revision and its enclosing configuration.
     DocRevProject names;
     inner->GetDocRevProject(names);
-    EXPECT_EQ(names.m_Document + "|" + names.m_Revision + "|" + names.m_Project, "bracket.sldasm|A|Parts");
+    EXPECT_EQ(names.m_Document + "|" + names.m_Revision + "|" + names.m_Project, "bracket.tvrasm|A|Parts");
     EXPECT_EQ(inner->GetQueryValue({3, 3, 3}), "Default");
 
     EXPECT_EQ(WrittenBytes(document), golden);

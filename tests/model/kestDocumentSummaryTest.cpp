@@ -50,7 +50,7 @@ kestDocumentSummary filled()
 {
     kestDocumentSummary s;
     s.m_Number = "N-1";
-    s.m_DocName = "bracket.sldprt";
+    s.m_DocName = "bracket.tvrprt";
     s.m_DefaultRev = "C";
     s.m_SavedTime = (qint64(1) << 32) | 5;
     s.m_CreatedTime = 0xFFFFFFFFll;
@@ -73,7 +73,7 @@ TEST(kestDocumentSummary, TheTwoFormsCarryTheSameValuesInTheirOwnOrder)
     // Thirteen texts lead both forms; then the orders part.
     QByteArray texts;
     QByteArray arTexts;
-    const QString leading[] = {"N-1", "", "", "", "", "", "bracket.sldprt", "", "", "", "", "", "C"};
+    const QString leading[] = {"N-1", "", "", "", "", "", "bracket.tvrprt", "", "", "", "", "", "C"};
     for (const QString& t : leading) {
         texts += Str(t);
         arTexts += ArStr(t);
@@ -89,7 +89,7 @@ TEST(kestDocumentSummary, TheTwoFormsCarryTheSameValuesInTheirOwnOrder)
             ASSERT_EQ(read.Read(*ReadingStoreOver(positional)), 1);
         else
             ASSERT_EQ(loaded(archive, read), 0);
-        EXPECT_EQ(read.m_DocName, "bracket.sldprt") << form;
+        EXPECT_EQ(read.m_DocName, "bracket.tvrprt") << form;
         EXPECT_EQ(read.m_SavedTime, 5) << form;
         EXPECT_EQ(read.m_CreatedTime, -1) << form;
         EXPECT_EQ(read.m_Access, 2) << form;

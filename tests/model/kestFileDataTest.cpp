@@ -1,5 +1,6 @@
 #include "model/kestFileData.h"
 #include "model/kestFileDataArchiveCreator.h"
+#include "model/kestPropertyInfo.h"
 #include "model/kestStdioFile.h"
 #include "platform/CArchive.h"
 #include "platform/CException.h"
@@ -164,6 +165,32 @@ TEST_F(TextFile, BlockLoadReadsEveryCellAsTheRowLoadDoes)
     ASSERT_TRUE(block.IsArchiveStore());
     EXPECT_EQ(rowsOf(block), rowsOf(rows));
     EXPECT_EQ(rowsOf(block).value(0), QStringList({"", "\t", "["}));
+}
+
+TEST_F(TextFile, CopyFromKeepsTheCompactBlockAndOwnsItsCells)
+{
+    const QString file = write("block.txt", textFile("a\tb\r\nc\td\r\n"));
+    kestFileData source;
+    ASSERT_TRUE(source.LoadText(file, false, false, true));
+    ASSERT_TRUE(source.IsArchiveStore());
+    for (bool keepPath : {false, true}) {
+        SCOPED_TRACE(keepPath);
+        kestFileData copy;
+        copy.SetPath("mine");
+        copy.CopyFrom(source, keepPath);
+        EXPECT_TRUE(copy.IsArchiveStore());
+        EXPECT_EQ(copy.GetPath(), keepPath ? QString("mine") : file);
+        EXPECT_EQ(rowsOf(copy), rowsOf(source));
+        // A change to the copy is the copy's alone.
+        ASSERT_TRUE(copy.SetCell(0, 0, "changed"));
+        EXPECT_EQ(rowsOf(source), (QList<QStringList>{{"a", "b"}, {"c", "d"}}));
+    }
+    // 80, then one per character of the cells, the header lines and the path.
+    EXPECT_EQ(source.EstimateSize(), 80 + 4 + file.size());
+    source.DeleteAllRows();
+    EXPECT_EQ(source.GetRowCount(), 0);
+    EXPECT_EQ(source.GetColumnCount(), 0);
+    EXPECT_EQ(source.EstimateSize(), 80 + file.size());
 }
 
 TEST_F(TextFile, BlockCreationResults)
@@ -394,4 +421,65 @@ TEST(kestFileData, ArchiveFormsOfRowsAndBlocks)
     EXPECT_TRUE(shared.SetCell(1, 0, "z"));
     EXPECT_TRUE(shared.GetCell(0, 0, text));
     EXPECT_EQ(text, "x");
+}
+
+TEST(kestFileData, CursorReadersWalkEachRowOnce)
+{
+    kestPropertyData properties;
+    ASSERT_TRUE(properties.AddProperty("Title", "Pump"));
+    ASSERT_TRUE(properties.AddProperty("Weight", "12"));
+    QString name, value;
+    ASSERT_TRUE(properties.GetNextProperty(name, value));
+    EXPECT_EQ(name + "=" + value, "Title=Pump");
+    kestPropertyEntry entry;
+    ASSERT_TRUE(properties.GetNextEntry(entry));
+    EXPECT_EQ(entry.GetLabel() + "=" + entry.GetValue(), "Weight=12");
+    EXPECT_FALSE(properties.GetNextEntry(entry));
+    EXPECT_EQ(entry.GetLabel(), "Weight") << "an entry past the end is left as it was";
+    EXPECT_FALSE(properties.GetNextProperty(name, value));
+    EXPECT_TRUE(name.isEmpty() && value.isEmpty());
+    properties.ResetCursor();
+    QStringList row;
+    ASSERT_TRUE(properties.GetNextRow(row));
+    EXPECT_EQ(row, (QStringList{"Title", "Pump"}));
+
+    kestConfigData configs;
+    ASSERT_TRUE(configs.AddConfig("Default", "1", "x"));
+    QString a, b, c;
+    ASSERT_TRUE(configs.GetNextConfig(a, b, c));
+    EXPECT_EQ(QStringList({a, b, c}), (QStringList{"Default", "1", "x"}));
+    EXPECT_FALSE(configs.GetNextConfig(a, b, c));
+}
+
+TEST(kestFileData, TakingAnotherTablesRowsMovesThemOrRefuses)
+{
+    const auto table = [](std::initializer_list<QStringList> rows) {
+        auto made = std::make_unique<kestFileData>();
+        for (const QStringList& row : rows)
+            made->AddRowFromArray(row);
+        return made;
+    };
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<kestFileData> mine, other;
+        bool taken;
+        QList<QStringList> rows;
+    } cases[] = {
+        {"an empty table takes the other's shape", table({}), table({{"a", "b"}}), true, {{"a", "b"}}},
+        {"rows of equal width are appended", table({{"a", "b"}}), table({{"c", "d"}, {"e", "f"}}), true,
+         {{"a", "b"}, {"c", "d"}, {"e", "f"}}},
+        {"other widths are refused", table({{"a", "b"}}), table({{"c"}}), false, {{"a", "b"}}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.mine->TakeRowsFrom(*c.other), c.taken);
+        QList<QStringList> rows;
+        QStringList row;
+        for (int r = 0; c.mine->GetRow(r, row); ++r)
+            rows.append(row);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(c.mine->GetColumnCount(), c.rows.first().size());
+        EXPECT_EQ(c.other->GetRowCount() == 0 && c.other->GetColumnCount() == 0, c.taken);
+    }
 }

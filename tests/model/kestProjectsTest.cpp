@@ -117,21 +117,25 @@ TEST(kestProjects, ListsLinkInChainOrder)
     }
 }
 
-TEST(kestProjects, CountOfZeroReadsNothing)
+TEST(kestProjects, TheFirstRecordIsReadWhateverTheCountSays)
 {
-    kestProjects root;
-    root.m_Name = "untouched";
-    int count = -1;
-    const QByteArray bytes = Le32(0) + NodeBytes({"A", ""});
-    LoadArchive(bytes, [&](CArchive& ar) {
-        count = kestProjects::ReceiveList(ar, root);
+    // A successful answer holds at least one project; what follows the list
+    // must be read from where the first record ends.
+    for (qint32 said : {0, -5, 1}) {
+        SCOPED_TRACE(said);
+        kestProjects root;
+        root.m_Name = "untouched";
+        int count = -1;
         qint32 next = 0;
-        ar >> next; // the bytes after the count are still there
-    });
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(root.m_Name, "untouched");
-    EXPECT_EQ(Receive(Le32(-5), root, &count), QStringList({"untouched"}));
-    EXPECT_EQ(count, 0);
+        LoadArchive(Le32(said) + NodeBytes({"A", ""}) + Le32(77), [&](CArchive& ar) {
+            count = kestProjects::ReceiveList(ar, root);
+            ar >> next;
+        });
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(root.m_Name, "A");
+        EXPECT_EQ(next, 77);
+        kestProjects::DeleteList(root);
+    }
 }
 
 TEST(kestProjects, SideLinksResolveByNameOrStayNull)

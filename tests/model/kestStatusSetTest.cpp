@@ -18,7 +18,7 @@ TEST(kestStatusSet, ValidationMessages)
     const Case cases[] = {
         {{}, 0, ""},
         {{{"a.prt", "A"}, {"b.prt", "A"}}, 0, ""},
-        {{{"Part.SLDPRT", "A"}, {"part.sldprt", "A"}}, 13, "Duplicated document input: part.sldprt."},
+        {{{"Part.TVRPRT", "A"}, {"part.tvrprt", "A"}}, 13, "Duplicated document input: part.tvrprt."},
         {{{"a.prt", "A"}, {"a.prt", "B"}}, 13, "Duplicated document input: a.prt."},
         {{{"First", "A"}, {"FIRST", "B"}, {"first", "C"}}, 13, "Duplicated document input: FIRST."},
     };

@@ -92,7 +92,7 @@ const QByteArray kVault = QByteArray::fromHex("03000000"
                                               "fffeff0274006500"
                                               // document 2: Name, Owner, Mark 2, State2 1, Kind -2
                                               "41021082"
-                                              "fffeff0841002e0073006c006400700072007400"
+                                              "fffeff0841002e00740076007200700072007400"
                                               "fffeff0362006f006200"
                                               "04000000"
                                               // node 1: child 2
@@ -121,7 +121,7 @@ TEST(kestTreeItem, ReadsTheWireFormAndWritesItBackByteForByte)
     const QByteArray bytes = kVault;
     kestTreeItem root;
     ReadInto(root, bytes);
-    EXPECT_EQ(Shape(&root), "Vault(Sub(A.sldprt A.sldprt))");
+    EXPECT_EQ(Shape(&root), "Vault(Sub(A.tvrprt A.tvrprt))");
 
     EXPECT_EQ(root.m_TextC, "c");
     EXPECT_EQ(root.m_State1, 4);
@@ -151,7 +151,7 @@ TEST(kestTreeItem, ReadsTheWireFormAndWritesItBackByteForByte)
     // Writing leaves the tree as it was, so it can be written twice alike.
     EXPECT_EQ(Written(root), bytes);
     EXPECT_EQ(Written(root), bytes);
-    EXPECT_EQ(Shape(&root), "Vault(Sub(A.sldprt A.sldprt))");
+    EXPECT_EQ(Shape(&root), "Vault(Sub(A.tvrprt A.tvrprt))");
     kestTreeItem::DeleteTree(&root, false);
 }
 

@@ -408,7 +408,7 @@ TEST_F(AdminOperationsEndToEnd, PositionalRecordsRoundTrip)
     EXPECT_EQ(m_admin.GetAcadDrawingInfo(drawingsBack, optionsBack).GetErrorCode(), 0);
     EXPECT_EQ(optionsBack.m_DefaultSearch, 1);
 
-    m_server.State().SetUnusedDocs({{"a.sldprt", "Toolbox", "1"}, {"b.sldprt", "Toolbox", "2"}});
+    m_server.State().SetUnusedDocs({{"a.tvrprt", "Toolbox", "1"}, {"b.tvrprt", "Toolbox", "2"}});
     kestUnusedNonRevManagedDocsInfo unused;
     EXPECT_EQ(m_admin.GetUnusedNonRevManagedDocsInfo(unused).GetErrorCode(), 0);
     EXPECT_EQ(unused.GetRowCount(), 2);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -373,4 +375,39 @@ TEST(XMLStore, FileTargetRoundTrip)
     XMLStore missing(XMLStore::modeRead);
     missing.SetFile(path + ".missing");
     EXPECT_FALSE(missing.Load());
+}
+
+TEST(XMLStore, AFileThatCannotBeWrittenIsNoSaveAndKeepsTheOldOne)
+{
+    const QString path = QString::fromLatin1(::testing::TempDir().c_str()) + "/xmlstore-full.bin";
+    {
+        XMLStore store(XMLStore::modeWrite);
+        store.SetFile(path);
+        store.WriteString("S", "old");
+        ASSERT_TRUE(store.Save());
+    }
+    // A disk that fills up: this process may write no file longer than 64 bytes.
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool saved = true;
+    {
+        XMLStore store(XMLStore::modeWrite);
+        store.SetFile(path);
+        QString noise; // what no compression squeezes below the limit
+        for (quint32 n = 1; noise.size() < 400; n = n * 1103515245u + 12345u)
+            noise.append(QChar(u'a' + (n >> 16) % 26));
+        store.WriteString("S", noise);
+        saved = store.Save();
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+    EXPECT_FALSE(saved);
+    XMLStore store(XMLStore::modeRead);
+    store.SetFile(path);
+    ASSERT_TRUE(store.Load());
+    EXPECT_EQ(store.ReadString("S"), "old");
 }

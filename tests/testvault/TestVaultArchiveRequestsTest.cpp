@@ -65,7 +65,7 @@ protected:
         s.AddUser("ann", "secret");
 
         TestVaultDocument bolt;
-        bolt.Name = "bolt.sldprt";
+        bolt.Name = "bolt.tvrprt";
         bolt.Project = "Fasteners";
         bolt.Owner = "ann";
         TestVaultRevision a;
@@ -74,7 +74,7 @@ protected:
         ASSERT_EQ(s.Documents().AddDocument(bolt), 0);
 
         TestVaultDocument frame;
-        frame.Name = "frame.sldasm";
+        frame.Name = "frame.tvrasm";
         frame.Project = "Frames";
         frame.Owner = "bob";
         TestVaultRevision b;
@@ -82,7 +82,7 @@ protected:
         TestVaultConfig config;
         config.Name = "Default";
         TestVaultItem item;
-        item.Name = "bolt.sldprt";
+        item.Name = "bolt.tvrprt";
         config.Lists[TestVaultConfig::Ref] = TestVaultItemList{item};
         b.Record.Configs.push_back(config);
         frame.Revisions = {b};
@@ -120,24 +120,24 @@ protected:
 
 TEST_F(TestVaultArchiveRequestsTest, DeletingAUsedDocumentNamesItsUsersAndKeepsIt)
 {
-    const QByteArray refusal = Le32(101) + Table({{"frame.sldasm", "Frames", "B", "bob"}}, 4);
-    EXPECT_EQ(exchange(3, A("bolt.sldprt"), refusal.size()), refusal);
-    EXPECT_TRUE(hasDocument("bolt.sldprt"));
+    const QByteArray refusal = Le32(101) + Table({{"frame.tvrasm", "Frames", "B", "bob"}}, 4);
+    EXPECT_EQ(exchange(3, A("bolt.tvrprt"), refusal.size()), refusal);
+    EXPECT_TRUE(hasDocument("bolt.tvrprt"));
 
     // Once its user is gone, it goes too; nothing follows the 0.
-    EXPECT_EQ(exchange(3, A("FRAME.sldasm"), 4), Le32(0));
-    EXPECT_EQ(exchange(3, A("bolt.sldprt"), 4), Le32(0));
-    EXPECT_FALSE(hasDocument("bolt.sldprt"));
+    EXPECT_EQ(exchange(3, A("FRAME.tvrasm"), 4), Le32(0));
+    EXPECT_EQ(exchange(3, A("bolt.tvrprt"), 4), Le32(0));
+    EXPECT_FALSE(hasDocument("bolt.tvrprt"));
 
-    const QByteArray unknown = Le32(22) + Table({{"bolt.sldprt", "", "", ""}}, 4);
-    EXPECT_EQ(exchange(3, A("bolt.sldprt"), unknown.size()), unknown);
+    const QByteArray unknown = Le32(22) + Table({{"bolt.tvrprt", "", "", ""}}, 4);
+    EXPECT_EQ(exchange(3, A("bolt.tvrprt"), unknown.size()), unknown);
 }
 
 TEST_F(TestVaultArchiveRequestsTest, DeletingOutsideTheNamedProjectIsAnUnknownDocument)
 {
-    const QByteArray unknown = Le32(22) + Table({{"frame.sldasm", "Fasteners", "", ""}}, 4);
-    EXPECT_EQ(exchange(3, A("frame.sldasm"), unknown.size(), "Fasteners"), unknown);
-    EXPECT_TRUE(hasDocument("frame.sldasm"));
+    const QByteArray unknown = Le32(22) + Table({{"frame.tvrasm", "Fasteners", "", ""}}, 4);
+    EXPECT_EQ(exchange(3, A("frame.tvrasm"), unknown.size(), "Fasteners"), unknown);
+    EXPECT_TRUE(hasDocument("frame.tvrasm"));
 }
 
 TEST_F(TestVaultArchiveRequestsTest, StoredRecordComesBackByteForByte)
@@ -176,9 +176,9 @@ TEST_F(TestVaultArchiveRequestsTest, InjectedCodesFollowEachRequestsRule)
     server.State().InjectError(8, 48, 1);
     // 46 sends nothing and reads its flag whatever the result.
     EXPECT_EQ(exchange(46, {}, 8), Le32(5) + Le32(0));
-    EXPECT_EQ(exchange(8, A("new.sldprt"), 4), Le32(48));
-    EXPECT_EQ(exchange(8, A("new.sldprt"), 4), Le32(0));
-    EXPECT_EQ(exchange(8, A("Bolt.SLDPRT"), 4), Le32(105));
+    EXPECT_EQ(exchange(8, A("new.tvrprt"), 4), Le32(48));
+    EXPECT_EQ(exchange(8, A("new.tvrprt"), 4), Le32(0));
+    EXPECT_EQ(exchange(8, A("Bolt.TVRPRT"), 4), Le32(105));
 }
 
 TEST_F(TestVaultArchiveRequestsTest, ArgumentsTheClientChecksAreRefusedHereToo)

@@ -66,7 +66,7 @@ protected:
         s.AddStatus("Released");
 
         TestVaultDocument part;
-        part.Name = "bolt.sldprt";
+        part.Name = "bolt.tvrprt";
         part.Project = "Fasteners";
         part.Owner = "ann";
         part.Number = "B-1";
@@ -84,14 +84,14 @@ protected:
         ASSERT_EQ(s.Documents().AddDocument(part), 0);
 
         TestVaultDocument assembly;
-        assembly.Name = "frame.sldasm";
+        assembly.Name = "frame.tvrasm";
         assembly.Project = "Frames\\Steel";
         TestVaultRevision rev;
         rev.Record.Rev = "A";
         TestVaultConfig config;
         config.Name = "Default";
         TestVaultItem item;
-        item.Name = "bolt.sldprt";
+        item.Name = "bolt.tvrprt";
         config.Lists[TestVaultConfig::Ref] = TestVaultItemList{item};
         rev.Record.Configs.push_back(config);
         assembly.Revisions = {rev};
@@ -167,26 +167,26 @@ TEST_F(TestVaultPositionalRequestsTest, SimpleQueriesAnswerTheirBodies)
         QByteArray expected;
     };
     const Case cases[] = {
-        {"top level: used by the frame", 76, Le32(76) + S("bolt.sldprt"), kOk + Le32(0)},
-        {"top level: the frame itself", 76, Le32(76) + S("FRAME.sldasm"), kOk + Le32(1)},
+        {"top level: used by the frame", 76, Le32(76) + S("bolt.tvrprt"), kOk + Le32(0)},
+        {"top level: the frame itself", 76, Le32(76) + S("FRAME.tvrasm"), kOk + Le32(1)},
         {"top level: unknown", 76, Le32(76) + S("nut"), Err(341, "Error 341.") + Le32(0)},
-        {"update stamp of A", 83, Le32(83) + S("bolt.sldprt") + S("A"), kOk + Le32(7)},
-        {"update stamp of a missing revision", 83, Le32(83) + S("bolt.sldprt") + S("Z"),
+        {"update stamp of A", 83, Le32(83) + S("bolt.tvrprt") + S("A"), kOk + Le32(7)},
+        {"update stamp of a missing revision", 83, Le32(83) + S("bolt.tvrprt") + S("Z"),
          Err(340, "Error 340.") + Le32(0)},
         {"revision level", 84, Le32(84) + S("A.2"), kOk + Le32(2) + Le32(0)},
         {"working copy", 84, Le32(84) + S("wip"), kOk + Le32(1) + Le32(1)},
-        {"CAD version", 103, Le32(103) + S("bolt.sldprt") + S("C"), kOk + Le32(4000)},
-        {"full path", 131, S("frame.sldasm") + Le32(0), S("Frames\\Steel\\frame.sldasm")},
-        {"full path under a hidden project", 131, S("frame.sldasm") + Le32(1) + S("Frames"), S("")},
+        {"CAD version", 103, Le32(103) + S("bolt.tvrprt") + S("C"), kOk + Le32(4000)},
+        {"full path", 131, S("frame.tvrasm") + Le32(0), S("Frames\\Steel\\frame.tvrasm")},
+        {"full path under a hidden project", 131, S("frame.tvrasm") + Le32(1) + S("Frames"), S("")},
         {"full path of an unknown document", 131, S("nut") + Le32(0), S("")},
-        {"status of the latest revision", 82, S("bolt.sldprt") + S(""), S("Draft") + Le32(0)},
+        {"status of the latest revision", 82, S("bolt.tvrprt") + S(""), S("Draft") + Le32(0)},
         {"status of an unknown document is a new one's", 82, S("nut") + S("A"), S("Draft") + Le32(1)},
         {"tree update mode starts at 1", 81, Le32(81), kOk + Le32(1)},
         {"directory", 86, Le32(86) + S("/srv/vault"), kOk + Le32(1)},
         {"groups", 74, Le32(74), kOk + L({})},
-        {"where used", 112, Le32(112) + S("bolt.sldprt") + S("") + S(""), kOk + L({"frame.sldasm"})},
-        {"access", 113, S("bolt.sldprt"), kOk + Le32(3) + S("ann")},
-        {"no associated file", 129, Le32(129) + S("bolt.sldprt") + S("") + S("pdf"), kOk + Le32(0)},
+        {"where used", 112, Le32(112) + S("bolt.tvrprt") + S("") + S(""), kOk + L({"frame.tvrasm"})},
+        {"access", 113, S("bolt.tvrprt"), kOk + Le32(3) + S("ann")},
+        {"no associated file", 129, Le32(129) + S("bolt.tvrprt") + S("") + S("pdf"), kOk + Le32(0)},
         {"revision scheme flags from the scheme", 106, Le32(106), kOk + Le32(1) + Le32(1) + Le32(0) + Le32(0) + Le32(1)},
     };
     TestVaultRevisionInfo scheme;
@@ -202,7 +202,7 @@ TEST_F(TestVaultPositionalRequestsTest, DocumentInfoCarriesRevisionsHistoryAndNe
     // One revision whose configuration holds a reference whose own
     // configuration holds properties: every nesting level once.
     TestVaultDocument doc;
-    doc.Name = "shaft.sldprt";
+    doc.Name = "shaft.tvrprt";
     doc.Project = "P";
     doc.Owner = "ann";
     TestVaultRevision rev;
@@ -212,7 +212,7 @@ TEST_F(TestVaultPositionalRequestsTest, DocumentInfoCarriesRevisionsHistoryAndNe
     inner.Name = "Short";
     inner.Quantity = 2;
     inner.Properties = TestVaultPropertyList{};
-    TestVaultItem item{"key.sldprt", "B", "", "", "P", "", 0, 1, 0, {inner}};
+    TestVaultItem item{"key.tvrprt", "B", "", "", "P", "", 0, 1, 0, {inner}};
     TestVaultConfig outer;
     outer.Name = "Default";
     outer.Lists[TestVaultConfig::ExtRef] = TestVaultItemList{item};
@@ -223,25 +223,25 @@ TEST_F(TestVaultPositionalRequestsTest, DocumentInfoCarriesRevisionsHistoryAndNe
 
     const QByteArray innerConfig = S("Short") + S("") + S("") + Le32(2) + Le32(1) + Le32(0).repeated(6) + Le32(1) + Le32(0);
     const QByteArray itemBytes =
-        S("key.sldprt") + S("B") + S("") + S("") + S("P") + S("") + Le32(0) + Le32(1) + Le32(0) + Le32(1) + innerConfig;
+        S("key.tvrprt") + S("B") + S("") + S("") + S("P") + S("") + Le32(0) + Le32(1) + Le32(0) + Le32(1) + innerConfig;
     const QByteArray outerConfig =
         S("Default") + S("") + S("") + Le32(0) + Le32(1) + Le32(0) + Le32(1) + Le32(1) + itemBytes + Le32(0).repeated(4) + Le32(0);
     const QByteArray revision =
         S("A") + Le32(0) + Le32(1) + Le32(3) + Le32(1) + S("Description") + S("Shaft") + Le32(1) + outerConfig;
     const QByteArray expected = kOk + Le32(1) + revision + Le32(1) + S("03/15/2011 14:05:09") + S("ann") +
-                                S("Checked in") + S("") + S("shaft.sldprt") + S("P") + S("ann");
-    EXPECT_EQ(reply(60, S("shaft.sldprt") + Le32(0)).toHex().toStdString(), expected.toHex().toStdString());
+                                S("Checked in") + S("") + S("shaft.tvrprt") + S("P") + S("ann");
+    EXPECT_EQ(reply(60, S("shaft.tvrprt") + Le32(0)).toHex().toStdString(), expected.toHex().toStdString());
 
     // Request 92 sends the same revision record behind its presence word.
-    EXPECT_EQ(reply(92, S("shaft.sldprt") + S("a")).toHex().toStdString(),
+    EXPECT_EQ(reply(92, S("shaft.tvrprt") + S("a")).toHex().toStdString(),
               (kOk + Le32(1) + revision).toHex().toStdString());
 }
 
 TEST_F(TestVaultPositionalRequestsTest, DocumentInfoLatestOnlyUnknownAndTheRepeatOn48)
 {
-    const QByteArray all = reply(60, S("bolt.sldprt") + Le32(0));
+    const QByteArray all = reply(60, S("bolt.tvrprt") + Le32(0));
     EXPECT_TRUE(all.startsWith(kOk + Le32(3) + plainRevision("A")));
-    const QByteArray latest = reply(60, S("bolt.sldprt") + Le32(1));
+    const QByteArray latest = reply(60, S("bolt.tvrprt") + Le32(1));
     EXPECT_TRUE(latest.startsWith(kOk + Le32(1) + plainRevision("C")));
 
     // An unknown document still sends the whole body, empty.
@@ -249,8 +249,8 @@ TEST_F(TestVaultPositionalRequestsTest, DocumentInfoLatestOnlyUnknownAndTheRepea
     EXPECT_EQ(reply(60, S("nut") + Le32(0)).toHex(), empty.toHex());
 
     server.State().InjectError(60, 48, 1);
-    EXPECT_EQ(reply(60, S("bolt.sldprt") + Le32(1)).left(4), Le32(48));
-    EXPECT_EQ(reply(60, S("bolt.sldprt") + Le32(1)), latest);
+    EXPECT_EQ(reply(60, S("bolt.tvrprt") + Le32(1)).left(4), Le32(48));
+    EXPECT_EQ(reply(60, S("bolt.tvrprt") + Le32(1)), latest);
 }
 
 TEST_F(TestVaultPositionalRequestsTest, SummaryAndPropertiesOfADocument)
@@ -268,18 +268,18 @@ TEST_F(TestVaultPositionalRequestsTest, SummaryAndPropertiesOfADocument)
         return 0;
     });
     const QByteArray summary = S("B-1") + S("Bolt") + S("C.1") + S("Fasteners") + S("") +
-                               S("01/02/2003 04:05:06") + S("bolt.sldprt") + S("ann") + S("C") + S("1") +
+                               S("01/02/2003 04:05:06") + S("bolt.tvrprt") + S("ann") + S("C") + S("1") +
                                S("") + S("") + S("C.1") + S("Status") + S("Draft") + Le32(5) + Le32(1000) + Le32(3) +
                                Le32(3) + Le32(0);
-    EXPECT_EQ(reply(12, Le32(12) + S("bolt.sldprt")).toHex().toStdString(),
+    EXPECT_EQ(reply(12, Le32(12) + S("bolt.tvrprt")).toHex().toStdString(),
               (kOk + Le32(1) + summary).toHex().toStdString());
     EXPECT_EQ(reply(12, Le32(12) + S("")).toHex(), (Err(341, "Error 341.") + Le32(0)).toHex());
 
-    EXPECT_EQ(reply(79, S("bolt.sldprt") + S("") + S("")).toHex(),
+    EXPECT_EQ(reply(79, S("bolt.tvrprt") + S("") + S("")).toHex(),
               (kOk + Le32(1) + Le32(1) + S("Cost") + S("3")).toHex());
-    EXPECT_EQ(reply(79, S("bolt.sldprt") + S("c.1") + S("long")).toHex(),
+    EXPECT_EQ(reply(79, S("bolt.tvrprt") + S("c.1") + S("long")).toHex(),
               (kOk + Le32(1) + Le32(1) + S("Length") + S("40")).toHex());
-    EXPECT_EQ(reply(79, S("bolt.sldprt") + S("") + S("Short")).toHex(),
+    EXPECT_EQ(reply(79, S("bolt.tvrprt") + S("") + S("Short")).toHex(),
               (Err(22, "Error 22.") + Le32(0)).toHex());
 }
 
@@ -292,27 +292,27 @@ TEST_F(TestVaultPositionalRequestsTest, PreviewAndViewerDataBlocks)
         all[0].Revisions[0].AssociatedExtensions = {"PDF"};
         return 0;
     });
-    const QByteArray preview = reply(13, Le32(13) + S("bolt.sldprt") + S("A") + S("Default"));
+    const QByteArray preview = reply(13, Le32(13) + S("bolt.tvrprt") + S("A") + S("Default"));
     EXPECT_EQ(preview.toHex(), (kOk + Le32(3) + Le32(3) + Le32(3) + "PNG").toHex());
     // No preview: type and size 0, no block.
-    EXPECT_EQ(reply(13, Le32(13) + S("bolt.sldprt") + S("") + S("")).toHex(), (kOk + Le32(0) + Le32(0)).toHex());
+    EXPECT_EQ(reply(13, Le32(13) + S("bolt.tvrprt") + S("") + S("")).toHex(), (kOk + Le32(0) + Le32(0)).toHex());
 
     for (qint32 code : {62, 111}) {
-        EXPECT_EQ(reply(code, S("bolt.sldprt") + S("A")).toHex(),
+        EXPECT_EQ(reply(code, S("bolt.tvrprt") + S("A")).toHex(),
                   (Le32(0) + Le32(1) + Le32(5) + Le32(5) + "VIEW!").toHex());
-        EXPECT_EQ(reply(code, S("bolt.sldprt") + S("B")).toHex(), (Le32(0) + Le32(0)).toHex());
+        EXPECT_EQ(reply(code, S("bolt.tvrprt") + S("B")).toHex(), (Le32(0) + Le32(0)).toHex());
         // A failure is the Error word alone.
         EXPECT_EQ(reply(code, S("nut") + S("A")).toHex(), Le32(341).toHex());
     }
-    EXPECT_EQ(reply(129, Le32(129) + S("bolt.sldprt") + S("A") + S(".pdf")).right(4), Le32(1));
+    EXPECT_EQ(reply(129, Le32(129) + S("bolt.tvrprt") + S("A") + S(".pdf")).right(4), Le32(1));
 }
 
 TEST_F(TestVaultPositionalRequestsTest, DocumentChangesKeepTheVaultConsistent)
 {
     // Rename: the new name answers, the old one no longer does.
-    EXPECT_EQ(reply(70, Le32(70) + S("Fasteners") + S("bolt.sldprt") + S("bolt-m8.sldprt")), kOk);
-    EXPECT_FALSE(server.State().Documents().FindDocument("bolt.sldprt", nullptr));
-    EXPECT_EQ(document("bolt-m8.sldprt").History.last().Action, "Renamed");
+    EXPECT_EQ(reply(70, Le32(70) + S("Fasteners") + S("bolt.tvrprt") + S("bolt-m8.tvrprt")), kOk);
+    EXPECT_FALSE(server.State().Documents().FindDocument("bolt.tvrprt", nullptr));
+    EXPECT_EQ(document("bolt-m8.tvrprt").History.last().Action, "Renamed");
     struct Refused
     {
         const char* name;
@@ -320,64 +320,64 @@ TEST_F(TestVaultPositionalRequestsTest, DocumentChangesKeepTheVaultConsistent)
         qint32 code;
     };
     const Refused refused[] = {
-        {"onto another document", Le32(70) + S("") + S("bolt-m8.sldprt") + S("FRAME.SLDASM"), 105},
-        {"outside its project", Le32(70) + S("Frames") + S("bolt-m8.sldprt") + S("x"), 341},
-        {"to a name with a separator", Le32(70) + S("") + S("bolt-m8.sldprt") + S("a\\b"), 13},
+        {"onto another document", Le32(70) + S("") + S("bolt-m8.tvrprt") + S("FRAME.TVRASM"), 105},
+        {"outside its project", Le32(70) + S("Frames") + S("bolt-m8.tvrprt") + S("x"), 341},
+        {"to a name with a separator", Le32(70) + S("") + S("bolt-m8.tvrprt") + S("a\\b"), 13},
     };
     for (const Refused& r : refused)
         EXPECT_EQ(reply(70, r.body).left(4), Le32(r.code)) << r.name;
 
     // Ownership: only the owner or an administrator hands a document on.
-    EXPECT_EQ(reply(100, S("bolt-m8.sldprt") + S("bob"), "bob", "bobpw").left(4), Le32(20));
-    EXPECT_EQ(reply(100, S("bolt-m8.sldprt") + S("nobody")).left(4), Le32(23));
-    EXPECT_EQ(reply(100, S("bolt-m8.sldprt") + S("BOB")), kOk);
-    EXPECT_EQ(document("bolt-m8.sldprt").Owner, "bob");
+    EXPECT_EQ(reply(100, S("bolt-m8.tvrprt") + S("bob"), "bob", "bobpw").left(4), Le32(20));
+    EXPECT_EQ(reply(100, S("bolt-m8.tvrprt") + S("nobody")).left(4), Le32(23));
+    EXPECT_EQ(reply(100, S("bolt-m8.tvrprt") + S("BOB")), kOk);
+    EXPECT_EQ(document("bolt-m8.tvrprt").Owner, "bob");
 
     // Attachments.
-    EXPECT_EQ(reply(109, S("bolt-m8.sldprt") + L({"frame.sldasm"})), kOk);
-    EXPECT_EQ(document("frame.sldasm").Attachments, QStringList{"bolt-m8.sldprt"});
-    EXPECT_EQ(reply(109, S("bolt-m8.sldprt") + L({"bolt-m8.sldprt"})).left(4), Le32(13));
-    EXPECT_EQ(reply(110, S("bolt-m8.sldprt") + S("frame.sldasm")), kOk);
-    EXPECT_EQ(reply(110, S("bolt-m8.sldprt") + S("frame.sldasm")).left(4), Le32(22));
+    EXPECT_EQ(reply(109, S("bolt-m8.tvrprt") + L({"frame.tvrasm"})), kOk);
+    EXPECT_EQ(document("frame.tvrasm").Attachments, QStringList{"bolt-m8.tvrprt"});
+    EXPECT_EQ(reply(109, S("bolt-m8.tvrprt") + L({"bolt-m8.tvrprt"})).left(4), Le32(13));
+    EXPECT_EQ(reply(110, S("bolt-m8.tvrprt") + S("frame.tvrasm")), kOk);
+    EXPECT_EQ(reply(110, S("bolt-m8.tvrprt") + S("frame.tvrasm")).left(4), Le32(22));
 
     // Creation times of a bulk load, one per document, sign-extended.
-    EXPECT_EQ(reply(72, Le32(72) + L({"bolt-m8.sldprt", "frame.sldasm"}) + L({"Default"}) + Le32(-1) + Le32(77)), kOk);
-    EXPECT_EQ(document("bolt-m8.sldprt").CreatedTime, -1);
-    EXPECT_EQ(document("frame.sldasm").CreatedTime, 77);
+    EXPECT_EQ(reply(72, Le32(72) + L({"bolt-m8.tvrprt", "frame.tvrasm"}) + L({"Default"}) + Le32(-1) + Le32(77)), kOk);
+    EXPECT_EQ(document("bolt-m8.tvrprt").CreatedTime, -1);
+    EXPECT_EQ(document("frame.tvrasm").CreatedTime, 77);
     // One unknown document refuses the whole list.
-    EXPECT_EQ(reply(72, Le32(72) + L({"frame.sldasm", "nut"}) + L({}) + Le32(5) + Le32(6)).left(4), Le32(341));
-    EXPECT_EQ(document("frame.sldasm").CreatedTime, 77);
+    EXPECT_EQ(reply(72, Le32(72) + L({"frame.tvrasm", "nut"}) + L({}) + Le32(5) + Le32(6)).left(4), Le32(341));
+    EXPECT_EQ(document("frame.tvrasm").CreatedTime, 77);
 }
 
 TEST_F(TestVaultPositionalRequestsTest, DeleteRestoreAndRollbackOfRevisions)
 {
-    EXPECT_EQ(reply(64, Le32(64) + S("") + S("bolt.sldprt") + L({"B"}) + L({})), kOk);
-    EXPECT_EQ(revisionNames("bolt.sldprt"), (QStringList{"A", "C"}));
+    EXPECT_EQ(reply(64, Le32(64) + S("") + S("bolt.tvrprt") + L({"B"}) + L({})), kOk);
+    EXPECT_EQ(revisionNames("bolt.tvrprt"), (QStringList{"A", "C"}));
     // The list holds batches: the document, the number of revisions, their names.
-    EXPECT_EQ(reply(64, Le32(64) + S("Fasteners") + S("") + L({}) + L({"bolt.sldprt", "1", "A"})), kOk);
-    EXPECT_EQ(revisionNames("bolt.sldprt"), QStringList{"C"});
+    EXPECT_EQ(reply(64, Le32(64) + S("Fasteners") + S("") + L({}) + L({"bolt.tvrprt", "1", "A"})), kOk);
+    EXPECT_EQ(revisionNames("bolt.tvrprt"), QStringList{"C"});
     // The last revision stays.
-    EXPECT_EQ(reply(64, Le32(64) + S("") + S("bolt.sldprt") + L({"C"}) + L({})).left(4), Le32(101));
-    EXPECT_EQ(reply(64, Le32(64) + S("Frames") + S("") + L({}) + L({"bolt.sldprt", "1", "C"})).left(4), Le32(341));
-    EXPECT_EQ(reply(64, Le32(64) + S("") + S("") + L({}) + L({"bolt.sldprt", "2", "C"})).left(4), Le32(13));
+    EXPECT_EQ(reply(64, Le32(64) + S("") + S("bolt.tvrprt") + L({"C"}) + L({})).left(4), Le32(101));
+    EXPECT_EQ(reply(64, Le32(64) + S("Frames") + S("") + L({}) + L({"bolt.tvrprt", "1", "C"})).left(4), Le32(341));
+    EXPECT_EQ(reply(64, Le32(64) + S("") + S("") + L({}) + L({"bolt.tvrprt", "2", "C"})).left(4), Le32(13));
 
     // Restoring puts each revision back where it was; one whose archive
     // folder is gone stays archived and its folder is reported.
-    const QString gone = TestVaultDocuments::ArchiveFolder(QString(), "bolt.sldprt", "B");
+    const QString gone = TestVaultDocuments::ArchiveFolder(QString(), "bolt.tvrprt", "B");
     server.State().Documents().SetMissingDirectories({gone});
-    EXPECT_EQ(reply(73, Le32(73) + S("") + S("bolt.sldprt") + L({"A", "B"}) + L({}) + L({})).toHex(),
+    EXPECT_EQ(reply(73, Le32(73) + S("") + S("bolt.tvrprt") + L({"A", "B"}) + L({}) + L({})).toHex(),
               (kOk + L({gone})).toHex());
-    EXPECT_EQ(revisionNames("bolt.sldprt"), (QStringList{"A", "C"}));
+    EXPECT_EQ(revisionNames("bolt.tvrprt"), (QStringList{"A", "C"}));
     server.State().Documents().SetMissingDirectories({});
-    EXPECT_EQ(reply(73, Le32(73) + S("") + S("") + L({}) + L({"bolt.sldprt", "1", "b"}) + L({})).toHex(),
+    EXPECT_EQ(reply(73, Le32(73) + S("") + S("") + L({}) + L({"bolt.tvrprt", "1", "b"}) + L({})).toHex(),
               (kOk + L({})).toHex());
-    EXPECT_EQ(revisionNames("bolt.sldprt"), (QStringList{"A", "B", "C"}));
-    EXPECT_EQ(reply(73, Le32(73) + S("") + S("bolt.sldprt") + L({"A"}) + L({}) + L({})).toHex(),
+    EXPECT_EQ(revisionNames("bolt.tvrprt"), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(reply(73, Le32(73) + S("") + S("bolt.tvrprt") + L({"A"}) + L({}) + L({})).toHex(),
               (Err(340, "Error 340.") + L({})).toHex());
 
-    EXPECT_EQ(reply(102, Le32(102) + S("Fasteners") + S("bolt.sldprt") + S("a")), kOk);
-    EXPECT_EQ(revisionNames("bolt.sldprt"), QStringList{"A"});
-    EXPECT_EQ(reply(102, Le32(102) + S("") + S("bolt.sldprt") + S("Z")).left(4), Le32(340));
+    EXPECT_EQ(reply(102, Le32(102) + S("Fasteners") + S("bolt.tvrprt") + S("a")), kOk);
+    EXPECT_EQ(revisionNames("bolt.tvrprt"), QStringList{"A"});
+    EXPECT_EQ(reply(102, Le32(102) + S("") + S("bolt.tvrprt") + S("Z")).left(4), Le32(340));
 }
 
 TEST_F(TestVaultPositionalRequestsTest, WorkflowStatusesAndStatusChanges)
@@ -414,22 +414,22 @@ TEST_F(TestVaultPositionalRequestsTest, WorkflowStatusesAndStatusChanges)
     EXPECT_EQ(reply(66, Le32(66)).toHex().toStdString(), (kOk + Le32(1) + stored).toHex().toStdString());
 
     // A status set changes every entry or none.
-    const QByteArray set = Le32(67) + Le32(1) + Le32(2) + S("bolt.sldprt") + S("B") + S("released") + Le32(0) +
-                           S("frame.sldasm") + S("") + S("Review") + Le32(1);
+    const QByteArray set = Le32(67) + Le32(1) + Le32(2) + S("bolt.tvrprt") + S("B") + S("released") + Le32(0) +
+                           S("frame.tvrasm") + S("") + S("Review") + Le32(1);
     EXPECT_EQ(reply(67, set), kOk);
-    EXPECT_EQ(document("bolt.sldprt").Revisions[1].Status, "Released");
-    EXPECT_EQ(document("frame.sldasm").Revisions[0].Status, "Review");
-    EXPECT_EQ(reply(67, Le32(67) + Le32(1) + Le32(2) + S("bolt.sldprt") + S("") + S("Review") + Le32(0) +
-                            S("frame.sldasm") + S("") + S("Draft") + Le32(0))
+    EXPECT_EQ(document("bolt.tvrprt").Revisions[1].Status, "Released");
+    EXPECT_EQ(document("frame.tvrasm").Revisions[0].Status, "Review");
+    EXPECT_EQ(reply(67, Le32(67) + Le32(1) + Le32(2) + S("bolt.tvrprt") + S("") + S("Review") + Le32(0) +
+                            S("frame.tvrasm") + S("") + S("Draft") + Le32(0))
                   .left(4),
               Le32(22));
-    EXPECT_EQ(document("bolt.sldprt").Revisions[2].Status, "Draft");
+    EXPECT_EQ(document("bolt.tvrprt").Revisions[2].Status, "Draft");
     EXPECT_EQ(reply(67, Le32(67) + Le32(0)).left(4), Le32(13));
 
     // Per-document answers, with no error of the response's own.
-    EXPECT_EQ(reply(104, L({"bolt.sldprt", "nut", "frame.sldasm"}) + L({"Review", "Review", "Gone"})).toHex(),
+    EXPECT_EQ(reply(104, L({"bolt.tvrprt", "nut", "frame.tvrasm"}) + L({"Review", "Review", "Gone"})).toHex(),
               (Le32(3) + kOk + Err(341, "Error 341.") + Err(22, "Error 22.")).toHex());
-    EXPECT_EQ(reply(105, L({"frame.sldasm", "nut"})).toHex(),
+    EXPECT_EQ(reply(105, L({"frame.tvrasm", "nut"})).toHex(),
               (kOk + Le32(1) + Le32(2) + L({"Released"}) + L({})).toHex());
 }
 
@@ -518,15 +518,15 @@ TEST_F(TestVaultPositionalRequestsTest, HeaderChecksInjectedCodesAndMalformedBod
     EXPECT_EQ(exchange(82, {}).HeaderErr, 41);
     // Responses without an error of their own: the per-document records carry it.
     server.State().InjectError(104, 40, 1);
-    EXPECT_EQ(reply(104, L({"bolt.sldprt"}) + L({"Draft"})), Le32(1) + Err(40, "Error 40."));
+    EXPECT_EQ(reply(104, L({"bolt.tvrprt"}) + L({"Draft"})), Le32(1) + Err(40, "Error 40."));
 
     // Trailing bytes, a wrong leading request word and a forged count end the
     // connection without a reply and change nothing.
     const QByteArray bad[] = {
-        Le32(70) + S("") + S("bolt.sldprt") + S("renamed") + Le32(0),
-        Le32(71) + S("") + S("bolt.sldprt") + S("renamed"),
-        Le32(64) + S("") + S("bolt.sldprt") + Le32(0x7fffffff),
-        S("frame.sldasm") + Le32(-1),
+        Le32(70) + S("") + S("bolt.tvrprt") + S("renamed") + Le32(0),
+        Le32(71) + S("") + S("bolt.tvrprt") + S("renamed"),
+        Le32(64) + S("") + S("bolt.tvrprt") + Le32(0x7fffffff),
+        S("frame.tvrasm") + Le32(-1),
     };
     const qint32 codes[] = {70, 70, 64, 131};
     const int before = server.Accepted(Port::Request);
@@ -541,7 +541,7 @@ TEST_F(TestVaultPositionalRequestsTest, HeaderChecksInjectedCodesAndMalformedBod
         ASSERT_TRUE(server.WaitForConnections(Port::Request, before + i + 1));
         EXPECT_TRUE(server.Connections(Port::Request).last().Note.startsWith("protocol error")) << i;
     }
-    EXPECT_EQ(revisionNames("bolt.sldprt"), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(revisionNames("bolt.tvrprt"), (QStringList{"A", "B", "C"}));
 }
 
 TEST(TestVaultSeedDocuments, DemoVaultAnswersDocumentQueries)
@@ -550,10 +550,10 @@ TEST(TestVaultSeedDocuments, DemoVaultAnswersDocumentQueries)
     ASSERT_TRUE(server.Start());
     TestVaultSeed::Demo(server.State());
     TestVaultDocument housing;
-    ASSERT_TRUE(server.State().Documents().FindDocument("housing.sldprt", &housing));
+    ASSERT_TRUE(server.State().Documents().FindDocument("housing.tvrprt", &housing));
     EXPECT_EQ(housing.Revisions.size(), 2);
-    EXPECT_EQ(TestVaultDocuments::WhereUsed(server.State().Documents().Documents(), "housing.sldprt"),
-              QStringList{"gearbox.sldasm"});
+    EXPECT_EQ(TestVaultDocuments::WhereUsed(server.State().Documents().Documents(), "housing.tvrprt"),
+              QStringList{"gearbox.tvrasm"});
     TestVaultStatusInfo workflow;
     ASSERT_TRUE(TestVaultWorkflow::Stored(server.State(), &workflow));
     EXPECT_EQ(workflow.StatusNames(), server.State().Statuses());
@@ -573,8 +573,8 @@ TEST_F(TestVaultPositionalRequestsTest, SettingsStoredThroughTheAdminBodiesReadB
                                 Le32(3) + S("bob") + Le32(6) + Le32(0);
     EXPECT_EQ(run(1046, Le32(1046) + Le32(1) + workflow), 0);
     EXPECT_EQ(reply(66, Le32(66)), kOk + Le32(1) + workflow);
-    EXPECT_EQ(reply(67, Le32(67) + Le32(1) + Le32(1) + S("bolt.sldprt") + S("") + S("checked") + Le32(0)), kOk);
-    EXPECT_EQ(document("bolt.sldprt").Revisions.last().Status, "Checked");
+    EXPECT_EQ(reply(67, Le32(67) + Le32(1) + Le32(1) + S("bolt.tvrprt") + S("") + S("checked") + Le32(0)), kOk);
+    EXPECT_EQ(document("bolt.tvrprt").Revisions.last().Status, "Checked");
 
     EXPECT_EQ(run(1045, Le32(1045) + Le32(1) + S("Cost") + Le32(0) + Le32(1) + Le32(0) + L({})), 0);
     EXPECT_EQ(reply(65, Le32(65)), kOk + Le32(1) + S("Cost") + Le32(0) + Le32(1) + Le32(0) + L({}));

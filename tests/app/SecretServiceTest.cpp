@@ -1,0 +1,107 @@
+// The desktop's secret store for real: a keyring daemon inside a private
+// D-Bus session, where this machine can start one.
+#include "app/kestKeychainCredentialStore.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kStartMs = 5000;
+
+// A session bus and a keyring daemon of their own. They live as long as
+// this test program: the store's bus connection ends the program with
+// SIGTERM when its bus goes away, so the bus must outlast every test here.
+class PrivateSecretService
+{
+public:
+    // Empty when it runs, else why not.
+    QString Start()
+    {
+        const QString bus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        if (bus.isEmpty() || keyring.isEmpty())
+            return QStringLiteral("dbus-daemon or gnome-keyring-daemon is not installed");
+        if (!m_dir.isValid())
+            return QStringLiteral("no temporary folder");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_dir.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        // Each in a session of its own, ended when this program ends.
+        for (QProcess* process : {&m_bus, &m_keyring})
+            process->setChildProcessModifier([] {
+                ::setsid();
+                ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            });
+        m_bus.setProcessEnvironment(environment);
+        m_bus.start(bus, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                          QStringLiteral("--print-address=1"),
+                          QStringLiteral("--address=unix:dir=") + m_dir.path()});
+        if (!m_bus.waitForStarted(kStartMs) || !m_bus.waitForReadyRead(kStartMs))
+            return QStringLiteral("the session bus did not start");
+        const QByteArray address = m_bus.readLine().trimmed();
+        if (address.isEmpty())
+            return QStringLiteral("the session bus gave no address");
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
+        m_keyring.setProcessEnvironment(environment);
+        // The password given on its input creates and unlocks the login keyring.
+        m_keyring.start(keyring, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                                  QStringLiteral("--components=secrets")});
+        if (!m_keyring.waitForStarted(kStartMs))
+            return QStringLiteral("the keyring daemon did not start");
+        m_keyring.write("kest-test");
+        m_keyring.closeWriteChannel();
+        // The process reads the bus address once, at the first question.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        return QString();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_bus;
+    QProcess m_keyring;
+};
+
+} // namespace
+
+TEST(SecretService, APasswordSurvivesInTheDesktopsStore)
+{
+    // Never destroyed: see above.
+    static PrivateSecretService* service = new PrivateSecretService;
+    static const QString why = service->Start();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    // Installed as the program does, then the store of the other tests back.
+    kestCredentialStore* before = kestCredentialStore::Install(nullptr);
+    const bool desktop = InstallDesktopCredentialStore();
+    kestCredentialStore::Install(before);
+    if (!desktop)
+        GTEST_SKIP() << "this build has no secret store";
+
+    kestKeychainCredentialStore store;
+    store.m_nAnswerTimeoutMs = kStartMs;
+    const QString key = QStringLiteral("Software\\Tavrin\\Servers\\List\\vault1\\AdminUser");
+    // The daemon may take a moment to claim its name on the bus.
+    bool written = false;
+    for (int attempt = 0; attempt < 20 && !written; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(100);
+        written = store.Write(key, QStringLiteral("s3cret"));
+    }
+    ASSERT_TRUE(written);
+    kestKeychainCredentialStore nextStart;
+    QString secret;
+    ASSERT_TRUE(nextStart.Read(key, &secret));
+    EXPECT_EQ(secret, "s3cret");
+    nextStart.Remove(key);
+    EXPECT_FALSE(nextStart.Read(key, &secret));
+}
