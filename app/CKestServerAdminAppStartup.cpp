@@ -18,6 +18,8 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/ResourceSet.h"
+#include "platform/Socket.h"
+#include "protocol/RegistrySettings.h"
 #include "protocol/kestFileUtils.h"
 
 #include <QDir>
@@ -158,6 +160,7 @@ bool CKestServerAdminApp::InitInstance()
     m_nAdminPort = GetAdminPort();
     m_nRequestPort = GetRequestPort();
     m_nDataPort = GetDataPort();
+    Socket::SetExchangeTimeout(GetClientExchangeTimeoutSeconds() * 1000);
     GetDefaultAdminVault(m_strServer);
     GetAdminUserName(m_strAdminUser);
     GetAdminUserPassword(m_strAdminPassword);

@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -51,6 +52,16 @@ int GetClientPort(int defaultPort)
         return defaultPort;
     }
     return int(ReadRegistryDword(RegHive::LocalMachine, ClientKeyPath(), QLatin1String(name), quint32(defaultPort)));
+}
+
+int GetClientExchangeTimeoutSeconds()
+{
+    const quint32 seconds =
+        ReadRegistryDword(RegHive::LocalMachine, ClientKeyPath(), QStringLiteral("Exchange Timeout"),
+                          quint32(kDefaultExchangeTimeoutSeconds));
+    if (seconds == 0)
+        return kDefaultExchangeTimeoutSeconds;
+    return int(std::min<quint32>(seconds, 24 * 60 * 60));
 }
 
 quint32 GetServerDword(const QString& valueName, quint32 defaultValue)

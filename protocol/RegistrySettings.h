@@ -22,6 +22,11 @@ QString ServerKeyPath();
 // number comes back unchanged without touching the registry.
 int GetClientPort(int defaultPort);
 
+// The whole time one exchange with the server may take, in seconds: the
+// client key's "Exchange Timeout", else five minutes; at most a day.
+inline constexpr int kDefaultExchangeTimeoutSeconds = 300;
+int GetClientExchangeTimeoutSeconds();
+
 quint32 GetServerDword(const QString& valueName, quint32 defaultValue);
 QString GetServerString(const QString& valueName);
 quint32 GetServerDebugMode();
