@@ -88,14 +88,17 @@ protected:
     // Logs in through the dialog, then closes whatever modal window follows.
     void loginThenClose(FolderApp& start)
     {
-        QTimer::singleShot(0, [&] {
+        // The inner step runs after the outer one has ended: it holds the
+        // application by value, never a reference into the outer step.
+        FolderApp* running = &start;
+        QTimer::singleShot(0, [this, running] {
             auto* login = qobject_cast<kestLoginDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(login, nullptr);
             login->GetDlgItemAs<QLineEdit>(1101)->setText("ann");
             login->GetDlgItemAs<QLineEdit>(1102)->setText("pw");
             login->GetDlgItemAs<QPushButton>(1)->click();
-            QTimer::singleShot(0, [&] {
-                sheetSeen = start.m_pSheet != nullptr;
+            QTimer::singleShot(0, [this, running] {
+                sheetSeen = running->m_pSheet != nullptr;
                 if (QWidget* next = QApplication::activeModalWidget())
                     if (auto* dialog = qobject_cast<QDialog*>(next))
                         dialog->reject();
