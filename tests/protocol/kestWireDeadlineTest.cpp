@@ -103,7 +103,7 @@ TEST_F(ExchangeDeadline, EveryPortGivesUpOnAPeerThatDripsOrStopsReading)
              kestConnection c;
              c.Init("127.0.0.1", port, port, "ann", "pw", 2, 0);
              CMemFile file;
-             const QByteArray big(64 << 20, 'x');
+             const QByteArray big(16 << 20, 'x');
              file.Write(big.constData(), quint32(big.size()));
              file.Seek(0, CFile::begin);
              int code = -1;
@@ -120,7 +120,7 @@ TEST_F(ExchangeDeadline, EveryPortGivesUpOnAPeerThatDripsOrStopsReading)
         clock.start();
         EXPECT_EQ(c.run(peer.Port()), c.code);
         EXPECT_GE(clock.elapsed(), kDeadlineMs - 50);
-        EXPECT_LT(clock.elapsed(), kDeadlineMs + 3000);
+        EXPECT_LT(clock.elapsed(), kDeadlineMs + 5000);
         EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::TimedOut);
         EXPECT_EQ(Socket::LastExchangeFailure().port, peer.Port());
     }

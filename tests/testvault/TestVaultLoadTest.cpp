@@ -79,7 +79,7 @@ TEST(TestVaultLoad, ABurstOfTwoHundredClientsIsServedAndLeavesNothingBehind)
     };
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(burst(), kClients);
-    const qint64 settled = residentBytes();
+    [[maybe_unused]] const qint64 settled = residentBytes();
     for (int round = 1; round < kRounds; ++round)
         EXPECT_EQ(burst(), kClients) << "round " << round;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
@@ -89,7 +89,11 @@ TEST(TestVaultLoad, ABurstOfTwoHundredClientsIsServedAndLeavesNothingBehind)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(server.Ended(Port::Request), expected);
     EXPECT_TRUE(server.Connections(Port::Request).isEmpty());
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps freed memory aside for a while, so only a
+    // plain build can tell growth from its quarantine; it checks leaks itself.
     EXPECT_LT(residentBytes() - settled, 32LL << 20);
+#endif
 }
 
 TEST(TestVaultLoad, BytesAfterTheReplyAreDrainedNotKept)
