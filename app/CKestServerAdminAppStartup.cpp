@@ -19,6 +19,8 @@
 #include "platform/MessageBox.h"
 #include "platform/ResourceSet.h"
 #include "platform/ui/ResourceBitmap.h"
+#include "platform/Socket.h"
+#include "protocol/RegistrySettings.h"
 #include "protocol/kestFileUtils.h"
 
 #include <QDir>
@@ -156,6 +158,7 @@ bool CKestServerAdminApp::InitInstance()
     m_nAdminPort = GetAdminPort();
     m_nRequestPort = GetRequestPort();
     m_nDataPort = GetDataPort();
+    Socket::SetExchangeTimeout(GetClientExchangeTimeoutSeconds() * 1000);
     GetDefaultAdminVault(m_strServer);
     GetAdminUserName(m_strAdminUser);
     GetAdminUserPassword(m_strAdminPassword);

@@ -4,6 +4,8 @@
 #include "app/kestContactingServerDialog.h"
 #include "app/kestServerStartingDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/Socket.h"
+#include "protocol/kestReplyCodes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -189,16 +191,24 @@ void kestLoginDialog::OnServerKillFocus()
 
     kestContactingServerDialog contacting(this);
     contacting.Create();
-    contacting.ShowWindow(SW_SHOW);
     int testCode = 0;
-    if (!contacting.PollCancel()) {
-        contacting.UpdateProgress(server, 0, 100, 20);
-        m_strLastServer = server;
-        app->m_connection.SetLogin(user, password, server);
-        testCode = app->m_connection.TestConnection().GetErrorCode();
+    bool abandoned = false;
+    {
+        const Socket::WaiterScope waiting = contacting.WaitOnNetwork();
+        contacting.ShowWindow(SW_SHOW);
+        if (!contacting.PollCancel()) {
+            contacting.UpdateProgress(server, 0, 100, 20);
+            m_strLastServer = server;
+            app->m_connection.SetLogin(user, password, server);
+            testCode = app->m_connection.TestConnection().GetErrorCode();
+        }
+        abandoned = waiting.Cancelled();
     }
     contacting.ShowWindow(SW_HIDE);
     contacting.DestroyWindow();
+    // Cancelled while the server kept silent: asking it again would only wait again.
+    if (abandoned)
+        return;
     if (testCode != 0) {
         app->MsgError(this, CKestServerAdminApp::LoadString(571));
         return;
@@ -208,6 +218,26 @@ void kestLoginDialog::OnServerKillFocus()
         enterWindowsMode();
     else
         enterPasswordMode(true);
+}
+
+bool kestLoginDialog::reportNetworkFailure(const QString& server)
+{
+    const Socket::ExchangeFailure failure = Socket::LastExchangeFailure();
+    CKestServerAdminApp* app = KestApp();
+    switch (failure.kind) {
+    case Socket::Failure::None:
+        return false;
+    case Socket::Failure::Cancelled:
+        break;
+    case Socket::Failure::Unreachable:
+        app->MsgError(this, CKestServerAdminApp::LoadString(kUnreachableText).arg(server).arg(failure.port));
+        break;
+    case Socket::Failure::TimedOut:
+        app->MsgError(this, CKestServerAdminApp::LoadString(kSilentText).arg(server).arg(failure.port));
+        break;
+    }
+    m_pServer->setFocus();
+    return true;
 }
 
 void kestLoginDialog::OnOK()
@@ -234,32 +264,52 @@ void kestLoginDialog::OnOK()
         return;
     }
 
-    app->m_connection.SetLogin(user, password, server);
-    app->m_adminConnection.SetLogin(user, password, server);
-    app->RefreshGlobalSettings();
-    if (app->m_globalSettings.m_WindowsAuthenticationEnabled) {
-        app->m_connection.SetLogin(user, domain, server);
-        app->m_adminConnection.SetLogin(user, domain, server);
-        m_bWindowsMode = 1;
-    } else {
-        m_bWindowsMode = 0;
-    }
-
-    auto loginOnRequestPort = [app] {
-        kestError error;
-        app->m_connection.Login(error);
-        return error.GetErrorCode();
-    };
-    int reply = loginOnRequestPort();
-    if (reply == 900) {
-        if (!app->RunServerStartWait(this)) {
-            EndDialog(IDCANCEL);
-            return;
+    // The requests below wait on the network: the contacting window paints
+    // meanwhile, and its Cancel gives up on a silent server.
+    kestContactingServerDialog contacting(this);
+    contacting.Create();
+    int reply = 0;
+    {
+        const Socket::WaiterScope waiting = contacting.WaitOnNetwork();
+        contacting.UpdateProgress(server, 0, 100, 20);
+        contacting.ShowWindow(SW_SHOW);
+        Socket::ClearExchangeFailure();
+        app->m_connection.SetLogin(user, password, server);
+        app->m_adminConnection.SetLogin(user, password, server);
+        app->RefreshGlobalSettings();
+        if (app->m_globalSettings.m_WindowsAuthenticationEnabled) {
+            app->m_connection.SetLogin(user, domain, server);
+            app->m_adminConnection.SetLogin(user, domain, server);
+            m_bWindowsMode = 1;
+        } else {
+            m_bWindowsMode = 0;
         }
-        reply = loginOnRequestPort();
+
+        auto loginOnRequestPort = [app] {
+            kestError error;
+            app->m_connection.Login(error);
+            return error.GetErrorCode();
+        };
+        // A server that could not be reached, or kept silent, for the settings
+        // will not answer the login either: say so now rather than wait again.
+        reply = Socket::LastExchangeFailure().kind == Socket::Failure::None ? loginOnRequestPort()
+                                                                            : kestReplyCodes::kCommunication;
+        if (reply == 900) {
+            if (!app->RunServerStartWait(this)) {
+                contacting.DestroyWindow();
+                EndDialog(IDCANCEL);
+                return;
+            }
+            reply = loginOnRequestPort();
+        }
+        if (reply == 0 || reply == 10)
+            reply = app->m_adminConnection.Login();
     }
-    if (reply == 0 || reply == 10)
-        reply = app->m_adminConnection.Login();
+    contacting.ShowWindow(SW_HIDE);
+    contacting.DestroyWindow();
+
+    if (reply != 0 && reportNetworkFailure(server))
+        return;
 
     switch (reply) {
     case 0:

@@ -47,6 +47,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Texts for a login that ended on the network instead of with the
+    // server's answer; both name the server and the port.
+    static constexpr int kUnreachableText = 9131;
+    static constexpr int kSilentText = 9132;
+    // Shows why the last request failed on the network, or nothing when the
+    // user cancelled; false when the server did answer.
+    bool reportNetworkFailure(const QString& server);
+
     void enterWindowsMode();
     void enterPasswordMode(bool afterContact);
     void applyRememberRules();

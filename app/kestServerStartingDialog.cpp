@@ -62,7 +62,8 @@ bool WaitForServerStart(QWidget* parent, const ServerStartupQuery& query, int in
 
     kestServerStartingDialog window(parent);
     window.Create();
-    window.setWindowModality(Qt::ApplicationModal);
+    // A status question to a silent server must not freeze the window.
+    const Socket::WaiterScope network = window.WaitOnNetwork();
     window.ShowWindow(SW_SHOW);
     int ready = 0, low = 0, high = 100, position = 0, phase = 1;
     query(&ready, &low, &high, &position, &phase);
@@ -78,7 +79,7 @@ bool WaitForServerStart(QWidget* parent, const ServerStartupQuery& query, int in
             loop.quit();
             return;
         }
-        if (window.PollCancel() == 1) {
+        if (network.Cancelled() || window.PollCancel() == 1) {
             cancelled = true;
             loop.quit();
             return;

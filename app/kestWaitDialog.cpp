@@ -38,6 +38,12 @@ int kestWaitDialog::PollCancel()
     return cancelled;
 }
 
+Socket::WaiterScope kestWaitDialog::WaitOnNetwork()
+{
+    setWindowModality(Qt::ApplicationModal);
+    return Socket::WaiterScope([this] { return PollCancel() != 0; });
+}
+
 void kestWaitDialog::OnShowWindow(bool show)
 {
     if (!m_pShowFlag || !*m_pShowFlag)

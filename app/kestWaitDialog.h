@@ -4,6 +4,7 @@
 // swaps it back and clears the flag; Cancel only raises a flag that the
 // waiting code polls.
 
+#include "platform/Socket.h"
 #include "platform/ui/CAnimateCtrl.h"
 #include "platform/ui/CDialog.h"
 
@@ -22,6 +23,11 @@ public:
     // Dispatches the waiting events while the window's control is there,
     // then reports the cancel flag once and clears it.
     int PollCancel();
+    // While the scope lives, requests this thread waits on keep the window
+    // painting, and its Cancel (or Escape) abandons them. The window takes
+    // the input meanwhile, so nothing else starts a request inside the wait
+    // (hence made before the window is shown).
+    Socket::WaiterScope WaitOnNetwork();
 
     bool IsAnimationPlaying() const { return m_animate.IsPlaying(); }
 

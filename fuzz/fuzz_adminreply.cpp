@@ -1,7 +1,6 @@
 // Arbitrary bytes as the admin port's answer to each request that reads
 // outputs, through the whole client path: socket, archive, result word and
-// the outputs. A small server on loopback answers every connection with the
-// input and then waits for the client's abortive close.
+// the outputs.
 
 #include "model/kestArrayOfCStringArrays.h"
 #include "model/kestCatalogStatus.h"
@@ -21,112 +20,59 @@
 #include "protocol/kestAdminConnection.h"
 
 #include <QByteArray>
-#include <QtEndian>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <thread>
+#include <vector>
 
 namespace {
 
-bool receiveExactly(int fd, char* buffer, qint64 count)
-{
-    while (count > 0) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 2000) <= 0)
-            return false;
-        const ssize_t got = ::recv(fd, buffer, size_t(count), 0);
-        if (got <= 0)
-            return false;
-        buffer += got;
-        count -= got;
-    }
-    return true;
-}
-
-class ReplyServer
+// Every request gets one end of a socket pair whose other end already holds
+// the input and has ended its side: the whole client path (socket, archive,
+// result word, outputs) runs in this thread, with no server and no TCP.
+class PairedAdminConnection : public kestAdminConnection
 {
 public:
-    ReplyServer()
+    QByteArray reply;
+
+    SOCKET SendAdminHeader(int, int, int) override
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listener, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        std::thread([this] { run(); }).detach();
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            throw 41;
+        // Large enough for any input and for the parameters the client sends.
+        const int size = 1 << 20;
+        ::setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        ::setsockopt(ends[0], SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        ::setsockopt(ends[1], SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        // An input beyond the buffers is cut where they are full.
+        ::send(ends[1], reply.constData(), size_t(reply.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::shutdown(ends[1], SHUT_WR);
+        m_peers.push_back(ends[1]);
+        return ends[0];
     }
 
-    quint16 Port() const { return m_port; }
-    void SetReply(const QByteArray& reply)
+    // The far ends, once the requests of one input have run.
+    void ClosePeers()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_reply = reply;
+        for (int fd : m_peers)
+            ::close(fd);
+        m_peers.clear();
     }
 
 private:
-    void run()
-    {
-        for (;;) {
-            const int fd = ::accept(m_listener, nullptr, nullptr);
-            if (fd < 0)
-                continue;
-            serve(fd);
-            ::close(fd);
-        }
-    }
-
-    void serve(int fd)
-    {
-        char head[4];
-        if (!receiveExactly(fd, head, 4))
-            return;
-        const qint32 length = qFromLittleEndian<qint32>(head);
-        if (length < 0 || length > 4096)
-            return;
-        QByteArray block(length, Qt::Uninitialized);
-        if (!receiveExactly(fd, block.data(), length))
-            return;
-        QByteArray reply;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            reply = m_reply;
-        }
-        ::send(fd, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
-        ::shutdown(fd, SHUT_WR);
-        // Parameters and anything else, until the client closes.
-        char sink[4096];
-        while (receiveExactly(fd, sink, 1)) {
-        }
-    }
-
-    int m_listener = -1;
-    quint16 m_port = 0;
-    std::mutex m_mutex;
-    QByteArray m_reply;
+    std::vector<int> m_peers;
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static ReplyServer server;
-    static kestAdminConnection connection;
-    static const bool ready = connection.Init("127.0.0.1", server.Port(), "u", "p", 3) == 1;
-    if (!ready)
-        return 0;
-    server.SetReply(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    PairedAdminConnection connection;
+    connection.Init("127.0.0.1", 1, "u", "p", 3);
+    connection.reply = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 
     QStringList first, second;
     connection.GetUsers(first);
@@ -180,5 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     revisions.m_Project = "p";
     connection.GetRevData(revisions);
     connection.RestoreRev(revisions);
+    connection.ClosePeers();
     return 0;
 }

@@ -3,14 +3,20 @@
 
 #include "model/kestFileData.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir dir;
+    // Every input is written and read back as a file: in memory where the
+    // system offers a memory file system, so the disk does not set the pace.
+    static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                 ? QStringLiteral("/dev/shm/kestfuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/kestfuzz-XXXXXX"));
     const QString path = dir.filePath(QStringLiteral("table.txt"));
     for (bool asBlock : {false, true}) {
         QFile file(path);

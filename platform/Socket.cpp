@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -12,10 +14,27 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <unordered_map>
+
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 thread_local int t_lastError = 0;
+thread_local Socket::ExchangeFailure t_failure;
+thread_local Socket::WaiterScope* t_waiter = nullptr;
 std::atomic<int> g_receiveTimeoutMs{600000};
+// Five minutes: a slow line still fetches a large document, and a silent
+// server is given up on long before anyone reaches for the power switch.
+std::atomic<int> g_exchangeTimeoutMs{300000};
+
+// The exchange deadline of each client socket that has one. Sockets are
+// plain descriptors, so the deadline lives beside them until the close.
+std::mutex g_deadlineMutex;
+std::unordered_map<SOCKET, Clock::time_point> g_deadlines;
+
+constexpr int kWaiterSliceMs = 50;
 
 int fail(int error)
 {
@@ -23,7 +42,130 @@ int fail(int error)
     return SOCKET_ERROR;
 }
 
+quint16 peerPort(SOCKET s)
+{
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(s, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET)
+        return 0;
+    return ntohs(peer.sin_port);
+}
+
+void noteFailure(Socket::Failure kind, quint16 port)
+{
+    t_failure.kind = kind;
+    t_failure.port = port;
+}
+
+// Waits until the socket is ready for the events, for at most timeoutMs and
+// never past the socket's exchange deadline; 1 when ready, else SOCKET_ERROR
+// with ETIMEDOUT, ECANCELED or the poll's error.
+int waitReady(SOCKET s, short events, int timeoutMs, int knownPort = -1)
+{
+    // Asked only on a failure: a receive that succeeds costs no extra call.
+    const auto portForFailure = [&] { return knownPort >= 0 ? quint16(knownPort) : peerPort(s); };
+    auto end = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    {
+        std::lock_guard<std::mutex> lock(g_deadlineMutex);
+        const auto found = g_deadlines.find(s);
+        if (found != g_deadlines.end())
+            end = std::min(end, found->second);
+    }
+    for (;;) {
+        if (t_waiter && t_waiter->Cancelled()) {
+            noteFailure(Socket::Failure::Cancelled, portForFailure());
+            return fail(ECANCELED);
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        int slice = int(std::clamp<qint64>(left, 0, 0x7FFFFFFF));
+        if (t_waiter)
+            slice = std::min(slice, kWaiterSliceMs);
+        pollfd p{s, events, 0};
+        const int ready = ::poll(&p, 1, slice);
+        if (ready > 0)
+            return 1;
+        if (ready < 0 && errno != EINTR)
+            return fail(errno);
+        if (t_waiter && t_waiter->Poll()) {
+            noteFailure(Socket::Failure::Cancelled, portForFailure());
+            return fail(ECANCELED);
+        }
+        if (Clock::now() >= end) {
+            noteFailure(Socket::Failure::TimedOut, portForFailure());
+            return fail(ETIMEDOUT);
+        }
+    }
+}
+
+void forgetDeadline(SOCKET s)
+{
+    std::lock_guard<std::mutex> lock(g_deadlineMutex);
+    g_deadlines.erase(s);
+}
+
 } // namespace
+
+Socket::WaiterScope::WaiterScope(Waiter waiter) : m_waiter(std::move(waiter)), m_outer(t_waiter)
+{
+    t_waiter = this;
+}
+
+Socket::WaiterScope::~WaiterScope()
+{
+    t_waiter = m_outer;
+}
+
+bool Socket::WaiterScope::Poll()
+{
+    // The waiter dispatches events, which may start a wait of their own; that
+    // one must not call back into the waiter it runs inside.
+    if (!m_cancelled && !m_inWaiter && m_waiter) {
+        m_inWaiter = true;
+        m_cancelled = m_waiter();
+        m_inWaiter = false;
+    }
+    return m_cancelled;
+}
+
+void Socket::SetExchangeTimeout(int milliseconds)
+{
+    g_exchangeTimeoutMs.store(milliseconds);
+}
+
+int Socket::ExchangeTimeout()
+{
+    return g_exchangeTimeoutMs.load();
+}
+
+void Socket::StartExchange(SOCKET s)
+{
+    if (s == INVALID_SOCKET)
+        return;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ExchangeTimeout());
+    std::lock_guard<std::mutex> lock(g_deadlineMutex);
+    g_deadlines[s] = deadline;
+}
+
+int Socket::RemainingWait(SOCKET s)
+{
+    qint64 left = ReceiveTimeout();
+    std::lock_guard<std::mutex> lock(g_deadlineMutex);
+    const auto found = g_deadlines.find(s);
+    if (found != g_deadlines.end())
+        left = std::min<qint64>(
+            left, std::chrono::ceil<std::chrono::milliseconds>(found->second - Clock::now()).count());
+    return int(std::max<qint64>(left, 1));
+}
+
+Socket::ExchangeFailure Socket::LastExchangeFailure()
+{
+    return t_failure;
+}
+
+void Socket::ClearExchangeFailure()
+{
+    t_failure = ExchangeFailure();
+}
 
 int Socket::LastError()
 {
@@ -83,22 +225,22 @@ SOCKET Socket::ConnectAddress(quint32 addressNetworkOrder, quint16 port, int tim
     to.sin_port = htons(port);
     to.sin_addr.s_addr = addressNetworkOrder;
 
+    // A descriptor number closed without our close may come back here; it
+    // starts without the old socket's deadline.
+    forgetDeadline(s);
     const int flags = fcntl(s, F_GETFL, 0);
     fcntl(s, F_SETFL, flags | O_NONBLOCK);
     int result = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to);
     if (result < 0 && errno != EINPROGRESS) {
         t_lastError = errno;
+        noteFailure(Failure::Unreachable, port);
         ::close(s);
         return INVALID_SOCKET;
     }
     if (result < 0) {
-        pollfd p{s, POLLOUT, 0};
-        int ready;
-        do {
-            ready = ::poll(&p, 1, timeoutMs);
-        } while (ready < 0 && errno == EINTR);
-        if (ready <= 0) {
-            t_lastError = ready == 0 ? ETIMEDOUT : errno;
+        if (waitReady(s, POLLOUT, timeoutMs, port) < 0) {
+            if (t_lastError == ETIMEDOUT)
+                noteFailure(Failure::Unreachable, port);
             ::close(s);
             return INVALID_SOCKET;
         }
@@ -106,12 +248,15 @@ SOCKET Socket::ConnectAddress(quint32 addressNetworkOrder, quint16 port, int tim
         socklen_t length = sizeof error;
         if (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) < 0 || error != 0) {
             t_lastError = error ? error : errno;
+            noteFailure(Failure::Unreachable, port);
             ::close(s);
             return INVALID_SOCKET;
         }
     }
     fcntl(s, F_SETFL, flags & ~O_NONBLOCK);
     SetNoDelay(s);
+    // An attempt that failed before this one no longer explains anything.
+    t_failure = ExchangeFailure();
     return s;
 }
 
@@ -125,11 +270,15 @@ int Socket::Send(SOCKET s, const void* data, int length)
 {
     if (length < 0)
         return fail(EINVAL);
+    // A peer that stops reading fills the buffers; the send then waits no
+    // longer than a receive would.
     for (;;) {
-        const ssize_t sent = ::send(s, data, size_t(length), MSG_NOSIGNAL);
+        if (waitReady(s, POLLOUT, ReceiveTimeout()) < 0)
+            return SOCKET_ERROR;
+        const ssize_t sent = ::send(s, data, size_t(length), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent >= 0)
             return int(sent);
-        if (errno != EINTR)
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
             return fail(errno);
     }
 }
@@ -152,15 +301,8 @@ int Socket::Recv(SOCKET s, void* buffer, int length)
 {
     if (length < 0)
         return fail(EINVAL);
-    pollfd p{s, POLLIN, 0};
-    int ready;
-    do {
-        ready = ::poll(&p, 1, ReceiveTimeout());
-    } while (ready < 0 && errno == EINTR);
-    if (ready == 0)
-        return fail(ETIMEDOUT);
-    if (ready < 0)
-        return fail(errno);
+    if (waitReady(s, POLLIN, ReceiveTimeout()) < 0)
+        return SOCKET_ERROR;
     for (;;) {
         const ssize_t got = ::recv(s, buffer, size_t(length), 0);
         if (got >= 0)
@@ -174,6 +316,7 @@ void Socket::HardClose(SOCKET s)
 {
     if (s == INVALID_SOCKET)
         return;
+    forgetDeadline(s);
     linger abortive{1, 0};
     setsockopt(s, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
     ::close(s);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <functional>
 
 using SOCKET = int;
 constexpr SOCKET INVALID_SOCKET = -1;
@@ -46,4 +47,56 @@ public:
     // Process-wide; ten minutes unless a caller (a test) chooses otherwise.
     static void SetReceiveTimeout(int milliseconds);
     static int ReceiveTimeout();
+
+    // The whole time one exchange may take once its connection stands,
+    // however the peer spreads its bytes (process-wide, from the client's
+    // settings).
+    static void SetExchangeTimeout(int milliseconds);
+    static int ExchangeTimeout();
+    // Starts the socket's exchange clock: every later wait on it, to receive
+    // or to send, ends at the latest ExchangeTimeout() from now.
+    static void StartExchange(SOCKET s);
+    // How long a wait on the socket may still take (at least 1 ms).
+    static int RemainingWait(SOCKET s);
+
+    // Why the last wait of this thread failed, so a message can say whether
+    // the server could not be reached or did not answer, and on which port.
+    enum class Failure
+    {
+        None,
+        Unreachable,
+        TimedOut,
+        Cancelled
+    };
+    struct ExchangeFailure
+    {
+        Failure kind = Failure::None;
+        quint16 port = 0;
+    };
+    static ExchangeFailure LastExchangeFailure();
+    static void ClearExchangeFailure();
+
+    // While a scope is alive its waiter is called about every 50 ms by the
+    // waits of the thread that made it, so that thread's windows keep
+    // painting. A waiter that answers true abandons the wait (ECANCELED), and
+    // every later wait of the scope at once: the user cancelled the request.
+    using Waiter = std::function<bool()>;
+    class WaiterScope
+    {
+    public:
+        explicit WaiterScope(Waiter waiter);
+        ~WaiterScope();
+        WaiterScope(const WaiterScope&) = delete;
+        WaiterScope& operator=(const WaiterScope&) = delete;
+
+        bool Cancelled() const { return m_cancelled; }
+        // Asks the waiter now; true once it has cancelled.
+        bool Poll();
+
+    private:
+        Waiter m_waiter;
+        WaiterScope* m_outer;
+        bool m_cancelled = false;
+        bool m_inWaiter = false;
+    };
 };

@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -79,6 +80,16 @@ ClientPortWrite WriteClientPort(int defaultPort, quint32 port)
         return ClientPortWrite::Machine;
     }
     return writeDword(RegHive::CurrentUser, name, port) ? ClientPortWrite::User : ClientPortWrite::Failed;
+}
+
+int GetClientExchangeTimeoutSeconds()
+{
+    const quint32 seconds =
+        ReadRegistryDword(RegHive::LocalMachine, ClientKeyPath(), QStringLiteral("Exchange Timeout"),
+                          quint32(kDefaultExchangeTimeoutSeconds));
+    if (seconds == 0)
+        return kDefaultExchangeTimeoutSeconds;
+    return int(std::min<quint32>(seconds, 24 * 60 * 60));
 }
 
 quint32 GetServerDword(const QString& valueName, quint32 defaultValue)

@@ -34,6 +34,10 @@ enum class ClientPortWrite
 // key, or in the user's own when the machine's cannot be written (a user
 // without that right).
 ClientPortWrite WriteClientPort(int defaultPort, quint32 port);
+// The whole time one exchange with the server may take, in seconds: the
+// client key's "Exchange Timeout", else five minutes; at most a day.
+inline constexpr int kDefaultExchangeTimeoutSeconds = 300;
+int GetClientExchangeTimeoutSeconds();
 
 quint32 GetServerDword(const QString& valueName, quint32 defaultValue);
 QString GetServerString(const QString& valueName);

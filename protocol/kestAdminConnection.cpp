@@ -118,7 +118,7 @@ template <typename Value> kestAdminConnection::ReadOutputs readOnSuccess(Value& 
 // server that closed before sending one gave no file at all.
 bool containerHeaderArrives(SOCKET socket)
 {
-    const int ms = Socket::ReceiveTimeout();
+    const int ms = Socket::RemainingWait(socket);
     timeval limit{ms / 1000, (ms % 1000) * 1000};
     ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     char head[8];
@@ -201,6 +201,7 @@ SOCKET kestAdminConnection::SendAdminHeader(int requestCode, int mode, int param
     if (socket == INVALID_SOCKET)
         throw 41;
     SetHardCloseOption(socket);
+    Socket::StartExchange(socket);
     try {
         m_header.m_request = requestCode;
         m_header.m_bodyLength = parameterLength;

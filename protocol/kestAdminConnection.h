@@ -73,8 +73,9 @@ public:
 
     // Connects and sends the header block; returns the connected socket. A
     // failed connect throws the int 41; send failures throw the framework's
-    // file exception.
-    SOCKET SendAdminHeader(int requestCode, int mode, int parameterLength);
+    // file exception. Virtual so a harness can hand every request a socket
+    // of its own making, with the answer already waiting in it.
+    virtual SOCKET SendAdminHeader(int requestCode, int mode, int parameterLength);
     int CloseRequestSocket(SOCKET socket);
 
     static int OnFileException(CFileException* e, int& result);

@@ -144,6 +144,8 @@ bool kestConnection::Connect(int requestCode, SOCKET& socket, kestError& error)
     }
     HardCloseGuard guard(s);
     SetHardCloseOption(s);
+    // The header, the body and the reply share one deadline.
+    Socket::StartExchange(s);
 
     kestError reply;
     try {
@@ -239,6 +241,7 @@ kestError kestConnection::TestConnection()
 
     HardCloseGuard guard(socket);
     SetHardCloseOption(socket);
+    Socket::StartExchange(socket);
     // The server's answer does not decide the test: it accepted us.
     const int result = RunGuarded([&] {
         kestError reply;

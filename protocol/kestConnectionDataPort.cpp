@@ -123,6 +123,7 @@ SOCKET kestConnection::openDataSocket() const
     }
     Socket::SetNoDelay(socket);
     SetHardCloseOption(socket);
+    Socket::StartExchange(socket);
     return socket;
 }
 

@@ -320,6 +320,13 @@ private:
     Qt::FillRule m_fill = Qt::OddEvenFill;
 };
 
+// With the sanitizers GCC follows the empty array's one byte into the reads
+// of the record walk and warns where it is inlined, though the walk reads
+// only inside what the size allows.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
 // Walks the records: calls visit(function, params) for each up to the end.
 template <typename Visit> bool WalkRecords(const QByteArray& bits, Visit&& visit)
 {
@@ -366,3 +373,6 @@ bool kestMetafilePlayer::Play(const QByteArray& bits, QPainter& painter, const Q
     painter.restore();
     return true;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

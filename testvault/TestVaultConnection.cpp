@@ -76,6 +76,11 @@ void TestVaultConnection::Take(char* out, qint64 count)
 
 void TestVaultConnection::sendAll(const char* data, qint64 length)
 {
+    bool cut = false;
+    if (m_fault.kind == TestVaultFault::CloseAfterSent && m_sentCount + length > m_fault.count) {
+        length = qMax<qint64>(0, m_fault.count - m_sentCount);
+        cut = true;
+    }
     qint64 done = 0;
     while (done < length) {
         const ssize_t n = ::send(m_socket, data + done, size_t(length - done), MSG_NOSIGNAL);
@@ -85,8 +90,11 @@ void TestVaultConnection::sendAll(const char* data, qint64 length)
             throw TestVaultClosed("send failed: errno " + std::to_string(errno));
         if (m_recording)
             m_sent.append(data + done, n);
+        m_sentCount += n;
         done += n;
     }
+    if (cut)
+        throw TestVaultClosed("closed after sending " + std::to_string(m_fault.count) + " bytes by fault");
 }
 
 void TestVaultConnection::holdUntilStopped(int ms)
@@ -163,7 +171,8 @@ void TestVaultConnection::WaitForPeerClose(int timeoutMs)
             continue;
         if (n <= 0)
             return;
-        m_received.append(sink, n);
+        // Whatever the client still sends is drained, never kept: a client
+        // that streams for hours after its reply must not fill the server.
         m_receivedCount += n;
     }
 }
@@ -181,7 +190,8 @@ QByteArray TestVaultConnection::TakeAvailable(int quietMs, qint64 maximum)
         if (out.size() + n > maximum)
             throw TestVaultError("object image larger than " + std::to_string(maximum) + " bytes");
         out.append(chunk, n);
-        m_received.append(chunk, n);
+        if (m_recording)
+            m_received.append(chunk, n);
         m_receivedCount += n;
     }
     return out;

@@ -32,7 +32,10 @@ public:
     void ReplyStream(qint64 size, const Fill& fill);
     // Off: bytes still pass and count towards the faults, but are not kept
     // in Received and Sent (file contents of any size).
-    void SetRecording(bool on) { m_recording = on; }
+    void SetRecording(bool on) { m_recording = on && m_keepsRecords; }
+    // For a server that keeps no records: nothing is kept, whatever a
+    // handler later asks of SetRecording.
+    void KeepNoRecords() { m_keepsRecords = m_recording = false; }
     // Waits, at most timeoutMs, for the client to close: the client ends every
     // exchange, so the server never resets a reply the client is still reading.
     static constexpr int kDrainMs = 10000;
@@ -63,7 +66,9 @@ private:
     int m_idleTimeoutMs;
     int m_replies = 0;
     bool m_recording = true;
+    bool m_keepsRecords = true;
     qint64 m_receivedCount = 0;
+    qint64 m_sentCount = 0;
     QByteArray m_received;
     QByteArray m_sent;
 };

@@ -95,7 +95,18 @@ bool putFile(TestVaultDataChannel& channel, TestVaultState& state, TestVaultReco
     }
     TestVaultFileStore& files = state.Files();
     const bool keepBytes = files.KeepsBytes();
-    const bool fits = !keepBytes || size <= TestVaultFileStore::kMaxKeptFile;
+    const bool fits = files.ReserveUpload(size);
+    struct Booking
+    {
+        TestVaultFileStore& files;
+        qint64 size;
+        bool held;
+        ~Booking()
+        {
+            if (held)
+                files.ReleaseUpload(size);
+        }
+    } booking{files, size, fits};
     TestVaultFile file;
     file.Size = size;
     file.Kept = keepBytes;

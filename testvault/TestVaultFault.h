@@ -27,7 +27,10 @@ struct TestVaultFault
         // Hold the connection without answering reply number reply (the
         // request has been read and carried out by then): for delayMs
         // milliseconds and then go on, or (delayMs 0) until the server stops.
-        Stall
+        Stall,
+        // Close once count bytes have been sent, whichever replies they
+        // belong to: every prefix of a connection's answer in turn.
+        CloseAfterSent
     };
 
     Kind kind = None;
@@ -58,6 +61,7 @@ struct TestVaultFault
     static TestVaultFault sendInstead(QByteArray b, int reply = 0) { return make(SendInstead, 0, std::move(b), reply); }
     static TestVaultFault truncateReply(qint64 n, int reply = 0) { return make(TruncateReply, n, {}, reply); }
     static TestVaultFault stall(int reply = 0, int ms = 0) { return make(Stall, 0, {}, reply, ms); }
+    static TestVaultFault closeAfterSent(qint64 n) { return make(CloseAfterSent, n); }
     TestVaultFault withReset() const
     {
         TestVaultFault fault = *this;

@@ -1,6 +1,8 @@
 #include "testvault/TestVaultFileStore.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -104,6 +106,29 @@ void TestVaultFileStore::Put(const QString& key, const TestVaultFile& file)
 {
     std::lock_guard lock(m_mutex);
     m_files.insert(key, file);
+}
+
+bool TestVaultFileStore::ReserveUpload(qint64 size)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_keepBytes)
+        return true;
+    if (size > kMaxKeptFile)
+        return false;
+    qint64 kept = m_reserved;
+    for (const TestVaultFile& file : std::as_const(m_files))
+        kept += file.Bytes.size();
+    if (kept + size > kMaxKeptTotal)
+        return false;
+    m_reserved += size;
+    return true;
+}
+
+void TestVaultFileStore::ReleaseUpload(qint64 size)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_keepBytes)
+        m_reserved = std::max<qint64>(0, m_reserved - size);
 }
 
 bool TestVaultFileStore::Find(const QString& key, TestVaultFile* file) const

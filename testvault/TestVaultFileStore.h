@@ -36,8 +36,11 @@ struct TestVaultFile
 class TestVaultFileStore
 {
 public:
-    // The largest upload a store that keeps bytes accepts.
-    static constexpr qint64 kMaxKeptFile = 512LL * 1024 * 1024;
+    // The largest upload a store that keeps bytes accepts, and the most it
+    // holds in all: a long-running server must not be filled by uploads that
+    // no request ever registers.
+    static constexpr qint64 kMaxKeptFile = 256LL * 1024 * 1024;
+    static constexpr qint64 kMaxKeptTotal = 1024LL * 1024 * 1024;
     static inline const QString kUpdaterName = QStringLiteral("latest\\kestUpdater.exe");
 
     static QString UploadKey(const QString& name);
@@ -50,6 +53,12 @@ public:
     bool KeepsBytes() const;
 
     void Put(const QString& key, const TestVaultFile& file);
+    // Books room for an upload of size bytes before it is received: false
+    // when it is larger than one file may be or the store has no room left.
+    // Every booking that succeeded is released once the upload was stored
+    // or abandoned.
+    bool ReserveUpload(qint64 size);
+    void ReleaseUpload(qint64 size);
     bool Find(const QString& key, TestVaultFile* file) const;
     // Find and remove.
     bool Take(const QString& key, TestVaultFile* file);
@@ -67,5 +76,6 @@ public:
 private:
     mutable std::mutex m_mutex;
     bool m_keepBytes = true;
+    qint64 m_reserved = 0;
     QHash<QString, TestVaultFile> m_files;
 };

@@ -19,6 +19,8 @@
 namespace {
 
 constexpr int kSliceMs = 50;
+// A burst of a few hundred clients waits in the queue instead of being refused.
+constexpr int kListenBacklog = 512;
 // A send to a client that reads nothing gives up after this long.
 constexpr int kSendTimeoutMs = 10000;
 
@@ -35,7 +37,8 @@ int openListener(quint16 wanted, quint16* actual, QString* error)
     address.sin_family = AF_INET;
     address.sin_port = htons(wanted);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(s, 64) != 0) {
+    if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(s, kListenBacklog) != 0) {
         *error = QStringLiteral("port %1: %2").arg(wanted).arg(QString::fromLocal8Bit(std::strerror(errno)));
         ::close(s);
         return -1;
@@ -183,6 +186,13 @@ void TestVaultServer::acceptLoop(Port port)
         pollfd p{listener, POLLIN, 0};
         if (::poll(&p, 1, kSliceMs) <= 0)
             continue;
+        // Beyond the cap, further clients wait in the listen queue until a
+        // connection ends, so a flood cannot make threads without bound.
+        reapWorkers(false);
+        if (liveConnections() >= kMaxConnections) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
         const int s = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (s < 0)
             continue;
@@ -190,7 +200,6 @@ void TestVaultServer::acceptLoop(Port port)
         ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         timeval sendTimeout{kSendTimeoutMs / 1000, 0};
         ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-        reapWorkers(false);
         auto worker = std::make_unique<Worker>();
         worker->done = std::make_shared<std::atomic<bool>>(false);
         auto done = worker->done;
@@ -213,8 +222,11 @@ void TestVaultServer::serve(Port port, int socket, TestVaultFault fault, qint64 
     TestVaultRecord record;
     record.Port = port;
     record.Sequence = sequence;
+    const bool recording = m_recording.load();
     {
         TestVaultConnection connection(socket, fault, m_stopping, m_idleTimeoutMs);
+        if (!recording)
+            connection.KeepNoRecords();
         try {
             connection.ApplyAcceptFault();
             switch (port) {
@@ -245,6 +257,21 @@ void TestVaultServer::serve(Port port, int socket, TestVaultFault fault, qint64 
         ::close(socket);
     }
     std::lock_guard lock(m_recordMutex);
-    m_records.append(record);
+    if (recording)
+        m_records.append(record);
+    ++m_ended[int(port)];
     m_recordAdded.notify_all();
+}
+
+int TestVaultServer::liveConnections()
+{
+    std::lock_guard lock(m_workerMutex);
+    return int(m_workers.size());
+}
+
+void TestVaultServer::SetRecording(bool on)
+{
+    m_recording = on;
+    if (!on)
+        ClearConnections();
 }

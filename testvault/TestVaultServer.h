@@ -73,6 +73,15 @@ public:
     // Connections accepted on the port since the start, ended or not.
     int Accepted(Port port) const { return m_accepted[int(port)]; }
 
+    // On (the default, for tests): every ended connection's bytes are kept
+    // for Connections. Off: nothing is kept, so a server that runs for hours
+    // holds no more than its vault; switching off drops what was kept.
+    void SetRecording(bool on);
+    // Connections on the port that have ended, kept or not.
+    int Ended(Port port) const { return m_ended[int(port)]; }
+    // Threads serving clients at most; more clients wait to be accepted.
+    static constexpr int kMaxConnections = 128;
+
     // A client that sends nothing for this long loses its connection.
     void SetIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
 
@@ -87,6 +96,7 @@ private:
     void serve(Port port, int socket, TestVaultFault fault, qint64 sequence);
     TestVaultFault takeFault(Port port);
     void reapWorkers(bool all);
+    int liveConnections();
     void closeListeners();
 
     TestVaultState m_state;
@@ -99,6 +109,8 @@ private:
     std::thread m_acceptors[3];
     std::atomic<int> m_accepted[3] = {0, 0, 0};
     std::atomic<qint64> m_nextSequence{0};
+    std::atomic<int> m_ended[3] = {0, 0, 0};
+    std::atomic<bool> m_recording{true};
 
     std::mutex m_faultMutex;
     TestVaultFault m_faults[3];

@@ -71,6 +71,8 @@ int main(int argc, char** argv)
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    // Runs for hours as the demo vault: no test reads the connections' bytes.
+    server.SetRecording(false);
     if (!server.Start(ports)) {
         std::fprintf(stderr, "kestTestVault: %s\n", qPrintable(server.LastError()));
         return 1;

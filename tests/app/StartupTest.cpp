@@ -87,16 +87,19 @@ protected:
     }
 
     // Logs in through the dialog, then closes whatever modal window follows.
-    void loginThenClose(FolderApp& start)
+    void loginThenClose()
     {
-        QTimer::singleShot(0, [&] {
+        // The inner step may run only after the test body has ended (when no
+        // sheet follows the login), so it looks at the windows, never at the
+        // application object that is gone by then.
+        QTimer::singleShot(0, [this] {
             auto* login = qobject_cast<kestLoginDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(login, nullptr);
             login->GetDlgItemAs<QLineEdit>(1101)->setText("ann");
             login->GetDlgItemAs<QLineEdit>(1102)->setText("pw");
             login->GetDlgItemAs<QPushButton>(1)->click();
-            QTimer::singleShot(0, [&] {
-                sheetSeen = start.m_pSheet != nullptr;
+            QTimer::singleShot(0, [this] {
+                sheetSeen = qobject_cast<kestServerAdminPS*>(QApplication::activeModalWidget()) != nullptr;
                 if (QWidget* next = QApplication::activeModalWidget())
                     if (auto* dialog = qobject_cast<QDialog*>(next))
                         dialog->reject();
@@ -110,7 +113,7 @@ protected:
 TEST_F(StartupAgainstVaultTest, LogsInReadsTheServerAndRunsTheSheetUntilItCloses)
 {
     FolderApp start(EnglishResourceFolder());
-    loginThenClose(start);
+    loginThenClose();
     EXPECT_FALSE(start.InitInstance());
     EXPECT_TRUE(start.m_bLoggedIn);
     EXPECT_TRUE(sheetSeen);
@@ -127,7 +130,7 @@ TEST_F(StartupAgainstVaultTest, ServerWithoutAComputerNameEndsAfterTheLogin)
     info.ServerComputerName.clear();
     m_server.State().SetInfo(info);
     FolderApp start(EnglishResourceFolder());
-    loginThenClose(start);
+    loginThenClose();
     EXPECT_FALSE(start.InitInstance());
     EXPECT_FALSE(sheetSeen);
     ASSERT_EQ(asked.size(), 1);

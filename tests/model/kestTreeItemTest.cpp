@@ -437,6 +437,7 @@ TEST(kestTreeItem, DeleteTreeFreesEveryNodeOnce)
     EXPECT_EQ(g_destroyed, 5);
     EXPECT_EQ(root->m_Child, nullptr);
     EXPECT_EQ(root->m_Sibling, nullptr);
+    delete root;
 
     // Links made by hand into a loop and onto a shared node: each freed once.
     g_destroyed = 0;

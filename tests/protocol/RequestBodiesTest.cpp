@@ -66,6 +66,7 @@
 #include "protocol/kestResponseIsTopLevel.h"
 #include "protocol/kestResponseRestoreRev.h"
 #include "protocol/kestResponseRevData.h"
+#include "support/StreamFailure.h"
 #include "support/StreamFixture.h"
 #include "support/WireBytes.h"
 
@@ -519,8 +520,8 @@ TEST(RequestBodies, ByteBlocksCarryTheirSizeTwice)
 
     // A block that promises more than arrived is a short read.
     kestResponseGetPreviewBitmap cut;
-    EXPECT_THROW(cut.Read(*ReadingStoreOver(kOk + Le32(1) + Le32(5) + Le32(5) + QByteArray("ab"))),
-                 XMLStoreException*);
+    EXPECT_TRUE(ThrowsStreamException(
+        [&] { cut.Read(*ReadingStoreOver(kOk + Le32(1) + Le32(5) + Le32(5) + QByteArray("ab"))); }));
 }
 
 TEST(RequestBodies, ViewerFileAnswersCarryTheirOwnError)
@@ -572,14 +573,15 @@ TEST(RequestBodies, StreamFailuresInsideBodies)
 
     // The others leave it to the exchange.
     kestResponseGetRevisionLevel level;
-    EXPECT_THROW(level.Read(*ReadingStoreOver(kOk + Le32(1))), XMLStoreException*);
+    EXPECT_TRUE(ThrowsStreamException([&] { level.Read(*ReadingStoreOver(kOk + Le32(1))); }));
     kestRequestGetDocFullPath fullPath;
-    EXPECT_THROW(fullPath.Read(*ReadingStoreOver(Wstr("d") + Le32(1000000))), XMLStoreException*);
+    EXPECT_TRUE(ThrowsStreamException([&] { fullPath.Read(*ReadingStoreOver(Wstr("d") + Le32(1000000))); }));
     kestRequestSetForwardDocsCreatedTime times;
-    EXPECT_THROW(times.Read(*ReadingStoreOver(Le32(72) + WstrList({"a", "b"}) + Le32(0) + Le32(1))),
-                 XMLStoreException*);
+    EXPECT_TRUE(ThrowsStreamException([&] {
+        times.Read(*ReadingStoreOver(Le32(72) + WstrList({"a", "b"}) + Le32(0) + Le32(1)));
+    }));
     kestResponseArrayValidateStatusValue validation;
-    EXPECT_THROW(validation.Read(*ReadingStoreOver(Le32(0x10000000))), XMLStoreException*);
+    EXPECT_TRUE(ThrowsStreamException([&] { validation.Read(*ReadingStoreOver(Le32(0x10000000))); }));
 }
 
 TEST(RequestBodies, CheckInIsTheTopOfItsRecordsQueryChain)

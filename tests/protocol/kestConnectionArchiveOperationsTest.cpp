@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <mutex>
 
 namespace {
@@ -612,7 +614,10 @@ TEST(kestConnectionArchiveOperations, ValuesAfterAListFollowTheFlagAndTheCount)
         EXPECT_EQ(client.connection.Request24("t", "P", k.flag, list, values, code), k.result) << k.name;
         EXPECT_EQ(code, k.code) << k.name;
         EXPECT_EQ(list, k.list) << k.name;
-        EXPECT_EQ(values, k.values) << k.name;
+        // As vectors: Qt 6.4 compares two empty lists through a null memcmp.
+        EXPECT_EQ(std::vector<qint64>(values.cbegin(), values.cend()),
+                  std::vector<qint64>(k.values.cbegin(), k.values.cend()))
+            << k.name;
     }
 }
 

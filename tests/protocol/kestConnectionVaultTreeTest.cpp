@@ -133,6 +133,7 @@ TEST(kestConnectionVaultTree, VaultTreeSendsTimeAndListsAndDecodesTheContainer)
     EXPECT_EQ(projects.m_Next->m_Next->m_Name, "P2");
     EXPECT_EQ(settings.m_ArchiveDirectory, "D:\\Archive");
     kestProjects::DeleteList(projects);
+    kestTreeItem::DeleteTree(&root, false);
 }
 
 TEST(kestConnectionVaultTree, RefusedVaultTreeRefreshesTheSettings)
@@ -195,6 +196,7 @@ TEST(kestConnectionVaultTree, DamagedAnswersGiveCodesAndFalse)
             << c.name;
         EXPECT_EQ(code, c.code) << c.name;
         kestProjects::DeleteList(projects);
+        kestTreeItem::DeleteTree(&root, false);
     }
 }
 
@@ -256,6 +258,7 @@ TEST(kestConnectionVaultTree, WholeTreeKeepsOnlyTheTree)
     EXPECT_EQ(code, 0);
     ASSERT_NE(root.m_Child, nullptr);
     EXPECT_EQ(root.m_Child->m_Name, "a.txt");
+    kestTreeItem::DeleteTree(&root, false);
 }
 
 TEST(kestConnectionVaultTree, ProjectListReadsAtLeastOneRecord)
@@ -336,5 +339,6 @@ TEST(kestConnectionVaultTree, Request59SendsRecordsAndReadsResultAndTree)
         EXPECT_EQ(code, c.code) << c.name;
         server.Handled(1);
         EXPECT_EQ(body, expectedBody) << c.name;
+        kestTreeItem::DeleteTree(&root, false);
     }
 }

@@ -8,6 +8,18 @@
 
 #include <functional>
 
+// Whether the action raised the stream exception; the exception is deleted.
+inline bool ThrowsStreamException(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (XMLStoreException* e) {
+        XMLStoreException::Delete(e);
+        return true;
+    }
+    return false;
+}
+
 inline QString ThrownStreamMessage(const std::function<void()>& action)
 {
     try {

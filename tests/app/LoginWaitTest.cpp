@@ -1,0 +1,159 @@
+// A login against a server that accepts and then keeps silent, or drips its
+// reply a byte at a time, ends with a message inside the exchange deadline,
+// and the contacting window keeps painting and takes Escape meanwhile.
+
+#include "AppFixture.h"
+#include "Screenshot.h"
+
+#include "app/kestContactingServerDialog.h"
+#include "app/kestLoginDialog.h"
+#include "platform/Socket.h"
+#include "support/LoopbackPeer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Counts the paint events of the contacting window and its controls.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint && widget &&
+            qobject_cast<kestContactingServerDialog*>(widget->window()))
+            ++paints;
+        return false;
+    }
+};
+
+kestContactingServerDialog* contactingWindow()
+{
+    return qobject_cast<kestContactingServerDialog*>(QApplication::activeModalWidget());
+}
+
+// Accepts, reads what comes and never answers.
+void silent(int fd, int)
+{
+    peer::ReceiveRest(fd);
+}
+
+// Answers a byte every 40 ms, a reply that never completes, until the client
+// goes away: a wait restarted by each byte would never end.
+void dripping(int fd, int)
+{
+    peer::ReceiveBlock(fd);
+    const QByteArray reply = QByteArray::fromHex("00000100") + QByteArray(4096, '\1');
+    for (char byte : reply) {
+        if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+}
+
+class LoginWaitTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        m_timeout = Socket::ExchangeTimeout();
+        qApp->installEventFilter(&m_paints);
+    }
+    void TearDown() override
+    {
+        qApp->removeEventFilter(&m_paints);
+        Socket::SetExchangeTimeout(m_timeout);
+        AppTest::TearDown();
+    }
+
+    // Points both connections at the port, types a login and presses OK;
+    // while it waits, whatever the window should do is done every 30 ms.
+    qint64 login(quint16 port, const std::function<void(kestContactingServerDialog*)>& duringWait = {})
+    {
+        EXPECT_TRUE(app.m_connection.Init("127.0.0.1", port, port, "", "", 2, 0));
+        EXPECT_EQ(app.m_adminConnection.Init("127.0.0.1", port, "", "", 3), 1);
+        QTimer tick;
+        tick.setInterval(30);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (kestContactingServerDialog* window = contactingWindow()) {
+                window->update();
+                if (duringWait)
+                    duringWait(window);
+            }
+        });
+        tick.start();
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<kestLoginDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->GetDlgItemAs<QLineEdit>(1101)->setText("ann");
+            d->GetDlgItemAs<QLineEdit>(1102)->setText("pw");
+            d->GetDlgItemAs<QLineEdit>(1103)->setText("127.0.0.1");
+            d->GetDlgItemAs<QPushButton>(1)->click();
+            // The dialog stays after a failed login; close it for the next case.
+            if (QApplication::activeModalWidget() == d)
+                d->reject();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(app.DoLogin(true));
+        return clock.elapsed();
+    }
+
+    PaintCounter m_paints;
+    int m_timeout = 0;
+};
+
+} // namespace
+
+TEST_F(LoginWaitTest, ASilentOrDrippingServerEndsTheLoginInsideTheDeadlineWhileTheWindowPaints)
+{
+    Socket::SetExchangeTimeout(800);
+    const struct
+    {
+        const char* name;
+        LoopbackPeer::Script script;
+    } cases[] = {{"silent", silent}, {"dripping", dripping}};
+    for (const auto& c : cases) {
+        LoopbackPeer server(c.script);
+        asked.clear();
+        m_paints.paints = 0;
+        bool pictured = false;
+        const qint64 elapsed = login(server.Port(), [&](kestContactingServerDialog* window) {
+            if (!pictured)
+                pictured = !SaveScreenshot(window, QStringLiteral("ContactingServerWhileWaiting")).isEmpty();
+        });
+        EXPECT_GE(elapsed, 700) << c.name;
+        EXPECT_LT(elapsed, 4000) << c.name;
+        EXPECT_GE(m_paints.paints, 3) << c.name;
+        ASSERT_EQ(asked.size(), 1) << c.name;
+        EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(9132).arg("127.0.0.1").arg(server.Port()));
+    }
+}
+
+TEST_F(LoginWaitTest, EscapeInTheContactingWindowGivesUpOnASilentServer)
+{
+    Socket::SetExchangeTimeout(60000);
+    LoopbackPeer server(silent);
+    const qint64 elapsed = login(
+        server.Port(), [](kestContactingServerDialog* window) { QTest::keyClick(window, Qt::Key_Escape); });
+    EXPECT_LT(elapsed, 5000);
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(LoginWaitTest, ARefusedConnectionSaysTheServerCouldNotBeReached)
+{
+    const quint16 port = peer::DeadPort();
+    login(port);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(9131).arg("127.0.0.1").arg(port));
+}

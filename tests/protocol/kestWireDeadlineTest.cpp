@@ -1,0 +1,127 @@
+// One deadline per exchange: a peer that drips its answer a byte at a time,
+// or stops reading what the client sends, ends the request at the deadline on
+// every port, and the failure says which port timed out.
+
+#include "platform/CMemFile.h"
+#include "platform/Socket.h"
+#include "protocol/kestAdminConnection.h"
+#include "protocol/kestConnection.h"
+#include "support/LoopbackPeer.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+constexpr int kDeadlineMs = 600;
+// Each byte of the drip comes sooner than a single receive may wait, so only
+// the exchange's own deadline can end it; the first value would be whole
+// after kDripMs * 3, well past the deadline.
+constexpr int kReceiveMs = 700;
+constexpr int kDripMs = 400;
+
+void drip(int fd, int)
+{
+    peer::Receive(fd, 4);
+    for (int i = 0; i < 5; ++i) {
+        const char byte = 0;
+        if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kDripMs));
+    }
+}
+
+// Reads nothing until the client gives up.
+void deaf(int fd, int)
+{
+    pollfd p{fd, POLLRDHUP, 0};
+    ::poll(&p, 1, 10000);
+}
+
+class ExchangeDeadline : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_before = Socket::ExchangeTimeout();
+        m_receiveBefore = Socket::ReceiveTimeout();
+        Socket::SetExchangeTimeout(kDeadlineMs);
+        Socket::SetReceiveTimeout(kReceiveMs);
+    }
+    void TearDown() override
+    {
+        Socket::SetExchangeTimeout(m_before);
+        Socket::SetReceiveTimeout(m_receiveBefore);
+    }
+
+    int m_before = 0;
+    int m_receiveBefore = 0;
+};
+
+} // namespace
+
+TEST_F(ExchangeDeadline, EveryPortGivesUpOnAPeerThatDripsOrStopsReading)
+{
+    const struct
+    {
+        const char* name;
+        LoopbackPeer::Script peer;
+        std::function<int(quint16 port)> run;
+        int code;
+    } cases[] = {
+        {"request port, dripping header reply", drip,
+         [](quint16 port) {
+             kestConnection c;
+             c.Init("127.0.0.1", port, port, "ann", "pw", 2, 0);
+             kestError error;
+             c.Login(error);
+             return error.GetErrorCode();
+         },
+         40},
+        {"admin port, dripping result", drip,
+         [](quint16 port) {
+             kestAdminConnection c;
+             c.Init("127.0.0.1", port, "ann", "pw", 3);
+             return c.Login();
+         },
+         44},
+        {"data port, dripping updater", drip,
+         [](quint16 port) {
+             kestConnection c;
+             c.Init("127.0.0.1", port, port, "ann", "pw", 2, 0);
+             CMemFile file;
+             int code = -1;
+             c.DownloadUpdater(&file, nullptr, code);
+             return code;
+         },
+         40},
+        {"data port, upload nobody reads", deaf,
+         [](quint16 port) {
+             kestConnection c;
+             c.Init("127.0.0.1", port, port, "ann", "pw", 2, 0);
+             CMemFile file;
+             const QByteArray big(16 << 20, 'x');
+             file.Write(big.constData(), quint32(big.size()));
+             file.Seek(0, CFile::begin);
+             int code = -1;
+             c.PutFile("big.prt", &file, nullptr, code);
+             return code;
+         },
+         40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackPeer peer(c.peer);
+        Socket::ClearExchangeFailure();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(c.run(peer.Port()), c.code);
+        EXPECT_GE(clock.elapsed(), kDeadlineMs - 50);
+        EXPECT_LT(clock.elapsed(), kDeadlineMs + 5000);
+        EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::TimedOut);
+        EXPECT_EQ(Socket::LastExchangeFailure().port, peer.Port());
+    }
+}

@@ -1,0 +1,130 @@
+// The test vault as a server that runs for hours: a burst of clients is
+// served in full, and what it keeps afterwards does not grow with the number
+// of connections, the bytes a client sends after its reply or the uploads
+// nobody registers.
+
+#include "RawClient.h"
+
+#include "testvault/TestVaultFileStore.h"
+#include "testvault/TestVaultServer.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Port = TestVaultServer::Port;
+
+// Resident memory of this process, from the kernel's account.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// One login exchange on the request port; true when the server accepted it.
+bool login(quint16 port)
+{
+    RawClient client(port);
+    if (!client.Connected())
+        return false;
+    client.Send(RequestHeader("ann", "secret", 15));
+    try {
+        TestVaultReader in(client);
+        const qint32 length = in.Int();
+        TestVaultBufferSource source(client.ReadExactly(length));
+        TestVaultReader reply(source);
+        return reply.Int() == 0;
+    } catch (const TestVaultClosed&) {
+        return false;
+    }
+}
+
+} // namespace
+
+TEST(TestVaultLoad, ABurstOfTwoHundredClientsIsServedAndLeavesNothingBehind)
+{
+    constexpr int kClients = 200;
+    constexpr int kRounds = 3;
+    TestVaultServer server;
+    server.SetRecording(false);
+    ASSERT_TRUE(server.Start()) << server.LastError().toStdString();
+    server.State().AddUser("ann", "secret");
+
+    // A first round settles the allocator, so the rounds after it show growth only.
+    const auto burst = [&] {
+        std::atomic<int> served{0};
+        std::atomic<bool> go{false};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < kClients; ++i) {
+            clients.emplace_back([&] {
+                while (!go.load())
+                    std::this_thread::yield();
+                served += login(server.RequestPort()) ? 1 : 0;
+            });
+        }
+        go = true;
+        for (std::thread& client : clients)
+            client.join();
+        return served.load();
+    };
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(burst(), kClients);
+    [[maybe_unused]] const qint64 settled = residentBytes();
+    for (int round = 1; round < kRounds; ++round)
+        EXPECT_EQ(burst(), kClients) << "round " << round;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+
+    const int expected = kRounds * kClients;
+    for (int waited = 0; server.Ended(Port::Request) < expected && waited < 5000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(server.Ended(Port::Request), expected);
+    EXPECT_TRUE(server.Connections(Port::Request).isEmpty());
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps freed memory aside for a while, so only a
+    // plain build can tell growth from its quarantine; it checks leaks itself.
+    EXPECT_LT(residentBytes() - settled, 32LL << 20);
+#endif
+}
+
+TEST(TestVaultLoad, BytesAfterTheReplyAreDrainedNotKept)
+{
+    TestVaultServer server;
+    ASSERT_TRUE(server.Start()) << server.LastError().toStdString();
+    server.State().AddUser("ann", "secret");
+    const QByteArray header = RequestHeader("ann", "secret", 15);
+    {
+        RawClient client(server.RequestPort());
+        client.Send(header);
+        TestVaultReader in(client);
+        client.ReadExactly(in.Int());
+        client.Send(QByteArray(4 << 20, 'x'));
+    }
+    ASSERT_TRUE(server.WaitForConnections(Port::Request, 1));
+    EXPECT_EQ(server.Connections(Port::Request).first().Received, header);
+}
+
+TEST(TestVaultLoad, UploadsAreBookedAgainstAPerFileAndATotalCap)
+{
+    TestVaultFileStore files;
+    EXPECT_FALSE(files.ReserveUpload(TestVaultFileStore::kMaxKeptFile + 1));
+    const qint64 fit = TestVaultFileStore::kMaxKeptTotal / TestVaultFileStore::kMaxKeptFile;
+    for (qint64 i = 0; i < fit; ++i)
+        EXPECT_TRUE(files.ReserveUpload(TestVaultFileStore::kMaxKeptFile)) << i;
+    EXPECT_FALSE(files.ReserveUpload(1));
+    files.ReleaseUpload(TestVaultFileStore::kMaxKeptFile);
+    EXPECT_TRUE(files.ReserveUpload(1));
+    // A store that keeps sizes only books nothing.
+    TestVaultFileStore sizesOnly;
+    sizesOnly.SetKeepBytes(false);
+    EXPECT_TRUE(sizesOnly.ReserveUpload(TestVaultFileStore::kMaxKeptTotal * 4));
+}
