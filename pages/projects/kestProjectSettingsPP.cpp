@@ -2,8 +2,8 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "app/controls/kestCListCtrl.h"
-#include "app/kestHelpOpener.h"
 #include "app/kestServerAdminPS.h"
+#include "app/kestWaitCursor.h"
 #include "explorer/BrowseForFolder.h"
 #include "model/kestFileData.h"
 #include "model/kestGlobalSettings.h"
@@ -20,7 +20,6 @@
 #include "protocol/kestServerPathMap.h"
 #include "protocol/kestStringUtils.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -74,16 +73,6 @@ QString loadString(unsigned int id)
     return CKestServerAdminApp::LoadString(id);
 }
 
-// The framework's wait cursor, for as long as the object lives.
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
-
 // Sets a flag for as long as the object lives.
 class FlagScope
 {
@@ -118,15 +107,9 @@ bool isAsciiLetter(QChar c)
 
 } // namespace
 
-kestProjectSettingsPP::kestProjectSettingsPP() : CPropertyPage(kTemplateId)
+kestProjectSettingsPP::kestProjectSettingsPP()
+    : kestAdminPageBase(kTemplateId, kSaveButton, {kCloseButton, kCloseButton2}, kHelpButton)
 {
-    // The page has a Help button of its own.
-    m_psp.dwFlags &= ~PSP_HASHELP;
-
-    OnCommand(kSaveButton, [this] { OnSave(); });
-    OnCommand(kCloseButton, [this] { OnClose(); });
-    OnCommand(kCloseButton2, [this] { OnClose(); });
-    OnCommand(kHelpButton, [this] { OnHelpInfo(); });
     OnCommand(kBrowseButton, [this] { OnBrowse(); });
     OnCommand(kAdminsOption, [this] { OnAdminsOption(); });
     OnCommand(kCreateButton, [this] { OnCreateProject(); });
@@ -164,7 +147,7 @@ bool kestProjectSettingsPP::OnInitDialog()
 
     const auto changed = [this] {
         if (!m_bLoading)
-            SetModified(true);
+            SetPageModified(true);
     };
     connect(GetDlgItemAs<QLineEdit>(kDescriptionEdit), &QLineEdit::textChanged, this, changed);
     connect(GetDlgItemAs<QLineEdit>(kFolderEdit), &QLineEdit::textChanged, this, changed);
@@ -182,13 +165,6 @@ bool kestProjectSettingsPP::OnInitDialog()
     GetDlgItem(kSaveButton)->setEnabled(false);
     updateCommandButtons();
     return true;
-}
-
-void kestProjectSettingsPP::SetModified(bool modified)
-{
-    CPropertyPage::SetModified(modified);
-    if (QWidget* save = GetDlgItem(kSaveButton))
-        save->setEnabled(modified);
 }
 
 void kestProjectSettingsPP::updateCommandButtons()
@@ -212,48 +188,13 @@ bool kestProjectSettingsPP::OnSetActive()
     return CPropertyPage::OnSetActive();
 }
 
-bool kestProjectSettingsPP::leaveRule()
-{
-    if (!AskSaveChanges(this, IsModified(), [this] { return SaveProjectSettings(); }, {}))
-        return false;
-    SetModified(false);
-    return true;
-}
-
-bool kestProjectSettingsPP::OnKillActive()
-{
-    return leaveRule() && CPropertyPage::OnKillActive();
-}
-
-bool kestProjectSettingsPP::OnQueryCancel()
-{
-    return leaveRule() && CPropertyPage::OnQueryCancel();
-}
-
-bool kestProjectSettingsPP::OnHelpInfo()
-{
-    KestApp()->ShowHelp(int(kTemplateId), HELP_CONTEXT, false);
-    return true;
-}
-
-void kestProjectSettingsPP::keyPressEvent(QKeyEvent* event)
-{
-    // Escape on the page is the Close button, question included.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        OnCmdMsg(kCloseButton);
-        return;
-    }
-    CPropertyPage::keyPressEvent(event);
-}
-
 bool kestProjectSettingsPP::AskToSaveChanges()
 {
     if (!IsModified())
         return true;
     if (!AskSaveChanges(this, true, [this] { return SaveProjectSettings(); }, {}))
         return false;
-    SetModified(false);
+    SetPageModified(false);
     LoadProjectSettings();
     return true;
 }
@@ -269,9 +210,9 @@ void kestProjectSettingsPP::LoadProjectSettings()
 {
     CKestServerAdminApp* app = KestApp();
     kestAdminConnection& connection = app->m_adminConnection;
-    CWaitCursor wait;
+    kestWaitCursor wait;
     FlagScope loading(m_bLoading);
-    SetModified(false);
+    SetPageModified(false);
 
     kestGlobalSettings settings;
     if (const int result = connection.GetGlobalSettings(settings)) {
@@ -448,7 +389,7 @@ bool kestProjectSettingsPP::SaveProjectSettings()
 {
     CKestServerAdminApp* app = KestApp();
     kestAdminConnection& connection = app->m_adminConnection;
-    CWaitCursor wait;
+    kestWaitCursor wait;
     QString description;
     QString parent;
     if (!validateAll(description, parent))
@@ -488,27 +429,12 @@ bool kestProjectSettingsPP::SaveProjectSettings()
     if (!SaveVaultFolder())
         return false;
     m_bRefill = true;
-    SetModified(false);
+    SetPageModified(false);
     m_bAccessChanged = false;
     return true;
 }
 
 // --- the page's own controls
-
-void kestProjectSettingsPP::OnSave()
-{
-    if (SaveProjectSettings())
-        LoadProjectSettings();
-}
-
-void kestProjectSettingsPP::OnClose()
-{
-    if (!leaveRule())
-        return;
-    SetModified(false);
-    if (CPropertySheet* sheet = GetParentSheet())
-        sheet->EndDialog(IDOK);
-}
 
 void kestProjectSettingsPP::OnProjectChange()
 {
@@ -524,7 +450,7 @@ void kestProjectSettingsPP::OnProjectChange()
             list->setCurrentRow(m_nSelected);
             return;
         }
-        SetModified(false);
+        SetPageModified(false);
     }
     m_bAccessChanged = false;
     LoadProjectSettings();
@@ -553,15 +479,15 @@ void kestProjectSettingsPP::OnAdminsOption()
             if (const int saved = app->m_adminConnection.SetGlobalSettings(settings))
                 app->MsgServerError(this, saved, loadString(kSaveSettingsFailedStringId));
         }
-        SetModified(false);
+        SetPageModified(false);
         LoadProjectSettings();
         return;
     }
-    SetModified(true);
+    SetPageModified(true);
     // A failed save keeps every edit on the page for another try.
     if (!SaveProjectSettings())
         return;
-    SetModified(false);
+    SetPageModified(false);
     LoadProjectSettings();
 }
 
@@ -573,7 +499,7 @@ void kestProjectSettingsPP::editDone(bool changed)
         return;
     m_pAccess->RefreshInheritedAccess();
     m_bAccessChanged = true;
-    SetModified(true);
+    SetPageModified(true);
 }
 
 void kestProjectSettingsPP::OnAccessClick(int item, int subItem)
@@ -746,7 +672,7 @@ void kestProjectSettingsPP::OnBrowse()
         return;
     }
     SetDlgItemText(kFolderEdit, *serverPath);
-    SetModified(true);
+    SetPageModified(true);
 }
 
 // --- the project commands
@@ -764,7 +690,7 @@ void kestProjectSettingsPP::OnCreateProject()
     const QString name = dialog.m_strName.trimmed();
     int result = 0;
     {
-        CWaitCursor wait;
+        kestWaitCursor wait;
         kestProjectInfo info;
         info.m_Description = dialog.m_strDescription;
         info.m_Parent = dialog.m_strParent;
@@ -802,7 +728,7 @@ void kestProjectSettingsPP::OnDeleteProject()
     kestFileData blockers;
     int result = 0;
     {
-        CWaitCursor wait;
+        kestWaitCursor wait;
         result = app->m_adminConnection.DeleteProject(m_strProjectName, blockers);
     }
     if (result == 0) {
@@ -852,7 +778,7 @@ void kestProjectSettingsPP::OnCopyPermissions()
     if (open(m_strProjectName, m_nSelected, projects.Root(), choice) != IDOK)
         return;
     {
-        CWaitCursor wait;
+        kestWaitCursor wait;
         kestAdminConnection& connection = app->m_adminConnection;
         // A list that could not be read is never written, not even as empty.
         QStringList readers;
@@ -899,7 +825,7 @@ void kestProjectSettingsPP::OnBulkLoad()
     if (!open || !saveFirst())
         return;
     if (open(m_strProjectName) == IDOK) {
-        CWaitCursor wait;
+        kestWaitCursor wait;
         LoadProjectSettings();
     }
 }
