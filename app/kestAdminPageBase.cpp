@@ -6,8 +6,11 @@
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CPropertySheet.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QRadioButton>
 
 kestAdminPageBase::kestAdminPageBase(unsigned int templateId, int saveButtonId,
                                      std::initializer_list<unsigned int> closeIds, unsigned int helpButtonId)
@@ -35,8 +38,8 @@ void kestAdminPageBase::SetPageModified(bool modified)
 
 bool kestAdminPageBase::AskLeave()
 {
-    return AskSaveChanges(this, m_bPageModified, [this] { return SavePage(); },
-                          [this] { SetPageModified(false); });
+    return AskSaveChanges(
+        this, m_bPageModified, [this] { return SavePage(); }, [this] { SetPageModified(false); });
 }
 
 bool kestAdminPageBase::OnKillActive()
@@ -67,6 +70,83 @@ bool kestAdminPageBase::OnHelpInfo()
 {
     OnHelp();
     return true;
+}
+
+void kestAdminPageBase::SetSettingsPage(int loggedInNameId)
+{
+    m_bSettingsPage = true;
+    m_nLoggedInNameId = loggedInNameId;
+}
+
+QString kestAdminPageBase::LoggedInName() const
+{
+    const CKestServerAdminApp* app = KestApp();
+    return app ? app->m_strAdminUser : QString();
+}
+
+bool kestAdminPageBase::OnInitDialog()
+{
+    if (m_bSettingsPage) {
+        // The page decides which radio button of a group is checked.
+        for (QRadioButton* radio : findChildren<QRadioButton*>())
+            radio->setAutoExclusive(false);
+        if (m_nLoggedInNameId)
+            SetDlgItemText(m_nLoggedInNameId, LoggedInName());
+        EnableItem(m_nSaveButtonId, IsModified());
+    }
+    return CPropertyPage::OnInitDialog();
+}
+
+bool kestAdminPageBase::OnSetActive()
+{
+    if (m_bSettingsPage)
+        ReloadAfterSave();
+    return CPropertyPage::OnSetActive();
+}
+
+bool kestAdminPageBase::IsChecked(int id) const
+{
+    const auto* button = GetDlgItemAs<QAbstractButton>(id);
+    return button && button->isChecked();
+}
+
+void kestAdminPageBase::SetChecked(int id, bool checked)
+{
+    if (auto* button = GetDlgItemAs<QAbstractButton>(id)) {
+        // Radio buttons of a page are grouped by the page, not by Qt.
+        button->setAutoExclusive(false);
+        button->setChecked(checked);
+    }
+}
+
+void kestAdminPageBase::EnableItem(int id, bool enable)
+{
+    if (QWidget* item = id ? GetDlgItem(id) : nullptr)
+        item->setEnabled(enable);
+}
+
+void kestAdminPageBase::ShowItem(int id, bool show)
+{
+    if (QWidget* item = GetDlgItem(id))
+        item->setVisible(show);
+}
+
+kestCListCtrl* kestAdminPageBase::AttachListCtrl(int id)
+{
+    QWidget* placeholder = GetDlgItem(id);
+    if (auto* list = qobject_cast<kestCListCtrl*>(placeholder))
+        return list;
+    if (!placeholder || !placeholder->parentWidget())
+        return nullptr;
+    auto* list = new kestCListCtrl(placeholder->parentWidget());
+    if (QLayout* layout = placeholder->parentWidget()->layout())
+        delete layout->replaceWidget(placeholder, list);
+    list->setGeometry(placeholder->geometry());
+    list->setSizePolicy(placeholder->sizePolicy());
+    list->setMinimumSize(placeholder->minimumSize());
+    delete placeholder;
+    list->setObjectName(QString::number(id));
+    return list;
 }
 
 void kestAdminPageBase::keyPressEvent(QKeyEvent* event)

@@ -2,7 +2,10 @@
 // What the administration pages that edit and save share: the modified flag
 // mirrored by the Save button, the leave question before the page is left,
 // the sheet cancelled or closed (also by Escape), help by the page's
-// template id, and filling a list control with one row per name.
+// template id, Save that loads again on success, filling a list control with
+// one row per name, and small control helpers by id. A settings page also
+// loads its settings each time it comes to the front and shows the
+// logged-in name.
 
 #include "platform/ui/CPropertyPage.h"
 
@@ -22,7 +25,7 @@ class kestAdminPageBase : public CPropertyPage
     Q_OBJECT
 public:
     // Stores the flag and enables the Save button by it.
-    void SetPageModified(bool modified);
+    virtual void SetPageModified(bool modified);
     bool IsPageModified() const { return m_bPageModified; }
 
     // The leave question first; a refused question keeps the page.
@@ -32,6 +35,16 @@ public:
     void OnClose();
     void OnHelp();
     bool OnHelpInfo() override;
+    // A settings page: its radio buttons grouped by the page, the logged-in
+    // name shown and Save by the flag; other pages get the plain page's.
+    bool OnInitDialog() override;
+    // A settings page loads its settings again; other pages as the plain page.
+    bool OnSetActive() override;
+
+    bool IsChecked(int id) const;
+    void SetChecked(int id, bool checked);
+    void EnableItem(int id, bool enable);
+    void ShowItem(int id, bool show);
 
     // Shows a popup menu; tests replace it to look at the menu and choose.
     using MenuTracker = std::function<unsigned int(CMenu& menu, const QPoint& globalPos)>;
@@ -49,7 +62,14 @@ protected:
     // page may be left. No drops the edits.
     bool AskLeave();
 
+    // Makes this a settings page (see OnInitDialog and OnSetActive); the
+    // logged-in name goes to the text control of that id.
+    void SetSettingsPage(int loggedInNameId);
+
     void keyPressEvent(QKeyEvent* event) override;
+    // Puts a list control where the template holds the placeholder of id.
+    kestCListCtrl* AttachListCtrl(int id);
+    QString LoggedInName() const;
 
     // The first popup of the menu at a point of the view's rows; the chosen
     // command comes to this page.
@@ -59,6 +79,8 @@ private:
     int m_nSaveButtonId;
     MenuTracker m_menuTracker;
     bool m_bPageModified = false;
+    bool m_bSettingsPage = false;
+    int m_nLoggedInNameId = 0;
 };
 
 // Empties the list and appends one row per name, with the icon when it has one.

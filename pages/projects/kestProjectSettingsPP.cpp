@@ -2,8 +2,8 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "app/controls/kestCListCtrl.h"
-#include "app/kestHelpOpener.h"
 #include "app/kestServerAdminPS.h"
+#include "app/kestWaitCursor.h"
 #include "explorer/BrowseForFolder.h"
 #include "model/kestFileData.h"
 #include "model/kestGlobalSettings.h"
@@ -21,7 +21,6 @@
 #include "protocol/kestServerPathMap.h"
 #include "protocol/kestStringUtils.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -109,15 +108,9 @@ bool isAsciiLetter(QChar c)
 
 } // namespace
 
-kestProjectSettingsPP::kestProjectSettingsPP() : CPropertyPage(kTemplateId)
+kestProjectSettingsPP::kestProjectSettingsPP()
+    : kestAdminPageBase(kTemplateId, kSaveButton, {kCloseButton, kCloseButton2}, kHelpButton)
 {
-    // The page has a Help button of its own.
-    m_psp.dwFlags &= ~PSP_HASHELP;
-
-    OnCommand(kSaveButton, [this] { OnSave(); });
-    OnCommand(kCloseButton, [this] { OnClose(); });
-    OnCommand(kCloseButton2, [this] { OnClose(); });
-    OnCommand(kHelpButton, [this] { OnHelpInfo(); });
     OnCommand(kBrowseButton, [this] { OnBrowse(); });
     OnCommand(kAdminsOption, [this] { OnAdminsOption(); });
     OnCommand(kCreateButton, [this] { OnCreateProject(); });
@@ -155,7 +148,7 @@ bool kestProjectSettingsPP::OnInitDialog()
 
     const auto changed = [this] {
         if (!m_bLoading)
-            SetModified(true);
+            SetPageModified(true);
     };
     connect(GetDlgItemAs<QLineEdit>(kDescriptionEdit), &QLineEdit::textChanged, this, changed);
     connect(GetDlgItemAs<QLineEdit>(kFolderEdit), &QLineEdit::textChanged, this, changed);
@@ -173,13 +166,6 @@ bool kestProjectSettingsPP::OnInitDialog()
     GetDlgItem(kSaveButton)->setEnabled(false);
     updateCommandButtons();
     return true;
-}
-
-void kestProjectSettingsPP::SetModified(bool modified)
-{
-    CPropertyPage::SetModified(modified);
-    if (QWidget* save = GetDlgItem(kSaveButton))
-        save->setEnabled(modified);
 }
 
 void kestProjectSettingsPP::updateCommandButtons()
@@ -203,48 +189,13 @@ bool kestProjectSettingsPP::OnSetActive()
     return CPropertyPage::OnSetActive();
 }
 
-bool kestProjectSettingsPP::leaveRule()
-{
-    if (!AskSaveChanges(this, IsModified(), [this] { return SaveProjectSettings(); }, {}))
-        return false;
-    SetModified(false);
-    return true;
-}
-
-bool kestProjectSettingsPP::OnKillActive()
-{
-    return leaveRule() && CPropertyPage::OnKillActive();
-}
-
-bool kestProjectSettingsPP::OnQueryCancel()
-{
-    return leaveRule() && CPropertyPage::OnQueryCancel();
-}
-
-bool kestProjectSettingsPP::OnHelpInfo()
-{
-    KestApp()->ShowHelp(int(kTemplateId), HELP_CONTEXT, false);
-    return true;
-}
-
-void kestProjectSettingsPP::keyPressEvent(QKeyEvent* event)
-{
-    // Escape on the page is the Close button, question included.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        OnCmdMsg(kCloseButton);
-        return;
-    }
-    CPropertyPage::keyPressEvent(event);
-}
-
 bool kestProjectSettingsPP::AskToSaveChanges()
 {
     if (!IsModified())
         return true;
     if (!AskSaveChanges(this, true, [this] { return SaveProjectSettings(); }, {}))
         return false;
-    SetModified(false);
+    SetPageModified(false);
     LoadProjectSettings();
     return true;
 }
@@ -260,9 +211,9 @@ void kestProjectSettingsPP::LoadProjectSettings()
 {
     CKestServerAdminApp* app = KestApp();
     kestAdminConnection& connection = app->m_adminConnection;
-    CWaitCursor wait;
+    kestWaitCursor wait;
     FlagScope loading(m_bLoading);
-    SetModified(false);
+    SetPageModified(false);
 
     kestGlobalSettings settings;
     if (const int result = connection.GetGlobalSettings(settings)) {
@@ -439,7 +390,7 @@ bool kestProjectSettingsPP::SaveProjectSettings()
 {
     CKestServerAdminApp* app = KestApp();
     kestAdminConnection& connection = app->m_adminConnection;
-    CWaitCursor wait;
+    kestWaitCursor wait;
     QString description;
     QString parent;
     if (!validateAll(description, parent))
@@ -479,27 +430,12 @@ bool kestProjectSettingsPP::SaveProjectSettings()
     if (!SaveVaultFolder())
         return false;
     m_bRefill = true;
-    SetModified(false);
+    SetPageModified(false);
     m_bAccessChanged = false;
     return true;
 }
 
 // --- the page's own controls
-
-void kestProjectSettingsPP::OnSave()
-{
-    if (SaveProjectSettings())
-        LoadProjectSettings();
-}
-
-void kestProjectSettingsPP::OnClose()
-{
-    if (!leaveRule())
-        return;
-    SetModified(false);
-    if (CPropertySheet* sheet = GetParentSheet())
-        sheet->EndDialog(IDOK);
-}
 
 void kestProjectSettingsPP::OnProjectChange()
 {
@@ -515,7 +451,7 @@ void kestProjectSettingsPP::OnProjectChange()
             list->setCurrentRow(m_nSelected);
             return;
         }
-        SetModified(false);
+        SetPageModified(false);
     }
     m_bAccessChanged = false;
     LoadProjectSettings();
@@ -544,15 +480,15 @@ void kestProjectSettingsPP::OnAdminsOption()
             if (const int saved = app->m_adminConnection.SetGlobalSettings(settings))
                 app->MsgServerError(this, saved, loadString(kSaveSettingsFailedStringId));
         }
-        SetModified(false);
+        SetPageModified(false);
         LoadProjectSettings();
         return;
     }
-    SetModified(true);
+    SetPageModified(true);
     // A failed save keeps every edit on the page for another try.
     if (!SaveProjectSettings())
         return;
-    SetModified(false);
+    SetPageModified(false);
     LoadProjectSettings();
 }
 
@@ -564,7 +500,7 @@ void kestProjectSettingsPP::editDone(bool changed)
         return;
     m_pAccess->RefreshInheritedAccess();
     m_bAccessChanged = true;
-    SetModified(true);
+    SetPageModified(true);
 }
 
 void kestProjectSettingsPP::OnAccessClick(int item, int subItem)
@@ -737,7 +673,7 @@ void kestProjectSettingsPP::OnBrowse()
         return;
     }
     SetDlgItemText(kFolderEdit, *serverPath);
-    SetModified(true);
+    SetPageModified(true);
 }
 
 // --- the project commands
@@ -755,7 +691,7 @@ void kestProjectSettingsPP::OnCreateProject()
     const QString name = dialog.m_strName.trimmed();
     int result = 0;
     {
-        CWaitCursor wait;
+        kestWaitCursor wait;
         kestProjectInfo info;
         info.m_Description = dialog.m_strDescription;
         info.m_Parent = dialog.m_strParent;
@@ -793,7 +729,7 @@ void kestProjectSettingsPP::OnDeleteProject()
     kestFileData blockers;
     int result = 0;
     {
-        CWaitCursor wait;
+        kestWaitCursor wait;
         result = app->m_adminConnection.DeleteProject(m_strProjectName, blockers);
     }
     if (result == 0) {
@@ -843,7 +779,7 @@ void kestProjectSettingsPP::OnCopyPermissions()
     if (open(m_strProjectName, m_nSelected, projects.Root(), choice) != IDOK)
         return;
     {
-        CWaitCursor wait;
+        kestWaitCursor wait;
         kestAdminConnection& connection = app->m_adminConnection;
         // A list that could not be read is never written, not even as empty.
         QStringList readers;
@@ -890,7 +826,7 @@ void kestProjectSettingsPP::OnBulkLoad()
     if (!open || !saveFirst())
         return;
     if (open(m_strProjectName) == IDOK) {
-        CWaitCursor wait;
+        kestWaitCursor wait;
         LoadProjectSettings();
     }
 }

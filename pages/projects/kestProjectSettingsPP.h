@@ -5,7 +5,7 @@
 // vault-wide option that gives administrators access to every project, and
 // starts the commands that act on whole projects.
 
-#include "platform/ui/CPropertyPage.h"
+#include "app/kestAdminPageBase.h"
 
 #include <QList>
 #include <QString>
@@ -17,7 +17,7 @@ class kestCListCtrl;
 class kestProjectAccessTable;
 class kestProjectList;
 
-class kestProjectSettingsPP : public CPropertyPage
+class kestProjectSettingsPP : public kestAdminPageBase
 {
     Q_OBJECT
 public:
@@ -61,15 +61,11 @@ public:
 
     bool OnInitDialog() override;
     bool OnSetActive() override;
-    bool OnKillActive() override;
-    bool OnQueryCancel() override;
-    bool OnHelpInfo() override;
 
     void LoadProjectSettings();
     bool SaveProjectSettings();
     // The leave rule for the commands that need a saved page: false stays.
     bool AskToSaveChanges();
-    void SetModified(bool modified);
 
     // The archive folder.
     bool IsServerOnThisComputer();
@@ -97,11 +93,10 @@ public:
     QString m_strExtra;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    bool SavePage() override { return SaveProjectSettings(); }
+    void ReloadAfterSave() override { LoadProjectSettings(); }
 
 private:
-    // The page's own leave rule: false stays on the page.
-    bool leaveRule();
     // The Yes/No/Cancel save-first rule of the commands (reloads after Yes or No).
     bool saveFirst();
     void loadAccess();
@@ -112,8 +107,6 @@ private:
     bool validateAll(QString& description, QString& parent);
 
     // Handlers.
-    void OnSave();
-    void OnClose();
     void OnProjectChange();
     void OnAdminsOption();
     void OnBrowse();

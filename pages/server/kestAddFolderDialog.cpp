@@ -1,30 +1,8 @@
 #include "pages/server/kestAddFolderDialog.h"
 
-#include "app/CKestServerAdminApp.h"
 #include "explorer/BrowseForFolder.h"
 
-#include <QLineEdit>
-
-namespace {
-
-// Trims the field in its control; false (with the message and the focus on
-// the field) when nothing is left.
-bool requireText(CDialog* dialog, int id, unsigned int messageId)
-{
-    const QString text = dialog->GetDlgItemText(id).trimmed();
-    dialog->SetDlgItemText(id, text);
-    if (!text.isEmpty())
-        return true;
-    if (CKestServerAdminApp* app = KestApp())
-        app->MsgError(dialog, CKestServerAdminApp::LoadString(messageId));
-    if (QWidget* field = dialog->GetDlgItem(id))
-        field->setFocus();
-    return false;
-}
-
-} // namespace
-
-kestAddFolderDialog::kestAddFolderDialog(QWidget* parent) : CDialog(kTemplateId, parent)
+kestAddFolderDialog::kestAddFolderDialog(QWidget* parent) : kestNameDialogBase(kTemplateId, 0, 0, 0, parent)
 {
     OnCommand(IDC_BROWSE, [this] { OnBrowse(); });
 }
@@ -38,16 +16,14 @@ void kestAddFolderDialog::DoDataExchange(CDataExchange* pDX)
 
 void kestAddFolderDialog::OnOK()
 {
-    if (!requireText(this, IDC_DESCRIPTION, 261) || !requireText(this, IDC_FOLDER, 261))
-        return;
+    // Two fields must hold text, not the one name the base checks.
+    for (int id : {int(IDC_DESCRIPTION), int(IDC_FOLDER)}) {
+        if (TrimField(id).isEmpty()) {
+            FailField(261, id);
+            return;
+        }
+    }
     CDialog::OnOK();
-}
-
-bool kestAddFolderDialog::OnHelpInfo()
-{
-    if (CKestServerAdminApp* app = KestApp())
-        app->ShowHelp(int(kTemplateId), 1, false);
-    return true;
 }
 
 void kestAddFolderDialog::OnBrowse()

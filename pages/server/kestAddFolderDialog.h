@@ -2,9 +2,9 @@
 // Asks for a new toolbox folder entry: its description and its folder, which
 // the browse button picks.
 
-#include "platform/ui/CDialog.h"
+#include "pages/server/kestNameDialogBase.h"
 
-class kestAddFolderDialog : public CDialog
+class kestAddFolderDialog : public kestNameDialogBase
 {
     Q_OBJECT
 public:
@@ -19,7 +19,6 @@ public:
     explicit kestAddFolderDialog(QWidget* parent = nullptr);
 
     void OnOK() override;
-    bool OnHelpInfo() override;
     virtual void OnBrowse();
 
     QString m_strDescription;

@@ -2,9 +2,9 @@
 // Asks for the changed folder of a toolbox entry; the current folder stands
 // beside it for reference.
 
-#include "platform/ui/CDialog.h"
+#include "pages/server/kestNameDialogBase.h"
 
-class kestChgFolderDialog : public CDialog
+class kestChgFolderDialog : public kestNameDialogBase
 {
     Q_OBJECT
 public:
@@ -16,9 +16,6 @@ public:
     };
 
     explicit kestChgFolderDialog(QWidget* parent = nullptr);
-
-    void OnOK() override;
-    bool OnHelpInfo() override;
 
     QString m_strOldFolder;
     QString m_strNewFolder;

@@ -1,6 +1,7 @@
 #include "pages/server/kestQVAddInPP.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "app/kestWaitCursor.h"
 #include "model/kestGlobalSettings.h"
 
 namespace {
@@ -31,33 +32,33 @@ const QList<int> kChoices = {ADD_VALUE5_ONE, ADD_VALUE5_OTHER, ADD_VALUE6_0, ADD
 
 } // namespace
 
-kestQVAddInPP::kestQVAddInPP()
-    : kestSettingsPage(kTemplateId, {ADD_SAVE, {ADD_CLOSE, ADD_CLOSE2}, ADD_HELP, ADD_LOGGED_IN})
+kestQVAddInPP::kestQVAddInPP() : kestAdminPageBase(kTemplateId, ADD_SAVE, {ADD_CLOSE, ADD_CLOSE2}, ADD_HELP)
 {
+    SetSettingsPage(ADD_LOGGED_IN);
     for (const auto& [id, mode] :
          {std::pair{ADD_MODE_0, 0}, std::pair{ADD_MODE_1, 1}, std::pair{ADD_MODE_2, 2}})
         OnCommand(unsigned(id), [this, mode] {
             showMode(mode, true);
-            SetModified(true);
+            SetPageModified(true);
         });
     for (int id : {ADD_VALUE2, ADD_VALUE3})
-        OnCommand(unsigned(id), [this] { SetModified(true); });
+        OnCommand(unsigned(id), [this] { SetPageModified(true); });
     OnCommand(ADD_VALUE4, [this] {
         for (int id : kChoices)
             EnableItem(id, IsChecked(ADD_VALUE4));
-        SetModified(true);
+        SetPageModified(true);
     });
     for (const QList<int>& group : {kValue5, kValue6})
         for (int id : group)
             OnCommand(unsigned(id), [this, group, id] {
                 checkOne(group, id);
-                SetModified(true);
+                SetPageModified(true);
             });
 }
 
 bool kestQVAddInPP::OnInitDialog()
 {
-    kestSettingsPage::OnInitDialog();
+    kestAdminPageBase::OnInitDialog();
     LoadSettings();
     return true;
 }
@@ -114,7 +115,7 @@ void kestQVAddInPP::LoadSettings()
     kestWaitCursor wait;
     const int mode = KestApp()->m_globalSettings.m_AddIn[0];
     showMode(mode == 0 || mode == 1 ? mode : 2, false);
-    SetModified(false);
+    SetPageModified(false);
 }
 
 bool kestQVAddInPP::SaveSettings()
@@ -146,6 +147,6 @@ bool kestQVAddInPP::SaveSettings()
         app->MsgServerError(this, rc, CKestServerAdminApp::LoadString(189));
         return false;
     }
-    SetModified(false);
+    SetPageModified(false);
     return true;
 }

@@ -3,9 +3,9 @@
 // other pages but gives it no tab: the six values are not part of the global
 // settings' transfer, so the page keeps them in the application's cached copy.
 
-#include "pages/server/kestSettingsPage.h"
+#include "app/kestAdminPageBase.h"
 
-class kestQVAddInPP : public kestSettingsPage
+class kestQVAddInPP : public kestAdminPageBase
 {
     Q_OBJECT
 public:
@@ -14,8 +14,12 @@ public:
     kestQVAddInPP();
 
     bool OnInitDialog() override;
-    void LoadSettings() override;
-    bool SaveSettings() override;
+    void LoadSettings();
+    bool SaveSettings();
+
+protected:
+    bool SavePage() override { return SaveSettings(); }
+    void ReloadAfterSave() override { LoadSettings(); }
 
 private:
     // Sets the controls for a mode from the cached values.

@@ -2,6 +2,7 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "app/controls/kestCListCtrl.h"
+#include "app/kestWaitCursor.h"
 #include "model/kestGlobalSettings.h"
 #include "model/kestServerInfo.h"
 #include "model/kestVaultStartupInfo.h"
@@ -102,9 +103,9 @@ void sortNames(QStringList& names)
 
 } // namespace
 
-kestServerPP::kestServerPP()
-    : kestSettingsPage(kTemplateId, {SRV_SAVE, {SRV_CLOSE, SRV_CLOSE2}, SRV_HELP, SRV_LOGGED_IN})
+kestServerPP::kestServerPP() : kestAdminPageBase(kTemplateId, SRV_SAVE, {SRV_CLOSE, SRV_CLOSE2}, SRV_HELP)
 {
+    SetSettingsPage(SRV_LOGGED_IN);
     OnCommand(SRV_ABOUT, [] {
         if (CKestServerAdminApp* app = KestApp())
             app->ShowAboutBox();
@@ -112,14 +113,14 @@ kestServerPP::kestServerPP()
     OnCommand(SRV_SAVE_LOG, [this] { OnSaveServerLog(); });
     OnCommand(SRV_CLEAR_LOG, [this] { OnClearServerLog(); });
     OnCommand(SRV_REPAIR, [this] { OnRepairVault(); });
-    OnCommand(SRV_SERVER_OPTION, [this] { SetModified(true); });
+    OnCommand(SRV_SERVER_OPTION, [this] { SetPageModified(true); });
     for (int id : kPlainBoxes)
         OnCommand(unsigned(id), [this] { onModifiedUnlessLoading(); });
     OnCommand(SRV_LATEST_FOLDER, [this] {
         if (m_loading)
             return;
         KestApp()->MsgWarning(this, serverText(194));
-        SetModified(true);
+        SetPageModified(true);
     });
     OnCommand(SRV_SKIP_DRAWINGS, [this] {
         if (m_loading)
@@ -128,14 +129,14 @@ kestServerPP::kestServerPP()
             SetChecked(SRV_SKIP_DRAWINGS, false);
             return;
         }
-        SetModified(true);
+        SetPageModified(true);
     });
     OnCommand(SRV_STARTUP_ENABLED, [this] {
         if (m_loading)
             return;
         EnableItem(SRV_STARTUP_FIRST, IsChecked(SRV_STARTUP_ENABLED));
         EnableItem(SRV_STARTUP_SECOND, IsChecked(SRV_STARTUP_ENABLED));
-        SetModified(true);
+        SetPageModified(true);
     });
     for (const auto& [clicked, other] :
          {std::pair{SRV_STARTUP_FIRST, SRV_STARTUP_SECOND}, std::pair{SRV_STARTUP_SECOND, SRV_STARTUP_FIRST}})
@@ -143,7 +144,7 @@ kestServerPP::kestServerPP()
             if (m_loading)
                 return;
             SetChecked(other, !IsChecked(clicked));
-            SetModified(true);
+            SetPageModified(true);
         });
     for (const auto& [id, choice] :
          {std::pair{SRV_DELETE_2, 2}, std::pair{SRV_DELETE_1, 1}, std::pair{SRV_DELETE_0, 0}})
@@ -151,7 +152,7 @@ kestServerPP::kestServerPP()
     for (int id : {SRV_MODE_NORMAL, SRV_MODE_LOCKED, SRV_MODE_SINGLE})
         OnCommand(unsigned(id), [this, id] {
             showAccessMode(id);
-            SetModified(true);
+            SetPageModified(true);
         });
 }
 
@@ -170,7 +171,7 @@ QStringList kestServerPP::VaultServiceNames()
 
 bool kestServerPP::OnInitDialog()
 {
-    kestSettingsPage::OnInitDialog();
+    kestAdminPageBase::OnInitDialog();
     m_list = AttachListCtrl(SRV_ADMIN_LIST);
     if (m_list) {
         m_list->SetCheckBoxes(true);
@@ -194,7 +195,7 @@ void kestServerPP::connectControls()
                 return;
             if (!IsChecked(SRV_MODE_SINGLE))
                 showAccessMode(SRV_MODE_SINGLE);
-            SetModified(true);
+            SetPageModified(true);
         });
     if (!m_list)
         return;
@@ -204,14 +205,14 @@ void kestServerPP::connectControls()
     connect(m_list->model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
                 if (!m_loading && roles.contains(Qt::CheckStateRole))
-                    SetModified(true);
+                    SetPageModified(true);
             });
 }
 
 void kestServerPP::onModifiedUnlessLoading()
 {
     if (!m_loading)
-        SetModified(true);
+        SetPageModified(true);
 }
 
 void kestServerPP::onUserDeleteChoice(int choice)
@@ -223,7 +224,7 @@ void kestServerPP::onUserDeleteChoice(int choice)
         return;
     m_userDeleteChoice = choice;
     UpdateDeleteUnusedCheckbox();
-    SetModified(true);
+    SetPageModified(true);
 }
 
 void kestServerPP::ToggleItemCheck(kestCListCtrl* list, int item)
@@ -232,7 +233,7 @@ void kestServerPP::ToggleItemCheck(kestCListCtrl* list, int item)
     if (!list || item < 0 || item >= list->GetItemCount())
         return;
     list->SetCheck(item, !list->GetCheck(item));
-    SetModified(true);
+    SetPageModified(true);
 }
 
 void kestServerPP::UpdateDeleteUnusedCheckbox()
@@ -267,7 +268,7 @@ void kestServerPP::LoadSettings()
         return;
     kestAdminConnection& admin = app->m_adminConnection;
     kestWaitCursor wait;
-    SetModified(false);
+    SetPageModified(false);
     m_loading = true;
 
     kestServerInfo info;
@@ -489,7 +490,7 @@ bool kestServerPP::SaveSettings()
     }
 
     applyAccessMode();
-    SetModified(false);
+    SetPageModified(false);
     return true;
 }
 

@@ -5,7 +5,7 @@
 // user), the vault's global settings shown by check boxes, the server log
 // and the vault repair.
 
-#include "pages/server/kestSettingsPage.h"
+#include "app/kestAdminPageBase.h"
 
 #include <QDateTime>
 
@@ -16,7 +16,7 @@ class kestCListCtrl;
 class kestGlobalSettings;
 class kestServiceControl;
 
-class kestServerPP : public kestSettingsPage
+class kestServerPP : public kestAdminPageBase
 {
     Q_OBJECT
 public:
@@ -39,8 +39,8 @@ public:
     ~kestServerPP() override;
 
     bool OnInitDialog() override;
-    void LoadSettings() override;
-    bool SaveSettings() override;
+    void LoadSettings();
+    bool SaveSettings();
     void UpdateDeleteUnusedCheckbox();
     // A row of -1 (a double-click on no row) changes nothing.
     void ToggleItemCheck(kestCListCtrl* list, int item);
@@ -63,6 +63,10 @@ public:
     kestCListCtrl* AdminList() const { return m_list; }
     bool IsVaultRecordedLocked() const { return m_vaultLocked != 0; }
     bool IsRecordedSingleUser() const { return m_singleUserMode != 0; }
+
+protected:
+    bool SavePage() override { return SaveSettings(); }
+    void ReloadAfterSave() override { LoadSettings(); }
 
 private:
     void connectControls();

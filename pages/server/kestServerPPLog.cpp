@@ -4,6 +4,7 @@
 #include "pages/server/kestServerPP.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "app/kestWaitCursor.h"
 #include "platform/CException.h"
 #include "platform/CFile.h"
 #include "platform/MessageBox.h"

@@ -77,7 +77,7 @@ int kestServerPP::stopTimeoutMs() const
 void kestServerPP::OnRepairVault()
 {
     CKestServerAdminApp* app = KestApp();
-    if (!app || !AskSaveQuestion())
+    if (!app || !AskLeave())
         return;
     LoadSettings();
     if (!kestServerPathMap::IsThisComputer(GetDlgItemText(1020))) {

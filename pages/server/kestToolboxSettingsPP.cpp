@@ -2,6 +2,7 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "app/controls/kestCListCtrl.h"
+#include "app/kestWaitCursor.h"
 #include "model/kestFileData.h"
 #include "model/kestGlobalSettings.h"
 #include "model/kestProjectInfo.h"
@@ -84,13 +85,14 @@ bool isToolboxData(const QString& folder)
 } // namespace
 
 kestToolboxSettingsPP::kestToolboxSettingsPP()
-    : kestSettingsPage(kTemplateId, {TBX_SAVE, {TBX_CLOSE, TBX_CLOSE2}, TBX_HELP, TBX_LOGGED_IN})
+    : kestAdminPageBase(kTemplateId, TBX_SAVE, {TBX_CLOSE, TBX_CLOSE2}, TBX_HELP)
 {
+    SetSettingsPage(TBX_LOGGED_IN);
     OnCommand(TBX_ADD, [this] { OnAddFolder(); });
     OnCommand(TBX_CHANGE, [this] { OnChangeFolder(); });
     OnCommand(TBX_DELETE, [this] { OnDeleteFolder(); });
     OnCommand(TBX_CHECKIN_ALLOWED, [this] {
-        SetModified(true);
+        SetPageModified(true);
         SetChecked(TBX_CHECKIN_ALLOWED, true);
         SetChecked(TBX_CHECKIN_REFUSED, false);
         EnableItem(TBX_DELETE_LOCAL, true);
@@ -99,16 +101,16 @@ kestToolboxSettingsPP::kestToolboxSettingsPP()
             KestApp()->MsgWarning(this, toolboxText(251));
     });
     OnCommand(TBX_CHECKIN_REFUSED, [this] {
-        SetModified(true);
+        SetPageModified(true);
         SetChecked(TBX_CHECKIN_REFUSED, true);
         SetChecked(TBX_CHECKIN_ALLOWED, false);
         EnableItem(TBX_SHOW_LIBRARY, true);
         EnableItem(TBX_DELETE_LOCAL, false);
     });
-    OnCommand(TBX_DELETE_LOCAL, [this] { SetModified(true); });
-    OnCommand(TBX_SHOW_LIBRARY, [this] { SetModified(true); });
+    OnCommand(TBX_DELETE_LOCAL, [this] { SetPageModified(true); });
+    OnCommand(TBX_SHOW_LIBRARY, [this] { SetPageModified(true); });
     OnCommand(TBX_REFRESH_STATE, [this] {
-        SetModified(true);
+        SetPageModified(true);
         EnableItem(TBX_DELETE_LOCAL, IsChecked(TBX_CHECKIN_ALLOWED));
     });
     OnCommand(TBX_CLEANUP, [] {
@@ -121,7 +123,7 @@ kestToolboxSettingsPP::~kestToolboxSettingsPP() = default;
 
 bool kestToolboxSettingsPP::OnInitDialog()
 {
-    kestSettingsPage::OnInitDialog();
+    kestAdminPageBase::OnInitDialog();
     m_list = AttachListCtrl(TBX_FOLDERS);
     if (!m_list)
         return true;
@@ -155,7 +157,7 @@ bool kestToolboxSettingsPP::OnInitDialog()
 void kestToolboxSettingsPP::DestroyWindow()
 {
     clearRows();
-    kestSettingsPage::DestroyWindow();
+    kestAdminPageBase::DestroyWindow();
     m_list = nullptr;
 }
 
@@ -292,7 +294,7 @@ void kestToolboxSettingsPP::LoadSettings()
     EnableItem(TBX_CLEANUP, cleanup);
     for (int id : {TBX_CLEANUP, TBX_CLEANUP_TEXT1, TBX_CLEANUP_TEXT2})
         ShowItem(id, cleanup);
-    SetModified(false);
+    SetPageModified(false);
 }
 
 void kestToolboxSettingsPP::OnAddFolder()
@@ -323,7 +325,7 @@ void kestToolboxSettingsPP::OnAddFolder()
     entry->m_Description = dialog.m_strDescription;
     appendRow(std::move(entry), folder);
     UpdateButtons();
-    SetModified(true);
+    SetPageModified(true);
 }
 
 void kestToolboxSettingsPP::OnChangeFolder()
@@ -356,7 +358,7 @@ void kestToolboxSettingsPP::OnChangeFolder()
     m_list->DeleteItem(row);
     appendRow(std::move(moved), folder);
     UpdateButtons();
-    SetModified(true);
+    SetPageModified(true);
 }
 
 void kestToolboxSettingsPP::OnDeleteFolder()
@@ -387,7 +389,7 @@ void kestToolboxSettingsPP::OnDeleteFolder()
     m_list->DeleteItem(row);
     m_entries.erase(owned);
     UpdateButtons();
-    SetModified(true);
+    SetPageModified(true);
 }
 
 int kestToolboxSettingsPP::OnEndLabelEdit(const QString* newText)
@@ -395,7 +397,7 @@ int kestToolboxSettingsPP::OnEndLabelEdit(const QString* newText)
     const int row = selectedRow();
     kestToolboxFolderItem* entry = EntryAt(row);
     if (!newText || !entry) {
-        SetModified(true);
+        SetPageModified(true);
         return 1;
     }
     for (const auto& other : m_entries)
@@ -404,7 +406,7 @@ int kestToolboxSettingsPP::OnEndLabelEdit(const QString* newText)
             return 0;
         }
     entry->m_Description = *newText;
-    SetModified(true);
+    SetPageModified(true);
     return 1;
 }
 
@@ -491,6 +493,6 @@ bool kestToolboxSettingsPP::SaveSettings()
         app->MsgServerError(this, rc, toolboxText(189));
         return false;
     }
-    SetModified(false);
+    SetPageModified(false);
     return true;
 }

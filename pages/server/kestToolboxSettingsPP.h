@@ -5,7 +5,7 @@
 // "Standard Library References" project. The folders and their projects are
 // kept in the global settings as two parallel lists.
 
-#include "pages/server/kestSettingsPage.h"
+#include "app/kestAdminPageBase.h"
 
 #include <QList>
 #include <QString>
@@ -32,7 +32,7 @@ struct kestToolboxFolderItem
     QString m_Description;
 };
 
-class kestToolboxSettingsPP : public kestSettingsPage
+class kestToolboxSettingsPP : public kestAdminPageBase
 {
     Q_OBJECT
 public:
@@ -45,8 +45,8 @@ public:
 
     bool OnInitDialog() override;
     void DestroyWindow() override;
-    void LoadSettings() override;
-    bool SaveSettings() override;
+    void LoadSettings();
+    bool SaveSettings();
 
     QString MakeProjectName(bool toolboxData) const;
     bool EnsureLibraryComponentsProject(const QList<kestListedProject>& projects);
@@ -64,6 +64,10 @@ public:
     kestToolboxFolderItem* EntryAt(int row) const;
     // Whether a toolbox data folder is in the list.
     bool HoldsToolboxData() const;
+
+protected:
+    bool SavePage() override { return SaveSettings(); }
+    void ReloadAfterSave() override { LoadSettings(); }
 
 private:
     int appendRow(std::unique_ptr<kestToolboxFolderItem> entry, const QString& folder);

@@ -1,6 +1,7 @@
 #include "pages/server/kestTriggerSettingsPP.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "app/kestWaitCursor.h"
 #include "explorer/BrowseForNetworkPath.h"
 #include "model/kestGlobalSettings.h"
 #include "model/kestNotificationInfo.h"
@@ -57,14 +58,15 @@ QString triggerText(unsigned int id)
 } // namespace
 
 kestTriggerSettingsPP::kestTriggerSettingsPP()
-    : kestSettingsPage(kTemplateId, {TRG_SAVE, {TRG_CLOSE, TRG_CLOSE2}, TRG_HELP, TRG_LOGGED_IN})
+    : kestAdminPageBase(kTemplateId, TRG_SAVE, {TRG_CLOSE, TRG_CLOSE2}, TRG_HELP)
 {
+    SetSettingsPage(TRG_LOGGED_IN);
     OnCommand(TRG_ALLOW, [this] {
         EnableTriggerControls(IsChecked(TRG_ALLOW));
-        SetModified(true);
+        SetPageModified(true);
     });
     for (const EventBox& box : kEventBoxes)
-        OnCommand(unsigned(box.id), [this] { SetModified(true); });
+        OnCommand(unsigned(box.id), [this] { SetPageModified(true); });
     OnCommand(TRG_BROWSE, [this] { OnBrowseMachine(); });
     OnCommand(TRG_TEST, [this] { OnTestQueue(); });
 }
@@ -86,21 +88,21 @@ QString kestTriggerSettingsPP::GetQueueMachine(const QString& formatName)
     return slash > from ? formatName.mid(from, slash - from) : QString();
 }
 
-void kestTriggerSettingsPP::SetModified(bool changed)
+void kestTriggerSettingsPP::SetPageModified(bool modified)
 {
-    kestSettingsPage::SetModified(changed);
-    if (!changed)
+    kestAdminPageBase::SetPageModified(modified);
+    if (!modified)
         m_queueChanged = false;
 }
 
 bool kestTriggerSettingsPP::OnInitDialog()
 {
-    kestSettingsPage::OnInitDialog();
+    kestAdminPageBase::OnInitDialog();
     if (auto* machine = GetDlgItemAs<QLineEdit>(TRG_MACHINE))
         connect(machine, &QLineEdit::textChanged, this, [this] {
             if (m_filling)
                 return;
-            SetModified(true);
+            SetPageModified(true);
             m_queueChanged = true;
         });
     if (CKestServerAdminApp* app = KestApp()) {
@@ -148,7 +150,7 @@ void kestTriggerSettingsPP::LoadSettings()
     SetDlgItemText(TRG_MACHINE, GetQueueMachine(info.m_FormatName));
     m_filling = false;
     EnableTriggerControls(settings.m_AllowNotifications != 0);
-    SetModified(false);
+    SetPageModified(false);
 }
 
 bool kestTriggerSettingsPP::SaveSettings()
@@ -176,7 +178,7 @@ bool kestTriggerSettingsPP::SaveSettings()
         app->MsgServerError(this, rc, triggerText(766));
         return false;
     }
-    SetModified(false);
+    SetPageModified(false);
     return true;
 }
 

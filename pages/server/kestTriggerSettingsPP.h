@@ -3,9 +3,9 @@
 // them, for which of fourteen vault events, and the computer whose private
 // message queue receives them.
 
-#include "pages/server/kestSettingsPage.h"
+#include "app/kestAdminPageBase.h"
 
-class kestTriggerSettingsPP : public kestSettingsPage
+class kestTriggerSettingsPP : public kestAdminPageBase
 {
     Q_OBJECT
 public:
@@ -14,10 +14,10 @@ public:
     kestTriggerSettingsPP();
 
     // Clearing the flag also forgets an edit of the queue's computer.
-    void SetModified(bool changed = true) override;
+    void SetPageModified(bool modified) override;
     bool OnInitDialog() override;
-    void LoadSettings() override;
-    bool SaveSettings() override;
+    void LoadSettings();
+    bool SaveSettings();
     void EnableTriggerControls(bool enable);
     void OnBrowseMachine();
     void OnTestQueue();
@@ -25,6 +25,10 @@ public:
     // The queue's direct format name on a computer, and back.
     static QString GetQueueMachine(const QString& formatName);
     static QString MakeQueuePath(const QString& machine);
+
+protected:
+    bool SavePage() override { return SaveSettings(); }
+    void ReloadAfterSave() override { LoadSettings(); }
 
 private:
     bool m_queueChanged = false;

@@ -84,7 +84,7 @@ TEST_F(ProjectPageTest, KeysAndMenuCommandsChangeOnlyWhatTheyName)
          Grant::None, false},
     };
     for (const Step& step : steps) {
-        page.SetModified(false);
+        page.SetPageModified(false);
         step.act();
         EXPECT_EQ(grantOf("cy"), step.cy) << step.name;
         EXPECT_EQ(page.IsModified(), step.modified) << step.name;

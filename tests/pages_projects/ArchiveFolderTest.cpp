@@ -125,7 +125,7 @@ TEST_F(ArchiveFolderTest, BrowseOffersMappedFoldersOnly)
     for (const Case& c : cases) {
         kestProjectSettingsPP& page = openPage();
         edit(kestProjectSettingsPP::kFolderEdit)->setText("D:\\");
-        page.SetModified(false);
+        page.SetPageModified(false);
         QString start;
         SetFolderPicker([&](QWidget*, const QString& from, const QString&, bool) {
             start = from;

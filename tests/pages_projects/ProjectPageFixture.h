@@ -4,8 +4,8 @@
 // message boxes and folder picker, and the admin requests the page sent, in
 // order, read back from the vault's connection records.
 
-#include "app/AppFixture.h"
 #include "app/Screenshot.h"
+#include "support/PageFixture.h"
 
 #include "app/controls/kestCListCtrl.h"
 #include "explorer/BrowseForFolder.h"
@@ -23,20 +23,17 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 
-class ProjectPageTest : public VaultAppTest
+class ProjectPageTest : public PageTestBase
 {
 protected:
     using Grant = kestProjectAccessTable::Grant;
 
     void SetUp() override
     {
-        VaultAppTest::SetUp();
-        ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
-        app.m_strAdminUser = QStringLiteral("ann");
+        PageTestBase::SetUp();
         TestVaultState& vault = m_server.State();
         for (const char* user : {"bob", "cy", "dee"})
             vault.AddUser(user);
@@ -56,7 +53,7 @@ protected:
         m_page.reset();
         ProjectCommandOpeners() = {};
         SetFolderPicker({});
-        VaultAppTest::TearDown();
+        PageTestBase::TearDown();
     }
 
     void addProject(const QString& name, const QString& parent)
@@ -155,23 +152,9 @@ protected:
     QList<int> requests()
     {
         waitForRequests();
-        // In the order the page opened the connections, not the order they ended.
-        QList<TestVaultRecord> records = m_server.Connections(TestVaultServer::Port::Admin);
-        std::sort(records.begin(), records.end(),
-                  [](const TestVaultRecord& a, const TestVaultRecord& b) { return a.Sequence < b.Sequence; });
-        QList<int> codes;
-        for (const TestVaultRecord& record : records)
-            codes << record.Header.Request;
-        return codes;
+        return recordedAdminRequests();
     }
-    QStringList texts() const
-    {
-        QStringList shown;
-        for (const MessageBoxRequest& request : asked)
-            shown << request.text;
-        return shown;
-    }
-    static QString str(unsigned int id) { return CKestServerAdminApp::LoadString(id); }
+    QStringList texts() const { return askedTexts(); }
     QStringList access(const QString& project, bool write)
     {
         QStringList names;

@@ -3,9 +3,9 @@
 // vault, both connections pointed at it, and a way to answer the modal
 // dialogs a page opens.
 
-#include "app/AppFixture.h"
 #include "app/Screenshot.h"
 #include "platform/ui/CDialog.h"
+#include "support/PageFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,15 +15,14 @@
 #include <functional>
 #include <memory>
 
-class PagesTest : public VaultAppTest
+class PagesTest : public PageTestBase
 {
 protected:
     void SetUp() override
     {
-        VaultAppTest::SetUp();
-        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann", "pw", 2, 0));
-        ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
-        app.m_strAdminUser = QStringLiteral("ann");
+        PageTestBase::SetUp();
+        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann",
+                                          "pw", 2, 0));
         app.m_strAdminPassword = QStringLiteral("pw");
         app.m_bLoggedIn = true;
         ASSERT_TRUE(app.m_menu131.LoadMenu(131));
@@ -34,7 +33,7 @@ protected:
         const bool allAnswered = m_modalScripts->isEmpty();
         m_modalScripts->clear();
         EXPECT_TRUE(allAnswered) << "a dialog the test expected was never opened";
-        VaultAppTest::TearDown();
+        PageTestBase::TearDown();
     }
 
     // The next modal dialog a page opens is handed to the script, which
@@ -58,15 +57,11 @@ protected:
         combo->setCurrentIndex(combo->findText(text));
     }
 
-    QStringList askedTexts() const
+    using PageTestBase::str;
+    static QString str(unsigned int id, const QString& arg)
     {
-        QStringList texts;
-        for (const MessageBoxRequest& request : asked)
-            texts.append(request.text);
-        return texts;
+        return CKestServerAdminApp::LoadString(id).arg(arg);
     }
-    static QString str(unsigned int id) { return CKestServerAdminApp::LoadString(id); }
-    static QString str(unsigned int id, const QString& arg) { return CKestServerAdminApp::LoadString(id).arg(arg); }
     // The server-error box's text for a reply code and a context.
     static QString serverError(int code, const QString& context)
     {

@@ -101,7 +101,7 @@ TEST_F(ServerPageTest, UserDeleteTwoKeepsDeleteUnusedOffAndSavesItAsZero)
     EXPECT_TRUE(checked(*page, 1071));
     EXPECT_FALSE(checked(*page, 1582));
     EXPECT_FALSE(enabled(*page, 1582));
-    page->SetModified(true);
+    page->SetPageModified(true);
     ASSERT_TRUE(page->SaveSettings());
     EXPECT_EQ(m_server.State().GlobalSettings().AllowDeleteUnusedNonRevisionManaged, 0);
     EXPECT_EQ(m_server.State().GlobalSettings().UserDeleteDoc, 2);

@@ -3,9 +3,9 @@
 // as "ann", pages are built offscreen and driven by control id, and the
 // vault's connection records show what was asked of it.
 
-#include "app/AppFixture.h"
 #include "app/Screenshot.h"
 #include "platform/ui/CPropertyPage.h"
+#include "support/PageFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,16 +14,14 @@
 #include <functional>
 #include <memory>
 
-class ServerPagesTest : public VaultAppTest
+class ServerPagesTest : public PageTestBase
 {
 protected:
     void SetUp() override
     {
-        VaultAppTest::SetUp();
-        ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
+        PageTestBase::SetUp();
         ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann",
                                           "pw", 2, 0));
-        app.m_strAdminUser = QStringLiteral("ann");
     }
 
     // A page built and made active, as the sheet does when it shows it.
@@ -58,13 +56,7 @@ protected:
     {
         const int accepted = m_server.Accepted(TestVaultServer::Port::Admin);
         m_server.WaitForConnections(TestVaultServer::Port::Admin, accepted);
-        QList<TestVaultRecord> records = m_server.Connections(TestVaultServer::Port::Admin);
-        std::sort(records.begin(), records.end(),
-                  [](const TestVaultRecord& a, const TestVaultRecord& b) { return a.Sequence < b.Sequence; });
-        QList<int> codes;
-        for (int i = from; i < records.size(); ++i)
-            codes.append(records[i].Header.Request);
-        return codes;
+        return recordedAdminRequests(from);
     }
     int adminCount() const { return m_server.Accepted(TestVaultServer::Port::Admin); }
 
@@ -83,13 +75,6 @@ protected:
         timer->start();
     }
 
-    QStringList askedTexts() const
-    {
-        QStringList texts;
-        for (const MessageBoxRequest& request : asked)
-            texts.append(request.text);
-        return texts;
-    }
     bool wasAsked(unsigned int stringId) const
     {
         const QString wanted = CKestServerAdminApp::LoadString(stringId).section(QStringLiteral("%1"), 0, 0);

@@ -118,7 +118,7 @@ TEST_F(ToolboxPageTest, SaveOrderCreatesLibraryComponentsOnceThenEachProject)
     auto page = open<kestToolboxSettingsPP>();
     // An empty list asks for no projects.
     int from = adminCount();
-    page->SetModified(true);
+    page->SetPageModified(true);
     ASSERT_TRUE(page->SaveSettings());
     EXPECT_EQ(adminRequests(from), (QList<int>{1035, 1036}));
 
@@ -134,7 +134,7 @@ TEST_F(ToolboxPageTest, SaveOrderCreatesLibraryComponentsOnceThenEachProject)
 
     // The projects exist now: the next save updates them.
     page->LoadSettings();
-    page->SetModified(true);
+    page->SetPageModified(true);
     from = adminCount();
     ASSERT_TRUE(page->SaveSettings());
     EXPECT_EQ(adminRequests(from), (QList<int>{1035, 1034, 1018, 1018, 1036}));
