@@ -29,8 +29,5 @@ void kestContactingServerDialog::UpdateProgress(const QString& server, int low, 
 {
     if (!server.isEmpty())
         SetDlgItemText(1564, CKestServerAdminApp::LoadString(699).arg(server));
-    if (m_pProgress) {
-        m_pProgress->setRange(low, std::max(low, high));
-        m_pProgress->setValue(position);
-    }
+    SetProgress(low, high, position);
 }

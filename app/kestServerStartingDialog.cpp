@@ -41,10 +41,7 @@ unsigned int kestServerStartingDialog::PhaseStringId(int phase)
 
 void kestServerStartingDialog::UpdateStartupStatus(int low, int high, int position, int phase)
 {
-    if (m_pProgress) {
-        m_pProgress->setRange(low, std::max(low, high));
-        m_pProgress->setValue(position);
-    }
+    SetProgress(low, high, position);
     m_strPhase = CKestServerAdminApp::LoadString(PhaseStringId(phase));
     SetDlgItemText(1559, m_strPhase);
 }

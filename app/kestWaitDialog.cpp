@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <algorithm>
+
 kestWaitDialog::kestWaitDialog(unsigned int templateId, int animationId, int progressId, int pollControlId,
                                QWidget* parent)
     : CDialog(templateId, parent), m_animationId(animationId), m_progressId(progressId),
@@ -80,4 +82,12 @@ void kestWaitDialog::hideEvent(QHideEvent* event)
 {
     CDialog::hideEvent(event);
     OnShowWindow(false);
+}
+
+void kestWaitDialog::SetProgress(int low, int high, int position)
+{
+    if (!m_pProgress)
+        return;
+    m_pProgress->setRange(low, std::max(low, high));
+    m_pProgress->setValue(position);
 }
