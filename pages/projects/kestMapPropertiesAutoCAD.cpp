@@ -1,14 +1,15 @@
 #include "pages/projects/kestMapPropertiesAutoCAD.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "pages/projects/kestAddTitleBlockAttributeMappingDialog.h"
 #include "pages/projects/kestAddTitleBlockOptionDialog.h"
 #include "pages/projects/kestCurrentAttributeMapsGridWnd.h"
+#include "pages/projects/kestGridStandIn.h"
 #include "pages/projects/kestTitleBlockStrings.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLayout>
 
 namespace {
 
@@ -73,13 +74,7 @@ QString kestMapPropertiesAutoCAD::loadedCaption(const kestAcadDrawingData* recor
 bool kestMapPropertiesAutoCAD::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    QWidget* standIn = GetDlgItem(kGrid);
-    if (!m_pGrid && standIn && standIn->parentWidget()) {
-        m_pGrid = new kestCurrentAttributeMapsGridWnd(standIn->parentWidget());
-        if (QLayout* layout = standIn->parentWidget()->layout())
-            delete layout->replaceWidget(standIn, m_pGrid);
-        delete standIn;
-        m_pGrid->setObjectName(QString::number(kGrid));
+    if (!m_pGrid && (m_pGrid = ReplaceGridStandIn<kestCurrentAttributeMapsGridWnd>(this, kGrid))) {
         m_pGrid->SetOwner(this);
         m_pGrid->InitializeGrid();
         m_pGrid->SizeColumns();
@@ -124,7 +119,10 @@ bool kestMapPropertiesAutoCAD::IsBlockNameUnique(const QString& name) const
 
 static int runMappingDialog(bool editing, kestAcadDrawingData* record, QWidget* parent)
 {
-    return mappingRunner() ? mappingRunner()(editing, record, parent) : IDCANCEL;
+    if (mappingRunner())
+        return mappingRunner()(editing, record, parent);
+    kestAddTitleBlockAttributeMappingDialog dialog(editing, record, parent);
+    return dialog.DoModal();
 }
 
 void kestMapPropertiesAutoCAD::AddDefinition()
