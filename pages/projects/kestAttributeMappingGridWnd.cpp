@@ -3,6 +3,7 @@
 #include "app/CKestServerAdminApp.h"
 #include "app/controls/CCustDropList.h"
 #include "app/controls/CCustEdit.h"
+#include "model/kestQvOleMappingInfo.h"
 
 #include <QHeaderView>
 
@@ -104,6 +105,19 @@ bool kestAttributeMappingGridWnd::IsUnmappedValue(const QString& value)
 {
     return value.isEmpty() ||
            value.compare(CKestServerAdminApp::LoadString(kNotMapped), Qt::CaseInsensitive) == 0;
+}
+
+bool kestAttributeMappingGridWnd::CollectMappings(kestQvOleMappingInfo& mapping) const
+{
+    bool mapped = false;
+    for (ROWCOL row = 1; row <= GetRowCount(); ++row) {
+        const QString value = GetCellText(row, 2);
+        if (!IsUnmappedValue(value)) {
+            mapping.AddMapping(GetValueRowCol(row, 1), value);
+            mapped = true;
+        }
+    }
+    return mapped;
 }
 
 bool kestAttributeMappingGridWnd::CollectMappingsToMap(QMap<QString, QString>& mapping) const

@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QStringList>
 
+class kestQvOleMappingInfo;
+
 class kestAttributeMappingGridWnd : public CGridWnd
 {
     Q_OBJECT
@@ -35,6 +37,8 @@ public:
     void ClearMappedValues();
     // Column 2 of the first row whose property equals the key ignoring case.
     bool SetMappedValue(const QString& key, const QString& value);
+    // Offers the mapped rows, in order, to the record; true when a row was mapped.
+    bool CollectMappings(kestQvOleMappingInfo& mapping) const;
     // The mapped rows, a later row overwriting an earlier one's key; true.
     bool CollectMappingsToMap(QMap<QString, QString>& mapping) const;
     // A value that feeds nothing: empty or the "not mapped" text in any case.

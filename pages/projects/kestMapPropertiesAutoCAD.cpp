@@ -223,8 +223,10 @@ int kestMapPropertiesAutoCAD::SaveDefinitions()
     for (qsizetype i = 0; i < m_definitions.GetSize(); ++i)
         m_definitions.GetAt(i)->SetSortOrder(qint32(i));
     const int code = KestApp()->m_adminConnection.SetAcadDrawingInfo(m_definitions, m_options).GetErrorCode();
-    if (code != 0)
+    if (code != 0) {
         showError(code);
+        return 0;
+    }
     return 1;
 }
 

@@ -31,7 +31,8 @@ public:
 
     bool OnInitDialog() override;
 
-    // Sorts, renumbers from 0 and sends the list with the options; 1.
+    // Sorts, renumbers from 0 and sends the list with the options; 1 when
+    // sent, 0 after a failure (already shown).
     int SaveDefinitions();
     // No definition has this block name, ignoring case.
     bool IsBlockNameUnique(const QString& name) const;

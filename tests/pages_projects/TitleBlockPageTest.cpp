@@ -210,12 +210,12 @@ TEST_F(TitleBlockPageTest, RowCommandsRefuseWithoutARowAndAtTheEnds)
     EXPECT_EQ(m_runs, 0);
 }
 
-TEST_F(TitleBlockPageTest, ASaveErrorIsShownAndStillAnswersOne)
+TEST_F(TitleBlockPageTest, ASaveErrorIsShownAndReported)
 {
     seed({definition(0, "Frame")});
     openPage();
     m_server.State().InjectError(kWriteDrawingInfo, 78, 1);
-    EXPECT_EQ(m_page->SaveDefinitions(), 1);
+    EXPECT_EQ(m_page->SaveDefinitions(), 0);
     EXPECT_EQ(texts(), QStringList({"Error: 78 occurred."}));
 }
 

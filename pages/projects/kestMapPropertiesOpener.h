@@ -1,0 +1,17 @@
+#pragma once
+// The property mapping dialog lives with the mapping pages, which register
+// how to run it here; the custom properties page offers its mapping button
+// only while an opener is registered.
+
+#include <functional>
+
+class QWidget;
+
+// Runs the mapping dialog modally; the page is the window it was asked from.
+using kestMapPropertiesOpener = std::function<void(QWidget* page)>;
+
+// A second registration replaces the first; an empty function removes it.
+void SetMapPropertiesOpener(kestMapPropertiesOpener opener);
+bool HasMapPropertiesOpener();
+// Runs the registered opener; false when none is registered.
+bool OpenMapProperties(QWidget* page);
