@@ -4,6 +4,7 @@
 #include "pages/projects/kestMapPropertiesAutoCAD.h"
 #include "pages/projects/kestMapPropertiesOpener.h"
 #include "pages/projects/kestMapPropertiesQvOle.h"
+#include "pages/projects/kestSearchFileForProperties.h"
 #include "platform/MessageBox.h"
 
 #include <QTabWidget>
@@ -88,6 +89,7 @@ bool kestMapProperties::OnHelpInfo()
 
 void RegisterMapPropertiesDialog()
 {
+    RegisterSampleFileSearch();
     // The dialog is modal and owned by no page, as both of its callers open it.
     SetMapPropertiesOpener([](QWidget*) {
         kestMapProperties dialog;

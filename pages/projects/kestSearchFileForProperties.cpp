@@ -1,0 +1,141 @@
+#include "pages/projects/kestSearchFileForProperties.h"
+
+#include "app/CKestServerAdminApp.h"
+#include "model/kestAcadAttributeArray.h"
+#include "pages/projects/kestAddTitleBlockAttributeMappingDialog.h"
+#include "pages/projects/kestMapPropertiesQvOle.h"
+#include "pages/projects/kestTitleBlockStrings.h"
+#include "platform/MessageBox.h"
+#include "platform/ui/CFileDialog.h"
+#include "readers/kestSamplePropertyNames.h"
+
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+constexpr unsigned int kPrompts[] = {336, 335, 334};
+constexpr unsigned int kUnreadableDrawing = 294;
+constexpr unsigned int kNoPath = 295;
+constexpr unsigned int kNotFound = 296;
+constexpr unsigned int kNotADrawing = 297;
+constexpr unsigned int kNoAttributes = 298;
+constexpr unsigned int kNotADocument = 352;
+
+struct Filter
+{
+    const char* filter;
+    const char* extension;
+};
+constexpr Filter kFilters[] = {
+    {"Tavrin Files (*.tvrprt;*.tvrasm;*.tvrdrw)|*.tvrprt; *.tvrasm; *.tvrdrw||", "tvrprt"},
+    {"Ole Files (*.xls;*.doc;*.*)|*.xls; *.doc; *.*||", "xls"},
+    {"AutoCAD Drawing Files (*.dwg;*.dxf)|*.dwg; *.dxf||", "dwg"},
+};
+
+int clampMode(int mode)
+{
+    return mode >= 0 && mode <= 2 ? mode : 0;
+}
+
+} // namespace
+
+kestSearchFileForProperties::kestSearchFileForProperties(int mode, QWidget* parent)
+    : CDialog(kTemplateId, parent), m_nMode(clampMode(mode))
+{
+    OnCommand(kBrowse, [this] { OnBrowse(); });
+}
+
+void kestSearchFileForProperties::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Text(pDX, kPrompt, m_strPrompt);
+    DDX_Text(pDX, kPath, m_strPath);
+}
+
+bool kestSearchFileForProperties::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_strPrompt = CKestServerAdminApp::LoadString(kPrompts[m_nMode]);
+    UpdateData(false);
+    return true;
+}
+
+void kestSearchFileForProperties::OnBrowse()
+{
+    if (!GetDlgItem(kPath))
+        return;
+    CFileDialog dialog(true, QString::fromLatin1(kFilters[m_nMode].extension), QString(),
+                       OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, QString::fromLatin1(kFilters[m_nMode].filter),
+                       this);
+    if (dialog.DoModal() == IDOK && !dialog.GetPathName().isEmpty()) {
+        m_strPath = dialog.GetPathName();
+        UpdateData(false);
+    }
+}
+
+void kestSearchFileForProperties::OnOK()
+{
+    UpdateData(true);
+    if (m_strPath.isEmpty()) {
+        KestApp()->MsgError(this, CKestServerAdminApp::LoadString(kNoPath));
+        return;
+    }
+    if (!QFileInfo::exists(m_strPath)) {
+        KestApp()->MsgError(this, CKestServerAdminApp::LoadString(kNotFound).arg(m_strPath));
+        return;
+    }
+    if (m_nMode == 2 ? searchTitleBlocks() : searchProperties())
+        EndDialog(IDOK);
+}
+
+bool kestSearchFileForProperties::searchProperties()
+{
+    m_propertyNames.clear();
+    if (!ReadSamplePropertyNames(m_strPath, m_propertyNames)) {
+        KestApp()->MsgError(this, CKestServerAdminApp::LoadString(kNotADocument));
+        return false;
+    }
+    return true;
+}
+
+QString kestSearchFileForProperties::DrawingTitleName(const QString& path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    return name;
+}
+
+bool kestSearchFileForProperties::searchTitleBlocks()
+{
+    // Drawings are read by the title-block reader, which is not part of this build yet.
+    if (m_pAttributes)
+        m_pAttributes->RemoveAll();
+    KestApp()->MsgError(this, CKestServerAdminApp::LoadString(kUnreadableDrawing).arg(m_strPath));
+    return false;
+}
+
+void RegisterSampleFileSearch()
+{
+    // Each page keeps its own search, so the next run shows the last path.
+    kestMapPropertiesQvOle::SetSampleSearch([](int mode, QString& path, QStringList& names, QWidget* parent) {
+        kestSearchFileForProperties search(mode, parent);
+        search.m_strPath = path;
+        const int result = search.DoModal();
+        path = search.m_strPath;
+        names = search.m_propertyNames;
+        return result;
+    });
+    kestAddTitleBlockAttributeMappingDialog::SetSampleSearch(
+        [](QString& path, kestAcadAttributeArray& blocks, QWidget* parent) {
+            kestSearchFileForProperties search(2, parent);
+            search.m_strPath = path;
+            search.m_pAttributes = &blocks;
+            const int result = search.DoModal();
+            path = search.m_strPath;
+            return result;
+        });
+}
