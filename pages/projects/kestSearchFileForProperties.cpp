@@ -5,6 +5,7 @@
 #include "pages/projects/kestAddTitleBlockAttributeMappingDialog.h"
 #include "pages/projects/kestMapPropertiesQvOle.h"
 #include "pages/projects/kestTitleBlockStrings.h"
+#include "platform/GetAttributesFromTitleBlock.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/CFileDialog.h"
 #include "readers/kestSamplePropertyNames.h"
@@ -111,11 +112,44 @@ QString kestSearchFileForProperties::DrawingTitleName(const QString& path)
 
 bool kestSearchFileForProperties::searchTitleBlocks()
 {
-    // Drawings are read by the title-block reader, which is not part of this build yet.
     if (m_pAttributes)
         m_pAttributes->RemoveAll();
-    KestApp()->MsgError(this, CKestServerAdminApp::LoadString(kUnreadableDrawing).arg(m_strPath));
-    return false;
+    QString message;
+    const QString extension = QFileInfo(m_strPath).suffix();
+    if (extension.compare(QLatin1String("dwg"), Qt::CaseInsensitive) != 0 &&
+        extension.compare(QLatin1String("dxf"), Qt::CaseInsensitive) != 0) {
+        message = CKestServerAdminApp::LoadString(kNotADrawing).arg(m_strPath);
+    } else {
+        m_nBlockFlag = 0;
+        QList<kestTitleBlockAttributes> found;
+        const int read = GetAttributesFromTitleBlock(m_strPath, found, &m_nBlockFlag);
+        for (const kestTitleBlockAttributes& each : found) {
+            if (!m_pAttributes)
+                break;
+            bool held = false;
+            for (int i = 0; i < m_pAttributes->GetSize() && !held; ++i)
+                held =
+                    m_pAttributes->GetAt(i)->GetBlockName().compare(each.blockName, Qt::CaseInsensitive) == 0;
+            if (held)
+                continue;
+            // A drawing that is itself the title block gives it its file's name.
+            const bool drawingItself =
+                m_nBlockFlag != 0 && m_pAttributes->GetSize() == 0 && each.blockName.isEmpty();
+            auto block = std::make_unique<kestAcadBlockAttributeData>(
+                drawingItself ? DrawingTitleName(m_strPath) : each.blockName);
+            block->SetAttributeNames(each.attributeNames);
+            m_pAttributes->AddUnique(std::move(block));
+        }
+        if (read == 0)
+            message = CKestServerAdminApp::LoadString(kUnreadableDrawing).arg(m_strPath);
+        else if (!m_pAttributes || m_pAttributes->GetSize() == 0)
+            message = CKestServerAdminApp::LoadString(kNoAttributes).arg(m_strPath);
+    }
+    if (!message.isEmpty()) {
+        KestApp()->MsgError(this, message);
+        return false;
+    }
+    return true;
 }
 
 void RegisterSampleFileSearch()

@@ -4,6 +4,7 @@
 #include "app/AppFixture.h"
 #include "app/Screenshot.h"
 
+#include "model/kestAcadAttributeArray.h"
 #include "pages/projects/kestSearchFileForProperties.h"
 #include "platform/CompoundDocument.h"
 #include "platform/ui/CFileDialog.h"
@@ -137,6 +138,100 @@ TEST_F(SampleSearchTest, BrowseOffersTheModesFilterAndTakesTheChosenPath)
     EXPECT_TRUE(requests[0].Open);
     EXPECT_EQ(requests[0].DefaultExtension, "dwg");
     EXPECT_EQ(requests[0].Filter, "AutoCAD Drawing Files (*.dwg;*.dxf)|*.dwg; *.dxf||");
+}
+
+} // namespace
+
+namespace {
+
+QByteArray dxf(const QList<QPair<int, QByteArray>>& groups)
+{
+    QByteArray text;
+    for (const auto& [code, value] : groups)
+        text += QByteArray::number(code) + "\n" + value + "\n";
+    return text;
+}
+
+// A drawing with two title blocks, a block without attributes and, when
+// asked, attribute definitions of its own outside any block.
+QByteArray titleDrawing(bool ownAttributes)
+{
+    QList<QPair<int, QByteArray>> g = {
+        {0, "SECTION"}, {2, "BLOCKS"},  {0, "BLOCK"},  {2, "Frame"},  {0, "ATTDEF"}, {2, "TITLE"},
+        {0, "ATTDEF"},  {2, "NO"},      {0, "ENDBLK"}, {0, "BLOCK"},  {2, "Plain"},  {0, "LINE"},
+        {0, "ENDBLK"},  {0, "BLOCK"},   {2, "FRAME"},  {0, "ATTDEF"}, {2, "X"},      {0, "ENDBLK"},
+        {0, "BLOCK"},   {2, "Stamp"},   {0, "ATTDEF"}, {2, "DATE"},   {0, "ENDBLK"}, {0, "ENDSEC"},
+        {0, "SECTION"}, {2, "ENTITIES"}};
+    if (ownAttributes)
+        g += {{0, "ATTDEF"}, {2, "SHEET"}};
+    g += {{0, "ENDSEC"}, {0, "EOF"}};
+    return dxf(g);
+}
+
+class TitleBlockSearchTest : public SampleSearchTest
+{
+protected:
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(m_dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    // The blocks found, as "name:tag,tag"; the dialog's result first.
+    QStringList search(const QString& path, int* result = nullptr)
+    {
+        kestAcadAttributeArray blocks;
+        fill(blocks);
+        kestSearchFileForProperties dialog(2);
+        dialog.m_pAttributes = &blocks;
+        const int r = run(dialog, path, [&] { dialog.OnCmdMsg(IDOK); });
+        if (result)
+            *result = r;
+        QStringList found;
+        for (int i = 0; i < blocks.GetSize(); ++i)
+            found << blocks.GetAt(i)->GetBlockName() + ":" + blocks.GetAt(i)->GetAttributeNames().join(",");
+        return found;
+    }
+    // Something the search must replace.
+    static void fill(kestAcadAttributeArray& blocks)
+    {
+        blocks.AddUnique(std::make_unique<kestAcadBlockAttributeData>("Old"));
+    }
+};
+
+TEST_F(TitleBlockSearchTest, NamedBlocksWithAttributesComeInFileOrderOnceEachIgnoringCase)
+{
+    int result = 0;
+    EXPECT_EQ(search(file("sheet.DWG", titleDrawing(false)), &result),
+              QStringList({"Frame:TITLE,NO", "Stamp:DATE"}));
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(search(file("a.b.dxf", titleDrawing(true))),
+              QStringList({"Frame:TITLE,NO", "Stamp:DATE", ":SHEET"}));
+}
+
+TEST_F(TitleBlockSearchTest, ADrawingThatIsItsOwnTitleBlockTakesItsFileName)
+{
+    const QByteArray own =
+        dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ATTDEF"}, {2, "SHEET"}, {0, "ENDSEC"}, {0, "EOF"}});
+    EXPECT_EQ(search(file("a.b.dwg", own)), QStringList({"a.b:SHEET"}));
+    EXPECT_EQ(kestSearchFileForProperties::DrawingTitleName("/x/.dwg"), ".dwg");
+    EXPECT_EQ(kestSearchFileForProperties::DrawingTitleName("C:\\x\\plan.v2.dxf"), "plan.v2");
+}
+
+TEST_F(TitleBlockSearchTest, OtherExtensionsBinaryDrawingsAndDrawingsWithoutAttributesAreRefused)
+{
+    const QString wrong = file("sheet.dwgx", titleDrawing(false));
+    const QString binary = file("sheet.dwg", QByteArray("AC1032\0\0binary", 14));
+    const QString bare =
+        file("bare.dxf", dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {0, "ENDSEC"}, {0, "EOF"}}));
+    int result = 0;
+    for (const QString& path : {wrong, binary, bare}) {
+        EXPECT_TRUE(search(path, &result).isEmpty()) << path.toStdString();
+        EXPECT_EQ(result, IDCANCEL);
+    }
+    EXPECT_EQ(texts(), QStringList({str(297).arg(wrong), str(294).arg(binary), str(298).arg(bare)}));
 }
 
 } // namespace
