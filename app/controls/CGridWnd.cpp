@@ -58,6 +58,7 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         control(index)->setModelData(editor, model, index);
+        m_pGrid->OnEndEditing(CGridModel::RowOf(index), CGridModel::ColOf(index));
     }
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override
@@ -622,6 +623,11 @@ bool CGridWnd::OnRButtonClickedRowCol(ROWCOL, ROWCOL, const QPoint&)
 }
 
 void CGridWnd::OnStartSelection(ROWCOL) {}
+
+bool CGridWnd::OnEndEditing(ROWCOL, ROWCOL)
+{
+    return true;
+}
 
 void CGridWnd::SetListBoxMode(bool on)
 {

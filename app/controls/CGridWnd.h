@@ -152,6 +152,9 @@ protected:
     // Shows a menu at a global point through the tracker (or for real) and
     // answers the command chosen, 0 for none.
     unsigned int TrackMenu(CMenu& menu, const QPoint& global);
+    // An edited cell's text was stored; false refuses it (the derived grid
+    // then puts the cell right).
+    virtual bool OnEndEditing(ROWCOL row, ROWCOL col);
     // A left press starts a selection on the row (0 outside the cells).
     virtual void OnStartSelection(ROWCOL row);
 

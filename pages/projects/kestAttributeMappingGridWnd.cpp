@@ -11,6 +11,7 @@ namespace {
 
 constexpr unsigned int kPropertyHeader = 288;
 constexpr unsigned int kNotMapped = 290;
+constexpr unsigned int kDuplicateValue = 384;
 constexpr unsigned int kValueHeaders[] = {337, 338, 289};
 
 } // namespace
@@ -128,6 +129,26 @@ bool kestAttributeMappingGridWnd::CollectMappingsToMap(QMap<QString, QString>& m
             mapping.insert(GetValueRowCol(row, 1), value);
     }
     return true;
+}
+
+bool kestAttributeMappingGridWnd::IsUniqueValue(ROWCOL row) const
+{
+    const QString value = GetValueRowCol(row, 2);
+    if (IsUnmappedValue(value))
+        return true;
+    for (ROWCOL other = 1; other <= GetRowCount(); ++other)
+        if (other != row && GetValueRowCol(other, 2) == value)
+            return false;
+    return true;
+}
+
+bool kestAttributeMappingGridWnd::OnEndEditing(ROWCOL row, ROWCOL col)
+{
+    if (col != 2 || !parentWidget() || IsUniqueValue(row))
+        return true;
+    KestApp()->MsgError(this, CKestServerAdminApp::LoadString(kDuplicateValue));
+    SetValueRange(CGridRange(row, 2), QString());
+    return false;
 }
 
 void kestAttributeMappingGridWnd::resizeEvent(QResizeEvent* event)

@@ -46,7 +46,12 @@ public:
     // Column 1 of rows 1 to n.
     void SetPropertyNames(const QStringList& names);
 
+    // No other row maps the row's value; unmapped values never conflict.
+    bool IsUniqueValue(ROWCOL row) const;
+
 protected:
+    // A value another row maps already is refused and its cell emptied.
+    bool OnEndEditing(ROWCOL row, ROWCOL col) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

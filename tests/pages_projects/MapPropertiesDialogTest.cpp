@@ -15,7 +15,9 @@
 #include "testvault/TestVaultProperties.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -96,6 +98,7 @@ protected:
     QString m_samplePath;
     QStringList m_sampleNames;
     QList<int> m_modes;
+    int m_baseline = 0;
 };
 
 TEST_F(MapPropertiesDialogTest, SystemNamesComeFirstAndOnlyTheSixBuiltInsMapByDefaultWithCase)
@@ -161,6 +164,33 @@ TEST_F(MapPropertiesDialogTest, OkSavesTitleBlocksThenOleThenCadMappedRowsOnlyAn
     EXPECT_EQ(TestVaultProperties::OleMapping(m_server.State()),
               (TestVaultMapping{{"Number", "Number"}, {"Status", "Status"}, {"Title", "DocTitle"}}));
     EXPECT_TRUE(TestVaultProperties::CadMapping(m_server.State()).isEmpty());
+}
+
+TEST_F(MapPropertiesDialogTest, ANameAnotherRowMapsIsRefusedAndEmptiedWhileUnmappedValuesNeverConflict)
+{
+    kestMapProperties dialog;
+    run(dialog, [&] {
+        auto type = [&](ROWCOL row, const QString& text) {
+            ASSERT_TRUE(cad()->SetCurrentCell(row, 2));
+            ASSERT_TRUE(cad()->EditCurrentCell());
+            QLineEdit* editor = nullptr;
+            for (QLineEdit* open : cad()->viewport()->findChildren<QLineEdit*>())
+                if (open->isVisible())
+                    editor = open;
+            ASSERT_NE(editor, nullptr);
+            editor->setText(text);
+            QTest::keyClick(editor, Qt::Key_Return);
+        };
+        type(3, "Number"); // row 1 maps "Number" already
+        type(4, str(290));
+        cad()->SetValueRange(CGridRange(5, 2), str(290));
+        EXPECT_TRUE(cad()->IsUniqueValue(5));
+        cad()->SetValueRange(CGridRange(4, 2), "number"); // other case: another name
+        EXPECT_TRUE(cad()->IsUniqueValue(4));
+    });
+    EXPECT_EQ(column(cad(), 2), QStringList({"Number", "Status", "", "number", str(290)}));
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.value(0).text, str(384));
 }
 
 TEST_F(MapPropertiesDialogTest, AFailedSaveKeepsTheDialogOpenAndItAnswersOkOnceAPageSaved)
