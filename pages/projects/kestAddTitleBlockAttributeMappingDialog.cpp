@@ -2,13 +2,11 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "model/kestAcadDrawingData.h"
-#include "model/kestCustPropDefsInfo.h"
 #include "pages/projects/kestAttributeMappingGridWnd.h"
 #include "pages/projects/kestGridStandIn.h"
 #include "pages/projects/kestMapPropertiesAutoCAD.h"
 #include "pages/projects/kestTitleBlockStrings.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/CWaitCursor.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -21,15 +19,6 @@ kestAddTitleBlockAttributeMappingDialog::SampleSearch& sampleSearch()
 {
     static kestAddTitleBlockAttributeMappingDialog::SampleSearch search;
     return search;
-}
-
-// System properties the reader fills itself, never from a title block.
-bool isReservedSystemName(const QString& name)
-{
-    for (const char* reserved : {"Status", "Author", "Project"})
-        if (name.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -83,26 +72,9 @@ bool kestAddTitleBlockAttributeMappingDialog::OnInitDialog()
 
 void kestAddTitleBlockAttributeMappingDialog::loadPropertyNames()
 {
-    CWaitCursor wait;
-    kestCustPropDefsInfo defs;
-    const int code = KestApp()->m_adminConnection.GetCustPropInfo(defs);
-    if (code != 0) {
-        KestApp()->MsgServerError(
-            this, code, CKestServerAdminApp::LoadString(kestTitleBlockStrings::kPropertiesUnreadable));
-        return;
-    }
-    QStringList system, others;
-    defs.ResetIterator();
-    while (const kestCustPropDefEntry* entry = defs.GetNext()) {
-        if (entry->HasSystemFlag()) {
-            if (!isReservedSystemName(entry->GetName()))
-                system << entry->GetName();
-        } else {
-            others << entry->GetName();
-        }
-    }
-    if (m_pGrid)
-        m_pGrid->SetPropertyNames(system + others);
+    QStringList names;
+    if (ReadMappablePropertyNames(this, true, names) && m_pGrid)
+        m_pGrid->SetPropertyNames(names);
 }
 
 void kestAddTitleBlockAttributeMappingDialog::loadRecord()

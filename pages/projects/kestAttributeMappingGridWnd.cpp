@@ -3,7 +3,10 @@
 #include "app/CKestServerAdminApp.h"
 #include "app/controls/CCustDropList.h"
 #include "app/controls/CCustEdit.h"
+#include "model/kestCustPropDefsInfo.h"
 #include "model/kestQvOleMappingInfo.h"
+#include "pages/projects/kestTitleBlockStrings.h"
+#include "platform/ui/CWaitCursor.h"
 
 #include <QHeaderView>
 
@@ -155,4 +158,39 @@ void kestAttributeMappingGridWnd::resizeEvent(QResizeEvent* event)
 {
     CGridWnd::resizeEvent(event);
     SizeColumns();
+}
+
+namespace {
+
+// System properties the title-block reader fills itself.
+bool isReaderOwnName(const QString& name)
+{
+    for (const char* own : {"Status", "Author", "Project"})
+        if (name.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool ReadMappablePropertyNames(QWidget* owner, bool leaveOutReaderOwn, QStringList& names)
+{
+    CWaitCursor wait;
+    kestCustPropDefsInfo defs;
+    const int code = KestApp()->m_adminConnection.GetCustPropInfo(defs);
+    if (code != 0) {
+        KestApp()->MsgServerError(
+            owner, code, CKestServerAdminApp::LoadString(kestTitleBlockStrings::kPropertiesUnreadable));
+        return false;
+    }
+    QStringList system, others;
+    defs.ResetIterator();
+    while (const kestCustPropDefEntry* entry = defs.GetNext()) {
+        if (!entry->HasSystemFlag())
+            others << entry->GetName();
+        else if (!leaveOutReaderOwn || !isReaderOwnName(entry->GetName()))
+            system << entry->GetName();
+    }
+    names = system + others;
+    return true;
 }

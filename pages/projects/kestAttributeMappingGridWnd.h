@@ -59,3 +59,9 @@ private:
 
     int m_nMode = kCadFiles;
 };
+
+// The vault's property names as the mapping grids list them: System
+// properties first, then the others, each in the vault's order; the reader's
+// own System properties are left out when asked. False after a read failure,
+// shown to the owner.
+bool ReadMappablePropertyNames(QWidget* owner, bool leaveOutReaderOwn, QStringList& names);

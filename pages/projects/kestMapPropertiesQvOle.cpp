@@ -1,13 +1,11 @@
 #include "pages/projects/kestMapPropertiesQvOle.h"
 
 #include "app/CKestServerAdminApp.h"
-#include "model/kestCustPropDefsInfo.h"
 #include "model/kestQvOleMappingInfo.h"
 #include "pages/projects/kestAttributeMappingGridWnd.h"
 #include "pages/projects/kestGridStandIn.h"
 #include "pages/projects/kestTitleBlockStrings.h"
 #include "platform/MessageBox.h"
-#include "platform/ui/CWaitCursor.h"
 
 namespace {
 
@@ -59,20 +57,11 @@ bool kestMapPropertiesQvOle::OnInitDialog()
 
 bool kestMapPropertiesQvOle::loadPropertyNames()
 {
-    CWaitCursor wait;
-    kestCustPropDefsInfo defs;
-    const int code = KestApp()->m_adminConnection.GetCustPropInfo(defs);
-    if (code != 0) {
-        KestApp()->MsgServerError(
-            this, code, CKestServerAdminApp::LoadString(kestTitleBlockStrings::kPropertiesUnreadable));
+    QStringList names;
+    if (!ReadMappablePropertyNames(this, false, names))
         return false;
-    }
-    QStringList system, others;
-    defs.ResetIterator();
-    while (const kestCustPropDefEntry* entry = defs.GetNext())
-        (entry->HasSystemFlag() ? system : others) << entry->GetName();
     if (m_pGrid)
-        m_pGrid->SetPropertyNames(system + others);
+        m_pGrid->SetPropertyNames(names);
     return true;
 }
 
