@@ -131,6 +131,18 @@ void kestAcadDrawingDataMap::RemoveAll()
     CSortableObArray::RemoveAll();
 }
 
+bool kestAcadDrawingDataMap::Delete(kestAcadDrawingData* definition)
+{
+    for (qsizetype i = 0; i < GetSize(); ++i) {
+        if (GetAt(i) == definition) {
+            CSortableObArray::RemoveAt(i);
+            delete definition;
+            return true;
+        }
+    }
+    return false;
+}
+
 void kestAcadDrawingDataMap::Add(kestAcadDrawingData* definition)
 {
     if (definition)

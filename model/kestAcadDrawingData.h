@@ -92,6 +92,8 @@ public:
     // Takes the definition over; null is ignored.
     void Add(kestAcadDrawingData* definition);
     void RemoveAll();
+    // Deletes the definition held at that address; false when it is not held.
+    bool Delete(kestAcadDrawingData* definition);
     kestAcadDrawingData* FindBySortOrder(qint32 order) const;
     // Appends a copy of every definition of the other list, in its order.
     void AppendCopies(const kestAcadDrawingDataMap* other);

@@ -13,6 +13,8 @@
 // lock, a write takes an exclusive one (advisory locks, so two of our own
 // users of one document keep apart as the system's exclusive access does).
 
+#include "platform/HResult.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -21,9 +23,6 @@
 #include <memory>
 #include <optional>
 
-using HRESULT = qint32;
-
-inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT STG_E_INVALIDFUNCTION = HRESULT(0x80030001u);
 inline constexpr HRESULT STG_E_FILENOTFOUND = HRESULT(0x80030002u);
 inline constexpr HRESULT STG_E_PATHNOTFOUND = HRESULT(0x80030003u);

@@ -1,13 +1,16 @@
 #pragma once
-// The result codes of the shell and component calls the program keeps:
-// negative values are failures, as the callers test them.
+// The result codes of the shell, storage and component calls the program
+// keeps: 32-bit values where negative ones are failures, as the callers test
+// them.
 
-using HRESULT = long;
+#include <QtGlobal>
 
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_ABORT = static_cast<HRESULT>(static_cast<int>(0x80004004u));
-constexpr HRESULT E_FAIL = static_cast<HRESULT>(static_cast<int>(0x80004005u));
+using HRESULT = qint32;
+
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT S_FALSE = 1;
+inline constexpr HRESULT E_ABORT = HRESULT(0x80004004u);
+inline constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
 
 constexpr bool SUCCEEDED(HRESULT hr)
 {

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <algorithm>
 #include <cstdlib>
 
 // Hands each cell to the control its style names.
@@ -57,6 +58,7 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         control(index)->setModelData(editor, model, index);
+        m_pGrid->OnEndEditing(CGridModel::RowOf(index), CGridModel::ColOf(index));
     }
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override
@@ -97,8 +99,10 @@ CGridWnd::CGridWnd(QWidget* parent)
     viewport()->installEventFilter(this);
     connect(m_pModel, &QAbstractItemModel::modelReset, this, [this] { applyColumnState(); });
     // The per-column state follows the column count however the table changes it.
-    connect(m_pModel, &QAbstractItemModel::columnsInserted, this, [this] { m_hidden.resize(GetColCount(), false); });
-    connect(m_pModel, &QAbstractItemModel::columnsRemoved, this, [this] { m_hidden.resize(GetColCount(), false); });
+    connect(m_pModel, &QAbstractItemModel::columnsInserted, this,
+            [this] { m_hidden.resize(GetColCount(), false); });
+    connect(m_pModel, &QAbstractItemModel::columnsRemoved, this,
+            [this] { m_hidden.resize(GetColCount(), false); });
     // A column the user drags to a new place moves in the table itself, so
     // that a column's index stays its place on screen and its id goes with it.
     horizontalHeader()->setSectionsMovable(true);
@@ -269,8 +273,7 @@ void CGridWnd::Redraw()
     horizontalHeader()->viewport()->update();
 }
 
-template <class Body>
-void CGridWnd::locked(Body body)
+template <class Body> void CGridWnd::locked(Body body)
 {
     const bool wasLocked = LockUpdate(true);
     body();
@@ -563,6 +566,12 @@ void CGridWnd::ShowColumnMenu(const QPoint& point)
         OnCmdMsg(chosen);
 }
 
+unsigned int CGridWnd::TrackMenu(CMenu& menu, const QPoint& global)
+{
+    return m_menuTracker ? m_menuTracker(menu, global)
+                         : unsigned(menu.TrackPopupMenu(TPM_RETURNCMD, global, nullptr));
+}
+
 void CGridWnd::OnHideColumn()
 {
     ROWCOL row = 0, col = 0;
@@ -580,6 +589,49 @@ void CGridWnd::OnShowColumn(unsigned int commandId)
 
 // --- mouse and keys
 
+bool CGridWnd::OnRButtonClickedRowCol(ROWCOL, ROWCOL, const QPoint&)
+{
+    return false;
+}
+
+void CGridWnd::OnStartSelection(ROWCOL) {}
+
+bool CGridWnd::OnEndEditing(ROWCOL, ROWCOL)
+{
+    return true;
+}
+
+void CGridWnd::SetListBoxMode(bool on)
+{
+    setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    setSelectionMode(on ? QAbstractItemView::SingleSelection : QAbstractItemView::ContiguousSelection);
+}
+
+void CGridWnd::SelectRow(ROWCOL row, bool select)
+{
+    if (row < 1 || row > GetRowCount() || GetColCount() < 1)
+        return;
+    const QItemSelection rows(m_pModel->IndexOf(row, 1), m_pModel->IndexOf(row, GetColCount()));
+    if (select) {
+        selectionModel()->setCurrentIndex(m_pModel->IndexOf(row, 1), QItemSelectionModel::NoUpdate);
+        selectionModel()->select(rows, selectionMode() == QAbstractItemView::SingleSelection
+                                           ? QItemSelectionModel::ClearAndSelect
+                                           : QItemSelectionModel::Select);
+    } else {
+        selectionModel()->select(rows, QItemSelectionModel::Deselect);
+    }
+}
+
+QList<ROWCOL> CGridWnd::GetSelectedRows() const
+{
+    QList<ROWCOL> rows;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        if (!rows.contains(CGridModel::RowOf(index)))
+            rows.append(CGridModel::RowOf(index));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 bool CGridWnd::OnMouseMoveOver(ROWCOL row, ROWCOL col, Qt::KeyboardModifiers, const QPoint&)
 {
     m_nMouseOverRow = row;
@@ -594,15 +646,27 @@ bool CGridWnd::eventFilter(QObject* watched, QEvent* event)
                  area == verticalHeader()->viewport())) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonDblClick: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
             // The right button never moves the current cell.
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+            if (mouse->button() == Qt::RightButton)
                 return true;
+            if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+                ROWCOL row = 0, col = 0;
+                HitTest(area->mapTo(this, mouse->position().toPoint()), row, col);
+                OnStartSelection(row);
+            }
             break;
+        }
         case QEvent::MouseButtonRelease: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::RightButton) {
-                ShowColumnMenu(area->mapTo(this, mouse->position().toPoint()));
+                const QPoint point = area->mapTo(this, mouse->position().toPoint());
+                ROWCOL row = 0, col = 0;
+                if (!HitTest(point, row, col))
+                    row = col = 0;
+                if (!OnRButtonClickedRowCol(row, col, point))
+                    ShowColumnMenu(point);
                 return true;
             }
             break;

@@ -53,7 +53,10 @@ public:
     void SetRowCount(ROWCOL rows);
     void SetColCount(ROWCOL cols);
     CGridStyle GetStyle(ROWCOL row, ROWCOL col) const { return m_pModel->GetStyle(row, col); }
-    void SetStyleRange(const CGridRange& range, const CGridStyle& style) { m_pModel->SetStyleRange(range, style); }
+    void SetStyleRange(const CGridRange& range, const CGridStyle& style)
+    {
+        m_pModel->SetStyleRange(range, style);
+    }
     void SetValueRange(const CGridRange& range, const QString& value);
     QString GetValueRowCol(ROWCOL row, ROWCOL col) const { return m_pModel->GetValue(row, col); }
 
@@ -80,6 +83,13 @@ public:
 
     // Row and column under a point of the grid window; false outside the cells.
     bool HitTest(const QPoint& point, ROWCOL& row, ROWCOL& col) const;
+
+    // List-box mode: whole rows are selected, one at a time.
+    void SetListBoxMode(bool on);
+    // Selects or deselects a whole row.
+    void SelectRow(ROWCOL row, bool select = true);
+    // The rows with a selected cell, ascending.
+    QList<ROWCOL> GetSelectedRows() const;
 
     // --- what the system's grids build on
     void SetLayoutId(int id) { m_nLayoutId = id; }
@@ -113,8 +123,9 @@ public:
     void RestoreColumnLayout();
     void OnDefaultColumnLayout();
 
-    // Shows the prepared header menu at a global point and answers the
-    // command chosen, 0 for none. Tests put their own in place of the menu.
+    // Shows the prepared header menu (and the menus of derived grids) at a
+    // global point and answers the command chosen, 0 for none. Tests put
+    // their own in place of the menu.
     using MenuTracker = kestHeaderMenu::Tracker;
     void SetMenuTracker(MenuTracker tracker) { m_menuTracker = std::move(tracker); }
 
@@ -138,6 +149,17 @@ protected:
     virtual bool OnMouseMoveOver(ROWCOL row, ROWCOL col, Qt::KeyboardModifiers flags, const QPoint& point);
     // Tab leaves the grid for the dialog's neighbours; true when handled.
     virtual bool ProcessKeys(QKeyEvent* event);
+    // A right click (row and column 0 outside the cells); true when the
+    // derived grid handled it, else the header menu is shown.
+    virtual bool OnRButtonClickedRowCol(ROWCOL row, ROWCOL col, const QPoint& point);
+    // Shows a menu at a global point through the tracker (or for real) and
+    // answers the command chosen, 0 for none.
+    unsigned int TrackMenu(CMenu& menu, const QPoint& global);
+    // An edited cell's text was stored; false refuses it (the derived grid
+    // then puts the cell right).
+    virtual bool OnEndEditing(ROWCOL row, ROWCOL col);
+    // A left press starts a selection on the row (0 outside the cells).
+    virtual void OnStartSelection(ROWCOL row);
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -154,8 +176,7 @@ private:
     QList<CGridControl*> allControls() const;
     // Runs body with drawing locked and redraws afterwards when it was not
     // locked before.
-    template <class Body>
-    void locked(Body body);
+    template <class Body> void locked(Body body);
 
     class Dispatcher;
     CGridModel* m_pModel;

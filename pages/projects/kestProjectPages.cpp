@@ -1,6 +1,7 @@
 #include "pages/projects/kestProjectPages.h"
 
 #include "app/kestAdminPages.h"
+#include "pages/projects/kestMapProperties.h"
 #include "pages/projects/kestProjectSettingsPP.h"
 #include "pages/projects/kestPropertiesPP.h"
 #include "pages/projects/kestRevisionSchemePP.h"
@@ -9,6 +10,7 @@
 
 void RegisterProjectPages()
 {
+    RegisterMapPropertiesDialog();
     RegisterAdminPage(kestAdminPageSlot::ProjectSettings, [] { return new kestProjectSettingsPP; });
 
     RegisterAdminPage(kestAdminPageSlot::Properties, [] { return new kestPropertiesPP; });

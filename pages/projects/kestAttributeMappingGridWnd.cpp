@@ -1,0 +1,196 @@
+#include "pages/projects/kestAttributeMappingGridWnd.h"
+
+#include "app/CKestServerAdminApp.h"
+#include "app/controls/CCustDropList.h"
+#include "app/controls/CCustEdit.h"
+#include "model/kestCustPropDefsInfo.h"
+#include "model/kestQvOleMappingInfo.h"
+#include "pages/projects/kestTitleBlockStrings.h"
+#include "platform/ui/CWaitCursor.h"
+
+#include <QHeaderView>
+
+namespace {
+
+constexpr unsigned int kPropertyHeader = 288;
+constexpr unsigned int kNotMapped = 290;
+constexpr unsigned int kDuplicateValue = 384;
+constexpr unsigned int kValueHeaders[] = {337, 338, 289};
+
+} // namespace
+
+kestAttributeMappingGridWnd::kestAttributeMappingGridWnd(QWidget* parent) : CGridWnd(parent) {}
+
+void kestAttributeMappingGridWnd::InitializeGrid()
+{
+    SetColCount(2);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setDefaultSectionSize(18);
+    horizontalHeader()->setSectionsMovable(false);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    SetColumnHeaderResource(1, kPropertyHeader, true);
+    SetColumnHeaderResource(2, kValueHeaders[m_nMode >= 0 && m_nMode <= 2 ? m_nMode : 0], true);
+    RegisterControl(kChoiceControl, new CCustDropList(this, kChoiceControl, WS_VSCROLL | CBS_DROPDOWN));
+    RegisterControl(kEditControl, new CCustEdit(this, kEditControl));
+    setValueColumnControl(kEditControl, QString());
+    SizeColumns();
+}
+
+void kestAttributeMappingGridWnd::SizeColumns()
+{
+    const int width = contentsRect().width();
+    const bool wasLocked = LockUpdate(true);
+    setColumnWidth(0, int(width * 0.499));
+    setColumnWidth(1, int(width * 0.5));
+    LockUpdate(wasLocked);
+    Redraw();
+}
+
+void kestAttributeMappingGridWnd::SetPropertyNames(const QStringList& names)
+{
+    SetRowCount(ROWCOL(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        CGridStyle style = GetStyle(ROWCOL(i + 1), 1);
+        style.value = names[i];
+        style.look.readOnly = true;
+        style.look.enabled = false;
+        SetStyleRange(CGridRange(ROWCOL(i + 1), 1), style);
+    }
+    // New rows take the column's current cell control.
+    if (GetRowCount() > 0) {
+        const CGridLook look = GetStyle(1, 2).look;
+        setValueColumnControl(look.controlId ? look.controlId : kEditControl, look.choiceList);
+    }
+    SizeColumns();
+}
+
+void kestAttributeMappingGridWnd::setValueColumnControl(unsigned int controlId, const QString& choices)
+{
+    if (GetRowCount() == 0)
+        return;
+    Model()->ModifyLook(CGridRange(1, 2, GetRowCount(), 2), [&](CGridLook& look) {
+        look.controlId = controlId;
+        look.choiceList = choices;
+    });
+}
+
+void kestAttributeMappingGridWnd::FillChoiceList(const QStringList& names)
+{
+    if (names.isEmpty()) {
+        setValueColumnControl(kEditControl, QString());
+    } else {
+        // A leading empty entry lets a row be set back to unmapped.
+        QString choices;
+        for (const QString& name : names)
+            choices += QLatin1Char('\n') + name;
+        setValueColumnControl(kChoiceControl, choices);
+    }
+    ClearMappedValues();
+}
+
+void kestAttributeMappingGridWnd::ClearMappedValues()
+{
+    if (GetRowCount() > 0)
+        SetValueRange(CGridRange(1, 2, GetRowCount(), 2), QString());
+}
+
+bool kestAttributeMappingGridWnd::SetMappedValue(const QString& key, const QString& value)
+{
+    for (ROWCOL row = 1; row <= GetRowCount(); ++row) {
+        if (GetValueRowCol(row, 1).compare(key, Qt::CaseInsensitive) == 0) {
+            SetValueRange(CGridRange(row, 2), value);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool kestAttributeMappingGridWnd::IsUnmappedValue(const QString& value)
+{
+    return value.isEmpty() ||
+           value.compare(CKestServerAdminApp::LoadString(kNotMapped), Qt::CaseInsensitive) == 0;
+}
+
+bool kestAttributeMappingGridWnd::CollectMappings(kestQvOleMappingInfo& mapping) const
+{
+    bool mapped = false;
+    for (ROWCOL row = 1; row <= GetRowCount(); ++row) {
+        const QString value = GetCellText(row, 2);
+        if (!IsUnmappedValue(value)) {
+            mapping.AddMapping(GetValueRowCol(row, 1), value);
+            mapped = true;
+        }
+    }
+    return mapped;
+}
+
+bool kestAttributeMappingGridWnd::CollectMappingsToMap(QMap<QString, QString>& mapping) const
+{
+    for (ROWCOL row = 1; row <= GetRowCount(); ++row) {
+        const QString value = GetCellText(row, 2);
+        if (!IsUnmappedValue(value))
+            mapping.insert(GetValueRowCol(row, 1), value);
+    }
+    return true;
+}
+
+bool kestAttributeMappingGridWnd::IsUniqueValue(ROWCOL row) const
+{
+    const QString value = GetValueRowCol(row, 2);
+    if (IsUnmappedValue(value))
+        return true;
+    for (ROWCOL other = 1; other <= GetRowCount(); ++other)
+        if (other != row && GetValueRowCol(other, 2) == value)
+            return false;
+    return true;
+}
+
+bool kestAttributeMappingGridWnd::OnEndEditing(ROWCOL row, ROWCOL col)
+{
+    if (col != 2 || !parentWidget() || IsUniqueValue(row))
+        return true;
+    KestApp()->MsgError(this, CKestServerAdminApp::LoadString(kDuplicateValue));
+    SetValueRange(CGridRange(row, 2), QString());
+    return false;
+}
+
+void kestAttributeMappingGridWnd::resizeEvent(QResizeEvent* event)
+{
+    CGridWnd::resizeEvent(event);
+    SizeColumns();
+}
+
+namespace {
+
+// System properties the title-block reader fills itself.
+bool isReaderOwnName(const QString& name)
+{
+    for (const char* own : {"Status", "Author", "Project"})
+        if (name.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool ReadMappablePropertyNames(QWidget* owner, bool leaveOutReaderOwn, QStringList& names)
+{
+    CWaitCursor wait;
+    kestCustPropDefsInfo defs;
+    const int code = KestApp()->m_adminConnection.GetCustPropInfo(defs);
+    if (code != 0) {
+        KestApp()->MsgServerError(
+            owner, code, CKestServerAdminApp::LoadString(kestTitleBlockStrings::kPropertiesUnreadable));
+        return false;
+    }
+    QStringList system, others;
+    defs.ResetIterator();
+    while (const kestCustPropDefEntry* entry = defs.GetNext()) {
+        if (!entry->HasSystemFlag())
+            others << entry->GetName();
+        else if (!leaveOutReaderOwn || !isReaderOwnName(entry->GetName()))
+            system << entry->GetName();
+    }
+    names = system + others;
+    return true;
+}

@@ -1,0 +1,226 @@
+// The title-block mapping dialog against the test vault: the property
+// list, the blocks of a sample drawing (none, one, many), the checks on OK
+// and what reaches the record.
+
+#include "app/AppFixture.h"
+#include "app/Screenshot.h"
+
+#include "model/kestAcadDrawingData.h"
+#include "pages/projects/kestAddTitleBlockAttributeMappingDialog.h"
+#include "pages/projects/kestAttributeMappingGridWnd.h"
+#include "pages/projects/kestMapPropertiesAutoCAD.h"
+#include "testvault/TestVaultAdminRecords.h"
+#include "testvault/TestVaultProperties.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Blocks = QList<QPair<QString, QStringList>>;
+
+void fill(kestAcadAttributeArray& array, const Blocks& blocks)
+{
+    for (const auto& [name, attributes] : blocks) {
+        auto block = std::make_unique<kestAcadBlockAttributeData>(name);
+        block->SetAttributeNames(attributes);
+        array.AddUnique(std::move(block));
+    }
+}
+
+class TitleBlockDialogTest : public VaultAppTest
+{
+protected:
+    void SetUp() override
+    {
+        VaultAppTest::SetUp();
+        ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
+        auto def = [](const char* name, qint32 system) {
+            TestVaultCustPropDef d;
+            d.Name = name;
+            d.System = system;
+            return d;
+        };
+        m_server.State().SetCustPropDefs({def("Title", 0), def("status", 2), def("Weight", 0),
+                                          def("Number", 2), def("AUTHOR", 2), def("Project", 2),
+                                          def("Revision", 2)});
+        kestAddTitleBlockAttributeMappingDialog::SetSampleSearch(
+            [this](QString& path, kestAcadAttributeArray& blocks, QWidget*) {
+                ++m_searches;
+                if (m_sample.isEmpty() && m_samplePath.isEmpty())
+                    return int(IDCANCEL);
+                path = m_samplePath;
+                fill(blocks, m_sample);
+                return int(IDOK);
+            });
+    }
+    void TearDown() override
+    {
+        kestAddTitleBlockAttributeMappingDialog::SetSampleSearch({});
+        VaultAppTest::TearDown();
+    }
+
+    // Runs the dialog with `act` once it is up; the dialog's result.
+    int run(kestAddTitleBlockAttributeMappingDialog& dialog, std::function<void()> act)
+    {
+        m_dialog = &dialog;
+        QTimer::singleShot(0, &dialog, [&dialog, act] {
+            act();
+            if (dialog.isVisible())
+                dialog.EndDialog(IDCANCEL);
+        });
+        return dialog.DoModal();
+    }
+    kestAttributeMappingGridWnd* grid() { return m_dialog->GetGrid(); }
+    QComboBox* combo() { return m_dialog->GetDlgItemAs<QComboBox>(1210); }
+    QLineEdit* edit() { return m_dialog->GetDlgItemAs<QLineEdit>(1012); }
+    QStringList column(ROWCOL col)
+    {
+        QStringList values;
+        for (ROWCOL row = 1; row <= grid()->GetRowCount(); ++row)
+            values << grid()->GetValueRowCol(row, col);
+        return values;
+    }
+    QStringList comboEntries()
+    {
+        QStringList entries;
+        for (int i = 0; i < combo()->count(); ++i)
+            entries << combo()->itemText(i);
+        return entries;
+    }
+    QStringList texts() const
+    {
+        QStringList shown;
+        for (const MessageBoxRequest& request : asked)
+            shown << request.text;
+        return shown;
+    }
+    static QString str(unsigned int id) { return CKestServerAdminApp::LoadString(id); }
+    void ok() { m_dialog->OnCmdMsg(IDOK); }
+
+    kestAddTitleBlockAttributeMappingDialog* m_dialog = nullptr;
+    Blocks m_sample;
+    QString m_samplePath;
+    int m_searches = 0;
+};
+
+TEST_F(TitleBlockDialogTest, SystemPropertiesComeFirstWithoutTheReaderOwnAndAnUnreadableListLeavesSixRows)
+{
+    kestAcadDrawingData record;
+    kestAddTitleBlockAttributeMappingDialog dialog(false, &record);
+    run(dialog, [&] {
+        EXPECT_EQ(column(1), QStringList({"Number", "Revision", "Title", "Weight"}));
+        EXPECT_FALSE(combo()->isVisible());
+        EXPECT_TRUE(edit()->isVisible());
+    });
+
+    m_server.State().InjectError(1044, 17, 1);
+    kestAddTitleBlockAttributeMappingDialog failing(false, &record);
+    run(failing, [&] { EXPECT_EQ(grid()->GetRowCount(), 6u); });
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].text.contains(str(163).trimmed())) << asked[0].text.toStdString();
+}
+
+TEST_F(TitleBlockDialogTest, OneSampleBlockNamesTheEditAndManyFillTheComboOnceEachWhoseChangeClearsChoices)
+{
+    kestAcadDrawingData record;
+    kestAddTitleBlockAttributeMappingDialog dialog(false, &record);
+    run(dialog, [&] {
+        m_samplePath = "one.tvrdrw";
+        m_sample = {{"Frame", {"TITLE", "NO"}}};
+        dialog.OnCmdMsg(1259);
+        EXPECT_TRUE(edit()->isVisible());
+        EXPECT_EQ(edit()->text(), "Frame");
+        EXPECT_EQ(grid()->GetStyle(1, 2).look.controlId, kestAttributeMappingGridWnd::kChoiceControl);
+        EXPECT_EQ(grid()->GetStyle(1, 2).look.choiceList, "\nTITLE\nNO");
+
+        m_samplePath = "many.tvrdrw";
+        m_sample = {{"Frame", {"TITLE"}}, {"FRAME", {"X"}}, {"Stamp", {"DATE", "BY"}}};
+        answers = {IDYES};
+        dialog.OnCmdMsg(1259);
+        EXPECT_EQ(texts(), QStringList({str(339)}));
+        EXPECT_TRUE(combo()->isVisible());
+        EXPECT_FALSE(edit()->isVisible());
+        EXPECT_EQ(comboEntries(), QStringList({"Frame", "Stamp"}));
+        grid()->SetMappedValue("Title", "TITLE");
+        combo()->setCurrentIndex(1);
+        emit combo()->activated(1);
+        EXPECT_EQ(column(2), QStringList(4, QString()));
+        EXPECT_EQ(grid()->GetStyle(1, 2).look.choiceList, "\nDATE\nBY");
+        SaveScreenshot(&dialog, "title_block_mapping_dialog");
+        EXPECT_TRUE(record.GetAttributeArray().GetSize() == 0) << "the record changes on OK alone";
+        grid()->SetMappedValue("Weight", "BY");
+        ok();
+    });
+    EXPECT_EQ(record.GetBlockName(), "Stamp");
+    EXPECT_EQ(record.GetDrawingName(), "many.tvrdrw");
+    EXPECT_EQ(record.GetAttributeArray().GetSize(), 2);
+    EXPECT_EQ(record.GetPropertyMap(), (QMap<QString, QString>{{"Weight", "BY"}}));
+}
+
+TEST_F(TitleBlockDialogTest, ADeclinedNewSampleKeepsTheChoicesAndACancelledSearchChangesNothing)
+{
+    kestAcadDrawingData record;
+    record.SetBlockName("Frame");
+    record.SetDrawingName("old.tvrdrw");
+    fill(record.GetAttributeArray(), {{"Frame", {"TITLE"}}});
+    record.GetPropertyMap().insert("Title", "TITLE");
+    kestAddTitleBlockAttributeMappingDialog dialog(true, &record);
+    const int result = run(dialog, [&] {
+        EXPECT_EQ(column(2).value(2), "TITLE");
+        dialog.OnCmdMsg(1259); // the search is cancelled
+        m_samplePath = "new.tvrdrw";
+        m_sample = {{"Other", {"A"}}};
+        answers = {IDNO};
+        dialog.OnCmdMsg(1259);
+        EXPECT_EQ(column(2).value(2), "TITLE");
+        EXPECT_EQ(edit()->text(), "Frame");
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(m_searches, 2);
+    EXPECT_EQ(record.GetDrawingName(), "old.tvrdrw");
+    ASSERT_EQ(record.GetAttributeArray().GetSize(), 1);
+    EXPECT_EQ(record.GetAttributeArray().GetAt(0)->GetBlockName(), "Frame");
+}
+
+TEST_F(TitleBlockDialogTest, OkRefusesAnEmptyNameATakenNameAndNothingMappedBeforeWritingTheRecord)
+{
+    TestVaultDrawingDef frame, stamp;
+    frame.SortOrder = 0;
+    frame.BlockName = "Frame";
+    frame.PropertyMap = {{"Title", "T"}};
+    stamp.SortOrder = 1;
+    stamp.BlockName = "Stamp";
+    stamp.PropertyMap = {{"Title", "T"}};
+    TestVaultDrawingInfo info;
+    info.Definitions = {frame, stamp};
+    TestVaultProperties::SetDrawingInfo(m_server.State(), info);
+    kestMapPropertiesAutoCAD page;
+    ASSERT_TRUE(page.Create());
+    kestAcadDrawingData* own = page.GetDefinitions().GetAt(0);
+
+    kestAddTitleBlockAttributeMappingDialog dialog(true, own, &page);
+    const int result = run(dialog, [&] {
+        edit()->setText("");
+        ok();
+        edit()->setText("STAMP");
+        ok();
+        edit()->setText("frame");
+        grid()->ClearMappedValues();
+        grid()->SetMappedValue("Weight", str(290).toUpper());
+        ok();
+        EXPECT_EQ(own->GetBlockName(), "Frame") << "nothing is written before the checks pass";
+        grid()->SetMappedValue("Number", "NO");
+        ok();
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(texts(), QStringList({str(299), str(314).arg("STAMP"), str(292)}));
+    EXPECT_EQ(own->GetBlockName(), "frame");
+    EXPECT_EQ(own->GetPropertyMap(), (QMap<QString, QString>{{"Number", "NO"}}));
+}
+
+} // namespace
