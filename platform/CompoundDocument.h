@@ -45,15 +45,6 @@ inline constexpr int STGM_SHARE_DENY_READ = 0x30;
 inline constexpr int STGM_SHARE_DENY_NONE = 0x40;
 inline constexpr int STGM_TRANSACTED = 0x10000;
 
-inline bool FAILED(HRESULT hr)
-{
-    return hr < 0;
-}
-inline bool SUCCEEDED(HRESULT hr)
-{
-    return hr >= 0;
-}
-
 class CompoundDocument
 {
 public:
