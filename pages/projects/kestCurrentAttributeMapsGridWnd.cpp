@@ -11,20 +11,23 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include <functional>
+
 kestCurrentAttributeMapsGridWnd::kestCurrentAttributeMapsGridWnd(QWidget* parent) : CGridWnd(parent)
 {
-    // The context menu's commands run the page's own handlers.
-    auto forward = [this](void (kestMapPropertiesAutoCAD::*handler)()) {
-        return [this, handler] {
+    // The context menu's commands run the page's own handlers. Plain calls
+    // rather than member pointers: a sanitized build warns falsely on those.
+    auto forward = [this](std::function<void(kestMapPropertiesAutoCAD&)> handler) {
+        return [this, handler = std::move(handler)] {
             if (m_pOwner)
-                (m_pOwner->*handler)();
+                handler(*m_pOwner);
         };
     };
-    OnCommand(ID_EDIT, forward(&kestMapPropertiesAutoCAD::EditSelected));
-    OnCommand(ID_ADD, forward(&kestMapPropertiesAutoCAD::AddDefinition));
-    OnCommand(ID_DELETE, forward(&kestMapPropertiesAutoCAD::DeleteDefinition));
-    OnCommand(ID_MOVE_UP, forward(&kestMapPropertiesAutoCAD::MoveUp));
-    OnCommand(ID_MOVE_DOWN, forward(&kestMapPropertiesAutoCAD::MoveDown));
+    OnCommand(ID_EDIT, forward([](kestMapPropertiesAutoCAD& page) { page.EditSelected(); }));
+    OnCommand(ID_ADD, forward([](kestMapPropertiesAutoCAD& page) { page.AddDefinition(); }));
+    OnCommand(ID_DELETE, forward([](kestMapPropertiesAutoCAD& page) { page.DeleteDefinition(); }));
+    OnCommand(ID_MOVE_UP, forward([](kestMapPropertiesAutoCAD& page) { page.MoveUp(); }));
+    OnCommand(ID_MOVE_DOWN, forward([](kestMapPropertiesAutoCAD& page) { page.MoveDown(); }));
 }
 
 void kestCurrentAttributeMapsGridWnd::InitializeGrid()
