@@ -8,6 +8,7 @@
 #include <dxflib/dl_dxf.h>
 
 #include <exception>
+#include <sstream>
 
 namespace {
 
@@ -62,7 +63,10 @@ public:
     void Finish()
     {
         if (m_section == QLatin1String("BLOCKS") && m_entity == QLatin1String("BLOCK")) {
-            m_drawing.blocks.append({m_name, m_flags, m_text});
+            m_drawing.blocks.append({m_name, m_flags, m_text, {}});
+        } else if (m_section == QLatin1String("BLOCKS") && m_inBlock && m_entity == QLatin1String("ATTDEF")) {
+            if (!m_drawing.blocks.isEmpty() && !m_name.isEmpty())
+                m_drawing.blocks.last().attributeTags.append(m_name);
         } else if (m_section == QLatin1String("ENTITIES") && !m_inBlock) {
             if (m_entity == QLatin1String("INSERT")) {
                 m_drawing.inserts.append({m_name, m_paper, {}});
@@ -123,6 +127,24 @@ bool DxfDrawing::Read(const QString& path, DxfDrawing& drawing)
     DL_Dxf dxf;
     try {
         if (!dxf.in(QFile::encodeName(path).toStdString(), &reader))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    reader.Finish();
+    return true;
+}
+
+bool DxfDrawing::Read(const QByteArray& bytes, DxfDrawing& drawing)
+{
+    drawing = DxfDrawing();
+    if (bytes.startsWith("AC1"))
+        return false;
+    DxfDrawingReader reader(drawing);
+    DL_Dxf dxf;
+    std::istringstream stream(std::string(bytes.constData(), size_t(bytes.size())));
+    try {
+        if (!dxf.in(stream, &reader))
             return false;
     } catch (const std::exception&) {
         return false;

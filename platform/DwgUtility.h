@@ -65,6 +65,7 @@ struct DxfDrawing
         QString name;
         int flags = 0;
         QString path;
+        QStringList attributeTags; // the attribute definitions it holds, in file order
     };
     QList<Insert> inserts;
     QList<Block> blocks;
@@ -72,5 +73,6 @@ struct DxfDrawing
 
     // False when the bytes are no DXF drawing.
     static bool Read(const QString& path, DxfDrawing& drawing);
+    static bool Read(const QByteArray& bytes, DxfDrawing& drawing);
     static bool IsBinaryDwg(const QString& path);
 };
