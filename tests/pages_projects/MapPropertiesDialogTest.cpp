@@ -2,7 +2,7 @@
 // pages' names and defaults, the sample fill and reset, what OK sends and
 // in which order, and a failed save.
 
-#include "app/AppFixture.h"
+#include "support/PageFixture.h"
 #include "app/Screenshot.h"
 
 #include "pages/projects/kestAttributeMappingGridWnd.h"
@@ -32,14 +32,8 @@ protected:
     {
         VaultAppTest::SetUp();
         ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
-        auto def = [](const char* name, qint32 system) {
-            TestVaultCustPropDef d;
-            d.Name = name;
-            d.System = system;
-            return d;
-        };
         m_server.State().SetCustPropDefs(
-            {def("Title", 0), def("Number", 2), def("description", 0), def("Status", 2), def("Weight", 0)});
+            {CustPropDef("Title", 0), CustPropDef("Number", 2), CustPropDef("description", 0), CustPropDef("Status", 2), CustPropDef("Weight", 0)});
         kestMapPropertiesQvOle::SetSampleSearch(
             [this](int mode, QString& path, QStringList& names, QWidget*) {
                 m_modes.append(mode);

@@ -22,18 +22,6 @@ enum : int
     kSave = 1053,
 };
 
-TestVaultCustPropDef def(const QString& name, qint32 system, qint32 type = 0, qint32 required = 0,
-                         const QStringList& values = {})
-{
-    TestVaultCustPropDef d;
-    d.Name = name;
-    d.System = system;
-    d.Type = type;
-    d.Required = required;
-    d.StringArray = values;
-    return d;
-}
-
 class PropertiesPage : public PagesTest
 {
 protected:
@@ -41,8 +29,8 @@ protected:
     {
         PagesTest::SetUp();
         ASSERT_EQ(
-            m_server.State().SetCustPropDefs({def("Description", 2), def("Cost", 0, 1, 1), def("Author", 1),
-                                              def("Material", 0, 2, 1, {"Steel", "Brass"})}),
+            m_server.State().SetCustPropDefs({CustPropDef("Description", 2), CustPropDef("Cost", 0, 1, 1), CustPropDef("Author", 1),
+                                              CustPropDef("Material", 0, 2, 1, {"Steel", "Brass"})}),
             0);
     }
     void TearDown() override
@@ -158,11 +146,11 @@ TEST_F(PropertiesPage, SaveKeepsWhatEachDefinitionHadAndReservedNamesBecomeBuilt
     EXPECT_FALSE(page.IsPageModified());
 
     // The renamed line keeps its own definition; a new name is plain text.
-    EXPECT_EQ(stored("Stuff"), def("Stuff", 0, 2, 1, {"Steel", "Brass"}));
-    EXPECT_EQ(stored("Cost"), def("Cost", 0, 1, 1));
-    EXPECT_EQ(stored("Finish"), def("Finish", 0));
+    EXPECT_EQ(stored("Stuff"), CustPropDef("Stuff", 0, 2, 1, {"Steel", "Brass"}));
+    EXPECT_EQ(stored("Cost"), CustPropDef("Cost", 0, 1, 1));
+    EXPECT_EQ(stored("Finish"), CustPropDef("Finish", 0));
     EXPECT_EQ(stored("description").System, 2);
-    EXPECT_EQ(stored("Author"), def("Author", 1));
+    EXPECT_EQ(stored("Author"), CustPropDef("Author", 1));
     // The reserved name went as a built-in, so the page no longer lists it.
     EXPECT_EQ(page.Names(), QStringList({"Cost", "Stuff", "Finish"}));
 }

@@ -2,7 +2,7 @@
 // list, the blocks of a sample drawing (none, one, many), the checks on OK
 // and what reaches the record.
 
-#include "app/AppFixture.h"
+#include "support/PageFixture.h"
 #include "app/Screenshot.h"
 
 #include "model/kestAcadDrawingData.h"
@@ -39,15 +39,9 @@ protected:
     {
         VaultAppTest::SetUp();
         ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
-        auto def = [](const char* name, qint32 system) {
-            TestVaultCustPropDef d;
-            d.Name = name;
-            d.System = system;
-            return d;
-        };
-        m_server.State().SetCustPropDefs({def("Title", 0), def("status", 2), def("Weight", 0),
-                                          def("Number", 2), def("AUTHOR", 2), def("Project", 2),
-                                          def("Revision", 2)});
+        m_server.State().SetCustPropDefs({CustPropDef("Title", 0), CustPropDef("status", 2), CustPropDef("Weight", 0),
+                                          CustPropDef("Number", 2), CustPropDef("AUTHOR", 2), CustPropDef("Project", 2),
+                                          CustPropDef("Revision", 2)});
         kestAddTitleBlockAttributeMappingDialog::SetSampleSearch(
             [this](QString& path, kestAcadAttributeArray& blocks, QWidget*) {
                 ++m_searches;

@@ -118,21 +118,13 @@ TEST_P(DialogValidation, RefusesOrAcceptsAsTheTableSays)
 INSTANTIATE_TEST_SUITE_P(Table, DialogValidation, ::testing::ValuesIn(validationCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TestVaultCustPropDef def(const QString& name, qint32 system)
-{
-    TestVaultCustPropDef d;
-    d.Name = name;
-    d.System = system;
-    return d;
-}
-
 class UserDialogs : public PagesTest
 {
 protected:
     void SetUp() override
     {
         PagesTest::SetUp();
-        ASSERT_EQ(m_server.State().SetCustPropDefs({def("Material", 0), def("Number", 2), def("Finish", 0)}), 0);
+        ASSERT_EQ(m_server.State().SetCustPropDefs({CustPropDef("Material", 0), CustPropDef("Number", 2), CustPropDef("Finish", 0)}), 0);
     }
 };
 

@@ -4,8 +4,22 @@
 // the admin requests the vault received in the order they were opened.
 
 #include "app/AppFixture.h"
+#include "testvault/TestVaultAdminRecords.h"
 
 #include <algorithm>
+
+// A custom-property definition as a test seeds it into the vault.
+inline TestVaultCustPropDef CustPropDef(const QString& name, qint32 system, qint32 type = 0, qint32 required = 0,
+                                        const QStringList& values = {})
+{
+    TestVaultCustPropDef d;
+    d.Name = name;
+    d.System = system;
+    d.Type = type;
+    d.Required = required;
+    d.StringArray = values;
+    return d;
+}
 
 class PageTestBase : public VaultAppTest
 {
