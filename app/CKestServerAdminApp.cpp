@@ -102,16 +102,6 @@ kestStatusDialog* CKestServerAdminApp::GetStatusDialog()
     return m_pStatusDialog;
 }
 
-QWidget* CKestServerAdminApp::GetPopupPreviewDialog()
-{
-    if (!m_pPreviewDialog && m_previewFactory) {
-        m_pPreviewDialog = m_previewFactory();
-        if (m_pPreviewDialog)
-            m_pPreviewDialog->hide();
-    }
-    return m_pPreviewDialog;
-}
-
 QString CKestServerAdminApp::GetFileName(const QString& path)
 {
     // Only the backslash separates here, as the vault's own names use it.

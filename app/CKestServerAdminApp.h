@@ -17,13 +17,14 @@
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
+#include <QTreeWidget>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class CLookbridge;
-class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class kestHardCodedStringTranslator;
@@ -189,9 +190,34 @@ public:
 
     // --- windows made on first use
     kestStatusDialog* GetStatusDialog();
-    // The document preview window; null until its maker is installed.
+    // The document preview window, made hidden on first use by this
+    // application's maker, else by the one the program registered; null
+    // while there is neither.
     QWidget* GetPopupPreviewDialog();
     void SetPopupPreviewFactory(std::function<QWidget*()> factory) { m_previewFactory = std::move(factory); }
+    // The maker every application of the run uses unless it was given its own.
+    static void RegisterPopupPreviewFactory(std::function<QWidget*()> factory);
+
+    // --- what the popup preview shows
+    // The selected item of one of the program's trees; none at construction.
+    // The local tree is set as well when the selection lies in the local file
+    // tree, and stays null for the vault tree.
+    QPointer<QTreeWidget> m_pPreviewTree;
+    QTreeWidgetItem* m_hPreviewItem = nullptr;
+    QPointer<QTreeWidget> m_pPreviewLocalTree;
+    // Whether the preview is up; a preview window painted while this is off
+    // hides itself.
+    bool m_bPreviewShown = false;
+    // Bitmaps 190 (no preview) and 191 (connection lost).
+    static constexpr unsigned int kDefaultPreviewBitmapId = 190;
+    static constexpr unsigned int kConnectionLostPreviewBitmapId = 191;
+    const QPixmap& GetDefaultPreviewBitmap();
+    const QPixmap& GetConnectionLostPreviewBitmap();
+    // The file path of an item of the local file tree; the explorer puts its
+    // own item path here. Empty while none is set.
+    using LocalItemPathResolver = std::function<QString(QTreeWidget* tree, QTreeWidgetItem* item)>;
+    void SetLocalItemPathResolver(LocalItemPathResolver resolver) { m_localItemPath = std::move(resolver); }
+    QString GetLocalItemPath(QTreeWidget* tree, QTreeWidgetItem* item) const;
 
     // --- message boxes; the parent may be null
     void MsgInfo(QWidget* parent, const QString& text);
@@ -291,6 +317,9 @@ private:
     kestStatusDialog* m_pStatusDialog = nullptr;
     QWidget* m_pPreviewDialog = nullptr;
     std::function<QWidget*()> m_previewFactory;
+    QPixmap m_defaultPreviewBitmap;
+    QPixmap m_connectionLostPreviewBitmap;
+    LocalItemPathResolver m_localItemPath;
     kestHardCodedStringTranslator* m_pTranslator = nullptr;
     kestHelpOpener* m_pHelpOpener = nullptr;
     kestHelpOpener* m_pDefaultHelpOpener = nullptr;

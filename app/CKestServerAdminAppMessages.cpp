@@ -59,8 +59,9 @@ int CKestServerAdminApp::MsgYesNoCancel(QWidget* parent, const QString& text)
 int CKestServerAdminApp::MsgYesNoCancelOnPreview(QWidget* parent, const QString& text)
 {
     // Questions may come while a preview is up: the box belongs to it then.
+    // A hidden preview owns nothing, or the box would be hidden with it.
     QWidget* owner = parent;
-    if (!owner)
+    if (!owner && m_bPreviewShown)
         owner = GetPopupPreviewDialog();
     if (!owner && m_nProgressShown)
         owner = GetStatusDialog();

@@ -1,5 +1,6 @@
 #include "testvault/TestVaultSeed.h"
 
+#include "testvault/TestVaultPreviewSeed.h"
 #include "testvault/TestVaultProperties.h"
 #include "testvault/TestVaultState.h"
 #include "testvault/TestVaultWorkflow.h"
@@ -213,4 +214,5 @@ void TestVaultSeed::Demo(TestVaultState& state)
     seedWorkflow(state);
     seedProperties(state);
     seedDocuments(state);
+    TestVaultPreviewSeed::Demo(state);
 }

@@ -2,6 +2,7 @@
 
 #include "app/kestAdminPages.h"
 #include "pages/projects/kestMapProperties.h"
+#include "pages/projects/kestPopupPreviewDialog.h"
 #include "pages/projects/kestProjectSettingsPP.h"
 #include "pages/projects/kestPropertiesPP.h"
 #include "pages/projects/kestRevisionSchemePP.h"
@@ -11,6 +12,7 @@
 void RegisterProjectPages()
 {
     RegisterMapPropertiesDialog();
+    RegisterPopupPreview();
     RegisterAdminPage(kestAdminPageSlot::ProjectSettings, [] { return new kestProjectSettingsPP; });
 
     RegisterAdminPage(kestAdminPageSlot::Properties, [] { return new kestPropertiesPP; });

@@ -243,6 +243,23 @@ def draw_bitmaps(main_set):
     png(os.path.join(bitmaps, '168.png'), 16, 16, marker((170, 60, 60, 255), 'dot'))
     # The about dialog's picture, on white: the dialog draws white as transparent.
     png(os.path.join(bitmaps, '129.png'), 48, 48, about_picture)
+    # The popup preview's pictures: no preview, and the server out of reach.
+    png(os.path.join(bitmaps, '190.png'), 96, 96, preview_picture(None))
+    png(os.path.join(bitmaps, '191.png'), 96, 96, preview_picture((190, 50, 50, 255)))
+
+
+def preview_picture(cross):
+    """A blank sheet with a folded corner on grey, crossed out when given a colour."""
+    def draw(x, y):
+        if cross and 24 <= x <= 72 and 24 <= y <= 72 and (abs(x - y) <= 2 or abs(x + y - 96) <= 2):
+            return cross
+        inside = 20 <= x <= 76 and 12 <= y <= 84
+        fold = x - 60 > y - 12
+        if inside and not fold:
+            edge = x in (20, 76) or y in (12, 84) or x - 60 == y - 12
+            return (110, 110, 120, 255) if edge else (250, 250, 250, 255)
+        return (206, 206, 218, 255)
+    return draw
 
 
 def about_picture(x, y):

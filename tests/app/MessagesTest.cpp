@@ -91,11 +91,17 @@ TEST_F(AppTest, PreviewQuestionFindsItsOwner)
     EXPECT_EQ(asked.takeLast().owner, static_cast<void*>(static_cast<QWidget*>(app.GetStatusDialog())));
     app.m_nProgressShown = 0;
 
-    // A preview window, made hidden on first use, comes first.
+    // A preview window owns the box only while it is shown; a hidden one is
+    // not even made for it.
     QWidget* made = nullptr;
     app.SetPopupPreviewFactory([&] { return made = new QWidget; });
     app.MsgYesNoCancelOnPreview(nullptr, "q");
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(asked.takeLast().owner, nullptr);
+    app.m_bPreviewShown = true;
+    app.m_nProgressShown = 1;
+    app.MsgYesNoCancelOnPreview(nullptr, "q");
     ASSERT_NE(made, nullptr);
-    EXPECT_FALSE(made->isVisible());
-    EXPECT_EQ(asked.takeLast().owner, static_cast<void*>(made));
+    EXPECT_EQ(asked.takeLast().owner, static_cast<void*>(made)) << "before the status window";
+    app.m_nProgressShown = 0;
 }
