@@ -180,10 +180,12 @@ TEST_F(PopupPreviewTest, AVaultDocumentListsItsRevisionsNewestFirstWithTheirMark
 {
     seed("bracket.tvrprt", {"A", "B", "C", "D"}, {"B"}, {"Default", "Large", "anchor", ""});
     selectVault("bracket.tvrprt");
+    app.m_bConnectionLost = true;
     const int from = sent();
     dialog->RefreshPreview();
 
     EXPECT_EQ(requests(from), (QList<int>{13, 12, 60, 14}));
+    EXPECT_FALSE(app.m_bConnectionLost) << "a preview drawn marks the tree connected";
     EXPECT_EQ(itemText(), "bracket.tvrprt");
     EXPECT_EQ(entries(kRevisionList), (QStringList{"D " + str(535), "C", "B " + str(400), "A"}));
     EXPECT_EQ(chosen(kRevisionList), "D " + str(535));
