@@ -1,24 +1,11 @@
 #include "testvault/TestVaultPreviewSeed.h"
 
 #include "testvault/TestVaultState.h"
+#include "testvault/TestVaultWriter.h"
 
-#include <QtEndian>
+#include <algorithm>
 
 namespace {
-
-void word(QByteArray& out, quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 2);
-}
-
-void dword(QByteArray& out, quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 4);
-}
 
 // A COLORREF holds blue in its high byte, red in its low one.
 quint32 colorRef(quint32 rgb)
@@ -28,16 +15,16 @@ quint32 colorRef(quint32 rgb)
 
 struct MetafileWriter
 {
-    QByteArray records;
+    TestVaultWriter records;
     quint32 largest = 0;
 
     void record(quint16 function, std::initializer_list<quint16> params)
     {
         const quint32 words = 3 + quint32(params.size());
-        dword(records, words);
-        word(records, function);
+        records.Int(qint32(words));
+        records.Word(function);
         for (quint16 p : params)
-            word(records, p);
+            records.Word(p);
         largest = std::max(largest, words);
     }
     void brush(quint32 rgb)
@@ -52,27 +39,27 @@ struct MetafileWriter
 QByteArray TestVaultPreviewSeed::PackedDib(int width, int height, quint32 rgb, quint32 frameRgb)
 {
     const int stride = (width * 3 + 3) & ~3;
-    QByteArray dib;
-    dword(dib, 40);
-    dword(dib, quint32(width));
-    dword(dib, quint32(height));
-    word(dib, 1);
-    word(dib, 24);
-    dword(dib, 0);
-    dword(dib, quint32(stride * height));
+    TestVaultWriter dib;
+    dib.Int(40);
+    dib.Int(width);
+    dib.Int(height);
+    dib.Word(1);
+    dib.Word(24);
+    dib.Int(0);
+    dib.Int(stride * height);
     for (int i = 0; i < 4; ++i)
-        dword(dib, 0);
+        dib.Int(0);
     for (int y = 0; y < height; ++y) {
-        QByteArray row;
         for (int x = 0; x < width; ++x) {
             const bool frame = x < 2 || y < 2 || x >= width - 2 || y >= height - 2;
             const quint32 c = frame ? frameRgb : rgb;
-            row.append(char(c & 0xFF)).append(char((c >> 8) & 0xFF)).append(char((c >> 16) & 0xFF));
+            dib.Byte(quint8(c));
+            dib.Byte(quint8(c >> 8));
+            dib.Byte(quint8(c >> 16));
         }
-        row.append(QByteArray(stride - row.size(), '\0'));
-        dib.append(row);
+        dib.Raw(QByteArray(stride - width * 3, '\0'));
     }
-    return dib;
+    return dib.Bytes();
 }
 
 QByteArray TestVaultPreviewSeed::Metafile(int width, int height, quint32 fillRgb, quint32 ellipseRgb)
@@ -90,15 +77,16 @@ QByteArray TestVaultPreviewSeed::Metafile(int width, int height, quint32 fillRgb
                       quint16(width * 3 / 8)});
     w.record(0x0000, {});
 
-    QByteArray bits;
-    word(bits, 1);
-    word(bits, 9);
-    word(bits, 0x0300);
-    dword(bits, quint32(9 + w.records.size() / 2));
-    word(bits, 2);
-    dword(bits, w.largest);
-    word(bits, 0);
-    return bits + w.records;
+    TestVaultWriter bits;
+    bits.Word(1);
+    bits.Word(9);
+    bits.Word(0x0300);
+    bits.Int(qint32(9 + w.records.Size() / 2));
+    bits.Word(2);
+    bits.Int(qint32(w.largest));
+    bits.Word(0);
+    bits.Raw(w.records.Bytes());
+    return bits.Bytes();
 }
 
 TestVaultDocument TestVaultPreviewSeed::Document(const QString& name, const QString& project,
