@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -384,9 +385,18 @@ TEST_F(PopupPreviewTest, TheListsShareTheWidthChangeAndThePreviewFollowsTheAppli
     QApplication::processEvents();
     EXPECT_FALSE(dialog->isVisible());
 
-    // Closing it clears the flag and keeps the window for the next time.
+    // F1 asks for the preview's own help topic.
+    QList<int> contexts;
+    app.SetWebHelpViewer([&](unsigned int command, int context, const QString&, int, const QString&) {
+        contexts << int(command) << context;
+        return true;
+    });
     app.m_bPreviewShown = true;
     dialog->show();
+    QTest::keyClick(dialog, Qt::Key_F1);
+    EXPECT_EQ(contexts, (QList<int>{1, 0x10000 + 114}));
+
+    // Closing it clears the flag and keeps the window for the next time.
     dialog->close();
     EXPECT_FALSE(app.m_bPreviewShown);
     EXPECT_FALSE(dialog->isVisible());
