@@ -6,12 +6,9 @@
 
 #include "PageBenchApplication.h"
 #include "PairedRatio.h"
-#include "app/CKestServerAdminApp.h"
-#include "app/ResourceLibrary.h"
 #include "model/kestDocumentInfo2.h"
 #include "model/kestDocumentSummary.h"
 #include "pages/projects/kestPopupPreviewDialog.h"
-#include "platform/MessageBox.h"
 #include "protocol/kestPreviewWindow.h"
 #include "testvault/TestVaultPreviewSeed.h"
 #include "testvault/TestVaultServer.h"
@@ -28,11 +25,12 @@ constexpr int kRevisionCount = 2000;
 constexpr int kConfigurationCount = 200;
 const QString kDocument = QStringLiteral("manifold.tvrasm");
 
+// prefix0000, then every step-th number below count, four digits each.
 QStringList names(const QString& prefix, int count, int step = 1)
 {
     QStringList list;
     for (int i = 0; i < count; i += step)
-        list.append(QStringLiteral("%1%2").arg(prefix).arg(i, 4, 10, QLatin1Char('0')));
+        list << prefix + QString::number(i).rightJustified(4, QLatin1Char('0'));
     return list;
 }
 
@@ -47,12 +45,7 @@ struct Fixture
 
     Fixture()
     {
-        qputenv("KEST_REGISTRY_USER", dir.filePath("user.json").toUtf8());
-        qputenv("KEST_REGISTRY_MACHINE", dir.filePath("machine.json").toUtf8());
-        LoadMainResourceLibrary(QStringLiteral(KEST_BIN_DIR "/lang/english"));
-        SetMessageBoxHandler(
-            [](const MessageBoxRequest& request) { return DefaultMessageBoxAnswer(request.type); });
-        SetKestApp(&app);
+        PreparePageBenchApp(dir, app);
         server.Start();
         server.SetRecording(false);
         server.State().AddUser("ann", "pw");

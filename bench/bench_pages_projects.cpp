@@ -7,12 +7,10 @@
 
 #include "PageBenchApplication.h"
 #include "app/CKestServerAdminApp.h"
-#include "app/ResourceLibrary.h"
 #include "model/kestCustPropDefsInfo.h"
 #include "model/kestRevisionInfo.h"
 #include "pages/projects/kestPropertiesPP.h"
 #include "pages/projects/kestRevisionSchemePP.h"
-#include "platform/MessageBox.h"
 #include "testvault/TestVaultServer.h"
 
 #include <QTemporaryDir>
@@ -46,12 +44,7 @@ struct Fixture
 
     Fixture()
     {
-        qputenv("KEST_REGISTRY_USER", dir.filePath("user.json").toUtf8());
-        qputenv("KEST_REGISTRY_MACHINE", dir.filePath("machine.json").toUtf8());
-        LoadMainResourceLibrary(QStringLiteral(KEST_BIN_DIR "/lang/english"));
-        SetMessageBoxHandler(
-            [](const MessageBoxRequest& request) { return DefaultMessageBoxAnswer(request.type); });
-        SetKestApp(&app);
+        PreparePageBenchApp(dir, app);
         server.Start();
         TestVaultState& vault = server.State();
         vault.AddUser("ann", "pw");
