@@ -1,7 +1,7 @@
 // The sample-file search: the path checks, the picker, and the custom
 // property names of CAD and OLE documents built here.
 
-#include "app/AppFixture.h"
+#include "support/PageFixture.h"
 #include "app/Screenshot.h"
 
 #include "model/kestAcadAttributeArray.h"
@@ -21,13 +21,13 @@
 
 namespace {
 
-class SampleSearchTest : public AppTest
+class SampleSearchTest : public DialogTestBase
 {
 protected:
     void TearDown() override
     {
         SetFilePicker({});
-        AppTest::TearDown();
+        DialogTestBase::TearDown();
     }
 
     QString document(const QString& name, const QStringList& properties)
@@ -48,21 +48,8 @@ protected:
     int run(kestSearchFileForProperties& search, const QString& path, std::function<void()> act)
     {
         search.m_strPath = path;
-        QTimer::singleShot(0, &search, [&search, act] {
-            act();
-            if (search.isVisible())
-                search.OnCmdMsg(IDCANCEL);
-        });
-        return search.DoModal();
+        return runModal(search, std::move(act));
     }
-    QStringList texts() const
-    {
-        QStringList shown;
-        for (const MessageBoxRequest& request : asked)
-            shown << request.text;
-        return shown;
-    }
-    static QString str(unsigned int id) { return CKestServerAdminApp::LoadString(id); }
 
     QTemporaryDir m_dir;
 };
@@ -115,7 +102,7 @@ TEST_F(SampleSearchTest, AnEmptyPathAMissingFileAndANonDocumentKeepTheDialogOpen
         EXPECT_TRUE(search.isVisible());
     });
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(texts(), QStringList({str(295), str(296).arg(missing), str(352)}));
+    EXPECT_EQ(askedTexts(), QStringList({str(295), str(296).arg(missing), str(352)}));
 }
 
 TEST_F(SampleSearchTest, BrowseOffersTheModesFilterAndTakesTheChosenPath)
@@ -231,7 +218,7 @@ TEST_F(TitleBlockSearchTest, OtherExtensionsBinaryDrawingsAndDrawingsWithoutAttr
         EXPECT_TRUE(search(path, &result).isEmpty()) << path.toStdString();
         EXPECT_EQ(result, IDCANCEL);
     }
-    EXPECT_EQ(texts(), QStringList({str(297).arg(wrong), str(294).arg(binary), str(298).arg(bare)}));
+    EXPECT_EQ(askedTexts(), QStringList({str(297).arg(wrong), str(294).arg(binary), str(298).arg(bare)}));
 }
 
 } // namespace

@@ -32,13 +32,12 @@ void fill(kestAcadAttributeArray& array, const Blocks& blocks)
     }
 }
 
-class TitleBlockDialogTest : public VaultAppTest
+class TitleBlockDialogTest : public PageTestBase
 {
 protected:
     void SetUp() override
     {
-        VaultAppTest::SetUp();
-        ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
+        PageTestBase::SetUp();
         m_server.State().SetCustPropDefs({CustPropDef("Title", 0), CustPropDef("status", 2), CustPropDef("Weight", 0),
                                           CustPropDef("Number", 2), CustPropDef("AUTHOR", 2), CustPropDef("Project", 2),
                                           CustPropDef("Revision", 2)});
@@ -55,30 +54,18 @@ protected:
     void TearDown() override
     {
         kestAddTitleBlockAttributeMappingDialog::SetSampleSearch({});
-        VaultAppTest::TearDown();
+        PageTestBase::TearDown();
     }
 
-    // Runs the dialog with `act` once it is up; the dialog's result.
     int run(kestAddTitleBlockAttributeMappingDialog& dialog, std::function<void()> act)
     {
         m_dialog = &dialog;
-        QTimer::singleShot(0, &dialog, [&dialog, act] {
-            act();
-            if (dialog.isVisible())
-                dialog.EndDialog(IDCANCEL);
-        });
-        return dialog.DoModal();
+        return runModal(dialog, std::move(act));
     }
     kestAttributeMappingGridWnd* grid() { return m_dialog->GetGrid(); }
     QComboBox* combo() { return m_dialog->GetDlgItemAs<QComboBox>(1210); }
     QLineEdit* edit() { return m_dialog->GetDlgItemAs<QLineEdit>(1012); }
-    QStringList column(ROWCOL col)
-    {
-        QStringList values;
-        for (ROWCOL row = 1; row <= grid()->GetRowCount(); ++row)
-            values << grid()->GetValueRowCol(row, col);
-        return values;
-    }
+    QStringList column(ROWCOL col) { return gridColumn(grid(), col); }
     QStringList comboEntries()
     {
         QStringList entries;
@@ -86,14 +73,6 @@ protected:
             entries << combo()->itemText(i);
         return entries;
     }
-    QStringList texts() const
-    {
-        QStringList shown;
-        for (const MessageBoxRequest& request : asked)
-            shown << request.text;
-        return shown;
-    }
-    static QString str(unsigned int id) { return CKestServerAdminApp::LoadString(id); }
     void ok() { m_dialog->OnCmdMsg(IDOK); }
 
     kestAddTitleBlockAttributeMappingDialog* m_dialog = nullptr;
@@ -136,7 +115,7 @@ TEST_F(TitleBlockDialogTest, OneSampleBlockNamesTheEditAndManyFillTheComboOnceEa
         m_sample = {{"Frame", {"TITLE"}}, {"FRAME", {"X"}}, {"Stamp", {"DATE", "BY"}}};
         answers = {IDYES};
         dialog.OnCmdMsg(1259);
-        EXPECT_EQ(texts(), QStringList({str(339)}));
+        EXPECT_EQ(askedTexts(), QStringList({str(339)}));
         EXPECT_TRUE(combo()->isVisible());
         EXPECT_FALSE(edit()->isVisible());
         EXPECT_EQ(comboEntries(), QStringList({"Frame", "Stamp"}));
@@ -212,7 +191,7 @@ TEST_F(TitleBlockDialogTest, OkRefusesAnEmptyNameATakenNameAndNothingMappedBefor
         ok();
     });
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(texts(), QStringList({str(299), str(314).arg("STAMP"), str(292)}));
+    EXPECT_EQ(askedTexts(), QStringList({str(299), str(314).arg("STAMP"), str(292)}));
     EXPECT_EQ(own->GetBlockName(), "frame");
     EXPECT_EQ(own->GetPropertyMap(), (QMap<QString, QString>{{"Number", "NO"}}));
 }
