@@ -195,7 +195,7 @@ TEST_F(TitleBlockSearchTest, NamedBlocksWithAttributesComeInFileOrderOnceEachIgn
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(search(file("a.b.dxf", titleDrawing(true))),
-              QStringList({"Frame:TITLE,NO", "Stamp:DATE", ":SHEET"}));
+              QStringList({"a.b:SHEET", "Frame:TITLE,NO", "Stamp:DATE"}));
 }
 
 TEST_F(TitleBlockSearchTest, ADrawingThatIsItsOwnTitleBlockTakesItsFileName)

@@ -135,6 +135,26 @@ TEST_F(TitleBlockDialogTest, OneSampleBlockNamesTheEditAndManyFillTheComboOnceEa
     EXPECT_EQ(record.GetPropertyMap(), (QMap<QString, QString>{{"Weight", "BY"}}));
 }
 
+TEST_F(TitleBlockDialogTest, ClearLeavesNoBlockAndFreeTextCells)
+{
+    kestAcadDrawingData record;
+    kestAddTitleBlockAttributeMappingDialog dialog(false, &record);
+    run(dialog, [&] {
+        m_samplePath = "many.tvrdrw";
+        m_sample = {{"Frame", {"TITLE"}}, {"Stamp", {"DATE"}}};
+        dialog.OnCmdMsg(1259);
+        grid()->SetMappedValue("Title", "TITLE");
+        dialog.OnCmdMsg(1260);
+        EXPECT_FALSE(combo()->isVisible());
+        EXPECT_TRUE(edit()->isVisible());
+        EXPECT_EQ(edit()->text(), "");
+        EXPECT_EQ(grid()->GetStyle(1, 2).look.controlId, kestAttributeMappingGridWnd::kEditControl);
+        EXPECT_EQ(column(2), QStringList(4, QString()));
+        ok();
+    });
+    EXPECT_EQ(askedTexts(), QStringList({str(299)})) << "no block: the name is the edit's, which is empty";
+}
+
 TEST_F(TitleBlockDialogTest, ADeclinedNewSampleKeepsTheChoicesAndACancelledSearchChangesNothing)
 {
     kestAcadDrawingData record;
