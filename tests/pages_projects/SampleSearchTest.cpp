@@ -80,6 +80,18 @@ TEST_F(SampleSearchTest, ReadsTheCustomPropertyNamesOfADocumentInBothModesAndLea
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
 
+    // A sample someone is reading is still read: the search only reads
+    // too, where opening it for writing would be refused.
+    kestStorageFile reader;
+    ASSERT_TRUE(reader.Open(part, STGM_READ | STGM_SHARE_DENY_WRITE));
+    kestSearchFileForProperties shared(1);
+    EXPECT_EQ(run(shared, part, [&] { shared.OnCmdMsg(IDOK); }), IDOK);
+    EXPECT_EQ(shared.m_propertyNames.size(), 2);
+    EXPECT_TRUE(asked.isEmpty());
+    kestStorageFile writer;
+    EXPECT_FALSE(writer.Open(part)) << "the fixture would not show a writing search";
+    reader.Close();
+
     kestSearchFileForProperties empty(0);
     EXPECT_EQ(run(empty, document("bare.tvrasm", {}), [&] { empty.OnCmdMsg(IDOK); }), IDOK);
     EXPECT_TRUE(empty.m_propertyNames.isEmpty());
