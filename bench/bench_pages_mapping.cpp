@@ -9,10 +9,9 @@
 // - the title blocks of a 50 MB DXF drawing defining 10,000 blocks, beside
 //   reading the file whole.
 
-#include "PageBenchApplication.h"
+#include "DxfBenchText.h"
+#include "PageBenchVault.h"
 #include "PairedRatio.h"
-#include "app/CKestServerAdminApp.h"
-#include "app/ResourceLibrary.h"
 #include "model/kestAcadDrawingData.h"
 #include "model/kestCustPropDefsInfo.h"
 #include "model/kestQvOleMappingInfo.h"
@@ -20,9 +19,7 @@
 #include "pages/projects/kestCurrentAttributeMapsGridWnd.h"
 #include "pages/projects/kestMapPropertiesAutoCAD.h"
 #include "platform/DwgUtility.h"
-#include "platform/MessageBox.h"
 #include "testvault/TestVaultProperties.h"
-#include "testvault/TestVaultServer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,35 +36,15 @@ constexpr int kMoves = 100;
 constexpr int kDrawingBlocks = 10000;
 constexpr qint64 kDrawingBytes = qint64(50) << 20;
 
-QStringList names(const QString& prefix, int count)
+struct Fixture : PageBenchVault
 {
-    QStringList list;
-    for (int i = 0; i < count; ++i)
-        list.append(QStringLiteral("%1%2").arg(prefix).arg(i, 5, 10, QLatin1Char('0')));
-    return list;
-}
-
-struct Fixture
-{
-    QTemporaryDir dir;
-    TestVaultServer server;
-    CKestServerAdminApp app;
-    QStringList properties = names("Property ", kProperties);
-    QStringList sample = names("SAMPLE_", kProperties);
+    QStringList properties = NumberedNames("Property ", kProperties);
+    QStringList sample = NumberedNames("SAMPLE_", kProperties);
     TestVaultDrawingInfo drawings;
 
     Fixture()
     {
-        qputenv("KEST_REGISTRY_USER", dir.filePath("user.json").toUtf8());
-        qputenv("KEST_REGISTRY_MACHINE", dir.filePath("machine.json").toUtf8());
-        LoadMainResourceLibrary(QStringLiteral(KEST_BIN_DIR "/lang/english"));
-        SetMessageBoxHandler(
-            [](const MessageBoxRequest& request) { return DefaultMessageBoxAnswer(request.type); });
-        SetKestApp(&app);
-        server.Start();
         TestVaultState& vault = server.State();
-        vault.AddUser("ann", "pw");
-        vault.SetAdminUsers(QString(), {"ann"});
         QList<TestVaultCustPropDef> definitions;
         for (const QString& name : properties) {
             TestVaultCustPropDef def;
@@ -84,15 +61,12 @@ struct Fixture
             def.PropertyMap = {{"Number", "NO"}, {"Description", "DESC"}};
             drawings.Definitions.append(def);
         }
-        app.m_adminConnection.Init("127.0.0.1", server.AdminPort(), "ann", "pw", 3);
-        app.m_strAdminUser = QStringLiteral("ann");
     }
     void resetDrawings() { TestVaultProperties::SetDrawingInfo(server.State(), drawings); }
 };
 
 Fixture& fixture()
 {
-    PageBenchApplication();
     static Fixture f;
     return f;
 }
@@ -152,11 +126,6 @@ void BM_TitleBlockPageLoadMoveSave(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTitleBlocks);
 }
 
-void Pair(QByteArray& out, int code, const QByteArray& value)
-{
-    out += QByteArray::number(code) + '\n' + value + '\n';
-}
-
 // Block definitions with four attribute definitions each, padded with lines
 // to reach the size.
 struct LargeDrawing
@@ -165,38 +134,30 @@ struct LargeDrawing
     QString path = dir.filePath("blocks.dxf");
     LargeDrawing()
     {
-        QByteArray lines;
-        for (int i = 0; i < 20; ++i) {
-            Pair(lines, 0, "LINE");
-            Pair(lines, 8, "0");
-            Pair(lines, 10, QByteArray::number(i));
-            Pair(lines, 20, "0.0");
-            Pair(lines, 11, "1.0");
-            Pair(lines, 21, "1.0");
-        }
+        const QByteArray lines = DxfLines(20);
         QByteArray text;
         text.reserve(kDrawingBytes + (1 << 20));
-        Pair(text, 0, "SECTION");
-        Pair(text, 2, "BLOCKS");
+        DxfPair(text, 0, "SECTION");
+        DxfPair(text, 2, "BLOCKS");
         const qint64 perBlock = kDrawingBytes / kDrawingBlocks;
         for (int i = 0; i < kDrawingBlocks; ++i) {
             const qsizetype start = text.size();
-            Pair(text, 0, "BLOCK");
-            Pair(text, 8, "0");
-            Pair(text, 2, "Block" + QByteArray::number(i));
-            Pair(text, 70, "0");
+            DxfPair(text, 0, "BLOCK");
+            DxfPair(text, 8, "0");
+            DxfPair(text, 2, "Block" + QByteArray::number(i));
+            DxfPair(text, 70, "0");
             for (const char* tag : {"NO", "DESC", "REV", "DATE"}) {
-                Pair(text, 0, "ATTDEF");
-                Pair(text, 8, "0");
-                Pair(text, 1, "");
-                Pair(text, 2, tag);
+                DxfPair(text, 0, "ATTDEF");
+                DxfPair(text, 8, "0");
+                DxfPair(text, 1, "");
+                DxfPair(text, 2, tag);
             }
             while (text.size() - start < perBlock)
                 text += lines;
-            Pair(text, 0, "ENDBLK");
+            DxfPair(text, 0, "ENDBLK");
         }
-        Pair(text, 0, "ENDSEC");
-        Pair(text, 0, "EOF");
+        DxfPair(text, 0, "ENDSEC");
+        DxfPair(text, 0, "EOF");
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
             file.write(text);

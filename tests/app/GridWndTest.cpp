@@ -49,6 +49,21 @@ protected:
         grid.SetMenuTracker([this](CMenu& menu, const QPoint&) { return track(menu); });
     }
 
+    // Opens the cell's editor and types the text over what it holds; the
+    // editor, null when none opened.
+    QLineEdit* typeInto(ROWCOL row, ROWCOL col, const QString& text)
+    {
+        grid.setFocus();
+        grid.SetCurrentCell(row, col);
+        grid.EditCurrentCell();
+        auto* edit = qobject_cast<QLineEdit*>(grid.GetControl(row, col)->ActiveEditor());
+        if (edit) {
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        }
+        return edit;
+    }
+
     unsigned int track(CMenu& menu)
     {
         ++seen.calls;
@@ -297,13 +312,7 @@ TEST_F(GridWndTest, CellTextOfTheEditedCellIsWhatIsTyped)
     CGridStyle editable;
     editable.value = "old";
     grid.SetStyleRange(CGridRange(2, 2), editable);
-    grid.setFocus();
-    grid.SetCurrentCell(2, 2);
-    ASSERT_TRUE(grid.EditCurrentCell());
-    auto* edit = qobject_cast<QLineEdit*>(grid.GetControl(2, 2)->ActiveEditor());
-    ASSERT_NE(edit, nullptr);
-    edit->selectAll();
-    QTest::keyClicks(edit, "new");
+    ASSERT_NE(typeInto(2, 2, "new"), nullptr);
     EXPECT_EQ(grid.GetCellText(2, 2), "new");
     EXPECT_EQ(grid.GetValueRowCol(2, 2), "old");
     EXPECT_EQ(grid.GetCellText(1, 1), "r1c1");
@@ -313,13 +322,8 @@ TEST_F(GridWndTest, TransferStoresOrReloadsTheEditedCell)
 {
     for (const bool save : {true, false}) {
         grid.SetValueRange(CGridRange(2, 2), "old");
-        grid.setFocus();
-        grid.SetCurrentCell(2, 2);
-        ASSERT_TRUE(grid.EditCurrentCell());
-        auto* edit = qobject_cast<QLineEdit*>(grid.GetControl(2, 2)->ActiveEditor());
+        QLineEdit* edit = typeInto(2, 2, "new");
         ASSERT_NE(edit, nullptr);
-        edit->selectAll();
-        QTest::keyClicks(edit, "new");
         EXPECT_TRUE(grid.TransferCurrentCell(save));
         EXPECT_EQ(grid.GetValueRowCol(2, 2), save ? "new" : "old") << save;
         EXPECT_EQ(edit->text(), save ? "new" : "old") << "the editor shows what the cell holds";
