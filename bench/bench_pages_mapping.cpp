@@ -172,7 +172,8 @@ void BM_TitleBlocksOfA50MBDrawing(benchmark::State& state)
         [&] {
             QList<DwgTitleBlock> blocks;
             int flag = 0;
-            return GetAttributesFromTitleBlock(drawing.path, blocks, &flag) != 0 && blocks.size() == kDrawingBlocks;
+            return GetAttributesFromTitleBlock(drawing.path, blocks, &flag) != 0 &&
+                   blocks.size() == kDrawingBlocks;
         },
         [&] {
             QFile file(drawing.path);

@@ -2,8 +2,8 @@
 // pages' names and defaults, the sample fill and reset, what OK sends and
 // in which order, and a failed save.
 
-#include "support/PageFixture.h"
 #include "app/Screenshot.h"
+#include "support/PageFixture.h"
 
 #include "pages/projects/kestAttributeMappingGridWnd.h"
 #include "pages/projects/kestMapProperties.h"
@@ -160,7 +160,11 @@ TEST_F(MapPropertiesDialogTest, AFailedReadShowsItsBoxAndLeavesWhatItCouldNotRea
         {1044, 2, serverError(5, str(163)), {}, {{"Weight", "Mass"}}},
         // Without the mapping the names show with the built-in defaults,
         // which OK sends.
-        {1061, 1, "Error: 5 occurred.", {"Number", "Status", "", "", ""}, {{"Number", "Number"}, {"Status", "Status"}}},
+        {1061,
+         1,
+         "Error: 5 occurred.",
+         {"Number", "Status", "", "", ""},
+         {{"Number", "Number"}, {"Status", "Status"}}},
     };
     for (const auto& c : cases) {
         TestVaultProperties::SetCadMapping(m_server.State(), {{"Weight", "Mass"}});

@@ -1,8 +1,8 @@
 // The sample-file search: the path checks, the picker, and the custom
 // property names of CAD and OLE documents built here.
 
-#include "support/PageFixture.h"
 #include "app/Screenshot.h"
+#include "support/PageFixture.h"
 
 #include "model/kestAcadAttributeArray.h"
 #include "pages/projects/kestSearchFileForProperties.h"

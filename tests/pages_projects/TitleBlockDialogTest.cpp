@@ -2,8 +2,8 @@
 // list, the blocks of a sample drawing (none, one, many), the checks on OK
 // and what reaches the record.
 
-#include "support/PageFixture.h"
 #include "app/Screenshot.h"
+#include "support/PageFixture.h"
 
 #include "model/kestAcadDrawingData.h"
 #include "pages/projects/kestAddTitleBlockAttributeMappingDialog.h"
@@ -38,8 +38,9 @@ protected:
     void SetUp() override
     {
         PageTestBase::SetUp();
-        m_server.State().SetCustPropDefs({CustPropDef("Title", 0), CustPropDef("status", 2), CustPropDef("Weight", 0),
-                                          CustPropDef("Number", 2), CustPropDef("AUTHOR", 2), CustPropDef("Project", 2),
+        m_server.State().SetCustPropDefs({CustPropDef("Title", 0), CustPropDef("status", 2),
+                                          CustPropDef("Weight", 0), CustPropDef("Number", 2),
+                                          CustPropDef("AUTHOR", 2), CustPropDef("Project", 2),
                                           CustPropDef("Revision", 2)});
         kestAddTitleBlockAttributeMappingDialog::SetSampleSearch(
             [this](QString& path, kestAcadAttributeArray& blocks, QWidget*) {

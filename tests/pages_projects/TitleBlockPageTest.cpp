@@ -2,8 +2,8 @@
 // definitions as a SortOrder table, the captions, the row commands and
 // their refusals, the context menu, the keys, and the option bits.
 
-#include "support/PageFixture.h"
 #include "app/Screenshot.h"
+#include "support/PageFixture.h"
 
 #include "model/kestAcadDrawingData.h"
 #include "pages/projects/kestAddTitleBlockOptionDialog.h"

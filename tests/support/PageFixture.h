@@ -16,8 +16,8 @@
 #include <functional>
 
 // A custom-property definition as a test seeds it into the vault.
-inline TestVaultCustPropDef CustPropDef(const QString& name, qint32 system, qint32 type = 0, qint32 required = 0,
-                                        const QStringList& values = {})
+inline TestVaultCustPropDef CustPropDef(const QString& name, qint32 system, qint32 type = 0,
+                                        qint32 required = 0, const QStringList& values = {})
 {
     TestVaultCustPropDef d;
     d.Name = name;

@@ -720,7 +720,8 @@ TEST_F(TestVaultAdminOpsTest, MappingsAndTitleBlocksAreKeptAsRecords)
         const QByteArray body = QByteArray::fromHex("00000000") + QByteArray::fromHex("01000000ffffff7f");
         QByteArray withCode = body;
         qToLittleEndian<qint32>(code, withCode.data());
-        EXPECT_THROW(TestVaultAdminXml::Run(code, withCode, state, 0, "root", &result), TestVaultError) << code;
+        EXPECT_THROW(TestVaultAdminXml::Run(code, withCode, state, 0, "root", &result), TestVaultError)
+            << code;
     }
     EXPECT_EQ(TestVaultProperties::OleMapping(state), ole);
     EXPECT_EQ(TestVaultProperties::DrawingInfo(state), drawings);
@@ -730,8 +731,8 @@ TEST_F(TestVaultAdminOpsTest, MappingsAndTitleBlocksAreKeptAsRecords)
     {
         qint32 code;
         bool write;
-    } injected[] = {{1044, false}, {1045, true}, {1051, false}, {1052, true}, {1058, true},
-                    {1059, false}, {1060, true}, {1061, false}};
+    } injected[] = {{1044, false}, {1045, true},  {1051, false}, {1052, true},
+                    {1058, true},  {1059, false}, {1060, true},  {1061, false}};
     for (const auto& c : injected) {
         state.InjectError(c.code, 5, 1);
         if (c.code == 1044 || c.code == 1045) {
