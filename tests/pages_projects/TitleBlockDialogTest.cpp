@@ -173,9 +173,14 @@ TEST_F(TitleBlockDialogTest, ADeclinedNewSampleKeepsTheChoicesAndACancelledSearc
         dialog.OnCmdMsg(1259);
         EXPECT_EQ(column(2).value(2), "TITLE");
         EXPECT_EQ(edit()->text(), "Frame");
+        // The record keeps its drawing until OK, so the next search starts
+        // there again and asks again.
+        answers = {IDNO};
+        dialog.OnCmdMsg(1259);
+        EXPECT_EQ(askedTexts(), QStringList(2, str(339)));
     });
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(m_searches, 2);
+    EXPECT_EQ(m_searches, 3);
     EXPECT_EQ(record.GetDrawingName(), "old.tvrdrw");
     ASSERT_EQ(record.GetAttributeArray().GetSize(), 1);
     EXPECT_EQ(record.GetAttributeArray().GetAt(0)->GetBlockName(), "Frame");
