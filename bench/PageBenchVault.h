@@ -5,9 +5,6 @@
 // administrator "ann" is logged in on the admin connection.
 
 #include "PageBenchApplication.h"
-#include "app/CKestServerAdminApp.h"
-#include "app/ResourceLibrary.h"
-#include "platform/MessageBox.h"
 #include "testvault/TestVaultServer.h"
 
 #include <QStringList>
@@ -26,12 +23,7 @@ struct PageBenchVault
 
     PageBenchVault()
     {
-        qputenv("KEST_REGISTRY_USER", dir.filePath("user.json").toUtf8());
-        qputenv("KEST_REGISTRY_MACHINE", dir.filePath("machine.json").toUtf8());
-        LoadMainResourceLibrary(QStringLiteral(KEST_BIN_DIR "/lang/english"));
-        SetMessageBoxHandler(
-            [](const MessageBoxRequest& request) { return DefaultMessageBoxAnswer(request.type); });
-        SetKestApp(&app);
+        PreparePageBenchApp(dir, app);
         server.Start();
         server.State().AddUser("ann", "pw");
         server.State().SetAdminUsers(QString(), {"ann"});

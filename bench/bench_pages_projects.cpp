@@ -5,11 +5,15 @@
 // the bare requests 1044 and 1045 with the same list. All against the test
 // vault on loopback, in the same run.
 
-#include "PageBenchVault.h"
+#include "PageBenchApplication.h"
+#include "app/CKestServerAdminApp.h"
 #include "model/kestCustPropDefsInfo.h"
 #include "model/kestRevisionInfo.h"
 #include "pages/projects/kestPropertiesPP.h"
 #include "pages/projects/kestRevisionSchemePP.h"
+#include "testvault/TestVaultServer.h"
+
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -21,26 +25,43 @@ constexpr int kLevelValues = 10000;
 constexpr int kProperties = 20000;
 constexpr int kAdds = 100;
 
-struct Fixture : PageBenchVault
+QStringList values(const QString& prefix, int count)
 {
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list.append(QStringLiteral("%1%2").arg(prefix).arg(i, 5, 10, QLatin1Char('0')));
+    return list;
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    TestVaultServer server;
+    CKestServerAdminApp app;
     QList<TestVaultCustPropDef> definitions;
     std::unique_ptr<kestRevisionSchemePP> scheme;
     std::unique_ptr<kestPropertiesPP> properties;
 
     Fixture()
     {
+        PreparePageBenchApp(dir, app);
+        server.Start();
         TestVaultState& vault = server.State();
+        vault.AddUser("ann", "pw");
+        vault.SetAdminUsers(QString(), {"ann"});
         TestVaultRevisionInfo revisions;
         revisions.PrimaryType = revisions.SecondaryType = revisions.TertiaryType = 1;
-        revisions.PrimaryScheme = NumberedNames("P", kLevelValues);
-        revisions.SecondaryScheme = NumberedNames("S", kLevelValues);
-        revisions.TertiaryScheme = NumberedNames("T", kLevelValues);
+        revisions.PrimaryScheme = values("P", kLevelValues);
+        revisions.SecondaryScheme = values("S", kLevelValues);
+        revisions.TertiaryScheme = values("T", kLevelValues);
         vault.SetRevisionScheme(revisions);
-        for (const QString& name : NumberedNames("Property ", kProperties)) {
+        for (const QString& name : values("Property ", kProperties)) {
             TestVaultCustPropDef def;
             def.Name = name;
             definitions.append(def);
         }
+        app.m_adminConnection.Init("127.0.0.1", server.AdminPort(), "ann", "pw", 3);
+        app.m_strAdminUser = QStringLiteral("ann");
         scheme = std::make_unique<kestRevisionSchemePP>();
         scheme->Create();
         properties = std::make_unique<kestPropertiesPP>();
@@ -51,6 +72,7 @@ struct Fixture : PageBenchVault
 
 Fixture& fixture()
 {
+    PageBenchApplication();
     static Fixture f;
     return f;
 }
@@ -97,7 +119,7 @@ void BM_PropertyRequests1044And1045(benchmark::State& state)
 void BM_PropertiesPageLoadAddSave(benchmark::State& state)
 {
     Fixture& f = fixture();
-    const QStringList added = NumberedNames("Added ", kAdds);
+    const QStringList added = values("Added ", kAdds);
     for (auto _ : state) {
         state.PauseTiming();
         f.resetProperties();
