@@ -6,6 +6,7 @@
 // - the library kind of 100,000 paths, beside a plain prefix loop over the
 //   same paths and folders.
 
+#include "DxfBenchText.h"
 #include "model/kestGlobalSettings.h"
 #include "platform/DwgUtility.h"
 #include "readers/kestAutocadPreview.h"
@@ -24,11 +25,6 @@ constexpr qint64 kDrawingBytes = qint64(20) << 20;
 constexpr int kDrawings = 1000;
 constexpr int kPaths = 100000;
 
-void Pair(QByteArray& out, int code, const QByteArray& value)
-{
-    out += QByteArray::number(code) + '\n' + value + '\n';
-}
-
 // Inserts of the title block among enough lines to reach the size.
 struct LargeDrawing
 {
@@ -37,36 +33,28 @@ struct LargeDrawing
     LargeDrawing()
     {
         QByteArray text;
-        Pair(text, 0, "SECTION");
-        Pair(text, 2, "ENTITIES");
-        QByteArray lines;
-        for (int i = 0; i < 200; ++i) {
-            Pair(lines, 0, "LINE");
-            Pair(lines, 8, "0");
-            Pair(lines, 10, QByteArray::number(i));
-            Pair(lines, 20, "0.0");
-            Pair(lines, 11, "1.0");
-            Pair(lines, 21, "1.0");
-        }
+        DxfPair(text, 0, "SECTION");
+        DxfPair(text, 2, "ENTITIES");
+        const QByteArray lines = DxfLines(200);
         const qint64 perInsert = kDrawingBytes / kInserts;
         for (int i = 0; i < kInserts; ++i) {
             const qsizetype start = text.size();
-            Pair(text, 0, "INSERT");
-            Pair(text, 8, "0");
-            Pair(text, 2, i % 2 ? "TITLE" : "FRAME");
-            Pair(text, 66, "1");
+            DxfPair(text, 0, "INSERT");
+            DxfPair(text, 8, "0");
+            DxfPair(text, 2, i % 2 ? "TITLE" : "FRAME");
+            DxfPair(text, 66, "1");
             for (const char* tag : {"NO", "DESC", "REV"}) {
-                Pair(text, 0, "ATTRIB");
-                Pair(text, 8, "0");
-                Pair(text, 1, QByteArray("value ") + QByteArray::number(i));
-                Pair(text, 2, tag);
+                DxfPair(text, 0, "ATTRIB");
+                DxfPair(text, 8, "0");
+                DxfPair(text, 1, QByteArray("value ") + QByteArray::number(i));
+                DxfPair(text, 2, tag);
             }
-            Pair(text, 0, "SEQEND");
+            DxfPair(text, 0, "SEQEND");
             while (text.size() - start < perInsert)
                 text += lines;
         }
-        Pair(text, 0, "ENDSEC");
-        Pair(text, 0, "EOF");
+        DxfPair(text, 0, "ENDSEC");
+        DxfPair(text, 0, "EOF");
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
             file.write(text);

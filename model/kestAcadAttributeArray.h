@@ -22,6 +22,7 @@ public:
     ~kestBaseAcadBlockAttributeData() override = default;
 
     QString GetBlockName() const { return m_BlockName; }
+    void SetBlockName(const QString& name) { m_BlockName = name; }
     QStringList& GetAttributeNames() { return m_AttributeNames; }
     const QStringList& GetAttributeNames() const { return m_AttributeNames; }
     void SetAttributeNames(const QStringList& names) { m_AttributeNames = names; }

@@ -60,6 +60,7 @@ bool kestQvOleMappingInfo::GetNextMapping(QString& key, QString& value)
 void kestQvOleMappingInfo::RemoveAll()
 {
     m_map.clear();
+    m_foldedKeys.clear();
     m_nextKey.reset();
 }
 
@@ -74,11 +75,7 @@ bool kestQvOleMappingInfo::LookupCustomPropName(const QString& vaultName, QStrin
 
 bool kestQvOleMappingInfo::IsMapped(const QString& vaultName) const
 {
-    for (auto it = m_map.cbegin(); it != m_map.cend(); ++it) {
-        if (it.key().compare(vaultName, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return m_foldedKeys.contains(vaultName.toCaseFolded());
 }
 
 bool kestQvOleMappingInfo::AddMapping(const QString& vaultName, const QString& customName)
@@ -86,6 +83,7 @@ bool kestQvOleMappingInfo::AddMapping(const QString& vaultName, const QString& c
     if (IsMapped(vaultName))
         return false;
     m_map.insert(vaultName, customName);
+    m_foldedKeys.insert(vaultName.toCaseFolded());
     return true;
 }
 
@@ -116,5 +114,8 @@ int kestQvOleMappingInfo::Read(XMLStore& store)
         return 0;
     m_nextKey.reset();
     ReadStringPairs(store, m_map, "KESTPropName", "CustomPropName");
+    m_foldedKeys.clear();
+    for (auto it = m_map.cbegin(); it != m_map.cend(); ++it)
+        m_foldedKeys.insert(it.key().toCaseFolded());
     return 1;
 }

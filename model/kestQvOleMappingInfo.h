@@ -7,6 +7,7 @@
 #include "protocol/kestError.h"
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -55,6 +56,9 @@ public:
 
 private:
     MorvanePropToCustPropMap m_map;
+    // The map's keys case-folded, so that a key is found without regard to
+    // case in one lookup rather than a pass over the map.
+    QSet<QString> m_foldedKeys;
     // The key of the next pair to hand out. A key, not an iterator, so that
     // changing the map between two steps cannot leave it dangling.
     std::optional<QString> m_nextKey;

@@ -194,31 +194,39 @@ int getReferencesFromDwg(const QString& path, QList<DwgReference>& references)
     return 1;
 }
 
-int GetAttributesFromTitleBlock(const QString& path, QList<DwgTitleBlock>& blocks, int* blockFlag)
+namespace {
+
+// The attribute definitions that stand outside every block first, as one
+// block without a name (the drawing is then its own title block, named after
+// its file by the caller), then every named block that defines attributes,
+// in file order.
+int titleBlocksOf(const DxfDrawing& drawing, QList<DwgTitleBlock>& blocks, int* blockFlag)
 {
-    if (DxfDrawing::IsBinaryDwg(path))
-        return 0;
-    DxfDrawing drawing;
-    if (!DxfDrawing::Read(path, drawing))
-        return 0;
     if (!drawing.ownAttributeTags.isEmpty()) {
         blocks.append({QString(), drawing.ownAttributeTags});
         if (blockFlag)
             *blockFlag = 1;
     }
-    for (const auto& insert : drawing.inserts) {
-        if (insert.attributes.isEmpty())
-            continue;
-        auto it = std::find_if(blocks.begin(), blocks.end(), [&](const DwgTitleBlock& block) {
-            return block.blockName.compare(insert.block, Qt::CaseInsensitive) == 0;
-        });
-        if (it == blocks.end()) {
-            blocks.append({insert.block, {}});
-            it = blocks.end() - 1;
-        }
-        for (const auto& attribute : insert.attributes)
-            if (!it->attributeNames.contains(attribute.first))
-                it->attributeNames.append(attribute.first);
-    }
+    for (const DxfDrawing::Block& block : drawing.blocks)
+        if (!block.name.isEmpty() && !block.attributeTags.isEmpty())
+            blocks.append({block.name, block.attributeTags});
     return 1;
+}
+
+} // namespace
+
+int GetAttributesFromTitleBlock(const QString& path, QList<DwgTitleBlock>& blocks, int* blockFlag)
+{
+    DxfDrawing drawing;
+    if (DxfDrawing::IsBinaryDwg(path) || !DxfDrawing::Read(path, drawing))
+        return 0;
+    return titleBlocksOf(drawing, blocks, blockFlag);
+}
+
+int ReadTitleBlocksFromDxf(const QByteArray& bytes, QList<DwgTitleBlock>& blocks, int* blockFlag)
+{
+    DxfDrawing drawing;
+    if (!DxfDrawing::Read(bytes, drawing))
+        return 0;
+    return titleBlocksOf(drawing, blocks, blockFlag);
 }

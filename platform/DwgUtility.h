@@ -8,14 +8,17 @@
 // 2 paper space, 3 (and anything else) both. External references are the
 // blocks whose flags (group 70) carry bit 4; group 1 of the block header
 // holds the referenced path, resolved beside the drawing when relative.
-// ATTDEFs of the ENTITIES section make the drawing itself a title block: its
-// tags are reported under an empty block name with the block flag set.
+// The BLOCKS section gives each block definition with the tags of the ATTDEFs
+// it holds; ATTDEFs of the ENTITIES section make the drawing itself a title
+// block: its tags are reported under an empty block name with the block flag
+// set.
 //
 // A binary DWG file (it begins with "AC1") is read for nothing here: its
 // attributes and references come back empty with success, and its title
 // blocks as a failure, since they cannot be read. Any other file that is no
 // DXF drawing fails.
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -47,9 +50,13 @@ int getAttributesFromDwg(const QString& path, const QString& blockName, int spac
                          QList<DwgBlockAttributes>& records);
 // Appends one entry per external reference; non-zero on success.
 int getReferencesFromDwg(const QString& path, QList<DwgReference>& references);
-// Appends each block inserted with attributes, with its attribute tags in the
-// order first met; sets the flag when the drawing defines attributes of its own.
+// Appends the title blocks a drawing defines: attribute definitions outside
+// every block first, as one block without a name, which sets the flag; then
+// every named block holding attribute definitions, in file order, with its
+// tags in order. 0 for a file that is no readable DXF drawing.
 int GetAttributesFromTitleBlock(const QString& path, QList<DwgTitleBlock>& blocks, int* blockFlag);
+// The same over a drawing's bytes.
+int ReadTitleBlocksFromDxf(const QByteArray& bytes, QList<DwgTitleBlock>& blocks, int* blockFlag);
 
 // A DXF drawing as the three calls read it.
 struct DxfDrawing

@@ -17,8 +17,9 @@ public:
     bool GetReferences(QList<DwgReference>* references);
 };
 
-// Each block the drawing inserts with attributes, with its attribute names,
-// added to the array (a name already held is not added again). The flag is set
-// when the drawing itself defines attributes (a block without a name). Zero
-// when the drawing cannot be read.
+// The title blocks the drawing defines, with their attribute names, added to
+// the array (a name already held is not added again): first the drawing's own
+// attribute definitions as a block without a name, which sets the flag, then
+// each named block holding attribute definitions, in file order. Zero when
+// the drawing cannot be read.
 int GetAttributesFromTitleBlock(const QString& path, kestBaseAcadAttributeArray& blocks, int* blockFlag);

@@ -2,6 +2,7 @@
 
 #include "testvault/TestVaultAdminRecords.h"
 #include "testvault/TestVaultError.h"
+#include "testvault/TestVaultMappingRequests.h"
 #include "testvault/TestVaultReader.h"
 #include "testvault/TestVaultReplies.h"
 #include "testvault/TestVaultState.h"
@@ -9,14 +10,14 @@
 
 namespace {
 
-// Records the vault keeps as the bytes the client sent (workflow, title-block
-// definitions, the two property mappings): each get code with its set code.
+// Records the vault keeps as the bytes the client sent (the workflow): each
+// get code with its set code.
 struct StoredPair
 {
     int get;
     int set;
 };
-constexpr StoredPair kStored[] = {{1047, 1046}, {1051, 1052}, {1059, 1058}, {1061, 1060}};
+constexpr StoredPair kStored[] = {{1047, 1046}};
 
 // The leading int "Request" of a code-first body must repeat the header's code.
 void requireCode(TestVaultReader& in, int request)
@@ -79,7 +80,7 @@ bool TestVaultAdminXml::IsPositional(int request)
     case kCopyProject:
         return true;
     default:
-        return storedPair(request) != nullptr;
+        return storedPair(request) != nullptr || TestVaultMappingRequests::Serves(request);
     }
 }
 
@@ -198,6 +199,11 @@ QByteArray TestVaultAdminXml::Run(int request, const QByteArray& body, TestVault
             state.UnusedDocs().WritePositional(fields);
         break;
     default: {
+        if (TestVaultMappingRequests::Serves(request)) {
+            requireCode(in, request);
+            code = TestVaultMappingRequests::Run(request, in, state, code, fields);
+            break;
+        }
         const StoredPair* pair = storedPair(request);
         if (!pair)
             throw TestVaultError("positional admin request " + std::to_string(request) + " is not served");

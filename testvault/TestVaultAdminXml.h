@@ -4,8 +4,9 @@
 // one (Err, Message and the response's fields): the revision scheme, custom
 // property definitions, notifications and the queue test, the user record,
 // copy project, revision data, deletion and restoring, and the unused
-// documents table. The workflow, title-block definitions and the two
-// property mappings are kept as the record bytes the client stored.
+// documents table. The workflow is kept as the record bytes the client
+// stored; the mappings and title-block definitions are served by
+// TestVaultMappingRequests.
 
 #include <QByteArray>
 #include <QString>

@@ -48,9 +48,9 @@ struct TestVaultDrawingInfo
     void Read(TestVaultReader& in);
 };
 
-// The mappings and the title-block data are kept as the record bytes their
-// admin requests stored; these read and write them as records (an empty or
-// malformed store reads as empty). The revision scheme's four flags come from
+// The mappings and the title-block data are kept in their positional form,
+// written only from a record that was read whole; these read and write them
+// as records (nothing stored reads as empty). The revision scheme's four flags come from
 // the scheme itself.
 namespace TestVaultProperties {
 constexpr qint32 kStoreDrawingInfo = 1052;

@@ -99,10 +99,13 @@ CGridWnd::CGridWnd(QWidget* parent)
     viewport()->installEventFilter(this);
     connect(m_pModel, &QAbstractItemModel::modelReset, this, [this] { applyColumnState(); });
     // The per-column state follows the column count however the table changes it.
-    connect(m_pModel, &QAbstractItemModel::columnsInserted, this,
-            [this] { m_hidden.resize(GetColCount(), false); });
-    connect(m_pModel, &QAbstractItemModel::columnsRemoved, this,
-            [this] { m_hidden.resize(GetColCount(), false); });
+    auto followColumnCount = [this] {
+        m_hidden.resize(GetColCount(), false);
+        m_columnControls.resize(GetColCount());
+    };
+    connect(m_pModel, &QAbstractItemModel::columnsInserted, this, followColumnCount);
+    connect(m_pModel, &QAbstractItemModel::columnsRemoved, this, followColumnCount);
+    RegisterControl(kStaticTextControl, new CGridStaticControl(this, kStaticTextControl));
     // A column the user drags to a new place moves in the table itself, so
     // that a column's index stays its place on screen and its id goes with it.
     horizontalHeader()->setSectionsMovable(true);
@@ -149,7 +152,30 @@ QList<CGridControl*> CGridWnd::allControls() const
 
 void CGridWnd::SetRowCount(ROWCOL rows)
 {
+    const ROWCOL before = GetRowCount();
     m_pModel->SetRowCount(rows);
+    if (rows <= before)
+        return;
+    for (ROWCOL col = 1; col <= m_columnControls.size(); ++col) {
+        const ColumnControl& column = m_columnControls[col - 1];
+        if (column.set)
+            m_pModel->ModifyLook(CGridRange(before + 1, col, rows, col), [&](CGridLook& look) {
+                look.controlId = column.controlId;
+                look.choiceList = column.choiceList;
+            });
+    }
+}
+
+void CGridWnd::SetColumnControl(ROWCOL col, unsigned int controlId, const QString& choiceList)
+{
+    if (col < 1 || col > GetColCount())
+        return;
+    m_columnControls[col - 1] = {true, controlId, choiceList};
+    if (GetRowCount() > 0)
+        m_pModel->ModifyLook(CGridRange(1, col, GetRowCount(), col), [&](CGridLook& look) {
+            look.controlId = controlId;
+            look.choiceList = choiceList;
+        });
 }
 
 void CGridWnd::SetColCount(ROWCOL cols)
@@ -206,6 +232,21 @@ bool CGridWnd::EditCurrentCell()
     return index.isValid() && edit(index, QAbstractItemView::AllEditTriggers, nullptr);
 }
 
+bool CGridWnd::TransferCurrentCell(bool save)
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid())
+        return false;
+    CGridControl* control = GetControl(CGridModel::RowOf(index), CGridModel::ColOf(index));
+    if (QWidget* editor = control->ActiveEditor()) {
+        if (save)
+            control->setModelData(editor, m_pModel, index);
+        else
+            control->setEditorData(editor, index);
+    }
+    return true;
+}
+
 bool CGridWnd::HideCols(ROWCOL from, ROWCOL to, bool hide)
 {
     if (from < 1 || to > GetColCount() || from > to)
@@ -243,6 +284,7 @@ bool CGridWnd::MoveCols(ROWCOL from, ROWCOL to, ROWCOL dest)
         list.insert(list.begin() + (landing - 1), block.begin(), block.end());
     };
     moveState(m_hidden);
+    moveState(m_columnControls);
     moveState(widths);
     m_pModel->MoveCols(from, to, dest);
     for (ROWCOL col = 1; col <= count; ++col)
@@ -692,8 +734,7 @@ bool CGridWnd::eventFilter(QObject* watched, QEvent* event)
 bool CGridWnd::event(QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && ProcessKeys(key))
+        if (ProcessKeys(static_cast<QKeyEvent*>(event)))
             return true;
     }
     return QTableView::event(event);
@@ -721,6 +762,8 @@ QWidget* nextTabStop(QWidget* dialog, QWidget* from, bool previous, QWidget* gri
 
 bool CGridWnd::ProcessKeys(QKeyEvent* event)
 {
+    if (event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab)
+        return false;
     QDialog* dialog = nullptr;
     for (QWidget* w = parentWidget(); w && !dialog; w = w->parentWidget())
         dialog = qobject_cast<QDialog*>(w);

@@ -42,6 +42,8 @@ public:
     static constexpr unsigned int kShowColumnStringId = 624;
     // The control id of drop-down header cells.
     static constexpr unsigned int kHeaderChoiceControlId = 622;
+    // Every grid knows the "Static Text" cell: its value shown, never edited.
+    static constexpr unsigned int kStaticTextControl = 52513;
 
     explicit CGridWnd(QWidget* parent = nullptr);
     ~CGridWnd() override;
@@ -66,11 +68,19 @@ public:
     CGridControl* GetControl(ROWCOL row, ROWCOL col) const;
     CGridControl* GetRegisteredControl(unsigned int controlId) const;
 
+    // Every data cell of the column takes the control and its choice list
+    // (entries separated by "\n"), and so do the rows added later.
+    void SetColumnControl(ROWCOL col, unsigned int controlId, const QString& choiceList = QString());
+
     bool SetCurrentCell(ROWCOL row, ROWCOL col);
     // False when there is no current cell.
     bool GetCurrentCell(ROWCOL& row, ROWCOL& col) const;
     // Opens the current cell's editor.
     bool EditCurrentCell();
+    // With the current cell being edited: save stores what is typed (no end-
+    // of-editing check), else the editor reloads the cell's stored value.
+    // False when there is no current cell.
+    bool TransferCurrentCell(bool save = true);
 
     bool HideCols(ROWCOL from, ROWCOL to, bool hide = true);
     bool IsColHidden(ROWCOL col) const;
@@ -147,7 +157,8 @@ protected:
     // The mouse-over hook: keeps the cell under the mouse; false lets the
     // grid go on with its own handling.
     virtual bool OnMouseMoveOver(ROWCOL row, ROWCOL col, Qt::KeyboardModifiers flags, const QPoint& point);
-    // Tab leaves the grid for the dialog's neighbours; true when handled.
+    // Every key pressed in the grid comes here first; true when handled.
+    // Tab leaves the grid for the dialog's neighbours.
     virtual bool ProcessKeys(QKeyEvent* event);
     // A right click (row and column 0 outside the cells); true when the
     // derived grid handled it, else the header menu is shown.
@@ -188,5 +199,12 @@ private:
     bool m_bLocked = false;
     // Per column, moved with it.
     std::vector<bool> m_hidden;
+    struct ColumnControl
+    {
+        bool set = false;
+        unsigned int controlId = 0;
+        QString choiceList;
+    };
+    std::vector<ColumnControl> m_columnControls;
     MenuTracker m_menuTracker;
 };

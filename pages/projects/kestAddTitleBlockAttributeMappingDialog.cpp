@@ -142,7 +142,9 @@ void kestAddTitleBlockAttributeMappingDialog::onSample()
 {
     if (!sampleSearch())
         return;
-    if (m_bEditing && m_pRecord && !m_bSampleUsed)
+    // An edited definition's drawing is where every search starts: the
+    // record keeps it until OK.
+    if (m_bEditing && m_pRecord)
         m_strSamplePath = m_pRecord->GetDrawingName();
     const QString before = m_strSamplePath;
     QString path = m_strSamplePath;

@@ -32,7 +32,8 @@ void kestAttributeMappingGridWnd::InitializeGrid()
     SetColumnHeaderResource(2, kValueHeaders[m_nMode >= 0 && m_nMode <= 2 ? m_nMode : 0], true);
     RegisterControl(kChoiceControl, new CCustDropList(this, kChoiceControl, WS_VSCROLL | CBS_DROPDOWN));
     RegisterControl(kEditControl, new CCustEdit(this, kEditControl));
-    setValueColumnControl(kEditControl, QString());
+    SetColumnControl(1, kStaticTextControl);
+    SetColumnControl(2, kEditControl);
     SizeColumns();
 }
 
@@ -56,42 +57,32 @@ void kestAttributeMappingGridWnd::SetPropertyNames(const QStringList& names)
         style.look.enabled = false;
         SetStyleRange(CGridRange(ROWCOL(i + 1), 1), style);
     }
-    // New rows take the column's current cell control.
-    if (GetRowCount() > 0) {
-        const CGridLook look = GetStyle(1, 2).look;
-        setValueColumnControl(look.controlId ? look.controlId : kEditControl, look.choiceList);
-    }
     SizeColumns();
-}
-
-void kestAttributeMappingGridWnd::setValueColumnControl(unsigned int controlId, const QString& choices)
-{
-    if (GetRowCount() == 0)
-        return;
-    Model()->ModifyLook(CGridRange(1, 2, GetRowCount(), 2), [&](CGridLook& look) {
-        look.controlId = controlId;
-        look.choiceList = choices;
-    });
 }
 
 void kestAttributeMappingGridWnd::FillChoiceList(const QStringList& names)
 {
     if (names.isEmpty()) {
-        setValueColumnControl(kEditControl, QString());
+        SetColumnControl(2, kEditControl);
     } else {
         // A leading empty entry lets a row be set back to unmapped.
         QString choices;
         for (const QString& name : names)
             choices += QLatin1Char('\n') + name;
-        setValueColumnControl(kChoiceControl, choices);
+        SetColumnControl(2, kChoiceControl, choices);
     }
-    ClearMappedValues();
+    if (GetRowCount() > 0)
+        SetValueRange(CGridRange(1, 2, GetRowCount(), 2), QString());
+    TransferCurrentCell(false);
 }
 
 void kestAttributeMappingGridWnd::ClearMappedValues()
 {
+    // What is being typed is stored first, so that it is cleared with the rest.
+    TransferCurrentCell(true);
     if (GetRowCount() > 0)
         SetValueRange(CGridRange(1, 2, GetRowCount(), 2), QString());
+    TransferCurrentCell(false);
 }
 
 bool kestAttributeMappingGridWnd::SetMappedValue(const QString& key, const QString& value)

@@ -20,7 +20,6 @@ public:
         kOleFiles = 1,
         kTitleBlocks = 2,
     };
-    static constexpr unsigned int kStaticTextControl = 52513;
     static constexpr unsigned int kChoiceControl = 287;
     static constexpr unsigned int kEditControl = 317;
 
@@ -55,8 +54,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void setValueColumnControl(unsigned int controlId, const QString& choices);
-
     int m_nMode = kCadFiles;
 };
 

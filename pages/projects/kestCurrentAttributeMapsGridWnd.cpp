@@ -42,6 +42,7 @@ void kestCurrentAttributeMapsGridWnd::InitializeGrid()
     horizontalHeader()->setSectionsMovable(false);
     setShowGrid(true);
     SetColumnHeaderResource(1, kestTitleBlockStrings::kGridHeader, true);
+    SetColumnControl(1, kStaticTextControl);
 }
 
 void kestCurrentAttributeMapsGridWnd::SizeColumns()
@@ -58,7 +59,6 @@ void kestCurrentAttributeMapsGridWnd::SetRowData(ROWCOL row, kestAcadDrawingData
 {
     CGridStyle style = GetStyle(row, 1);
     style.itemData = quintptr(record);
-    style.look.controlId = 0;
     style.look.readOnly = true;
     SetStyleRange(CGridRange(row, 1), style);
 }
@@ -157,17 +157,17 @@ void kestCurrentAttributeMapsGridWnd::focusInEvent(QFocusEvent* event)
     }
 }
 
-void kestCurrentAttributeMapsGridWnd::keyPressEvent(QKeyEvent* event)
+bool kestCurrentAttributeMapsGridWnd::ProcessKeys(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_pOwner) {
         const QList<ROWCOL> rows = GetSelectedRows();
+        // Taken here, so that the dialog's default button never sees it.
         if (GetRowCount() > 0 && !rows.isEmpty()) {
             m_pOwner->EditDefinition(rows.first());
-            event->accept();
-            return;
+            return true;
         }
     }
-    CGridWnd::keyPressEvent(event);
+    return CGridWnd::ProcessKeys(event);
 }
 
 bool kestCurrentAttributeMapsGridWnd::OnRButtonClickedRowCol(ROWCOL, ROWCOL, const QPoint&)

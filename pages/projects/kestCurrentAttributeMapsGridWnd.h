@@ -22,7 +22,6 @@ public:
         ID_MOVE_UP = 32776,
         ID_MOVE_DOWN = 32777,
     };
-    static constexpr unsigned int kStaticTextControl = 52513;
 
     explicit kestCurrentAttributeMapsGridWnd(QWidget* parent = nullptr);
 
@@ -47,7 +46,8 @@ protected:
     bool OnRButtonClickedRowCol(ROWCOL row, ROWCOL col, const QPoint& point) override;
     void OnStartSelection(ROWCOL row) override;
     void focusInEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    // Enter edits the first selected definition.
+    bool ProcessKeys(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -37,6 +37,12 @@ kestMapPropertiesQvOle::kestMapPropertiesQvOle(int mode, QWidget* parent)
 {
     OnCommand(kSampleButton, [this] { OnSampleFile(); });
     OnCommand(kResetButton, [this] { OnResetMappings(); });
+    OnCommand(kTestButton, [this] { OnTestButton(); });
+}
+
+void kestMapPropertiesQvOle::OnTestButton()
+{
+    AfxMessageBox(QStringLiteral("YEA!"), MB_OK);
 }
 
 kestMapPropertiesQvOle::~kestMapPropertiesQvOle() = default;

@@ -22,6 +22,7 @@ public:
         kCaption = 1246,
         kSampleButton = 1259,
         kResetButton = 1371,
+        kTestButton = 1124,
     };
 
     kestMapPropertiesQvOle(int mode, QWidget* parent = nullptr);
@@ -33,6 +34,8 @@ public:
     int SaveMappings();
     void OnResetMappings();
     void OnSampleFile();
+    // Answers that the page is alive; changes nothing.
+    void OnTestButton();
 
     int GetMode() const { return m_nMode; }
     kestAttributeMappingGridWnd* GetGrid() const { return m_pGrid; }

@@ -5,9 +5,9 @@
 #include "pages/projects/kestAddTitleBlockAttributeMappingDialog.h"
 #include "pages/projects/kestMapPropertiesQvOle.h"
 #include "pages/projects/kestTitleBlockStrings.h"
-#include "platform/GetAttributesFromTitleBlock.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/CFileDialog.h"
+#include "readers/kestAutoCADReferencesUtils.h"
 #include "readers/kestSamplePropertyNames.h"
 
 #include <QFileInfo>
@@ -121,25 +121,11 @@ bool kestSearchFileForProperties::searchTitleBlocks()
         message = CKestServerAdminApp::LoadString(kNotADrawing).arg(m_strPath);
     } else {
         m_nBlockFlag = 0;
-        QList<kestTitleBlockAttributes> found;
+        kestBaseAcadAttributeArray found;
         const int read = GetAttributesFromTitleBlock(m_strPath, found, &m_nBlockFlag);
-        for (const kestTitleBlockAttributes& each : found) {
-            if (!m_pAttributes)
-                break;
-            bool held = false;
-            for (int i = 0; i < m_pAttributes->GetSize() && !held; ++i)
-                held =
-                    m_pAttributes->GetAt(i)->GetBlockName().compare(each.blockName, Qt::CaseInsensitive) == 0;
-            if (held)
-                continue;
-            // A drawing that is itself the title block gives it its file's name.
-            const bool drawingItself =
-                m_nBlockFlag != 0 && m_pAttributes->GetSize() == 0 && each.blockName.isEmpty();
-            auto block = std::make_unique<kestAcadBlockAttributeData>(
-                drawingItself ? DrawingTitleName(m_strPath) : each.blockName);
-            block->SetAttributeNames(each.attributeNames);
-            m_pAttributes->AddUnique(std::move(block));
-        }
+        // A block name held already, in any case, is not added again.
+        if (m_pAttributes)
+            m_pAttributes->AppendCopies(found);
         if (read == 0)
             message = CKestServerAdminApp::LoadString(kUnreadableDrawing).arg(m_strPath);
         else if (!m_pAttributes || m_pAttributes->GetSize() == 0)
@@ -149,6 +135,9 @@ bool kestSearchFileForProperties::searchTitleBlocks()
         KestApp()->MsgError(this, message);
         return false;
     }
+    // A drawing that is itself the title block gives that block its file's name.
+    if (m_nBlockFlag != 0 && m_pAttributes->GetAt(0)->GetBlockName().isEmpty())
+        m_pAttributes->GetAt(0)->SetBlockName(DrawingTitleName(m_strPath));
     return true;
 }
 

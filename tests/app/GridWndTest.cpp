@@ -49,6 +49,21 @@ protected:
         grid.SetMenuTracker([this](CMenu& menu, const QPoint&) { return track(menu); });
     }
 
+    // Opens the cell's editor and types the text over what it holds; the
+    // editor, null when none opened.
+    QLineEdit* typeInto(ROWCOL row, ROWCOL col, const QString& text)
+    {
+        grid.setFocus();
+        grid.SetCurrentCell(row, col);
+        grid.EditCurrentCell();
+        auto* edit = qobject_cast<QLineEdit*>(grid.GetControl(row, col)->ActiveEditor());
+        if (edit) {
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        }
+        return edit;
+    }
+
     unsigned int track(CMenu& menu)
     {
         ++seen.calls;
@@ -297,16 +312,43 @@ TEST_F(GridWndTest, CellTextOfTheEditedCellIsWhatIsTyped)
     CGridStyle editable;
     editable.value = "old";
     grid.SetStyleRange(CGridRange(2, 2), editable);
-    grid.setFocus();
-    grid.SetCurrentCell(2, 2);
-    ASSERT_TRUE(grid.EditCurrentCell());
-    auto* edit = qobject_cast<QLineEdit*>(grid.GetControl(2, 2)->ActiveEditor());
-    ASSERT_NE(edit, nullptr);
-    edit->selectAll();
-    QTest::keyClicks(edit, "new");
+    ASSERT_NE(typeInto(2, 2, "new"), nullptr);
     EXPECT_EQ(grid.GetCellText(2, 2), "new");
     EXPECT_EQ(grid.GetValueRowCol(2, 2), "old");
     EXPECT_EQ(grid.GetCellText(1, 1), "r1c1");
+}
+
+TEST_F(GridWndTest, TransferStoresOrReloadsTheEditedCell)
+{
+    for (const bool save : {true, false}) {
+        grid.SetValueRange(CGridRange(2, 2), "old");
+        QLineEdit* edit = typeInto(2, 2, "new");
+        ASSERT_NE(edit, nullptr);
+        EXPECT_TRUE(grid.TransferCurrentCell(save));
+        EXPECT_EQ(grid.GetValueRowCol(2, 2), save ? "new" : "old") << save;
+        EXPECT_EQ(edit->text(), save ? "new" : "old") << "the editor shows what the cell holds";
+        grid.SetCurrentCell(1, 1);
+    }
+}
+
+TEST_F(GridWndTest, ColumnControlReachesLaterRowsMovesWithItsColumnAndStaticCellsNeverEdit)
+{
+    grid.SetColumnControl(2, CGridWnd::kStaticTextControl, "a\nb");
+    grid.SetRowCount(5);
+    EXPECT_EQ(grid.GetStyle(5, 2).look.controlId, CGridWnd::kStaticTextControl) << "a row added later";
+    EXPECT_EQ(grid.GetStyle(5, 2).look.choiceList, "a\nb");
+    EXPECT_EQ(grid.GetStyle(5, 1).look.controlId, 0u) << "other columns keep theirs";
+    ASSERT_TRUE(grid.MoveCols(2, 2, 4));
+    grid.SetRowCount(6);
+    EXPECT_EQ(grid.GetStyle(6, 4).look.controlId, CGridWnd::kStaticTextControl) << "it went with its column";
+    EXPECT_EQ(grid.GetStyle(6, 2).look.controlId, 0u);
+
+    grid.SetValueRange(CGridRange(6, 4), "shown");
+    grid.setFocus();
+    grid.SetCurrentCell(6, 4);
+    grid.EditCurrentCell();
+    EXPECT_EQ(grid.GetControl(6, 4)->ActiveEditor(), nullptr) << "a static text cell opens no editor";
+    EXPECT_EQ(grid.GetCellText(6, 4), "shown");
 }
 
 TEST_F(GridWndTest, HeaderCellsCarryTextIdAndChoice)

@@ -38,6 +38,12 @@ TEST(kestQvOleMappingInfo, WritesPairsInKeyOrderAndReadsThemBack)
     EXPECT_EQ(back.Read(*store), 1);
     EXPECT_EQ(WrittenBytes(back), expected);
     EXPECT_EQ(walk(back).first().first, "Author");
+    // What was read is what the case-blind checks see, and nothing else.
+    EXPECT_TRUE(back.IsMapped("TITLE"));
+    EXPECT_FALSE(back.IsMapped("old"));
+    EXPECT_FALSE(back.AddMapping("number", "Other"));
+    back.RemoveAll();
+    EXPECT_FALSE(back.IsMapped("Title"));
 
     // A repeated key keeps the value read last.
     kestQvOleMappingInfo repeated;

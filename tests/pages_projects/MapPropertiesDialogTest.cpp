@@ -2,8 +2,8 @@
 // pages' names and defaults, the sample fill and reset, what OK sends and
 // in which order, and a failed save.
 
-#include "support/PageFixture.h"
 #include "app/Screenshot.h"
+#include "support/PageFixture.h"
 
 #include "pages/projects/kestAttributeMappingGridWnd.h"
 #include "pages/projects/kestMapProperties.h"
@@ -25,15 +25,15 @@
 
 namespace {
 
-class MapPropertiesDialogTest : public VaultAppTest
+class MapPropertiesDialogTest : public PageTestBase
 {
 protected:
     void SetUp() override
     {
-        VaultAppTest::SetUp();
-        ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
-        m_server.State().SetCustPropDefs(
-            {CustPropDef("Title", 0), CustPropDef("Number", 2), CustPropDef("description", 0), CustPropDef("Status", 2), CustPropDef("Weight", 0)});
+        PageTestBase::SetUp();
+        m_server.State().SetCustPropDefs({CustPropDef("Title", 0), CustPropDef("Number", 2),
+                                          CustPropDef("description", 0), CustPropDef("Status", 2),
+                                          CustPropDef("Weight", 0)});
         kestMapPropertiesQvOle::SetSampleSearch(
             [this](int mode, QString& path, QStringList& names, QWidget*) {
                 m_modes.append(mode);
@@ -46,53 +46,26 @@ protected:
     {
         kestMapPropertiesQvOle::SetSampleSearch({});
         SetMapPropertiesOpener({});
-        VaultAppTest::TearDown();
+        PageTestBase::TearDown();
     }
 
+    // Cancel runs the dialog's own handler, which answers IDOK once a page saved.
     int run(kestMapProperties& dialog, std::function<void()> act)
     {
         m_dialog = &dialog;
-        QTimer::singleShot(0, &dialog, [&dialog, act] {
+        return runModal(dialog, [&dialog, act] {
             act();
             if (dialog.isVisible())
                 dialog.OnCmdMsg(IDCANCEL);
         });
-        return dialog.DoModal();
-    }
-    static QStringList column(kestAttributeMappingGridWnd* grid, ROWCOL col)
-    {
-        QStringList values;
-        for (ROWCOL row = 1; row <= grid->GetRowCount(); ++row)
-            values << grid->GetValueRowCol(row, col);
-        return values;
     }
     kestAttributeMappingGridWnd* cad() { return m_dialog->GetCadPage()->GetGrid(); }
     kestAttributeMappingGridWnd* ole() { return m_dialog->GetOlePage()->GetGrid(); }
-    void clearRequests()
-    {
-        m_server.WaitForConnections(TestVaultServer::Port::Admin,
-                                    m_server.Accepted(TestVaultServer::Port::Admin));
-        m_server.ClearConnections();
-    }
-    QList<int> requests()
-    {
-        m_server.WaitForConnections(TestVaultServer::Port::Admin,
-                                    m_server.Accepted(TestVaultServer::Port::Admin));
-        QList<TestVaultRecord> records = m_server.Connections(TestVaultServer::Port::Admin);
-        std::sort(records.begin(), records.end(),
-                  [](const TestVaultRecord& a, const TestVaultRecord& b) { return a.Sequence < b.Sequence; });
-        QList<int> codes;
-        for (const TestVaultRecord& record : records)
-            codes << record.Header.Request;
-        return codes;
-    }
-    static QString str(unsigned int id) { return CKestServerAdminApp::LoadString(id); }
 
     kestMapProperties* m_dialog = nullptr;
     QString m_samplePath;
     QStringList m_sampleNames;
     QList<int> m_modes;
-    int m_baseline = 0;
 };
 
 TEST_F(MapPropertiesDialogTest, SystemNamesComeFirstAndOnlyTheSixBuiltInsMapByDefaultWithCase)
@@ -102,9 +75,9 @@ TEST_F(MapPropertiesDialogTest, SystemNamesComeFirstAndOnlyTheSixBuiltInsMapByDe
     run(dialog, [&] {
         EXPECT_EQ(m_dialog->GetTabs()->count(), 3);
         EXPECT_EQ(m_dialog->GetTabs()->tabText(2), str(328));
-        EXPECT_EQ(column(cad(), 1), QStringList({"Number", "Status", "Title", "description", "Weight"}));
-        EXPECT_EQ(column(cad(), 2), QStringList({"Number", "Status", "", "", ""}));
-        EXPECT_EQ(column(ole(), 2), QStringList({"Number", "Status", "DocTitle", "", ""}));
+        EXPECT_EQ(gridColumn(cad(), 1), QStringList({"Number", "Status", "Title", "description", "Weight"}));
+        EXPECT_EQ(gridColumn(cad(), 2), QStringList({"Number", "Status", "", "", ""}));
+        EXPECT_EQ(gridColumn(ole(), 2), QStringList({"Number", "Status", "DocTitle", "", ""}));
         SaveScreenshot(m_dialog, "map_properties_cad_tab");
         m_dialog->GetTabs()->setCurrentIndex(1);
         SaveScreenshot(m_dialog, "map_properties_ole_tab");
@@ -121,7 +94,7 @@ TEST_F(MapPropertiesDialogTest, ASampleClearsEveryRowResetRestoresTheBuiltInsAnd
         m_samplePath = "a.tvrprt";
         m_sampleNames = {"PartNo", "Mass"};
         page->OnSampleFile();
-        EXPECT_EQ(column(cad(), 2), QStringList(5, QString()));
+        EXPECT_EQ(gridColumn(cad(), 2), QStringList(5, QString()));
         EXPECT_EQ(cad()->GetStyle(1, 2).look.choiceList, "\nPartNo\nMass");
         cad()->SetMappedValue("Weight", "Mass");
 
@@ -134,11 +107,24 @@ TEST_F(MapPropertiesDialogTest, ASampleClearsEveryRowResetRestoresTheBuiltInsAnd
         page->OnSampleFile();
         ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked[0].text, str(339));
-        EXPECT_EQ(column(cad(), 2).value(4), "Mass") << "declined: the grid keeps its choices";
+        EXPECT_EQ(gridColumn(cad(), 2).value(4), "Mass") << "declined: the grid keeps its choices";
 
         page->OnResetMappings();
-        EXPECT_EQ(column(cad(), 2), QStringList({"Number", "Status", "", "", ""}));
-        EXPECT_EQ(m_modes, QList<int>({0, 0, 0}));
+        EXPECT_EQ(gridColumn(cad(), 2), QStringList({"Number", "Status", "", "", ""}));
+        EXPECT_EQ(cad()->GetStyle(1, 2).look.controlId, kestAttributeMappingGridWnd::kEditControl);
+
+        // A sample without custom properties leaves the grid as it is.
+        m_sampleNames.clear();
+        page->OnSampleFile();
+        EXPECT_EQ(gridColumn(cad(), 2), QStringList({"Number", "Status", "", "", ""}));
+        EXPECT_EQ(cad()->GetStyle(1, 2).look.controlId, kestAttributeMappingGridWnd::kEditControl);
+        EXPECT_EQ(m_modes, QList<int>({0, 0, 0, 0}));
+
+        // The test button answers and changes nothing.
+        asked.clear();
+        page->OnCmdMsg(kestMapPropertiesQvOle::kTestButton);
+        EXPECT_EQ(askedTexts(), QStringList({"YEA!"}));
+        EXPECT_EQ(gridColumn(cad(), 2), QStringList({"Number", "Status", "", "", ""}));
     });
 }
 
@@ -158,6 +144,40 @@ TEST_F(MapPropertiesDialogTest, OkSavesTitleBlocksThenOleThenCadMappedRowsOnlyAn
     EXPECT_EQ(TestVaultProperties::OleMapping(m_server.State()),
               (TestVaultMapping{{"Number", "Number"}, {"Status", "Status"}, {"Title", "DocTitle"}}));
     EXPECT_TRUE(TestVaultProperties::CadMapping(m_server.State()).isEmpty());
+}
+
+TEST_F(MapPropertiesDialogTest, AFailedReadShowsItsBoxAndLeavesWhatItCouldNotRead)
+{
+    const struct
+    {
+        qint32 request;
+        int times;
+        QString shown;
+        QStringList cadValues;
+        TestVaultMapping cadAfterOk;
+    } cases[] = {
+        // Without names both pages stay empty, and OK sends neither mapping.
+        {1044, 2, serverError(5, str(163)), {}, {{"Weight", "Mass"}}},
+        // Without the mapping the names show with the built-in defaults,
+        // which OK sends.
+        {1061,
+         1,
+         "Error: 5 occurred.",
+         {"Number", "Status", "", "", ""},
+         {{"Number", "Number"}, {"Status", "Status"}}},
+    };
+    for (const auto& c : cases) {
+        TestVaultProperties::SetCadMapping(m_server.State(), {{"Weight", "Mass"}});
+        asked.clear();
+        m_server.State().InjectError(c.request, 5, c.times);
+        kestMapProperties dialog;
+        run(dialog, [&] {
+            EXPECT_EQ(askedTexts(), QStringList(c.times, c.shown)) << c.request;
+            EXPECT_EQ(gridColumn(cad(), 2), c.cadValues) << c.request;
+            m_dialog->OnCmdMsg(IDOK);
+        });
+        EXPECT_EQ(TestVaultProperties::CadMapping(m_server.State()), c.cadAfterOk) << c.request;
+    }
 }
 
 TEST_F(MapPropertiesDialogTest, ANameAnotherRowMapsIsRefusedAndEmptiedWhileUnmappedValuesNeverConflict)
@@ -182,9 +202,8 @@ TEST_F(MapPropertiesDialogTest, ANameAnotherRowMapsIsRefusedAndEmptiedWhileUnmap
         cad()->SetValueRange(CGridRange(4, 2), "number"); // other case: another name
         EXPECT_TRUE(cad()->IsUniqueValue(4));
     });
-    EXPECT_EQ(column(cad(), 2), QStringList({"Number", "Status", "", "number", str(290)}));
-    EXPECT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked.value(0).text, str(384));
+    EXPECT_EQ(gridColumn(cad(), 2), QStringList({"Number", "Status", "", "number", str(290)}));
+    EXPECT_EQ(askedTexts(), QStringList({str(384)}));
 }
 
 TEST_F(MapPropertiesDialogTest, AFailedSaveKeepsTheDialogOpenAndItAnswersOkOnceAPageSaved)
@@ -194,8 +213,7 @@ TEST_F(MapPropertiesDialogTest, AFailedSaveKeepsTheDialogOpenAndItAnswersOkOnceA
         m_server.State().InjectError(1058, 33, 1);
         m_dialog->OnCmdMsg(IDOK);
         EXPECT_TRUE(m_dialog->isVisible());
-        ASSERT_EQ(asked.size(), 1);
-        EXPECT_EQ(asked[0].text, "Error: 33 occurred.");
+        EXPECT_EQ(askedTexts(), QStringList({"Error: 33 occurred."}));
         m_dialog->OnCmdMsg(IDCANCEL);
     });
     EXPECT_EQ(result, IDOK);

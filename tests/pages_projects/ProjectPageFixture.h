@@ -143,17 +143,6 @@ protected:
     void press(int id) { m_page->OnCmdMsg(unsigned(id)); }
 
     // --- what was sent and shown
-    void clearRequests()
-    {
-        waitForRequests();
-        m_server.ClearConnections();
-        m_baseline = m_server.Accepted(TestVaultServer::Port::Admin);
-    }
-    QList<int> requests()
-    {
-        waitForRequests();
-        return recordedAdminRequests();
-    }
     QStringList texts() const { return askedTexts(); }
     QStringList access(const QString& project, bool write)
     {
@@ -173,12 +162,4 @@ protected:
     }
 
     std::unique_ptr<kestProjectSettingsPP> m_page;
-
-private:
-    void waitForRequests()
-    {
-        const int count = m_server.Accepted(TestVaultServer::Port::Admin) - m_baseline;
-        m_server.WaitForConnections(TestVaultServer::Port::Admin, count);
-    }
-    int m_baseline = 0;
 };

@@ -1,8 +1,8 @@
 // The sample-file search: the path checks, the picker, and the custom
 // property names of CAD and OLE documents built here.
 
-#include "app/AppFixture.h"
 #include "app/Screenshot.h"
+#include "support/PageFixture.h"
 
 #include "model/kestAcadAttributeArray.h"
 #include "pages/projects/kestSearchFileForProperties.h"
@@ -21,13 +21,13 @@
 
 namespace {
 
-class SampleSearchTest : public AppTest
+class SampleSearchTest : public DialogTestBase
 {
 protected:
     void TearDown() override
     {
         SetFilePicker({});
-        AppTest::TearDown();
+        DialogTestBase::TearDown();
     }
 
     QString document(const QString& name, const QStringList& properties)
@@ -48,21 +48,8 @@ protected:
     int run(kestSearchFileForProperties& search, const QString& path, std::function<void()> act)
     {
         search.m_strPath = path;
-        QTimer::singleShot(0, &search, [&search, act] {
-            act();
-            if (search.isVisible())
-                search.OnCmdMsg(IDCANCEL);
-        });
-        return search.DoModal();
+        return runModal(search, std::move(act));
     }
-    QStringList texts() const
-    {
-        QStringList shown;
-        for (const MessageBoxRequest& request : asked)
-            shown << request.text;
-        return shown;
-    }
-    static QString str(unsigned int id) { return CKestServerAdminApp::LoadString(id); }
 
     QTemporaryDir m_dir;
 };
@@ -93,6 +80,18 @@ TEST_F(SampleSearchTest, ReadsTheCustomPropertyNamesOfADocumentInBothModesAndLea
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
 
+    // A sample someone is reading is still read: the search only reads
+    // too, where opening it for writing would be refused.
+    kestStorageFile reader;
+    ASSERT_TRUE(reader.Open(part, STGM_READ | STGM_SHARE_DENY_WRITE));
+    kestSearchFileForProperties shared(1);
+    EXPECT_EQ(run(shared, part, [&] { shared.OnCmdMsg(IDOK); }), IDOK);
+    EXPECT_EQ(shared.m_propertyNames.size(), 2);
+    EXPECT_TRUE(asked.isEmpty());
+    kestStorageFile writer;
+    EXPECT_FALSE(writer.Open(part)) << "the fixture would not show a writing search";
+    reader.Close();
+
     kestSearchFileForProperties empty(0);
     EXPECT_EQ(run(empty, document("bare.tvrasm", {}), [&] { empty.OnCmdMsg(IDOK); }), IDOK);
     EXPECT_TRUE(empty.m_propertyNames.isEmpty());
@@ -115,7 +114,7 @@ TEST_F(SampleSearchTest, AnEmptyPathAMissingFileAndANonDocumentKeepTheDialogOpen
         EXPECT_TRUE(search.isVisible());
     });
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(texts(), QStringList({str(295), str(296).arg(missing), str(352)}));
+    EXPECT_EQ(askedTexts(), QStringList({str(295), str(296).arg(missing), str(352)}));
 }
 
 TEST_F(SampleSearchTest, BrowseOffersTheModesFilterAndTakesTheChosenPath)
@@ -208,7 +207,7 @@ TEST_F(TitleBlockSearchTest, NamedBlocksWithAttributesComeInFileOrderOnceEachIgn
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(search(file("a.b.dxf", titleDrawing(true))),
-              QStringList({"Frame:TITLE,NO", "Stamp:DATE", ":SHEET"}));
+              QStringList({"a.b:SHEET", "Frame:TITLE,NO", "Stamp:DATE"}));
 }
 
 TEST_F(TitleBlockSearchTest, ADrawingThatIsItsOwnTitleBlockTakesItsFileName)
@@ -231,7 +230,7 @@ TEST_F(TitleBlockSearchTest, OtherExtensionsBinaryDrawingsAndDrawingsWithoutAttr
         EXPECT_TRUE(search(path, &result).isEmpty()) << path.toStdString();
         EXPECT_EQ(result, IDCANCEL);
     }
-    EXPECT_EQ(texts(), QStringList({str(297).arg(wrong), str(294).arg(binary), str(298).arg(bare)}));
+    EXPECT_EQ(askedTexts(), QStringList({str(297).arg(wrong), str(294).arg(binary), str(298).arg(bare)}));
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // list, the blocks of a sample drawing (none, one, many), the checks on OK
 // and what reaches the record.
 
-#include "support/PageFixture.h"
 #include "app/Screenshot.h"
+#include "support/PageFixture.h"
 
 #include "model/kestAcadDrawingData.h"
 #include "pages/projects/kestAddTitleBlockAttributeMappingDialog.h"
@@ -32,15 +32,15 @@ void fill(kestAcadAttributeArray& array, const Blocks& blocks)
     }
 }
 
-class TitleBlockDialogTest : public VaultAppTest
+class TitleBlockDialogTest : public PageTestBase
 {
 protected:
     void SetUp() override
     {
-        VaultAppTest::SetUp();
-        ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
-        m_server.State().SetCustPropDefs({CustPropDef("Title", 0), CustPropDef("status", 2), CustPropDef("Weight", 0),
-                                          CustPropDef("Number", 2), CustPropDef("AUTHOR", 2), CustPropDef("Project", 2),
+        PageTestBase::SetUp();
+        m_server.State().SetCustPropDefs({CustPropDef("Title", 0), CustPropDef("status", 2),
+                                          CustPropDef("Weight", 0), CustPropDef("Number", 2),
+                                          CustPropDef("AUTHOR", 2), CustPropDef("Project", 2),
                                           CustPropDef("Revision", 2)});
         kestAddTitleBlockAttributeMappingDialog::SetSampleSearch(
             [this](QString& path, kestAcadAttributeArray& blocks, QWidget*) {
@@ -55,30 +55,18 @@ protected:
     void TearDown() override
     {
         kestAddTitleBlockAttributeMappingDialog::SetSampleSearch({});
-        VaultAppTest::TearDown();
+        PageTestBase::TearDown();
     }
 
-    // Runs the dialog with `act` once it is up; the dialog's result.
     int run(kestAddTitleBlockAttributeMappingDialog& dialog, std::function<void()> act)
     {
         m_dialog = &dialog;
-        QTimer::singleShot(0, &dialog, [&dialog, act] {
-            act();
-            if (dialog.isVisible())
-                dialog.EndDialog(IDCANCEL);
-        });
-        return dialog.DoModal();
+        return runModal(dialog, std::move(act));
     }
     kestAttributeMappingGridWnd* grid() { return m_dialog->GetGrid(); }
     QComboBox* combo() { return m_dialog->GetDlgItemAs<QComboBox>(1210); }
     QLineEdit* edit() { return m_dialog->GetDlgItemAs<QLineEdit>(1012); }
-    QStringList column(ROWCOL col)
-    {
-        QStringList values;
-        for (ROWCOL row = 1; row <= grid()->GetRowCount(); ++row)
-            values << grid()->GetValueRowCol(row, col);
-        return values;
-    }
+    QStringList column(ROWCOL col) { return gridColumn(grid(), col); }
     QStringList comboEntries()
     {
         QStringList entries;
@@ -86,14 +74,6 @@ protected:
             entries << combo()->itemText(i);
         return entries;
     }
-    QStringList texts() const
-    {
-        QStringList shown;
-        for (const MessageBoxRequest& request : asked)
-            shown << request.text;
-        return shown;
-    }
-    static QString str(unsigned int id) { return CKestServerAdminApp::LoadString(id); }
     void ok() { m_dialog->OnCmdMsg(IDOK); }
 
     kestAddTitleBlockAttributeMappingDialog* m_dialog = nullptr;
@@ -136,7 +116,7 @@ TEST_F(TitleBlockDialogTest, OneSampleBlockNamesTheEditAndManyFillTheComboOnceEa
         m_sample = {{"Frame", {"TITLE"}}, {"FRAME", {"X"}}, {"Stamp", {"DATE", "BY"}}};
         answers = {IDYES};
         dialog.OnCmdMsg(1259);
-        EXPECT_EQ(texts(), QStringList({str(339)}));
+        EXPECT_EQ(askedTexts(), QStringList({str(339)}));
         EXPECT_TRUE(combo()->isVisible());
         EXPECT_FALSE(edit()->isVisible());
         EXPECT_EQ(comboEntries(), QStringList({"Frame", "Stamp"}));
@@ -156,6 +136,26 @@ TEST_F(TitleBlockDialogTest, OneSampleBlockNamesTheEditAndManyFillTheComboOnceEa
     EXPECT_EQ(record.GetPropertyMap(), (QMap<QString, QString>{{"Weight", "BY"}}));
 }
 
+TEST_F(TitleBlockDialogTest, ClearLeavesNoBlockAndFreeTextCells)
+{
+    kestAcadDrawingData record;
+    kestAddTitleBlockAttributeMappingDialog dialog(false, &record);
+    run(dialog, [&] {
+        m_samplePath = "many.tvrdrw";
+        m_sample = {{"Frame", {"TITLE"}}, {"Stamp", {"DATE"}}};
+        dialog.OnCmdMsg(1259);
+        grid()->SetMappedValue("Title", "TITLE");
+        dialog.OnCmdMsg(1260);
+        EXPECT_FALSE(combo()->isVisible());
+        EXPECT_TRUE(edit()->isVisible());
+        EXPECT_EQ(edit()->text(), "");
+        EXPECT_EQ(grid()->GetStyle(1, 2).look.controlId, kestAttributeMappingGridWnd::kEditControl);
+        EXPECT_EQ(column(2), QStringList(4, QString()));
+        ok();
+    });
+    EXPECT_EQ(askedTexts(), QStringList({str(299)})) << "no block: the name is the edit's, which is empty";
+}
+
 TEST_F(TitleBlockDialogTest, ADeclinedNewSampleKeepsTheChoicesAndACancelledSearchChangesNothing)
 {
     kestAcadDrawingData record;
@@ -173,9 +173,14 @@ TEST_F(TitleBlockDialogTest, ADeclinedNewSampleKeepsTheChoicesAndACancelledSearc
         dialog.OnCmdMsg(1259);
         EXPECT_EQ(column(2).value(2), "TITLE");
         EXPECT_EQ(edit()->text(), "Frame");
+        // The record keeps its drawing until OK, so the next search starts
+        // there again and asks again.
+        answers = {IDNO};
+        dialog.OnCmdMsg(1259);
+        EXPECT_EQ(askedTexts(), QStringList(2, str(339)));
     });
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(m_searches, 2);
+    EXPECT_EQ(m_searches, 3);
     EXPECT_EQ(record.GetDrawingName(), "old.tvrdrw");
     ASSERT_EQ(record.GetAttributeArray().GetSize(), 1);
     EXPECT_EQ(record.GetAttributeArray().GetAt(0)->GetBlockName(), "Frame");
@@ -212,7 +217,7 @@ TEST_F(TitleBlockDialogTest, OkRefusesAnEmptyNameATakenNameAndNothingMappedBefor
         ok();
     });
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(texts(), QStringList({str(299), str(314).arg("STAMP"), str(292)}));
+    EXPECT_EQ(askedTexts(), QStringList({str(299), str(314).arg("STAMP"), str(292)}));
     EXPECT_EQ(own->GetBlockName(), "frame");
     EXPECT_EQ(own->GetPropertyMap(), (QMap<QString, QString>{{"Number", "NO"}}));
 }

@@ -2,8 +2,8 @@
 // definitions as a SortOrder table, the captions, the row commands and
 // their refusals, the context menu, the keys, and the option bits.
 
-#include "app/AppFixture.h"
 #include "app/Screenshot.h"
+#include "support/PageFixture.h"
 
 #include "model/kestAcadDrawingData.h"
 #include "pages/projects/kestAddTitleBlockOptionDialog.h"
@@ -40,13 +40,12 @@ TestVaultDrawingDef definition(qint32 order, const QString& block)
     return def;
 }
 
-class TitleBlockPageTest : public VaultAppTest
+class TitleBlockPageTest : public PageTestBase
 {
 protected:
     void SetUp() override
     {
-        VaultAppTest::SetUp();
-        ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
+        PageTestBase::SetUp();
         // The mapping dialog's stand-in names a new block after the count of runs.
         kestMapPropertiesAutoCAD::SetMappingDialogRunner(
             [this](bool editing, kestAcadDrawingData* record, QWidget*) {
@@ -64,7 +63,7 @@ protected:
         m_page.reset();
         kestMapPropertiesAutoCAD::SetMappingDialogRunner({});
         kestMapPropertiesAutoCAD::SetOptionDialogRunner({});
-        VaultAppTest::TearDown();
+        PageTestBase::TearDown();
     }
 
     void seed(const QList<TestVaultDrawingDef>& defs, qint32 space = 3, qint32 search = 0)
@@ -85,13 +84,7 @@ protected:
         return *m_page;
     }
     kestCurrentAttributeMapsGridWnd* grid() { return m_page->GetGrid(); }
-    QStringList captions()
-    {
-        QStringList shown;
-        for (ROWCOL row = 1; row <= grid()->GetRowCount(); ++row)
-            shown << grid()->GetValueRowCol(row, 1);
-        return shown;
-    }
+    QStringList captions() { return gridColumn(grid(), 1); }
     // Each row's block name with its order.
     QStringList table()
     {
@@ -109,14 +102,6 @@ protected:
             rows << QStringLiteral("%1:%2").arg(def.BlockName).arg(def.SortOrder);
         return rows;
     }
-    QStringList texts() const
-    {
-        QStringList shown;
-        for (const MessageBoxRequest& request : asked)
-            shown << request.text;
-        return shown;
-    }
-    static QString str(unsigned int id) { return CKestServerAdminApp::LoadString(id); }
     void press(int id) { m_page->OnCmdMsg(unsigned(id)); }
     void select(ROWCOL row) { grid()->SelectRow(row); }
 
@@ -151,7 +136,7 @@ TEST_F(TitleBlockPageTest, AReadErrorIsShownAndThePageStaysEmpty)
     seed({definition(0, "Frame")});
     m_server.State().InjectError(kReadDrawingInfo, 77, 1);
     openPage();
-    EXPECT_EQ(texts(), QStringList({"Error: 77 occurred."}));
+    EXPECT_EQ(askedTexts(), QStringList({"Error: 77 occurred."}));
     EXPECT_EQ(grid()->GetRowCount(), 0u);
     EXPECT_TRUE(m_page->IsBlockNameUnique("Frame"));
 }
@@ -206,7 +191,7 @@ TEST_F(TitleBlockPageTest, RowCommandsRefuseWithoutARowAndAtTheEnds)
     press(kestMapPropertiesAutoCAD::kMoveUp);
     select(2);
     press(kestMapPropertiesAutoCAD::kMoveDown);
-    EXPECT_EQ(texts(), QStringList({str(341), str(340), str(300), str(300), str(302), str(301)}));
+    EXPECT_EQ(askedTexts(), QStringList({str(341), str(340), str(300), str(300), str(302), str(301)}));
     EXPECT_EQ(table(), QStringList({"Frame:0", "Stamp:1"}));
     EXPECT_EQ(m_runs, 0);
 }
@@ -217,7 +202,7 @@ TEST_F(TitleBlockPageTest, ASaveErrorIsShownAndReported)
     openPage();
     m_server.State().InjectError(kWriteDrawingInfo, 78, 1);
     EXPECT_EQ(m_page->SaveDefinitions(), 0);
-    EXPECT_EQ(texts(), QStringList({"Error: 78 occurred."}));
+    EXPECT_EQ(askedTexts(), QStringList({"Error: 78 occurred."}));
 }
 
 TEST_F(TitleBlockPageTest, TheContextMenuOffersOnlyAddOnAnEmptyGridAndRunsItsChoice)
@@ -326,7 +311,7 @@ TEST_F(TitleBlockPageTest, TheOptionDialogKeepsOneSpaceAndWritesNothingUntilComp
     });
     result = dialog.DoModal();
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(texts(), QStringList({str(344), str(312)}));
+    EXPECT_EQ(askedTexts(), QStringList({str(344), str(312)}));
     EXPECT_EQ(options.m_DefaultAcadSpace, 1);
     EXPECT_EQ(options.m_DefaultSearch, 2);
 }

@@ -62,14 +62,6 @@ protected:
     {
         return CKestServerAdminApp::LoadString(id).arg(arg);
     }
-    // The server-error box's text for a reply code and a context.
-    static QString serverError(int code, const QString& context)
-    {
-        QString text = str(134).arg(code);
-        if (const unsigned int id = CKestServerAdminApp::ReplyCodeStringId(code))
-            text += str(id);
-        return text + context;
-    }
 
 private:
     using Scripts = QList<std::function<void(CDialog*)>>;

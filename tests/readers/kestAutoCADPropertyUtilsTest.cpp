@@ -135,13 +135,13 @@ TEST_F(kestAutoCADPropertyUtilsTest, ReferencesAndTitleBlocksOfADrawing)
 
     kestBaseAcadAttributeArray blocks;
     int flag = 0;
+    // Title blocks are the blocks a drawing defines with attributes; the
+    // drawing's inserts define none, its own attribute definitions one.
     ASSERT_NE(GetAttributesFromTitleBlock(path, blocks, &flag), 0);
     EXPECT_EQ(flag, 1);
-    ASSERT_EQ(blocks.GetSize(), 2);
+    ASSERT_EQ(blocks.GetSize(), 1);
     EXPECT_EQ(blocks.GetAt(0)->GetBlockName(), "");
     EXPECT_EQ(blocks.GetAt(0)->GetAttributeNames(), QStringList({"OWNTAG"}));
-    EXPECT_EQ(blocks.GetAt(1)->GetBlockName(), "TITLE");
-    EXPECT_EQ(blocks.GetAt(1)->GetAttributeNames(), QStringList({"NO", "DESC", "REV"}));
 
     const QString binary = m_dir.filePath("binary.dwg");
     ASSERT_TRUE(WriteFile(binary, QByteArray("AC1018") + QByteArray(100, '\0')));

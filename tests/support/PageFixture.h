@@ -1,16 +1,23 @@
 #pragma once
-// What the page suites share: the application's admin connection logged in
-// as "ann" on a running test vault, the texts of the message boxes shown, and
-// the admin requests the vault received in the order they were opened.
+// What the page and dialog suites share: the texts of the message boxes
+// shown, resource strings, a grid column's values, a modal dialog run with a
+// script; with a vault, the application's admin connection logged in as
+// "ann" on a running test vault and the admin requests the vault received in
+// the order they were opened.
 
 #include "app/AppFixture.h"
+#include "app/controls/CGridWnd.h"
+#include "platform/ui/CDialog.h"
 #include "testvault/TestVaultAdminRecords.h"
 
+#include <QTimer>
+
 #include <algorithm>
+#include <functional>
 
 // A custom-property definition as a test seeds it into the vault.
-inline TestVaultCustPropDef CustPropDef(const QString& name, qint32 system, qint32 type = 0, qint32 required = 0,
-                                        const QStringList& values = {})
+inline TestVaultCustPropDef CustPropDef(const QString& name, qint32 system, qint32 type = 0,
+                                        qint32 required = 0, const QStringList& values = {})
 {
     TestVaultCustPropDef d;
     d.Name = name;
@@ -21,7 +28,50 @@ inline TestVaultCustPropDef CustPropDef(const QString& name, qint32 system, qint
     return d;
 }
 
-class PageTestBase : public VaultAppTest
+template <class Base> class PageTestHelpers : public Base
+{
+protected:
+    QStringList askedTexts() const
+    {
+        QStringList texts;
+        for (const MessageBoxRequest& request : this->asked)
+            texts.append(request.text);
+        return texts;
+    }
+    static QString str(unsigned int id) { return CKestServerAdminApp::LoadString(id); }
+    // The server-error box's text for a reply code and a context.
+    static QString serverError(int code, const QString& context)
+    {
+        QString text = str(134).arg(code);
+        if (const unsigned int id = CKestServerAdminApp::ReplyCodeStringId(code))
+            text += str(id);
+        return text + context;
+    }
+    // The values of a grid's column, rows 1 to the last.
+    static QStringList gridColumn(const CGridWnd* grid, ROWCOL col)
+    {
+        QStringList values;
+        for (ROWCOL row = 1; row <= grid->GetRowCount(); ++row)
+            values << grid->GetValueRowCol(row, col);
+        return values;
+    }
+    // Runs the dialog modally with `act` once it is up; a dialog still open
+    // afterwards is cancelled. The dialog's result.
+    static int runModal(CDialog& dialog, std::function<void()> act)
+    {
+        QTimer::singleShot(0, &dialog, [&dialog, act] {
+            act();
+            if (dialog.isVisible())
+                dialog.EndDialog(IDCANCEL);
+        });
+        return dialog.DoModal();
+    }
+};
+
+// The dialog suites that need no vault.
+using DialogTestBase = PageTestHelpers<AppTest>;
+
+class PageTestBase : public PageTestHelpers<VaultAppTest>
 {
 protected:
     void SetUp() override
@@ -30,15 +80,6 @@ protected:
         ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
         app.m_strAdminUser = QStringLiteral("ann");
     }
-
-    QStringList askedTexts() const
-    {
-        QStringList texts;
-        for (const MessageBoxRequest& request : asked)
-            texts.append(request.text);
-        return texts;
-    }
-    static QString str(unsigned int id) { return CKestServerAdminApp::LoadString(id); }
 
     // The request codes of the admin connection records, from the n-th on,
     // in the order the connections were opened rather than the order they
@@ -53,4 +94,26 @@ protected:
             codes.append(records[i].Header.Request);
         return codes;
     }
+
+    // Forgets the admin requests so far, once their connections have ended.
+    void clearRequests()
+    {
+        waitForRequests();
+        m_server.ClearConnections();
+        m_baseline = m_server.Accepted(TestVaultServer::Port::Admin);
+    }
+    // The admin requests since the last clearing, once they have ended.
+    QList<int> requests()
+    {
+        waitForRequests();
+        return recordedAdminRequests();
+    }
+
+private:
+    void waitForRequests()
+    {
+        const int count = m_server.Accepted(TestVaultServer::Port::Admin) - m_baseline;
+        m_server.WaitForConnections(TestVaultServer::Port::Admin, count);
+    }
+    int m_baseline = 0;
 };

@@ -1,7 +1,12 @@
 #include "RawClient.h"
 
 #include "testvault/TestVaultAdminRecords.h"
+#include "testvault/TestVaultAdminXml.h"
+#include "testvault/TestVaultError.h"
+#include "testvault/TestVaultProperties.h"
 #include "testvault/TestVaultServer.h"
+
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -648,24 +653,121 @@ TEST_F(TestVaultAdminOpsTest, PropertyDefinitionsAndStoredRecordsRoundTrip)
     EXPECT_EQ(in().ArchiveStringArray(), QStringList({"Weight"})) << "property names follow the definitions";
     EXPECT_EQ(call(1065, [](TestVaultWriter& w) { w.Int(0); }), 13) << "no archive object stored";
 
-    // Workflow, title-block and mapping records are kept as sent.
+    // The workflow record is kept as sent.
     const QByteArray record = QByteArray::fromHex("020000000100000001000000610000000000");
     EXPECT_EQ(xml(1047, [](TestVaultWriter& w) { w.Int(1047); }), 0);
     EXPECT_EQ(replyIn->Int(), 0) << "nothing stored: no record";
-    for (const auto& [set, get] : {std::pair{1046, 1047}, {1052, 1051}, {1058, 1059}, {1060, 1061}}) {
-        EXPECT_EQ(xml(set,
-                      [&, set = set](TestVaultWriter& w) {
-                          w.Int(set);
-                          w.Int(1);
-                          w.Raw(record + QByteArray(1, char(set & 0xFF)));
-                      }),
-                  0)
-            << set;
-        EXPECT_EQ(xml(get, [get = get](TestVaultWriter& w) { w.Int(get); }), 0) << get;
-        EXPECT_EQ(replyIn->Int(), 1);
-        EXPECT_EQ(replyIn->Raw(reply->Remaining()), record + QByteArray(1, char(set & 0xFF))) << get;
-    }
+    EXPECT_EQ(xml(1046,
+                  [&](TestVaultWriter& w) {
+                      w.Int(1046);
+                      w.Int(1);
+                      w.Raw(record);
+                  }),
+              0);
+    EXPECT_EQ(xml(1047, [](TestVaultWriter& w) { w.Int(1047); }), 0);
+    EXPECT_EQ(replyIn->Int(), 1);
+    EXPECT_EQ(replyIn->Raw(reply->Remaining()), record);
     EXPECT_EQ(xml(1046, [](TestVaultWriter& w) { w.Int(1046), w.Int(0); }), 13) << "no record to store";
+}
+
+TEST_F(TestVaultAdminOpsTest, MappingsAndTitleBlocksAreKeptAsRecords)
+{
+    TestVaultState& state = server.State();
+    const TestVaultMapping cad = {{"Number", "PartNo"}, {"Description", "Title"}};
+    TestVaultDrawingInfo drawings;
+    drawings.Definitions.append({0, "s.dwg", "TB", {{"TB", {"NO", "DESC"}}}, {{"Number", "NO"}}});
+    drawings.DefaultAcadSpace = 1;
+    drawings.DefaultSearch = 2;
+    auto get = [&](qint32 code) { return xml(code, [code](TestVaultWriter& w) { w.Int(code); }); };
+    auto set = [&](qint32 code, const std::function<void(TestVaultWriter&)>& record) {
+        return xml(code, [&](TestVaultWriter& w) {
+            w.Int(code);
+            w.Int(1);
+            record(w);
+        });
+    };
+
+    // Seeded records read back; one never stored answers the empty record,
+    // as the request port does.
+    TestVaultProperties::SetCadMapping(state, cad);
+    TestVaultProperties::SetDrawingInfo(state, drawings);
+    ASSERT_EQ(get(1061), 0);
+    EXPECT_EQ(replyIn->Int(), 1);
+    EXPECT_EQ(ReadMapping(*replyIn), cad);
+    ASSERT_EQ(get(1059), 0);
+    EXPECT_EQ(replyIn->Int(), 1);
+    EXPECT_EQ(ReadMapping(*replyIn), TestVaultMapping());
+    ASSERT_EQ(get(1051), 0);
+    EXPECT_EQ(replyIn->Int(), 1);
+    TestVaultDrawingInfo back;
+    back.Read(*replyIn);
+    EXPECT_EQ(back, drawings);
+    EXPECT_EQ(reply->Remaining(), 0);
+
+    // Written records are what the request port's 77, 78 and 71 serve.
+    const TestVaultMapping ole = {{"Description", "Subject"}};
+    EXPECT_EQ(set(1058, [&](TestVaultWriter& w) { WriteMapping(w, ole); }), 0);
+    EXPECT_EQ(set(1060, [&](TestVaultWriter& w) { WriteMapping(w, {}); }), 0) << "an emptied mapping";
+    drawings.Definitions.clear();
+    EXPECT_EQ(set(1052, [&](TestVaultWriter& w) { drawings.Write(w); }), 0);
+    EXPECT_EQ(TestVaultProperties::OleMapping(state), ole);
+    EXPECT_EQ(TestVaultProperties::CadMapping(state), TestVaultMapping());
+    EXPECT_EQ(TestVaultProperties::DrawingInfo(state), drawings);
+
+    // A malformed record is refused whole and keeps the one stored.
+    for (const qint32 code : {1052, 1058, 1060}) {
+        qint32 result = -1;
+        const QByteArray body = QByteArray::fromHex("00000000") + QByteArray::fromHex("01000000ffffff7f");
+        QByteArray withCode = body;
+        qToLittleEndian<qint32>(code, withCode.data());
+        EXPECT_THROW(TestVaultAdminXml::Run(code, withCode, state, 0, "root", &result), TestVaultError)
+            << code;
+    }
+    EXPECT_EQ(TestVaultProperties::OleMapping(state), ole);
+    EXPECT_EQ(TestVaultProperties::DrawingInfo(state), drawings);
+
+    // An injected code answers no record and stores nothing.
+    const struct
+    {
+        qint32 code;
+        bool write;
+    } injected[] = {{1044, false}, {1045, true},  {1051, false}, {1052, true},
+                    {1058, true},  {1059, false}, {1060, true},  {1061, false}};
+    for (const auto& c : injected) {
+        state.InjectError(c.code, 5, 1);
+        if (c.code == 1044 || c.code == 1045) {
+            EXPECT_EQ(c.write ? xml(1045,
+                                    [](TestVaultWriter& w) {
+                                        w.Int(1045);
+                                        TestVaultCustPropDef::WriteList(w, {{"Cost", 0, 0, 0, {}}});
+                                    })
+                              : get(1044),
+                      5);
+            if (!c.write) {
+                EXPECT_EQ(replyIn->Int(), 0) << "no definitions follow";
+            }
+            continue;
+        }
+        if (c.write) {
+            EXPECT_EQ(set(c.code,
+                          [&](TestVaultWriter& w) {
+                              if (c.code == 1052)
+                                  TestVaultDrawingInfo().Write(w);
+                              else
+                                  WriteMapping(w, {{"Lost", "Lost"}});
+                          }),
+                      5)
+                << c.code;
+        } else {
+            EXPECT_EQ(get(c.code), 5) << c.code;
+            EXPECT_EQ(replyIn->Int(), 0) << c.code;
+            EXPECT_EQ(reply->Remaining(), 0) << c.code;
+        }
+    }
+    EXPECT_EQ(TestVaultProperties::OleMapping(state), ole);
+    EXPECT_EQ(TestVaultProperties::CadMapping(state), TestVaultMapping());
+    EXPECT_EQ(TestVaultProperties::DrawingInfo(state), drawings);
+    EXPECT_TRUE(state.CustPropDefs().isEmpty());
 }
 
 TEST_F(TestVaultAdminOpsTest, CopyProjectCopiesTheNamedDocuments)

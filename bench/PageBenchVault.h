@@ -1,0 +1,42 @@
+#pragma once
+// What a page benchmark stands on: the offscreen widget application, a
+// private registry, the English resource set, message boxes answered with
+// their defaults, the application object, and a test vault on loopback whose
+// administrator "ann" is logged in on the admin connection.
+
+#include "PageBenchApplication.h"
+#include "testvault/TestVaultServer.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+struct PageBenchVault
+{
+    // First, so that the widget application exists before the application object.
+    struct ApplicationFirst
+    {
+        ApplicationFirst() { PageBenchApplication(); }
+    } applicationFirst;
+    QTemporaryDir dir;
+    TestVaultServer server;
+    CKestServerAdminApp app;
+
+    PageBenchVault()
+    {
+        PreparePageBenchApp(dir, app);
+        server.Start();
+        server.State().AddUser("ann", "pw");
+        server.State().SetAdminUsers(QString(), {"ann"});
+        app.m_adminConnection.Init("127.0.0.1", server.AdminPort(), "ann", "pw", 3);
+        app.m_strAdminUser = QStringLiteral("ann");
+    }
+};
+
+// prefix00000, prefix00001, ...: names that sort in their order.
+inline QStringList NumberedNames(const QString& prefix, int count)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list.append(QStringLiteral("%1%2").arg(prefix).arg(i, 5, 10, QLatin1Char('0')));
+    return list;
+}
