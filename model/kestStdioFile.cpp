@@ -142,7 +142,7 @@ void measureTable(const char16_t* at, const char16_t* end, int& rows, int& colum
 
 // Hands a cell to the listener; the block reader also learns whether the
 // cell may hold an escape.
-template <typename Handler> void giveCell(Handler& handler, const char16_t* text, qsizetype length, bool bracket)
+template <typename Handler> Q_ALWAYS_INLINE void giveCell(Handler& handler, const char16_t* text, qsizetype length, bool bracket)
 {
     if constexpr (std::is_same_v<Handler, kestFileDataArchiveReader>)
         handler.AddScannedCell(text, length, bracket);
