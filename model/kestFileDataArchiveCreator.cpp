@@ -68,15 +68,24 @@ bool kestFileDataArchiveCreator::Reserve(qint64 bytes)
 {
     if (!m_bOwnsBuffer || bytes <= m_buffer.capacity() || bytes > kLargestBlock)
         return false;
+    QByteArray fresh;
     try {
-        m_buffer.reserve(qsizetype(bytes));
+        fresh.reserve(qsizetype(bytes));
     } catch (const std::bad_alloc&) {
         return false;
     }
     // All of it is usable at once, uninitialised: every byte the block keeps
-    // is written before it is handed out.
-    m_buffer.resize(m_buffer.capacity());
-    LargeBlock::AdviseSequentialFill(m_buffer.data(), size_t(m_buffer.capacity()));
+    // is written before it is handed out. The advice comes before the first
+    // write, and only what is written so far moves over, not the whole
+    // reserved index a reallocation would copy.
+    fresh.resize(fresh.capacity());
+    LargeBlock::AdviseSequentialFill(fresh.data(), size_t(fresh.capacity()));
+    const qint64 indexWritten = qMin<qint64>(m_nIndexPos, m_buffer.size());
+    std::memcpy(fresh.data(), m_buffer.constData(), size_t(indexWritten));
+    if (m_nPoolPos > m_nPoolStart)
+        std::memcpy(fresh.data() + m_nPoolStart, m_buffer.constData() + m_nPoolStart,
+                    size_t(m_nPoolPos - m_nPoolStart));
+    m_buffer = std::move(fresh);
     takeRoom();
     return true;
 }
