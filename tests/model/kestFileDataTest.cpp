@@ -44,6 +44,14 @@ protected:
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // The file loaded as rows and as a block, which must read alike.
+    static void loadBothWays(const QString& file, kestFileData& rows, kestFileData& block)
+    {
+        ASSERT_TRUE(rows.LoadText(file, false, false, false));
+        ASSERT_TRUE(block.LoadText(file, false, false, true));
+        ASSERT_TRUE(block.IsArchiveStore());
+        EXPECT_EQ(rowsOf(block), rowsOf(rows));
+    }
     static QList<QStringList> rowsOf(const kestFileData& table)
     {
         QList<QStringList> rows;
@@ -157,13 +165,9 @@ TEST_F(TextFile, BlockLoadReadsEveryCellAsTheRowLoadDoes)
             text += plain + u'\t' + escaped + u'\t' + bracket + QStringLiteral("\r\n");
         }
     }
-    const QString file = write("steps.txt", textFile(text));
     kestFileData rows;
-    ASSERT_TRUE(rows.LoadText(file, false, false, false));
     kestFileData block;
-    ASSERT_TRUE(block.LoadText(file, false, false, true));
-    ASSERT_TRUE(block.IsArchiveStore());
-    EXPECT_EQ(rowsOf(block), rowsOf(rows));
+    ASSERT_NO_FATAL_FAILURE(loadBothWays(write("steps.txt", textFile(text)), rows, block));
     EXPECT_EQ(rowsOf(block).value(0), QStringList({"", "\t", "["}));
 }
 
@@ -186,16 +190,11 @@ TEST_F(TextFile, BlockLoadOfAFileLargerThanOneReadPiece)
                     QStringLiteral("\t\tlong\r\n");
     }
     text += QStringLiteral("last\tz\tend");
-    const QString file = write("pieces.txt", textFile(text));
     kestFileData rows;
-    ASSERT_TRUE(rows.LoadText(file, false, false, false));
     kestFileData block;
-    ASSERT_TRUE(block.LoadText(file, false, false, true));
-    ASSERT_TRUE(block.IsArchiveStore());
+    ASSERT_NO_FATAL_FAILURE(loadBothWays(write("pieces.txt", textFile(text)), rows, block));
     EXPECT_EQ(block.GetHeaderNumber(), 7);
     EXPECT_EQ(block.GetColumnCount(), 3);
-    EXPECT_EQ(block.GetRowCount(), rows.GetRowCount());
-    EXPECT_EQ(rowsOf(block), rowsOf(rows));
     QList<int> longRows;
     ASSERT_EQ(rows.FindInColumn(2, QStringLiteral("long"), &longRows), 1);
     QString cell;
