@@ -1,9 +1,12 @@
 // Loading a string table's text file of 1,000,000 rows by 8 columns and
 // packing it into a compact block, beside a plain read of the same file's
-// bytes measured in the same iterations.
+// bytes measured in the same iterations. A third figure says what part of the
+// load no tokenizer can save: a fresh block of the loaded block's size, with
+// the same large-page advice, written once front to back.
 
 #include "PairedRatio.h"
 #include "model/kestFileData.h"
+#include "platform/LargeBlock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +16,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -59,11 +64,15 @@ void BM_LoadTextAsBlock(benchmark::State& state)
     const QString& path = tableFile();
     std::vector<char> buffer(1 << 20);
     qint64 total = 0;
+    qint64 blockBytes = 0;
     paired::Run(
         state,
         [&] {
             kestFileData table;
-            return table.LoadText(path, false, true, true) && table.GetRowCount() == kRows;
+            const bool loaded = table.LoadText(path, false, true, true) && table.GetRowCount() == kRows;
+            if (loaded)
+                blockBytes = table.GetArchiveStore(false)->GetTotalSize();
+            return loaded;
         },
         [&] {
             const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
@@ -79,6 +88,23 @@ void BM_LoadTextAsBlock(benchmark::State& state)
             return true;
         });
     state.SetBytesProcessed(state.iterations() * total);
+
+    std::vector<double> freshMs;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        QByteArray block;
+        block.reserve(qsizetype(blockBytes));
+        LargeBlock::AdviseSequentialFill(block.data(), size_t(block.capacity()));
+        block.resize(qsizetype(blockBytes));
+        std::memset(block.data(), 1, size_t(blockBytes));
+        benchmark::DoNotOptimize(block.data());
+        block = QByteArray();
+        freshMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    const double fresh = paired::median(freshMs);
+    const double base = state.counters["baseline_ms"];
+    state.counters["fresh_block_ms"] = fresh;
+    state.counters["fresh_block_ratio"] = base > 0 ? fresh / base : 0;
 }
 
 } // namespace

@@ -68,12 +68,25 @@ bool kestFileDataArchiveCreator::Reserve(qint64 bytes)
 {
     if (!m_bOwnsBuffer || bytes <= m_buffer.capacity() || bytes > kLargestBlock)
         return false;
+    QByteArray fresh;
     try {
-        m_buffer.reserve(qsizetype(bytes));
+        fresh.reserve(qsizetype(bytes));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    LargeBlock::AdviseSequentialFill(m_buffer.data(), size_t(m_buffer.capacity()));
+    // All of it is usable at once, uninitialised: every byte the block keeps
+    // is written before it is handed out. The advice comes before the first
+    // write, and only what is written so far moves over, not the whole
+    // reserved index a reallocation would copy.
+    fresh.resize(fresh.capacity());
+    LargeBlock::AdviseSequentialFill(fresh.data(), size_t(fresh.capacity()));
+    const qint64 indexWritten = qMin<qint64>(m_nIndexPos, m_buffer.size());
+    std::memcpy(fresh.data(), m_buffer.constData(), size_t(indexWritten));
+    if (m_nPoolPos > m_nPoolStart)
+        std::memcpy(fresh.data() + m_nPoolStart, m_buffer.constData() + m_nPoolStart,
+                    size_t(m_nPoolPos - m_nPoolStart));
+    m_buffer = std::move(fresh);
+    takeRoom();
     return true;
 }
 
@@ -96,17 +109,24 @@ bool kestFileDataArchiveCreator::ensure(qint64 size)
     } catch (const std::bad_alloc&) {
         return false;
     }
+    takeRoom();
     return true;
 }
 
-bool kestFileDataArchiveCreator::AddCell(const char16_t* text, qsizetype length)
+void kestFileDataArchiveCreator::takeRoom()
+{
+    m_pData = reinterpret_cast<quint8*>(m_buffer.data());
+    m_nRoom = qMin<qint64>(m_buffer.size(), kLargestBlock);
+}
+
+bool kestFileDataArchiveCreator::addCellSlowly(const char16_t* text, qsizetype length)
 {
     if (!IsStarted() || m_nWritten >= m_nExpected)
         return false;
     if (text && length < 0)
         length = qsizetype(std::char_traits<char16_t>::length(text));
-    const int entrySize = m_nOffsetWidth + 1;
     if (!text || length <= 0) {
+        const int entrySize = m_nOffsetWidth + 1;
         std::memset(m_buffer.data() + m_nIndexPos, 0xFF, size_t(entrySize));
         m_nIndexPos += entrySize;
         ++m_nWritten;
@@ -118,17 +138,8 @@ bool kestFileDataArchiveCreator::AddCell(const char16_t* text, qsizetype length)
     const qint64 end = m_nPoolPos + byteLength + (terminated ? 2 : 0);
     if (offset >= m_nOffsetLimit || end > kLargestBlock || !ensure(end))
         return false;
-    auto* bytes = reinterpret_cast<quint8*>(m_buffer.data());
-    quint8* entry = bytes + m_nIndexPos;
-    for (int i = 0; i < m_nOffsetWidth; ++i)
-        entry[i] = quint8(offset >> (8 * i));
-    entry[m_nOffsetWidth] = terminated ? (m_nKind == 5 ? 1 : 0) : quint8(byteLength);
-    std::memcpy(bytes + m_nPoolPos, text, size_t(byteLength));
-    if (terminated)
-        bytes[end - 2] = bytes[end - 1] = 0;
-    m_nPoolPos = end;
-    m_nIndexPos += entrySize;
-    ++m_nWritten;
+    takeRoom();
+    writeCell(text, byteLength, terminated, offset, end);
     return true;
 }
 
@@ -142,6 +153,8 @@ QByteArray kestFileDataArchiveCreator::Finish(bool keep)
     if (m_nIndexPos < indexEnd)
         std::memset(m_buffer.data() + m_nIndexPos, 0, size_t(indexEnd - m_nIndexPos));
     qToLittleEndian(quint32(m_nPoolPos), m_buffer.data() + 1);
+    // The block is handed out and shared from here on.
+    dropRoom();
     if (!keep)
         return QByteArray(m_buffer.constData(), qsizetype(m_nPoolPos));
     // Trimmed in place: a block of hundreds of megabytes is not copied again.
@@ -152,20 +165,24 @@ QByteArray kestFileDataArchiveCreator::Finish(bool keep)
 
 QByteArray kestFileDataArchiveCreator::Release()
 {
+    dropRoom();
     m_bOwnsBuffer = false;
     return m_buffer;
 }
 
 QByteArray kestFileDataArchiveCreator::GetData(bool copy) const
 {
-    if (!copy)
+    if (!copy) {
+        dropRoom();
         return m_buffer;
+    }
     return QByteArray(m_buffer.constData(), m_buffer.size());
 }
 
 void kestFileDataArchiveCreator::Reset()
 {
     m_buffer = QByteArray();
+    dropRoom();
     m_bOwnsBuffer = true;
     m_nRows = m_nColumns = m_nKind = m_nOffsetWidth = 0;
     m_nPoolStart = m_nPoolPos = m_nIndexPos = m_nOffsetLimit = 0;

@@ -6,6 +6,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
+
+#include <cstring>
 
 class kestFileData;
 
@@ -21,7 +24,23 @@ public:
     // The next cell; length in UTF-16 units, or -1 up to a NUL. False when
     // every expected cell is written, the pool outgrows the kind's offsets,
     // or the buffer cannot grow.
-    bool AddCell(const char16_t* text, qsizetype length);
+    bool AddCell(const char16_t* text, qsizetype length)
+    {
+        // The common cell, written where the buffer already has room; the
+        // rest (growth, a refusal, a shared buffer, a NUL-ended text) goes
+        // the long way.
+        if (text && length > 0 && m_nWritten < m_nExpected) {
+            const qint64 byteLength = qint64(length) * 2;
+            const bool terminated = byteLength > 254 || m_nKind == 5;
+            const qint64 offset = m_nPoolPos - m_nPoolStart;
+            const qint64 end = m_nPoolPos + byteLength + (terminated ? 2 : 0);
+            if (end <= m_nRoom && offset < m_nOffsetLimit) {
+                writeCell(text, byteLength, terminated, offset, end);
+                return true;
+            }
+        }
+        return addCellSlowly(text, length);
+    }
     bool AddCell(const QString& text)
     {
         return AddCell(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
@@ -54,8 +73,44 @@ public:
 
 private:
     bool ensure(qint64 size);
+    bool addCellSlowly(const char16_t* text, qsizetype length);
+    // The buffer's address and size once it is this creator's alone (a
+    // shared buffer is copied first, as any write would); dropRoom sends
+    // every later cell the long way until then.
+    void takeRoom();
+    void dropRoom() const
+    {
+        m_pData = nullptr;
+        m_nRoom = 0;
+    }
+    void writeCell(const char16_t* text, qint64 byteLength, bool terminated, qint64 offset, qint64 end)
+    {
+        quint8* entry = m_pData + m_nIndexPos;
+        switch (m_nOffsetWidth) {
+        case 4:
+            qToLittleEndian(quint32(offset), entry);
+            break;
+        case 3:
+            entry[2] = quint8(offset >> 16);
+            [[fallthrough]];
+        default:
+            qToLittleEndian(quint16(offset), entry);
+            break;
+        }
+        entry[m_nOffsetWidth] = terminated ? (m_nKind == 5 ? 1 : 0) : quint8(byteLength);
+        std::memcpy(m_pData + m_nPoolPos, text, size_t(byteLength));
+        if (terminated)
+            m_pData[end - 2] = m_pData[end - 1] = 0;
+        m_nPoolPos = end;
+        m_nIndexPos += m_nOffsetWidth + 1;
+        ++m_nWritten;
+    }
 
     QByteArray m_buffer;
+    // The buffer's bytes and how far cells may be written into them without
+    // growing it; no room while the buffer is shared with a block handed out.
+    mutable quint8* m_pData = nullptr;
+    mutable qint64 m_nRoom = 0;
     bool m_bOwnsBuffer = true;
     int m_nRows = 0;
     int m_nColumns = 0;

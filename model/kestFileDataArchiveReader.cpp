@@ -73,14 +73,9 @@ int kestFileDataArchiveReader::OnCell(const char16_t* text, qsizetype length)
     return 1;
 }
 
-void kestFileDataArchiveReader::addCell(const char16_t* text, qsizetype length, bool bracket)
+void kestFileDataArchiveReader::addEscapedCell(const char16_t* text, qsizetype length)
 {
-    // An escape is four units from its '['.
-    const QStringView cell(text, length);
-    if (bracket && length > 3 && cell.first(length - 3).contains(u'['))
-        m_pCreator->AddCell(kestFileData::Unescape(cell));
-    else
-        m_pCreator->AddCell(text, length);
+    m_pCreator->AddCell(kestFileData::Unescape(QStringView(text, length)));
 }
 
 int kestFileDataArchiveReader::OnEndOfRow()

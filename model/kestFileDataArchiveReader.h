@@ -3,9 +3,10 @@
 // the header lines, chooses the smallest kind the file fits and hands every
 // unescaped cell to the creator.
 
+#include "model/kestFileDataArchiveCreator.h"
 #include "model/kestTokenHandlerInterface.h"
 
-class kestFileDataArchiveCreator;
+#include <QStringView>
 
 class kestFileDataArchiveReader final : public kestTokenHandlerInterface
 {
@@ -23,7 +24,7 @@ public:
 
     // OnCell for a tokenizer that already knows whether the cell holds a
     // '[' at all; only then is it searched for escapes.
-    void AddScannedCell(const char16_t* text, qsizetype length, bool bracket)
+    Q_ALWAYS_INLINE void AddScannedCell(const char16_t* text, qsizetype length, bool bracket)
     {
         if (m_bFirstCell)
             begin();
@@ -41,7 +42,15 @@ public:
 
 private:
     void begin();
-    void addCell(const char16_t* text, qsizetype length, bool bracket);
+    void addCell(const char16_t* text, qsizetype length, bool bracket)
+    {
+        // An escape is four units from its '['.
+        if (bracket && length > 3 && QStringView(text, length - 3).contains(u'['))
+            addEscapedCell(text, length);
+        else
+            m_pCreator->AddCell(text, length);
+    }
+    void addEscapedCell(const char16_t* text, qsizetype length);
 
     int m_nHeaderNumber = -1;
     int m_nRows = 0;

@@ -136,6 +136,8 @@ int kestStatusItem::Read(XMLStore& store)
     RemoveAll();
     m_value = store.ReadString("value");
     const qint32 count = ReadBoundedCount(store, "Count", kMinRuleBytes);
+    // The count is bounded by the bytes left, so the room is taken at once.
+    m_rules.reserve(size_t(count));
     for (qint32 i = 0; i < count; ++i) {
         kestStatusRule* rule = kestStatusRuleFactory::Read(store);
         if (!rule)
@@ -277,6 +279,7 @@ int kestStatusInfo::Read(XMLStore& store)
     m_SpecificUserChange = store.ReadInt("SpecificUserChange") != 0;
     m_SpecificUser = store.ReadString("SpecificUser");
     const qint32 count = ReadBoundedCount(store, "Count", kMinItemBytes);
+    m_items.reserve(size_t(count));
     for (qint32 i = 0; i < count; ++i) {
         // Appended before it reads, so the statuses read before a failure stay.
         AddItem()->Read(store);

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <type_traits>
+#include <unistd.h>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -21,6 +23,8 @@ namespace {
 constexpr char16_t kTab = u'\t';
 constexpr char16_t kLf = u'\n';
 constexpr char16_t kCr = u'\r';
+// A piece of the text read at a time: 256 KiB, which the processor's cache holds.
+constexpr qint64 kPieceUnits = 128 * 1024;
 // The system's code for a text that does not convert.
 constexpr int kNoUnicodeTranslation = 1113;
 
@@ -35,39 +39,88 @@ const char16_t* withoutCr(const char16_t* from, const char16_t* lineFeed)
     return lineFeed > from && lineFeed[-1] == kCr ? lineFeed - 1 : lineFeed;
 }
 
-// The first TAB or LF from p on, or end. bracket is set when a '[' lies
-// before it, so only such cells are searched for escapes. Eight units are
-// compared at a time where the processor allows.
-const char16_t* cellEnd(const char16_t* p, const char16_t* end, bool& bracket)
+// Finds the cells' ends: the TABs and LFs of the text, 32 units at a time.
+// Each block becomes a bit mask of its stops and one of its '[' characters,
+// so a cell costs a few bit operations instead of a scan of its own, and
+// only a cell with a '[' before its end is ever searched for escapes.
+class StopScanner
 {
-#ifdef __SSE2__
-    const __m128i tab = _mm_set1_epi16(short(kTab));
-    const __m128i lineFeed = _mm_set1_epi16(short(kLf));
-    const __m128i open = _mm_set1_epi16(short(u'['));
-    while (end - p >= 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int stops = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi16(units, tab), _mm_cmpeq_epi16(units, lineFeed)));
-        const int brackets = _mm_movemask_epi8(_mm_cmpeq_epi16(units, open));
-        if (stops != 0) {
-            const int at = __builtin_ctz(unsigned(stops)); // a byte index, even
-            if ((brackets & ((1 << at) - 1)) != 0)
-                bracket = true;
-            return p + at / 2;
+public:
+    explicit StopScanner(const char16_t* end) : m_end(end) {}
+
+    // The first TAB or LF at or after p, or the end of the text; bracket
+    // tells whether a '[' lies before it. p never moves backwards.
+    Q_ALWAYS_INLINE const char16_t* Next(const char16_t* p, bool& bracket)
+    {
+        bool seen = false;
+        for (;;) {
+            if (!m_base || p - m_base >= kBlock)
+                load(p);
+            const quint32 from = ~quint32(0) << unsigned(p - m_base);
+            const quint32 stops = m_stops & from;
+            if (stops != 0) {
+                const unsigned at = unsigned(__builtin_ctz(stops));
+                bracket = seen || (m_brackets & from & ((quint32(1) << at) - 1)) != 0;
+                return m_base + at;
+            }
+            seen = seen || (m_brackets & from) != 0;
+            if (m_end - m_base <= kBlock) {
+                bracket = seen;
+                return m_end;
+            }
+            p = m_base + kBlock;
         }
-        if (brackets != 0)
-            bracket = true;
-        p += 8;
     }
+
+private:
+    static constexpr qsizetype kBlock = 32;
+    static constexpr qsizetype kPrefetchUnits = 1024;
+
+    void load(const char16_t* at)
+    {
+        m_base = at;
+#ifdef __SSE2__
+        if (m_end - at >= kBlock) {
+            // The cells' work between two blocks keeps the processor from
+            // running ahead on its own; asking for the text further on hides
+            // the wait for memory.
+            if (m_end - at >= kPrefetchUnits + kBlock)
+                _mm_prefetch(reinterpret_cast<const char*>(at + kPrefetchUnits), _MM_HINT_T0);
+            const __m128i tab = _mm_set1_epi16(short(kTab));
+            const __m128i lineFeed = _mm_set1_epi16(short(kLf));
+            const __m128i open = _mm_set1_epi16(short(u'['));
+            __m128i stops[4];
+            __m128i brackets[4];
+            for (int i = 0; i < 4; ++i) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8 * i));
+                stops[i] = _mm_or_si128(_mm_cmpeq_epi16(units, tab), _mm_cmpeq_epi16(units, lineFeed));
+                brackets[i] = _mm_cmpeq_epi16(units, open);
+            }
+            // Packing turns each unit's all-ones or zero word into one byte,
+            // so a mask bit stands for one unit.
+            m_stops = quint32(_mm_movemask_epi8(_mm_packs_epi16(stops[0], stops[1]))) |
+                      quint32(_mm_movemask_epi8(_mm_packs_epi16(stops[2], stops[3]))) << 16;
+            m_brackets = quint32(_mm_movemask_epi8(_mm_packs_epi16(brackets[0], brackets[1]))) |
+                         quint32(_mm_movemask_epi8(_mm_packs_epi16(brackets[2], brackets[3]))) << 16;
+            return;
+        }
 #endif
-    for (; p < end; ++p) {
-        if (*p == kTab || *p == kLf)
-            return p;
-        if (*p == u'[')
-            bracket = true;
+        m_stops = 0;
+        m_brackets = 0;
+        const qsizetype count = std::min<qsizetype>(m_end - at, kBlock);
+        for (qsizetype i = 0; i < count; ++i) {
+            if (at[i] == kTab || at[i] == kLf)
+                m_stops |= quint32(1) << i;
+            else if (at[i] == u'[')
+                m_brackets |= quint32(1) << i;
+        }
     }
-    return end;
-}
+
+    const char16_t* m_end;
+    const char16_t* m_base = nullptr;
+    quint32 m_stops = 0;
+    quint32 m_brackets = 0;
+};
 
 // The rows and columns of a table whose first row starts at at: the columns
 // of that row, and every later line with at least one character that is not
@@ -89,7 +142,7 @@ void measureTable(const char16_t* at, const char16_t* end, int& rows, int& colum
 
 // Hands a cell to the listener; the block reader also learns whether the
 // cell may hold an escape.
-template <typename Handler> void giveCell(Handler& handler, const char16_t* text, qsizetype length, bool bracket)
+template <typename Handler> Q_ALWAYS_INLINE void giveCell(Handler& handler, const char16_t* text, qsizetype length, bool bracket)
 {
     if constexpr (std::is_same_v<Handler, kestFileDataArchiveReader>)
         handler.AddScannedCell(text, length, bracket);
@@ -97,52 +150,133 @@ template <typename Handler> void giveCell(Handler& handler, const char16_t* text
         handler.OnCell(text, length);
 }
 
-template <typename Handler>
-kestError tokenizeText(Handler& handler, const char16_t* text, const char16_t* end, qint64 fileSize)
+// Hands the text's tokens to the listener, in pieces of whole lines (the
+// last piece may end without an LF); the state between pieces is only
+// whether the next piece starts a line, which it always does.
+template <typename Handler, typename Measure> class Tokenizer
 {
-    kestError result;
-    try {
-        handler.OnBegin(fileSize);
-        const char16_t* p = text;
-        bool atLineStart = true;
+public:
+    Tokenizer(Handler& handler, Measure measure) : m_handler(handler), m_measure(measure) {}
+
+    void Feed(const char16_t* p, const char16_t* end)
+    {
+        StopScanner scanner(end);
         while (p < end) {
             if (*p == u'#') {
                 const char16_t* lineFeed = std::find(p + 1, end, kLf);
                 const char16_t* lineEnd = lineFeed < end ? withoutCr(p + 1, lineFeed) : lineFeed;
-                handler.OnHeaderLine(p + 1, lineEnd - (p + 1));
+                m_handler.OnHeaderLine(p + 1, lineEnd - (p + 1));
                 p = lineFeed < end ? lineFeed + 1 : end;
-                atLineStart = true;
+                m_atLineStart = true;
                 continue;
             }
             // A line without a single character holds no row.
-            if (atLineStart && *p == kLf) {
+            if (m_atLineStart && *p == kLf) {
                 ++p;
                 continue;
             }
-            if (handler.NeedsSizes()) {
+            if (m_handler.NeedsSizes()) {
                 int rows;
                 int columns;
-                measureTable(p, end, rows, columns);
-                handler.OnSizes(rows, columns);
-                result = kestError(725);
+                m_measure(p, rows, columns);
+                m_handler.OnSizes(rows, columns);
+                m_result = kestError(725);
             }
             bool bracket = false;
-            const char16_t* stop = cellEnd(p, end, bracket);
+            const char16_t* stop = scanner.Next(p, bracket);
             if (stop < end && *stop == kLf) {
-                giveCell(handler, p, withoutCr(p, stop) - p, bracket);
-                handler.OnEndOfRow();
-                atLineStart = true;
+                giveCell(m_handler, p, withoutCr(p, stop) - p, bracket);
+                m_handler.OnEndOfRow();
+                m_atLineStart = true;
             } else {
-                giveCell(handler, p, stop - p, bracket);
-                atLineStart = false;
+                giveCell(m_handler, p, stop - p, bracket);
+                m_atLineStart = false;
             }
             p = stop < end ? stop + 1 : end;
+        }
+    }
+
+    kestError Result() const { return m_result; }
+
+private:
+    Handler& m_handler;
+    Measure m_measure;
+    bool m_atLineStart = true;
+    kestError m_result;
+};
+
+// Reads up to count units from the file at the byte offset; the units read,
+// fewer only at the file's end, or -1 with errno set.
+qint64 readUnits(int fd, char16_t* into, qint64 count, qint64 offset)
+{
+    auto* bytes = reinterpret_cast<char*>(into);
+    qint64 have = 0;
+    while (have < count * 2) {
+        const ssize_t got = ::pread(fd, bytes + have, size_t(count * 2 - have), off_t(offset + have));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        have += got;
+    }
+    return have / 2;
+}
+
+// The text (the mapped view from text to end) is read through the file in
+// pieces that stay in the processor's cache, rather than walked in the
+// mapping: every fresh page of a mapping costs a fault and a wait for
+// memory, a piece read into the same buffer costs one copy. The mapping
+// serves only to measure a table whose header lacks its sizes.
+template <typename Handler>
+kestError tokenizeFile(Handler& handler, int fd, const char16_t* text, const char16_t* end, qint64 fileSize)
+{
+    const qint64 units = end - text;
+    std::vector<char16_t> piece(size_t(std::min<qint64>(units, kPieceUnits)) + 1);
+    // The file's unit at the start of the buffer, and how many units at its
+    // front are the unfinished line of the last piece.
+    qint64 firstUnit = 0;
+    qint64 kept = 0;
+    qint64 read = 0;
+    const auto measure = [&](const char16_t* at, int& rows, int& columns) {
+        measureTable(text + firstUnit + (at - piece.data()), end, rows, columns);
+    };
+    Tokenizer<Handler, decltype(measure)> tokenizer(handler, measure);
+    try {
+        handler.OnBegin(fileSize);
+        for (;;) {
+            // A line longer than the buffer makes it grow.
+            if (kept == qint64(piece.size()))
+                piece.resize(piece.size() * 2);
+            const qint64 wanted = std::min<qint64>(qint64(piece.size()) - kept, units - read);
+            const qint64 got = readUnits(fd, piece.data() + kept, wanted, 2 + read * 2);
+            if (got < 0)
+                return kestError(osError(EIO), QStringLiteral("The table's text could not be read."));
+            read += got;
+            const char16_t* from = piece.data();
+            const char16_t* filled = from + kept + got;
+            if (got < wanted || read == units) {
+                tokenizer.Feed(from, filled);
+                break;
+            }
+            const char16_t* lastLf = filled;
+            while (lastLf > from && lastLf[-1] != kLf)
+                --lastLf;
+            if (lastLf == from) {
+                kept = filled - from;
+                continue;
+            }
+            tokenizer.Feed(from, lastLf);
+            kept = filled - lastLf;
+            std::copy(lastLf, filled, piece.data());
+            firstUnit += lastLf - from;
         }
         handler.OnEnd();
     } catch (const kestError& error) {
         return error;
     }
-    return result;
+    return tokenizer.Result();
 }
 
 } // namespace
@@ -186,7 +320,10 @@ int kestStdioFile::open(const QString& path, bool mayConvert)
         Close();
         return error;
     }
-    LargeBlock::AdviseSequentialRead(m_pView, size_t(m_nFileSize));
+    // A tokenizing reader reads the file in pieces; only the line reader
+    // walks the mapping, which then is better mapped all at once.
+    if (!m_pHandler)
+        LargeBlock::AdviseSequentialRead(m_pView, size_t(m_nFileSize));
     if (m_nFileSize >= 2 && m_pView[0] == 0xFF && m_pView[1] == 0xFE) {
         // The view is page-aligned, so the text after the mark is aligned too.
         m_pText = reinterpret_cast<const char16_t*>(m_pView + 2);
@@ -268,6 +405,6 @@ kestError kestStdioFile::Tokenize()
     // The block reader is called directly, so each cell costs no call
     // through the interface; any other listener goes through it.
     if (auto* reader = dynamic_cast<kestFileDataArchiveReader*>(m_pHandler))
-        return tokenizeText(*reader, m_pText, m_pEnd, m_nFileSize);
-    return tokenizeText(*m_pHandler, m_pText, m_pEnd, m_nFileSize);
+        return tokenizeFile(*reader, m_file.handle(), m_pText, m_pEnd, m_nFileSize);
+    return tokenizeFile(*m_pHandler, m_file.handle(), m_pText, m_pEnd, m_nFileSize);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A UTF-16LE text file mapped into memory and read in place, line by line or
-// as tab-separated tokens for a kestTokenHandlerInterface.
+// A UTF-16LE text file mapped into memory and read in place line by line, or
+// read through in cache-sized pieces as tab-separated tokens for a
+// kestTokenHandlerInterface.
 //
 // A file without the byte-order mark FF FE is taken to be in the ANSI code
 // page and converted first: the UTF-16 text is written to a temporary file

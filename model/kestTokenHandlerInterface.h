@@ -1,6 +1,6 @@
 #pragma once
-// What the tab-separated text tokenizer tells its listener. Texts point into
-// the mapped file and are not terminated; lengths count UTF-16 units.
+// What the tab-separated text tokenizer tells its listener. Texts are not
+// terminated and stay valid only during the call; lengths count UTF-16 units.
 
 #include <QtGlobal>
 

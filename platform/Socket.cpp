@@ -272,14 +272,21 @@ int Socket::Send(SOCKET s, const void* data, int length)
         return fail(EINVAL);
     // A peer that stops reading fills the buffers; the send then waits no
     // longer than a receive would.
+    // Room in the send buffer is used at once; only a full one is waited on.
     for (;;) {
-        if (waitReady(s, POLLOUT, ReceiveTimeout()) < 0)
-            return SOCKET_ERROR;
+        if (t_waiter && t_waiter->Cancelled()) {
+            noteFailure(Failure::Cancelled, peerPort(s));
+            return fail(ECANCELED);
+        }
         const ssize_t sent = ::send(s, data, size_t(length), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent >= 0)
             return int(sent);
-        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
             return fail(errno);
+        if (waitReady(s, POLLOUT, ReceiveTimeout()) < 0)
+            return SOCKET_ERROR;
     }
 }
 
@@ -301,14 +308,24 @@ int Socket::Recv(SOCKET s, void* buffer, int length)
 {
     if (length < 0)
         return fail(EINVAL);
-    if (waitReady(s, POLLIN, ReceiveTimeout()) < 0)
-        return SOCKET_ERROR;
+    // Bytes already here are taken at once: a wait that would return at once
+    // costs a system call per receive, which a streaming download feels. Only
+    // a receive that would block waits, so every deadline still bounds the
+    // waiting exactly as before; a cancelled scope receives nothing more.
     for (;;) {
-        const ssize_t got = ::recv(s, buffer, size_t(length), 0);
+        if (t_waiter && t_waiter->Cancelled()) {
+            noteFailure(Failure::Cancelled, peerPort(s));
+            return fail(ECANCELED);
+        }
+        const ssize_t got = ::recv(s, buffer, size_t(length), MSG_DONTWAIT);
         if (got >= 0)
             return int(got);
-        if (errno != EINTR)
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
             return fail(errno);
+        if (waitReady(s, POLLIN, ReceiveTimeout()) < 0)
+            return SOCKET_ERROR;
     }
 }
 

@@ -44,6 +44,14 @@ protected:
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // The file loaded as rows and as a block, which must read alike.
+    static void loadBothWays(const QString& file, kestFileData& rows, kestFileData& block)
+    {
+        ASSERT_TRUE(rows.LoadText(file, false, false, false));
+        ASSERT_TRUE(block.LoadText(file, false, false, true));
+        ASSERT_TRUE(block.IsArchiveStore());
+        EXPECT_EQ(rowsOf(block), rowsOf(rows));
+    }
     static QList<QStringList> rowsOf(const kestFileData& table)
     {
         QList<QStringList> rows;
@@ -157,14 +165,42 @@ TEST_F(TextFile, BlockLoadReadsEveryCellAsTheRowLoadDoes)
             text += plain + u'\t' + escaped + u'\t' + bracket + QStringLiteral("\r\n");
         }
     }
-    const QString file = write("steps.txt", textFile(text));
     kestFileData rows;
-    ASSERT_TRUE(rows.LoadText(file, false, false, false));
     kestFileData block;
-    ASSERT_TRUE(block.LoadText(file, false, false, true));
-    ASSERT_TRUE(block.IsArchiveStore());
-    EXPECT_EQ(rowsOf(block), rowsOf(rows));
+    ASSERT_NO_FATAL_FAILURE(loadBothWays(write("steps.txt", textFile(text)), rows, block));
     EXPECT_EQ(rowsOf(block).value(0), QStringList({"", "\t", "["}));
+}
+
+TEST_F(TextFile, BlockLoadOfAFileLargerThanOneReadPiece)
+{
+    // Enough header lines that the first row starts pieces into the file
+    // (its sizes are measured there, as no 'D' line gives them), rows that
+    // straddle every piece boundary, lines of nothing and of a lone CR, a
+    // cell far longer than a piece with an escape in its middle, and a last
+    // row without its line end.
+    QString text;
+    for (int i = 0; i < 40000; ++i)
+        text += QStringLiteral("#7\r\n");
+    for (int i = 0; i < 30000; ++i) {
+        text += QStringLiteral("a%1\tb[\\t]%2\t%3\r\n").arg(i).arg(i % 97).arg(QString(i % 13, u'c'));
+        if (i % 1000 == 0)
+            text += i % 2000 == 0 ? QStringLiteral("\n") : QStringLiteral("\r\n");
+        if (i == 20000)
+            text += QString(150000, u'x') + QStringLiteral("[\\n]") + QString(150000, u'y') +
+                    QStringLiteral("\t\tlong\r\n");
+    }
+    text += QStringLiteral("last\tz\tend");
+    kestFileData rows;
+    kestFileData block;
+    ASSERT_NO_FATAL_FAILURE(loadBothWays(write("pieces.txt", textFile(text)), rows, block));
+    EXPECT_EQ(block.GetHeaderNumber(), 7);
+    EXPECT_EQ(block.GetColumnCount(), 3);
+    QList<int> longRows;
+    ASSERT_EQ(rows.FindInColumn(2, QStringLiteral("long"), &longRows), 1);
+    QString cell;
+    ASSERT_TRUE(block.GetCell(longRows.value(0), 0, cell));
+    EXPECT_EQ(cell.size(), 300001);
+    EXPECT_EQ(cell.at(150000), u'\n');
 }
 
 TEST_F(TextFile, CopyFromKeepsTheCompactBlockAndOwnsItsCells)
