@@ -3,6 +3,7 @@
 #include "model/kestDocumentTreeItem.h"
 #include "model/kestLinkTreeItem.h"
 #include "platform/CException.h"
+#include "support/LengthlessFile.h"
 #include "support/RecordArchiveBytes.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,14 @@ TEST(kestTreeItem, ReadsTheWireFormAndWritesItBackByteForByte)
     EXPECT_EQ(Written(root), bytes);
     EXPECT_EQ(Shape(&root), "Vault(Sub(A.tvrprt A.tvrprt))");
     kestTreeItem::DeleteTree(&root, false);
+
+    // A stream that cannot tell its length sizes nothing ahead, and reads alike.
+    LengthlessFile stream(bytes);
+    CArchive ar(&stream, CArchive::load);
+    kestTreeItem streamed;
+    streamed.SerializeTree(ar);
+    EXPECT_EQ(Shape(&streamed), "Vault(Sub(A.tvrprt A.tvrprt))");
+    EXPECT_EQ(Written(streamed), bytes);
 }
 
 TEST(kestTreeItem, SharedTextsKeepValueSemantics)
