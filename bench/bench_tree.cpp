@@ -128,7 +128,7 @@ qint64 statusKiB(const char* field)
 bool resetResidentPeak()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    return clear.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && clear.write("5") == 1;
 }
 
 const bool g_childRead = [] {
