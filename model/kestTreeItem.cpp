@@ -520,7 +520,8 @@ void kestTreeItem::writeTree(CArchive& ar) const
     };
     std::vector<Entry> entries;
     std::unordered_set<const kestTreeItem*> numbered;
-    std::vector<kestDocumentTreeItem> documents;
+    // The first node of each document; its record is made as it is written.
+    std::vector<const kestTreeItem*> documents;
     QHash<QString, qint32> documentByName;
 
     auto number = [&](const kestTreeItem* node, qint32 parent) -> qint32 {
@@ -534,7 +535,7 @@ void kestTreeItem::writeTree(CArchive& ar) const
         } else {
             docIndex = qint32(documents.size());
             documentByName.insert(key, docIndex);
-            documents.emplace_back(*node);
+            documents.push_back(node);
         }
         entries.push_back({node, docIndex, {0, 0, parent}});
         return qint32(entries.size());
@@ -566,8 +567,8 @@ void kestTreeItem::writeTree(CArchive& ar) const
     }
 
     ar << qint32(documents.size());
-    for (kestDocumentTreeItem& document : documents)
-        document.Serialize(ar);
+    for (const kestTreeItem* first : documents)
+        kestDocumentTreeItem(*first).Serialize(ar);
     ar << qint32(entries.size());
     kestLinkTreeItem link;
     for (const Entry& entry : entries) {
