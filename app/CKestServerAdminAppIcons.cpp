@@ -135,14 +135,15 @@ int CKestServerAdminApp::GetFileNameIconIndex(const QString& name)
 
 int CKestServerAdminApp::GetEntryIconIndex(const kestTreeItem& entry)
 {
-    if (entry.m_Kind == kestTreeItem::kKindProject)
+    if (entry.Kind() == kestTreeItem::kKindProject)
         return kProjectImage;
-    if (entry.m_Kind == kestTreeItem::kKindSplitName)
+    if (entry.Kind() == kestTreeItem::kKindSplitName)
         return kSplitNameImage;
-    const qsizetype dot = entry.m_Name.lastIndexOf(QLatin1Char('.'));
+    const QString name = entry.Name();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return kGenericDocumentImage;
-    const QString key = entry.m_Name.mid(dot).toLower();
+    const QString key = name.mid(dot).toLower();
     if (key == QLatin1String(".exe"))
         return kProgramImage;
     if (m_pIconStore) {
@@ -150,7 +151,7 @@ int CKestServerAdminApp::GetEntryIconIndex(const kestTreeItem& entry)
         if (stored != -1)
             return stored;
     }
-    const QIcon icon = shellIconSource()(entry.m_Name, 0);
+    const QIcon icon = shellIconSource()(name, 0);
     return icon.isNull() ? kGenericDocumentImage : addShellIcon(key, icon);
 }
 
@@ -159,9 +160,10 @@ bool CKestServerAdminApp::SetTreeItemOverlay(QTreeWidget* tree, QTreeWidgetItem*
     if (!tree || !item || !node || item->treeWidget() != tree)
         return false;
     int overlay = node->GetOwnershipState(m_strAdminUser);
-    if (node->m_State1 == 0 || node->m_State1 == 3)
+    const qint32 state = node->State1();
+    if (state == 0 || state == 3)
         overlay += 6;
-    if (node->m_LinkFlag1)
+    if (node->LinkFlag1())
         overlay += 3;
     item->setData(0, kTreeOverlayRole, overlay);
     return true;
@@ -200,7 +202,7 @@ void CKestServerAdminApp::UpdateConnectionState(QTreeWidget* tree, bool connecte
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = tree->topLevelItem(i);
         const auto* record = reinterpret_cast<const kestTreeItem*>(item->data(0, kTreeItemDataRole).value<quintptr>());
-        if (!record || record->m_Kind != kVaultRootId)
+        if (!record || record->Kind() != kVaultRootId)
             continue;
         item->setData(0, kTreeImageRole, image);
         item->setIcon(0, m_imageList2.ExtractIcon(image));

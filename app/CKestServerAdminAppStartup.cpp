@@ -80,17 +80,12 @@ constexpr std::pair<unsigned int, unsigned int> kRenumberedIn110[] = {{40092, 40
 // the links is empty.
 void prepareRootItem(kestTreeItem& item, const QString& name, qint32 dataId)
 {
-    kestTreeItem* const child = item.m_Child;
-    kestTreeItem* const sibling = item.m_Sibling;
-    kestTreeItem* const parent = item.m_Parent;
-    item = kestTreeItem();
-    item.m_Child = child;
-    item.m_Sibling = sibling;
-    item.m_Parent = parent;
-    item.m_Name = name;
-    item.m_State1 = 1;
-    item.m_LocalText.clear();
-    item.m_Kind = dataId;
+    // In place: the item owns the nodes of any tree read under it.
+    item.ClearFields();
+    item.SetName(name);
+    item.SetState1(1);
+    item.SetLocalText(QString());
+    item.SetKind(dataId);
 }
 
 } // namespace

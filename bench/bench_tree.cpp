@@ -39,13 +39,13 @@ struct Vault
 
     Vault()
     {
-        root.m_Name = QStringLiteral("Vault");
-        root.m_Kind = kestTreeItem::kKindProject;
+        root.SetName(QStringLiteral("Vault"));
+        root.SetKind(kestTreeItem::kKindProject);
         std::vector<kestTreeItem*> leaves;
         auto add = [&](kestTreeItem* parent, kestTreeItem*& last, const QString& name, qint32 kind) {
             auto* node = new kestTreeItem;
-            node->m_Name = name;
-            node->m_Kind = kind;
+            node->SetName(name);
+            node->SetKind(kind);
             node->m_Parent = parent;
             (last ? last->m_Sibling : parent->m_Child) = node;
             last = node;
@@ -66,10 +66,10 @@ struct Vault
             const int name = d % 4 == 3 ? d - 3 : d;
             kestTreeItem* doc =
                 add(leaves[at], lastDoc[at], QStringLiteral("part%1.tvrprt").arg(name, 7, 10, QChar('0')), 3);
-            doc->m_Owner = d % 5 == 0 ? QStringLiteral("designer%1").arg(d % 40) : QString();
-            doc->m_State1 = 1 + d % 4;
-            doc->m_TextA = QStringLiteral("A");
-            doc->m_LinkValue = d & 0xFFFF;
+            doc->SetOwner(d % 5 == 0 ? QStringLiteral("designer%1").arg(d % 40) : QString());
+            doc->SetState1(1 + d % 4);
+            doc->SetTextA(QStringLiteral("A"));
+            doc->SetLinkValue(d & 0xFFFF);
         }
     }
     ~Vault()
@@ -104,20 +104,31 @@ const QByteArray& treeBytes()
 
 // The read's own peak, measured in a process that does nothing else: this
 // program started again with the image's path in its environment reads the
-// tree once, prints how far its peak resident size rose during the read,
-// and ends before the benchmarks would start.
+// tree once, prints how far its resident size rose above where it stood
+// before the read, and ends before the benchmarks would start. The peak is
+// reset once the image is loaded, so memory that loading it took and gave
+// back cannot hide part of the read's own peak.
 constexpr const char* kChildVariable = "KEST_BENCH_TREE_IMAGE";
 
-qint64 residentPeakKiB()
+// A "VmRSS:" or "VmHWM:" line of the process status, in KiB; -1 without it.
+qint64 statusKiB(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toLongLong();
     }
     return -1;
+}
+
+// Sets the peak back to the present resident size; false where the kernel
+// does not allow it.
+bool resetResidentPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && clear.write("5") == 1;
 }
 
 const bool g_childRead = [] {
@@ -128,16 +139,17 @@ const bool g_childRead = [] {
     if (!file.open(QIODevice::ReadOnly))
         std::_Exit(2);
     QByteArray bytes = file.readAll();
-    const qint64 before = residentPeakKiB();
+    file.close();
+    // Without a reset, the rise of the peak is the closest measure left.
+    const qint64 before = resetResidentPeak() ? statusKiB("VmRSS:") : statusKiB("VmHWM:");
     {
         CMemFile image(reinterpret_cast<quint8*>(bytes.data()), size_t(bytes.size()));
         CArchive ar(&image, CArchive::load);
         kestTreeItem root;
         root.SerializeTree(ar);
-        const qint64 after = residentPeakKiB();
+        const qint64 after = statusKiB("VmHWM:");
         std::printf("%lld\n", static_cast<long long>(after - before));
         std::fflush(stdout);
-        kestTreeItem::DeleteTree(&root, false);
     }
     std::_Exit(0);
 }();

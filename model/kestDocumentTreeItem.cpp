@@ -19,7 +19,7 @@ constexpr quint32 kKindNegative = 0x80000000u;
 
 // The texts after the name, in the order of their bits in the flag word;
 // the name has bit 0.
-constexpr kestTreeText kestDocumentTreeItem::*kTexts[] = {
+constexpr QString kestDocumentTreeItem::*kTexts[] = {
     &kestDocumentTreeItem::m_TextC, &kestDocumentTreeItem::m_TextA, &kestDocumentTreeItem::m_TextB,
     &kestDocumentTreeItem::m_TextD, &kestDocumentTreeItem::m_TextE, &kestDocumentTreeItem::m_Owner};
 
@@ -42,25 +42,10 @@ qint32 fromOneHot(quint32 flags, int shift, int width)
 } // namespace
 
 kestDocumentTreeItem::kestDocumentTreeItem(const kestTreeItem& node)
-    : m_Name(node.m_Name), m_TextA(node.m_TextA), m_State1(node.m_State1), m_State2(node.m_State2),
-      m_TextB(node.m_TextB), m_TextC(node.m_TextC), m_Owner(node.m_Owner), m_TextD(node.m_TextD),
-      m_TextE(node.m_TextE), m_Kind(node.m_Kind), m_Mark(node.m_Mark)
+    : m_Name(node.Name()), m_TextA(node.TextA()), m_State1(node.State1()), m_State2(node.State2()),
+      m_TextB(node.TextB()), m_TextC(node.TextC()), m_Owner(node.Owner()), m_TextD(node.TextD()),
+      m_TextE(node.TextE()), m_Kind(node.Kind()), m_Mark(node.Mark())
 {
-}
-
-void kestDocumentTreeItem::CopyTo(kestTreeItem& node) const
-{
-    node.m_Name = m_Name;
-    node.m_TextA = m_TextA;
-    node.m_State1 = m_State1;
-    node.m_State2 = m_State2;
-    node.m_TextB = m_TextB;
-    node.m_TextC = m_TextC;
-    node.m_Owner = m_Owner;
-    node.m_TextD = m_TextD;
-    node.m_TextE = m_TextE;
-    node.m_Kind = m_Kind;
-    node.m_Mark = m_Mark;
 }
 
 quint32 kestDocumentTreeItem::FlagWord() const
@@ -80,13 +65,33 @@ quint32 kestDocumentTreeItem::FlagWord() const
     return flags;
 }
 
+qint32 kestDocumentTreeItem::MarkOf(quint32 flags)
+{
+    return fromOneHot(flags, kMarkShift, kMarkBits);
+}
+
+qint32 kestDocumentTreeItem::State1Of(quint32 flags)
+{
+    return fromOneHot(flags, kState1Shift, kStateBits);
+}
+
+qint32 kestDocumentTreeItem::State2Of(quint32 flags)
+{
+    return fromOneHot(flags, kState2Shift, kStateBits);
+}
+
+qint32 kestDocumentTreeItem::KindOf(quint32 flags)
+{
+    const qint32 magnitude = qint32((flags >> kKindShift) & quint32(kMaxKindMagnitude));
+    return (flags & kKindNegative) ? -magnitude : magnitude;
+}
+
 void kestDocumentTreeItem::SetFromFlagWord(quint32 flags)
 {
-    m_Mark = fromOneHot(flags, kMarkShift, kMarkBits);
-    m_State1 = fromOneHot(flags, kState1Shift, kStateBits);
-    m_State2 = fromOneHot(flags, kState2Shift, kStateBits);
-    const qint32 magnitude = qint32((flags >> kKindShift) & quint32(kMaxKindMagnitude));
-    m_Kind = (flags & kKindNegative) ? -magnitude : magnitude;
+    m_Mark = MarkOf(flags);
+    m_State1 = State1Of(flags);
+    m_State2 = State2Of(flags);
+    m_Kind = KindOf(flags);
 }
 
 void kestDocumentTreeItem::Serialize(CArchive& ar)
@@ -98,7 +103,7 @@ void kestDocumentTreeItem::Serialize(CArchive& ar)
             ar << m_Name;
         for (size_t i = 0; i < std::size(kTexts); ++i) {
             if (flags & (quint32(1) << (i + 1)))
-                ar << (this->*kTexts[i]).toString();
+                ar << this->*kTexts[i];
         }
         return;
     }

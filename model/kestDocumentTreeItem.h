@@ -1,9 +1,8 @@
 #pragma once
 // The document half of a tree node as it travels: the names, texts and states
-// that nodes of equal name share, packed behind one flag word. It lives only
-// while a tree is read or written.
+// that nodes of equal name share, packed behind one flag word. A tree is
+// written through it; a tree that is read keeps the flag word as it came.
 
-#include "model/kestTreeText.h"
 #include "platform/CObject.h"
 
 #include <QString>
@@ -41,22 +40,24 @@ public:
     // +-127 keeps only the low seven bits of its magnitude.
     void Serialize(CArchive& ar) override;
 
-    // Gives the node this record's document fields.
-    void CopyTo(kestTreeItem& node) const;
-
     quint32 FlagWord() const;
     void SetFromFlagWord(quint32 flags);
+    // The numbers a flag word carries: a group with no bit set is 0, one
+    // with several is its lowest.
+    static qint32 MarkOf(quint32 flags);
+    static qint32 State1Of(quint32 flags);
+    static qint32 State2Of(quint32 flags);
+    static qint32 KindOf(quint32 flags);
 
     QString m_Name;
-    // Held as the nodes hold them, so every node of the document shares them.
-    kestTreeText m_TextA;
+    QString m_TextA;
     qint32 m_State1 = 0;
     qint32 m_State2 = 0;
-    kestTreeText m_TextB;
-    kestTreeText m_TextC;
-    kestTreeText m_Owner;
-    kestTreeText m_TextD;
-    kestTreeText m_TextE;
+    QString m_TextB;
+    QString m_TextC;
+    QString m_Owner;
+    QString m_TextD;
+    QString m_TextE;
     qint32 m_Kind = 0;
     qint32 m_Mark = 0;
 };

@@ -3,21 +3,104 @@
 #include "model/kestDocumentTreeItem.h"
 #include "model/kestLinkTreeItem.h"
 #include "model/kestStreamLimits.h"
+#include "model/kestTreeStore.h"
 #include "platform/CArchive.h"
 
 #include <QHash>
 
-#include <deque>
+#include <atomic>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 IMPLEMENT_SERIAL(kestTreeItem, 1)
 
+// The fields of a node that set one of its own: every text and number, held
+// by the node and shared with its copies until one of them changes a field.
+struct kestTreeItem::Fields
+{
+    Fields()
+    {
+        texts[size_t(Text::LocalText)] = QStringLiteral("0");
+        numbers[size_t(Number::SplitNumber1)] = -1;
+        numbers[size_t(Number::SplitNumber2)] = -1;
+    }
+    Fields(const Fields& other)
+    {
+        std::copy(std::begin(other.texts), std::end(other.texts), std::begin(texts));
+        std::copy(std::begin(other.numbers), std::end(other.numbers), std::begin(numbers));
+    }
+    explicit Fields(const kestTreeDocument& document);
+
+    QString& text(Text which) { return texts[size_t(which)]; }
+    qint32& number(Number which) { return numbers[size_t(which)]; }
+    bool split();
+
+    mutable std::atomic<int> ref{1};
+    QString texts[size_t(Text::Count)];
+    qint32 numbers[size_t(Number::Count)] = {};
+};
+
 namespace {
+
+using Text = kestTreeItem::Text;
+using Number = kestTreeItem::Number;
 
 // A document record is at least its flag word.
 constexpr qint64 kMinDocumentBytes = 4;
+
+// The bit of the document flag word that announces a text; 0 for texts that
+// do not travel (the name has bit 0 and is held apart).
+constexpr quint32 documentBit(Text which)
+{
+    switch (which) {
+    case Text::TextC:
+        return kestDocumentTreeItem::kHasTextC;
+    case Text::TextA:
+        return kestDocumentTreeItem::kHasTextA;
+    case Text::TextB:
+        return kestDocumentTreeItem::kHasTextB;
+    case Text::TextD:
+        return kestDocumentTreeItem::kHasTextD;
+    case Text::TextE:
+        return kestDocumentTreeItem::kHasTextE;
+    case Text::Owner:
+        return kestDocumentTreeItem::kHasOwner;
+    default:
+        return 0;
+    }
+}
+
+// The texts of a document record after its name, in flag-word order.
+constexpr Text kDocumentTexts[] = {Text::TextC, Text::TextA, Text::TextB, Text::TextD, Text::TextE, Text::Owner};
+
+QString defaultText(Text which)
+{
+    return which == Text::LocalText ? QStringLiteral("0") : QString();
+}
+
+qint32 defaultNumber(Number which)
+{
+    return which == Number::SplitNumber1 || which == Number::SplitNumber2 ? -1 : 0;
+}
+
+// The numbers a document record's flag word carries.
+qint32 documentNumber(const kestTreeDocument& document, Number which)
+{
+    switch (which) {
+    case Number::State1:
+        return kestDocumentTreeItem::State1Of(document.flags);
+    case Number::State2:
+        return kestDocumentTreeItem::State2Of(document.flags);
+    case Number::Kind:
+        return kestDocumentTreeItem::KindOf(document.flags);
+    case Number::Mark:
+        return kestDocumentTreeItem::MarkOf(document.flags);
+    default:
+        return defaultNumber(which);
+    }
+}
 
 // The numbers of one node's neighbours as they travel; 0 for none.
 struct NodeNumbers
@@ -57,12 +140,209 @@ qint32 wholeNumber(const QString& text)
     return qint32(value);
 }
 
+// One document record off the wire into the store.
+const kestTreeDocument* readDocument(CArchive& ar, kestTreeStore& store)
+{
+    quint32 flags = 0;
+    ar >> flags;
+    QString name;
+    if (flags & kestDocumentTreeItem::kHasName)
+        name = ar.ReadString();
+    QString texts[std::size(kDocumentTexts)];
+    const QString* present[std::size(kDocumentTexts)] = {};
+    for (size_t i = 0; i < std::size(kDocumentTexts); ++i) {
+        if (flags & (quint32(1) << (i + 1))) {
+            texts[i] = ar.ReadString();
+            present[i] = &texts[i];
+        }
+    }
+    return store.AddDocument(flags, name, present);
+}
+
 } // namespace
 
-kestTreeText kestTreeItem::DefaultLocalText()
+kestTreeItem::Fields::Fields(const kestTreeDocument& document) : Fields()
 {
-    static const kestTreeText zero(QStringLiteral("0"));
-    return zero;
+    text(Text::Name) = document.Name();
+    for (Text which : kDocumentTexts)
+        text(which) = document.Text(documentBit(which));
+    for (Number which : {Number::State1, Number::State2, Number::Kind, Number::Mark})
+        number(which) = documentNumber(document, which);
+}
+
+bool kestTreeItem::Fields::split()
+{
+    const QString name = text(Text::Name);
+    const qsizetype at1 = name.indexOf(u'@');
+    if (name.isEmpty() || at1 < 0)
+        return false;
+    text(Text::UnsplitName) = name;
+    text(Text::SplitPart1) = name.left(at1);
+
+    // The text between the '@' at from and the next one, whose place goes to next.
+    auto partAfter = [&](qsizetype from, qsizetype& next) {
+        next = name.indexOf(u'@', from + 1);
+        return next < 0 ? QString() : name.mid(from + 1, next - from - 1);
+    };
+    qsizetype at2 = 0;
+    const QString part2 = partAfter(at1, at2);
+    if (at2 < 0)
+        return true;
+    if (!part2.isEmpty())
+        text(Text::SplitPart2) = part2;
+
+    qsizetype at3 = 0;
+    const QString part3 = partAfter(at2, at3);
+    if (at3 < 0)
+        return true;
+    if (!part3.isEmpty())
+        text(Text::SplitPart3) = part3;
+    text(Text::Name) = text(Text::SplitPart2) + QStringLiteral(" .. ") + text(Text::SplitPart3);
+
+    qsizetype at4 = 0;
+    const QString number1 = partAfter(at3, at4);
+    if (at4 < 0 || number1.isEmpty())
+        return true;
+    number(Number::SplitNumber1) = wholeNumber(number1);
+    number(Number::SplitNumber2) = wholeNumber(name.mid(at4 + 1));
+    return true;
+}
+
+kestTreeItem::kestTreeItem() = default;
+
+kestTreeItem::kestTreeItem(quint8 bits) : m_bits(bits) {}
+
+kestTreeItem::~kestTreeItem()
+{
+    releaseFields();
+}
+
+kestTreeItem::kestTreeItem(const kestTreeItem& other)
+    : CObject(other), m_Child(other.m_Child), m_Sibling(other.m_Sibling), m_Parent(other.m_Parent),
+      m_linkValue(other.m_linkValue), m_bits(other.m_bits & (kLinkFlag1Bit | kLinkFlag2Bit | kVisitedBit))
+{
+    takeFields(other);
+}
+
+kestTreeItem& kestTreeItem::operator=(const kestTreeItem& other)
+{
+    if (this == &other)
+        return *this;
+    m_Child = other.m_Child;
+    m_Sibling = other.m_Sibling;
+    m_Parent = other.m_Parent;
+    m_linkValue = other.m_linkValue;
+    constexpr quint8 value = kLinkFlag1Bit | kLinkFlag2Bit | kVisitedBit;
+    m_bits = quint8((m_bits & ~value) | (other.m_bits & value));
+    takeFields(other);
+    return *this;
+}
+
+const kestTreeItem::Fields* kestTreeItem::ownFields() const
+{
+    return (m_bits & kOwnFieldsBit) ? static_cast<const Fields*>(m_fields) : nullptr;
+}
+
+const kestTreeDocument* kestTreeItem::document() const
+{
+    return (m_bits & kOwnFieldsBit) ? nullptr : static_cast<const kestTreeDocument*>(m_fields);
+}
+
+void kestTreeItem::releaseFields()
+{
+    if (const Fields* own = ownFields()) {
+        if (own->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete own;
+    }
+    m_fields = nullptr;
+    m_bits &= quint8(~kOwnFieldsBit);
+}
+
+void kestTreeItem::takeFields(const kestTreeItem& other)
+{
+    if (const Fields* own = other.ownFields()) {
+        own->ref.fetch_add(1, std::memory_order_relaxed);
+        releaseFields();
+        m_fields = own;
+        m_bits |= kOwnFieldsBit;
+    } else if (const kestTreeDocument* record = other.document()) {
+        // The record lives with other's tree, which may go before this node.
+        auto* copy = new Fields(*record);
+        releaseFields();
+        m_fields = copy;
+        m_bits |= kOwnFieldsBit;
+    } else {
+        releaseFields();
+    }
+}
+
+kestTreeItem::Fields& kestTreeItem::writableFields()
+{
+    if (const Fields* own = ownFields()) {
+        if (own->ref.load(std::memory_order_acquire) == 1)
+            return *const_cast<Fields*>(own);
+        auto* copy = new Fields(*own);
+        releaseFields();
+        m_fields = copy;
+        m_bits |= kOwnFieldsBit;
+        return *copy;
+    }
+    const kestTreeDocument* record = document();
+    auto* fields = record ? new Fields(*record) : new Fields();
+    m_fields = fields;
+    m_bits |= kOwnFieldsBit;
+    return *fields;
+}
+
+void kestTreeItem::releaseStores()
+{
+    if (!m_store)
+        return;
+    if (const kestTreeDocument* record = document()) {
+        auto* copy = new Fields(*record);
+        m_fields = copy;
+        m_bits |= kOwnFieldsBit;
+    }
+    m_store.reset();
+}
+
+QString kestTreeItem::GetText(Text which) const
+{
+    if (const Fields* own = ownFields())
+        return own->texts[size_t(which)];
+    if (const kestTreeDocument* record = document()) {
+        if (which == Text::Name)
+            return record->Name();
+        if (const quint32 bit = documentBit(which))
+            return record->Text(bit);
+    }
+    return defaultText(which);
+}
+
+void kestTreeItem::SetText(Text which, const QString& value)
+{
+    writableFields().text(which) = value;
+}
+
+qint32 kestTreeItem::GetNumber(Number which) const
+{
+    if (const Fields* own = ownFields())
+        return own->numbers[size_t(which)];
+    if (const kestTreeDocument* record = document())
+        return documentNumber(*record, which);
+    return defaultNumber(which);
+}
+
+void kestTreeItem::SetNumber(Number which, qint32 value)
+{
+    writableFields().number(which) = value;
+}
+
+void kestTreeItem::ClearFields()
+{
+    releaseFields();
+    m_linkValue = 0;
+    m_bits &= kInStoreBit;
 }
 
 void kestTreeItem::SerializeTree(CArchive& ar)
@@ -75,34 +355,18 @@ void kestTreeItem::SerializeTree(CArchive& ar)
 
 void kestTreeItem::readTree(CArchive& ar)
 {
+    auto store = std::make_unique<kestTreeStore>();
     qint32 docCount = 0;
     ar >> docCount;
     // Sized once when the stream's length vouches for the count; over a
     // stream without a length it grows record by record, so a forged count
     // sizes nothing ahead of the bytes that really arrive.
-    std::vector<kestDocumentTreeItem> documents;
+    std::vector<const kestTreeDocument*> documents;
     if (kestStreamLimits::RequireItems(ar, docCount, kMinDocumentBytes) && docCount > 0)
         documents.reserve(size_t(docCount));
-    // Texts that many documents repeat (owners, dates, states) are kept once
-    // and shared by every node that shows them.
-    QHash<QString, kestTreeText> shared;
-    auto share = [&shared](kestTreeText& text) {
-        if (text.isEmpty())
-            return;
-        const QString value = text;
-        const auto found = shared.constFind(value);
-        if (found != shared.cend())
-            text = found.value();
-        else
-            shared.insert(value, text);
-    };
-    for (qint32 i = 0; i < docCount; ++i) {
-        kestDocumentTreeItem& document = documents.emplace_back();
-        document.Serialize(ar);
-        for (kestTreeText* text : {&document.m_TextA, &document.m_TextB, &document.m_TextC, &document.m_TextD,
-                              &document.m_TextE, &document.m_Owner})
-            share(*text);
-    }
+    for (qint32 i = 0; i < docCount; ++i)
+        documents.push_back(readDocument(ar, *store));
+    store->FinishDocuments();
 
     qint32 nodeCount = 0;
     ar >> nodeCount;
@@ -110,94 +374,140 @@ void kestTreeItem::readTree(CArchive& ar)
         return;
     const bool vouched = kestStreamLimits::RequireItems(ar, nodeCount, kestLinkTreeItem::kMinBytes);
 
-    // Node 1 is built apart and copied into this node only once the whole
-    // tree has been read and checked, so a failed read leaves it untouched.
-    std::vector<std::unique_ptr<kestTreeItem>> nodes;
-    std::vector<NodeNumbers> numbers;
-    if (vouched) {
-        nodes.reserve(size_t(nodeCount));
-        numbers.reserve(size_t(nodeCount));
-    }
-    kestLinkTreeItem link;
-    for (qint32 i = 1; i <= nodeCount; ++i) {
-        link.Serialize(ar);
+    auto check = [&](qint32 i, const kestLinkTreeItem& link) {
         if (link.m_DocIndex < 0 || size_t(link.m_DocIndex) >= documents.size())
             refuse(QStringLiteral("node %1 names document %2 of %3")
                        .arg(i)
                        .arg(link.m_DocIndex)
                        .arg(documents.size()));
-        auto node = std::make_unique<kestTreeItem>();
-        // Nodes of one document share its strings: copies are shallow until written.
-        documents[size_t(link.m_DocIndex)].CopyTo(*node);
-        node->m_LinkValue = link.m_LinkValue;
-        node->m_LinkFlag1 = link.m_LinkFlag1;
-        node->m_LinkFlag2 = link.m_LinkFlag2;
-        if (kSplitNames && node->m_Kind == kKindSplitName)
-            node->SplitName();
-        nodes.push_back(std::move(node));
-        numbers.push_back({link.m_Child, link.m_Sibling, link.m_Parent});
-    }
-    documents.clear();
-
-    for (qint32 i = 1; i <= nodeCount; ++i) {
-        const NodeNumbers& n = numbers[size_t(i - 1)];
-        for (qint32 number : {n.child, n.sibling, n.parent}) {
+        for (qint32 number : {link.m_Child, link.m_Sibling, link.m_Parent}) {
             if (number < 0 || number > nodeCount)
                 refuse(QStringLiteral("node %1 links to node %2 of %3").arg(i).arg(number).arg(nodeCount));
         }
+    };
+
+    // The fields of kind -2 documents whose names split, one per document,
+    // shared by every node that shows it; null for names that do not split.
+    struct Splits
+    {
+        QHash<const kestTreeDocument*, Fields*> byDocument;
+        ~Splits()
+        {
+            for (Fields* fields : std::as_const(byDocument)) {
+                if (fields && fields->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                    delete fields;
+            }
+        }
+    } splits;
+
+    kestTreeItem* nodes = nullptr;
+    auto at = [&](qint32 number) { return number == 0 ? nullptr : &nodes[number - 1]; };
+    auto build = [&](kestTreeItem& node, const kestLinkTreeItem& link) {
+        const kestTreeDocument* record = documents[size_t(link.m_DocIndex)];
+        node.m_fields = record;
+        if (kSplitNames && kestDocumentTreeItem::KindOf(record->flags) == kKindSplitName) {
+            auto found = splits.byDocument.find(record);
+            if (found == splits.byDocument.end()) {
+                auto fields = std::make_unique<Fields>(*record);
+                found = splits.byDocument.insert(record, fields->split() ? fields.release() : nullptr);
+            }
+            if (Fields* fields = found.value()) {
+                fields->ref.fetch_add(1, std::memory_order_relaxed);
+                node.m_fields = fields;
+                node.m_bits |= kOwnFieldsBit;
+            }
+        }
+        node.m_linkValue = link.m_LinkValue;
+        node.setBit(kLinkFlag1Bit, link.m_LinkFlag1 != 0);
+        node.setBit(kLinkFlag2Bit, link.m_LinkFlag2 != 0);
+        node.m_Child = at(link.m_Child);
+        node.m_Sibling = at(link.m_Sibling);
+        node.m_Parent = at(link.m_Parent);
+    };
+
+    // Node 1 is built in the store like the others and taken into this node
+    // only once the whole tree has been read and checked, so a failed read
+    // leaves this node untouched.
+    kestLinkTreeItem link;
+    if (vouched) {
+        nodes = store->MakeNodes(size_t(nodeCount));
+        for (qint32 i = 1; i <= nodeCount; ++i) {
+            link.Serialize(ar);
+            check(i, link);
+            build(nodes[i - 1], link);
+        }
+    } else {
+        std::vector<kestLinkTreeItem> links;
+        for (qint32 i = 1; i <= nodeCount; ++i) {
+            link.Serialize(ar);
+            check(i, link);
+            links.push_back(link);
+        }
+        nodes = store->MakeNodes(size_t(nodeCount));
+        for (qint32 i = 1; i <= nodeCount; ++i)
+            build(nodes[i - 1], links[size_t(i - 1)]);
     }
+    documents = {};
 
     // Walk the chains from the root without recursion. Every node must be
     // reached once at most, or the tree would loop and be freed twice, and
     // must name as parent the node whose children hold it, so a walk up the
     // parents ends too.
-    std::vector<bool> reached(size_t(nodeCount), false);
+    auto number = [&](const kestTreeItem* node) { return node ? qint32(node - nodes) + 1 : 0; };
     struct Chain
     {
-        qint32 first;
-        qint32 parent;
+        kestTreeItem* first;
+        kestTreeItem* parent;
     };
-    std::vector<Chain> pending{{1, 0}};
+    std::vector<Chain> pending{{&nodes[0], nullptr}};
     while (!pending.empty()) {
         const Chain chain = pending.back();
         pending.pop_back();
-        for (qint32 i = chain.first; i != 0; i = numbers[size_t(i - 1)].sibling) {
-            if (reached[size_t(i - 1)])
-                refuse(QStringLiteral("node %1 is reached twice").arg(i));
-            reached[size_t(i - 1)] = true;
-            const NodeNumbers& n = numbers[size_t(i - 1)];
-            if (n.parent != chain.parent)
+        for (kestTreeItem* node = chain.first; node; node = node->m_Sibling) {
+            if (node->m_bits & kReachedBit)
+                refuse(QStringLiteral("node %1 is reached twice").arg(number(node)));
+            node->m_bits |= kReachedBit;
+            if (node->m_Parent != chain.parent)
                 refuse(QStringLiteral("node %1 names parent %2 but belongs to %3")
-                           .arg(i)
-                           .arg(n.parent)
-                           .arg(chain.parent));
-            if (n.child != 0)
-                pending.push_back({n.child, i});
+                           .arg(number(node))
+                           .arg(number(node->m_Parent))
+                           .arg(number(chain.parent)));
+            if (node->m_Child)
+                pending.push_back({node->m_Child, node});
         }
     }
 
-    // Sound: link the nodes, with this node standing for node 1.
-    auto pointer = [&](qint32 number) -> kestTreeItem* {
-        if (number == 0)
-            return nullptr;
-        return number == 1 ? this : nodes[size_t(number - 1)].get();
-    };
-    for (qint32 i = 1; i <= nodeCount; ++i) {
-        if (!reached[size_t(i - 1)])
-            continue;
-        kestTreeItem& node = *nodes[size_t(i - 1)];
-        const NodeNumbers& n = numbers[size_t(i - 1)];
-        node.m_Child = pointer(n.child);
-        node.m_Sibling = pointer(n.sibling);
-        node.m_Parent = pointer(n.parent);
-        node.m_Visited = 0;
+    // Sound: this node stands for node 1. Nodes nothing reaches stay in the
+    // store, unlinked, until it goes.
+    kestTreeItem& first = nodes[0];
+    for (qint32 i = 0; i < nodeCount; ++i) {
+        kestTreeItem& node = nodes[i];
+        if (node.m_bits & kReachedBit) {
+            node.m_bits &= quint8(~kReachedBit);
+            if (node.m_Parent == &first)
+                node.m_Parent = this;
+        } else {
+            node.m_Child = node.m_Sibling = node.m_Parent = nullptr;
+        }
     }
-    *this = *nodes[0];
-    // The tree holds the reached nodes now; nodes nothing reaches go with the vector.
-    for (qint32 i = 2; i <= nodeCount; ++i) {
-        if (reached[size_t(i - 1)])
-            (void)nodes[size_t(i - 1)].release();
+    releaseFields();
+    m_fields = first.m_fields;
+    if (const Fields* own = first.ownFields()) {
+        own->ref.fetch_add(1, std::memory_order_relaxed);
+        m_bits |= kOwnFieldsBit;
     }
+    m_linkValue = first.m_linkValue;
+    setBit(kLinkFlag1Bit, first.m_bits & kLinkFlag1Bit);
+    setBit(kLinkFlag2Bit, first.m_bits & kLinkFlag2Bit);
+    setBit(kVisitedBit, false);
+    m_Child = first.m_Child;
+    m_Sibling = first.m_Sibling;
+    m_Parent = nullptr;
+    first.m_Child = first.m_Sibling = nullptr;
+    // The nodes of an earlier read may still be linked from the caller's
+    // side: they stay until this node goes.
+    store->Keep(std::move(m_store));
+    m_store = std::move(store);
 }
 
 void kestTreeItem::writeTree(CArchive& ar) const
@@ -210,13 +520,14 @@ void kestTreeItem::writeTree(CArchive& ar) const
     };
     std::vector<Entry> entries;
     std::unordered_set<const kestTreeItem*> numbered;
-    std::vector<kestDocumentTreeItem> documents;
+    // The first node of each document; its record is made as it is written.
+    std::vector<const kestTreeItem*> documents;
     QHash<QString, qint32> documentByName;
 
     auto number = [&](const kestTreeItem* node, qint32 parent) -> qint32 {
         if (!numbered.insert(node).second)
             refuse(QStringLiteral("a node is reached twice"));
-        const QString key = node->m_Name.toLower();
+        const QString key = node->Name().toLower();
         auto found = documentByName.constFind(key);
         qint32 docIndex;
         if (found != documentByName.cend()) {
@@ -224,7 +535,7 @@ void kestTreeItem::writeTree(CArchive& ar) const
         } else {
             docIndex = qint32(documents.size());
             documentByName.insert(key, docIndex);
-            documents.emplace_back(*node);
+            documents.push_back(node);
         }
         entries.push_back({node, docIndex, {0, 0, parent}});
         return qint32(entries.size());
@@ -256,15 +567,15 @@ void kestTreeItem::writeTree(CArchive& ar) const
     }
 
     ar << qint32(documents.size());
-    for (kestDocumentTreeItem& document : documents)
-        document.Serialize(ar);
+    for (const kestTreeItem* first : documents)
+        kestDocumentTreeItem(*first).Serialize(ar);
     ar << qint32(entries.size());
     kestLinkTreeItem link;
     for (const Entry& entry : entries) {
         link.m_DocIndex = entry.docIndex;
-        link.m_LinkValue = entry.node->m_LinkValue;
-        link.m_LinkFlag1 = entry.node->m_LinkFlag1;
-        link.m_LinkFlag2 = entry.node->m_LinkFlag2;
+        link.m_LinkValue = entry.node->LinkValue();
+        link.m_LinkFlag1 = entry.node->LinkFlag1();
+        link.m_LinkFlag2 = entry.node->LinkFlag2();
         link.m_Child = entry.numbers.child;
         link.m_Sibling = entry.numbers.sibling;
         link.m_Parent = entry.numbers.parent;
@@ -276,68 +587,49 @@ bool kestTreeItem::DeleteTree(kestTreeItem* root, bool deleteRoot)
 {
     if (!root)
         return true;
-    std::deque<kestTreeItem*> queue{root};
-    std::vector<kestTreeItem*> collected;
-    std::unordered_set<const kestTreeItem*> seen;
-    while (!queue.empty()) {
-        kestTreeItem* first = queue.front();
-        queue.pop_front();
-        // A node seen before was walked on from then: the rest of this chain is collected.
-        for (kestTreeItem* node = first; node && seen.insert(node).second; node = node->m_Sibling) {
-            collected.push_back(node);
+    // First in, first out: a node's whole chain of siblings, then the chains
+    // of their children. A node reached before was walked on from then.
+    std::vector<kestTreeItem*> queue{root};
+    std::vector<kestTreeItem*> reached;
+    for (size_t next = 0; next < queue.size(); ++next) {
+        for (kestTreeItem* node = queue[next]; node && !(node->m_bits & kReachedBit); node = node->m_Sibling) {
+            node->m_bits |= kReachedBit;
+            reached.push_back(node);
             if (node->m_Child)
                 queue.push_back(node->m_Child);
         }
     }
-    for (kestTreeItem* node : collected) {
-        if (node != root || deleteRoot)
-            delete node;
+    queue = {};
+    // Nodes in a store go with it; only those made one by one are deleted,
+    // after every mark is cleared, as deleting one may free a store of others.
+    std::vector<kestTreeItem*> made;
+    for (kestTreeItem* node : reached) {
+        node->m_bits &= quint8(~kReachedBit);
+        if (node != root && !(node->m_bits & kInStoreBit))
+            made.push_back(node);
     }
-    if (!deleteRoot)
-        root->m_Child = root->m_Sibling = nullptr;
+    reached = {};
+    for (kestTreeItem* node : made)
+        delete node;
+    if (deleteRoot && !(root->m_bits & kInStoreBit)) {
+        delete root;
+        return true;
+    }
+    root->releaseStores();
+    root->m_Child = root->m_Sibling = nullptr;
     return true;
 }
 
 int kestTreeItem::GetOwnershipState(const QString& user) const
 {
-    if (m_Owner.isEmpty())
+    const QString owner = Owner();
+    if (owner.isEmpty())
         return 0;
-    return m_Owner.compare(user, Qt::CaseInsensitive) == 0 ? 1 : 2;
+    return owner.compare(user, Qt::CaseInsensitive) == 0 ? 1 : 2;
 }
 
 void kestTreeItem::SplitName()
 {
-    const QString name = m_Name;
-    const qsizetype at1 = name.indexOf(u'@');
-    if (name.isEmpty() || at1 < 0)
-        return;
-    m_UnsplitName = name;
-    m_SplitPart1 = name.left(at1);
-
-    // The text between the '@' at from and the next one, whose place goes to next.
-    auto partAfter = [&](qsizetype from, qsizetype& next) {
-        next = name.indexOf(u'@', from + 1);
-        return next < 0 ? QString() : name.mid(from + 1, next - from - 1);
-    };
-    qsizetype at2 = 0;
-    const QString part2 = partAfter(at1, at2);
-    if (at2 < 0)
-        return;
-    if (!part2.isEmpty())
-        m_SplitPart2 = part2;
-
-    qsizetype at3 = 0;
-    const QString part3 = partAfter(at2, at3);
-    if (at3 < 0)
-        return;
-    if (!part3.isEmpty())
-        m_SplitPart3 = part3;
-    m_Name = m_SplitPart2.toString() + QStringLiteral(" .. ") + m_SplitPart3.toString();
-
-    qsizetype at4 = 0;
-    const QString number1 = partAfter(at3, at4);
-    if (at4 < 0 || number1.isEmpty())
-        return;
-    m_SplitNumber1 = wholeNumber(number1);
-    m_SplitNumber2 = wholeNumber(name.mid(at4 + 1));
+    if (Name().contains(u'@'))
+        writableFields().split();
 }

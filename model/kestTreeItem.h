@@ -1,18 +1,32 @@
 #pragma once
 // One node of the vault's tree of projects and documents, joined to the others
-// by first-child, next-sibling and parent pointers. A node never owns the
-// nodes it points to: whole trees are freed with DeleteTree.
+// by first-child, next-sibling and parent pointers.
 //
 // On the wire a tree is flat: a table of document records, in which nodes of
 // equal name share one record, then one position record per node naming its
 // document by index and its neighbours by node number (the root is 1). Flat
 // means no reader or writer here ever recurses, however deep the tree.
+//
+// A tree that is read keeps its nodes in one block that the root owns, with
+// the document records they share beside them: a node is small, a document's
+// fields are held once however many nodes show it, and the whole tree goes
+// with its root even when nobody calls DeleteTree. Nodes made one by one with
+// new are the caller's, and DeleteTree frees them.
+//
+// A node's own fields (its document's, its local ones and those of a split
+// name) are read and set through the accessors below. They have value
+// semantics: setting one on a node never changes another node, and a node
+// that sets nothing costs no more than the links and one pointer.
 
 #include "platform/CException.h"
-#include "model/kestTreeText.h"
 #include "platform/CObject.h"
 
 #include <QString>
+
+#include <memory>
+
+class kestTreeStore;
+struct kestTreeDocument;
 
 class kestTreeItem : public CObject
 {
@@ -27,20 +41,54 @@ public:
     // Names of kind -2 nodes are split as they are read; on for the whole run.
     static constexpr bool kSplitNames = true;
 
-    kestTreeItem() = default;
-    ~kestTreeItem() override = default;
-    // Every field, the links included, value by value.
-    kestTreeItem(const kestTreeItem&) = default;
-    kestTreeItem& operator=(const kestTreeItem&) = default;
+    // The texts and numbers a node carries besides its links and position.
+    enum class Text : quint8
+    {
+        Name,
+        TextA,
+        TextB,
+        TextC,
+        TextD,
+        TextE,
+        Owner,
+        LocalText,
+        UnsplitName,
+        SplitPart1,
+        SplitPart2,
+        SplitPart3,
+        Count
+    };
+    enum class Number : quint8
+    {
+        State1,
+        State2,
+        Kind,
+        Mark,
+        LocalValue1,
+        LocalValue2,
+        LocalValue3,
+        SplitNumber1,
+        SplitNumber2,
+        Count
+    };
 
-    // Loading: reads a tree under this node, which becomes node 1. A tree of
-    // no nodes leaves this node as it was. A document index, or a child,
-    // sibling or parent number, outside the tables; a node reached twice
-    // (cycles included); a parent that is not the node whose children hold
-    // it: each stops the read with kestTreeLinkException. Nodes that nothing
-    // reaches from the root are freed. On any failure every node made is freed
-    // and this node keeps its fields and links. Old children are not freed:
-    // the caller owns them.
+    kestTreeItem();
+    ~kestTreeItem() override;
+    // Every field, the links included, value by value. The nodes a tree
+    // owns are not part of a node's value: a copy owns none, and a node
+    // assigned to keeps the ones it had.
+    kestTreeItem(const kestTreeItem& other);
+    kestTreeItem& operator=(const kestTreeItem& other);
+
+    // Loading: reads a tree under this node, which becomes node 1 and owns
+    // the nodes read. A tree of no nodes leaves this node as it was. A
+    // document index, or a child, sibling or parent number, outside the
+    // tables; a node reached twice (cycles included); a parent that is not
+    // the node whose children hold it: each stops the read with
+    // kestTreeLinkException. Nodes that nothing reaches from the root are
+    // left out of the tree. On any failure every node made is freed and this
+    // node keeps its fields and links. Old children are not freed: the nodes
+    // of an earlier read stay with this node until it goes.
     //
     // Storing: writes the tree under this node (its siblings included) and
     // leaves every node as it was. A node reached twice is refused with
@@ -60,42 +108,114 @@ public:
     // three texts and two numbers. Only the fields the name has are set.
     void SplitName();
 
-    QString m_Name;
-    // The texts below are mostly empty or repeated, so each is one shared pointer.
-    kestTreeText m_TextA;
+    // Every field back to its constructor value; the links stay.
+    void ClearFields();
+
+    QString GetText(Text which) const;
+    void SetText(Text which, const QString& value);
+    qint32 GetNumber(Number which) const;
+    void SetNumber(Number which, qint32 value);
+
+    // The project's or document's name; the extension chooses the tree icon.
+    QString Name() const { return GetText(Text::Name); }
+    void SetName(const QString& v) { SetText(Text::Name, v); }
+    // For project nodes the copy-project dialog collects it.
+    QString TextA() const { return GetText(Text::TextA); }
+    void SetTextA(const QString& v) { SetText(Text::TextA, v); }
+    QString TextB() const { return GetText(Text::TextB); }
+    void SetTextB(const QString& v) { SetText(Text::TextB, v); }
+    QString TextC() const { return GetText(Text::TextC); }
+    void SetTextC(const QString& v) { SetText(Text::TextC, v); }
+    QString TextD() const { return GetText(Text::TextD); }
+    void SetTextD(const QString& v) { SetText(Text::TextD, v); }
+    QString TextE() const { return GetText(Text::TextE); }
+    void SetTextE(const QString& v) { SetText(Text::TextE, v); }
+    // The user who owns the document; empty for none.
+    QString Owner() const { return GetText(Text::Owner); }
+    void SetOwner(const QString& v) { SetText(Text::Owner, v); }
+    // Kept in memory only; "0" until set.
+    QString LocalText() const { return GetText(Text::LocalText); }
+    void SetLocalText(const QString& v) { SetText(Text::LocalText, v); }
+    // The parts of a kind -2 name.
+    QString UnsplitName() const { return GetText(Text::UnsplitName); }
+    QString SplitPart1() const { return GetText(Text::SplitPart1); }
+    QString SplitPart2() const { return GetText(Text::SplitPart2); }
+    QString SplitPart3() const { return GetText(Text::SplitPart3); }
+
     // For project nodes the project's kind.
-    qint32 m_State1 = 0;
-    qint32 m_State2 = 0;
-    kestTreeText m_LocalText = DefaultLocalText();
-    kestTreeText m_TextB;
-    kestTreeText m_TextC;
-    kestTreeText m_Owner;
-    kestTreeText m_TextD;
-    qint32 m_Kind = 0;
-    qint32 m_LinkFlag1 = 0;
-    qint32 m_LinkValue = 0;
-    qint32 m_LocalValue1 = 0;
-    qint32 m_LocalValue2 = 0;
-    kestTreeText m_TextE;
+    qint32 State1() const { return GetNumber(Number::State1); }
+    void SetState1(qint32 v) { SetNumber(Number::State1, v); }
+    qint32 State2() const { return GetNumber(Number::State2); }
+    void SetState2(qint32 v) { SetNumber(Number::State2, v); }
+    qint32 Kind() const { return GetNumber(Number::Kind); }
+    void SetKind(qint32 v) { SetNumber(Number::Kind, v); }
+    qint32 Mark() const { return GetNumber(Number::Mark); }
+    void SetMark(qint32 v) { SetNumber(Number::Mark, v); }
+    qint32 LocalValue1() const { return GetNumber(Number::LocalValue1); }
+    void SetLocalValue1(qint32 v) { SetNumber(Number::LocalValue1, v); }
+    qint32 LocalValue2() const { return GetNumber(Number::LocalValue2); }
+    void SetLocalValue2(qint32 v) { SetNumber(Number::LocalValue2, v); }
+    qint32 LocalValue3() const { return GetNumber(Number::LocalValue3); }
+    void SetLocalValue3(qint32 v) { SetNumber(Number::LocalValue3, v); }
+    // -1 when the name had no such number or it was not a whole one.
+    qint32 SplitNumber1() const { return GetNumber(Number::SplitNumber1); }
+    qint32 SplitNumber2() const { return GetNumber(Number::SplitNumber2); }
+
+    // The node's position: a 16-bit value and two flags (any value but 0
+    // sets a flag, which then reads as 1).
+    qint32 LinkValue() const { return m_linkValue; }
+    void SetLinkValue(qint32 v) { m_linkValue = v; }
+    qint32 LinkFlag1() const { return (m_bits & kLinkFlag1Bit) ? 1 : 0; }
+    void SetLinkFlag1(qint32 v) { setBit(kLinkFlag1Bit, v != 0); }
+    qint32 LinkFlag2() const { return (m_bits & kLinkFlag2Bit) ? 1 : 0; }
+    void SetLinkFlag2(qint32 v) { setBit(kLinkFlag2Bit, v != 0); }
+    // 1 while a tree is being written, 0 after it is read.
+    qint32 Visited() const { return (m_bits & kVisitedBit) ? 1 : 0; }
+    void SetVisited(qint32 v) { setBit(kVisitedBit, v != 0); }
+
     kestTreeItem* m_Child = nullptr;
     kestTreeItem* m_Sibling = nullptr;
     kestTreeItem* m_Parent = nullptr;
-    qint32 m_LocalValue3 = 0;
-    qint32 m_LinkFlag2 = 0;
-    qint32 m_Mark = 0;
-    qint32 m_Visited = 0;
-    kestTreeText m_UnsplitName;
-    kestTreeText m_SplitPart1;
-    kestTreeText m_SplitPart2;
-    kestTreeText m_SplitPart3;
-    qint32 m_SplitNumber1 = -1;
-    qint32 m_SplitNumber2 = -1;
 
 private:
-    // "0", shared by every node that keeps it.
-    static kestTreeText DefaultLocalText();
+    friend class kestTreeStore;
+    struct Fields;
+
+    static constexpr quint8 kLinkFlag1Bit = 0x1;
+    static constexpr quint8 kLinkFlag2Bit = 0x2;
+    static constexpr quint8 kVisitedBit = 0x4;
+    // m_fields is a Fields of this node's own (shared with its copies until
+    // one of them sets a field), not a document record of a store.
+    static constexpr quint8 kOwnFieldsBit = 0x8;
+    // The node lives in a store's block and is freed with it, never alone.
+    static constexpr quint8 kInStoreBit = 0x10;
+    // Set on the nodes a walk has reached, cleared before it ends.
+    static constexpr quint8 kReachedBit = 0x20;
+
+    // A node of a store's block.
+    explicit kestTreeItem(quint8 bits);
+
+    void setBit(quint8 bit, bool on) { m_bits = quint8(on ? (m_bits | bit) : (m_bits & ~bit)); }
+    const Fields* ownFields() const;
+    const kestTreeDocument* document() const;
+    // This node's fields, made its own alone so that they can be changed.
+    Fields& writableFields();
+    // Takes other's fields: shares its own ones, copies a store's record.
+    void takeFields(const kestTreeItem& other);
+    void releaseFields();
+    // Frees the nodes this node owns, its fields made its own first when
+    // they lie in one of those stores.
+    void releaseStores();
     void readTree(CArchive& ar);
     void writeTree(CArchive& ar) const;
+
+    // A document record of a store, or Fields when kOwnFieldsBit is set;
+    // null while every field has its constructor value.
+    const void* m_fields = nullptr;
+    qint32 m_linkValue = 0;
+    quint8 m_bits = 0;
+    // The nodes this node read, with their documents; null for most nodes.
+    std::unique_ptr<kestTreeStore> m_store;
 };
 
 // A tree whose links cannot be taken as they are. It is the framework's

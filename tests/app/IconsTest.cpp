@@ -140,9 +140,9 @@ TEST_F(AppTest, ConnectionStateChangesOnlyTheVaultRootAndOnlyOnAChange)
     app.m_imageList2.Create(16, 16, ILC_COLOR16 | ILC_MASK, 0, 0);
     app.m_imageList2.SetImageCount(30);
     kestTreeItem other;
-    other.m_Kind = CKestServerAdminApp::kSecondRootId;
+    other.SetKind(CKestServerAdminApp::kSecondRootId);
     kestTreeItem root;
-    root.m_Kind = CKestServerAdminApp::kVaultRootId;
+    root.SetKind(CKestServerAdminApp::kVaultRootId);
     QTreeWidget tree;
     for (kestTreeItem* record : {&other, &root}) {
         auto* item = new QTreeWidgetItem(&tree);
@@ -187,8 +187,8 @@ TEST_F(FileIconTest, VaultEntriesTakeFixedImagesOrTheirExtensionsImage)
     };
     for (const Case& c : cases) {
         kestTreeItem entry;
-        entry.m_Kind = c.kind;
-        entry.m_Name = QString::fromLatin1(c.name);
+        entry.SetKind(c.kind);
+        entry.SetName(QString::fromLatin1(c.name));
         EXPECT_EQ(app.GetEntryIconIndex(entry), c.image) << c.name;
     }
     EXPECT_EQ(asked, (QStringList{"data.none", "a.txt", "c.pdf"}));
@@ -212,9 +212,9 @@ TEST_F(AppTest, TreeItemOverlaySumsOwnershipStateAndLink)
     auto* item = new QTreeWidgetItem(&tree);
     for (const Case& c : cases) {
         kestTreeItem node;
-        node.m_Owner = QString::fromLatin1(c.owner);
-        node.m_State1 = c.state;
-        node.m_LinkFlag1 = c.linked;
+        node.SetOwner(QString::fromLatin1(c.owner));
+        node.SetState1(c.state);
+        node.SetLinkFlag1(c.linked);
         EXPECT_TRUE(app.SetTreeItemOverlay(&tree, item, &node));
         EXPECT_EQ(item->data(0, CKestServerAdminApp::kTreeOverlayRole).toInt(), c.overlay) << c.owner << c.state;
     }

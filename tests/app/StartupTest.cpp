@@ -306,11 +306,11 @@ TEST_F(StartupOrderTest, AfterTheLoginTheServerIsReadAndTheSheetsResourcesAreBui
 
     EXPECT_FALSE(start->m_bitmap118.isNull());
     EXPECT_FALSE(start->m_bitmap168.isNull());
-    EXPECT_EQ(start->m_vaultRootItem.m_Kind, CKestServerAdminApp::kVaultRootId);
-    EXPECT_EQ(start->m_vaultRootItem.m_State1, 1);
-    EXPECT_EQ(start->m_secondRootItem.m_Kind, CKestServerAdminApp::kSecondRootId);
-    EXPECT_EQ(start->m_secondRootItem.m_Name, CKestServerAdminApp::LoadString(356));
-    EXPECT_TRUE(start->m_secondRootItem.m_LocalText.isEmpty());
+    EXPECT_EQ(start->m_vaultRootItem.Kind(), CKestServerAdminApp::kVaultRootId);
+    EXPECT_EQ(start->m_vaultRootItem.State1(), 1);
+    EXPECT_EQ(start->m_secondRootItem.Kind(), CKestServerAdminApp::kSecondRootId);
+    EXPECT_EQ(start->m_secondRootItem.Name(), CKestServerAdminApp::LoadString(356));
+    EXPECT_TRUE(start->m_secondRootItem.LocalText().isEmpty());
 }
 
 TEST_F(StartupOrderTest, ShortCadExtensionsCountOnlyWhenTheVaultSaysSo)

@@ -3,6 +3,7 @@
 #include "model/kestArrayOfCStringArrays.h"
 #include "model/kestDeleteRevInfo.h"
 #include "platform/CException.h"
+#include "support/LengthlessFile.h"
 #include "support/RecordArchiveBytes.h"
 #include "support/StreamFixture.h"
 #include "support/WireBytes.h"
@@ -28,25 +29,6 @@ kestRevisionInfo RangeEmptyList()
     info.m_UseSequentialRev = 0;
     return info;
 }
-
-// A file that, like a socket, hands out bytes but cannot tell its length.
-class LengthlessFile : public CFile
-{
-public:
-    explicit LengthlessFile(const QByteArray& bytes) : m_bytes(bytes) {}
-    quint32 Read(void* buffer, quint32 count) override
-    {
-        const quint32 n = quint32(std::min<qint64>(count, m_bytes.size() - m_at));
-        memcpy(buffer, m_bytes.constData() + m_at, n);
-        m_at += n;
-        return n;
-    }
-    void Write(const void*, quint32) override {}
-
-private:
-    QByteArray m_bytes;
-    qint64 m_at = 0;
-};
 
 } // namespace
 

@@ -3,10 +3,12 @@
 #include "model/kestDocumentTreeItem.h"
 #include "model/kestLinkTreeItem.h"
 #include "platform/CException.h"
+#include "support/LengthlessFile.h"
 #include "support/RecordArchiveBytes.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -55,10 +57,10 @@ QString Shape(const kestTreeItem* node, const kestTreeItem* parent = nullptr)
     QString out;
     for (; node; node = node->m_Sibling) {
         if (node->m_Parent != parent)
-            return "bad parent at " + node->m_Name;
+            return "bad parent at " + node->Name();
         if (!out.isEmpty())
             out += ' ';
-        out += node->m_Name;
+        out += node->Name();
         if (node->m_Child)
             out += '(' + Shape(node->m_Child, node) + ')';
     }
@@ -123,36 +125,44 @@ TEST(kestTreeItem, ReadsTheWireFormAndWritesItBackByteForByte)
     ReadInto(root, bytes);
     EXPECT_EQ(Shape(&root), "Vault(Sub(A.tvrprt A.tvrprt))");
 
-    EXPECT_EQ(root.m_TextC, "c");
-    EXPECT_EQ(root.m_State1, 4);
-    EXPECT_EQ(root.m_Kind, kestTreeItem::kKindProject);
-    EXPECT_EQ(root.m_LocalText, "0");
+    EXPECT_EQ(root.TextC(), "c");
+    EXPECT_EQ(root.State1(), 4);
+    EXPECT_EQ(root.Kind(), kestTreeItem::kKindProject);
+    EXPECT_EQ(root.LocalText(), "0");
 
     const kestTreeItem* sub = root.m_Child;
-    EXPECT_EQ(sub->m_TextA, "ta");
-    EXPECT_EQ(sub->m_TextB, "tb");
-    EXPECT_EQ(sub->m_TextD, "td");
-    EXPECT_EQ(sub->m_TextE, "te");
-    EXPECT_EQ(sub->m_State1, 0);
-    EXPECT_EQ(sub->m_LinkValue, 0x1234);
+    EXPECT_EQ(sub->TextA(), "ta");
+    EXPECT_EQ(sub->TextB(), "tb");
+    EXPECT_EQ(sub->TextD(), "td");
+    EXPECT_EQ(sub->TextE(), "te");
+    EXPECT_EQ(sub->State1(), 0);
+    EXPECT_EQ(sub->LinkValue(), 0x1234);
 
     const kestTreeItem* doc = sub->m_Child;
-    EXPECT_EQ(doc->m_Owner, "bob");
-    EXPECT_EQ(doc->m_Mark, 2);
-    EXPECT_EQ(doc->m_State2, 1);
-    EXPECT_EQ(doc->m_Kind, -2);
-    EXPECT_EQ(doc->m_UnsplitName, ""); // kind -2 without '@' is not split
-    EXPECT_EQ(doc->m_LinkFlag1, 1);
-    EXPECT_EQ(doc->m_LinkFlag2, 0);
-    EXPECT_EQ(doc->m_Sibling->m_LinkFlag1, 0);
-    EXPECT_EQ(doc->m_Sibling->m_LinkFlag2, 1);
-    EXPECT_EQ(doc->m_Sibling->m_Owner, "bob");
+    EXPECT_EQ(doc->Owner(), "bob");
+    EXPECT_EQ(doc->Mark(), 2);
+    EXPECT_EQ(doc->State2(), 1);
+    EXPECT_EQ(doc->Kind(), -2);
+    EXPECT_EQ(doc->UnsplitName(), ""); // kind -2 without '@' is not split
+    EXPECT_EQ(doc->LinkFlag1(), 1);
+    EXPECT_EQ(doc->LinkFlag2(), 0);
+    EXPECT_EQ(doc->m_Sibling->LinkFlag1(), 0);
+    EXPECT_EQ(doc->m_Sibling->LinkFlag2(), 1);
+    EXPECT_EQ(doc->m_Sibling->Owner(), "bob");
 
     // Writing leaves the tree as it was, so it can be written twice alike.
     EXPECT_EQ(Written(root), bytes);
     EXPECT_EQ(Written(root), bytes);
     EXPECT_EQ(Shape(&root), "Vault(Sub(A.tvrprt A.tvrprt))");
     kestTreeItem::DeleteTree(&root, false);
+
+    // A stream that cannot tell its length sizes nothing ahead, and reads alike.
+    LengthlessFile stream(bytes);
+    CArchive ar(&stream, CArchive::load);
+    kestTreeItem streamed;
+    streamed.SerializeTree(ar);
+    EXPECT_EQ(Shape(&streamed), "Vault(Sub(A.tvrprt A.tvrprt))");
+    EXPECT_EQ(Written(streamed), bytes);
 }
 
 TEST(kestTreeItem, SharedTextsKeepValueSemantics)
@@ -164,16 +174,51 @@ TEST(kestTreeItem, SharedTextsKeepValueSemantics)
     ReadInto(root, bytes);
     kestTreeItem* first = root.m_Child->m_Child;
     kestTreeItem* second = first->m_Sibling;
-    first->m_Owner = "eve";
-    EXPECT_EQ(second->m_Owner, "bob");
+    first->SetOwner("eve");
+    EXPECT_EQ(second->Owner(), "bob");
     kestTreeItem copy = *second;
-    second->m_Owner.clear();
-    EXPECT_EQ(copy.m_Owner, "bob");
-    copy.m_Owner = copy.m_Owner;
-    EXPECT_EQ(copy.m_Owner, "bob");
-    EXPECT_TRUE(second->m_Owner.isEmpty());
-    EXPECT_EQ(kestTreeItem().m_LocalText, "0");
+    second->SetOwner(QString());
+    EXPECT_EQ(copy.Owner(), "bob");
+    copy.SetOwner(copy.Owner());
+    EXPECT_EQ(copy.Owner(), "bob");
+    EXPECT_TRUE(second->Owner().isEmpty());
+    EXPECT_EQ(kestTreeItem().LocalText(), "0");
     kestTreeItem::DeleteTree(&root, false);
+}
+
+TEST(kestTreeItem, TheRootOwnsWhatItReads)
+{
+    // Never freed with DeleteTree: the sanitized build's leak check fails
+    // when a node, a document or a text of these trees is lost.
+    auto root = std::make_unique<kestTreeItem>();
+    ReadInto(*root, kVault);
+    const kestTreeItem* earlier = root->m_Child;
+    ReadInto(*root, kVault);
+    // The nodes of the first read stay usable until the root goes.
+    EXPECT_EQ(Shape(earlier, root.get()), "Sub(A.tvrprt A.tvrprt)");
+    EXPECT_NE(root->m_Child, earlier);
+    // A copy holds values, not a share of the root's memory.
+    const kestTreeItem copy = *root->m_Child->m_Child;
+    kestTreeItem assigned;
+    assigned = *root;
+    root.reset();
+    EXPECT_EQ(copy.Name(), "A.tvrprt");
+    EXPECT_EQ(copy.Owner(), "bob");
+    EXPECT_EQ(copy.Kind(), -2);
+    EXPECT_EQ(assigned.TextC(), "c");
+
+    // Freeing a read tree by hand keeps the root's own fields, and frees a
+    // node the caller hung into it.
+    kestTreeItem kept;
+    ReadInto(kept, kVault);
+    kestTreeItem* added = new kestTreeItem;
+    added->SetName("added");
+    added->m_Parent = kept.m_Child->m_Child;
+    kept.m_Child->m_Child->m_Child = added;
+    kestTreeItem::DeleteTree(&kept, false);
+    EXPECT_EQ(kept.Name(), "Vault");
+    EXPECT_EQ(kept.State1(), 4);
+    EXPECT_EQ(kept.m_Child, nullptr);
 }
 
 TEST(kestTreeItem, FlagWordGroups)
@@ -241,15 +286,15 @@ TEST(kestTreeItem, SplitsNamesOfKindMinusTwo)
     };
     for (const auto& c : cases) {
         kestTreeItem node;
-        node.m_Name = c.name;
+        node.SetName(c.name);
         node.SplitName();
-        EXPECT_EQ(node.m_Name, c.newName) << c.name;
-        EXPECT_EQ(node.m_UnsplitName, c.unsplit) << c.name;
-        EXPECT_EQ(node.m_SplitPart1, c.part1) << c.name;
-        EXPECT_EQ(node.m_SplitPart2, c.part2) << c.name;
-        EXPECT_EQ(node.m_SplitPart3, c.part3) << c.name;
-        EXPECT_EQ(node.m_SplitNumber1, c.number1) << c.name;
-        EXPECT_EQ(node.m_SplitNumber2, c.number2) << c.name;
+        EXPECT_EQ(node.Name(), c.newName) << c.name;
+        EXPECT_EQ(node.UnsplitName(), c.unsplit) << c.name;
+        EXPECT_EQ(node.SplitPart1(), c.part1) << c.name;
+        EXPECT_EQ(node.SplitPart2(), c.part2) << c.name;
+        EXPECT_EQ(node.SplitPart3(), c.part3) << c.name;
+        EXPECT_EQ(node.SplitNumber1(), c.number1) << c.name;
+        EXPECT_EQ(node.SplitNumber2(), c.number2) << c.name;
     }
 
     // Reading splits kind -2 names only.
@@ -258,17 +303,27 @@ TEST(kestTreeItem, SplitsNamesOfKindMinusTwo)
     kestTreeItem root;
     ReadInto(root, Tree({Doc("r@x@y@1@2", kindThree), Doc("a@b@c@12@7", kindMinusTwo)},
                         {Link(2, 0, 0, 0), Link(0, 0, 1, 1)}));
-    EXPECT_EQ(root.m_Name, "r@x@y@1@2");
-    EXPECT_EQ(root.m_UnsplitName, "");
-    EXPECT_EQ(root.m_Child->m_Name, "b .. c");
-    EXPECT_EQ(root.m_Child->m_SplitNumber2, 7);
+    EXPECT_EQ(root.Name(), "r@x@y@1@2");
+    EXPECT_EQ(root.UnsplitName(), "");
+    EXPECT_EQ(root.m_Child->Name(), "b .. c");
+    EXPECT_EQ(root.m_Child->SplitNumber2(), 7);
     kestTreeItem::DeleteTree(&root, false);
+
+    // Nodes of one split document share its parts until one of them changes.
+    ReadInto(root, Tree({Doc("r", kindThree), Doc("a@b@c@12@7", kindMinusTwo)},
+                        {Link(2, 0, 0, 0), Link(0, 3, 1, 1), Link(0, 0, 1, 1)}));
+    kestTreeItem* first = root.m_Child;
+    kestTreeItem* second = first->m_Sibling;
+    first->SetName("renamed");
+    EXPECT_EQ(second->Name(), "b .. c");
+    EXPECT_EQ(second->SplitPart1(), "a");
+    EXPECT_EQ(first->SplitNumber1(), 12);
 }
 
 TEST(kestTreeItem, NoNodesLeavesTheRootButConsumesTheDocuments)
 {
     kestTreeItem root;
-    root.m_Name = "kept";
+    root.SetName("kept");
     kestTreeItem child;
     root.m_Child = &child;
     qint32 after = 0;
@@ -277,7 +332,7 @@ TEST(kestTreeItem, NoNodesLeavesTheRootButConsumesTheDocuments)
         ar >> after;
     });
     EXPECT_EQ(after, 77);
-    EXPECT_EQ(root.m_Name, "kept");
+    EXPECT_EQ(root.Name(), "kept");
     EXPECT_EQ(root.m_Child, &child);
 }
 
@@ -313,7 +368,7 @@ TEST(kestTreeItem, RefusesTreesItCannotTakeAndLeavesTheRootAlone)
     };
     for (const auto& c : cases) {
         kestTreeItem root;
-        root.m_Name = "kept";
+        root.SetName("kept");
         kestTreeItem child;
         root.m_Child = &child;
         bool refused = false;
@@ -328,7 +383,7 @@ TEST(kestTreeItem, RefusesTreesItCannotTakeAndLeavesTheRootAlone)
             e->Delete();
         }
         EXPECT_TRUE(refused) << c.fault;
-        EXPECT_EQ(root.m_Name, "kept") << c.fault;
+        EXPECT_EQ(root.Name(), "kept") << c.fault;
         EXPECT_EQ(root.m_Child, &child) << c.fault;
         root.m_Child = nullptr;
     }
@@ -352,11 +407,11 @@ TEST(kestTreeItem, WritesInPreOrderWithSharedDocuments)
     std::vector<kestTreeItem*> made;
     auto node = [&](const char* name) {
         made.push_back(new kestTreeItem);
-        made.back()->m_Name = name;
+        made.back()->SetName(name);
         return made.back();
     };
     kestTreeItem root;
-    root.m_Name = "r";
+    root.SetName("r");
     kestTreeItem *s = node("s"), *a = node("Doc"), *x = node("x"), *b = node("DOC"), *c = node("doc");
     root.m_Sibling = s;
     root.m_Child = a;
@@ -366,7 +421,7 @@ TEST(kestTreeItem, WritesInPreOrderWithSharedDocuments)
     x->m_Parent = a;
     s->m_Child = c;
     c->m_Parent = s;
-    b->m_LinkValue = 0x12345; // only 16 bits travel
+    b->SetLinkValue(0x12345); // only 16 bits travel
 
     // Numbering: r 1, Doc 2, x 3, DOC 4, s 5, doc 6; DOC and doc share Doc's record.
     const QByteArray bytes = Written(root);
@@ -453,7 +508,7 @@ TEST(kestTreeItem, OwnershipState)
 {
     kestTreeItem node;
     EXPECT_EQ(node.GetOwnershipState("bob"), 0);
-    node.m_Owner = "Bob";
+    node.SetOwner("Bob");
     EXPECT_EQ(node.GetOwnershipState("bOB"), 1);
     EXPECT_EQ(node.GetOwnershipState("alice"), 2);
     EXPECT_EQ(node.GetOwnershipState(""), 2);

@@ -35,7 +35,7 @@ QStringList childNames(const kestTreeItem* node)
 {
     QStringList names;
     for (const kestTreeItem* child = node->m_Child; child; child = child->m_Sibling)
-        names.append(child->m_Name);
+        names.append(child->Name());
     return names;
 }
 
@@ -91,12 +91,12 @@ protected:
     // The vault as the server holds it after SetUp.
     void expectVaultTree(const kestTreeItem& root)
     {
-        EXPECT_EQ(root.m_Name, "Vault");
+        EXPECT_EQ(root.Name(), "Vault");
         EXPECT_EQ(childNames(&root), QStringList({"P", "Lib"}));
         const kestTreeItem* p = root.m_Child;
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->m_Kind, kestTreeItem::kKindProject);
-        EXPECT_EQ(p->m_TextA, "Main");
+        EXPECT_EQ(p->Kind(), kestTreeItem::kKindProject);
+        EXPECT_EQ(p->TextA(), "Main");
         EXPECT_EQ(p->m_Parent, &root);
         EXPECT_EQ(childNames(p), QStringList({"Sub"}));
         const kestTreeItem* sub = p->m_Child;
@@ -104,15 +104,15 @@ protected:
         EXPECT_EQ(childNames(sub), QStringList({"A.prt"}));
         const kestTreeItem* doc = sub->m_Child;
         ASSERT_NE(doc, nullptr);
-        EXPECT_EQ(doc->m_Owner, "ann");
-        EXPECT_EQ(doc->m_TextA, "B");
+        EXPECT_EQ(doc->Owner(), "ann");
+        EXPECT_EQ(doc->TextA(), "B");
         EXPECT_EQ(doc->GetOwnershipState("ANN"), 1);
         const kestTreeItem* lib = p->m_Sibling;
         ASSERT_NE(lib, nullptr);
-        EXPECT_EQ(lib->m_State1, kestTreeItem::kProjectKindToolbox);
+        EXPECT_EQ(lib->State1(), kestTreeItem::kProjectKindToolbox);
         // The node under Lib took the shared record: the first name's fields.
         ASSERT_NE(lib->m_Child, nullptr);
-        EXPECT_EQ(lib->m_Child->m_Name, "A.prt");
+        EXPECT_EQ(lib->m_Child->Name(), "A.prt");
     }
 
     TestVaultServer m_server;

@@ -124,7 +124,7 @@ TEST(kestConnectionVaultTree, VaultTreeSendsTimeAndListsAndDecodesTheContainer)
     EXPECT_TRUE(connection.GetSecondProject().isEmpty());
     EXPECT_EQ(time.GetTime(), 1300000000);
     ASSERT_NE(root.m_Child, nullptr);
-    EXPECT_EQ(root.m_Child->m_Name, "a.txt");
+    EXPECT_EQ(root.m_Child->Name(), "a.txt");
     // The chain follows the names, not the order the records came in.
     EXPECT_EQ(projects.m_Name, "P1");
     ASSERT_NE(projects.m_Next, nullptr);
@@ -257,7 +257,7 @@ TEST(kestConnectionVaultTree, WholeTreeKeepsOnlyTheTree)
     EXPECT_TRUE(connection.GetWholeVaultTree(&root, list, code));
     EXPECT_EQ(code, 0);
     ASSERT_NE(root.m_Child, nullptr);
-    EXPECT_EQ(root.m_Child->m_Name, "a.txt");
+    EXPECT_EQ(root.m_Child->Name(), "a.txt");
     kestTreeItem::DeleteTree(&root, false);
 }
 

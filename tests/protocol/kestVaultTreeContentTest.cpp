@@ -73,9 +73,9 @@ TEST(kestVaultTreeContent, ReadsTimeTreeProjectsAndSettingsFromTheContainer)
                [&](CArchive& ar) { return kestVaultTreeContent::Read(ar, root, &time, &first, &settings); }),
         0);
     EXPECT_EQ(time.GetTime(), 1300000000);
-    EXPECT_EQ(root.m_Name, "Vault");
+    EXPECT_EQ(root.Name(), "Vault");
     ASSERT_NE(root.m_Child, nullptr);
-    EXPECT_EQ(root.m_Child->m_Name, "a.txt");
+    EXPECT_EQ(root.m_Child->Name(), "a.txt");
     EXPECT_EQ(root.m_Child->m_Parent, &root);
     EXPECT_EQ(first.m_Name, "P1");
     ASSERT_NE(first.m_Next, nullptr);
@@ -88,7 +88,7 @@ TEST(kestVaultTreeContent, ReadsTimeTreeProjectsAndSettingsFromTheContainer)
     // The whole-tree form keeps the tree and drops the rest.
     kestTreeItem only;
     EXPECT_EQ(Decode(VaultImage(), [&](CArchive& ar) { return kestVaultTreeContent::Read(ar, only); }), 0);
-    EXPECT_EQ(only.m_Child->m_Name, "a.txt");
+    EXPECT_EQ(only.m_Child->Name(), "a.txt");
     kestTreeItem::DeleteTree(&only, false);
 }
 
@@ -125,7 +125,7 @@ TEST(kestVaultTreeContent, DamagedContentsBecomeTheCommunicationCode)
     };
     for (const auto& c : cases) {
         kestTreeItem root;
-        root.m_Name = "kept";
+        root.SetName("kept");
         kestProjects first;
         EXPECT_EQ(Decode(c.image,
                          [&](CArchive& ar) { return kestVaultTreeContent::Read(ar, root, nullptr, &first); }),
@@ -144,7 +144,7 @@ TEST(kestVaultTreeContent, SingleTreeAnswerReadsTheTreeOnlyAfterResultZero)
                      [&](CArchive& ar) { return kestVaultTreeContent::ReadResultAndTree(ar, result, root); }),
               0);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(root.m_Child->m_Name, "a.txt");
+    EXPECT_EQ(root.m_Child->Name(), "a.txt");
     kestTreeItem::DeleteTree(&root, false);
 
     kestTreeItem untouched;
