@@ -56,8 +56,8 @@ struct Fixture
         app.m_connection.Init("127.0.0.1", server.RequestPort(), server.DataPort(), "ann", "pw", 2, 0);
         RegisterPopupPreview();
         dialog = qobject_cast<kestPopupPreviewDialog*>(app.GetPopupPreviewDialog());
-        record.m_Name = kDocument;
-        record.m_Kind = 2;
+        record.SetName(kDocument);
+        record.SetKind(2);
         auto* item = new QTreeWidgetItem(&tree, {kDocument});
         item->setData(0, CKestServerAdminApp::kTreeItemDataRole, quintptr(&record));
         app.m_pPreviewTree = &tree;

@@ -213,11 +213,11 @@ void kestPopupPreviewDialog::ShowPreview(const QString& revision, const QString&
     const auto* record = reinterpret_cast<const kestTreeItem*>(
         item->data(0, CKestServerAdminApp::kTreeItemDataRole).value<quintptr>());
     // Projects and other entries that are no document have no preview.
-    if (!record || record->m_Kind == 0 || record->m_Kind == 3) {
+    if (!record || record->Kind() == 0 || record->Kind() == 3) {
         showDefault();
         return;
     }
-    const QString name = record->m_Name;
+    const QString name = record->Name();
     setItemText(name);
     int code = 0;
     if (app->m_connection.GetPreviewInfo(name, revision, configuration, &window, m_pPreview.get(),

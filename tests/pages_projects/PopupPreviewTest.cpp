@@ -58,8 +58,8 @@ protected:
 
     void selectVault(const QString& name, qint32 kind = 2)
     {
-        m_record.m_Name = name;
-        m_record.m_Kind = kind;
+        m_record.SetName(name);
+        m_record.SetKind(kind);
         m_vaultItem->setData(0, CKestServerAdminApp::kTreeItemDataRole, quintptr(&m_record));
         app.m_pPreviewTree = &m_vaultTree;
         app.m_hPreviewItem = m_vaultItem;
