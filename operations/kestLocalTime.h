@@ -1,0 +1,25 @@
+#pragma once
+// The calendar parts of a moment in local time, as the bulk load shows and
+// reports its times. A moment that cannot be converted (before 1970, or
+// beyond the calendar) gives 0 for year, month and day and -1 for hour,
+// minute and second, so a report still gets its line.
+
+#include <QtGlobal>
+
+#include <functional>
+
+struct kestLocalTime
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = -1;
+    int minute = -1;
+    int second = -1;
+};
+
+kestLocalTime LocalTimeParts(qint64 secondsSinceEpoch);
+
+// Seconds since 1970-01-01 UTC; tests give their own.
+using kestClock = std::function<qint64()>;
+qint64 CurrentTimeSeconds();
