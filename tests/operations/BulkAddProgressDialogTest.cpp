@@ -101,6 +101,18 @@ TEST_F(BulkAddProgressDialogTest, AnAddIsCountedAndFinishesWithAFullBar)
     EXPECT_EQ(owner.cancels, 0);
 }
 
+// The bar's end is kept whole: past 32,767 files it must not wrap.
+TEST_F(BulkAddProgressDialogTest, ALargeAddKeepsTheBarsEndWhole)
+{
+    dialog.StartAdd(&owner, QStringLiteral("/data"), true);
+    for (int i = 0; i < 32700; ++i)
+        dialog.FileAdded();
+    EXPECT_EQ(bar()->maximum(), 32820);
+    EXPECT_EQ(bar()->value(), 32700);
+    dialog.FinishAdd();
+    EXPECT_EQ(bar()->maximum(), 32700);
+}
+
 // Each member of the skip family raises its own group's text only and logs
 // the path with its reason.
 TEST_F(BulkAddProgressDialogTest, EachSkipRaisesItsGroupAndLogsItsReason)
