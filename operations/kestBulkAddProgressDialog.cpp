@@ -23,11 +23,6 @@ constexpr unsigned int kNoReason = 474;
 constexpr unsigned int kReasonStrings[] = {475, 476, 478, 477, 479, 480, 509, 514, 512,
                                            513, 517, 515, 516, 519, 522, 618, 663};
 
-QString twoDigits(int value)
-{
-    return QString::asprintf("%02d", value);
-}
-
 } // namespace bulkaddlog
 
 unsigned int SkipReasonStringId(int reason)
@@ -68,11 +63,6 @@ int kestBulkAddProgressDialog::ProgressMaximum(int added)
     if (added < 800)
         return added + 100;
     return added + 120;
-}
-
-qint64 kestBulkAddProgressDialog::now() const
-{
-    return m_clock ? m_clock() : CurrentTimeSeconds();
 }
 
 kestListBox* kestBulkAddProgressDialog::logList() const
@@ -122,13 +112,13 @@ void kestBulkAddProgressDialog::setProgress(int maximum)
 
 void kestBulkAddProgressDialog::showElapsed()
 {
-    const qint64 elapsed = now() - m_nStartTime;
-    const int hours = int((elapsed / 3600) % 24);
-    const int minutes = int((elapsed / 60) % 60);
-    const int seconds = int(elapsed % 60);
+    const qint64 elapsed = CurrentTimeSeconds(m_clock) - m_nStartTime;
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    SplitDuration(elapsed, hours, minutes, seconds);
     SetDlgItemText(kElapsedText, CKestServerAdminApp::LoadString(bulkaddlog::kElapsed)
-                                     .arg(bulkaddlog::twoDigits(hours), bulkaddlog::twoDigits(minutes),
-                                          bulkaddlog::twoDigits(seconds)));
+                                     .arg(TwoDigits(hours), TwoDigits(minutes), TwoDigits(seconds)));
 }
 
 void kestBulkAddProgressDialog::showGroups()
@@ -149,11 +139,10 @@ void kestBulkAddProgressDialog::StartAdd(kestBulkAddOwner* owner, const QString&
                                                                         : bulkaddlog::kAddingFile)
                                    .arg(path));
     showGroups();
-    m_nStartTime = now();
+    m_nStartTime = CurrentTimeSeconds(m_clock);
     const kestLocalTime start = LocalTimeParts(m_nStartTime);
     m_strStartTime = CKestServerAdminApp::LoadString(bulkaddlog::kStartedAt)
-                         .arg(bulkaddlog::twoDigits(start.hour), bulkaddlog::twoDigits(start.minute),
-                              bulkaddlog::twoDigits(start.second));
+                         .arg(TwoDigits(start.hour), TwoDigits(start.minute), TwoDigits(start.second));
     SetDlgItemText(kStartTimeText, m_strStartTime);
     SetDlgItemText(kElapsedText, QString());
     setProgress(ProgressMaximum(m_nAdded));

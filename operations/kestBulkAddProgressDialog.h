@@ -110,7 +110,6 @@ private:
     void setProgress(int maximum);
     kestListBox* logList() const;
     QProgressBar* progressBar() const;
-    qint64 now() const;
 
     kestBulkAddOwner* m_pOwner = nullptr;
     int m_nAdded = 0;

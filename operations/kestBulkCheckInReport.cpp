@@ -43,11 +43,6 @@ QString text(unsigned int id)
     return CKestServerAdminApp::LoadString(id);
 }
 
-QString twoDigits(int value)
-{
-    return QString::asprintf("%02d", value);
-}
-
 QString joinPath(const QString& folder, const QString& name)
 {
     if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
@@ -98,11 +93,6 @@ kestBulkCheckInReport::kestBulkCheckInReport(QWidget* owner)
 {
 }
 
-qint64 kestBulkCheckInReport::now() const
-{
-    return m_clock ? m_clock() : CurrentTimeSeconds();
-}
-
 QString kestBulkCheckInReport::rootFolder() const
 {
     return m_strSystemRoot.isEmpty() ? QDir::rootPath() : m_strSystemRoot;
@@ -119,17 +109,9 @@ QString kestBulkCheckInReport::TimeStampText(const kestLocalTime& time)
                              time.minute, time.second);
 }
 
-void kestBulkCheckInReport::SplitDuration(qint64 duration, int& hours, int& minutes, int& seconds)
-{
-    // Whole days are dropped: a run of 25 hours shows 1 hour.
-    hours = int((duration / 3600) % 24);
-    minutes = int((duration / 60) % 60);
-    seconds = int(duration % 60);
-}
-
 void kestBulkCheckInReport::NewReportName()
 {
-    const kestLocalTime t = LocalTimeParts(now());
+    const kestLocalTime t = LocalTimeParts(CurrentTimeSeconds(m_clock));
     m_strRunName = QString::asprintf("BulkCheckIn_%4d.%02d.%02d_%02d.%02d.%02d", t.year, t.month, t.day,
                                      t.hour, t.minute, t.second);
     ResetCheckInComment();
@@ -209,7 +191,7 @@ bool kestBulkCheckInReport::WriteReportHeader(const QString& project)
         bulkreport::showError(m_pOwner, bulkreport::kReportNotCreated);
         return false;
     }
-    m_nStartTime = now();
+    m_nStartTime = CurrentTimeSeconds(m_clock);
     m_strStartTime = TimeStampText(LocalTimeParts(m_nStartTime));
     CKestServerAdminApp* app = KestApp();
     const QString user = app ? app->m_strAdminUser : QString();
@@ -283,9 +265,8 @@ QString kestBulkCheckInReport::WriteReportEnd(const kestBulkCheckInOutcome& outc
         WriteReportLine(bulkreport::kCancelledLine, LineSeparatorBefore);
     const kestLocalTime end = LocalTimeParts(outcome.endTime);
     WriteReportLine(bulkreport::text(bulkreport::kEndTime)
-                        .arg(QString::asprintf("%4d", end.year), bulkreport::twoDigits(end.month),
-                             bulkreport::twoDigits(end.day), bulkreport::twoDigits(end.hour),
-                             bulkreport::twoDigits(end.minute), bulkreport::twoDigits(end.second)),
+                        .arg(QString::asprintf("%4d", end.year), TwoDigits(end.month), TwoDigits(end.day),
+                             TwoDigits(end.hour), TwoDigits(end.minute), TwoDigits(end.second)),
                     LineSeparatorBefore);
     int hours = 0;
     int minutes = 0;

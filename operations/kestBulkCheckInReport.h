@@ -50,7 +50,7 @@ public:
 
     // --- the report's folder and name
     // Makes the run name from the local time now, then resets the comment
-    // and the report path.
+    // and the report path. The dialog clears its check box 1324 first.
     void NewReportName();
     // Chooses the report folder (the remembered one, the default one under
     // the temporary folder, else the folder below the system root) and
@@ -99,11 +99,8 @@ public:
 
     // "%4d.%02d.%02d %02d.%02d.%02d"
     static QString TimeStampText(const kestLocalTime& time);
-    // hours within the day, minutes and seconds of a duration in seconds.
-    static void SplitDuration(qint64 duration, int& hours, int& minutes, int& seconds);
 
 private:
-    qint64 now() const;
     QString rootFolder() const;
     QString fallbackReportsFolder() const;
     // Opens the existing report at its end; false when it cannot be.

@@ -21,7 +21,19 @@ kestLocalTime LocalTimeParts(qint64 secondsSinceEpoch)
     return parts;
 }
 
-qint64 CurrentTimeSeconds()
+void SplitDuration(qint64 duration, int& hours, int& minutes, int& seconds)
 {
-    return QDateTime::currentSecsSinceEpoch();
+    hours = int((duration / 3600) % 24);
+    minutes = int((duration / 60) % 60);
+    seconds = int(duration % 60);
+}
+
+QString TwoDigits(int value)
+{
+    return QString::asprintf("%02d", value);
+}
+
+qint64 CurrentTimeSeconds(const kestClock& clock)
+{
+    return clock ? clock() : QDateTime::currentSecsSinceEpoch();
 }

@@ -242,7 +242,7 @@ TEST(BulkCheckInReportTimes, AMomentWithoutALocalTimeGivesZerosAndMinusOnes)
     int hours = 0;
     int minutes = 0;
     int seconds = 0;
-    kestBulkCheckInReport::SplitDuration(25 * 3600 + 3 * 60 + 4, hours, minutes, seconds);
+    SplitDuration(25 * 3600 + 3 * 60 + 4, hours, minutes, seconds);
     EXPECT_EQ((QList<int>{hours, minutes, seconds}), (QList<int>{1, 3, 4}));
 }
 
