@@ -8,6 +8,7 @@
 #include "operations/kestCleanupTBDocListDialog.h"
 #include "operations/kestCleanupTBDocListGrid.h"
 #include "support/PageFixture.h"
+#include "testvault/TestVaultSeed.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -140,6 +141,19 @@ TEST_F(CleanupTBDocListTest, ListsTheUnusedDocumentsAndDeletesTheCheckedOnes)
     EXPECT_FALSE(inVault("hex bolt.tvrprt"));
     EXPECT_FALSE(inVault("title block.dwg"));
     EXPECT_TRUE(inVault("washer.tvrprt"));
+}
+
+TEST_F(CleanupTBDocListTest, DemoVaultOffersTheCleanUpOfItsUnusedBolt)
+{
+    TestVaultSeed::Demo(m_server.State());
+    // The demo vault's administrator.
+    app.m_adminConnection.SetUserName(QStringLiteral("admin"));
+    app.m_adminConnection.SetPassword(QStringLiteral("admin"));
+    EXPECT_EQ(m_server.State().GlobalSettings().EnableAllowDeleteUnusedNonRevisionManaged, 1);
+    kestCleanupTBDocListDialog dialog;
+    QStringList names;
+    run(dialog, [&] { names = gridColumn(dialog.Grid(), dialog.Grid()->NameColumn()); });
+    EXPECT_EQ(names, QStringList{"bolt_m8.prt"}) << askedTexts().join("|").toStdString();
 }
 
 TEST_F(CleanupTBDocListTest, DeleteAsksFirstAndNeedsACheckedRow)
