@@ -43,6 +43,23 @@ QString cleanupText(unsigned int id)
     return CKestServerAdminApp::LoadString(id);
 }
 
+// Every row must have all six texts: the server sends the table as six
+// lists, and lists that are missing or of other lengths are a broken answer.
+bool isWholeTable(const kestUnusedNonRevManagedDocsInfo& table)
+{
+    const int rows = table.GetRowCount();
+    if (rows == 0)
+        return true;
+    if (!table.IsInitialized())
+        return false;
+    for (int column = 0; column < kestUnusedNonRevManagedDocsInfo::kColumns; ++column) {
+        const QStringList* list = table.GetList(column);
+        if (!list || list->size() != rows)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 kestCleanupTBDocListDialog::kestCleanupTBDocListDialog(QWidget* parent) : CResizingDialog(IDD, parent)
@@ -157,6 +174,8 @@ unsigned int kestCleanupTBDocListDialog::FetchThreadProc(kestCleanupTBDocListDia
         Socket::WaiterScope cancel([dialog] { return dialog->m_bCancelled.load(); });
         try {
             dialog->m_error = connection->GetUnusedNonRevManagedDocsInfo(dialog->m_docs);
+            if (dialog->m_error.IsOK() && !isWholeTable(dialog->m_docs))
+                dialog->m_error = kestError(kestReplyCodes::kCommunication);
         } catch (const std::bad_alloc&) {
             dialog->m_error = kestError(kestReplyCodes::kMemory);
         } catch (...) {

@@ -8,7 +8,9 @@
 #include "operations/kestCleanupTBDocListDialog.h"
 #include "operations/kestCleanupTBDocListGrid.h"
 #include "support/PageFixture.h"
+#include "testvault/TestVaultReplies.h"
 #include "testvault/TestVaultSeed.h"
+#include "testvault/TestVaultWriter.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -173,20 +175,37 @@ TEST_F(CleanupTBDocListTest, DeleteAsksFirstAndNeedsACheckedRow)
 
 TEST_F(CleanupTBDocListTest, OpeningEndsWithItsMessageWhenThereIsNothingToShow)
 {
+    // An answer of success whose lists do not make whole rows.
+    TestVaultWriter broken;
+    broken.Int(0);
+    broken.PositionalString(QString());
+    broken.Int(1);
+    broken.Int(6);
+    broken.PositionalArray({"a.tvrprt", "b.tvrprt"});
+    for (int column = 1; column < 6; ++column)
+        broken.PositionalArray({"x"});
+    broken.Int(1);
+
     struct Case
     {
         const char* what;
         int injected;
+        QByteArray answer;
         QString message;
     } cases[] = {
-        {"no unused documents", 0, str(745)},
-        {"a refused fetch", 310, serverError(310, str(744))},
+        {"no unused documents", 0, {}, str(745)},
+        {"a refused fetch", 310, {}, serverError(310, str(744))},
+        {"a table of broken rows", 0, TestVaultReplies::Block(broken.Bytes()), serverError(40, str(744))},
     };
     for (const Case& c : cases) {
         asked.clear();
         m_server.State().ClearInjectedErrors();
         if (c.injected)
             m_server.State().InjectError(1501, c.injected);
+        if (c.answer.isEmpty())
+            m_server.ClearFault(TestVaultServer::Port::Admin);
+        else
+            m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::sendInstead(c.answer));
         kestCleanupTBDocListDialog dialog;
         bool shown = false;
         EXPECT_EQ(run(dialog, [&] { shown = true; }), IDCANCEL) << c.what;
