@@ -63,8 +63,6 @@ protected:
 private:
     // Waits for the worker, if there is one.
     void closeFetchThread();
-    // Closes the dialog before it is shown, taking the progress window down.
-    void endOpening();
 
     kestCleanupTBDocListGrid* m_pGrid = nullptr;
     kestUnusedNonRevManagedDocsInfo m_docs;
