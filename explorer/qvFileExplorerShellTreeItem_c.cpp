@@ -7,7 +7,6 @@ qvFileExplorerShellTreeItem_c::qvFileExplorerShellTreeItem_c(qvShellTreeItemDesc
 {
     m_data = std::move(desc.param);
     setText(0, desc.text);
-    setFlags(flags() | Qt::ItemIsEditable);
     SetChildren(desc.children);
     SetImages(desc.image, desc.selectedImage);
     if (desc.mask & TVIF_STATE)

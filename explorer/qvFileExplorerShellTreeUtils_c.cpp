@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QTreeWidget>
 
@@ -19,8 +20,6 @@ constexpr int kMaxShortcutTarget = 780;
 qvFileExplorerShellTreeUtils_c::qvFileExplorerShellTreeUtils_c(QTreeWidget* tree, bool setImageList)
     : m_tree(tree), m_setImageList(setImageList)
 {
-    // The system's icons for the items come from the icon store; the flag is
-    // kept so the tree can ask for them.
 }
 
 qvFileExplorerShellTreeUtils_c::~qvFileExplorerShellTreeUtils_c() = default;
@@ -209,8 +208,11 @@ bool qvFileExplorerShellTreeUtils_c::EditItemLabel(QTreeWidgetItem* item)
 {
     if (!item)
         return false;
-    if (CanRename(item) && m_tree)
+    // Only an item the shell lets rename is ever editable.
+    if (CanRename(item) && m_tree) {
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
         m_tree->editItem(item, 0);
+    }
     return true;
 }
 
@@ -528,8 +530,7 @@ std::unique_ptr<ShellFolder> qvFileExplorerShellTreeUtils_c::GetItemFolder(QTree
         path = linkPath;
     QString target;
     if (SUCCEEDED(GetShortcutTargetPath(linkPath, &target, nullptr)) && !target.isEmpty())
-        path = QFileInfo(target).isRelative() ? QFileInfo(linkPath).absolutePath() + QLatin1Char('/') + target
-                                              : target;
+        path = target;
     const Pidl targetPidl = ShellNamespace::ParseDisplayName(path);
     if (targetPidl.isNull())
         return nullptr;
@@ -541,6 +542,30 @@ std::unique_ptr<ShellFolder> qvFileExplorerShellTreeUtils_c::GetItemFolder(QTree
 // --- inserting
 
 namespace {
+
+// The desktop's own icon for an item, for a tree that shows the system's
+// icons rather than those of the icon store.
+QIcon systemIcon(const Pidl& pidl)
+{
+    static const QFileIconProvider provider;
+    const QList<QByteArray> items = PidlItems(pidl);
+    if (items.isEmpty())
+        return provider.icon(QAbstractFileIconProvider::Desktop);
+    const int special =
+        items.size() == 1 && items[0].size() == 2 && items[0][0] == 'S' ? quint8(items[0][1]) : -1;
+    switch (special) {
+    case CSIDL_DRIVES:
+        return provider.icon(QAbstractFileIconProvider::Computer);
+    case CSIDL_NETWORK:
+        return provider.icon(QAbstractFileIconProvider::Network);
+    case CSIDL_BITBUCKET:
+        return provider.icon(QAbstractFileIconProvider::Trashcan);
+    default:
+        break;
+    }
+    const QString path = ShellNamespace::PathFromIDList(pidl);
+    return path.isEmpty() ? provider.icon(QAbstractFileIconProvider::Folder) : provider.icon(QFileInfo(path));
+}
 
 void insertAt(QTreeWidget* tree, QTreeWidgetItem* parent, QTreeWidgetItem* insertAfter, QTreeWidgetItem* item)
 {
@@ -565,6 +590,8 @@ QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::InsertShellItem(QTreeWidgetItem
     if (!BuildShellItem(pidl, parent, attributes, &desc, driveType))
         return nullptr;
     auto* item = new qvFileExplorerShellTreeItem_c(std::move(desc));
+    if (m_setImageList)
+        item->setIcon(0, systemIcon(pidl));
     insertAt(m_tree, parent, insertAfter, item);
     return item;
 }
@@ -591,6 +618,8 @@ QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::InsertSpecialFolder(QTreeWidget
     if (!BuildSpecialFolderItem(specialFolder, &desc))
         return nullptr;
     auto* item = new qvFileExplorerShellTreeItem_c(std::move(desc));
+    if (m_setImageList)
+        item->setIcon(0, systemIcon(ShellNamespace::SpecialFolderLocation(specialFolder)));
     insertAt(m_tree, parent, insertAfter, item);
     return item;
 }

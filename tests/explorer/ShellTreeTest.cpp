@@ -183,6 +183,15 @@ TEST_F(ShellTreeTest, ShortcutTargetsAndTheirResolution)
         EXPECT_EQ(target, c.target) << c.name;
         EXPECT_EQ(m_cmds->IsShortcutToFolder(c.path), c.toFolder) << c.name;
     }
+    // A target longer than the reader's buffer is no target rather than a cut one.
+    QString longTarget = Path("data");
+    while (longTarget.size() < 800)
+        longTarget += "/" + QString(200, 'y');
+    ASSERT_TRUE(QFile::link(longTarget, Path("data/long")));
+    QString target;
+    EXPECT_TRUE(FAILED(m_cmds->GetShortcutTargetPath(Path("data/long"), &target, nullptr)));
+    EXPECT_TRUE(target.isEmpty());
+
     QString resolved;
     EXPECT_TRUE(SUCCEEDED(m_cmds->ResolveShortcutLink(Path("data/to-file"), &resolved)));
     EXPECT_EQ(resolved, QFileInfo(Path("data/plain.txt")).canonicalFilePath());
@@ -225,6 +234,31 @@ TEST_F(ShellTreeTest, CapabilitiesNamesAndPathNamesComeFromTheShell)
     EXPECT_TRUE(m_cmds->GetSpecialFolderId(ShellNamespace::SpecialFolderLocation(Shell::CSIDL_NETWORK), &id));
     EXPECT_EQ(id, Shell::CSIDL_NETWORK);
     EXPECT_FALSE(m_cmds->GetSpecialFolderId(pidl, &id));
+}
+
+TEST_F(ShellTreeTest, OnlyARenamableItemBecomesEditable)
+{
+    MakeFile("data/p/a.txt");
+    QTreeWidgetItem* folder = Expanded("data/p");
+    QTreeWidgetItem* computer = m_cmds->InsertSpecialFolderLast(nullptr, Shell::CSIDL_DRIVES);
+    EXPECT_FALSE(Child(folder, "a.txt")->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(m_cmds->EditItemLabel(computer));
+    EXPECT_FALSE(computer->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(m_cmds->EditItemLabel(Child(folder, "a.txt")));
+    EXPECT_TRUE(Child(folder, "a.txt")->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(m_cmds->EditItemLabel(nullptr));
+}
+
+TEST(ShellLayoutTest, TheDetectedDrivesAreFoldersOutsideTheKernelsOwnFileSystems)
+{
+    const ShellLayout layout = ShellNamespace::DetectLayout();
+    for (const ShellVolume& volume : layout.volumes) {
+        EXPECT_TRUE(QFileInfo(volume.root).isDir()) << volume.root.toStdString();
+        EXPECT_FALSE(volume.root.startsWith("/proc") || volume.root.startsWith("/sys"))
+            << volume.root.toStdString();
+    }
+    for (const ShellVolume& share : layout.shares)
+        EXPECT_EQ(share.driveType, Shell::DRIVE_REMOTE);
 }
 
 TEST_F(ShellTreeTest, TheLabelIsThePathWhenAsked)
