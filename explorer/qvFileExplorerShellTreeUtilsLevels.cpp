@@ -37,6 +37,27 @@ bool qvFileExplorerShellTreeUtils_c::ShowShortcutsUnder(QTreeWidgetItem* item)
     return show;
 }
 
+bool qvFileExplorerShellTreeUtils_c::AdmitChild(const ShellFolder* folder, const Pidl& child,
+                                                const Pidl& absolute, const LevelPlace& place,
+                                                bool showShortcuts, quint32* attributes, int* driveType)
+{
+    if (IsExcluded(absolute))
+        return false;
+    if (FAILED(folder->GetAttributesOf(child, attributes)))
+        *attributes = 0;
+    if (IsFilteredOut(*attributes, showShortcuts))
+        return false;
+    if (place.underDesktop && IsHiddenDesktopShortcut(*attributes, ShellNamespace::PathFromIDList(absolute)))
+        return false;
+    *driveType = -1;
+    if (place.underComputer) {
+        *driveType = ShellNamespace::DriveType(ShellNamespace::PathFromIDList(absolute));
+        if (*driveType == DRIVE_UNKNOWN || *driveType == DRIVE_NO_ROOT_DIR)
+            return false;
+    }
+    return true;
+}
+
 void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, const Pidl& parentPidl,
                                                      QTreeWidgetItem* parent, bool showShortcuts)
 {
@@ -48,26 +69,14 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
             shellParent->SetChildren(0);
         return;
     }
-    const bool underDesktop = IsSpecialFolder(CSIDL_DESKTOP, parentPidl);
-    const bool underComputer = IsSpecialFolder(CSIDL_DRIVES, parentPidl);
+    const LevelPlace place{IsSpecialFolder(CSIDL_DESKTOP, parentPidl),
+                           IsSpecialFolder(CSIDL_DRIVES, parentPidl)};
     for (const Pidl& child : children) {
         const Pidl absolute = PidlConcat(parentPidl, child);
-        if (IsExcluded(absolute))
-            continue;
         quint32 attributes = kLevelAttributes;
-        if (FAILED(folder->GetAttributesOf(child, &attributes)))
-            attributes = 0;
-        if (IsFilteredOut(attributes, showShortcuts))
-            continue;
-        if (underDesktop && IsHiddenDesktopShortcut(attributes, ShellNamespace::PathFromIDList(absolute)))
-            continue;
         int driveType = -1;
-        if (underComputer) {
-            driveType = ShellNamespace::DriveType(ShellNamespace::PathFromIDList(absolute));
-            if (driveType == DRIVE_UNKNOWN || driveType == DRIVE_NO_ROOT_DIR)
-                continue;
-        }
-        InsertShellItem(parent, absolute, attributes, driveType, nullptr);
+        if (AdmitChild(folder, child, absolute, place, showShortcuts, &attributes, &driveType))
+            InsertShellItem(parent, absolute, attributes, driveType, nullptr);
     }
     if (parent && parent->childCount() > 0)
         SortChildren(parent);
@@ -93,28 +102,17 @@ bool qvFileExplorerShellTreeUtils_c::ScanFolder(const ShellFolder* folder, const
     QList<Pidl> children;
     if (!folder->EnumObjects(enumFlags(m_options), &children))
         return true;
-    const bool underDesktop = IsSpecialFolder(CSIDL_DESKTOP, parentPidl);
-    const bool underComputer = IsSpecialFolder(CSIDL_DRIVES, parentPidl);
+    const LevelPlace place{IsSpecialFolder(CSIDL_DESKTOP, parentPidl),
+                           IsSpecialFolder(CSIDL_DRIVES, parentPidl)};
     for (const Pidl& child : children) {
         const Pidl absolute = PidlConcat(parentPidl, child);
-        if (IsExcluded(absolute))
-            continue;
         // Only a scan that goes deeper needs to know which children hold folders.
         quint32 attributes = kLevelAttributes | (depth > 1 ? SFGAO_HASSUBFOLDER : 0);
-        if (FAILED(folder->GetAttributesOf(child, &attributes)))
-            attributes = 0;
-        if (IsFilteredOut(attributes, showShortcuts))
+        int driveType = -1;
+        if (!AdmitChild(folder, child, absolute, place, showShortcuts, &attributes, &driveType))
             continue;
         const QString path = ShellNamespace::PathFromIDList(absolute);
-        if (underDesktop && IsHiddenDesktopShortcut(attributes, path))
-            continue;
-        int driveType = -1;
         int hasChildren = 0;
-        if (underComputer) {
-            driveType = ShellNamespace::DriveType(path);
-            if (driveType == DRIVE_UNKNOWN || driveType == DRIVE_NO_ROOT_DIR)
-                continue;
-        }
         // Removable, network and CD drives are never read to decide their button.
         if (driveType == DRIVE_REMOVABLE || driveType == DRIVE_CDROM || driveType == DRIVE_REMOTE)
             hasChildren = 1;

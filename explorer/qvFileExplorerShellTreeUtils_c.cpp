@@ -15,6 +15,16 @@ namespace {
 constexpr int kMaxLabel = 260;
 constexpr int kMaxShortcutTarget = 780;
 
+// A target the reader's buffer cannot hold whole is no target: a cut path
+// would name another file.
+HRESULT TakeShortcutTarget(const QString& found, QString* target)
+{
+    if (found.isEmpty() || found.size() >= kMaxShortcutTarget)
+        return E_FAIL;
+    *target = found;
+    return S_OK;
+}
+
 } // namespace
 
 qvFileExplorerShellTreeUtils_c::qvFileExplorerShellTreeUtils_c(QTreeWidget* tree, bool setImageList)
@@ -69,15 +79,10 @@ HRESULT qvFileExplorerShellTreeUtils_c::GetShortcutTargetPath(const QString& pat
     const QFileInfo link(path);
     if (!link.isSymLink())
         return E_FAIL;
-    const QString linked = link.symLinkTarget();
-    // A target the reader's buffer cannot hold whole is no target: a cut
-    // path would name another file.
-    if (linked.isEmpty() || linked.size() >= kMaxShortcutTarget)
-        return E_FAIL;
-    *target = linked;
-    if (findData)
-        findData->attributes = ShellNamespace::FileAttributes(linked);
-    return S_OK;
+    const HRESULT hr = TakeShortcutTarget(link.symLinkTarget(), target);
+    if (SUCCEEDED(hr) && findData)
+        findData->attributes = ShellNamespace::FileAttributes(*target);
+    return hr;
 }
 
 HRESULT qvFileExplorerShellTreeUtils_c::ResolveShortcutLink(const QString& path, QString* target)
@@ -87,11 +92,7 @@ HRESULT qvFileExplorerShellTreeUtils_c::ResolveShortcutLink(const QString& path,
         return E_FAIL;
     // Resolving follows the whole chain to an existing target, as a silent
     // resolve does; a broken link does not resolve.
-    const QString resolved = link.canonicalFilePath();
-    if (resolved.isEmpty() || resolved.size() >= kMaxShortcutTarget)
-        return E_FAIL;
-    *target = resolved;
-    return S_OK;
+    return TakeShortcutTarget(link.canonicalFilePath(), target);
 }
 
 QString qvFileExplorerShellTreeUtils_c::GetItemDataPath(const qvFileExplorerShellUtilsItemData_c* data,
@@ -256,12 +257,6 @@ bool qvFileExplorerShellTreeUtils_c::BuildShellItem(const Pidl& pidl, QTreeWidge
 {
     if (!EnsureDesktopFolder())
         return false;
-    Pidl parentPidl;
-    Pidl last;
-    PidlSplitLast(pidl, &parentPidl, &last);
-    const std::unique_ptr<ShellFolder> parentFolder = m_desktopFolder->BindToObject(parentPidl);
-    const ShellFolder* parent = parentFolder ? parentFolder.get() : m_desktopFolder.get();
-
     qvShellFileInfo info;
     info.displayName = ShellNamespace::DisplayName(pidl);
     info.attributes = attributes != 0 ? attributes : ShellNamespace::Attributes(pidl, 0xFFFFFFFFu);
@@ -272,8 +267,7 @@ bool qvFileExplorerShellTreeUtils_c::BuildShellItem(const Pidl& pidl, QTreeWidge
         GetExtension(path, &extension);
         // A compressed folder is a file here; it never gains the subfolder mark.
         if (extension.compare(QStringLiteral("zip"), Qt::CaseInsensitive) != 0) {
-            quint32 asked = SFGAO_HASSUBFOLDER;
-            if (SUCCEEDED(parent->GetAttributesOf(last, &asked)) && (asked & SFGAO_HASSUBFOLDER))
+            if (HasPidlAttribute(pidl, SFGAO_HASSUBFOLDER))
                 info.attributes |= SFGAO_HASSUBFOLDER;
         }
     }

@@ -224,6 +224,17 @@ protected:
     // The key of an existing child, formed as a snapshot forms the key of its entry.
     QString ChildKey(QTreeWidgetItem* child);
     void SortChildren(QTreeWidgetItem* item);
+    // Where a level lies: children of the desktop and of Computer have rules of their own.
+    struct LevelPlace
+    {
+        bool underDesktop = false;
+        bool underComputer = false;
+    };
+    // Whether a child of a level is shown, with its attributes (asked with
+    // the mask they hold on entry) and its kind of drive; filling and
+    // scanning a level skip the same children.
+    bool AdmitChild(const ShellFolder* folder, const Pidl& child, const Pidl& absolute,
+                    const LevelPlace& place, bool showShortcuts, quint32* attributes, int* driveType);
 
 private:
     int m_firstShellCommandId = 1;
