@@ -20,6 +20,8 @@ constexpr char kFile = 'F';
 
 QMutex g_layoutLock;
 std::optional<ShellLayout> g_layout;
+// A layout that was set stays as it is; a detected one follows the mounts.
+bool g_layoutSet = false;
 
 // Where an identifier list leads.
 struct Resolved
@@ -249,15 +251,11 @@ bool covers(const QString& root, const QString& path)
     return path == root || path.startsWith(root + QLatin1Char('/'));
 }
 
-} // namespace
-
-ShellLayout ShellNamespace::DetectLayout()
+// The mounted volumes, and among them the network shares.
+void detectVolumes(ShellLayout& layout)
 {
-    ShellLayout layout;
-    layout.desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    layout.documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    layout.trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                   QStringLiteral("/Trash/files");
+    layout.volumes.clear();
+    layout.shares.clear();
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         const QString root = volume.rootPath();
         // Bind mounts of single files and the kernel's own file systems are no drives.
@@ -273,7 +271,31 @@ ShellLayout ShellNamespace::DetectLayout()
         if (entry.driveType == DRIVE_REMOTE)
             layout.shares.append(entry);
     }
+}
+
+} // namespace
+
+ShellLayout ShellNamespace::DetectLayout()
+{
+    ShellLayout layout;
+    layout.desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    layout.documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    layout.trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                   QStringLiteral("/Trash/files");
+    detectVolumes(layout);
     return layout;
+}
+
+void ShellNamespace::RefreshVolumes()
+{
+    QMutexLocker lock(&g_layoutLock);
+    if (g_layoutSet)
+        return;
+    if (!g_layout) {
+        g_layout = DetectLayout();
+        return;
+    }
+    detectVolumes(*g_layout);
 }
 
 ShellLayout ShellNamespace::Layout()
@@ -292,12 +314,14 @@ void ShellNamespace::SetLayout(const ShellLayout& layout)
         for (ShellVolume& volume : *list)
             volume.root = QDir::cleanPath(volume.root);
     g_layout = clean;
+    g_layoutSet = true;
 }
 
 void ShellNamespace::ResetLayout()
 {
     QMutexLocker lock(&g_layoutLock);
     g_layout.reset();
+    g_layoutSet = false;
 }
 
 bool ShellNamespace::IsPlainName(const QString& name)
@@ -505,8 +529,11 @@ bool ShellFolder::EnumObjects(quint32 flags, QList<Pidl>* children) const
         return true;
     }
     if (r.kind == kSpecial && (r.special == CSIDL_DRIVES || r.special == CSIDL_NETWORK)) {
+        // Drives come and go while the program runs: each listing asks anew.
+        ShellNamespace::RefreshVolumes();
+        const ShellLayout current = ShellNamespace::Layout();
         if (flags & SHCONTF_FOLDERS)
-            for (const ShellVolume& volume : r.special == CSIDL_DRIVES ? layout.volumes : layout.shares)
+            for (const ShellVolume& volume : r.special == CSIDL_DRIVES ? current.volumes : current.shares)
                 children->append(PidlFromItems({textItem(kRoot, volume.root)}));
         return true;
     }

@@ -110,6 +110,8 @@ public:
     // Back to the detected layout.
     static void ResetLayout();
     static ShellLayout DetectLayout();
+    // Looks at the mounts again, unless the layout was set.
+    static void RefreshVolumes();
 
     // Null when the folder cannot be located.
     static Pidl SpecialFolderLocation(int csidl);

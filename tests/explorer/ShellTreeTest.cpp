@@ -259,6 +259,12 @@ TEST(ShellLayoutTest, TheDetectedDrivesAreFoldersOutsideTheKernelsOwnFileSystems
     }
     for (const ShellVolume& share : layout.shares)
         EXPECT_EQ(share.driveType, Shell::DRIVE_REMOTE);
+    // Computer lists the mounts as they are when it is listed.
+    ShellNamespace::ResetLayout();
+    QList<Pidl> drives;
+    EXPECT_TRUE(ShellFolder(ShellNamespace::SpecialFolderLocation(Shell::CSIDL_DRIVES))
+                    .EnumObjects(Shell::SHCONTF_FOLDERS, &drives));
+    EXPECT_EQ(drives.size(), layout.volumes.size());
 }
 
 TEST_F(ShellTreeTest, TheLabelIsThePathWhenAsked)
