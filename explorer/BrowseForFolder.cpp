@@ -11,8 +11,7 @@ namespace {
 // picker of the original system did.
 constexpr int kMaxStartFolder = 259;
 
-kestFolderChoice runFolderDialog(QWidget* owner, const QString& startFolder, const QString& title,
-                                 bool newFolder)
+kestFolderChoice runFolderDialog(QWidget* owner, const QString& startFolder, const QString& title, bool newFolder)
 {
     QFileDialog dialog(owner, title);
     dialog.setFileMode(QFileDialog::Directory);
@@ -51,8 +50,8 @@ HRESULT BrowseForFolder(QWidget* owner, const QString* startFolder, QString* res
         QFileInfo(*startFolder).isDir())
         start = *startFolder;
     const QString caption = title ? *title : QString();
-    const kestFolderChoice choice = picker() ? picker()(owner, start, caption, newFolder)
-                                             : runFolderDialog(owner, start, caption, newFolder);
+    const kestFolderChoice choice =
+        picker() ? picker()(owner, start, caption, newFolder) : runFolderDialog(owner, start, caption, newFolder);
     if (!choice.Chosen)
         return E_ABORT;
     if (choice.Path.isEmpty() || !result)

@@ -19,8 +19,8 @@ struct kestFolderChoice
     QString Path;
 };
 
-using kestFolderPicker = std::function<kestFolderChoice(QWidget* owner, const QString& startFolder,
-                                                        const QString& title, bool newFolder)>;
+using kestFolderPicker =
+    std::function<kestFolderChoice(QWidget* owner, const QString& startFolder, const QString& title, bool newFolder)>;
 
 // Replaces the picker; an empty function restores the toolkit's folder dialog.
 void SetFolderPicker(kestFolderPicker picker);
