@@ -33,6 +33,8 @@ QString withoutLeadingBlanks(const QString& text)
 
 kestCopyProjectPermissions::kestCopyProjectPermissions(QWidget* parent) : CDialog(kTemplateId, parent)
 {
+    // The template's target list is the list control of the pages.
+    kestCListCtrl::RegisterTemplateClass();
     OnCommand(kCheckAllButton, [this] { setAll(true); });
     OnCommand(kCheckAllCommand, [this] { setAll(true); });
     OnCommand(kClearAllButton, [this] { setAll(false); });
