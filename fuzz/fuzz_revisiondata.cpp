@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     scheme.m_TrailingRevOptional = (data[0] >> 1) & 1;
     scheme.m_PrimaryScheme = QStringList{QString((data[0] >> 2) & 3, QLatin1Char('A'))};
     scheme.m_PrimarySeparator = (data[0] & 16) ? QStringLiteral(".") : QString();
-    const QStringList list =
-        QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)).split(QLatin1Char('\n'));
+    const QStringList list = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1))
+                                 .split(QLatin1Char('\n'));
 
     kestDeleteRev model;
     model.SetRevisionScheme(scheme);

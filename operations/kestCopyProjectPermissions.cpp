@@ -66,9 +66,8 @@ bool kestCopyProjectPermissions::OnInitDialog()
         m_pCombo->addItem(entry);
         m_pList->InsertItem(m_pList->GetItemCount(), entry);
     }
-    m_pCombo->setCurrentIndex(m_nInitialSelection >= 0 && m_nInitialSelection < m_pCombo->count()
-                                  ? m_nInitialSelection
-                                  : -1);
+    m_pCombo->setCurrentIndex(
+        m_nInitialSelection >= 0 && m_nInitialSelection < m_pCombo->count() ? m_nInitialSelection : -1);
     m_pList->AutoSizeColumns(0, 9999);
 
     m_bBusy = false;

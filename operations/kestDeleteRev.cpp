@@ -156,7 +156,8 @@ qsizetype kestDeleteRev::parseDocument(const QStringList& data, qsizetype at, in
         } else if (word == kRestorable || word == kArchived) {
             if (at >= data.size())
                 AfxThrowInvalidArgException();
-            rev->m_State = word == kRestorable ? kestDeleteRevItem::stateRestorable : kestDeleteRevItem::stateArchived;
+            rev->m_State =
+                word == kRestorable ? kestDeleteRevItem::stateRestorable : kestDeleteRevItem::stateArchived;
             rev->m_StateText = data[at++];
             ++m_nRestorable;
         }
@@ -206,7 +207,8 @@ void kestDeleteRev::numberRevisions(QList<kestDeleteRevItem*>& primary, QList<ke
     }
 }
 
-void kestDeleteRev::numberByPrefix(QList<kestDeleteRevItem*>& sequence, qsizetype prefixLength, bool tertiary) const
+void kestDeleteRev::numberByPrefix(QList<kestDeleteRevItem*>& sequence, qsizetype prefixLength,
+                                   bool tertiary) const
 {
     // Revisions that share the higher-level part of their name form a group;
     // a name no longer than that part stays in the group before it.
@@ -230,7 +232,8 @@ bool kestDeleteRev::IsInList(const kestDeleteRevItem& rev, List which)
 {
     if (which == deleteList)
         return rev.m_State == kestDeleteRevItem::stateActive;
-    return rev.m_State == kestDeleteRevItem::stateRestorable || rev.m_State == kestDeleteRevItem::stateArchived;
+    return rev.m_State == kestDeleteRevItem::stateRestorable ||
+           rev.m_State == kestDeleteRevItem::stateArchived;
 }
 
 int kestDeleteRev::criterionValue(int editId) const

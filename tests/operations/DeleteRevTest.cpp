@@ -67,8 +67,8 @@ TEST(DeleteRevData, ReadsDocumentsWithTheirRevisionsStatesAndCounts)
 {
     kestDeleteRev model;
     model.SetRevisionScheme(scheme(true, false));
-    const QStringList data{"P", "12000:3:4:5", "doc1", "a", "b", "c", "2", "A", "1", "11999:0:0:0", "ACTIVE",
-                           "B", "1", "11999:0:0:1", "RESTORABLE", "gone"};
+    const QStringList data{"P", "12000:3:4:5", "doc1",   "a", "b", "c",           "2",          "A",
+                           "1", "11999:0:0:0", "ACTIVE", "B", "1", "11999:0:0:1", "RESTORABLE", "gone"};
     EXPECT_EQ(model.ParseRevisionData(data), 2);
     EXPECT_EQ(model.GetProjectName(), "P");
     EXPECT_EQ(model.GetServerTime(), ((12000 * 24 + 3) * 60 + 4) * 60 + 5);
@@ -103,8 +103,14 @@ TEST(DeleteRevData, DayTimesAreDaysHoursMinutesAndSecondsAfter1970)
         const char* text;
         qint64 seconds;
     } cases[] = {
-        {"1:0:0:0", kDay},   {"0:0:0:59", 59},    {"2:1", 2 * kDay + 1}, {"75", 75},
-        {"1:2:59", kDay + 2 * 3600 + 59}, {" -1:0:0:0", -kDay}, {"x:3y:0:7", 3 * 3600 + 7}, {"", 0},
+        {"1:0:0:0", kDay},
+        {"0:0:0:59", 59},
+        {"2:1", 2 * kDay + 1},
+        {"75", 75},
+        {"1:2:59", kDay + 2 * 3600 + 59},
+        {" -1:0:0:0", -kDay},
+        {"x:3y:0:7", 3 * 3600 + 7},
+        {"", 0},
         {"0:0:1:2:3", 60 + 2},
     };
     for (const auto& c : cases)
@@ -151,8 +157,8 @@ TEST(DeleteRevData, MalformedDataLeavesNoModel)
     // belongs to neither list, and a count of 0 or less gives no revisions.
     kestDeleteRev model;
     model.SetRevisionScheme(scheme(true, false));
-    EXPECT_EQ(model.ParseRevisionData({"P", "0", "d", "", "", "", "1", "A", "x", "0", "GONE", "e", "", "", "",
-                                       "-3"}),
+    EXPECT_EQ(model.ParseRevisionData(
+                  {"P", "0", "d", "", "", "", "1", "A", "x", "0", "GONE", "e", "", "", "", "-3"}),
               1);
     ASSERT_EQ(model.GetDocuments().size(), 2);
     const kestDeleteRevItem* odd = model.GetDocuments()[0]->m_Revisions[0];
@@ -194,8 +200,9 @@ TEST(DeleteRevData, RevisionsAreNumberedPerLevelAndPerNameGroup)
     numbers.clear();
     for (const kestDeleteRevItem* rev : model.GetDocuments()[0]->m_Revisions)
         numbers.append({rev->m_PrimaryPos, rev->m_SecondaryPos, rev->m_TertiaryPos, rev->m_Group});
-    EXPECT_EQ(numbers, (QList<QList<int>>{{1, -1, -1, -1}, {-1, 1, -1, 1}, {-1, -1, 0, 1}, {0, -1, -1, -1},
-                                          {-1, 0, -1, 0}}));
+    EXPECT_EQ(numbers,
+              (QList<QList<int>>{
+                  {1, -1, -1, -1}, {-1, 1, -1, 1}, {-1, -1, 0, 1}, {0, -1, -1, -1}, {-1, 0, -1, 0}}));
 }
 
 TEST(DeleteRevData, CountKeepsTheLastRevisionsOfEachLevel)
@@ -203,8 +210,8 @@ TEST(DeleteRevData, CountKeepsTheLastRevisionsOfEachLevel)
     kestDeleteRev model;
     model.SetRevisionScheme(scheme(true, false));
     model.SetCriterionText(kestDeleteRev::kPrimaryCountEdit, "1");
-    const QList<QStringList> revisions{{"P1", "1", "0", "ACTIVE"}, {"P2", "1", "0", "ACTIVE"},
-                                       {"P3", "1", "0", "ACTIVE"}};
+    const QList<QStringList> revisions{
+        {"P1", "1", "0", "ACTIVE"}, {"P2", "1", "0", "ACTIVE"}, {"P3", "1", "0", "ACTIVE"}};
     model.ParseRevisionData(oneDocument(revisions));
     model.SelectByCriteria(kestDeleteRev::deleteList, true, true);
     EXPECT_EQ(namesOf(model, true), QStringList({"P1", "P2"}));
@@ -244,10 +251,24 @@ TEST(DeleteRevData, AgeCountsWholeUtcDaysFromTheServersDay)
     model.SetRevisionScheme(scheme(true, false));
     const QString noon = QStringLiteral("12000:12:0:0");
     QStringList data{"P", noon, "d", "", "", "", "4"};
-    data << "late" << "1" << "11999:23:59:59" << "ACTIVE";
-    data << "today" << "1" << "12000:0:0:0" << "ACTIVE";
-    data << "tomorrow" << "1" << "12001:0:0:0" << "RESTORABLE" << "x";
-    data << "old" << "1" << "11990:0:0:0" << "RESTORABLE" << "x";
+    data << "late"
+         << "1"
+         << "11999:23:59:59"
+         << "ACTIVE";
+    data << "today"
+         << "1"
+         << "12000:0:0:0"
+         << "ACTIVE";
+    data << "tomorrow"
+         << "1"
+         << "12001:0:0:0"
+         << "RESTORABLE"
+         << "x";
+    data << "old"
+         << "1"
+         << "11990:0:0:0"
+         << "RESTORABLE"
+         << "x";
     model.ParseRevisionData(data);
 
     const struct
