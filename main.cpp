@@ -6,6 +6,7 @@
 #include "app/CKestServerAdminApp.h"
 #include "app/ProgramOptions.h"
 #include "app/kestKeychainCredentialStore.h"
+#include "operations/kestOperationsRegistration.h"
 #include "pages/projects/kestProjectPages.h"
 #include "pages/server/kestServerPages.h"
 #include "platform/ui/WidgetMessageBox.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     InstallWidgetMessageBoxHandler();
     RegisterServerPages();
     RegisterProjectPages();
+    RegisterOperations();
     // The sheet is the program's only window: the run ends when it closes.
     CKestServerAdminApp app;
     if (parser.isSet(QStringLiteral("server")))

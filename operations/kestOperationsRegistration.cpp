@@ -1,0 +1,21 @@
+#include "operations/kestOperationsRegistration.h"
+
+#include "operations/kestCopyProjectPermissions.h"
+#include "pages/projects/kestProjectCommandOpeners.h"
+#include "platform/MessageBox.h"
+
+void RegisterOperations()
+{
+    kestProjectCommandOpeners& openers = ProjectCommandOpeners();
+    openers.CopyPermissions = [](const QString& project, int selectedIndex, const kestProjects* projects,
+                                 kestCopyPermissionsChoice& choice) {
+        kestCopyProjectPermissions dialog;
+        dialog.m_strProjectName = project;
+        dialog.m_nInitialSelection = selectedIndex;
+        dialog.m_pProjects = projects;
+        const int result = dialog.DoModal();
+        if (result == IDOK)
+            choice = {dialog.m_strSourceProject, dialog.m_strTargetProjects};
+        return result;
+    };
+}
