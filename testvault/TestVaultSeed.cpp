@@ -209,6 +209,8 @@ void TestVaultSeed::Demo(TestVaultState& state)
     settings.LifecycleEnabled = 1;
     settings.ToolboxFolders = {QStringLiteral("/srv/vault/toolbox")};
     settings.ToolboxProjects = {QStringLiteral("Standard Library References-1")};
+    // The toolbox page offers its clean-up of the unused bolt above.
+    settings.EnableAllowDeleteUnusedNonRevisionManaged = 1;
     state.SetGlobalSettings(settings);
 
     seedWorkflow(state);

@@ -142,6 +142,33 @@ void CGridModel::MoveCols(ROWCOL from, ROWCOL to, ROWCOL dest)
     endResetModel();
 }
 
+bool CGridModel::RemoveRows(ROWCOL from, ROWCOL to)
+{
+    if (from < 1 || to < from || to > GetRowCount())
+        return false;
+    beginRemoveRows(QModelIndex(), int(from) - 1, int(to) - 1);
+    m_rows.erase(m_rows.begin() + (from - 1), m_rows.begin() + to);
+    endRemoveRows();
+    return true;
+}
+
+void CGridModel::SortRows(ROWCOL from, ROWCOL to, ROWCOL col, bool descending,
+                          const std::function<int(const QString&, const QString&)>& compare)
+{
+    if (from < 1 || to <= from || to > GetRowCount() || col < 1 || col > GetColCount())
+        return;
+    const auto first = m_rows.begin() + (from - 1);
+    const auto last = m_rows.begin() + to;
+    // A reset, as for moved columns: cheaper for the view than a layout
+    // change that keeps every persistent index.
+    beginResetModel();
+    std::stable_sort(first, last, [&](const Row& a, const Row& b) {
+        const int order = compare(a[col - 1].value, b[col - 1].value);
+        return descending ? order > 0 : order < 0;
+    });
+    endResetModel();
+}
+
 QModelIndex CGridModel::IndexOf(ROWCOL row, ROWCOL col) const
 {
     if (row < 1 || col < 1)

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 using ROWCOL = quint32;
@@ -84,6 +85,13 @@ public:
     // Changes the look of each cell of the range through the editor.
     template <class Edit>
     void ModifyLook(const CGridRange& range, Edit edit);
+
+    // Takes the rows from..to out; false when they are not all in the grid.
+    bool RemoveRows(ROWCOL from, ROWCOL to);
+    // Reorders the rows from..to by the values of column col, keeping the
+    // order of equal ones; compare answers <0, 0 or >0 as for ascending order.
+    void SortRows(ROWCOL from, ROWCOL to, ROWCOL col, bool descending,
+                  const std::function<int(const QString&, const QString&)>& compare);
 
     // Moves the columns from..to so that the first of them lands at dest
     // (indices as before the move); the grid re-applies its own column state.

@@ -120,7 +120,8 @@ CGridWnd::CGridWnd(QWidget* parent)
                     const QSignalBlocker quiet(header);
                     header->moveSection(to, from);
                 }
-                MoveCols(ROWCOL(from) + 1, ROWCOL(from) + 1, ROWCOL(to) + 1);
+                if (const ROWCOL dest = OnColumnDropped(ROWCOL(from) + 1, ROWCOL(to) + 1))
+                    MoveCols(ROWCOL(from) + 1, ROWCOL(from) + 1, dest);
             },
             Qt::QueuedConnection);
     });
@@ -637,6 +638,11 @@ bool CGridWnd::OnRButtonClickedRowCol(ROWCOL, ROWCOL, const QPoint&)
 }
 
 void CGridWnd::OnStartSelection(ROWCOL) {}
+
+ROWCOL CGridWnd::OnColumnDropped(ROWCOL, ROWCOL dest)
+{
+    return dest;
+}
 
 bool CGridWnd::OnEndEditing(ROWCOL, ROWCOL)
 {

@@ -82,6 +82,9 @@ public:
     // False when there is no current cell.
     bool TransferCurrentCell(bool save = true);
 
+    // Takes the rows from..to out of the table; false when outside it.
+    bool RemoveRows(ROWCOL from, ROWCOL to) { return m_pModel->RemoveRows(from, to); }
+
     bool HideCols(ROWCOL from, ROWCOL to, bool hide = true);
     bool IsColHidden(ROWCOL col) const;
     // Moves the columns from..to so that they start at dest.
@@ -171,6 +174,9 @@ protected:
     virtual bool OnEndEditing(ROWCOL row, ROWCOL col);
     // A left press starts a selection on the row (0 outside the cells).
     virtual void OnStartSelection(ROWCOL row);
+    // The user dropped column from at place dest (counted after the move);
+    // the place it goes to, or 0 to leave it where it was.
+    virtual ROWCOL OnColumnDropped(ROWCOL from, ROWCOL dest);
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -123,7 +123,14 @@ int CDialog::DoModal()
         return -1;
     m_created = true;
     setResult(0);
+    m_endedInInitDialog = false;
+    m_inInitDialog = true;
     OnInitDialog();
+    m_inInitDialog = false;
+    if (m_endedInInitDialog) {
+        m_created = false;
+        return QDialog::result();
+    }
     const int result = exec();
     m_created = false;
     return result;
@@ -181,6 +188,8 @@ bool CDialog::OnHelpInfo()
 
 void CDialog::EndDialog(int result)
 {
+    if (m_inInitDialog)
+        m_endedInInitDialog = true;
     done(result);
 }
 

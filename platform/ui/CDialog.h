@@ -33,7 +33,8 @@ public:
 
     // Runs the dialog modally: builds it from its template, OnInitDialog,
     // then waits; the result is what EndDialog was given, or -1 when the
-    // template cannot be loaded.
+    // template cannot be loaded. A dialog that ends itself in OnInitDialog
+    // is never shown.
     virtual int DoModal();
     // Builds the dialog modeless and hidden; false when the template is missing.
     virtual bool Create(QWidget* parent = nullptr);
@@ -91,6 +92,8 @@ private:
     unsigned int m_templateId;
     QWidget* m_content = nullptr;
     bool m_created = false;
+    bool m_inInitDialog = false;
+    bool m_endedInInitDialog = false;
 };
 
 // Controls of our own that templates name by their class: the factory

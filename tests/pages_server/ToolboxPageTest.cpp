@@ -2,7 +2,6 @@
 
 #include "app/controls/kestCListCtrl.h"
 #include "explorer/BrowseForFolder.h"
-#include "operations/kestCleanupTBDocListDialog.h"
 #include "pages/server/kestAddFolderDialog.h"
 #include "pages/server/kestChgFolderDialog.h"
 #include "pages/server/kestToolboxSettingsPP.h"
@@ -184,7 +183,9 @@ TEST_F(ToolboxPageTest, CleanUpIsOfferedOnlyWhereTheVaultAllowsIt)
     page->LoadSettings();
     for (int id : {1582, 1588, 1589})
         EXPECT_FALSE(page->GetDlgItem(id)->isHidden()) << id;
-    const int runs = kestCleanupTBDocListDialog::RunCount();
+    // The clean-up asks the vault for its unused documents; this vault has none.
+    clearRequests();
     click(*page, 1582);
-    EXPECT_EQ(kestCleanupTBDocListDialog::RunCount(), runs + 1);
+    EXPECT_EQ(requests(), QList<int>{1501});
+    EXPECT_TRUE(wasAsked(745));
 }

@@ -161,6 +161,35 @@ TEST(CDialog, ButtonsDispatchTheirIdsAndARunCanRepeat)
     EXPECT_EQ(dialog.m_inits, 2);
 }
 
+TEST(CDialog, EndingInOnInitDialogReturnsAtOnceWithoutShowing)
+{
+    UseTestResources();
+    class EndsAtOnce : public FieldsDialog
+    {
+    public:
+        bool OnInitDialog() override
+        {
+            FieldsDialog::OnInitDialog();
+            EndDialog(IDCANCEL);
+            return true;
+        }
+        void showEvent(QShowEvent* event) override
+        {
+            m_shown = true;
+            FieldsDialog::showEvent(event);
+        }
+        bool m_shown = false;
+    } dialog;
+    // A run that waited would only end by this timer, with another result.
+    QTimer::singleShot(2000, &dialog, [&dialog] { dialog.EndDialog(55); });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_FALSE(dialog.m_shown);
+    // The next run waits again as usual.
+    FieldsDialog plain;
+    whileModal([&] { plain.EndDialog(77); });
+    EXPECT_EQ(plain.DoModal(), 77);
+}
+
 TEST(CDialog, MissingTemplateFailsToRun)
 {
     UseTestResources();

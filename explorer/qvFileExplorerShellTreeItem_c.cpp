@@ -1,0 +1,39 @@
+#include "explorer/qvFileExplorerShellTreeItem_c.h"
+
+#include "explorer/qvFileExplorerShellTreeUtils_c.h"
+
+qvFileExplorerShellTreeItem_c::qvFileExplorerShellTreeItem_c(qvShellTreeItemDesc&& desc)
+    : QTreeWidgetItem(UserType)
+{
+    m_data = std::move(desc.param);
+    setText(0, desc.text);
+    SetChildren(desc.children);
+    SetImages(desc.image, desc.selectedImage);
+    if (desc.mask & TVIF_STATE)
+        SetState(desc.state, desc.stateMask);
+}
+
+qvFileExplorerShellTreeItem_c* qvFileExplorerShellTreeItem_c::From(QTreeWidgetItem* item)
+{
+    return item && item->type() == UserType ? static_cast<qvFileExplorerShellTreeItem_c*>(item) : nullptr;
+}
+
+void qvFileExplorerShellTreeItem_c::SetChildren(int children)
+{
+    m_children = children;
+    setChildIndicatorPolicy(children ? ShowIndicator : DontShowIndicatorWhenChildless);
+}
+
+void qvFileExplorerShellTreeItem_c::SetImages(int image, int selectedImage)
+{
+    m_image = image;
+    m_selectedImage = selectedImage;
+}
+
+bool qvFileExplorerShellTreeItem_c::operator<(const QTreeWidgetItem& other) const
+{
+    const auto* shellOther = From(const_cast<QTreeWidgetItem*>(&other));
+    if (!shellOther)
+        return QTreeWidgetItem::operator<(other);
+    return qvFileExplorerShellTreeUtils_c::CompareItems(m_data.get(), shellOther->m_data.get(), 0) < 0;
+}

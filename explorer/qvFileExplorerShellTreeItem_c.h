@@ -1,0 +1,66 @@
+#pragma once
+// A tree item of the local tree: it owns its item data, so the data goes
+// when the tree deletes the item, and keeps the item's children button,
+// state bits (overlay, state image, cut look) and image numbers.
+
+#include "explorer/qvFileExplorerShellUtilsItemData_c.h"
+
+#include <QTreeWidgetItem>
+
+#include <memory>
+
+// Tree item state bits.
+constexpr quint32 TVIS_CUT = 0x04;
+constexpr quint32 TVIS_OVERLAYMASK = 0x0F00;
+constexpr quint32 TVIS_STATEIMAGEMASK = 0xF000;
+
+// What a tree item description sets.
+constexpr quint32 TVIF_TEXT = 0x01;
+constexpr quint32 TVIF_IMAGE = 0x02;
+constexpr quint32 TVIF_PARAM = 0x04;
+constexpr quint32 TVIF_STATE = 0x08;
+constexpr quint32 TVIF_SELECTEDIMAGE = 0x20;
+constexpr quint32 TVIF_CHILDREN = 0x40;
+
+// A tree item being built: what the item will show and the data it will own.
+struct qvShellTreeItemDesc
+{
+    quint32 mask = 0;
+    QString text;
+    int image = 0;
+    int selectedImage = 0;
+    int children = 0;
+    quint32 state = 0;
+    quint32 stateMask = 0;
+    std::unique_ptr<qvFileExplorerShellUtilsItemData_c> param;
+};
+
+class qvFileExplorerShellTreeItem_c : public QTreeWidgetItem
+{
+public:
+    explicit qvFileExplorerShellTreeItem_c(qvShellTreeItemDesc&& desc);
+
+    // The item of a tree as a shell item; null for items of another kind.
+    static qvFileExplorerShellTreeItem_c* From(QTreeWidgetItem* item);
+
+    qvFileExplorerShellUtilsItemData_c* Data() const { return m_data.get(); }
+    void SetData(std::unique_ptr<qvFileExplorerShellUtilsItemData_c> data) { m_data = std::move(data); }
+
+    int Children() const { return m_children; }
+    void SetChildren(int children);
+    quint32 State() const { return m_state; }
+    void SetState(quint32 state, quint32 mask) { m_state = (m_state & ~mask) | (state & mask); }
+    int Image() const { return m_image; }
+    int SelectedImage() const { return m_selectedImage; }
+    void SetImages(int image, int selectedImage);
+
+    // Siblings sort in the shell's order of their identifier lists.
+    bool operator<(const QTreeWidgetItem& other) const override;
+
+private:
+    std::unique_ptr<qvFileExplorerShellUtilsItemData_c> m_data;
+    int m_children = 0;
+    quint32 m_state = 0;
+    int m_image = 0;
+    int m_selectedImage = 0;
+};

@@ -1,0 +1,308 @@
+// Folder levels of the shell tree: filling a level the first time its item is
+// expanded, and keeping expanded levels current by comparing each with a
+// fresh snapshot of its folder.
+#include "explorer/qvFileExplorerShellTreeUtils_c.h"
+
+#include "app/kestWaitCursor.h"
+
+#include <QTreeWidget>
+
+using namespace Shell;
+
+namespace {
+
+constexpr quint32 kLevelAttributes =
+    SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_LINK | SFGAO_SHARE | SFGAO_GHOSTED;
+constexpr int kMaxName = 260;
+
+quint32 enumFlags(quint32 options)
+{
+    quint32 flags = 0;
+    if (options & qvFileExplorerShellTreeUtils_c::ShowFiles)
+        flags |= SHCONTF_NONFOLDERS;
+    if (options & qvFileExplorerShellTreeUtils_c::ShowFolders)
+        flags |= SHCONTF_FOLDERS;
+    if (options & qvFileExplorerShellTreeUtils_c::ShowHidden)
+        flags |= SHCONTF_INCLUDEHIDDEN;
+    return flags;
+}
+
+} // namespace
+
+bool qvFileExplorerShellTreeUtils_c::ShowShortcutsUnder(QTreeWidgetItem* item)
+{
+    bool show = m_options & ShowShortcuts;
+    if (GetItemSpecialFolder(item) == CSIDL_DESKTOP)
+        show = show && (m_options & ShowDesktopShortcuts);
+    return show;
+}
+
+bool qvFileExplorerShellTreeUtils_c::AdmitChild(const ShellFolder* folder, const Pidl& child,
+                                                const Pidl& absolute, const LevelPlace& place,
+                                                bool showShortcuts, quint32* attributes, int* driveType)
+{
+    if (IsExcluded(absolute))
+        return false;
+    if (FAILED(folder->GetAttributesOf(child, attributes)))
+        *attributes = 0;
+    if (IsFilteredOut(*attributes, showShortcuts))
+        return false;
+    if (place.underDesktop && IsHiddenDesktopShortcut(*attributes, ShellNamespace::PathFromIDList(absolute)))
+        return false;
+    *driveType = -1;
+    if (place.underComputer) {
+        *driveType = ShellNamespace::DriveType(ShellNamespace::PathFromIDList(absolute));
+        if (*driveType == DRIVE_UNKNOWN || *driveType == DRIVE_NO_ROOT_DIR)
+            return false;
+    }
+    return true;
+}
+
+void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, const Pidl& parentPidl,
+                                                     QTreeWidgetItem* parent, bool showShortcuts)
+{
+    if (!folder || parentPidl.isNull())
+        return;
+    QList<Pidl> children;
+    if (!folder->EnumObjects(enumFlags(m_options), &children)) {
+        if (auto* shellParent = qvFileExplorerShellTreeItem_c::From(parent))
+            shellParent->SetChildren(0);
+        return;
+    }
+    const LevelPlace place{IsSpecialFolder(CSIDL_DESKTOP, parentPidl),
+                           IsSpecialFolder(CSIDL_DRIVES, parentPidl)};
+    for (const Pidl& child : children) {
+        const Pidl absolute = PidlConcat(parentPidl, child);
+        quint32 attributes = kLevelAttributes;
+        int driveType = -1;
+        if (AdmitChild(folder, child, absolute, place, showShortcuts, &attributes, &driveType))
+            InsertShellItem(parent, absolute, attributes, driveType, nullptr);
+    }
+    if (parent && parent->childCount() > 0)
+        SortChildren(parent);
+}
+
+void qvFileExplorerShellTreeUtils_c::FillChildren(QTreeWidgetItem* item)
+{
+    Pidl followed;
+    const std::unique_ptr<ShellFolder> folder = GetItemFolder(item, &followed);
+    if (!folder)
+        return;
+    FillFolderLevel(folder.get(), followed.isNull() ? GetItemPidl(item) : followed, item,
+                    ShowShortcutsUnder(item));
+}
+
+bool qvFileExplorerShellTreeUtils_c::ScanFolder(const ShellFolder* folder, const Pidl& parentPidl, int depth,
+                                                qvFolderSnapshot* snapshot, bool showShortcuts)
+{
+    if (!folder)
+        return false;
+    if (depth == 0)
+        return true;
+    QList<Pidl> children;
+    if (!folder->EnumObjects(enumFlags(m_options), &children))
+        return true;
+    const LevelPlace place{IsSpecialFolder(CSIDL_DESKTOP, parentPidl),
+                           IsSpecialFolder(CSIDL_DRIVES, parentPidl)};
+    for (const Pidl& child : children) {
+        const Pidl absolute = PidlConcat(parentPidl, child);
+        // Only a scan that goes deeper needs to know which children hold folders.
+        quint32 attributes = kLevelAttributes | (depth > 1 ? SFGAO_HASSUBFOLDER : 0);
+        int driveType = -1;
+        if (!AdmitChild(folder, child, absolute, place, showShortcuts, &attributes, &driveType))
+            continue;
+        const QString path = ShellNamespace::PathFromIDList(absolute);
+        int hasChildren = 0;
+        // Removable, network and CD drives are never read to decide their button.
+        if (driveType == DRIVE_REMOVABLE || driveType == DRIVE_CDROM || driveType == DRIVE_REMOTE)
+            hasChildren = 1;
+        else
+            hasChildren = HasChildren(attributes, path, absolute) ? 1 : 0;
+
+        QString name = GetNameFromPath(path);
+        if (name.isEmpty()) {
+            StrRet shellName;
+            if (SUCCEEDED(folder->GetDisplayNameOf(child, SHGDN_NORMAL, &shellName)))
+                StrRetToText(&shellName, child, &name, kMaxName);
+        }
+        auto entry = std::make_unique<qvFileExplorerShellUtilsFolderContainer_c>(hasChildren, attributes,
+                                                                                 absolute, path);
+        entry->m_driveType = driveType;
+        if (depth > 0 && (attributes & SFGAO_HASSUBFOLDER)) {
+            if (const std::unique_ptr<ShellFolder> sub = folder->BindToObject(child)) {
+                auto nested = std::make_unique<qvFolderSnapshot>();
+                ScanFolder(sub.get(), absolute, depth - 1, nested.get(), showShortcuts);
+                if (!nested->empty())
+                    entry->m_children = std::move(nested);
+            }
+        }
+        if (!name.isEmpty())
+            (*snapshot)[name] = std::move(entry);
+    }
+    return true;
+}
+
+QString qvFileExplorerShellTreeUtils_c::ChildKey(QTreeWidgetItem* child)
+{
+    // The same rule as a snapshot's: the file name, else the shell's name.
+    // A key taken from the stored display name alone would not match a
+    // drive or share whose name differs from its folder's, and such a child
+    // would be dropped and inserted again, collapsed, on every refresh.
+    const QString key = GetNameFromPath(ShellNamespace::PathFromIDList(GetItemPidl(child)));
+    return key.isEmpty() ? GetItemName(child) : key;
+}
+
+int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool force)
+{
+    const auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
+    if (!shellItem || !shellItem->Data() || shellItem->Data()->m_pidl.isNull() || !EnsureDesktopFolder())
+        return 0;
+    Pidl followed;
+    const std::unique_ptr<ShellFolder> folder = GetItemFolder(item, &followed);
+    const Pidl folderPidl = followed.isNull() ? GetItemPidl(item) : followed;
+    const bool showShortcuts = ShowShortcutsUnder(item);
+    UpdateChildrenButton(item);
+    if (!force && !IsItemExpanded(item))
+        return 1;
+    if (!folder)
+        return 0;
+
+    qvFolderSnapshot snapshot;
+    ScanFolder(folder.get(), folderPidl, 1, &snapshot, showShortcuts);
+    OnLevelScanned(snapshot);
+
+    bool changed = false;
+    for (int i = 0; i < item->childCount();) {
+        QTreeWidgetItem* child = item->child(i);
+        const auto* shellChild = qvFileExplorerShellTreeItem_c::From(child);
+        const auto found = shellChild && shellChild->Data() ? snapshot.find(ChildKey(child)) : snapshot.end();
+        if (found != snapshot.end()) {
+            UpdateItemFromEntry(child, found->second.get());
+            snapshot.erase(found);
+            ++i;
+            continue;
+        }
+        delete item->takeChild(i);
+        changed = true;
+    }
+    for (const auto& [key, entry] : snapshot) {
+        InsertPidl(item, PidlCopy(entry->m_pidl), nullptr);
+        changed = true;
+    }
+    snapshot.clear();
+
+    int answer = 1;
+    for (int i = 0; i < item->childCount(); ++i)
+        if (IsItemExpanded(item->child(i)))
+            answer = RefreshLevel(item->child(i), false);
+    if (item->childCount() > 0 && changed)
+        SortChildren(item);
+    return answer;
+}
+
+void qvFileExplorerShellTreeUtils_c::UpdateItemFromEntry(
+    QTreeWidgetItem* item, const qvFileExplorerShellUtilsFolderContainer_c* entry)
+{
+    auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
+    if (!shellItem || !entry)
+        return;
+    const bool childrenDiffer = (entry->m_hasChildren != 0) != (shellItem->Children() != 0);
+    bool cut = false;
+    if ((entry->m_attributes & SFGAO_GHOSTED) && !HasItemAttribute(item, SFGAO_GHOSTED))
+        cut = true;
+    int overlay = 0;
+    const bool hasOverlay = GetOverlayImage(entry->m_path, entry->m_attributes, &overlay);
+    int stateImage = 0;
+    bool hasStateImage = false;
+    if (entry->m_image >= 0) {
+        stateImage = entry->m_image;
+        hasStateImage = true;
+    } else if (entry->m_driveType == -1) {
+        hasStateImage = GetStateImage(entry->m_path, entry->m_attributes, &stateImage);
+    }
+    int image = 0;
+    int selectedImage = 0;
+    const bool hasImages = GetItemImages(item, entry, &image, &selectedImage);
+
+    // The cut look goes with the other changes only, as the item is written
+    // once for all of them.
+    if (childrenDiffer || hasOverlay || hasStateImage || hasImages) {
+        if (cut)
+            shellItem->SetState(TVIS_CUT, TVIS_CUT);
+        if (hasStateImage)
+            shellItem->SetState(quint32(stateImage) << 12, TVIS_STATEIMAGEMASK);
+        else if (hasOverlay)
+            shellItem->SetState(quint32(overlay) << 8, TVIS_OVERLAYMASK);
+        if (childrenDiffer)
+            shellItem->SetChildren(entry->m_hasChildren);
+        if (hasImages)
+            shellItem->SetImages(image, selectedImage);
+    }
+    if (!hasStateImage)
+        shellItem->SetState(0, TVIS_STATEIMAGEMASK);
+}
+
+int qvFileExplorerShellTreeUtils_c::ExpandItem(QTreeWidgetItem* item, int action, bool controlExpands)
+{
+    kestWaitCursor wait;
+    if (!item)
+        return 0;
+    if (action == TVE_EXPAND && !IsItemExpanded(item)) {
+        if (item->childCount() > 0)
+            RefreshLevel(item, true);
+        else
+            FillChildren(item);
+        if (!controlExpands)
+            item->setExpanded(true);
+    }
+    return 1;
+}
+
+void qvFileExplorerShellTreeUtils_c::OnItemExpandingNotify(const qvTreeViewNotify& notify, long* result)
+{
+    if (notify.action == TVE_EXPAND)
+        ExpandItem(notify.itemNew, TVE_EXPAND, true);
+    if (result)
+        *result = 0;
+}
+
+void qvFileExplorerShellTreeUtils_c::OnItemExpandedNotify(const qvTreeViewNotify& notify, long* result)
+{
+    if (notify.itemNew && !IsItemExpanded(notify.itemNew))
+        ExpandItem(notify.itemNew, TVE_COLLAPSE, true);
+    if (result)
+        *result = 0;
+}
+
+int qvFileExplorerShellTreeUtils_c::CompareItems(const qvFileExplorerShellUtilsItemData_c* first,
+                                                 const qvFileExplorerShellUtilsItemData_c* second, long)
+{
+    if (!first || !second || first->m_pidl.isNull() || second->m_pidl.isNull())
+        return 0;
+    const ShellFolder desktop(ShellNamespace::SpecialFolderLocation(CSIDL_DESKTOP));
+    const int order = desktop.CompareIDs(first->m_pidl, second->m_pidl);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+void qvFileExplorerShellTreeUtils_c::SortChildren(QTreeWidgetItem* item)
+{
+    // The tree keeps expanded and selected children where they are while it sorts.
+    item->sortChildren(0, Qt::AscendingOrder);
+}
+
+bool qvFileExplorerShellTreeUtils_c::GetPathNames(Pidl& pidl, QStringList* names)
+{
+    while (!pidl.isNull() && !IsSpecialFolder(CSIDL_DESKTOP, pidl)) {
+        names->append(ShellNamespace::DisplayName(pidl));
+        if (!PidlRemoveLast(pidl))
+            break;
+    }
+    return !names->isEmpty();
+}
+
+void qvFileExplorerShellTreeUtils_c::FetchVirtualItem(QTreeWidgetItem*)
+{
+    // Every item of this namespace that has no path on disk is a folder of
+    // the shell's own (Computer, Network, Trash): there is no file behind it
+    // to fetch before it is used.
+}

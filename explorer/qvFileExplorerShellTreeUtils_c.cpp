@@ -1,0 +1,693 @@
+#include "explorer/qvFileExplorerShellTreeUtils_c.h"
+
+#include "platform/CodePage.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QTreeWidget>
+
+using namespace Shell;
+
+namespace {
+
+constexpr int kMaxLabel = 260;
+constexpr int kMaxShortcutTarget = 780;
+
+// A target the reader's buffer cannot hold whole is no target: a cut path
+// would name another file.
+HRESULT TakeShortcutTarget(const QString& found, QString* target)
+{
+    if (found.isEmpty() || found.size() >= kMaxShortcutTarget)
+        return E_FAIL;
+    *target = found;
+    return S_OK;
+}
+
+} // namespace
+
+qvFileExplorerShellTreeUtils_c::qvFileExplorerShellTreeUtils_c(QTreeWidget* tree, bool setImageList)
+    : m_tree(tree), m_setImageList(setImageList)
+{
+}
+
+qvFileExplorerShellTreeUtils_c::~qvFileExplorerShellTreeUtils_c() = default;
+
+// --- virtual operations
+
+void qvFileExplorerShellTreeUtils_c::OnDeleteItemNotify(QTreeWidgetItem* oldItem, long* result)
+{
+    DeleteItemData(oldItem);
+    if (result)
+        *result = 0;
+}
+
+void qvFileExplorerShellTreeUtils_c::DeleteItemData(QTreeWidgetItem* item)
+{
+    if (auto* shellItem = qvFileExplorerShellTreeItem_c::From(item))
+        shellItem->SetData(nullptr);
+}
+
+bool qvFileExplorerShellTreeUtils_c::CreateSpecialFolderItemData(qvShellFileInfo info, int specialFolder,
+                                                                 const Pidl& pidl, qvShellTreeItemDesc* desc)
+{
+    desc->param = std::make_unique<qvFileExplorerShellUtilsItemData_c>(pidl, specialFolder, info.displayName);
+    return true;
+}
+
+bool qvFileExplorerShellTreeUtils_c::CreateItemData(qvShellFileInfo info, const Pidl& pidl,
+                                                    qvShellTreeItemDesc* desc)
+{
+    auto data = std::make_unique<qvFileExplorerShellUtilsItemData_c>(pidl, info.displayName);
+    if (info.attributes & SFGAO_LINK)
+        data->m_kind = qvFileExplorerShellUtilsItemData_c::Shortcut;
+    desc->param = std::move(data);
+    return true;
+}
+
+HRESULT qvFileExplorerShellTreeUtils_c::GetShortcutTargetPath(const QString& path, QString* target,
+                                                              qvShellFindData* findData)
+{
+    QString extension;
+    GetExtension(path, &extension);
+    // An internet shortcut is opened as it is.
+    if (extension.compare(QStringLiteral("url"), Qt::CaseInsensitive) == 0) {
+        *target = path;
+        return S_OK;
+    }
+    const QFileInfo link(path);
+    if (!link.isSymLink())
+        return E_FAIL;
+    const HRESULT hr = TakeShortcutTarget(link.symLinkTarget(), target);
+    if (SUCCEEDED(hr) && findData)
+        findData->attributes = ShellNamespace::FileAttributes(*target);
+    return hr;
+}
+
+HRESULT qvFileExplorerShellTreeUtils_c::ResolveShortcutLink(const QString& path, QString* target)
+{
+    const QFileInfo link(path);
+    if (!link.isSymLink())
+        return E_FAIL;
+    // Resolving follows the whole chain to an existing target, as a silent
+    // resolve does; a broken link does not resolve.
+    return TakeShortcutTarget(link.canonicalFilePath(), target);
+}
+
+QString qvFileExplorerShellTreeUtils_c::GetItemDataPath(const qvFileExplorerShellUtilsItemData_c* data,
+                                                        bool resolve)
+{
+    if (!data)
+        return QString();
+    QString path = ShellNamespace::PathFromIDList(data->m_pidl);
+    if (resolve && data->m_kind == qvFileExplorerShellUtilsItemData_c::Shortcut) {
+        QString target;
+        if (SUCCEEDED(ResolveShortcutLink(path, &target)))
+            path = target;
+        if (SUCCEEDED(GetShortcutTargetPath(path, &target, nullptr)))
+            path = target;
+    }
+    return path;
+}
+
+QString qvFileExplorerShellTreeUtils_c::GetShellItemPath(QTreeWidgetItem* item, bool resolve)
+{
+    const Pidl pidl = GetItemPidl(item);
+    if (pidl.isNull())
+        return QString();
+    QString path = ShellNamespace::PathFromIDList(pidl);
+    if (resolve && IsShortcutItem(item)) {
+        QString target;
+        if (SUCCEEDED(GetShortcutTargetPath(path, &target, nullptr)) && !target.isEmpty())
+            path = target;
+    }
+    return path;
+}
+
+void qvFileExplorerShellTreeUtils_c::OnLevelScanned(const qvFolderSnapshot&) {}
+
+bool qvFileExplorerShellTreeUtils_c::GetOverlayImage(const QString&, quint32, int*)
+{
+    return false;
+}
+
+bool qvFileExplorerShellTreeUtils_c::OpenItemHook(QTreeWidgetItem*)
+{
+    return false;
+}
+
+bool qvFileExplorerShellTreeUtils_c::OpenPathHook(const QString&)
+{
+    return false;
+}
+
+void qvFileExplorerShellTreeUtils_c::OnCADProgramStarted() {}
+
+// The file operations and the clipboard belong to the layer of the context
+// menu; here they do nothing and say so.
+bool qvFileExplorerShellTreeUtils_c::CopyFileTo(const QString&, QTreeWidgetItem*)
+{
+    return false;
+}
+
+bool qvFileExplorerShellTreeUtils_c::MoveFileTo(const QString&, QTreeWidgetItem*)
+{
+    return false;
+}
+
+bool qvFileExplorerShellTreeUtils_c::IsShortcutItem(QTreeWidgetItem* item)
+{
+    const auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
+    return shellItem && shellItem->Data() &&
+           shellItem->Data()->m_kind == qvFileExplorerShellUtilsItemData_c::Shortcut;
+}
+
+Pidl qvFileExplorerShellTreeUtils_c::GetItemPidl(QTreeWidgetItem* item)
+{
+    const auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
+    return shellItem && shellItem->Data() ? shellItem->Data()->m_pidl : Pidl();
+}
+
+int qvFileExplorerShellTreeUtils_c::GetItemSpecialFolder(QTreeWidgetItem* item)
+{
+    const auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
+    return shellItem && shellItem->Data() ? shellItem->Data()->m_specialFolder : -1;
+}
+
+QString qvFileExplorerShellTreeUtils_c::GetItemName(QTreeWidgetItem* item)
+{
+    if (!item)
+        return QString();
+    const auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
+    if (shellItem && shellItem->Data() && !shellItem->Data()->GetDisplayName().isEmpty())
+        return shellItem->Data()->GetDisplayName();
+    return item->text(0);
+}
+
+bool qvFileExplorerShellTreeUtils_c::CanRename(QTreeWidgetItem* item)
+{
+    return HasItemAttribute(item, SFGAO_CANRENAME);
+}
+
+bool qvFileExplorerShellTreeUtils_c::CanDelete(QTreeWidgetItem* item)
+{
+    return HasItemAttribute(item, SFGAO_CANDELETE);
+}
+
+bool qvFileExplorerShellTreeUtils_c::CanMove(QTreeWidgetItem* item)
+{
+    return HasItemAttribute(item, SFGAO_CANMOVE);
+}
+
+bool qvFileExplorerShellTreeUtils_c::CanCopy(QTreeWidgetItem* item)
+{
+    return HasItemAttribute(item, SFGAO_CANCOPY);
+}
+
+bool qvFileExplorerShellTreeUtils_c::EditItemLabel(QTreeWidgetItem* item)
+{
+    if (!item)
+        return false;
+    // Only an item the shell lets rename is ever editable.
+    if (CanRename(item) && m_tree) {
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        m_tree->editItem(item, 0);
+    }
+    return true;
+}
+
+bool qvFileExplorerShellTreeUtils_c::DeleteSelectedItems(QTreeWidgetItem*)
+{
+    return false;
+}
+
+bool qvFileExplorerShellTreeUtils_c::MoveItemTo(QTreeWidgetItem*, QTreeWidgetItem*)
+{
+    return false;
+}
+
+bool qvFileExplorerShellTreeUtils_c::CopyItemTo(QTreeWidgetItem*, QTreeWidgetItem*)
+{
+    return false;
+}
+
+bool qvFileExplorerShellTreeUtils_c::CopySelectedToClipboard()
+{
+    return false;
+}
+
+bool qvFileExplorerShellTreeUtils_c::PasteClipboardFiles(QTreeWidgetItem*)
+{
+    return false;
+}
+
+bool qvFileExplorerShellTreeUtils_c::GetClipboardFiles(QStringList* paths)
+{
+    return paths && !paths->isEmpty();
+}
+
+bool qvFileExplorerShellTreeUtils_c::DeleteItemHook(QTreeWidgetItem*)
+{
+    return false;
+}
+
+bool qvFileExplorerShellTreeUtils_c::BuildShellItem(const Pidl& pidl, QTreeWidgetItem*, quint32 attributes,
+                                                    qvShellTreeItemDesc* desc, int driveType)
+{
+    if (!EnsureDesktopFolder())
+        return false;
+    qvShellFileInfo info;
+    info.displayName = ShellNamespace::DisplayName(pidl);
+    info.attributes = attributes != 0 ? attributes : ShellNamespace::Attributes(pidl, 0xFFFFFFFFu);
+    QString path = ShellNamespace::PathFromIDList(pidl);
+
+    if (attributes != 0) {
+        QString extension;
+        GetExtension(path, &extension);
+        // A compressed folder is a file here; it never gains the subfolder mark.
+        if (extension.compare(QStringLiteral("zip"), Qt::CaseInsensitive) != 0) {
+            if (HasPidlAttribute(pidl, SFGAO_HASSUBFOLDER))
+                info.attributes |= SFGAO_HASSUBFOLDER;
+        }
+    }
+
+    const bool isLink = info.attributes & SFGAO_LINK;
+    QString target;
+    qvShellFindData findData;
+    if (isLink && m_followShortcuts) {
+        if (FAILED(GetShortcutTargetPath(path, &target, &findData)) || target.isEmpty())
+            return false;
+        const bool targetIsFolder = findData.attributes & FILE_ATTRIBUTE_DIRECTORY;
+        if (targetIsFolder && !(m_options & ShowFolders))
+            return false;
+        if ((findData.attributes & FILE_ATTRIBUTE_HIDDEN) && !(m_options & ShowHidden))
+            return false;
+        if (!targetIsFolder && !(m_options & ShowFiles))
+            return false;
+    } else if (isLink) {
+        GetShortcutTargetPath(path, &target, &findData);
+    }
+
+    CreateItemData(info, pidl, desc);
+    desc->mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
+    desc->text = (m_labelIsPath && !path.isEmpty() ? path : info.displayName).left(kMaxLabel);
+
+    if (isLink) {
+        desc->mask |= TVIF_STATE;
+        desc->state = 0x200;
+        desc->stateMask = TVIS_OVERLAYMASK;
+    }
+    if (info.attributes & SFGAO_SHARE) {
+        desc->mask |= TVIF_STATE;
+        desc->state = 0x100;
+        desc->stateMask = TVIS_OVERLAYMASK;
+    }
+    if (info.attributes & SFGAO_GHOSTED) {
+        desc->mask |= TVIF_STATE;
+        desc->state = TVIS_CUT;
+        desc->stateMask = TVIS_CUT;
+    }
+
+    if (isLink && !target.isEmpty())
+        path = target;
+    if (driveType == DRIVE_REMOVABLE || driveType == DRIVE_REMOTE || driveType == DRIVE_CDROM)
+        desc->children = 1;
+    else
+        desc->children = HasChildren(info.attributes, path, pidl) ? 1 : 0;
+    if (isLink && !target.isEmpty() && !(findData.attributes & FILE_ATTRIBUTE_DIRECTORY))
+        desc->children = 0;
+    desc->image = info.iconIndex;
+    desc->selectedImage = info.iconIndex;
+    return true;
+}
+
+bool qvFileExplorerShellTreeUtils_c::BuildSpecialFolderItem(int specialFolder, qvShellTreeItemDesc* desc)
+{
+    const Pidl pidl = ShellNamespace::SpecialFolderLocation(specialFolder);
+    if (pidl.isNull())
+        return false;
+    qvShellFileInfo info;
+    info.displayName = ShellNamespace::DisplayName(pidl);
+    info.attributes = ShellNamespace::Attributes(pidl, 0xFFFFFFFFu);
+    CreateSpecialFolderItemData(info, specialFolder, pidl, desc);
+    desc->mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
+    desc->text = info.displayName.left(kMaxLabel);
+    desc->children = HasChildren(info.attributes, QString(), Pidl()) ? 1 : 0;
+    desc->image = info.iconIndex;
+    desc->selectedImage = info.iconIndex;
+    return true;
+}
+
+// --- the shell
+
+bool qvFileExplorerShellTreeUtils_c::EnsureDesktopFolder()
+{
+    if (!m_desktopFolder)
+        m_desktopFolder = std::make_unique<ShellFolder>(ShellNamespace::SpecialFolderLocation(CSIDL_DESKTOP));
+    return true;
+}
+
+bool qvFileExplorerShellTreeUtils_c::IsSpecialFolder(int specialFolder, const Pidl& pidl)
+{
+    if (pidl.isNull() || !EnsureDesktopFolder())
+        return false;
+    const Pidl located = ShellNamespace::SpecialFolderLocation(specialFolder);
+    return !located.isNull() && m_desktopFolder->CompareIDs(located, pidl) == 0;
+}
+
+bool qvFileExplorerShellTreeUtils_c::GetSpecialFolderId(const Pidl& pidl, int* id)
+{
+    for (int candidate : {CSIDL_CONTROLS, CSIDL_PERSONAL, CSIDL_NETWORK, CSIDL_BITBUCKET, CSIDL_DRIVES}) {
+        if (IsSpecialFolder(candidate, pidl)) {
+            *id = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool qvFileExplorerShellTreeUtils_c::IsFilteredOut(quint32 attributes, bool showShortcuts) const
+{
+    if ((attributes & SFGAO_LINK) && !showShortcuts)
+        return true;
+    return !(m_options & ShowNonFileSystemItems) && !(attributes & (SFGAO_FOLDER | SFGAO_FILESYSTEM));
+}
+
+bool qvFileExplorerShellTreeUtils_c::IsShortcutToFolder(const QString& path)
+{
+    // A shortcut here is a symbolic link; an internet shortcut answers with
+    // its own path and no target attributes, so it never counts.
+    if (path.isEmpty() || !QFileInfo(path).isSymLink())
+        return false;
+    QString target;
+    qvShellFindData findData;
+    return SUCCEEDED(GetShortcutTargetPath(path, &target, &findData)) && !target.isEmpty() &&
+           (findData.attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool qvFileExplorerShellTreeUtils_c::IsHiddenDesktopShortcut(quint32 attributes, const QString& path)
+{
+    return m_followShortcuts && (attributes & SFGAO_LINK) && !IsShortcutToFolder(path);
+}
+
+bool qvFileExplorerShellTreeUtils_c::IsItemExpanded(QTreeWidgetItem* item) const
+{
+    return item && item->isExpanded();
+}
+
+bool qvFileExplorerShellTreeUtils_c::HasItemAttribute(QTreeWidgetItem* item, quint32 mask)
+{
+    return HasPidlAttribute(GetItemPidl(item), mask);
+}
+
+bool qvFileExplorerShellTreeUtils_c::HasPidlAttribute(const Pidl& pidl, quint32 mask)
+{
+    if (pidl.isNull() || !EnsureDesktopFolder())
+        return false;
+    Pidl parentPidl;
+    Pidl last;
+    PidlSplitLast(pidl, &parentPidl, &last);
+    const std::unique_ptr<ShellFolder> parentFolder = m_desktopFolder->BindToObject(parentPidl);
+    const ShellFolder* parent = parentFolder ? parentFolder.get() : m_desktopFolder.get();
+    quint32 attributes = mask;
+    return SUCCEEDED(parent->GetAttributesOf(last, &attributes)) && (attributes & mask);
+}
+
+void qvFileExplorerShellTreeUtils_c::BuildExcludedList()
+{
+    m_excluded.clear();
+    const struct
+    {
+        int folder;
+        quint32 shownBy;
+    } candidates[] = {{CSIDL_CONTROLS, 0},
+                      {CSIDL_PERSONAL, RootMyDocuments},
+                      {CSIDL_NETWORK, RootNetwork},
+                      {CSIDL_BITBUCKET, RootRecycleBin},
+                      {CSIDL_DRIVES, RootMyComputer}};
+    for (const auto& candidate : candidates) {
+        if (candidate.shownBy && (m_rootItems & candidate.shownBy))
+            continue;
+        const Pidl located = ShellNamespace::SpecialFolderLocation(candidate.folder);
+        if (!located.isNull())
+            m_excluded.append(located);
+    }
+}
+
+bool qvFileExplorerShellTreeUtils_c::IsExcluded(const Pidl& pidl)
+{
+    if (!EnsureDesktopFolder())
+        return false;
+    for (const Pidl& excluded : m_excluded)
+        if (m_desktopFolder->CompareIDs(excluded, pidl) == 0)
+            return true;
+    return false;
+}
+
+bool qvFileExplorerShellTreeUtils_c::HasChildren(quint32 attributes, const QString& path, const Pidl& pidl)
+{
+    const bool folder = attributes & SFGAO_FOLDER;
+    const bool link = attributes & SFGAO_LINK;
+    if (folder && (attributes & SFGAO_HASSUBFOLDER) && (path.isEmpty() || link))
+        return true;
+    if (!folder && !link)
+        return false;
+    if ((m_options & ShowFiles) && folder) {
+        // A cheap look on disk first: any entry that is neither hidden nor a system file.
+        if (!path.isEmpty()) {
+            QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+            while (it.hasNext()) {
+                const QString entry = it.next();
+                const quint32 found = ShellNamespace::FileAttributes(entry);
+                if (found != 0 && !(found & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+                    return true;
+            }
+        }
+        if (pidl.isNull() || !EnsureDesktopFolder())
+            return true;
+        if (const std::unique_ptr<ShellFolder> bound = m_desktopFolder->BindToObject(pidl)) {
+            const quint32 flags =
+                SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | ((m_options & ShowHidden) ? SHCONTF_INCLUDEHIDDEN : 0);
+            QList<Pidl> children;
+            if (bound->EnumObjects(flags, &children) && !children.isEmpty())
+                return true;
+        }
+    }
+    return m_followShortcuts && link ? IsShortcutToFolder(path) : false;
+}
+
+void qvFileExplorerShellTreeUtils_c::UpdateChildrenButton(QTreeWidgetItem* item)
+{
+    auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
+    if (!shellItem)
+        return;
+    const Pidl pidl = GetItemPidl(item);
+    bool wanted = true;
+    if (GetItemSpecialFolder(item) != CSIDL_DESKTOP) {
+        const quint32 attributes = ShellNamespace::Attributes(pidl, SFGAO_HASSUBFOLDER | SFGAO_FILESYSTEM |
+                                                                        SFGAO_FOLDER | SFGAO_LINK);
+        const QString path = GetShellItemPath(item, false);
+        wanted = IsShortcutToFolder(path) || HasChildren(attributes, path, pidl);
+    }
+    if (wanted != (shellItem->Children() != 0))
+        shellItem->SetChildren(wanted ? 1 : 0);
+}
+
+void qvFileExplorerShellTreeUtils_c::SetChildrenButton(QTreeWidgetItem* item,
+                                                       const qvFileExplorerShellUtilsFolderContainer_c* entry)
+{
+    auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
+    if (!shellItem || !entry)
+        return;
+    const bool wanted = entry->m_hasChildren != 0;
+    if (wanted != (shellItem->Children() != 0))
+        shellItem->SetChildren(wanted ? 1 : 0);
+}
+
+std::unique_ptr<ShellFolder> qvFileExplorerShellTreeUtils_c::GetItemFolder(QTreeWidgetItem* item,
+                                                                           Pidl* followed)
+{
+    const auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
+    if (!shellItem || !shellItem->Data() || shellItem->Data()->m_pidl.isNull() || !EnsureDesktopFolder())
+        return nullptr;
+    const qvFileExplorerShellUtilsItemData_c* data = shellItem->Data();
+    if (data->m_specialFolder == CSIDL_DESKTOP)
+        return std::make_unique<ShellFolder>(m_desktopFolder->Absolute());
+    if (data->m_kind != qvFileExplorerShellUtilsItemData_c::Shortcut)
+        return m_desktopFolder->BindToObject(data->m_pidl);
+    if (!m_followShortcuts)
+        return nullptr;
+    const QString linkPath = ShellNamespace::PathFromIDList(data->m_pidl);
+    QString path;
+    if (FAILED(ResolveShortcutLink(linkPath, &path)) || path.isEmpty())
+        path = linkPath;
+    QString target;
+    if (SUCCEEDED(GetShortcutTargetPath(linkPath, &target, nullptr)) && !target.isEmpty())
+        path = target;
+    const Pidl targetPidl = ShellNamespace::ParseDisplayName(path);
+    if (targetPidl.isNull())
+        return nullptr;
+    if (followed)
+        *followed = targetPidl;
+    return m_desktopFolder->BindToObject(targetPidl);
+}
+
+// --- inserting
+
+namespace {
+
+// The desktop's own icon for an item, for a tree that shows the system's
+// icons rather than those of the icon store.
+QIcon systemIcon(const Pidl& pidl)
+{
+    static const QFileIconProvider provider;
+    const QList<QByteArray> items = PidlItems(pidl);
+    if (items.isEmpty())
+        return provider.icon(QAbstractFileIconProvider::Desktop);
+    const int special =
+        items.size() == 1 && items[0].size() == 2 && items[0][0] == 'S' ? quint8(items[0][1]) : -1;
+    switch (special) {
+    case CSIDL_DRIVES:
+        return provider.icon(QAbstractFileIconProvider::Computer);
+    case CSIDL_NETWORK:
+        return provider.icon(QAbstractFileIconProvider::Network);
+    case CSIDL_BITBUCKET:
+        return provider.icon(QAbstractFileIconProvider::Trashcan);
+    default:
+        break;
+    }
+    const QString path = ShellNamespace::PathFromIDList(pidl);
+    return path.isEmpty() ? provider.icon(QAbstractFileIconProvider::Folder) : provider.icon(QFileInfo(path));
+}
+
+void insertAt(QTreeWidget* tree, QTreeWidgetItem* parent, QTreeWidgetItem* insertAfter, QTreeWidgetItem* item)
+{
+    if (parent) {
+        const int after = insertAfter ? parent->indexOfChild(insertAfter) : -1;
+        parent->insertChild(after >= 0 ? after + 1 : parent->childCount(), item);
+    } else {
+        const int after = insertAfter ? tree->indexOfTopLevelItem(insertAfter) : -1;
+        tree->insertTopLevelItem(after >= 0 ? after + 1 : tree->topLevelItemCount(), item);
+    }
+}
+
+} // namespace
+
+QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::InsertShellItem(QTreeWidgetItem* parent, const Pidl& pidl,
+                                                                 quint32 attributes, int driveType,
+                                                                 QTreeWidgetItem* insertAfter)
+{
+    if (!m_tree || pidl.isNull())
+        return nullptr;
+    qvShellTreeItemDesc desc;
+    if (!BuildShellItem(pidl, parent, attributes, &desc, driveType))
+        return nullptr;
+    auto* item = new qvFileExplorerShellTreeItem_c(std::move(desc));
+    if (m_setImageList)
+        item->setIcon(0, systemIcon(pidl));
+    insertAt(m_tree, parent, insertAfter, item);
+    return item;
+}
+
+QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::InsertPidl(QTreeWidgetItem* parent, const Pidl& pidl,
+                                                            QTreeWidgetItem* insertAfter)
+{
+    return InsertShellItem(parent, pidl, 0, -1, insertAfter);
+}
+
+QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::InsertPath(QTreeWidgetItem* parent, const QString& path,
+                                                            QTreeWidgetItem* insertAfter)
+{
+    return InsertPidl(parent, ShellNamespace::ParseDisplayName(path), insertAfter);
+}
+
+QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::InsertSpecialFolder(QTreeWidgetItem* parent,
+                                                                     int specialFolder,
+                                                                     QTreeWidgetItem* insertAfter)
+{
+    if (!m_tree)
+        return nullptr;
+    qvShellTreeItemDesc desc;
+    if (!BuildSpecialFolderItem(specialFolder, &desc))
+        return nullptr;
+    auto* item = new qvFileExplorerShellTreeItem_c(std::move(desc));
+    if (m_setImageList)
+        item->setIcon(0, systemIcon(ShellNamespace::SpecialFolderLocation(specialFolder)));
+    insertAt(m_tree, parent, insertAfter, item);
+    return item;
+}
+
+QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::InsertSpecialFolderLast(QTreeWidgetItem* parent,
+                                                                         int specialFolder)
+{
+    return specialFolder < 0 ? nullptr : InsertSpecialFolder(parent, specialFolder, nullptr);
+}
+
+// --- names
+
+bool qvFileExplorerShellTreeUtils_c::StrRetToText(const StrRet* name, const Pidl& itemPidl, QString* buffer,
+                                                  int bufferSize)
+{
+    if (!name || !buffer || bufferSize <= 0)
+        return false;
+    switch (name->uType) {
+    case StrRet::WSTR:
+        *buffer = name->wide.left(bufferSize - 1);
+        return true;
+    case StrRet::OFFSET: {
+        // The narrow text lies inside the identifier; an offset outside it is no text.
+        if (name->offset < 0 || name->offset >= itemPidl.size())
+            return false;
+        QByteArray text = itemPidl.mid(name->offset);
+        const qsizetype end = text.indexOf('\0');
+        if (end >= 0)
+            text.truncate(end);
+        *buffer = AnsiCodePage::toUnicode(text).left(bufferSize - 1);
+        return true;
+    }
+    case StrRet::CSTR: {
+        QByteArray text = name->cstr;
+        const qsizetype end = text.indexOf('\0');
+        if (end >= 0)
+            text.truncate(end);
+        *buffer = AnsiCodePage::toUnicode(text).left(bufferSize - 1);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+QString qvFileExplorerShellTreeUtils_c::GetNameFromPath(const QString& path)
+{
+    QString text = path;
+    if (text.endsWith(QLatin1Char('\\')) || text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    const qsizetype cut = qMax(text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/')));
+    return cut < 0 ? text : text.mid(cut + 1);
+}
+
+// --- options
+
+void qvFileExplorerShellTreeUtils_c::SetOption(quint32 bit, bool on)
+{
+    if (on)
+        m_options |= bit;
+    else if (m_options != bit) // the options never become empty
+        m_options &= ~bit;
+}
+
+void qvFileExplorerShellTreeUtils_c::SetRootItem(quint32 bit, bool on)
+{
+    if (on)
+        m_rootItems |= bit;
+    else
+        m_rootItems &= ~bit;
+}
+
+void qvFileExplorerShellTreeUtils_c::SetShellCommandIds(int first, int last)
+{
+    m_firstShellCommandId = first;
+    m_lastShellCommandId = last;
+}

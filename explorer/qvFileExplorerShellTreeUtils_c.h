@@ -1,0 +1,250 @@
+#pragma once
+// The base of the local file tree's commands: it binds a tree to the shell
+// namespace. Each tree item stands for a shell item and owns item data with
+// the item's absolute identifier list. This class decides which shell items
+// become tree items, builds them (label, overlay, children button), fills a
+// level when it is first expanded and keeps expanded levels current by
+// comparing them with a fresh snapshot of their folder. The layers above
+// replace or complete its operations; those they must supply are abstract,
+// and those that belong to the context menu and the file operations answer
+// false here until those layers fill them in.
+
+#include "explorer/qvFileExplorerShellTreeItem_c.h"
+#include "explorer/qvFileExplorerShellUtilsFolderContainer_c.h"
+#include "explorer/qvFileExplorerShellUtilsItemData_c.h"
+#include "platform/HResult.h"
+#include "platform/ShellNamespace.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// Expand actions of a tree item.
+constexpr int TVE_COLLAPSE = 1;
+constexpr int TVE_EXPAND = 2;
+
+// What the shell tells about an item when it is built into the tree.
+struct qvShellFileInfo
+{
+    QString displayName;
+    quint32 attributes = 0;
+    int iconIndex = 0;
+};
+
+// What a shortcut's target is, as a directory listing would report it.
+struct qvShellFindData
+{
+    quint32 attributes = 0;
+};
+
+// The tree's notification of an item about to expand or just expanded.
+struct qvTreeViewNotify
+{
+    int action = 0;
+    QTreeWidgetItem* itemOld = nullptr;
+    QTreeWidgetItem* itemNew = nullptr;
+};
+
+class qvFileExplorerShellTreeUtils_c
+{
+public:
+    // Which shell items are shown.
+    enum Option : quint32
+    {
+        ShowFiles = 0x01,
+        ShowFolders = 0x02,
+        ShowHidden = 0x04,
+        ShowNonFileSystemItems = 0x08,
+        ShowShortcuts = 0x10,
+        ShowDesktopShortcuts = 0x20,
+    };
+    // Which special folders may appear.
+    enum RootItem : quint32
+    {
+        RootMyDocuments = 0x01,
+        RootNetwork = 0x02,
+        RootRecycleBin = 0x04,
+        RootMyComputer = 0x08,
+    };
+
+    qvFileExplorerShellTreeUtils_c(QTreeWidget* tree, bool setImageList);
+    virtual ~qvFileExplorerShellTreeUtils_c();
+    qvFileExplorerShellTreeUtils_c(const qvFileExplorerShellTreeUtils_c&) = delete;
+    qvFileExplorerShellTreeUtils_c& operator=(const qvFileExplorerShellTreeUtils_c&) = delete;
+
+    // --- virtual operations, in their fixed order
+    virtual void RefreshTree(int flag) = 0;
+    virtual void OnDeleteItemNotify(QTreeWidgetItem* oldItem, long* result);
+    virtual void DeleteItemData(QTreeWidgetItem* item);
+    virtual bool CreateSpecialFolderItemData(qvShellFileInfo info, int specialFolder, const Pidl& pidl,
+                                             qvShellTreeItemDesc* desc);
+    virtual bool CreateItemData(qvShellFileInfo info, const Pidl& pidl, qvShellTreeItemDesc* desc);
+    virtual HRESULT GetShortcutTargetPath(const QString& path, QString* target, qvShellFindData* findData);
+    virtual HRESULT ResolveShortcutLink(const QString& path, QString* target);
+    virtual QString GetItemDataPath(const qvFileExplorerShellUtilsItemData_c* data, bool resolve);
+    virtual QString GetShellItemPath(QTreeWidgetItem* item, bool resolve);
+    virtual void OnLevelScanned(const qvFolderSnapshot& snapshot);
+    virtual bool GetStateImage(const QString& path, quint32 attributes, int* index) = 0;
+    virtual bool GetOverlayImage(const QString& path, quint32 attributes, int* index);
+    // The extension without the dot.
+    virtual void GetExtension(const QString& path, QString* extension) = 0;
+    virtual bool OpenItemHook(QTreeWidgetItem* item);
+    virtual bool OpenPathHook(const QString& path);
+    virtual void OnCADProgramStarted();
+    virtual bool CopyFileTo(const QString& source, QTreeWidgetItem* target);
+    virtual bool MoveFileTo(const QString& source, QTreeWidgetItem* target);
+    virtual bool GetItemImages(QTreeWidgetItem* item, const qvFileExplorerShellUtilsFolderContainer_c* entry,
+                               int* image, int* selectedImage) = 0;
+    virtual bool IsShortcutItem(QTreeWidgetItem* item);
+    virtual Pidl GetItemPidl(QTreeWidgetItem* item);
+    virtual int GetItemSpecialFolder(QTreeWidgetItem* item);
+    virtual QString GetItemName(QTreeWidgetItem* item);
+    virtual bool CanRename(QTreeWidgetItem* item);
+    virtual bool CanDelete(QTreeWidgetItem* item);
+    virtual bool CanMove(QTreeWidgetItem* item);
+    virtual bool CanCopy(QTreeWidgetItem* item);
+    virtual int OnTavrinRename(int command, const QString& path) = 0;
+    virtual int OnTavrinReplace(int command, const QString& path) = 0;
+    virtual int OnTavrinMove(int command, const QString& path) = 0;
+    virtual int OnTavrinCopyDesign(int command, int option, const QString& path) = 0;
+    virtual bool EditItemLabel(QTreeWidgetItem* item);
+    virtual bool DeleteSelectedItems(QTreeWidgetItem* item);
+    virtual bool MoveItemTo(QTreeWidgetItem* item, QTreeWidgetItem* target);
+    virtual bool CopyItemTo(QTreeWidgetItem* item, QTreeWidgetItem* target);
+    virtual bool CopySelectedToClipboard();
+    virtual bool PasteClipboardFiles(QTreeWidgetItem* target);
+    virtual bool GetClipboardFiles(QStringList* paths);
+    virtual bool DeleteItemHook(QTreeWidgetItem* item);
+    virtual void FillFolderLevel(const ShellFolder* folder, const Pidl& parentPidl, QTreeWidgetItem* parent,
+                                 bool showShortcuts);
+    virtual bool BuildShellItem(const Pidl& pidl, QTreeWidgetItem* parent, quint32 attributes,
+                                qvShellTreeItemDesc* desc, int driveType);
+    virtual bool BuildSpecialFolderItem(int specialFolder, qvShellTreeItemDesc* desc);
+
+    // --- the shell
+    bool EnsureDesktopFolder();
+    ShellFolder* DesktopFolder() const { return m_desktopFolder.get(); }
+    bool IsSpecialFolder(int specialFolder, const Pidl& pidl);
+    bool GetSpecialFolderId(const Pidl& pidl, int* id);
+    bool IsFilteredOut(quint32 attributes, bool showShortcuts) const;
+    bool IsShortcutToFolder(const QString& path);
+    bool IsHiddenDesktopShortcut(quint32 attributes, const QString& path);
+    bool IsItemExpanded(QTreeWidgetItem* item) const;
+    bool HasItemAttribute(QTreeWidgetItem* item, quint32 mask);
+    bool HasPidlAttribute(const Pidl& pidl, quint32 mask);
+    void BuildExcludedList();
+    void FreeExcludedList() { m_excluded.clear(); }
+    bool IsExcluded(const Pidl& pidl);
+    bool HasChildren(quint32 attributes, const QString& path, const Pidl& pidl);
+    void UpdateChildrenButton(QTreeWidgetItem* item);
+    void SetChildrenButton(QTreeWidgetItem* item, const qvFileExplorerShellUtilsFolderContainer_c* entry);
+    // The folder of an item; a followed shortcut's target list goes to `followed`.
+    std::unique_ptr<ShellFolder> GetItemFolder(QTreeWidgetItem* item, Pidl* followed);
+
+    // --- inserting; a null insertAfter puts the item last
+    QTreeWidgetItem* InsertShellItem(QTreeWidgetItem* parent, const Pidl& pidl, quint32 attributes,
+                                     int driveType, QTreeWidgetItem* insertAfter = nullptr);
+    QTreeWidgetItem* InsertPidl(QTreeWidgetItem* parent, const Pidl& pidl,
+                                QTreeWidgetItem* insertAfter = nullptr);
+    QTreeWidgetItem* InsertPath(QTreeWidgetItem* parent, const QString& path,
+                                QTreeWidgetItem* insertAfter = nullptr);
+    QTreeWidgetItem* InsertSpecialFolder(QTreeWidgetItem* parent, int specialFolder,
+                                         QTreeWidgetItem* insertAfter = nullptr);
+    QTreeWidgetItem* InsertSpecialFolderLast(QTreeWidgetItem* parent, int specialFolder);
+
+    // --- folder levels
+    void FillChildren(QTreeWidgetItem* item);
+    bool ScanFolder(const ShellFolder* folder, const Pidl& parentPidl, int depth, qvFolderSnapshot* snapshot,
+                    bool showShortcuts);
+    int RefreshLevel(QTreeWidgetItem* item, bool force);
+    int RefreshLevelOf(QTreeWidgetItem* item, bool force) { return RefreshLevel(item, force); }
+    void UpdateItemFromEntry(QTreeWidgetItem* item, const qvFileExplorerShellUtilsFolderContainer_c* entry);
+    int ExpandItem(QTreeWidgetItem* item, int action, bool controlExpands);
+    void OnItemExpandingNotify(const qvTreeViewNotify& notify, long* result);
+    void OnItemExpandedNotify(const qvTreeViewNotify& notify, long* result);
+    // The shell's order of two items; the sort value is not used.
+    static int CompareItems(const qvFileExplorerShellUtilsItemData_c* first,
+                            const qvFileExplorerShellUtilsItemData_c* second, long sortValue);
+    // The display names from the innermost item outwards; the list is consumed.
+    bool GetPathNames(Pidl& pidl, QStringList* names);
+    void FetchVirtualItem(QTreeWidgetItem* item);
+    // A display name as text of at most bufferSize - 1 characters.
+    static bool StrRetToText(const StrRet* name, const Pidl& itemPidl, QString* buffer, int bufferSize);
+
+    // The last component of a path, "/" and "\" both separating, after one
+    // trailing separator is dropped.
+    static QString GetNameFromPath(const QString& path);
+
+    // --- options
+    quint32 GetOptions() const { return m_options; }
+    bool GetShowFiles() const { return m_options & ShowFiles; }
+    void SetShowFiles(bool show) { SetOption(ShowFiles, show); }
+    bool GetShowFolders() const { return m_options & ShowFolders; }
+    void SetShowFolders(bool show) { SetOption(ShowFolders, show); }
+    bool GetShowHidden() const { return m_options & ShowHidden; }
+    void SetShowHidden(bool show) { SetOption(ShowHidden, show); }
+    bool GetShowNonFileSystemItems() const { return m_options & ShowNonFileSystemItems; }
+    void SetShowNonFileSystemItems(bool show) { SetOption(ShowNonFileSystemItems, show); }
+    bool GetShowShortcuts() const { return m_options & ShowShortcuts; }
+    void SetShowShortcuts(bool show) { SetOption(ShowShortcuts, show); }
+    bool GetShowDesktopShortcuts() const { return m_options & ShowDesktopShortcuts; }
+    void SetShowDesktopShortcuts(bool show) { SetOption(ShowDesktopShortcuts, show); }
+    bool GetShowMyDocuments() const { return m_rootItems & RootMyDocuments; }
+    void SetShowMyDocuments(bool show) { SetRootItem(RootMyDocuments, show); }
+    bool GetShowNetwork() const { return m_rootItems & RootNetwork; }
+    void SetShowNetwork(bool show) { SetRootItem(RootNetwork, show); }
+    bool GetShowRecycleBin() const { return m_rootItems & RootRecycleBin; }
+    void SetShowRecycleBin(bool show) { SetRootItem(RootRecycleBin, show); }
+    bool GetShowMyComputer() const { return m_rootItems & RootMyComputer; }
+    void SetShowMyComputer(bool show) { SetRootItem(RootMyComputer, show); }
+    quint32 GetRootItems() const { return m_rootItems; }
+    void SetRootItems(quint32 rootItems) { m_rootItems = rootItems; }
+    int GetFirstShellCommandId() const { return m_firstShellCommandId; }
+    int GetLastShellCommandId() const { return m_lastShellCommandId; }
+    void SetShellCommandIds(int first, int last);
+    QTreeWidget* GetTree() const { return m_tree; }
+    void SetTree(QTreeWidget* tree) { m_tree = tree; }
+    bool GetLabelIsPath() const { return m_labelIsPath; }
+    void SetLabelIsPath(bool labelIsPath) { m_labelIsPath = labelIsPath; }
+    bool GetFollowShortcuts() const { return m_followShortcuts; }
+    void SetFollowShortcuts(bool follow) { m_followShortcuts = follow; }
+    bool GetSetsImageList() const { return m_setImageList; }
+    // Sets or clears one option bit; clearing the only bit set is ignored.
+    void SetOption(quint32 bit, bool on);
+    void SetRootItem(quint32 bit, bool on);
+
+protected:
+    // The show-shortcuts flag for the children of an item.
+    bool ShowShortcutsUnder(QTreeWidgetItem* item);
+    // The key of an existing child, formed as a snapshot forms the key of its entry.
+    QString ChildKey(QTreeWidgetItem* child);
+    void SortChildren(QTreeWidgetItem* item);
+    // Where a level lies: children of the desktop and of Computer have rules of their own.
+    struct LevelPlace
+    {
+        bool underDesktop = false;
+        bool underComputer = false;
+    };
+    // Whether a child of a level is shown, with its attributes (asked with
+    // the mask they hold on entry) and its kind of drive; filling and
+    // scanning a level skip the same children.
+    bool AdmitChild(const ShellFolder* folder, const Pidl& child, const Pidl& absolute,
+                    const LevelPlace& place, bool showShortcuts, quint32* attributes, int* driveType);
+
+private:
+    int m_firstShellCommandId = 1;
+    int m_lastShellCommandId = 10000;
+    QTreeWidget* m_tree = nullptr;
+    quint32 m_options = 0x33;
+    bool m_labelIsPath = false;
+    quint32 m_rootItems = 0x0B;
+    bool m_followShortcuts = true;
+    bool m_setImageList = false;
+    QList<Pidl> m_excluded;
+    std::unique_ptr<ShellFolder> m_desktopFolder;
+};

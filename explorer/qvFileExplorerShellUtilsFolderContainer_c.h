@@ -1,0 +1,39 @@
+#pragma once
+// A snapshot of one folder level, taken to bring an expanded tree level up to
+// date: each child under its name, with what the tree needs to show it. A
+// snapshot lives for one refresh.
+
+#include "platform/ItemIdList.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class qvFileExplorerShellUtilsFolderContainer_c;
+
+// Children by name. The names keep their case: the file system holds "Part"
+// and "part" as two files, and one key for both would drop one of them from
+// the tree at every refresh.
+using qvFolderSnapshot = std::map<QString, std::unique_ptr<qvFileExplorerShellUtilsFolderContainer_c>>;
+
+class qvFileExplorerShellUtilsFolderContainer_c
+{
+public:
+    qvFileExplorerShellUtilsFolderContainer_c(int hasChildren, quint32 attributes, const Pidl& pidl,
+                                              const QString& path);
+    virtual ~qvFileExplorerShellUtilsFolderContainer_c() = default;
+
+    bool HasPath() const { return !m_path.isEmpty(); }
+
+    // The child's own children, when they were scanned and there are any.
+    std::unique_ptr<qvFolderSnapshot> m_children;
+    Pidl m_pidl;
+    QString m_path;
+    int m_hasChildren = 0;
+    quint32 m_attributes = 0;
+    // The kind of drive of a child of Computer, else -1.
+    int m_driveType = -1;
+    // A fixed image for the child, -1 for none.
+    int m_image = -1;
+};

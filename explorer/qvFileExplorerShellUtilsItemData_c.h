@@ -1,0 +1,33 @@
+#pragma once
+// What a tree item of the local tree stands for: a shell item, named by its
+// absolute identifier list, which the item data owns.
+
+#include "platform/ItemIdList.h"
+
+#include <QString>
+
+class qvFileExplorerShellUtilsItemData_c
+{
+public:
+    enum Kind
+    {
+        Ordinary = 0,
+        SpecialFolder = 1,
+        Shortcut = 2,
+    };
+
+    qvFileExplorerShellUtilsItemData_c(const Pidl& pidl, const QString& displayName);
+    qvFileExplorerShellUtilsItemData_c(const Pidl& pidl, int specialFolder, const QString& displayName);
+    virtual ~qvFileExplorerShellUtilsItemData_c() = default;
+
+    int m_kind = Ordinary;
+    Pidl m_pidl;
+    // The special folder's id; -1 for every other item, 0 for the desktop root.
+    int m_specialFolder = -1;
+
+    // The shell's name of the item when it was inserted.
+    const QString& GetDisplayName() const { return m_displayName; }
+
+private:
+    QString m_displayName;
+};

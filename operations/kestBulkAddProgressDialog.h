@@ -1,0 +1,129 @@
+#pragma once
+// The log window of the bulk load's Add: how many files were added, how many
+// files and folders were passed over and why, when the Add started and how
+// long it has run, and a bar of its progress. The bulk load dialog keeps one
+// for its whole life and opens its window at the start of an Add when it is
+// not open; Cancel stops the Add. The window always shows the latest Add.
+
+#include "app/controls/CResizingDialog.h"
+#include "operations/kestLocalTime.h"
+
+#include <QString>
+
+class kestListBox;
+class QProgressBar;
+
+// What the log window needs of the Add that feeds it: a way to stop it.
+class kestBulkAddOwner
+{
+public:
+    virtual ~kestBulkAddOwner() = default;
+    // Sets the Add's cancel flag; the Add stops at its next step.
+    virtual void CancelAdd() = 0;
+};
+
+// Why the Add passed over a file or folder.
+enum kestSkipReason : int
+{
+    SkipFileNotFound = 1,
+    SkipOwnedByOtherUser = 2,
+    SkipCreationTimeDiffers = 3,
+    SkipReadOnlyFileReason = 8,
+    SkipSystemFileReason = 9,
+    SkipHiddenFileReason = 10,
+    SkipReadOnlyFolderReason = 11,
+    SkipSystemFolderReason = 12,
+    SkipHiddenFolderReason = 13,
+    SkipNoAccess = 15,
+    SkipFilteredOut = 16,
+};
+
+// The resource string of a skip reason; codes outside 1 to 17 have the text
+// of a refusal without a reason of its own.
+unsigned int SkipReasonStringId(int reason);
+QString SkipReasonText(int reason);
+
+class kestBulkAddProgressDialog : public CResizingDialog
+{
+    Q_OBJECT
+public:
+    static constexpr unsigned int kTemplateId = 159;
+    static constexpr int kHelpId = 702;
+    // Controls.
+    static constexpr int kLogList = 1217;
+    static constexpr int kTitleText = 1338;
+    static constexpr int kProgressBar = 1339;
+    static constexpr int kAddedText = 1344;
+    static constexpr int kSkippedByAttributeText = 1346;
+    static constexpr int kSkippedFoldersText = 1349;
+    static constexpr int kSkippedFilesText = 1350;
+    static constexpr int kStartTimeText = 1354;
+    static constexpr int kElapsedText = 1356;
+    static constexpr int kCloseButton = 1359;
+    static constexpr int kCancelButton = 1360;
+
+    explicit kestBulkAddProgressDialog(QWidget* parent = nullptr);
+    ~kestBulkAddProgressDialog() override;
+
+    // --- what the Add reports
+    // A fresh log for the Add of a folder or a single file.
+    void StartAdd(kestBulkAddOwner* owner, const QString& path, bool isFolder);
+    void FileAdded();
+    void SkipFile(const QString& path, int reason);
+    void SkipFileReason7(const QString& path);
+    void SkipFileFiltered(const QString& path);
+    void SkipHiddenFile(const QString& path);
+    void SkipReadOnlyFile(const QString& path);
+    void SkipSystemFile(const QString& path);
+    void SkipHiddenFolder(const QString& path);
+    void SkipReadOnlyFolder(const QString& path);
+    void SkipSystemFolder(const QString& path);
+    // The bar ends full and Close takes the focus.
+    void FinishAdd();
+    bool IsOpen() const { return m_bOpen; }
+
+    // The bar's end while n files have been added: n and a margin that
+    // grows with n, so the bar moves without running out.
+    static int ProgressMaximum(int added);
+
+    // What "now" is; the system clock unless a test sets another.
+    void SetClock(kestClock clock) { m_clock = std::move(clock); }
+
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    bool OnHelpInfo() override;
+    // A reply of the help viewer, handed to the application.
+    bool OnCopyData(quint32 senderWindow, const QByteArray& data);
+
+    // The counters, for the Add's owner and its tests.
+    int AddedCount() const { return m_nAdded; }
+    int SkippedFilesCount() const { return m_nSkippedReason7 + m_nSkippedAnyReason + m_nSkippedFiltered; }
+    int SkippedByAttributeCount() const { return m_nHiddenFiles + m_nReadOnlyFiles + m_nSystemFiles; }
+    int SkippedFoldersCount() const { return m_nHiddenFolders + m_nReadOnlyFolders + m_nSystemFolders; }
+
+private:
+    void clearCounters();
+    void skip(int& counter, int reason, const QString& path);
+    void showGroups();
+    void showElapsed();
+    void setProgress(int maximum);
+    kestListBox* logList() const;
+    QProgressBar* progressBar() const;
+
+    kestBulkAddOwner* m_pOwner = nullptr;
+    int m_nAdded = 0;
+    int m_nSkippedReason7 = 0;
+    int m_nSkippedAnyReason = 0;
+    int m_nHiddenFiles = 0;
+    int m_nReadOnlyFiles = 0;
+    int m_nSystemFiles = 0;
+    int m_nHiddenFolders = 0;
+    int m_nReadOnlyFolders = 0;
+    int m_nSystemFolders = 0;
+    int m_nSkippedFiltered = 0;
+    bool m_bOpen = false;
+    qint64 m_nStartTime = 0;
+    QString m_strStartTime;
+    kestClock m_clock;
+};

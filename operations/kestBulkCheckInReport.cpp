@@ -1,0 +1,294 @@
+#include "operations/kestBulkCheckInReport.h"
+
+#include "app/CKestServerAdminApp.h"
+#include "app/PathUtils.h"
+#include "model/kestPathNames.h"
+#include "platform/MessageBox.h"
+#include "platform/ui/CFileDialog.h"
+
+#include <QDir>
+
+// Named, so the helpers stay apart from those of the sources compiled beside this one.
+namespace bulkreport {
+
+// Texts of the report.
+constexpr unsigned int kDocumentLine = 414;
+constexpr unsigned int kCheckedInLine = 415;
+constexpr unsigned int kFailedLine = 416;
+constexpr unsigned int kSummary = 417;
+constexpr unsigned int kEndTime = 418;
+constexpr unsigned int kDuration = 419;
+constexpr unsigned int kReportExists = 423;
+constexpr unsigned int kReportFolderMissing = 424;
+constexpr unsigned int kReportNotCreated = 425;
+constexpr unsigned int kHeaderTitle = 426;
+constexpr unsigned int kReportPathLabel = 427;
+constexpr unsigned int kRunNameLabel = 428;
+constexpr unsigned int kCommentLabel = 429;
+constexpr unsigned int kUserLabel = 430;
+constexpr unsigned int kStartTimeLabel = 431;
+constexpr unsigned int kErrorLabel = 432;
+constexpr unsigned int kNoteLabel = 433;
+constexpr unsigned int kReportEnd = 456;
+constexpr unsigned int kCheckedInList = 457;
+constexpr unsigned int kFailedList = 458;
+constexpr unsigned int kProjectLabel = 459;
+
+const QString kCancelledLine = QStringLiteral("Bulk checkin canceled.");
+const QString kReportsFolderName = QStringLiteral("BulkCheckInReports");
+const QString kListIndent = QStringLiteral("    ");
+
+QString text(unsigned int id)
+{
+    return CKestServerAdminApp::LoadString(id);
+}
+
+QString joinPath(const QString& folder, const QString& name)
+{
+    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+// The folder a report path lies in; a file directly in the root lies in the root.
+QString reportFolderOf(const QString& path)
+{
+    const QString folder = FolderFromPath(path);
+    if (folder.isEmpty() && (path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\'))))
+        return path.left(1);
+    return folder;
+}
+
+// A folder counts as usable when it is there now, made or not by us: a
+// report folder made by an earlier run is as good as a new one.
+bool existsOrCreated(const QString& folder)
+{
+    return FolderExists(folder) || QDir().mkdir(folder);
+}
+
+void showError(QWidget* owner, unsigned int id)
+{
+    if (CKestServerAdminApp* app = KestApp())
+        app->MsgError(owner, text(id));
+}
+
+void remember(const QString& folder)
+{
+    if (CKestServerAdminApp* app = KestApp())
+        app->SetLastBulkCheckInReportsFolder(folder);
+}
+
+bool remembered(QString& folder)
+{
+    CKestServerAdminApp* app = KestApp();
+    return app && app->GetLastBulkCheckInReportsFolder(folder) && !folder.isEmpty();
+}
+
+} // namespace bulkreport
+
+const QString kestBulkCheckInReport::kSeparator = QString(61, QLatin1Char('-')) + QLatin1Char('\n');
+
+kestBulkCheckInReport::kestBulkCheckInReport(QWidget* owner)
+    : m_strSystemRoot(QDir::rootPath()), m_pOwner(owner)
+{
+}
+
+QString kestBulkCheckInReport::rootFolder() const
+{
+    return m_strSystemRoot.isEmpty() ? QDir::rootPath() : m_strSystemRoot;
+}
+
+QString kestBulkCheckInReport::fallbackReportsFolder() const
+{
+    return bulkreport::joinPath(rootFolder(), bulkreport::kReportsFolderName);
+}
+
+QString kestBulkCheckInReport::TimeStampText(const kestLocalTime& time)
+{
+    return QString::asprintf("%4d.%02d.%02d %02d.%02d.%02d", time.year, time.month, time.day, time.hour,
+                             time.minute, time.second);
+}
+
+void kestBulkCheckInReport::NewReportName()
+{
+    const kestLocalTime t = LocalTimeParts(CurrentTimeSeconds(m_clock));
+    m_strRunName = QString::asprintf("BulkCheckIn_%4d.%02d.%02d_%02d.%02d.%02d", t.year, t.month, t.day,
+                                     t.hour, t.minute, t.second);
+    ResetCheckInComment();
+    ResetReportPath();
+}
+
+bool kestBulkCheckInReport::EnsureReportsFolder()
+{
+    QString folder;
+    QString defaultFolder;
+    const bool haveDefault = GetDefaultBulkCheckInReportsFolder(defaultFolder) && !defaultFolder.isEmpty();
+    if (bulkreport::remembered(folder) && FolderExists(folder)) {
+        // kept as it is
+    } else if (haveDefault && bulkreport::existsOrCreated(defaultFolder)) {
+        folder = defaultFolder;
+    } else if (bulkreport::existsOrCreated(fallbackReportsFolder())) {
+        folder = fallbackReportsFolder();
+    } else {
+        bulkreport::remember(QString());
+        return false;
+    }
+    bulkreport::remember(folder);
+    return true;
+}
+
+void kestBulkCheckInReport::ResetReportPath()
+{
+    EnsureReportsFolder();
+    QString folder;
+    if (!bulkreport::remembered(folder)) {
+        QString defaultFolder;
+        if (GetDefaultBulkCheckInReportsFolder(defaultFolder) && !defaultFolder.isEmpty() &&
+            bulkreport::existsOrCreated(defaultFolder))
+            folder = defaultFolder;
+        else
+            folder = rootFolder();
+    }
+    m_strReportPath = bulkreport::joinPath(folder, m_strRunName + QStringLiteral(".txt"));
+}
+
+bool kestBulkCheckInReport::BrowseReportPath()
+{
+    CFileDialog dialog(false, QStringLiteral("txt"), m_strReportPath, OFN_HIDEREADONLY, QString(), m_pOwner);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    m_strReportPath = dialog.GetPathName();
+    bulkreport::remember(FolderFromPath(m_strReportPath));
+    return true;
+}
+
+bool kestBulkCheckInReport::openForAppend()
+{
+    return m_reportFile.Open(m_strReportPath, kestReportFile::AppendExisting);
+}
+
+bool kestBulkCheckInReport::AppendReportSeparator()
+{
+    if (!openForAppend())
+        return false;
+    const bool written = m_reportFile.WriteString(kSeparator);
+    m_reportFile.Close();
+    return written;
+}
+
+bool kestBulkCheckInReport::WriteReportHeader(const QString& project)
+{
+    if (PathExists(m_strReportPath)) {
+        bulkreport::showError(m_pOwner, bulkreport::kReportExists);
+        return false;
+    }
+    const QString folder = bulkreport::reportFolderOf(m_strReportPath);
+    if (!FolderExists(folder)) {
+        bulkreport::showError(m_pOwner, bulkreport::kReportFolderMissing);
+        return false;
+    }
+    if (!m_reportFile.Open(m_strReportPath, kestReportFile::CreateNew)) {
+        bulkreport::showError(m_pOwner, bulkreport::kReportNotCreated);
+        return false;
+    }
+    m_nStartTime = CurrentTimeSeconds(m_clock);
+    m_strStartTime = TimeStampText(LocalTimeParts(m_nStartTime));
+    CKestServerAdminApp* app = KestApp();
+    const QString user = app ? app->m_strAdminUser : QString();
+    const auto labelled = [](unsigned int id, const QString& value) {
+        return bulkreport::text(id) + value + QLatin1Char('\n');
+    };
+    const QString header = kSeparator + bulkreport::text(bulkreport::kHeaderTitle) + kSeparator +
+                           labelled(bulkreport::kReportPathLabel, m_strReportPath) +
+                           labelled(bulkreport::kRunNameLabel, m_strRunName) +
+                           labelled(bulkreport::kCommentLabel, m_strCheckInComment) +
+                           labelled(bulkreport::kUserLabel, user) +
+                           labelled(bulkreport::kProjectLabel, project) + kSeparator +
+                           labelled(bulkreport::kStartTimeLabel, m_strStartTime) + kSeparator;
+    const bool written = m_reportFile.WriteString(header);
+    m_reportFile.Close();
+    if (!written) {
+        // A header that did not reach the disk is no record of the run.
+        bulkreport::showError(m_pOwner, bulkreport::kReportNotCreated);
+        return false;
+    }
+    bulkreport::remember(folder);
+    return true;
+}
+
+bool kestBulkCheckInReport::WriteReportLine(const QString& line, int mode)
+{
+    if (!openForAppend())
+        return false;
+    QString all;
+    if (mode == LineSeparatorBefore || mode == LineSeparatorAround)
+        all += kSeparator;
+    all += line + QLatin1Char('\n');
+    if (mode == LineSeparatorAfter || mode == LineSeparatorAround)
+        all += kSeparator;
+    const bool written = m_reportFile.WriteString(all);
+    m_reportFile.Close();
+    return written;
+}
+
+bool kestBulkCheckInReport::WriteReportError(const QString& line)
+{
+    return WriteReportLine(bulkreport::text(bulkreport::kErrorLabel) + line, LinePlain);
+}
+
+bool kestBulkCheckInReport::WriteReportNote(const QString& line)
+{
+    return WriteReportLine(bulkreport::text(bulkreport::kNoteLabel) + line, LinePlain);
+}
+
+bool kestBulkCheckInReport::WriteDocumentLine(const QString& name, const QString& revision,
+                                              const QString& status, const QString& number,
+                                              const QString& description, const QString& project,
+                                              const QString& path)
+{
+    // One pass over the text, so a value that holds "%2" stays as it is.
+    return WriteReportLine(bulkreport::text(bulkreport::kDocumentLine)
+                               .arg(name, revision, status, number, description, project, path),
+                           LinePlain);
+}
+
+bool kestBulkCheckInReport::WriteDocumentOutcome(const QString& name, bool checkedIn)
+{
+    return WriteReportLine(
+        bulkreport::text(checkedIn ? bulkreport::kCheckedInLine : bulkreport::kFailedLine).arg(name),
+        LinePlain);
+}
+
+QString kestBulkCheckInReport::WriteReportEnd(const kestBulkCheckInOutcome& outcome)
+{
+    if (outcome.cancelled)
+        WriteReportLine(bulkreport::kCancelledLine, LineSeparatorBefore);
+    const kestLocalTime end = LocalTimeParts(outcome.endTime);
+    WriteReportLine(bulkreport::text(bulkreport::kEndTime)
+                        .arg(QString::asprintf("%4d", end.year), TwoDigits(end.month), TwoDigits(end.day),
+                             TwoDigits(end.hour), TwoDigits(end.minute), TwoDigits(end.second)),
+                    LineSeparatorBefore);
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    SplitDuration(outcome.endTime - m_nStartTime, hours, minutes, seconds);
+    const QString duration =
+        bulkreport::text(bulkreport::kDuration)
+            .arg(QString::number(hours), QString::number(minutes), QString::number(seconds));
+    WriteReportLine(duration, LineSeparatorBefore);
+    const int done = int(outcome.checkedIn.size() + outcome.failed.size());
+    const int notProcessed = outcome.cancelled ? outcome.rowCount - done : 0;
+    const QString summary =
+        bulkreport::text(bulkreport::kSummary)
+            .arg(QString::number(outcome.checkedIn.size()), QString::number(outcome.failed.size()),
+                 QString::number(notProcessed), duration, m_strReportPath);
+    WriteReportLine(summary, LineSeparatorBefore);
+    WriteReportLine(bulkreport::text(bulkreport::kCheckedInList), LineSeparatorBefore);
+    for (const QString& name : outcome.checkedIn)
+        WriteReportLine(bulkreport::kListIndent + name, LinePlain);
+    WriteReportLine(bulkreport::text(bulkreport::kFailedList), LineSeparatorBefore);
+    for (const QString& name : outcome.failed)
+        WriteReportLine(bulkreport::kListIndent + name, LinePlain);
+    WriteReportLine(bulkreport::text(bulkreport::kReportEnd), LineSeparatorAround);
+    return summary;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The calendar parts of a moment in local time, as the bulk load shows and
+// reports its times. A moment that cannot be converted (before 1970, or
+// beyond the calendar) gives 0 for year, month and day and -1 for hour,
+// minute and second, so a report still gets its line.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+struct kestLocalTime
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = -1;
+    int minute = -1;
+    int second = -1;
+};
+
+kestLocalTime LocalTimeParts(qint64 secondsSinceEpoch);
+
+// The hours within the day, minutes and seconds of a duration: whole days
+// are dropped, so 25 hours show as 1.
+void SplitDuration(qint64 duration, int& hours, int& minutes, int& seconds);
+// "%02d"
+QString TwoDigits(int value);
+
+// Seconds since 1970-01-01 UTC; tests give their own.
+using kestClock = std::function<qint64()>;
+// The clock's time, or the system's when no clock is set.
+qint64 CurrentTimeSeconds(const kestClock& clock = {});

@@ -1,0 +1,585 @@
+#include "platform/ShellNamespace.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMutex>
+#include <QStandardPaths>
+#include <QStorageInfo>
+
+#include <optional>
+
+using namespace Shell;
+
+namespace {
+
+constexpr char kSpecial = 'S';
+constexpr char kRoot = 'R';
+constexpr char kFolder = 'D';
+constexpr char kFile = 'F';
+
+QMutex g_layoutLock;
+std::optional<ShellLayout> g_layout;
+// A layout that was set stays as it is; a detected one follows the mounts.
+bool g_layoutSet = false;
+
+// Where an identifier list leads.
+struct Resolved
+{
+    bool valid = true;
+    char kind = 0; // 0 for the desktop itself
+    int special = CSIDL_DESKTOP;
+    QString path;      // the item's own file-system path
+    QString childBase; // the folder its children lie in
+    QString name;
+    bool share = false;
+};
+
+QString childPath(const QString& base, const QString& name)
+{
+    return base.endsWith(QLatin1Char('/')) ? base + name : base + QLatin1Char('/') + name;
+}
+
+Resolved resolve(const ShellLayout& layout, const Pidl& pidl)
+{
+    Resolved r;
+    if (pidl.isNull()) {
+        r.valid = false;
+        return r;
+    }
+    r.path = layout.desktop;
+    r.childBase = layout.desktop;
+    const QList<QByteArray> items = PidlItems(pidl);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QByteArray& item = items[i];
+        if (item.isEmpty()) {
+            r.valid = false;
+            return r;
+        }
+        const char kind = item[0];
+        const QString text = QString::fromUtf8(item.mid(1));
+        if (kind == kSpecial && i == 0 && item.size() == 2) {
+            r.special = quint8(item[1]);
+            r.path.clear();
+            r.childBase.clear();
+            if (r.special == CSIDL_PERSONAL) {
+                r.path = layout.documents;
+                r.childBase = layout.documents;
+            } else if (r.special == CSIDL_BITBUCKET) {
+                r.childBase = layout.trash;
+            } else if (r.special != CSIDL_DRIVES && r.special != CSIDL_NETWORK) {
+                r.valid = false;
+                return r;
+            }
+        } else if (kind == kRoot && r.kind == kSpecial &&
+                   (r.special == CSIDL_DRIVES || r.special == CSIDL_NETWORK) && QDir::isAbsolutePath(text) &&
+                   QDir::cleanPath(text) == text) {
+            r.share = r.special == CSIDL_NETWORK;
+            r.path = text;
+            r.childBase = text;
+            r.special = -1;
+        } else if ((kind == kFolder || kind == kFile) && !r.childBase.isEmpty() &&
+                   ShellNamespace::IsPlainName(text)) {
+            r.path = childPath(r.childBase, text);
+            // A link that leads to a folder is listed like the folder.
+            r.childBase = r.path;
+            r.special = -1;
+        } else {
+            r.valid = false;
+            return r;
+        }
+        r.kind = kind;
+        r.name = text;
+    }
+    return r;
+}
+
+QByteArray specialItem(int csidl)
+{
+    return QByteArray(1, kSpecial) + char(csidl);
+}
+
+QByteArray textItem(char kind, const QString& text)
+{
+    return QByteArray(1, kind) + text.toUtf8();
+}
+
+bool isHiddenName(const QString& name)
+{
+    return name.startsWith(QLatin1Char('.'));
+}
+
+bool hasSubfolder(const QString& path)
+{
+    QDirIterator it(path, QDir::Dirs | QDir::NoDotAndDotDot);
+    return it.hasNext();
+}
+
+// Lists a folder on disk; false when it cannot be read.
+bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children)
+{
+    const QFileInfo folder(path);
+    if (!folder.isDir() || !folder.isReadable())
+        return false;
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        const QString name = info.fileName();
+        if (isHiddenName(name) && !(flags & SHCONTF_INCLUDEHIDDEN))
+            continue;
+        // A link is a shortcut, listed with the files even when it leads to a folder.
+        const bool isFolder = info.isDir() && !info.isSymLink();
+        if (!(flags & (isFolder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
+            continue;
+        children->append(PidlFromItems({textItem(isFolder ? kFolder : kFile, name)}));
+    }
+    return true;
+}
+
+QStringView withoutLeadingZeros(QStringView digits)
+{
+    while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
+        digits = digits.mid(1);
+    return digits;
+}
+
+// Names with their digit runs compared by value, letters without regard to case.
+int compareNames(const QString& a, const QString& b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i;
+            qsizetype ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            const QStringView na = withoutLeadingZeros(QStringView(a).mid(i, ei - i));
+            const QStringView nb = withoutLeadingZeros(QStringView(b).mid(j, ej - j));
+            if (na.size() != nb.size())
+                return na.size() < nb.size() ? -1 : 1;
+            if (const int c = na.compare(nb))
+                return c < 0 ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const char32_t ca = a[i].toCaseFolded().unicode();
+        const char32_t cb = b[j].toCaseFolded().unicode();
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    const int exact = a.compare(b);
+    return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
+}
+
+int specialRank(int csidl)
+{
+    static const int order[] = {CSIDL_PERSONAL, CSIDL_DRIVES, CSIDL_NETWORK, CSIDL_BITBUCKET, CSIDL_CONTROLS};
+    for (int i = 0; i < 5; ++i)
+        if (order[i] == csidl)
+            return i;
+    return 5 + csidl;
+}
+
+int kindRank(char kind)
+{
+    switch (kind) {
+    case kSpecial:
+        return 0;
+    case kRoot:
+        return 1;
+    case kFolder:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+int compareItems(const QByteArray& a, const QByteArray& b)
+{
+    const char ka = a.isEmpty() ? 0 : a[0];
+    const char kb = b.isEmpty() ? 0 : b[0];
+    if (kindRank(ka) != kindRank(kb))
+        return kindRank(ka) < kindRank(kb) ? -1 : 1;
+    if (ka == kSpecial) {
+        const int ra = specialRank(a.size() > 1 ? quint8(a[1]) : -1);
+        const int rb = specialRank(b.size() > 1 ? quint8(b[1]) : -1);
+        return ra == rb ? 0 : (ra < rb ? -1 : 1);
+    }
+    return compareNames(QString::fromUtf8(a.mid(1)), QString::fromUtf8(b.mid(1)));
+}
+
+bool isPseudoFileSystem(const QByteArray& type)
+{
+    static const QList<QByteArray> pseudo = {
+        "autofs",   "binfmt_misc", "bpf",        "cgroup",    "cgroup2", "configfs", "debugfs", "devpts",
+        "devtmpfs", "efivarfs",    "fusectl",    "hugetlbfs", "mqueue",  "nsfs",     "proc",    "pstore",
+        "ramfs",    "rpc_pipefs",  "securityfs", "squashfs",  "sysfs",   "tmpfs",    "tracefs",
+    };
+    return pseudo.contains(type);
+}
+
+int driveTypeOf(const QStorageInfo& volume)
+{
+    static const QList<QByteArray> remote = {"nfs",       "nfs4",        "cifs",       "smb3",  "smbfs",
+                                             "afs",       "ceph",        "9p",         "davfs", "fuse.sshfs",
+                                             "glusterfs", "fuse.davfs2", "fuse.rclone"};
+    const QByteArray type = volume.fileSystemType();
+    if (remote.contains(type))
+        return DRIVE_REMOTE;
+    if (type == "iso9660" || type == "udf")
+        return DRIVE_CDROM;
+    const QString root = volume.rootPath();
+    if (root.startsWith(QStringLiteral("/media/")) || root.startsWith(QStringLiteral("/run/media/")))
+        return DRIVE_REMOVABLE;
+    return DRIVE_FIXED;
+}
+
+bool covers(const QString& root, const QString& path)
+{
+    if (root.isEmpty())
+        return false;
+    if (root == QStringLiteral("/"))
+        return true;
+    return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+// The mounted volumes, and among them the network shares.
+void detectVolumes(ShellLayout& layout)
+{
+    layout.volumes.clear();
+    layout.shares.clear();
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        const QString root = volume.rootPath();
+        // Bind mounts of single files and the kernel's own file systems are no drives.
+        if (!volume.isValid() || !volume.isReady() || isPseudoFileSystem(volume.fileSystemType()) ||
+            !QFileInfo(root).isDir())
+            continue;
+        if (root.startsWith(QStringLiteral("/proc")) || root.startsWith(QStringLiteral("/sys")) ||
+            root.startsWith(QStringLiteral("/dev")) ||
+            (root.startsWith(QStringLiteral("/run/")) && !root.startsWith(QStringLiteral("/run/media/"))))
+            continue;
+        ShellVolume entry{root, volume.displayName(), driveTypeOf(volume)};
+        layout.volumes.append(entry);
+        if (entry.driveType == DRIVE_REMOTE)
+            layout.shares.append(entry);
+    }
+}
+
+} // namespace
+
+ShellLayout ShellNamespace::DetectLayout()
+{
+    ShellLayout layout;
+    layout.desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    layout.documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    layout.trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                   QStringLiteral("/Trash/files");
+    detectVolumes(layout);
+    return layout;
+}
+
+void ShellNamespace::RefreshVolumes()
+{
+    QMutexLocker lock(&g_layoutLock);
+    if (g_layoutSet)
+        return;
+    if (!g_layout) {
+        g_layout = DetectLayout();
+        return;
+    }
+    detectVolumes(*g_layout);
+}
+
+ShellLayout ShellNamespace::Layout()
+{
+    QMutexLocker lock(&g_layoutLock);
+    if (!g_layout)
+        g_layout = DetectLayout();
+    return *g_layout;
+}
+
+void ShellNamespace::SetLayout(const ShellLayout& layout)
+{
+    QMutexLocker lock(&g_layoutLock);
+    ShellLayout clean = layout;
+    for (QList<ShellVolume>* list : {&clean.volumes, &clean.shares})
+        for (ShellVolume& volume : *list)
+            volume.root = QDir::cleanPath(volume.root);
+    g_layout = clean;
+    g_layoutSet = true;
+}
+
+void ShellNamespace::ResetLayout()
+{
+    QMutexLocker lock(&g_layoutLock);
+    g_layout.reset();
+    g_layoutSet = false;
+}
+
+bool ShellNamespace::IsPlainName(const QString& name)
+{
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+Pidl ShellNamespace::NameItem(const QString& name, bool folder)
+{
+    return IsPlainName(name) ? PidlFromItems({textItem(folder ? kFolder : kFile, name)}) : Pidl();
+}
+
+Pidl ShellNamespace::SpecialFolderLocation(int csidl)
+{
+    const ShellLayout layout = Layout();
+    switch (csidl) {
+    case CSIDL_DESKTOP:
+        return PidlFromItems({});
+    case CSIDL_PERSONAL:
+        if (layout.documents.isEmpty() || !QFileInfo(layout.documents).isDir())
+            return Pidl();
+        return PidlFromItems({specialItem(csidl)});
+    case CSIDL_BITBUCKET:
+    case CSIDL_DRIVES:
+    case CSIDL_NETWORK:
+        return PidlFromItems({specialItem(csidl)});
+    default:
+        return Pidl();
+    }
+}
+
+QString ShellNamespace::PathFromIDList(const Pidl& pidl)
+{
+    const Resolved r = resolve(Layout(), pidl);
+    return r.valid ? r.path : QString();
+}
+
+Pidl ShellNamespace::ParseDisplayName(const QString& path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return Pidl();
+    const QString clean = QDir::cleanPath(path);
+    const QFileInfo info(clean);
+    if (!info.exists() && !info.isSymLink())
+        return Pidl();
+    const ShellLayout layout = Layout();
+    // A path parses into the drive that holds it, as on Computer; folders no
+    // drive holds are reached through the user folders.
+    QList<QByteArray> items;
+    QString base;
+    for (const ShellVolume& volume : layout.volumes) {
+        if (covers(volume.root, clean) && volume.root.size() > base.size()) {
+            base = volume.root;
+            items = {specialItem(CSIDL_DRIVES), textItem(kRoot, volume.root)};
+        }
+    }
+    if (base.isEmpty()) {
+        const struct
+        {
+            QString root;
+            QList<QByteArray> items;
+        } folders[] = {{QDir::cleanPath(layout.desktop), {}},
+                       {QDir::cleanPath(layout.documents), {specialItem(CSIDL_PERSONAL)}},
+                       {QDir::cleanPath(layout.trash), {specialItem(CSIDL_BITBUCKET)}}};
+        for (const auto& folder : folders) {
+            if (covers(folder.root, clean) && folder.root.size() > base.size()) {
+                base = folder.root;
+                items = folder.items;
+            }
+        }
+        if (base.isEmpty())
+            return Pidl();
+    }
+    QString walked = base;
+    const QStringList rest = clean.mid(base.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& name : rest) {
+        walked = childPath(walked, name);
+        const QFileInfo step(walked);
+        items.append(textItem(step.isDir() && !step.isSymLink() ? kFolder : kFile, name));
+    }
+    return PidlFromItems(items);
+}
+
+QString ShellNamespace::DisplayName(const Pidl& pidl)
+{
+    const ShellLayout layout = Layout();
+    const Resolved r = resolve(layout, pidl);
+    if (!r.valid)
+        return QString();
+    switch (r.kind) {
+    case 0:
+        return QStringLiteral("Desktop");
+    case kSpecial:
+        switch (r.special) {
+        case CSIDL_PERSONAL: {
+            const QString name = QFileInfo(layout.documents).fileName();
+            return name.isEmpty() ? QStringLiteral("Documents") : name;
+        }
+        case CSIDL_DRIVES:
+            return QStringLiteral("Computer");
+        case CSIDL_NETWORK:
+            return QStringLiteral("Network");
+        default:
+            return QStringLiteral("Trash");
+        }
+    case kRoot:
+        for (const QList<ShellVolume>& list : {layout.volumes, layout.shares})
+            for (const ShellVolume& volume : list)
+                if (volume.root == r.path && !volume.name.isEmpty())
+                    return volume.name;
+        return r.path;
+    default:
+        return r.name;
+    }
+}
+
+quint32 ShellNamespace::Attributes(const Pidl& pidl, quint32 mask)
+{
+    const Resolved r = resolve(Layout(), pidl);
+    if (!r.valid)
+        return 0;
+    switch (r.kind) {
+    case 0:
+        return SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_HASSUBFOLDER;
+    case kSpecial:
+        return SFGAO_FOLDER | SFGAO_HASSUBFOLDER | (r.special == CSIDL_PERSONAL ? SFGAO_FILESYSTEM : 0);
+    case kRoot:
+        // Drives are never looked into for their attributes: a slow or
+        // absent network drive must not stall the tree.
+        return SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_HASSUBFOLDER | SFGAO_CANCOPY |
+               (r.share ? SFGAO_SHARE : 0);
+    default:
+        break;
+    }
+    const QFileInfo info(r.path);
+    if (!info.exists() && !info.isSymLink())
+        return 0;
+    quint32 attributes = SFGAO_FILESYSTEM;
+    if (info.isSymLink())
+        attributes |= SFGAO_LINK;
+    if (info.isDir()) // for a link, when it leads to a folder
+        attributes |= SFGAO_FOLDER;
+    if (isHiddenName(r.name))
+        attributes |= SFGAO_HIDDEN | SFGAO_GHOSTED;
+    const QFileInfo parent(info.absolutePath());
+    if (parent.isWritable())
+        attributes |= SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_CANMOVE;
+    if (info.isReadable())
+        attributes |= SFGAO_CANCOPY;
+    if (!info.isWritable())
+        attributes |= SFGAO_READONLY;
+    if ((attributes & SFGAO_FOLDER) && (mask & SFGAO_HASSUBFOLDER) && hasSubfolder(r.path))
+        attributes |= SFGAO_HASSUBFOLDER;
+    return attributes;
+}
+
+int ShellNamespace::DriveType(const QString& path)
+{
+    if (path.isEmpty())
+        return DRIVE_UNKNOWN;
+    const QString clean = QDir::cleanPath(path);
+    const ShellLayout layout = Layout();
+    for (const QList<ShellVolume>& list : {layout.volumes, layout.shares})
+        for (const ShellVolume& volume : list)
+            if (volume.root == clean)
+                return QFileInfo(clean).isDir() ? volume.driveType : DRIVE_NO_ROOT_DIR;
+    return DRIVE_NO_ROOT_DIR;
+}
+
+quint32 ShellNamespace::FileAttributes(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return 0;
+    quint32 attributes = 0;
+    if (isHiddenName(info.fileName()))
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    if (info.isDir())
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    else if (!info.isFile())
+        attributes |= FILE_ATTRIBUTE_SYSTEM; // devices, pipes and sockets
+    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
+ShellFolder::ShellFolder(const Pidl& absolute) : m_pidl(PidlCopy(absolute)) {}
+
+bool ShellFolder::EnumObjects(quint32 flags, QList<Pidl>* children) const
+{
+    const ShellLayout layout = ShellNamespace::Layout();
+    const Resolved r = resolve(layout, m_pidl);
+    if (!r.valid)
+        return false;
+    children->clear();
+    if (r.kind == 0) {
+        if (flags & SHCONTF_FOLDERS) {
+            for (int csidl : {CSIDL_PERSONAL, CSIDL_DRIVES, CSIDL_NETWORK, CSIDL_BITBUCKET}) {
+                const Pidl special = ShellNamespace::SpecialFolderLocation(csidl);
+                if (!special.isNull())
+                    children->append(special);
+            }
+        }
+        if (!r.childBase.isEmpty() && QFileInfo(r.childBase).isDir())
+            return listFolder(r.childBase, flags, children);
+        return true;
+    }
+    if (r.kind == kSpecial && (r.special == CSIDL_DRIVES || r.special == CSIDL_NETWORK)) {
+        // Drives come and go while the program runs: each listing asks anew.
+        ShellNamespace::RefreshVolumes();
+        const ShellLayout current = ShellNamespace::Layout();
+        if (flags & SHCONTF_FOLDERS)
+            for (const ShellVolume& volume : r.special == CSIDL_DRIVES ? current.volumes : current.shares)
+                children->append(PidlFromItems({textItem(kRoot, volume.root)}));
+        return true;
+    }
+    if (r.kind == kSpecial && r.special == CSIDL_BITBUCKET && !QFileInfo(r.childBase).isDir())
+        return true; // an empty trash has no folder yet
+    return listFolder(r.childBase, flags, children);
+}
+
+HRESULT ShellFolder::GetAttributesOf(const Pidl& child, quint32* attributes) const
+{
+    const quint32 found = ShellNamespace::Attributes(PidlConcat(m_pidl, child), *attributes);
+    if (found == 0)
+        return E_FAIL;
+    *attributes = found;
+    return S_OK;
+}
+
+HRESULT ShellFolder::GetDisplayNameOf(const Pidl& child, quint32 flags, StrRet* name) const
+{
+    const Pidl absolute = PidlConcat(m_pidl, child);
+    const Resolved r = resolve(ShellNamespace::Layout(), absolute);
+    if (!r.valid)
+        return E_FAIL;
+    name->uType = StrRet::WSTR;
+    name->wide =
+        (flags & SHGDN_FORPARSING) && !r.path.isEmpty() ? r.path : ShellNamespace::DisplayName(absolute);
+    return S_OK;
+}
+
+std::unique_ptr<ShellFolder> ShellFolder::BindToObject(const Pidl& child) const
+{
+    // A folder binds by what its list says it is, without a look at the
+    // disk: a folder that has gone binds and then cannot be listed.
+    const Pidl absolute = PidlConcat(m_pidl, child);
+    const Resolved r = resolve(ShellNamespace::Layout(), absolute);
+    if (!r.valid || (r.kind == kFile && !QFileInfo(r.path).isDir()))
+        return nullptr;
+    return std::make_unique<ShellFolder>(absolute);
+}
+
+int ShellFolder::CompareIDs(const Pidl& first, const Pidl& second) const
+{
+    const QList<QByteArray> a = PidlItems(first);
+    const QList<QByteArray> b = PidlItems(second);
+    for (qsizetype i = 0; i < a.size() && i < b.size(); ++i)
+        if (const int c = compareItems(a[i], b[i]))
+            return c;
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The shell namespace on Linux. The desktop is the root; below it lie the
+// special folders (Documents, Computer, Network, Trash) and the files of the
+// desktop folder. Computer holds the mounted volumes, Network the mounted
+// network shares; below a volume, a share, Documents or the trash lie plain
+// files and folders. A shortcut is a symbolic link, a hidden item one whose
+// name starts with a dot. There is no Control Panel: it cannot be located.
+//
+// Items of an identifier list carry a kind byte and their text: a special
+// folder its id, a volume or share its root path, a file or folder its name.
+// A name is a name, never a path: one holding "/" or being "." or ".." makes
+// the item unusable, so no list can lead outside the folder it names.
+
+#include "platform/HResult.h"
+#include "platform/ItemIdList.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace Shell {
+
+// Special folders, by the shell's ids.
+constexpr int CSIDL_DESKTOP = 0;
+constexpr int CSIDL_CONTROLS = 3;
+constexpr int CSIDL_PERSONAL = 5;
+constexpr int CSIDL_BITBUCKET = 10;
+constexpr int CSIDL_DRIVES = 17;
+constexpr int CSIDL_NETWORK = 18;
+
+// Item attributes.
+constexpr quint32 SFGAO_CANCOPY = 0x01;
+constexpr quint32 SFGAO_CANMOVE = 0x02;
+constexpr quint32 SFGAO_CANRENAME = 0x10;
+constexpr quint32 SFGAO_CANDELETE = 0x20;
+constexpr quint32 SFGAO_GHOSTED = 0x8000;
+constexpr quint32 SFGAO_LINK = 0x10000;
+constexpr quint32 SFGAO_SHARE = 0x20000;
+constexpr quint32 SFGAO_READONLY = 0x40000;
+constexpr quint32 SFGAO_HIDDEN = 0x80000;
+constexpr quint32 SFGAO_FOLDER = 0x20000000;
+constexpr quint32 SFGAO_FILESYSTEM = 0x40000000;
+constexpr quint32 SFGAO_HASSUBFOLDER = 0x80000000;
+
+// What an enumeration lists.
+constexpr quint32 SHCONTF_FOLDERS = 0x20;
+constexpr quint32 SHCONTF_NONFOLDERS = 0x40;
+constexpr quint32 SHCONTF_INCLUDEHIDDEN = 0x80;
+
+// Display-name forms.
+constexpr quint32 SHGDN_NORMAL = 0;
+constexpr quint32 SHGDN_FORPARSING = 0x8000;
+
+// Kinds of drive.
+constexpr int DRIVE_UNKNOWN = 0;
+constexpr int DRIVE_NO_ROOT_DIR = 1;
+constexpr int DRIVE_REMOVABLE = 2;
+constexpr int DRIVE_FIXED = 3;
+constexpr int DRIVE_REMOTE = 4;
+constexpr int DRIVE_CDROM = 5;
+
+// File attributes as a directory listing reports them.
+constexpr quint32 FILE_ATTRIBUTE_HIDDEN = 0x02;
+constexpr quint32 FILE_ATTRIBUTE_SYSTEM = 0x04;
+constexpr quint32 FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr quint32 FILE_ATTRIBUTE_NORMAL = 0x80;
+
+} // namespace Shell
+
+// A display name as the shell hands it over: a wide text, an offset of narrow
+// text inside the item's identifier, or an inline narrow text.
+struct StrRet
+{
+    enum Type
+    {
+        WSTR = 0,
+        OFFSET = 1,
+        CSTR = 2,
+    };
+    int uType = WSTR;
+    QString wide;
+    int offset = 0;
+    QByteArray cstr;
+};
+
+struct ShellVolume
+{
+    QString root;
+    QString name;
+    int driveType = Shell::DRIVE_FIXED;
+};
+
+// Where the namespace's folders are. Detected from the desktop's user
+// folders and the mounted file systems unless set (tests set their own).
+struct ShellLayout
+{
+    QString desktop;
+    QString documents;
+    QString trash;
+    QList<ShellVolume> volumes;
+    QList<ShellVolume> shares;
+};
+
+class ShellNamespace
+{
+public:
+    static ShellLayout Layout();
+    static void SetLayout(const ShellLayout& layout);
+    // Back to the detected layout.
+    static void ResetLayout();
+    static ShellLayout DetectLayout();
+    // Looks at the mounts again, unless the layout was set.
+    static void RefreshVolumes();
+
+    // Null when the folder cannot be located.
+    static Pidl SpecialFolderLocation(int csidl);
+    // The file-system path of an item; empty for items outside the file system.
+    static QString PathFromIDList(const Pidl& pidl);
+    // The absolute list of an existing file-system path; null when there is none.
+    static Pidl ParseDisplayName(const QString& path);
+    static QString DisplayName(const Pidl& pidl);
+    // All the attributes the item has, SFGAO_HASSUBFOLDER of a file-system
+    // folder only when `mask` asks for it (it costs a look into the folder);
+    // 0 for an item that does not exist.
+    static quint32 Attributes(const Pidl& pidl, quint32 mask);
+    static int DriveType(const QString& path);
+    // Directory-listing attributes of a path; 0 when it does not exist.
+    static quint32 FileAttributes(const QString& path);
+
+    // A name the user or a listing gives for an item in a folder: true unless
+    // it is empty, "." or "..", or holds a path separator or a NUL.
+    static bool IsPlainName(const QString& name);
+    // The one-item list of a file or folder named `name`; null when the name is not plain.
+    static Pidl NameItem(const QString& name, bool folder);
+};
+
+// One folder of the namespace, bound to its absolute list.
+class ShellFolder
+{
+public:
+    explicit ShellFolder(const Pidl& absolute);
+    const Pidl& Absolute() const { return m_pidl; }
+
+    // The children as one-item lists; false when the folder cannot be listed.
+    bool EnumObjects(quint32 flags, QList<Pidl>* children) const;
+    // The attributes of a child (a list relative to this folder); a failure
+    // for a child that does not exist.
+    HRESULT GetAttributesOf(const Pidl& child, quint32* attributes) const;
+    HRESULT GetDisplayNameOf(const Pidl& child, quint32 flags, StrRet* name) const;
+    // The folder of a child; null when the child is not a folder.
+    std::unique_ptr<ShellFolder> BindToObject(const Pidl& child) const;
+    // The shell's order of two lists relative to this folder: special folders
+    // first, then volumes, then folders before files, names without regard to
+    // case and with numbers by value. 0 only for the same item.
+    int CompareIDs(const Pidl& first, const Pidl& second) const;
+
+private:
+    Pidl m_pidl;
+};

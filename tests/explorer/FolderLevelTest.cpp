@@ -1,0 +1,134 @@
+#include "ShellTreeFixture.h"
+
+namespace {
+
+class FolderLevelTest : public ShellTreeFixture
+{
+};
+
+TEST_F(FolderLevelTest, ARefreshRemovesInsertsAndKeepsItemsReachingIntoExpandedLevels)
+{
+    MakeFile("data/p/keep.txt");
+    MakeFile("data/p/drop.txt");
+    MakeFile("data/p/sub/old.txt");
+    QTreeWidgetItem* root = Expanded("data/p");
+    QTreeWidgetItem* sub = Child(root, "sub");
+    m_cmds->ExpandItem(sub, TVE_EXPAND, false);
+    QTreeWidgetItem* keep = Child(root, "keep.txt");
+    keep->setText(0, "relabelled"); // a refresh leaves a matching item's label alone
+    m_tree.setCurrentItem(keep);
+
+    ASSERT_TRUE(QFile::remove(Path("data/p/drop.txt")));
+    MakeFile("data/p/added.txt");
+    MakeFile("data/p/sub/new.txt");
+    EXPECT_EQ(m_cmds->RefreshLevelOf(root, false), 1);
+
+    EXPECT_EQ(Labels(root), QStringList({"sub", "added.txt", "relabelled"}));
+    EXPECT_EQ(Child(root, "relabelled"), keep);
+    EXPECT_EQ(m_tree.currentItem(), keep);
+    EXPECT_EQ(Child(root, "sub"), sub);
+    EXPECT_TRUE(sub->isExpanded());
+    EXPECT_EQ(Labels(sub), QStringList({"new.txt", "old.txt"}));
+}
+
+TEST_F(FolderLevelTest, ACollapsedLevelIsLeftAloneUnlessForced)
+{
+    MakeFile("data/p/a.txt");
+    QTreeWidgetItem* root = Expanded("data/p");
+    root->setExpanded(false);
+    MakeFile("data/p/b.txt");
+    EXPECT_EQ(m_cmds->RefreshLevel(root, false), 1);
+    EXPECT_EQ(Labels(root), QStringList({"a.txt"}));
+    // Expanding an item that has children refreshes it.
+    m_cmds->ExpandItem(root, TVE_EXPAND, false);
+    EXPECT_EQ(Labels(root), QStringList({"a.txt", "b.txt"}));
+}
+
+TEST_F(FolderLevelTest, AFolderThatVanishedLosesItsChildrenOnRefresh)
+{
+    MakeFile("data/p/a.txt");
+    MakeFile("data/p/b.txt");
+    QTreeWidgetItem* root = Expanded("data/p");
+    ASSERT_EQ(root->childCount(), 2);
+    ASSERT_TRUE(QDir(Path("data/p")).removeRecursively());
+    m_cmds->RefreshLevel(root, true);
+    EXPECT_EQ(root->childCount(), 0);
+    EXPECT_EQ(Shell(root)->Children(), 0);
+}
+
+TEST_F(FolderLevelTest, AFolderThatCannotBeListedLosesItsButtonWhenFilled)
+{
+    MakeFile("data/p/a.txt");
+    QTreeWidgetItem* root = m_cmds->InsertPath(nullptr, Path("data/p"));
+    ASSERT_EQ(Shell(root)->Children(), 1);
+    ASSERT_TRUE(QDir(Path("data/p")).removeRecursively());
+    m_cmds->ExpandItem(root, TVE_EXPAND, false);
+    EXPECT_EQ(root->childCount(), 0);
+    EXPECT_EQ(Shell(root)->Children(), 0);
+}
+
+TEST_F(FolderLevelTest, NamesThatDifferOnlyInCaseAreTwoChildrenThroughARefresh)
+{
+    // This file system tells them apart, so the tree must too.
+    MakeFile("data/p/Part.tvrprt");
+    MakeFile("data/p/part.tvrprt");
+    QTreeWidgetItem* root = Expanded("data/p");
+    ASSERT_EQ(root->childCount(), 2);
+    QTreeWidgetItem* first = root->child(0);
+    m_cmds->RefreshLevel(root, false);
+    EXPECT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0), first);
+}
+
+TEST_F(FolderLevelTest, ADriveNamedApartFromItsFolderSurvivesARefresh)
+{
+    MakeFile("data/x.txt");
+    QTreeWidgetItem* computer = m_cmds->InsertSpecialFolderLast(nullptr, Shell::CSIDL_DRIVES);
+    m_cmds->ExpandItem(computer, TVE_EXPAND, false);
+    QTreeWidgetItem* drive = Child(computer, "Data Disk");
+    ASSERT_NE(drive, nullptr);
+    m_cmds->ExpandItem(drive, TVE_EXPAND, false);
+    m_cmds->RefreshLevel(computer, false);
+    EXPECT_EQ(Child(computer, "Data Disk"), drive);
+    EXPECT_TRUE(drive->isExpanded());
+    EXPECT_EQ(Labels(drive), QStringList({"x.txt"}));
+}
+
+TEST_F(FolderLevelTest, AScanOfDepthOneBuildsNoNestedSnapshots)
+{
+    MakeFile("data/p/sub/deeper/f.txt");
+    const Pidl pidl = ShellNamespace::ParseDisplayName(Path("data/p"));
+    const ShellFolder folder(pidl);
+    for (int depth : {1, 2}) {
+        qvFolderSnapshot snapshot;
+        EXPECT_TRUE(m_cmds->ScanFolder(&folder, pidl, depth, &snapshot, true));
+        ASSERT_EQ(snapshot.size(), 1u);
+        const auto& entry = snapshot.begin()->second;
+        EXPECT_EQ(snapshot.begin()->first, "sub");
+        EXPECT_EQ(entry->m_path, Path("data/p/sub"));
+        EXPECT_EQ(entry->m_hasChildren, 1);
+        EXPECT_EQ(entry->m_driveType, -1);
+        EXPECT_EQ(entry->m_children != nullptr, depth == 2) << depth;
+    }
+    qvFolderSnapshot untouched;
+    EXPECT_TRUE(m_cmds->ScanFolder(&folder, pidl, 0, &untouched, true));
+    EXPECT_TRUE(untouched.empty());
+    EXPECT_FALSE(m_cmds->ScanFolder(nullptr, pidl, 1, &untouched, true));
+}
+
+TEST_F(FolderLevelTest, OnlyExpandingFillsALevel)
+{
+    MakeFile("data/p/a.txt");
+    QTreeWidgetItem* root = m_cmds->InsertPath(nullptr, Path("data/p"));
+    EXPECT_EQ(m_cmds->ExpandItem(root, TVE_COLLAPSE, false), 1);
+    EXPECT_EQ(root->childCount(), 0);
+    EXPECT_EQ(m_cmds->ExpandItem(nullptr, TVE_EXPAND, false), 0);
+    long result = -1;
+    m_cmds->OnItemExpandingNotify({TVE_EXPAND, nullptr, root}, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Labels(root), QStringList({"a.txt"}));
+    // The control expands the item itself after the notification.
+    EXPECT_FALSE(root->isExpanded());
+}
+
+} // namespace

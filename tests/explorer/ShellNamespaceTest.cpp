@@ -1,0 +1,181 @@
+#include "ShellTreeFixture.h"
+
+#include "platform/ItemIdList.h"
+
+namespace {
+
+using Utils = qvFileExplorerShellTreeUtils_c;
+
+Pidl items(std::initializer_list<const char*> contents)
+{
+    QList<QByteArray> list;
+    for (const char* c : contents)
+        list << QByteArray(c);
+    return PidlFromItems(list);
+}
+
+TEST(ItemIdListTest, SizesCopiesAndSplitsFollowTheCountedLayout)
+{
+    EXPECT_EQ(PidlSize(Pidl()), 0);
+    EXPECT_EQ(PidlSize(items({})), 2);
+    const Pidl two = items({"Fab", "Fcde"});
+    EXPECT_EQ(two.toHex(), QByteArray("0500466162") + "060046636465" + "0000");
+    EXPECT_EQ(PidlSize(two), 13);
+    EXPECT_EQ(PidlNext(two, 0), 5);
+    EXPECT_EQ(PidlNextItem(two, 0), 5);
+    EXPECT_EQ(PidlNextItem(two, 5), -1); // the next one is the terminator
+    EXPECT_EQ(PidlNext(Pidl(), 0), -1);
+
+    EXPECT_EQ(PidlConcat(Pidl(), two), two);
+    EXPECT_EQ(PidlConcat(two, items({"Fx"})), items({"Fab", "Fcde", "Fx"}));
+
+    Pidl parent, last;
+    EXPECT_TRUE(PidlSplitLast(two, &parent, &last));
+    EXPECT_EQ(parent, items({"Fab"}));
+    EXPECT_EQ(last, items({"Fcde"}));
+    EXPECT_TRUE(PidlSplitLast(Pidl(), &parent, &last));
+    EXPECT_TRUE(parent.isNull() && last.isNull());
+
+    Pidl shrinking = two;
+    EXPECT_TRUE(PidlRemoveLast(shrinking));
+    EXPECT_TRUE(PidlRemoveLast(shrinking));
+    EXPECT_EQ(shrinking, items({}));
+    EXPECT_FALSE(PidlRemoveLast(shrinking));
+    Pidl none;
+    EXPECT_FALSE(PidlRemoveLast(none));
+    EXPECT_EQ(PidlAlloc(4), QByteArray(4, '\0'));
+}
+
+TEST(ItemIdListTest, ADamagedListIsReadAsAShorterOneNeverPastItsBytes)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        int size;
+        qsizetype items;
+    } cases[] = {
+        {"count past the end",
+         QByteArray::fromHex("0500466162"
+                             "4000"),
+         7, 1},
+        {"count smaller than itself", QByteArray::fromHex("0100"), 2, 0},
+        {"no terminator", QByteArray::fromHex("050046616205"), 7, 1},
+        {"one odd byte", QByteArray::fromHex("05"), 2, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PidlSize(c.bytes), c.size) << c.name;
+        EXPECT_EQ(PidlItems(c.bytes).size(), c.items) << c.name;
+        EXPECT_EQ(PidlSize(PidlCopy(c.bytes)), c.size) << c.name;
+    }
+}
+
+TEST(ShellNamesTest, TheNameOfAPathIsItsLastComponent)
+{
+    const struct
+    {
+        QString path;
+        QString name;
+    } cases[] = {
+        {"C:\\dir\\file.txt", "file.txt"},   {"C:\\dir\\", "dir"},     {"C:\\", "C:"}, {"plain", "plain"},
+        {"/srv/vault/a.tvrprt", "a.tvrprt"}, {"/srv/vault/", "vault"}, {"/", ""},      {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utils::GetNameFromPath(c.path), c.name) << c.path.toStdString();
+    // Every call has its own answer.
+    const QString first = Utils::GetNameFromPath("/a/one");
+    Utils::GetNameFromPath("/a/two");
+    EXPECT_EQ(first, "one");
+}
+
+TEST(ShellNamesTest, ANameIsNeverAPath)
+{
+    for (const char* bad : {"", ".", "..", "a/b", "../x", "/etc"})
+        EXPECT_TRUE(ShellNamespace::NameItem(bad, false).isNull()) << bad;
+    EXPECT_FALSE(ShellNamespace::NameItem("..a", false).isNull());
+    EXPECT_FALSE(ShellNamespace::NameItem("part 1.tvrprt", false).isNull());
+}
+
+TEST(ShellNamesTest, DisplayNameResultsBecomeTextWithinTheirBounds)
+{
+    QString text = "old";
+    StrRet wide;
+    wide.wide = "Assembly.tvrasm";
+    EXPECT_TRUE(Utils::StrRetToText(&wide, Pidl(), &text, 9));
+    EXPECT_EQ(text, "Assembly");
+
+    const Pidl item = PidlFromItems({QByteArray("F\xe9t\xe9", 4)});
+    StrRet offset;
+    offset.uType = StrRet::OFFSET;
+    offset.offset = 3; // past the count and the kind byte
+    EXPECT_TRUE(Utils::StrRetToText(&offset, item, &text, 260));
+    EXPECT_EQ(text, QString::fromUtf8("\xc3\xa9t\xc3\xa9"));
+    offset.offset = int(item.size());
+    EXPECT_FALSE(Utils::StrRetToText(&offset, item, &text, 260));
+    offset.offset = -1;
+    EXPECT_FALSE(Utils::StrRetToText(&offset, item, &text, 260));
+
+    StrRet narrow;
+    narrow.uType = StrRet::CSTR;
+    narrow.cstr = QByteArray("Caf\xe9\0tail", 9);
+    EXPECT_TRUE(Utils::StrRetToText(&narrow, Pidl(), &text, 260));
+    EXPECT_EQ(text, QString::fromUtf8("Caf\xc3\xa9"));
+
+    StrRet other;
+    other.uType = 7;
+    EXPECT_FALSE(Utils::StrRetToText(&other, Pidl(), &text, 260));
+    EXPECT_FALSE(Utils::StrRetToText(&wide, Pidl(), nullptr, 260));
+    EXPECT_FALSE(Utils::StrRetToText(&wide, Pidl(), &text, 0));
+}
+
+class ShellNamespaceTest : public ShellTreeFixture
+{
+};
+
+TEST_F(ShellNamespaceTest, PathsParseIntoTheDriveThatHoldsThemAndBack)
+{
+    MakeFile("data/projects/a.tvrprt");
+    const Pidl pidl = ShellNamespace::ParseDisplayName(Path("data/projects/a.tvrprt"));
+    ASSERT_FALSE(pidl.isNull());
+    EXPECT_EQ(PidlItems(pidl).size(), 4); // Computer, the drive, the folder, the file
+    EXPECT_EQ(ShellNamespace::PathFromIDList(pidl), Path("data/projects/a.tvrprt"));
+    EXPECT_EQ(ShellNamespace::PathFromIDList(ShellNamespace::ParseDisplayName(Path("Documents"))),
+              Path("Documents"));
+    EXPECT_TRUE(ShellNamespace::ParseDisplayName(Path("data/missing")).isNull());
+    EXPECT_TRUE(ShellNamespace::ParseDisplayName("relative/path").isNull());
+    // Computer itself and the trash have no path.
+    EXPECT_EQ(ShellNamespace::PathFromIDList(ShellNamespace::SpecialFolderLocation(Shell::CSIDL_DRIVES)), "");
+    EXPECT_EQ(ShellNamespace::PathFromIDList(ShellNamespace::SpecialFolderLocation(Shell::CSIDL_DESKTOP)),
+              Path("Desktop"));
+    EXPECT_TRUE(ShellNamespace::SpecialFolderLocation(Shell::CSIDL_CONTROLS).isNull());
+}
+
+TEST_F(ShellNamespaceTest, AListWhoseItemsAreNotNamesLeadsNowhere)
+{
+    MakeFile("secret.txt");
+    const Pidl drive = ShellNamespace::ParseDisplayName(Path("data"));
+    for (const char* name : {"D..", "F../secret.txt", "D.", "F"}) {
+        const Pidl escaping = PidlConcat(drive, PidlFromItems({QByteArray(name)}));
+        EXPECT_EQ(ShellNamespace::PathFromIDList(escaping), "") << name;
+        EXPECT_EQ(ShellNamespace::Attributes(escaping, 0), 0u) << name;
+        QList<Pidl> children;
+        EXPECT_FALSE(ShellFolder(escaping).EnumObjects(0xE0, &children)) << name;
+    }
+}
+
+TEST_F(ShellNamespaceTest, TheShellsOrderPutsFoldersFirstAndNumbersByValue)
+{
+    const ShellFolder desktop(ShellNamespace::SpecialFolderLocation(Shell::CSIDL_DESKTOP));
+    auto order = [&](const Pidl& a, const Pidl& b) { return desktop.CompareIDs(a, b); };
+    const Pidl file2 = ShellNamespace::NameItem("file2", false);
+    const Pidl file10 = ShellNamespace::NameItem("File10", false);
+    const Pidl folder = ShellNamespace::NameItem("zeta", true);
+    EXPECT_LT(order(file2, file10), 0);
+    EXPECT_LT(order(folder, file2), 0);
+    EXPECT_LT(order(ShellNamespace::SpecialFolderLocation(Shell::CSIDL_PERSONAL), folder), 0);
+    EXPECT_EQ(order(file2, ShellNamespace::NameItem("file2", false)), 0);
+    // Names that differ only in case are still two items.
+    EXPECT_NE(order(file2, ShellNamespace::NameItem("FILE2", false)), 0);
+}
+
+} // namespace
