@@ -71,17 +71,22 @@ bool kestDeleteRevCListCtrl::onCheckIndicator(const QPoint& pos, int* item) cons
     return true;
 }
 
-void kestDeleteRevCListCtrl::mousePressEvent(QMouseEvent* event)
+bool kestDeleteRevCListCtrl::toggleCheckAt(QMouseEvent* event)
 {
     int item = -1;
-    if (event->button() == Qt::LeftButton && onCheckIndicator(event->position().toPoint(), &item)) {
-        m_bCheckPressed = true;
-        SetCheck(item, !GetCheck(item));
-        event->accept();
-        return;
-    }
+    if (event->button() != Qt::LeftButton || !onCheckIndicator(event->position().toPoint(), &item))
+        return false;
+    m_bCheckPressed = true;
+    SetCheck(item, !GetCheck(item));
+    event->accept();
+    return true;
+}
+
+void kestDeleteRevCListCtrl::mousePressEvent(QMouseEvent* event)
+{
     m_bCheckPressed = false;
-    kestCListCtrl::mousePressEvent(event);
+    if (!toggleCheckAt(event))
+        kestCListCtrl::mousePressEvent(event);
 }
 
 void kestDeleteRevCListCtrl::mouseReleaseEvent(QMouseEvent* event)
@@ -96,13 +101,7 @@ void kestDeleteRevCListCtrl::mouseReleaseEvent(QMouseEvent* event)
 
 void kestDeleteRevCListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    int item = -1;
     // A quick second click on a box is a second toggle, not a double click.
-    if (event->button() == Qt::LeftButton && onCheckIndicator(event->position().toPoint(), &item)) {
-        m_bCheckPressed = true;
-        SetCheck(item, !GetCheck(item));
-        event->accept();
-        return;
-    }
-    kestCListCtrl::mouseDoubleClickEvent(event);
+    if (!toggleCheckAt(event))
+        kestCListCtrl::mouseDoubleClickEvent(event);
 }

@@ -39,6 +39,8 @@ protected:
 
 private:
     bool onCheckIndicator(const QPoint& pos, int* item) const;
+    // A left click on a check box toggles it alone; false for other clicks.
+    bool toggleCheckAt(QMouseEvent* event);
 
     int m_nSortColumn = 0;
     std::array<bool, kSortColumns> m_bSortDescending{};

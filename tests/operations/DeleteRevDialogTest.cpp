@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -186,6 +187,11 @@ TEST_F(DeleteRevDialogTest, ListsTheRevisionsAndLinksChecksWithTheSelection)
         clickCheckBox(list, 1);
         EXPECT_TRUE(checkedRevisionRows(list).isEmpty());
         EXPECT_FALSE(enabled(dialog, IDOK));
+
+        // The spin buttons write their position into their fields.
+        dialog.GetDlgItemAs<QScrollBar>(kestDeleteRevDialog::kAgeSpin)
+            ->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        EXPECT_EQ(dialog.GetDlgItemText(kestDeleteRev::kAgeEdit), "1");
 
         // Restore mode keeps its own criteria; the archived revision is red
         // and cannot be checked.
