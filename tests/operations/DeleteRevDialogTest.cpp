@@ -10,7 +10,6 @@
 #include "testvault/TestVaultDocuments.h"
 
 #include <QAbstractButton>
-#include <QDateTime>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -64,28 +63,39 @@ protected:
         TestVaultGlobalSettings settings = vault.GlobalSettings();
         settings.ArchiveDirectory = "D:\\Archive";
         vault.SetGlobalSettings(settings);
+        // The server's day is day 12000, at noon.
+        vault.SetRevisionClock([] { return kServerNow; });
     }
+    static constexpr qint64 kServerNow = 12000 * kRunDay + kRunDay / 2;
 
     // A document of the project with revisions of the given ages in days,
     // oldest first, and archived ones (name, archive folder).
     void seed(const QString& name, const QList<std::pair<QString, int>>& revisions,
               const QList<std::pair<QString, QString>>& archived = {})
     {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        QList<std::pair<QString, qint64>> times;
+        for (const auto& [rev, age] : revisions)
+            times.append({rev, kServerNow - age * kRunDay});
+        seedAt(name, times, archived);
+    }
+    // The same with the revisions' times in seconds after 1970.
+    void seedAt(const QString& name, const QList<std::pair<QString, qint64>>& revisions,
+                const QList<std::pair<QString, QString>>& archived = {})
+    {
         TestVaultDocument d;
         d.Name = name;
         d.Project = kRunProject;
         d.Owner = "ann";
-        for (const auto& [rev, age] : revisions) {
+        for (const auto& [rev, time] : revisions) {
             TestVaultRevision r;
             r.Record.Rev = rev;
-            r.SavedTime = now - age * kRunDay;
+            r.SavedTime = time;
             d.Revisions.append(r);
         }
         for (const auto& [rev, folder] : archived) {
             TestVaultRevision r;
             r.Record.Rev = rev;
-            r.SavedTime = now - 900 * kRunDay;
+            r.SavedTime = kServerNow - 900 * kRunDay;
             r.ArchiveFolder = folder;
             d.Archived.append(r);
         }
@@ -259,6 +269,23 @@ TEST_F(DeleteRevDialogTest, SortsByTheClickedColumnAndSelectsByCriteria)
         EXPECT_EQ(chosen, QStringList({"axle.tvrprt/B", "wheel.tvrprt/A", "wheel.tvrprt/B"}));
         press(dialog, kestDeleteRevDialog::kSelectAll);
         EXPECT_EQ(dialog.GetCheckedCount(kestDeleteRev::deleteList), 5);
+    });
+}
+
+TEST_F(DeleteRevDialogTest, AgesAreWholeUtcDaysCountedFromTheServersDay)
+{
+    const qint64 serverDay = 12000 * kRunDay;
+    seedAt("wheel.tvrprt",
+           {{"late", serverDay - 1}, {"today", serverDay}, {"tomorrow", serverDay + kRunDay}});
+    run([&](kestDeleteRevDialog& dialog) {
+        kestDeleteRevCListCtrl* list = dialog.GetList(kestDeleteRev::deleteList);
+        dialog.SetDlgItemText(kestDeleteRev::kAgeEdit, "1");
+        press(dialog, kestDeleteRevDialog::kSelectByAge);
+        EXPECT_EQ(checkedRevisionRows(list), QStringList{"wheel.tvrprt/late"});
+        press(dialog, kestDeleteRevDialog::kClearAll);
+        dialog.SetDlgItemText(kestDeleteRev::kAgeEdit, "0");
+        press(dialog, kestDeleteRevDialog::kSelectByAge);
+        EXPECT_EQ(checkedRevisionRows(list), QStringList({"wheel.tvrprt/late", "wheel.tvrprt/today"}));
     });
 }
 
