@@ -300,6 +300,7 @@ void kestDeleteRevDialog::fillList(List which)
     for (kestDeleteDocItem* document : GetDocuments())
         for (kestDeleteRevItem* rev : std::as_const(document->m_Revisions))
             addRevisionRow(which, index++, rev);
+    selectAddedRows(which);
     list->AutoSizeColumns(0, 9999);
     list->LoadColumnLayout();
 }
@@ -328,7 +329,7 @@ int kestDeleteRevDialog::addRevisionRow(List which, int index, kestDeleteRevItem
     if (rev->m_State == kestDeleteRevItem::stateArchived)
         list->SetRowTextColor(row, kestDeleteRevCListCtrl::ArchivedRowColor());
     if (rev->m_Selected)
-        list->SetItemSelected(row, true);
+        m_rowsToSelect[which].push_back(row);
     return row;
 }
 
@@ -357,6 +358,29 @@ void kestDeleteRevDialog::sortList(List which)
     int index = 0;
     for (const Row& row : rows)
         addRevisionRow(which, index++, row.rev);
+    selectAddedRows(which);
+}
+
+void kestDeleteRevDialog::selectAddedRows(List which)
+{
+    // One selection of whole runs of rows: selecting row by row costs a
+    // look through every earlier range each time.
+    kestDeleteRevCListCtrl* list = m_pList[which];
+    const QAbstractItemModel* model = list->model();
+    const int lastColumn = model->columnCount() - 1;
+    QItemSelection selection;
+    std::vector<int>& rows = m_rowsToSelect[which];
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t end = i + 1;
+        while (end < rows.size() && rows[end] == rows[end - 1] + 1)
+            ++end;
+        selection.append(
+            QItemSelectionRange(model->index(rows[i], 0), model->index(rows[end - 1], lastColumn)));
+        i = end;
+    }
+    rows.clear();
+    if (!selection.isEmpty())
+        list->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void kestDeleteRevDialog::OnColumnClick(List which, int column)
@@ -386,7 +410,12 @@ void kestDeleteRevDialog::onCheckChanged(List which, int row)
         return;
     }
     rev->m_Checked = checked;
-    list->SetItemSelected(row, checked);
+    // A check that follows the selection need not select the row again.
+    if (!m_bFollowing) {
+        m_bFollowing = true;
+        list->SetItemSelected(row, checked);
+        m_bFollowing = false;
+    }
     setCheckedCount(which, m_nChecked[which] + (checked ? 1 : -1));
     UpdateOkButton();
 }
@@ -400,8 +429,11 @@ void kestDeleteRevDialog::onSelectionChanged(List which, int row, bool selected)
     if (!rev)
         return;
     rev->m_Selected = selected;
-    if (list->GetCheck(row) != selected)
+    if (!m_bFollowing && list->GetCheck(row) != selected) {
+        m_bFollowing = true;
         list->SetCheck(row, selected);
+        m_bFollowing = false;
+    }
 }
 
 void kestDeleteRevDialog::setCheckedCount(List which, int count)

@@ -114,6 +114,8 @@ private:
     void fillList(List which);
     int addRevisionRow(List which, int index, kestDeleteRevItem* rev);
     void sortList(List which);
+    // Selects the rows the last fill or sort added for selected revisions.
+    void selectAddedRows(List which);
     void updateRadioButtons();
     // The four criteria texts (age, primary, secondary, tertiary) of a mode
     // into the fields and their spin buttons.
@@ -144,6 +146,9 @@ private:
     bool m_bLoaded = false;
     // Set while a list is emptied: its rows go, their revisions keep their flags.
     bool m_bClearing = false;
+    // Set while a check follows the selection or the selection a check.
+    bool m_bFollowing = false;
+    std::array<std::vector<int>, 2> m_rowsToSelect;
 
     std::vector<Batch> m_batches;
     int m_nDone = 0;
