@@ -1,6 +1,7 @@
 #include "operations/kestOperationsRegistration.h"
 
 #include "operations/kestCopyProjectPermissions.h"
+#include "operations/kestDeleteRevDialog.h"
 #include "pages/projects/kestProjectCommandOpeners.h"
 #include "platform/MessageBox.h"
 
@@ -17,5 +18,10 @@ void RegisterOperations()
         if (result == IDOK)
             choice = {dialog.m_strSourceProject, dialog.m_strTargetProjects};
         return result;
+    };
+    openers.DeleteRev = [](const QString& project) {
+        kestDeleteRevDialog dialog;
+        dialog.SetProjectName(project);
+        return dialog.DoModal();
     };
 }

@@ -806,7 +806,8 @@ qint32 TestVaultState::RevisionData(const QString& project, QStringList* data) c
     if (index < 0)
         return kUnknownProject;
     const QStringList missing = m_documents.MissingDirectories();
-    *data = {m_projects[index].Name, dayTime(QDateTime::currentSecsSinceEpoch())};
+    const qint64 now = m_revisionClock ? m_revisionClock() : QDateTime::currentSecsSinceEpoch();
+    *data = {m_projects[index].Name, dayTime(now)};
     for (const TestVaultDocument& document : m_documents.Documents()) {
         if (!names.contains(document.Name, Qt::CaseInsensitive))
             continue;
@@ -825,6 +826,12 @@ qint32 TestVaultState::RevisionData(const QString& project, QStringList* data) c
               << QString::number(count) << entries;
     }
     return kOk;
+}
+
+void TestVaultState::SetRevisionClock(std::function<qint64()> clock)
+{
+    std::lock_guard lock(m_mutex);
+    m_revisionClock = std::move(clock);
 }
 
 namespace {

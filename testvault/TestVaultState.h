@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <mutex>
 
 class TestVaultState
@@ -209,6 +210,9 @@ public:
     // Times are "D:H:M:S" after 1970. kUnknownProject for a project the tree
     // does not hold.
     qint32 RevisionData(const QString& project, QStringList* data) const;
+    // The server's clock for the revision data's current time, in seconds
+    // after 1970 UTC; the system clock when none is set.
+    void SetRevisionClock(std::function<qint64()> clock);
     // Revs name revisions of doc; data holds batches (document, count,
     // names). Limited to the project's documents when a project is named.
     qint32 DeleteRevisions(const QString& project, const QString& doc, const QStringList& revs,
@@ -396,6 +400,8 @@ private:
     static bool contains(const QStringList& list, const QString& name);
 
     mutable std::mutex m_mutex;
+
+    std::function<qint64()> m_revisionClock;
     QList<User> m_users;
     QList<Group> m_groups;
     QStringList m_admins;
