@@ -54,7 +54,7 @@ enum : unsigned int
     kDrRestoreCountLabel = 524,
     kDrDeleteAgeLabel = 525,
     kDrRestoreAgeLabel = 526,
-    kDrMalformedDataText = 527,
+    kDrMalformedDataText = 793,
 };
 
 // The server could not reach the vault's archive folder.
