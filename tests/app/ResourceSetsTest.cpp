@@ -51,11 +51,14 @@ TEST_F(AppTest, MainSetHoldsTextsIconAnimationAndHeaderMenu)
 
 TEST_F(AppTest, UiUtilitySetIsCurrentOnlyInsideItsScope)
 {
+    QString utilityText;
     {
         ResourceModuleScope scope;
         ASSERT_TRUE(LoadUiUtilResourceLibraryFrom(EnglishResourceFolder()));
         EXPECT_EQ(ResourceSet::CurrentRoot(), UiUtilResourceRoot());
-        EXPECT_FALSE(CKestServerAdminApp::LoadString(501).isEmpty());
+        // Both sets have a 501 of their own; inside the scope it is the utility set's.
+        utilityText = CKestServerAdminApp::LoadString(501);
+        EXPECT_FALSE(utilityText.isEmpty());
         CDialog progress(104);
         ASSERT_TRUE(progress.Create());
         for (int id : {2, 1002, 1003})
@@ -68,7 +71,7 @@ TEST_F(AppTest, UiUtilitySetIsCurrentOnlyInsideItsScope)
     }
     EXPECT_EQ(ResourceSet::CurrentRoot(), MainResourceRoot());
     EXPECT_TRUE(ResourceSet::Find(QStringLiteral("dialogs"), QStringLiteral("101.ui")).isEmpty());
-    EXPECT_TRUE(CKestServerAdminApp::LoadString(501).isEmpty());
+    EXPECT_NE(CKestServerAdminApp::LoadString(501), utilityText);
     EXPECT_FALSE(ResourceSet::Find(UiUtilResourceRoot(), QStringLiteral("dialogs"), QStringLiteral("101.ui")).isEmpty());
     ResourceSet::Unregister(EnglishResourceFolder() + QStringLiteral("/kestUiUtilRes.rcc"), UiUtilResourceRoot());
 }
