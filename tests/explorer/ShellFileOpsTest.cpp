@@ -7,7 +7,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QStorageInfo>
 #include <QUrl>
 
 #include <sys/socket.h>
@@ -117,7 +119,7 @@ TEST_F(ShellFileOpsTest, RenamingAShortcutKeepsItsExtension)
     EXPECT_TRUE(Exists("data/p/Folder"));
 }
 
-TEST_F(ShellFileOpsTest, PathTextHelpers)
+TEST_F(ShellFileOpsTest, PathAndWindowHelpers)
 {
     const struct
     {
@@ -133,6 +135,18 @@ TEST_F(ShellFileOpsTest, PathTextHelpers)
         EXPECT_EQ(path, QString::fromLatin1(c.out)) << c.in;
     }
     EXPECT_TRUE(Utils::IsSingleCharacter(".", '.'));
+    QWidget window;
+    window.setGeometry(100, 100, 300, 200);
+    auto* edit = new QLineEdit(&window);
+    edit->setGeometry(10, 10, 50, 20);
+    QWidget stranger;
+    const QPoint corner = edit->mapToGlobal(QPoint(0, 0));
+    EXPECT_TRUE(Utils::IsPointInEditChild(edit, &window, corner));
+    EXPECT_TRUE(Utils::IsPointInEditChild(edit, &window, corner + QPoint(50, 20))); // edges included
+    EXPECT_FALSE(Utils::IsPointInEditChild(edit, &window, corner + QPoint(51, 0)));
+    EXPECT_FALSE(Utils::IsPointInEditChild(edit, &stranger, corner));
+    EXPECT_FALSE(Utils::IsPointInEditChild(&window, &window, corner));
+    EXPECT_FALSE(Utils::IsPointInEditChild(nullptr, &window, corner));
     EXPECT_FALSE(Utils::IsSingleCharacter("..", '.'));
     EXPECT_FALSE(Utils::IsSingleCharacter("", '.'));
 }
@@ -205,6 +219,26 @@ TEST_F(ShellFileOpsTest, CopyingAndMovingIntoAFolderAskBeforeReplacing)
     // Nothing to copy and no target.
     EXPECT_FALSE(m_cmds->CopyFileTo(Path("data/p/missing.txt"), q));
     EXPECT_FALSE(m_cmds->CopyItemTo(Child(p, "a.txt"), nullptr));
+}
+
+TEST_F(ShellFileOpsTest, AMoveToAnotherFileSystemRemovesTheSourceOnlyOnceTheCopyStands)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/kest-move-XXXXXX"));
+    if (!other.isValid() || QStorageInfo(other.path()).device() == QStorageInfo(m_dir.path()).device())
+        GTEST_SKIP() << "no second file system";
+    QDir().mkpath(other.filePath("dir/inner"));
+    QFile file(other.filePath("dir/inner/x.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    MakeFolder("data/q");
+    QTreeWidgetItem* q = Expanded("data/q");
+
+    EXPECT_TRUE(m_cmds->MoveFileTo(other.filePath("dir"), q));
+    EXPECT_EQ(Read("data/q/dir/inner/x.txt"), "x");
+    EXPECT_FALSE(QFileInfo::exists(other.filePath("dir")));
+    EXPECT_EQ(QDir(Path("data/q")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"dir"}));
 }
 
 TEST_F(ShellFileOpsTest, AFailedCopyLeavesNoPartialTargetAndKeepsTheSource)
