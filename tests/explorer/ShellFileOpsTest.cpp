@@ -349,6 +349,25 @@ TEST_F(ShellFileOpsTest, TheContextMenuRunsTheShellsVerbsAndReturnsTheTreesOwnCo
     EXPECT_TRUE(QFileInfo::exists(Trashed("gone.txt")));
     EXPECT_EQ(Labels(p), QStringList({"plan.dwg"}));
     EXPECT_EQ(m_cmds->ExecuteShellContextMenuCommand(&again, Pidl(), 0, 0, 0, false, false, 1), -1);
+
+    // "copy" on a file, then "paste" on a folder, and the folder shows the copy.
+    MakeFolder("data/p/into");
+    m_cmds->RefreshLevel(p, false);
+    QTreeWidgetItem* into = Child(p, "into");
+    m_cmds->ExpandItem(into, TVE_EXPAND, false);
+    CMenu copy;
+    copy.CreatePopupMenu();
+    EXPECT_EQ(m_cmds->ExecuteShellContextMenuCommand(&copy, dwg, 0, 0, 0, false, false, 4), -1);
+    m_tree.setCurrentItem(into);
+    CMenu paste;
+    paste.CreatePopupMenu();
+    EXPECT_EQ(
+        m_cmds->ExecuteShellContextMenuCommand(&paste, m_cmds->GetItemPidl(into), 0, 0, 0, false, false, 5),
+        -1);
+    ASSERT_NE(paste.FindCommand(5), nullptr);
+    EXPECT_TRUE(paste.FindCommand(5)->isEnabled());
+    EXPECT_TRUE(Exists("data/p/into/plan.dwg"));
+    EXPECT_EQ(Labels(into), QStringList({"plan.dwg"}));
 }
 
 } // namespace
