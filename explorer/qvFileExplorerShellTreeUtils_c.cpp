@@ -1,6 +1,7 @@
 #include "explorer/qvFileExplorerShellTreeUtils_c.h"
 
 #include "platform/CodePage.h"
+#include "platform/ui/ShellContextMenu.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -32,7 +33,10 @@ qvFileExplorerShellTreeUtils_c::qvFileExplorerShellTreeUtils_c(QTreeWidget* tree
 {
 }
 
-qvFileExplorerShellTreeUtils_c::~qvFileExplorerShellTreeUtils_c() = default;
+qvFileExplorerShellTreeUtils_c::~qvFileExplorerShellTreeUtils_c()
+{
+    RestoreTreeWindowProc();
+}
 
 // --- virtual operations
 
@@ -144,18 +148,6 @@ bool qvFileExplorerShellTreeUtils_c::OpenPathHook(const QString&)
 
 void qvFileExplorerShellTreeUtils_c::OnCADProgramStarted() {}
 
-// The file operations and the clipboard belong to the layer of the context
-// menu; here they do nothing and say so.
-bool qvFileExplorerShellTreeUtils_c::CopyFileTo(const QString&, QTreeWidgetItem*)
-{
-    return false;
-}
-
-bool qvFileExplorerShellTreeUtils_c::MoveFileTo(const QString&, QTreeWidgetItem*)
-{
-    return false;
-}
-
 bool qvFileExplorerShellTreeUtils_c::IsShortcutItem(QTreeWidgetItem* item)
 {
     const auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
@@ -215,41 +207,6 @@ bool qvFileExplorerShellTreeUtils_c::EditItemLabel(QTreeWidgetItem* item)
         m_tree->editItem(item, 0);
     }
     return true;
-}
-
-bool qvFileExplorerShellTreeUtils_c::DeleteSelectedItems(QTreeWidgetItem*)
-{
-    return false;
-}
-
-bool qvFileExplorerShellTreeUtils_c::MoveItemTo(QTreeWidgetItem*, QTreeWidgetItem*)
-{
-    return false;
-}
-
-bool qvFileExplorerShellTreeUtils_c::CopyItemTo(QTreeWidgetItem*, QTreeWidgetItem*)
-{
-    return false;
-}
-
-bool qvFileExplorerShellTreeUtils_c::CopySelectedToClipboard()
-{
-    return false;
-}
-
-bool qvFileExplorerShellTreeUtils_c::PasteClipboardFiles(QTreeWidgetItem*)
-{
-    return false;
-}
-
-bool qvFileExplorerShellTreeUtils_c::GetClipboardFiles(QStringList* paths)
-{
-    return paths && !paths->isEmpty();
-}
-
-bool qvFileExplorerShellTreeUtils_c::DeleteItemHook(QTreeWidgetItem*)
-{
-    return false;
 }
 
 bool qvFileExplorerShellTreeUtils_c::BuildShellItem(const Pidl& pidl, QTreeWidgetItem*, quint32 attributes,

@@ -6,8 +6,8 @@
 // level when it is first expanded and keeps expanded levels current by
 // comparing them with a fresh snapshot of their folder. The layers above
 // replace or complete its operations; those they must supply are abstract,
-// and those that belong to the context menu and the file operations answer
-// false here until those layers fill them in.
+// and its context menu and file operations (qvFileExplorerShellTreeUtilsShellMenu.cpp)
+// go through the shell's own menu and file operation.
 
 #include "explorer/qvFileExplorerShellTreeItem_c.h"
 #include "explorer/qvFileExplorerShellUtilsFolderContainer_c.h"
@@ -21,8 +21,14 @@
 
 #include <memory>
 
+class CMenu;
+class QEvent;
+class QObject;
+class QPoint;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
+class ShellContextMenu;
 
 // Expand actions of a tree item.
 constexpr int TVE_COLLAPSE = 1;
@@ -125,6 +131,37 @@ public:
     virtual bool BuildShellItem(const Pidl& pidl, QTreeWidgetItem* parent, quint32 attributes,
                                 qvShellTreeItemDesc* desc, int driveType);
     virtual bool BuildSpecialFolderItem(int specialFolder, qvShellTreeItemDesc* desc);
+
+    // --- the shell's context menu and file operations
+    // The command chosen from the tree's own items, 0 when the menu was
+    // dismissed, -1 when a shell command was chosen and run or there is no item.
+    int TrackShellContextMenu(CMenu* menu, const Pidl& pidl, int x, int y, int insertPosition,
+                              bool addSeparator, bool canRename);
+    // The same without showing the menu: `command` is taken as chosen.
+    int ExecuteShellContextMenuCommand(CMenu* menu, const Pidl& pidl, int x, int y, int insertPosition,
+                                       bool addSeparator, bool canRename, int command);
+    // Only merges the shell's items into the menu; -1.
+    int AddShellContextMenu(CMenu* menu, const Pidl& pidl, int x, int y, int insertPosition,
+                            bool addSeparator, bool canRename);
+    // What the tree window's events meet while the shell menu is up: true
+    // when the event was handled there.
+    static bool ContextMenuWindowProc(QObject* window, QEvent* event);
+    bool HandleContextMenuMessage(QEvent* event, long* result);
+    void RestoreTreeWindowProc();
+    bool IsTreeSubclassed() const { return m_savedWindowProc != nullptr; }
+    ShellContextMenu* GetActiveContextMenu() const { return m_activeContextMenu.get(); }
+    void InvokeShellCommand(ShellContextMenu* contextMenu, int offset, const QString& path);
+    bool StartCADProgramForFile(const QString& path);
+    bool UseShellForDrawings() const { return true; }
+    // True when the item now has the new name. A typed name is a name,
+    // never a path.
+    bool RenameItem(QTreeWidgetItem* item, const QString& newName);
+    // 0 when the shortcut has no path or was not renamed, 1 when it was.
+    int RenameShortcut(QTreeWidgetItem* item, const QString& newName);
+    // Folds doubled backslashes; a leading pair (a network path) stays.
+    static void NormalizeBackslashes(QString& path);
+    static bool IsSingleCharacter(const QString& text, QChar character);
+    static bool IsPointInEditChild(QWidget* window, QWidget* ancestor, const QPoint& screenPoint);
 
     // --- the shell
     bool EnsureDesktopFolder();
@@ -235,6 +272,8 @@ protected:
     // scanning a level skip the same children.
     bool AdmitChild(const ShellFolder* folder, const Pidl& child, const Pidl& absolute,
                     const LevelPlace& place, bool showShortcuts, quint32* attributes, int* driveType);
+    // The items a user sees selected, in tree order, collapsed levels left out.
+    QList<QTreeWidgetItem*> SelectedVisibleItems() const;
 
 private:
     int m_firstShellCommandId = 1;
@@ -244,7 +283,17 @@ private:
     bool m_labelIsPath = false;
     quint32 m_rootItems = 0x0B;
     bool m_followShortcuts = true;
+    // The hook on the tree window while the shell menu is up.
+    std::unique_ptr<QObject> m_savedWindowProc;
     bool m_setImageList = false;
     QList<Pidl> m_excluded;
+    QStringList m_stringList;
     std::unique_ptr<ShellFolder> m_desktopFolder;
+    std::unique_ptr<ShellContextMenu> m_activeContextMenu;
+
+    using FileTransfer = bool (qvFileExplorerShellTreeUtils_c::*)(const QString&, QTreeWidgetItem*);
+    // Copies or moves an item into a target item's folder; its level is refreshed after.
+    bool TransferItemTo(QTreeWidgetItem* item, QTreeWidgetItem* target, FileTransfer transfer);
+    int RunShellContextMenu(CMenu* menu, const Pidl& pidl, int x, int y, int insertPosition,
+                            bool addSeparator, bool canRename, int command, bool show, bool mergeOnly);
 };

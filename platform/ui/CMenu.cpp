@@ -171,6 +171,22 @@ bool CMenu::AppendMenu(unsigned int flags, unsigned int id, const QString& text)
     return true;
 }
 
+bool CMenu::InsertMenu(unsigned int position, unsigned int flags, unsigned int id, const QString& text)
+{
+    if (!m_menu)
+        return false;
+    const QList<QAction*> actions = m_menu->actions();
+    QAction* before = position < unsigned(actions.size()) ? actions.at(position) : nullptr;
+    QAction* action = new QAction(text, m_menu);
+    action->setSeparator(flags & MF_SEPARATOR);
+    if (!(flags & MF_SEPARATOR)) {
+        action->setData(id);
+        action->setEnabled(!(flags & (MF_GRAYED | MF_DISABLED)));
+    }
+    m_menu->insertAction(before, action);
+    return true;
+}
+
 bool CMenu::DeleteMenu(unsigned int item, unsigned int flags)
 {
     QAction* action = itemAt(item, flags);
@@ -178,7 +194,8 @@ bool CMenu::DeleteMenu(unsigned int item, unsigned int flags)
         return false;
     QMenu* owner = qobject_cast<QMenu*>(action->parent());
     if (QMenu* popup = action->menu()) {
-        std::erase_if(m_subMenus, [popup](const std::unique_ptr<CMenu>& sub) { return sub->m_menu == popup; });
+        std::erase_if(m_subMenus,
+                      [popup](const std::unique_ptr<CMenu>& sub) { return sub->m_menu == popup; });
     }
     (owner ? owner : m_menu)->removeAction(action);
     if (owner)

@@ -31,6 +31,7 @@ enum : unsigned int
     MF_BYCOMMAND = 0x0000,
     MF_BYPOSITION = 0x0400,
 
+    TPM_RIGHTBUTTON = 0x0002,
     TPM_RETURNCMD = 0x0100,
 };
 
@@ -57,6 +58,9 @@ public:
     QString GetMenuString(unsigned int item, unsigned int flags) const;
 
     bool AppendMenu(unsigned int flags, unsigned int id = 0, const QString& text = QString());
+    // Inserts before the item at a position (MF_BYPOSITION); past the end appends.
+    bool InsertMenu(unsigned int position, unsigned int flags, unsigned int id = 0,
+                    const QString& text = QString());
     bool DeleteMenu(unsigned int item, unsigned int flags);
     // Gives the item a new command id and text (a popup or separator is left alone).
     bool ModifyMenu(unsigned int item, unsigned int flags, unsigned int newId, const QString& text);

@@ -1,0 +1,50 @@
+#pragma once
+// The shell's file operation on Linux: copy or move files and folders into a
+// folder, rename one item in its folder, delete items to the trash. It asks
+// its own questions (delete, replace) and reports its own errors through the
+// message box, as the shell does, so callers add no message of their own.
+//
+// Nothing is lost on the way: a copy is built under a hidden temporary name
+// beside its target and renamed into place only when whole, so a failed copy
+// leaves no partial target; a move across file systems removes its source
+// only after the copy stands; a delete always goes to the freedesktop trash
+// and an item that cannot go there stays where it is. A rename never moves an
+// item to another folder and never overwrites.
+
+#include <QString>
+#include <QStringList>
+
+enum : unsigned int
+{
+    FO_MOVE = 1,
+    FO_COPY = 2,
+    FO_DELETE = 3,
+    FO_RENAME = 4,
+};
+
+enum : unsigned int
+{
+    FOF_ALLOWUNDO = 0x40,
+};
+
+// The answers besides 0 (done).
+enum : int
+{
+    SHELL_OP_FAILED = 1,
+    SHELL_OP_CANCELLED = 1223,
+};
+
+struct SHFILEOPSTRUCT
+{
+    void* hwnd = nullptr; // the owner of the questions and errors
+    unsigned int wFunc = 0;
+    QStringList pFrom;
+    // The target folder of a copy or move, the new path of a rename.
+    QStringList pTo;
+    unsigned int fFlags = 0;
+    bool fAnyOperationsAborted = false;
+};
+
+// 0 when every item was done; a refused question or an error gives the
+// other answers, with what was done before it kept.
+int SHFileOperation(SHFILEOPSTRUCT* op);
