@@ -4,6 +4,7 @@
 #include "app/controls/CNumericEdit.h"
 #include "operations/kestBulkLoadFileData.h"
 #include "platform/Collate.h"
+#include "platform/ui/CDialog.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -38,6 +39,12 @@ kestBulkLoadFilesGrid::~kestBulkLoadFilesGrid()
 {
     // The records belong to the grid, whether or not the dialog let go of them.
     ClearAllRowData();
+}
+
+void kestBulkLoadFilesGrid::RegisterTemplateClass()
+{
+    RegisterTemplateWidgetClass(QStringLiteral("kestBulkLoadFilesGrid"),
+                                [](QWidget* parent) { return new kestBulkLoadFilesGrid(nullptr, parent); });
 }
 
 void kestBulkLoadFilesGrid::InitializeGrid()

@@ -57,6 +57,10 @@ public:
     explicit kestBulkLoadFilesGrid(kestBulkLoadGridOwner* owner = nullptr, QWidget* parent = nullptr);
     ~kestBulkLoadFilesGrid() override;
 
+    // Lets a dialog template create the grid by its class name, without an
+    // owner; the dialog sets itself as the owner afterwards.
+    static void RegisterTemplateClass();
+
     void SetOwner(kestBulkLoadGridOwner* owner) { m_pOwner = owner; }
     kestBulkLoadGridOwner* GetOwner() const { return m_pOwner; }
 
