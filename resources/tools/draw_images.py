@@ -241,6 +241,12 @@ def draw_bitmaps(main_set):
     png(os.path.join(bitmaps, '119.png'), 16, 16, marker((60, 110, 180, 255), 'arrow-down'))
     png(os.path.join(bitmaps, '167.png'), 16, 16, marker((230, 170, 30, 255), 'lock'))
     png(os.path.join(bitmaps, '168.png'), 16, 16, marker((170, 60, 60, 255), 'dot'))
+    # The bulk load's kind buttons: a new document, a vault document, another file.
+    # They sit on a button face, so their background is transparent.
+    for name, colour in (('178', (60, 150, 70, 255)), ('179', (60, 110, 180, 255)), ('183', (140, 140, 140, 255))):
+        dot = marker(colour, 'dot')
+        png(os.path.join(bitmaps, name + '.png'), 16, 16,
+            lambda x, y, dot=dot: (0, 0, 0, 0) if dot(x, y) == MASK else dot(x, y))
     # The about dialog's picture, on white: the dialog draws white as transparent.
     png(os.path.join(bitmaps, '129.png'), 48, 48, about_picture)
     # The popup preview's pictures: no preview, and the server out of reach.

@@ -1,0 +1,446 @@
+#include "operations/kestBulkLoadFilesGrid.h"
+
+#include "app/CKestServerAdminApp.h"
+#include "app/controls/CNumericEdit.h"
+#include "operations/kestBulkLoadFileData.h"
+#include "platform/Collate.h"
+#include "platform/ui/CDialog.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace bulkloadgrid {
+
+// Header texts by column id; 0 leaves the header empty.
+constexpr unsigned int kHeaders[] = {0, 0, 342, 503, 387, 388, 389, 527, 653, 390};
+// Shares of the grid's width by column id; id 0 is the row-number column.
+constexpr double kWidths[] = {0.08, 0.034, 0.25, 0.2, 0.2, 0.1, 0.15, 0.1, 0.15, 0.4};
+// The bitmaps of the kind buttons.
+constexpr unsigned int kExistingDocumentBitmap = 179;
+constexpr unsigned int kNewDocumentBitmap = 178;
+constexpr unsigned int kOtherKindBitmap = 183;
+// Rows of documents kept without revisions: pure blue of intensity 250.
+const QColor kNotRevisionManagedColour(0, 0, 250);
+constexpr int kRowHeight = 17;
+
+} // namespace bulkloadgrid
+
+kestBulkLoadFilesGrid::kestBulkLoadFilesGrid(kestBulkLoadGridOwner* owner, QWidget* parent)
+    : CGridWnd(parent), m_pOwner(owner)
+{
+    std::fill(std::begin(m_sortState), std::end(m_sortState), 1);
+    horizontalHeader()->viewport()->installEventFilter(this);
+}
+
+kestBulkLoadFilesGrid::~kestBulkLoadFilesGrid()
+{
+    // The records belong to the grid, whether or not the dialog let go of them.
+    ClearAllRowData();
+}
+
+void kestBulkLoadFilesGrid::RegisterTemplateClass()
+{
+    RegisterTemplateWidgetClass(QStringLiteral("kestBulkLoadFilesGrid"),
+                                [](QWidget* parent) { return new kestBulkLoadFilesGrid(nullptr, parent); });
+}
+
+void kestBulkLoadFilesGrid::InitializeGrid()
+{
+    using namespace bulkloadgrid;
+    RegisterControl(kNewDocumentControl, new CBitmapStatic(this, kNewDocumentControl, kNewDocumentBitmap));
+    RegisterControl(kExistingDocumentControl,
+                    new CBitmapStatic(this, kExistingDocumentControl, kExistingDocumentBitmap));
+    RegisterControl(kOtherKindControl, new CBitmapStatic(this, kOtherKindControl, kOtherKindBitmap));
+    SetColCount(kColumnCount);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    horizontalHeader()->setHighlightSections(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (ROWCOL id = 1; id <= kColumnCount; ++id) {
+        if (kHeaders[id])
+            SetColumnHeaderResource(id, kHeaders[id], true);
+        else
+            SetColumnHeader(id, QString(), true);
+    }
+    for (ROWCOL id : {kNameColumn, kTypeColumn, kRevisionColumn, kStatusColumn, kProjectColumn, kPathColumn})
+        SetColumnControl(id, kStaticTextControl);
+    SetColumnControl(kKindColumn, kStaticTextControl);
+    m_nSortColumn = kNameColumn;
+
+    SetLayoutId(kLayoutId);
+    m_pNeverOffered = std::make_unique<bool[]>(kColumnCount + 1);
+    m_nNeverOfferedCount = kColumnCount + 1;
+    std::fill_n(m_pNeverOffered.get(), m_nNeverOfferedCount, false);
+    m_nFixedColumnCount = Column(kNameColumn);
+    SizeColumns();
+    if (!m_pOwner || !m_pOwner->HasStatusesToOffer()) {
+        HideCols(Column(kStatusColumn), Column(kStatusColumn), true);
+        m_pNeverOffered[kStatusColumn] = true;
+    }
+    RestoreColumnLayout();
+}
+
+void kestBulkLoadFilesGrid::SizeColumns()
+{
+    const int width = this->width();
+    verticalHeader()->setFixedWidth(int(width * bulkloadgrid::kWidths[0]));
+    for (ROWCOL id = 1; id <= kColumnCount; ++id)
+        if (const ROWCOL col = Column(id))
+            setColumnWidth(int(col) - 1, int(width * bulkloadgrid::kWidths[id]));
+}
+
+// --- rows
+
+void kestBulkLoadFilesGrid::setText(int row, ROWCOL id, const QString& text)
+{
+    Model()->SetValue(ROWCOL(row), Column(id), text);
+}
+
+void kestBulkLoadFilesGrid::setItemData(int row, quintptr data)
+{
+    const ROWCOL col = Column(kNameColumn);
+    CGridStyle style = GetStyle(ROWCOL(row), col);
+    style.itemData = data;
+    SetStyleRange(CGridRange(ROWCOL(row), col), style);
+}
+
+void kestBulkLoadFilesGrid::setKind(int row, int kind)
+{
+    unsigned int control = kOtherKindControl;
+    if (kind == 0)
+        control = kStaticTextControl;
+    else if (kind == 2)
+        control = kExistingDocumentControl;
+    else if (kind == 3)
+        control = kNewDocumentControl;
+    Model()->ModifyLook(CGridRange(ROWCOL(row), Column(kKindColumn)),
+                        [control](CGridLook& look) { look.controlId = control; });
+}
+
+void kestBulkLoadFilesGrid::writeTexts(int row, int kind, const QString& name, const QString& typeName,
+                                       const QString& revision, const QString& status, const QString& number,
+                                       const QString& description, const QString& project,
+                                       const QString& path)
+{
+    if (kind != 0)
+        setKind(row, kind);
+    setText(row, kNameColumn, name);
+    setText(row, kTypeColumn, typeName);
+    setText(row, kRevisionColumn, revision);
+    setText(row, kStatusColumn, status);
+    setText(row, kNumberColumn, number);
+    setText(row, kDescriptionColumn, description);
+    QString shown = project;
+    if (const CKestServerAdminApp* app = KestApp())
+        app->TranslateFixedName(shown);
+    setText(row, kProjectColumn, shown);
+    setText(row, kPathColumn, path);
+}
+
+int kestBulkLoadFilesGrid::AddFileRow(int kind, const QString& name, const QString& typeName,
+                                      const QString& revision, const QString& status, const QString& number,
+                                      const QString& description, const QString& project, const QString& path)
+{
+    const int row = RowCount() + 1;
+    SetRowCount(ROWCOL(row));
+    writeTexts(row, kind, name, typeName, revision, status, number, description, project, path);
+    setItemData(row, 0);
+    if (revision.compare(NotRevisionManaged(), Qt::CaseInsensitive) == 0)
+        Model()->ModifyLook(CGridRange(ROWCOL(row), 1, ROWCOL(row), GetColCount()), [](CGridLook& look) {
+            look.textColor = bulkloadgrid::kNotRevisionManagedColour;
+        });
+    m_nameMap.insert(name.toLower(), row);
+    return row;
+}
+
+bool kestBulkLoadFilesGrid::SetFileRow(int row, int kind, const QString& name, const QString& typeName,
+                                       const QString& revision, const QString& status, const QString& number,
+                                       const QString& description, const QString& project,
+                                       const QString& path)
+{
+    if (!validRow(row))
+        return false;
+    writeTexts(row, kind, name, typeName, revision, status, number, description, project, path);
+    return true;
+}
+
+void kestBulkLoadFilesGrid::SetRevisionText(int row, const QString& text)
+{
+    if (validRow(row))
+        setText(row, kRevisionColumn, text);
+}
+
+void kestBulkLoadFilesGrid::SetStatusText(int row, const QString& text)
+{
+    if (validRow(row))
+        setText(row, kStatusColumn, text);
+}
+
+bool kestBulkLoadFilesGrid::GetRowTexts(int row, QString& name, QString& typeName, QString& revision,
+                                        QString& status, QString& number, QString& description,
+                                        QString& project, QString& path) const
+{
+    if (!validRow(row))
+        return false;
+    const ROWCOL r = ROWCOL(row);
+    name = GetCellText(r, Column(kNameColumn));
+    typeName = GetCellText(r, Column(kTypeColumn));
+    revision = GetCellText(r, Column(kRevisionColumn));
+    status = GetCellText(r, Column(kStatusColumn));
+    number = GetCellText(r, Column(kNumberColumn));
+    description = GetCellText(r, Column(kDescriptionColumn));
+    project = GetCellText(r, Column(kProjectColumn));
+    if (const CKestServerAdminApp* app = KestApp())
+        app->UntranslateFixedName(project);
+    path = GetCellText(r, Column(kPathColumn));
+    return true;
+}
+
+kestBulkLoadFileData* kestBulkLoadFilesGrid::GetRowData(int row) const
+{
+    if (row <= 0)
+        return nullptr;
+    return reinterpret_cast<kestBulkLoadFileData*>(GetCellItemData(row, Column(kNameColumn)));
+}
+
+void kestBulkLoadFilesGrid::SetRowData(int row, kestBulkLoadFileData* record)
+{
+    if (validRow(row))
+        setItemData(row, reinterpret_cast<quintptr>(record));
+}
+
+int kestBulkLoadFilesGrid::findRow(ROWCOL id, const QString& text) const
+{
+    const ROWCOL col = Column(id);
+    for (int row = 1; row <= RowCount(); ++row)
+        if (CollateNoCase(Model()->GetValue(ROWCOL(row), col), text) == 0)
+            return row;
+    return -1;
+}
+
+int kestBulkLoadFilesGrid::FindRowByName(const QString& name) const
+{
+    return findRow(kNameColumn, name);
+}
+
+int kestBulkLoadFilesGrid::FindRowByPath(const QString& path) const
+{
+    return findRow(kPathColumn, path);
+}
+
+bool kestBulkLoadFilesGrid::IsNameInGrid(const QString& name, int& row) const
+{
+    if (name.isEmpty())
+        return false;
+    const auto found = m_nameMap.constFind(name.toLower());
+    if (found == m_nameMap.constEnd())
+        return false;
+    row = found.value();
+    return true;
+}
+
+void kestBulkLoadFilesGrid::RemoveRowData(int row)
+{
+    kestBulkLoadFileData* record = GetRowData(row);
+    if (!record)
+        return;
+    m_nameMap.remove(record->GetName().toLower());
+    // The record takes its reference information with it.
+    delete record;
+    setItemData(row, 0);
+}
+
+void kestBulkLoadFilesGrid::RemoveSelectedRows()
+{
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.append(index.row() + 1);
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    LockUpdate(true);
+    for (int row : rows) {
+        RemoveRowData(row);
+        RemoveRows(ROWCOL(row), ROWCOL(row));
+    }
+    LockUpdate(false);
+    Redraw();
+}
+
+bool kestBulkLoadFilesGrid::RemoveAllRows()
+{
+    if (RowCount() == 0)
+        return false;
+    ClearAllRowData();
+    RemoveRows(1, GetRowCount());
+    return true;
+}
+
+void kestBulkLoadFilesGrid::ClearAllRowData()
+{
+    for (int row = RowCount(); row >= 1; --row)
+        RemoveRowData(row);
+}
+
+void kestBulkLoadFilesGrid::selectRows(int first, int last)
+{
+    selectionModel()->clearSelection();
+    if (first > last || GetColCount() == 0)
+        return;
+    selectionModel()->select(
+        QItemSelection(Model()->IndexOf(ROWCOL(first), 1), Model()->IndexOf(ROWCOL(last), GetColCount())),
+        QItemSelectionModel::Select);
+}
+
+bool kestBulkLoadFilesGrid::SelectAllRows()
+{
+    if (RowCount() == 0)
+        return false;
+    selectRows(1, RowCount());
+    return true;
+}
+
+bool kestBulkLoadFilesGrid::ClearSelection()
+{
+    if (RowCount() == 0)
+        return false;
+    selectionModel()->clearSelection();
+    return true;
+}
+
+void kestBulkLoadFilesGrid::SelectLastRows(int count)
+{
+    if (count <= 0)
+        return;
+    selectRows(std::max(1, RowCount() - count + 1), RowCount());
+}
+
+void kestBulkLoadFilesGrid::MoveRowUp(int row)
+{
+    // The first row has nobody above it and stays where it is.
+    if (!validRow(row) || row == 1)
+        return;
+    for (ROWCOL col = 1; col <= GetColCount(); ++col) {
+        const CGridStyle moving = GetStyle(ROWCOL(row), col);
+        SetStyleRange(CGridRange(ROWCOL(row), col), GetStyle(ROWCOL(row - 1), col));
+        SetStyleRange(CGridRange(ROWCOL(row - 1), col), moving);
+    }
+    selectRows(row - 1, row - 1);
+    SetCurrentCell(ROWCOL(row - 1), Column(kNameColumn));
+}
+
+void kestBulkLoadFilesGrid::MoveRowDown(int row)
+{
+    // The last row has nobody below it and stays where it is.
+    if (!validRow(row) || row == RowCount())
+        return;
+    MoveRowUp(row + 1);
+    selectRows(row + 1, row + 1);
+    SetCurrentCell(ROWCOL(row + 1), Column(kNameColumn));
+}
+
+// --- sorting
+
+int kestBulkLoadFilesGrid::GetSortState(ROWCOL position) const
+{
+    return position >= 1 && position <= kColumnCount ? m_sortState[position] : 0;
+}
+
+void kestBulkLoadFilesGrid::sortBy(ROWCOL position, bool descending)
+{
+    const bool numeric = Model()->GetItemData(0, position) == kKindColumn;
+    const bool wasLocked = LockUpdate(true);
+    Model()->SortRows(1, GetRowCount(), position, descending, [numeric](const QString& a, const QString& b) {
+        if (numeric) {
+            const double x = a.toDouble();
+            const double y = b.toDouble();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        return a.localeAwareCompare(b);
+    });
+    LockUpdate(wasLocked);
+    Redraw();
+}
+
+void kestBulkLoadFilesGrid::SortRows(ROWCOL position)
+{
+    if (RowCount() == 0)
+        return;
+    if (position < 1 || position > kColumnCount)
+        position = 1;
+    m_nSortColumn = position;
+    const bool descending = m_sortState[position] == 1;
+    m_sortState[position] = descending ? 2 : 1;
+    sortBy(position, descending);
+}
+
+void kestBulkLoadFilesGrid::ReSort()
+{
+    if (RowCount() == 0 || m_nSortColumn < 1 || m_nSortColumn > kColumnCount)
+        return;
+    sortBy(m_nSortColumn, m_sortState[m_nSortColumn] != 1);
+}
+
+// --- mouse and keys
+
+bool kestBulkLoadFilesGrid::ProcessKeys(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete)
+        RemoveSelectedRows();
+    return CGridWnd::ProcessKeys(event);
+}
+
+void kestBulkLoadFilesGrid::OnStartSelection(ROWCOL row)
+{
+    if (!m_pOwner)
+        return;
+    kestBulkLoadGridOwner* owner = m_pOwner;
+    QMetaObject::invokeMethod(
+        this, [owner, row] { owner->OnGridSelectionStarted(int(row)); }, Qt::QueuedConnection);
+}
+
+ROWCOL kestBulkLoadFilesGrid::OnColumnDropped(ROWCOL from, ROWCOL dest)
+{
+    const ROWCOL name = Column(kNameColumn);
+    if (from <= name)
+        return 0;
+    return std::max(dest, name + 1);
+}
+
+bool kestBulkLoadFilesGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    QHeaderView* header = horizontalHeader();
+    if (watched != header->viewport())
+        return CGridWnd::eventFilter(watched, event);
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::MouseButtonRelease)
+        return CGridWnd::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return CGridWnd::eventFilter(watched, event);
+    const int section = header->logicalIndexAt(mouse->position().toPoint());
+    const ROWCOL col = section < 0 ? 0 : ROWCOL(section) + 1;
+    const ROWCOL name = Column(kNameColumn);
+    if (type == QEvent::MouseButtonDblClick && col >= 1 && col <= name) {
+        SortRows(col);
+        return true;
+    }
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        m_nPressedSection = section;
+    } else {
+        // A press and release on one header right of the name column is a
+        // click that sorts; a press that dragged the column elsewhere is not.
+        const bool click = section >= 0 && section == m_nPressedSection && col > name &&
+                           header->visualIndex(section) == section;
+        m_nPressedSection = -1;
+        if (click)
+            SortRows(col);
+    }
+    return CGridWnd::eventFilter(watched, event);
+}

@@ -1,0 +1,201 @@
+#include "operations/kestBulkLoadProgressDialog.h"
+
+#include "app/CKestServerAdminApp.h"
+#include "app/kestProcessLauncher.h"
+
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QUrl>
+
+#include <algorithm>
+
+// Named, so the helpers stay apart from those of the sources compiled beside this one.
+namespace bulkloadrun {
+
+constexpr unsigned int kOpenFailed = 365;
+constexpr unsigned int kFinished = 420;
+constexpr unsigned int kStartedAt = 434;
+constexpr unsigned int kElapsed = 435;
+constexpr unsigned int kTotal = 436;
+constexpr unsigned int kDocument = 437;
+constexpr unsigned int kTitle = 438;
+
+// The last level of a project path: Sub for Main\Sub.
+QString lastLevel(const QString& project)
+{
+    return project.mid(project.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+} // namespace bulkloadrun
+
+kestBulkLoadProgressDialog::kestBulkLoadProgressDialog(QWidget* parent) : CDialog(kTemplateId, parent)
+{
+    OnCommand(kCancelButton, [this] { OnCancel(); });
+}
+
+kestBulkLoadProgressDialog::~kestBulkLoadProgressDialog() = default;
+
+QProgressBar* kestBulkLoadProgressDialog::progressBar() const
+{
+    return GetDlgItemAs<QProgressBar>(kProgressBar);
+}
+
+bool kestBulkLoadProgressDialog::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_pOwner = nullptr;
+    m_nTotal = m_nCheckedIn = m_nFailed = m_nRemaining = 0;
+    m_strProject.clear();
+    m_strReportPath.clear();
+    return true;
+}
+
+void kestBulkLoadProgressDialog::showCounts()
+{
+    SetDlgItemText(kCheckedInText, QString::number(m_nCheckedIn));
+    SetDlgItemText(kFailedText, QString::number(m_nFailed));
+    SetDlgItemText(kRemainingText, QString::number(std::max(m_nRemaining, 0)));
+}
+
+void kestBulkLoadProgressDialog::showDocument(const QString& name)
+{
+    SetDlgItemText(kDocumentText, CKestServerAdminApp::LoadString(bulkloadrun::kDocument)
+                                      .arg(name)
+                                      .arg(m_nCheckedIn + m_nFailed + 1)
+                                      .arg(m_nTotal));
+}
+
+void kestBulkLoadProgressDialog::StartRun(kestBulkLoadRunOwner* owner, const QString& project,
+                                          const QString& reportPath, int total, const QString& name)
+{
+    m_pOwner = owner;
+    m_strProject = project;
+    SetDlgItemText(kProjectText, bulkloadrun::lastLevel(project));
+    m_strReportPath = reportPath;
+    SetDlgItemText(kReportPathText, reportPath);
+    m_nTotal = total;
+    m_nCheckedIn = m_nFailed = 0;
+    m_nRemaining = total;
+    SetDlgItemText(kTotalText, CKestServerAdminApp::LoadString(bulkloadrun::kTotal).arg(total));
+    showCounts();
+    showDocument(name);
+    // The whole total: a run of more than 65,535 rows must not wrap the bar.
+    if (QProgressBar* bar = progressBar()) {
+        bar->setRange(0, std::max(total, 1));
+        bar->setValue(0);
+    }
+    SetDlgItemText(kTitleText, CKestServerAdminApp::LoadString(bulkloadrun::kTitle));
+    m_nStartTime = CurrentTimeSeconds(m_clock);
+    const kestLocalTime start = LocalTimeParts(m_nStartTime);
+    m_strStartTime = CKestServerAdminApp::LoadString(bulkloadrun::kStartedAt)
+                         .arg(TwoDigits(start.hour), TwoDigits(start.minute), TwoDigits(start.second));
+    SetDlgItemText(kStartTimeText, m_strStartTime);
+    SetDlgItemText(kElapsedText, QString());
+}
+
+void kestBulkLoadProgressDialog::documentDone(int& counter, int counterText, const QString& name,
+                                              const QString& project)
+{
+    --m_nRemaining;
+    ++counter;
+    SetDlgItemText(counterText, QString::number(counter));
+    SetDlgItemText(kRemainingText, QString::number(std::max(m_nRemaining, 0)));
+    showDocument(name);
+    SetDlgItemText(kProjectText, bulkloadrun::lastLevel(project));
+    int hours = 0, minutes = 0, seconds = 0;
+    SplitDuration(CurrentTimeSeconds(m_clock) - m_nStartTime, hours, minutes, seconds);
+    SetDlgItemText(kElapsedText, CKestServerAdminApp::LoadString(bulkloadrun::kElapsed)
+                                     .arg(TwoDigits(hours), TwoDigits(minutes), TwoDigits(seconds)));
+    if (m_nRemaining > 0) {
+        if (QProgressBar* bar = progressBar())
+            bar->setValue(std::min(m_nCheckedIn + m_nFailed, bar->maximum()));
+    } else {
+        FinishRun();
+    }
+}
+
+void kestBulkLoadProgressDialog::DocumentSucceeded(const QString& name, const QString& project)
+{
+    documentDone(m_nCheckedIn, kCheckedInText, name, project);
+}
+
+void kestBulkLoadProgressDialog::DocumentFailed(const QString& name, const QString& project)
+{
+    documentDone(m_nFailed, kFailedText, name, project);
+}
+
+void kestBulkLoadProgressDialog::FinishRun()
+{
+    SetDlgItemText(kDocumentText, QString());
+    if (QProgressBar* bar = progressBar())
+        bar->setValue(std::clamp(m_nTotal, 0, bar->maximum()));
+    SetDlgItemText(kTitleText, CKestServerAdminApp::LoadString(bulkloadrun::kFinished));
+}
+
+void kestBulkLoadProgressDialog::OnOK()
+{
+    DestroyWindow();
+}
+
+void kestBulkLoadProgressDialog::OnCancel()
+{
+    if (m_pOwner)
+        m_pOwner->CancelRun();
+    DestroyWindow();
+}
+
+bool kestBulkLoadProgressDialog::OnHelpInfo()
+{
+    if (CKestServerAdminApp* app = KestApp())
+        app->ShowHelp(kHelpId, 1, false);
+    return true;
+}
+
+bool kestBulkLoadProgressDialog::OnCopyData(quint32 senderWindow, const QByteArray& data)
+{
+    CKestServerAdminApp* app = KestApp();
+    return app && app->OnCopyData(senderWindow, data);
+}
+
+// --- the finished window
+
+kestBulkLoadFinishedDialog::kestBulkLoadFinishedDialog(QWidget* parent) : CDialog(kTemplateId, parent)
+{
+    OnCommand(kOpenReportButton, [this] { OpenReport(); });
+    OnCommand(kCloseButton, [this] { OnOK(); });
+}
+
+bool kestBulkLoadFinishedDialog::SetSummary(const QString& text)
+{
+    m_strSummary = text;
+    return true;
+}
+
+bool kestBulkLoadFinishedDialog::SetReportPath(const QString& path)
+{
+    m_strReportPath = path;
+    return true;
+}
+
+bool kestBulkLoadFinishedDialog::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetDlgItemText(kSummaryText, m_strSummary);
+    return true;
+}
+
+void kestBulkLoadFinishedDialog::OpenReport()
+{
+    kestProcessLauncher& launcher = GetProcessLauncher();
+    const QFileInfo report(m_strReportPath);
+    bool opened = false;
+    if (!m_strReportPath.isEmpty() && report.isFile()) {
+        opened = launcher.OpenUrl(QUrl::fromLocalFile(report.absoluteFilePath()));
+        // No program for the report: its folder, where the user picks one.
+        if (!opened)
+            opened = launcher.OpenUrl(QUrl::fromLocalFile(report.absolutePath()));
+    }
+    CKestServerAdminApp* app = KestApp();
+    if (!opened && app)
+        app->MsgWarning(this, CKestServerAdminApp::LoadString(bulkloadrun::kOpenFailed).arg(m_strReportPath));
+}

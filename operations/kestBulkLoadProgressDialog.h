@@ -1,0 +1,110 @@
+#pragma once
+// The two windows around a bulk check-in run. The progress window stays
+// beside the bulk load while the run goes through the rows: how many
+// documents went in, failed and remain, which document is in hand and in
+// which project, where the report goes, when the run started and how long it
+// has taken. The run announces each document before it starts on it, so the
+// counts lag one document behind; Cancel stops the run before its next
+// document. The finished window comes after the run with its summary and
+// opens the report.
+
+#include "operations/kestLocalTime.h"
+#include "platform/ui/CDialog.h"
+
+#include <QString>
+
+class QProgressBar;
+
+// What the progress window needs of the run that feeds it: a way to stop it.
+class kestBulkLoadRunOwner
+{
+public:
+    virtual ~kestBulkLoadRunOwner() = default;
+    // Sets the run's cancel flag; the run stops before its next document.
+    virtual void CancelRun() = 0;
+};
+
+class kestBulkLoadProgressDialog : public CDialog
+{
+    Q_OBJECT
+public:
+    static constexpr unsigned int kTemplateId = 158;
+    static constexpr int kHelpId = 702;
+    // Controls.
+    static constexpr int kTitleText = 1338;
+    static constexpr int kProgressBar = 1339;
+    static constexpr int kDocumentText = 1340;
+    static constexpr int kTotalText = 1342;
+    static constexpr int kCheckedInText = 1344;
+    static constexpr int kFailedText = 1345;
+    static constexpr int kRemainingText = 1346;
+    static constexpr int kProjectText = 1349;
+    static constexpr int kReportPathText = 1351;
+    static constexpr int kStartTimeText = 1354;
+    static constexpr int kElapsedText = 1356;
+    static constexpr int kCancelButton = 1360;
+
+    explicit kestBulkLoadProgressDialog(QWidget* parent = nullptr);
+    ~kestBulkLoadProgressDialog() override;
+
+    void StartRun(kestBulkLoadRunOwner* owner, const QString& project, const QString& reportPath, int total,
+                  const QString& name);
+    // The previous document's result; the next document with its project.
+    void DocumentSucceeded(const QString& name, const QString& project);
+    void DocumentFailed(const QString& name, const QString& project);
+    void FinishRun();
+
+    // What "now" is; the system clock unless a test sets another.
+    void SetClock(kestClock clock) { m_clock = std::move(clock); }
+
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    bool OnHelpInfo() override;
+    // A reply of the help viewer, handed to the application.
+    bool OnCopyData(quint32 senderWindow, const QByteArray& data);
+
+    int CheckedInCount() const { return m_nCheckedIn; }
+    int FailedCount() const { return m_nFailed; }
+    int RemainingCount() const { return m_nRemaining; }
+
+private:
+    void documentDone(int& counter, int counterText, const QString& name, const QString& project);
+    void showDocument(const QString& name);
+    void showCounts();
+    QProgressBar* progressBar() const;
+
+    kestBulkLoadRunOwner* m_pOwner = nullptr;
+    int m_nTotal = 0;
+    int m_nCheckedIn = 0;
+    int m_nFailed = 0;
+    int m_nRemaining = 0;
+    QString m_strProject;
+    QString m_strReportPath;
+    qint64 m_nStartTime = 0;
+    QString m_strStartTime;
+    kestClock m_clock;
+};
+
+class kestBulkLoadFinishedDialog : public CDialog
+{
+    Q_OBJECT
+public:
+    static constexpr unsigned int kTemplateId = 160;
+    static constexpr int kOpenReportButton = 1367;
+    static constexpr int kSummaryText = 1368;
+    static constexpr int kCloseButton = 1369;
+
+    explicit kestBulkLoadFinishedDialog(QWidget* parent = nullptr);
+
+    bool SetSummary(const QString& text);
+    bool SetReportPath(const QString& path);
+    bool OnInitDialog() override;
+    // Opens the report in the program the desktop keeps for it; without one,
+    // the report's folder opens, where the user chooses the program.
+    void OpenReport();
+
+private:
+    QString m_strSummary;
+    QString m_strReportPath;
+};

@@ -1,0 +1,189 @@
+// The windows around a bulk check-in run: the progress window's counts, texts
+// and bar as the run announces its documents, its Cancel, and the finished
+// window's summary and report opening.
+
+#include "app/AppFixture.h"
+#include "app/RecordingLauncher.h"
+#include "app/Screenshot.h"
+#include "operations/kestBulkLoadProgressDialog.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+
+namespace {
+
+class RecordingRun : public kestBulkLoadRunOwner
+{
+public:
+    void CancelRun() override { ++cancels; }
+    int cancels = 0;
+};
+
+// Fails to open the first n addresses, then opens.
+class PickyLauncher : public RecordingLauncher
+{
+public:
+    bool OpenUrl(const QUrl& url) override
+    {
+        opened.append(url);
+        return opened.size() > refusals;
+    }
+    int refusals = 0;
+};
+
+} // namespace
+
+class BulkLoadProgressDialogTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        m_start = QDateTime(QDate(2026, 3, 4), QTime(9, 5, 7)).toSecsSinceEpoch();
+        m_now = m_start;
+        dialog.SetClock([this] { return m_now; });
+        ASSERT_TRUE(dialog.Create());
+        dialog.ShowWindow(SW_SHOW);
+    }
+    QString label(int id) const
+    {
+        auto* text = dialog.GetDlgItemAs<QLabel>(id);
+        return text ? text->text() : QStringLiteral("<none>");
+    }
+    QProgressBar* bar() const
+    {
+        return dialog.GetDlgItemAs<QProgressBar>(kestBulkLoadProgressDialog::kProgressBar);
+    }
+
+    qint64 m_start = 0;
+    qint64 m_now = 0;
+    RecordingRun run;
+    kestBulkLoadProgressDialog dialog;
+};
+
+TEST_F(BulkLoadProgressDialogTest, ARunOfThreeCountsOneDocumentBehind)
+{
+    using D = kestBulkLoadProgressDialog;
+    dialog.StartRun(&run, QStringLiteral("Main\\Sub"), QStringLiteral("/reports/BulkCheckIn.txt"), 3,
+                    QStringLiteral("a.tvrprt"));
+    EXPECT_EQ(label(D::kDocumentText), QStringLiteral("Checking in a.tvrprt (1 of 3)"));
+    EXPECT_EQ(label(D::kProjectText), QStringLiteral("Sub"));
+    EXPECT_EQ(label(D::kTotalText), QStringLiteral("Documents to check in: 3"));
+    EXPECT_EQ(label(D::kStartTimeText), QStringLiteral("Started at 09:05:07"));
+    EXPECT_EQ(label(D::kRemainingText), QStringLiteral("3"));
+    EXPECT_EQ(label(D::kTitleText), CKestServerAdminApp::LoadString(438));
+
+    struct Step
+    {
+        bool succeeded;
+        const char* name;
+        const char* project;
+        const char* document;
+        const char* checkedIn;
+        const char* failed;
+        const char* remaining;
+        const char* projectShown;
+        int position;
+    } const steps[] = {
+        {true, "b.tvrasm", "Top", "Checking in b.tvrasm (2 of 3)", "1", "0", "2", "Top", 1},
+        {false, "c.tvrdrw", "Main\\Sub\\Deep", "Checking in c.tvrdrw (3 of 3)", "1", "1", "1", "Deep", 2},
+    };
+    for (const Step& s : steps) {
+        m_now += 3600 + 61;
+        if (s.succeeded)
+            dialog.DocumentSucceeded(s.name, s.project);
+        else
+            dialog.DocumentFailed(s.name, s.project);
+        EXPECT_EQ(label(D::kDocumentText), QString::fromLatin1(s.document));
+        EXPECT_EQ(label(D::kCheckedInText), QString::fromLatin1(s.checkedIn));
+        EXPECT_EQ(label(D::kFailedText), QString::fromLatin1(s.failed));
+        EXPECT_EQ(label(D::kRemainingText), QString::fromLatin1(s.remaining));
+        EXPECT_EQ(label(D::kProjectText), QString::fromLatin1(s.projectShown));
+        EXPECT_EQ(bar()->value(), s.position);
+    }
+    EXPECT_EQ(label(D::kElapsedText), QStringLiteral("Time elapsed: 02:02:02"));
+    SaveScreenshot(&dialog, QStringLiteral("BulkLoadProgressDialog"));
+
+    // A last announcement with nothing left finishes the window.
+    dialog.DocumentSucceeded(QStringLiteral("d.txt"), QStringLiteral("Top"));
+    EXPECT_EQ(label(D::kRemainingText), QStringLiteral("0"));
+    EXPECT_EQ(label(D::kDocumentText), QString());
+    EXPECT_EQ(label(D::kTitleText), CKestServerAdminApp::LoadString(420));
+    EXPECT_EQ(bar()->value(), 3);
+    dialog.DocumentFailed(QStringLiteral("e.txt"), QStringLiteral("Top"));
+    EXPECT_EQ(label(D::kRemainingText), QStringLiteral("0"));
+}
+
+TEST_F(BulkLoadProgressDialogTest, CancelStopsTheRunAndClosesTheWindow)
+{
+    dialog.StartRun(&run, QStringLiteral("P"), QStringLiteral("/r.txt"), 5, QStringLiteral("a.tvrprt"));
+    QTest::mouseClick(dialog.GetDlgItemAs<QAbstractButton>(kestBulkLoadProgressDialog::kCancelButton),
+                      Qt::LeftButton);
+    EXPECT_EQ(run.cancels, 1);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+// A run of more rows than a 16-bit bar holds still ends with a full bar.
+TEST_F(BulkLoadProgressDialogTest, ALargeRunKeepsTheBarsEndWhole)
+{
+    dialog.StartRun(&run, QStringLiteral("P"), QStringLiteral("/r.txt"), 70000, QStringLiteral("a.tvrprt"));
+    EXPECT_EQ(bar()->maximum(), 70000);
+    dialog.DocumentSucceeded(QStringLiteral("b.tvrprt"), QStringLiteral("P"));
+    EXPECT_EQ(bar()->value(), 1);
+    dialog.FinishRun();
+    EXPECT_EQ(bar()->value(), 70000);
+}
+
+TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheReport)
+{
+    const QString report = m_dir.filePath(QStringLiteral("BulkCheckIn_2026.03.04_09.05.07.txt"));
+    {
+        QFile file(report);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    struct Case
+    {
+        const char* name;
+        QString path;
+        int refusals;
+        QList<QUrl> opened;
+        bool warned;
+    } const cases[] = {
+        {"opened", report, 0, {QUrl::fromLocalFile(report)}, false},
+        {"no program: its folder",
+         report,
+         1,
+         {QUrl::fromLocalFile(report), QUrl::fromLocalFile(m_dir.path())},
+         false},
+        {"nothing opens", report, 2, {QUrl::fromLocalFile(report), QUrl::fromLocalFile(m_dir.path())}, true},
+        {"missing report", m_dir.filePath(QStringLiteral("gone.txt")), 0, {}, true},
+    };
+    for (const Case& c : cases) {
+        PickyLauncher launcher;
+        launcher.refusals = c.refusals;
+        asked.clear();
+        kestBulkLoadFinishedDialog finished;
+        finished.SetSummary(QStringLiteral("3 documents checked in, 1 failed, 0 not processed."));
+        finished.SetReportPath(c.path);
+        ASSERT_TRUE(finished.Create());
+        finished.ShowWindow(SW_SHOW);
+        EXPECT_EQ(finished.GetDlgItemAs<QLabel>(kestBulkLoadFinishedDialog::kSummaryText)->text(),
+                  QStringLiteral("3 documents checked in, 1 failed, 0 not processed."));
+        if (c.refusals == 0 && c.opened.size() == 1)
+            SaveScreenshot(&finished, QStringLiteral("BulkLoadFinishedDialog"));
+        QTest::mouseClick(
+            finished.GetDlgItemAs<QAbstractButton>(kestBulkLoadFinishedDialog::kOpenReportButton),
+            Qt::LeftButton);
+        EXPECT_EQ(launcher.opened, c.opened) << c.name;
+        ASSERT_EQ(asked.size(), c.warned ? 1 : 0) << c.name;
+        if (c.warned) {
+            EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(365).arg(c.path)) << c.name;
+        }
+        // The window stays open after the report was opened.
+        EXPECT_TRUE(finished.isVisible()) << c.name;
+    }
+}
