@@ -3,6 +3,7 @@
 #include "platform/ui/CDialog.h"
 
 #include <QBrush>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QStyle>

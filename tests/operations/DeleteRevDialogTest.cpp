@@ -6,6 +6,7 @@
 #include "app/Screenshot.h"
 #include "operations/kestDeleteRevCListCtrl.h"
 #include "operations/kestDeleteRevDialog.h"
+#include "protocol/kestStringUtils.h"
 #include "support/PageFixture.h"
 #include "testvault/TestVaultDocuments.h"
 
