@@ -14,6 +14,8 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -274,4 +276,30 @@ TEST_F(CopyProjectRowsTest, ColumnsLeftOfTheNewNameStayPutAndHidden)
     EXPECT_EQ(probe->OnColumnDropped(16, 12), 15u);
     EXPECT_EQ(probe->OnColumnDropped(16, 17), 17u);
     EXPECT_EQ(probe->OnColumnDropped(13, 17), 0u);
+}
+
+TEST_F(CopyProjectRowsTest, TheGridsEditorStartsOnTheBaseAndEscapeKeepsTheName)
+{
+    m_rows->LoadRows(*m_source, false);
+    m_grid->show();
+    const ROWCOL bolt = rowOf("bolt.tvrprt");
+    const ROWCOL col = m_rows->Col(kestCopyProjectRows::kIndentedName);
+    struct Case
+    {
+        Qt::Key key;
+        QString typed;
+        QString indented;
+    };
+    for (const Case& c : {Case{Qt::Key_Escape, "ignored", "  bolt_Copy.tvrprt"},
+                          Case{Qt::Key_Return, "bolt_B", "  bolt_B.tvrprt"}}) {
+        ASSERT_TRUE(m_grid->SetCurrentCell(bolt, col));
+        ASSERT_TRUE(m_grid->EditCurrentCell());
+        auto* editor = qobject_cast<QLineEdit*>(m_grid->GetControl(bolt, col)->ActiveEditor());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), m_rows->Cell(bolt, kestCopyProjectRows::kNewName).section('.', 0, 0));
+        editor->setText(c.typed);
+        QTest::keyClick(editor, c.key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_rows->Cell(bolt, kestCopyProjectRows::kIndentedName), c.indented);
+    }
 }
