@@ -113,6 +113,7 @@ TestVaultTreeNode FromVault(TestVaultState& state)
     TestVaultTreeNode root;
     root.Name = QStringLiteral("Vault");
     const QList<TestVaultDocument> documents = state.Documents().Documents();
+    const TestVaultTreeReferences references(documents);
     // The project list comes in pre-order, so a parent is always placed
     // before its children; the path of open nodes follows the levels.
     std::vector<TestVaultTreeNode*> open{&root};
@@ -121,7 +122,7 @@ TestVaultTreeNode FromVault(TestVaultState& state)
         for (const TestVaultDocument& document : documents) {
             if (document.Project.compare(node.Name, Qt::CaseInsensitive) != 0)
                 continue;
-            node.Children.push_back(TestVaultTreeReferences::DocumentNode(document, documents));
+            node.Children.push_back(references.DocumentNode(document));
         }
     };
     // Documents follow a project's sub-projects, so they are added when the

@@ -3,8 +3,6 @@
 #include "testvault/TestVaultDocuments.h"
 #include "testvault/TestVaultTree.h"
 
-#include <QSet>
-
 namespace {
 
 TestVaultTreeNode leaf(const TestVaultDocument& document)
@@ -21,30 +19,45 @@ TestVaultTreeNode leaf(const TestVaultDocument& document)
     return node;
 }
 
-void addReferences(TestVaultTreeNode& node, const TestVaultDocument& document,
-                   const QList<TestVaultDocument>& all, QSet<QString>& path)
-{
-    path.insert(document.Name.toLower());
-    for (const TestVaultDocument& other : all) {
-        if (path.contains(other.Name.toLower()) || !document.References(other.Name))
-            continue;
-        TestVaultTreeNode child = leaf(other);
-        addReferences(child, other, all, path);
-        node.Children.push_back(std::move(child));
-    }
-    path.remove(document.Name.toLower());
-}
-
 } // namespace
 
-namespace TestVaultTreeReferences {
+TestVaultTreeReferences::TestVaultTreeReferences(const QList<TestVaultDocument>& all)
+{
+    for (const TestVaultDocument& document : all)
+        m_byName.insert(document.Name.toLower(), &document);
+}
 
-TestVaultTreeNode DocumentNode(const TestVaultDocument& document, const QList<TestVaultDocument>& all)
+TestVaultTreeNode TestVaultTreeReferences::DocumentNode(const TestVaultDocument& document) const
 {
     TestVaultTreeNode node = leaf(document);
-    QSet<QString> path;
-    addReferences(node, document, all, path);
+    QList<QString> path;
+    addReferences(node, document, path);
     return node;
 }
 
-} // namespace TestVaultTreeReferences
+void TestVaultTreeReferences::addReferences(TestVaultTreeNode& node, const TestVaultDocument& document,
+                                            QList<QString>& path) const
+{
+    const TestVaultRevision* latest = document.FindRevision(QString());
+    if (!latest)
+        return;
+    path.append(document.Name.toLower());
+    QList<QString> added;
+    for (const TestVaultConfig& config : latest->Record.Configs) {
+        for (int list : {TestVaultConfig::Ref, TestVaultConfig::ExtRef}) {
+            if (!config.Lists[list])
+                continue;
+            for (const TestVaultItem& item : *config.Lists[list]) {
+                const QString key = item.Name.toLower();
+                const TestVaultDocument* referenced = m_byName.value(key);
+                if (!referenced || path.contains(key) || added.contains(key))
+                    continue;
+                added.append(key);
+                TestVaultTreeNode child = leaf(*referenced);
+                addReferences(child, *referenced, path);
+                node.Children.push_back(std::move(child));
+            }
+        }
+    }
+    path.removeLast();
+}
