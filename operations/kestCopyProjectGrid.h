@@ -31,9 +31,7 @@ public:
         kTooltipAttribute = 51022,
     };
     static constexpr ROWCOL kColumnCount = 17;
-    static constexpr ROWCOL kCheckColumn = 12;
     static constexpr ROWCOL kNewNameColumn = 14;
-    static constexpr ROWCOL kOwnerColumn = 17;
 
     explicit kestCopyProjectGrid(QWidget* parent = nullptr);
 

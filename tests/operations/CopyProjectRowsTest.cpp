@@ -303,3 +303,31 @@ TEST_F(CopyProjectRowsTest, TheGridsEditorStartsOnTheBaseAndEscapeKeepsTheName)
         EXPECT_EQ(m_rows->Cell(bolt, kestCopyProjectRows::kIndentedName), c.indented);
     }
 }
+
+TEST_F(CopyProjectRowsTest, AProjectRowsDescriptionIsCheckedAndNeverLeftEmpty)
+{
+    m_rows->LoadRows(*m_source, true);
+    const ROWCOL sub = rowOf("Sub");
+    const ROWCOL col = m_rows->Col(kestCopyProjectRows::kNewDescription);
+    struct Case
+    {
+        QString typed;
+        QString stored;
+        int conflicts;
+        QString tip;
+    };
+    const Case cases[] = {
+        {"Main", "Main", 2, str(660)},    // taken by the source project
+        {"Fresh", "Fresh", 1, QString()}, // only the taken name of frame_Copy is left
+        {"  ", "Below", 2, str(660)},     // refused: the old description comes back, which is taken
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        m_grid->Model()->SetValue(sub, col, c.typed);
+        m_rows->OnGridEndEditing(sub, col);
+        EXPECT_EQ(m_rows->Cell(sub, kestCopyProjectRows::kNewDescription), c.stored);
+        EXPECT_EQ(m_rows->ConflictCount(), c.conflicts);
+        EXPECT_EQ(m_grid->CellTooltip(sub, col), c.tip);
+    }
+    EXPECT_EQ(askedTexts(), QStringList{str(657)});
+}
