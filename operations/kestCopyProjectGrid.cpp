@@ -4,10 +4,14 @@
 #include "app/controls/kestGridCheckBox.h"
 #include "operations/kestCopyProjectGridOwner.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStyleOptionHeader>
 #include <QTimer>
 #include <QToolTip>
 
@@ -117,8 +121,47 @@ bool kestCopyProjectGrid::viewportEvent(QEvent* event)
     return CGridWnd::viewportEvent(event);
 }
 
+void kestCopyProjectGrid::paintHeaderCheck(QWidget* area)
+{
+    // The check box's header covers the headers up to the new name: one
+    // box and the check column's label across them.
+    const ROWCOL col = ColumnIndexById(kCheckColumn);
+    const ROWCOL last = frozenEnd();
+    if (col == 0 || IsColHidden(col) || Model()->GetLook(0, col).controlId != kHeaderCheckControl)
+        return;
+    QHeaderView* header = horizontalHeader();
+    const int left = header->sectionViewportPosition(int(col) - 1);
+    const int right = header->sectionViewportPosition(int(last) - 1) + header->sectionSize(int(last) - 1);
+    const QRect rect(left, 0, right - left, header->height());
+    QPainter painter(area);
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.rect = rect;
+    option.text = Model()->GetLook(0, col).choiceList;
+    option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    style()->drawControl(QStyle::CE_HeaderSection, &option, &painter, header);
+    QStyleOptionButton box;
+    box.initFrom(header);
+    const QString value = Model()->GetValue(0, col);
+    box.state |= value == QLatin1String("1")   ? QStyle::State_On
+                 : value == QLatin1String("0") ? QStyle::State_Off
+                                               : QStyle::State_NoChange;
+    const int size = style()->pixelMetric(QStyle::PM_IndicatorWidth, &box, header);
+    box.rect = QRect(rect.left() + 3, rect.center().y() - size / 2, size, size);
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, header);
+    painter.drawText(rect.adjusted(size + 8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, option.text);
+}
+
 bool kestCopyProjectGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::Paint && !m_bPaintingHeader) {
+        // The header paints itself first; the check box goes over it.
+        m_bPaintingHeader = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_bPaintingHeader = false;
+        paintHeaderCheck(horizontalHeader()->viewport());
+        return true;
+    }
     if (watched == horizontalHeader()->viewport() &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         auto* mouse = static_cast<QMouseEvent*>(event);

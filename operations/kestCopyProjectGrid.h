@@ -31,6 +31,7 @@ public:
         kTooltipAttribute = 51022,
     };
     static constexpr ROWCOL kColumnCount = 17;
+    static constexpr ROWCOL kCheckColumn = 12;
     static constexpr ROWCOL kNewNameColumn = 14;
 
     explicit kestCopyProjectGrid(QWidget* parent = nullptr);
@@ -57,9 +58,11 @@ private:
     // Position of the indented new-name column; the columns up to it stay put.
     ROWCOL frozenEnd() const;
     void onHeaderPress(ROWCOL col, const QPoint& point);
+    void paintHeaderCheck(QWidget* area);
 
     kestCopyProjectGridOwner* m_pOwner = nullptr;
     QModelIndex m_editing;
+    bool m_bPaintingHeader = false;
 };
 
 // The drop-down cell of the copy-project grid: its list drops as soon as

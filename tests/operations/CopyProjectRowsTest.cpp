@@ -235,6 +235,13 @@ TEST_F(CopyProjectRowsTest, ChecksCountConflictsOfCheckedRowsOnly)
     m_rows->OnCheckClicked(0, check);
     EXPECT_EQ(column(kestCopyProjectRows::kCheck), QStringList(7, "1"));
     EXPECT_EQ(m_rows->ConflictCount(), 1);
+    // A click on the header box itself.
+    m_grid->show();
+    QHeaderView* header = m_grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(int(check) - 1) + 5, header->height() / 2));
+    EXPECT_EQ(column(kestCopyProjectRows::kCheck), QStringList(7, "0"));
+    EXPECT_EQ(m_rows->ConflictCount(), 0);
 }
 
 TEST_F(CopyProjectRowsTest, OwnerHeaderChoiceChangesDocumentRowsOnly)
