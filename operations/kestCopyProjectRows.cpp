@@ -154,6 +154,29 @@ QString kestCopyProjectRows::MakeNewName(const QString& name) const
     return result;
 }
 
+void kestCopyProjectRows::ApplyNameRule(const QString& name, QString& out, bool keepExtension) const
+{
+    const qsizetype dot = keepExtension ? name.lastIndexOf(QLatin1Char('.')) : -1;
+    const QString part = dot >= 0 ? name.left(dot) : name;
+    const QString rest = dot >= 0 ? name.mid(dot) : QString();
+    switch (m_nRuleMode) {
+    case 0:
+        out = m_strPrefix + name;
+        break;
+    case 1:
+        out = part + m_strSuffix + rest;
+        break;
+    case 2:
+        // An empty text would be found between every two letters.
+        out = m_strReplaceFrom.isEmpty() ? name
+                                         : QString(part).replace(m_strReplaceFrom, m_strReplaceTo) + rest;
+        break;
+    default:
+        out = name;
+        break;
+    }
+}
+
 void kestCopyProjectRows::addRow(const kestTreeItem& node, int level)
 {
     const ROWCOL row = m_pGrid->GetRowCount() + 1;

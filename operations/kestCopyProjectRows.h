@@ -86,6 +86,13 @@ public:
     void SetAllChecks(const QString& value);
     // prefix + base + suffix, then the extension again.
     QString MakeNewName(const QString& name) const;
+    // The rename rule of m_nRuleMode on a name: 0 puts the prefix in front;
+    // 1 puts the suffix at the end, before the last '.' when the extension
+    // is kept; 2 replaces every m_strReplaceFrom (case kept) by
+    // m_strReplaceTo, in the part before the last '.' when the extension is
+    // kept. An empty replace-from text changes nothing.
+    void ApplyNameRule(const QString& name, QString& out, bool keepExtension) const;
+    static QString WithNewMark(const QString& text) { return text + QStringLiteral("_NEW"); }
 
     // The column's current position by its id.
     ROWCOL Col(ROWCOL id) const { return m_pGrid->ColumnIndexById(id); }
@@ -115,6 +122,9 @@ public:
     QString m_strFirstStatus;
     bool m_bWorkflow = false;
     bool m_bIncludeSubProjects = false;
+    int m_nRuleMode = 0;
+    QString m_strReplaceFrom;
+    QString m_strReplaceTo;
     std::function<void()> m_onCopyStateChanged;
     std::function<void(int checked, int rows)> m_onCounted;
     std::function<void(ROWCOL row, ROWCOL col)> m_onHeaderDoubleClick;

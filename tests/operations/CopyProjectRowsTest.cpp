@@ -338,3 +338,36 @@ TEST_F(CopyProjectRowsTest, AProjectRowsDescriptionIsCheckedAndNeverLeftEmpty)
     }
     EXPECT_EQ(askedTexts(), QStringList{str(657)});
 }
+
+TEST(CopyProjectNameRule, ModesPlaceTheTextAsTold)
+{
+    kestCopyProjectGrid grid;
+    kestCopyProjectRows rows(&grid);
+    rows.m_strPrefix = "Old_";
+    rows.m_strSuffix = "_Copy";
+    rows.m_strReplaceFrom = "rt";
+    rows.m_strReplaceTo = "RT";
+    struct Case
+    {
+        int mode;
+        QString name;
+        bool keep;
+        QString out;
+    };
+    const Case cases[] = {
+        {0, "a.tvrprt", true, "Old_a.tvrprt"},   {1, "a.tvrprt", true, "a_Copy.tvrprt"},
+        {1, "a.tvrprt", false, "a.tvrprt_Copy"}, {1, "plain", true, "plain_Copy"},
+        {2, "part.tvrprt", true, "paRT.tvrprt"}, {2, "part.tvrprt", false, "paRT.tvrpRT"},
+    };
+    for (const Case& c : cases) {
+        rows.m_nRuleMode = c.mode;
+        QString out;
+        rows.ApplyNameRule(c.name, out, c.keep);
+        EXPECT_EQ(out, c.out) << c.mode << " " << c.name.toStdString();
+    }
+    rows.m_strReplaceFrom.clear();
+    QString out;
+    rows.ApplyNameRule("part", out, false);
+    EXPECT_EQ(out, "part") << "an empty text to replace changes nothing";
+    EXPECT_EQ(kestCopyProjectRows::WithNewMark("x"), "x_NEW");
+}
