@@ -177,10 +177,8 @@ void kestCopyProjectRows::ApplyNameRule(const QString& name, QString& out, bool 
     }
 }
 
-void kestCopyProjectRows::addRow(const kestTreeItem& node, int level)
+void kestCopyProjectRows::addRow(const kestTreeItem& node, int level, ROWCOL row)
 {
-    const ROWCOL row = m_pGrid->GetRowCount() + 1;
-    m_pGrid->SetRowCount(row);
     m_bWritingChecks = true;
     const bool project = isProject(node);
     const QString name = node.Name();
@@ -200,7 +198,16 @@ void kestCopyProjectRows::addRow(const kestTreeItem& node, int level)
     setCell(row, kNewName, newName, kStatic, false);
     setCell(row, kCheck, QStringLiteral("1"), kestCopyProjectGrid::kCheckBoxControl, false);
     CKestServerAdminApp* app = KestApp();
-    const int icon = project ? kProjectIcon : (app ? app->GetFileNameIconIndex(name) : 0);
+    int icon = kProjectIcon;
+    if (!project) {
+        // A file's icon is its type's: asked once per extension.
+        const QString type = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+        const auto known = m_iconByType.constFind(type);
+        if (known != m_iconByType.constEnd())
+            icon = known.value();
+        else
+            icon = m_iconByType[type] = app ? app->GetFileNameIconIndex(name) : 0;
+    }
     setCell(row, kIcon, QString::number(icon), kestCopyProjectGrid::kImageControl, false,
             app ? reinterpret_cast<quintptr>(&app->m_imageList1) : 0);
     m_pGrid->DisableRange(CGridRange(row, Col(kIcon)));
@@ -221,7 +228,6 @@ void kestCopyProjectRows::addRow(const kestTreeItem& node, int level)
             look.interior = m_pGrid->palette().color(QPalette::Base);
         });
     m_bWritingChecks = false;
-    m_rowNames.Add(name, 1);
     kestCopyRowFlags flags;
     flags.IsProject = project;
     flags.NameFree = !m_vaultNames.Contains(newName) && IsPlainName(newName);
@@ -244,6 +250,8 @@ bool kestCopyProjectRows::AddTreeRows(const kestTreeItem* node, int level, bool 
         return false;
     bool first = true;
     bool result = true;
+    // The rows are collected first and added in one go: the table grows once.
+    std::vector<std::pair<const kestTreeItem*, int>> found;
     std::vector<Step> pending{{node, level, listed, walkSiblings}};
     while (!pending.empty()) {
         const Step step = pending.back();
@@ -267,10 +275,15 @@ bool kestCopyProjectRows::AddTreeRows(const kestTreeItem* node, int level, bool 
         }
         if (NodeState(*step.node) != 0 || m_rowNames.Contains(step.node->Name()))
             continue;
-        addRow(*step.node, step.level);
+        m_rowNames.Add(step.node->Name(), 1);
+        found.emplace_back(step.node, step.level);
         if (step.node->m_Child)
             pending.push_back({step.node->m_Child, step.level + 1, false, true});
     }
+    ROWCOL row = m_pGrid->GetRowCount();
+    m_pGrid->SetRowCount(row + ROWCOL(found.size()));
+    for (const auto& [item, itemLevel] : found)
+        addRow(*item, itemLevel, ++row);
     return result;
 }
 

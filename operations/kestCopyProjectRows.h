@@ -133,7 +133,7 @@ public:
 private:
     void setCell(ROWCOL row, ROWCOL id, const QString& text, unsigned int control, bool readOnly,
                  quintptr itemData = 0);
-    void addRow(const kestTreeItem& node, int level);
+    void addRow(const kestTreeItem& node, int level, ROWCOL row);
     // The conflicts a checked row adds to the counter.
     int conflictsOf(ROWCOL row) const;
     void setHeaderCheck(const QString& value);
@@ -142,6 +142,7 @@ private:
 
     kestCopyProjectGrid* m_pGrid;
     QHash<QString, kestCopyRowFlags> m_flags;
+    QHash<QString, int> m_iconByType;
     int m_nConflicts = 0;
     int m_nChecked = 0;
     QColor m_windowText;
