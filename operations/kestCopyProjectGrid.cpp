@@ -206,17 +206,26 @@ bool kestCopyProjectGrid::DropHeaderList(ROWCOL col)
         return false;
     auto* control = static_cast<kestCopyProjectCGXComboBoxWnd*>(GetRegisteredControl(kComboControl));
     QHeaderView* header = horizontalHeader();
-    auto* combo = new CGridComboBox(control, header->viewport());
+    // The list goes once it closes, with or without a choice.
+    class HeaderList : public CGridComboBox
+    {
+    public:
+        using CGridComboBox::CGridComboBox;
+        void hidePopup() override
+        {
+            CGridComboBox::hidePopup();
+            deleteLater();
+        }
+    };
+    auto* combo = new HeaderList(control, header->viewport());
     combo->setObjectName(QStringLiteral("headerList"));
     combo->addItems(look.choiceList.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     combo->setCurrentIndex(-1);
     const int section = int(col) - 1;
     combo->setGeometry(header->sectionViewportPosition(section), 0, header->sectionSize(section),
                        header->height());
-    connect(combo, &QComboBox::activated, this, [control, combo, col](int index) {
-        control->OnStoreDroppedList(0, col, index);
-        combo->deleteLater();
-    });
+    connect(combo, &QComboBox::activated, this,
+            [control, col](int index) { control->OnStoreDroppedList(0, col, index); });
     combo->show();
     combo->showPopup();
     return true;

@@ -84,7 +84,8 @@ kestCopyProjectRows::kestCopyProjectRows(kestCopyProjectGrid* grid)
 
 kestCopyProjectRows::~kestCopyProjectRows()
 {
-    m_pGrid->SetOwner(nullptr);
+    if (m_pGrid)
+        m_pGrid->SetOwner(nullptr);
 }
 
 void kestCopyProjectRows::SetupGrid()

@@ -17,6 +17,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QPointer>
 
 #include <functional>
 
@@ -140,7 +141,8 @@ private:
     void colour(ROWCOL row, ROWCOL id, bool conflict, const QString& tip);
     void copyStateChanged();
 
-    kestCopyProjectGrid* m_pGrid;
+    // The grid outlives the rows in the dialog; the pointer tells if not.
+    QPointer<kestCopyProjectGrid> m_pGrid;
     QHash<QString, kestCopyRowFlags> m_flags;
     QHash<QString, int> m_iconByType;
     int m_nConflicts = 0;
