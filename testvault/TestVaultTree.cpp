@@ -1,6 +1,7 @@
 #include "testvault/TestVaultTree.h"
 
 #include "testvault/TestVaultError.h"
+#include "testvault/TestVaultTreeReferences.h"
 #include "testvault/TestVaultWriter.h"
 
 #include <QHash>
@@ -112,6 +113,7 @@ TestVaultTreeNode FromVault(TestVaultState& state)
     TestVaultTreeNode root;
     root.Name = QStringLiteral("Vault");
     const QList<TestVaultDocument> documents = state.Documents().Documents();
+    const TestVaultTreeReferences references(documents);
     // The project list comes in pre-order, so a parent is always placed
     // before its children; the path of open nodes follows the levels.
     std::vector<TestVaultTreeNode*> open{&root};
@@ -120,14 +122,7 @@ TestVaultTreeNode FromVault(TestVaultState& state)
         for (const TestVaultDocument& document : documents) {
             if (document.Project.compare(node.Name, Qt::CaseInsensitive) != 0)
                 continue;
-            TestVaultTreeNode leaf;
-            leaf.Name = document.Name;
-            leaf.Owner = document.Owner;
-            if (const TestVaultRevision* latest = document.FindRevision(QString())) {
-                leaf.TextA = latest->Name();
-                leaf.TextB = latest->Status;
-            }
-            node.Children.push_back(leaf);
+            node.Children.push_back(references.DocumentNode(document));
         }
     };
     // Documents follow a project's sub-projects, so they are added when the

@@ -1,0 +1,524 @@
+#include "operations/kestCopyProjectRows.h"
+
+#include "app/CKestServerAdminApp.h"
+#include "model/kestTreeItem.h"
+#include "protocol/kestStringUtils.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include <vector>
+
+namespace {
+
+const QColor kConflict(255, 0, 0);
+
+bool isProject(const kestTreeItem& node)
+{
+    return node.Kind() == kestTreeItem::kKindProject;
+}
+
+const kestTreeItem* nearestProject(const kestTreeItem& node)
+{
+    const kestTreeItem* up = node.m_Parent;
+    while (up && !isProject(*up))
+        up = up->m_Parent;
+    return up;
+}
+
+QString indent(int level)
+{
+    return QString(2 * qMax(level, 0), QLatin1Char(' '));
+}
+
+} // namespace
+
+// A project's description travels in the node's first text; a document's
+// first texts carry its latest revision and status, its description and
+// number the two after them.
+QString kestCopyProjectRows::NodeDescription(const kestTreeItem& node)
+{
+    return isProject(node) ? node.TextA() : node.TextC();
+}
+
+QString kestCopyProjectRows::NodeNumber(const kestTreeItem& node)
+{
+    return isProject(node) ? QString() : node.TextD();
+}
+
+QString kestCopyProjectRows::NodeRevision(const kestTreeItem& node)
+{
+    return isProject(node) ? QString() : node.TextA();
+}
+
+QString kestCopyProjectRows::NodeStatus(const kestTreeItem& node)
+{
+    return isProject(node) ? QString() : node.TextB();
+}
+
+qint32 kestCopyProjectRows::NodeState(const kestTreeItem& node)
+{
+    return node.State2();
+}
+
+qint32 kestCopyProjectRows::ProjectType(const kestTreeItem& node)
+{
+    return node.State1();
+}
+
+bool kestCopyProjectRows::IsPlainName(const QString& name)
+{
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
+kestCopyProjectRows::kestCopyProjectRows(kestCopyProjectGrid* grid)
+    : m_pGrid(grid), m_windowText(grid->palette().color(QPalette::WindowText))
+{
+    m_pGrid->SetOwner(this);
+}
+
+kestCopyProjectRows::~kestCopyProjectRows()
+{
+    if (m_pGrid)
+        m_pGrid->SetOwner(nullptr);
+}
+
+void kestCopyProjectRows::SetupGrid()
+{
+    CGridWnd& grid = *m_pGrid;
+    grid.SetColCount(kestCopyProjectGrid::kColumnCount);
+    // The copy check box of the header covers the icon and the new name.
+    CGridStyle check;
+    check.value = QStringLiteral("1");
+    check.itemData = kCheck;
+    check.look.controlId = kestCopyProjectGrid::kHeaderCheckControl;
+    check.look.choiceList = CKestServerAdminApp::LoadString(581);
+    grid.SetStyleRange(CGridRange(0, kCheck), check);
+    struct Header
+    {
+        ROWCOL id;
+        unsigned int stringId;
+        bool readOnly;
+    };
+    static const Header headers[] = {
+        {kOldName, 581, true},     {kOldNumber, 582, true},      {kOldDescription, 584, true},
+        {kOldRevision, 583, true}, {kProject, 585, true},        {kOldOwner, 591, true},
+        {kOldStatus, 592, true},   {kIcon, 581, false},          {kIndentedName, 581, false},
+        {kNewNumber, 582, false},  {kNewDescription, 584, false}};
+    grid.SetColumnHeader(2, QString(), true);
+    grid.SetColumnHeader(kLevel, QString(), true);
+    grid.SetColumnHeader(kNewName, QStringLiteral("True Document"), true);
+    for (const Header& h : headers)
+        grid.SetColumnHeaderResource(h.id, h.stringId, h.readOnly);
+    grid.SetColumnHeaderChoice(kNewOwner, 591, m_strOwnerHeaderList);
+    grid.setColumnWidth(int(kCheck) - 1, 20);
+    grid.setColumnWidth(int(kIcon) - 1, 20);
+    grid.verticalHeader()->setDefaultSectionSize(19);
+    grid.resizeColumnToContents(int(kNewOwner) - 1);
+    // The columns up to the new name keep their width.
+    for (ROWCOL col = 1; col <= kIndentedName; ++col)
+        grid.horizontalHeader()->setSectionResizeMode(int(col) - 1, QHeaderView::Fixed);
+    grid.SetLayoutId(162);
+    grid.m_nNeverOfferedCount = kestCopyProjectGrid::kColumnCount + 1;
+    grid.m_pNeverOffered = std::make_unique<bool[]>(grid.m_nNeverOfferedCount);
+    for (ROWCOL id = 1; id <= kNewName; ++id)
+        grid.m_pNeverOffered[id] = id >= 2 || !m_bWorkflow;
+    grid.HideCols(1, kNewName);
+    grid.m_nFixedColumnCount = kIndentedName;
+    grid.verticalHeader()->hide();
+    grid.RestoreColumnLayout();
+}
+
+void kestCopyProjectRows::setCell(ROWCOL row, ROWCOL id, const QString& text, unsigned int control,
+                                  bool readOnly, quintptr itemData)
+{
+    CGridStyle style;
+    style.value = text;
+    style.itemData = itemData;
+    style.look.controlId = control;
+    style.look.readOnly = readOnly;
+    m_pGrid->SetStyleRange(CGridRange(row, Col(id)), style);
+}
+
+QString kestCopyProjectRows::MakeNewName(const QString& name) const
+{
+    QString base, extension;
+    SplitExtension(name, base, extension);
+    QString result = m_strPrefix + base + m_strSuffix;
+    if (!extension.isEmpty())
+        result += QLatin1Char('.') + extension;
+    return result;
+}
+
+void kestCopyProjectRows::ApplyNameRule(const QString& name, QString& out, bool keepExtension) const
+{
+    const qsizetype dot = keepExtension ? name.lastIndexOf(QLatin1Char('.')) : -1;
+    const QString part = dot >= 0 ? name.left(dot) : name;
+    const QString rest = dot >= 0 ? name.mid(dot) : QString();
+    switch (m_nRuleMode) {
+    case 0:
+        out = m_strPrefix + name;
+        break;
+    case 1:
+        out = part + m_strSuffix + rest;
+        break;
+    case 2:
+        // An empty text would be found between every two letters.
+        out = m_strReplaceFrom.isEmpty() ? name
+                                         : QString(part).replace(m_strReplaceFrom, m_strReplaceTo) + rest;
+        break;
+    default:
+        out = name;
+        break;
+    }
+}
+
+void kestCopyProjectRows::addRow(const kestTreeItem& node, int level, ROWCOL row)
+{
+    m_bWritingChecks = true;
+    const bool project = isProject(node);
+    const QString name = node.Name();
+    const QString newName = MakeNewName(name);
+    const QString description = NodeDescription(node);
+    const QString newDescription = project ? description + m_strSuffix : description;
+    const kestTreeItem* owningProject = nearestProject(node);
+    constexpr unsigned int kStatic = CGridWnd::kStaticTextControl;
+    setCell(row, kOldName, name, kStatic, false, reinterpret_cast<quintptr>(&node));
+    setCell(row, kOldNumber, NodeNumber(node), kStatic, true);
+    setCell(row, kOldDescription, description, kStatic, true);
+    setCell(row, kOldRevision, NodeRevision(node), kStatic, true);
+    setCell(row, kProject, owningProject ? owningProject->Name() : QString(), kStatic, true);
+    setCell(row, kOldOwner, node.Owner(), kStatic, true);
+    setCell(row, kOldStatus, NodeStatus(node), kStatic, true);
+    setCell(row, kLevel, QString::number(level), kestCopyProjectGrid::kEditControl, true);
+    setCell(row, kNewName, newName, kStatic, false);
+    setCell(row, kCheck, QStringLiteral("1"), kestCopyProjectGrid::kCheckBoxControl, false);
+    CKestServerAdminApp* app = KestApp();
+    int icon = kProjectIcon;
+    if (!project) {
+        // A file's icon is its type's: asked once per extension.
+        const QString type = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+        const auto known = m_iconByType.constFind(type);
+        if (known != m_iconByType.constEnd())
+            icon = known.value();
+        else
+            icon = m_iconByType[type] = app ? app->GetFileNameIconIndex(name) : 0;
+    }
+    setCell(row, kIcon, QString::number(icon), kestCopyProjectGrid::kImageControl, false,
+            app ? reinterpret_cast<quintptr>(&app->m_imageList1) : 0);
+    m_pGrid->DisableRange(CGridRange(row, Col(kIcon)));
+    setCell(row, kIndentedName, indent(level) + newName, kestCopyProjectGrid::kEditControl, false);
+    setCell(row, kNewNumber, project ? QString() : NodeNumber(node), kestCopyProjectGrid::kEditControl,
+            false);
+    setCell(row, kNewDescription, newDescription, kestCopyProjectGrid::kEditControl, false);
+    setCell(row, kNewOwner, project ? QString() : node.Owner(), kestCopyProjectGrid::kComboControl, false);
+    m_pGrid->Model()->ModifyLook(CGridRange(row, Col(kNewOwner)),
+                                 [&](CGridLook& look) { look.choiceList = m_strUserList; });
+    if (!project) {
+        setCell(row, kStatus, m_strFirstStatus, kestCopyProjectGrid::kComboControl, false);
+        m_pGrid->Model()->ModifyLook(CGridRange(row, Col(kStatus)),
+                                     [&](CGridLook& look) { look.choiceList = m_strStatusList; });
+    }
+    if (project)
+        m_pGrid->Model()->ModifyLook(CGridRange(row, Col(kCheck)), [&](CGridLook& look) {
+            look.interior = m_pGrid->palette().color(QPalette::Base);
+        });
+    m_bWritingChecks = false;
+    kestCopyRowFlags flags;
+    flags.IsProject = project;
+    flags.NameFree = !m_vaultNames.Contains(newName) && IsPlainName(newName);
+    flags.DescriptionFree = project && !m_projectDescriptions.Contains(newDescription);
+    SetRowFlags(row, flags);
+}
+
+bool kestCopyProjectRows::AddTreeRows(const kestTreeItem* node, int level, bool listed, bool walkSiblings)
+{
+    // Kept on an explicit stack: a vault tree can be deeper than the call
+    // stack is, and a reference chain deeper still.
+    struct Step
+    {
+        const kestTreeItem* node;
+        int level;
+        bool listed;
+        bool walkSiblings;
+    };
+    if (!node)
+        return false;
+    bool first = true;
+    bool result = true;
+    // The rows are collected first and added in one go: the table grows once.
+    std::vector<std::pair<const kestTreeItem*, int>> found;
+    std::vector<Step> pending{{node, level, listed, walkSiblings}};
+    while (!pending.empty()) {
+        const Step step = pending.back();
+        pending.pop_back();
+        const bool isFirst = first;
+        first = false;
+        // Later siblings come after this node's subtree: pushed first. A
+        // sub-project left out takes only itself and its subtree along; the
+        // documents beside it still get their rows.
+        if (!step.listed && step.walkSiblings) {
+            std::vector<const kestTreeItem*> siblings;
+            for (const kestTreeItem* s = step.node->m_Sibling; s; s = s->m_Sibling)
+                siblings.push_back(s);
+            for (auto it = siblings.rbegin(); it != siblings.rend(); ++it)
+                pending.push_back({*it, step.level, false, false});
+        }
+        if (isProject(*step.node) && !(m_bIncludeSubProjects || step.listed)) {
+            if (isFirst)
+                result = false;
+            continue;
+        }
+        if (NodeState(*step.node) != 0 || m_rowNames.Contains(step.node->Name()))
+            continue;
+        m_rowNames.Add(step.node->Name(), 1);
+        found.emplace_back(step.node, step.level);
+        if (step.node->m_Child)
+            pending.push_back({step.node->m_Child, step.level + 1, false, true});
+    }
+    ROWCOL row = m_pGrid->GetRowCount();
+    m_pGrid->SetRowCount(row + ROWCOL(found.size()));
+    for (const auto& [item, itemLevel] : found)
+        addRow(*item, itemLevel, ++row);
+    return result;
+}
+
+void kestCopyProjectRows::LoadRows(const kestTreeItem& sourceProject, bool includeSubProjects)
+{
+    m_rowNames.RemoveAll();
+    m_vaultNames.Add(QString(), 1);
+    const bool wasLocked = m_pGrid->LockUpdate(true);
+    m_flags.clear();
+    if (m_pGrid->GetRowCount() > 0)
+        m_pGrid->RemoveRows(1, m_pGrid->GetRowCount());
+    m_bIncludeSubProjects = includeSubProjects;
+    setHeaderCheck(QStringLiteral("1"));
+    AddTreeRows(sourceProject.m_Child, 0, false, true);
+    m_pGrid->resizeColumnToContents(int(Col(kIndentedName)) - 1);
+    RecountRows();
+    m_pGrid->LockUpdate(wasLocked);
+    m_pGrid->Redraw();
+}
+
+kestCopyRowFlags kestCopyProjectRows::GetRowFlags(ROWCOL row) const
+{
+    return m_flags.value(Cell(row, kOldName).toLower());
+}
+
+void kestCopyProjectRows::SetRowFlags(ROWCOL row, const kestCopyRowFlags& flags)
+{
+    m_flags.insert(Cell(row, kOldName).toLower(), flags);
+}
+
+int kestCopyProjectRows::conflictsOf(ROWCOL row) const
+{
+    const kestCopyRowFlags flags = GetRowFlags(row);
+    return (flags.NameFree ? 0 : 1) + (flags.IsProject && !flags.DescriptionFree ? 1 : 0);
+}
+
+void kestCopyProjectRows::copyStateChanged()
+{
+    if (m_onCopyStateChanged)
+        m_onCopyStateChanged();
+}
+
+void kestCopyProjectRows::RecountRows()
+{
+    int conflicts = 0;
+    int checked = 0;
+    for (ROWCOL row = m_pGrid->GetRowCount(); row >= 1; --row) {
+        UpdateRowColors(row);
+        if (IsChecked(row)) {
+            ++checked;
+            conflicts += conflictsOf(row);
+        }
+    }
+    m_nConflicts = conflicts;
+    m_nChecked = checked;
+    if (m_onCounted)
+        m_onCounted(checked, int(m_pGrid->GetRowCount()));
+    copyStateChanged();
+}
+
+void kestCopyProjectRows::colour(ROWCOL row, ROWCOL id, bool conflict, const QString& tip)
+{
+    const QColor text = conflict ? kConflict : m_windowText;
+    const ROWCOL col = Col(id);
+    const CGridLook& now = m_pGrid->Model()->GetLook(row, col);
+    if (now.textColor == text &&
+        now.userAttributes.value(kestCopyProjectGrid::kTooltipAttribute).toString() == tip)
+        return;
+    m_pGrid->Model()->ModifyLook(CGridRange(row, col), [&](CGridLook& look) {
+        look.textColor = text;
+        if (tip.isEmpty())
+            look.userAttributes.remove(kestCopyProjectGrid::kTooltipAttribute);
+        else
+            look.userAttributes.insert(kestCopyProjectGrid::kTooltipAttribute, tip);
+    });
+}
+
+QColor kestCopyProjectRows::UpdateRowColors(ROWCOL row)
+{
+    const kestCopyRowFlags flags = GetRowFlags(row);
+    bool nameConflict = !flags.NameFree;
+    if (flags.IsProject) {
+        const bool descriptionTaken = m_projectDescriptions.Contains(Cell(row, kNewDescription));
+        colour(row, kNewDescription, descriptionTaken,
+               descriptionTaken ? CKestServerAdminApp::LoadString(660) : QString());
+        colour(row, kIndentedName, nameConflict,
+               nameConflict ? CKestServerAdminApp::LoadString(661) : QString());
+    } else {
+        colour(row, kIndentedName, nameConflict,
+               nameConflict ? CKestServerAdminApp::LoadString(662) : QString());
+    }
+    return nameConflict ? kConflict : m_windowText;
+}
+
+void kestCopyProjectRows::ApplyNewName(ROWCOL row, ROWCOL col)
+{
+    QString name = m_pGrid->GetCellText(row, col).trimmed();
+    if (name.isEmpty())
+        name = Cell(row, kOldName);
+    else if (!m_strKeptExtension.isEmpty())
+        name += QLatin1Char('.') + m_strKeptExtension;
+    const int level = Cell(row, kLevel).toInt();
+    m_pGrid->Model()->SetValue(row, Col(kIndentedName), indent(level) + name);
+    m_pGrid->Model()->SetValue(row, Col(kNewName), name);
+    kestCopyRowFlags flags = GetRowFlags(row);
+    const bool wasFree = flags.NameFree;
+    flags.NameFree = !m_vaultNames.Contains(name) && IsPlainName(name);
+    SetRowFlags(row, flags);
+    if (IsChecked(row) && wasFree != flags.NameFree)
+        m_nConflicts += flags.NameFree ? -1 : 1;
+}
+
+void kestCopyProjectRows::CheckNewDescription(ROWCOL row)
+{
+    kestCopyRowFlags flags = GetRowFlags(row);
+    if (!flags.IsProject)
+        return;
+    const bool wasFree = flags.DescriptionFree;
+    flags.DescriptionFree = !m_projectDescriptions.Contains(m_pGrid->GetCellText(row, Col(kNewDescription)));
+    SetRowFlags(row, flags);
+    if (IsChecked(row) && wasFree != flags.DescriptionFree)
+        m_nConflicts += flags.DescriptionFree ? -1 : 1;
+    UpdateRowColors(row);
+    copyStateChanged();
+}
+
+void kestCopyProjectRows::OnGridStartEditing(ROWCOL row, ROWCOL col)
+{
+    if (col != Col(kIndentedName))
+        return;
+    QString base, extension;
+    SplitExtension(Cell(row, kNewName), base, extension);
+    m_pGrid->Model()->SetValue(row, col, base);
+    m_strKeptExtension = extension;
+    m_nEditRow = row;
+}
+
+void kestCopyProjectRows::OnGridEndEditing(ROWCOL row, ROWCOL col)
+{
+    if (col == Col(kIndentedName) && row == m_nEditRow) {
+        ApplyNewName(row, col);
+        m_strKeptExtension.clear();
+        m_nEditRow = 0;
+        UpdateRowColors(row);
+        copyStateChanged();
+    } else if (col == Col(kNewDescription) && GetRowFlags(row).IsProject) {
+        if (Cell(row, kNewDescription).trimmed().isEmpty()) {
+            if (CKestServerAdminApp* app = KestApp())
+                app->MsgWarning(m_pMessageParent, CKestServerAdminApp::LoadString(657));
+            m_pGrid->Model()->SetValue(row, col, Cell(row, kOldDescription));
+        }
+        CheckNewDescription(row);
+    }
+}
+
+bool kestCopyProjectRows::OnGridKey(QKeyEvent* event)
+{
+    ROWCOL row = 0, col = 0;
+    if (!m_pGrid->GetCurrentCell(row, col))
+        return false;
+    if (col == Col(kIndentedName)) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            m_pGrid->SetCurrentCell(row, col);
+        else
+            ApplyNewName(row, col);
+        UpdateRowColors(row);
+        copyStateChanged();
+    } else if (col == Col(kNewDescription)) {
+        CheckNewDescription(row);
+    }
+    return event->key() == Qt::Key_Backspace && col == Col(kNewOwner);
+}
+
+void kestCopyProjectRows::setHeaderCheck(const QString& value)
+{
+    m_pGrid->Model()->SetValue(0, Col(kCheck), value);
+}
+
+void kestCopyProjectRows::SetAllChecks(const QString& value)
+{
+    const ROWCOL col = Col(kCheck);
+    m_bWritingChecks = true;
+    for (ROWCOL row = 1; row <= m_pGrid->GetRowCount(); ++row)
+        m_pGrid->Model()->SetValue(row, col, value);
+    m_bWritingChecks = false;
+    setHeaderCheck(value);
+    RecountRows();
+}
+
+void kestCopyProjectRows::OnCheckClicked(ROWCOL row, ROWCOL col)
+{
+    if (col != Col(kCheck) || m_bWritingChecks)
+        return;
+    if (row == 0) {
+        // The header's new value goes to every row; it is no longer tri-state.
+        const QString value =
+            m_pGrid->GetValueRowCol(0, col) == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+        SetAllChecks(value);
+        return;
+    }
+    m_nConflicts += IsChecked(row) ? conflictsOf(row) : -conflictsOf(row);
+    int checked = 0;
+    for (ROWCOL r = 1; r <= m_pGrid->GetRowCount(); ++r)
+        checked += IsChecked(r) ? 1 : 0;
+    m_nChecked = checked;
+    if (m_onCounted)
+        m_onCounted(checked, int(m_pGrid->GetRowCount()));
+    const int rows = int(m_pGrid->GetRowCount());
+    setHeaderCheck(checked == 0      ? QStringLiteral("0")
+                   : checked == rows ? QStringLiteral("1")
+                                     : QStringLiteral("2"));
+    copyStateChanged();
+}
+
+void kestCopyProjectRows::OnHeaderDoubleClick(ROWCOL row, ROWCOL col)
+{
+    if (m_onHeaderDoubleClick)
+        m_onHeaderDoubleClick(row, col);
+}
+
+void kestCopyProjectRows::ApplyHeaderChoice(ROWCOL col, int index)
+{
+    if (index < 0 || col < 1 || col > m_pGrid->GetColCount())
+        return;
+    const QStringList entries = m_pGrid->Model()->GetLook(0, col).choiceList.split(QLatin1Char('\n'));
+    if (index >= entries.size())
+        return;
+    const ROWCOL oldColumn = Col(m_pGrid->GetCellItemData(0, col) == kNewOwner ? kOldOwner : kOldStatus);
+    for (ROWCOL row = 1; row <= m_pGrid->GetRowCount(); ++row) {
+        if (GetRowFlags(row).IsProject)
+            continue;
+        const QString value = index == 0   ? m_pGrid->GetValueRowCol(row, oldColumn)
+                              : index == 1 ? QString()
+                                           : entries[index];
+        m_pGrid->Model()->SetValue(row, col, value);
+    }
+}

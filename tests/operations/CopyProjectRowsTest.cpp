@@ -1,0 +1,373 @@
+// The copy-project rows against a running test vault: the vault tree read
+// with the vault request, rows made from a project's documents, references
+// and sub-projects, new names checked against the vault, and the grid's
+// column rules, check boxes and header choices.
+
+#include "app/Screenshot.h"
+#include "model/kestGlobalSettings.h"
+#include "model/kestProjects.h"
+#include "model/kestTreeItem.h"
+#include "operations/kestCopyProjectRows.h"
+#include "platform/CStringArray.h"
+#include "platform/CTime.h"
+#include "support/PageFixture.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+TestVaultDocument document(const QString& name, const QString& project, const QStringList& references = {})
+{
+    TestVaultDocument d;
+    d.Name = name;
+    d.Project = project;
+    d.Owner = QStringLiteral("ann");
+    d.Description = name + QStringLiteral(" description");
+    d.Number = QStringLiteral("N-") + name.left(4);
+    TestVaultRevision revision;
+    revision.Record.Rev = QStringLiteral("A");
+    revision.Record.Configs.resize(1);
+    TestVaultItemList items;
+    for (const QString& reference : references) {
+        TestVaultItem item;
+        item.Name = reference;
+        items.push_back(item);
+    }
+    if (!references.isEmpty())
+        revision.Record.Configs[0].Lists[TestVaultConfig::Ref] = items;
+    d.Revisions.append(revision);
+    return d;
+}
+
+const kestTreeItem* findProject(const kestTreeItem* node, const QString& name)
+{
+    for (; node; node = node->m_Sibling) {
+        if (node->Kind() == kestTreeItem::kKindProject && node->Name() == name)
+            return node;
+        if (const kestTreeItem* below = findProject(node->m_Child, name))
+            return below;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class CopyProjectRowsTest : public PageTestBase
+{
+protected:
+    void SetUp() override
+    {
+        PageTestBase::SetUp();
+        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann",
+                                          "pw", 2, 0));
+        TestVaultState& state = m_server.State();
+        TestVaultProjectInfo main;
+        main.Description = QStringLiteral("Main");
+        ASSERT_EQ(state.CreateProject("Main", main), 0);
+        TestVaultProjectInfo sub;
+        sub.Description = QStringLiteral("Below");
+        sub.Parent = QStringLiteral("Main");
+        ASSERT_EQ(state.CreateProject("Sub", sub), 0);
+        for (const TestVaultDocument& d :
+             {document("frame.tvrasm", "Main", {"bolt.tvrprt"}),
+              document("stand.tvrasm", "Main", {"bolt.tvrprt"}),
+              document("bolt.tvrprt", "Main", {"nut.tvrprt"}), document("nut.tvrprt", "Main"),
+              document("lid.tvrprt", "Sub"), document("frame_Copy.tvrasm", "Sub")})
+            ASSERT_EQ(state.Documents().AddDocument(d), 0);
+
+        CTime serverTime;
+        CStringArray none1, none2;
+        kestProjects projects;
+        kestGlobalSettings settings;
+        int code = -1;
+        ASSERT_TRUE(
+            app.m_connection.GetVaultTree(0, serverTime, &m_root, &projects, &settings, none1, none2, code))
+            << code;
+        kestProjects::DeleteList(projects);
+        m_source = findProject(&m_root, "Main");
+        ASSERT_NE(m_source, nullptr);
+
+        m_grid = std::make_unique<kestCopyProjectGrid>();
+        m_grid->resize(900, 320);
+        m_rows = std::make_unique<kestCopyProjectRows>(m_grid.get());
+        m_rows->m_strSuffix = QStringLiteral("_Copy");
+        m_rows->m_strUserList = QStringLiteral("\nann\nbob\n");
+        m_rows->m_strOwnerHeaderList = QStringLiteral("(No change)\n(Nobody)\nann\nbob\n");
+        m_rows->m_onCounted = [this](int checked, int rows) { m_status = {checked, rows}; };
+        collectNames(&m_root);
+        m_rows->SetupGrid();
+    }
+
+    void collectNames(const kestTreeItem* node)
+    {
+        for (; node; node = node->m_Sibling) {
+            m_rows->m_vaultNames.Add(node->Name(), 1);
+            if (node->Kind() == kestTreeItem::kKindProject)
+                m_rows->m_projectDescriptions.Add(node->TextA(), 1);
+            collectNames(node->m_Child);
+        }
+    }
+
+    QStringList column(ROWCOL id) const
+    {
+        QStringList values;
+        for (ROWCOL row = 1; row <= m_grid->GetRowCount(); ++row)
+            values.append(m_rows->Cell(row, id));
+        return values;
+    }
+    ROWCOL rowOf(const QString& oldName) const
+    {
+        return ROWCOL(column(kestCopyProjectRows::kOldName).indexOf(oldName) + 1);
+    }
+
+    void TearDown() override
+    {
+        m_rows.reset();
+        m_grid.reset();
+        kestTreeItem::DeleteTree(&m_root, false);
+        PageTestBase::TearDown();
+    }
+
+    kestTreeItem m_root;
+    const kestTreeItem* m_source = nullptr;
+    std::unique_ptr<kestCopyProjectGrid> m_grid;
+    std::unique_ptr<kestCopyProjectRows> m_rows;
+    std::pair<int, int> m_status{-1, -1};
+};
+
+TEST_F(CopyProjectRowsTest, RowsFollowTheTreeWithEachDocumentOnceAndSubProjectsOnRequest)
+{
+    struct Case
+    {
+        bool includeSub;
+        QStringList names;
+        QStringList indented;
+    };
+    // Main's first child is the sub-project: left out, it must not take the
+    // documents beside it along.
+    const Case cases[] = {
+        {false,
+         {"frame.tvrasm", "bolt.tvrprt", "nut.tvrprt", "stand.tvrasm"},
+         {"frame_Copy.tvrasm", "  bolt_Copy.tvrprt", "    nut_Copy.tvrprt", "stand_Copy.tvrasm"}},
+        {true,
+         {"Sub", "lid.tvrprt", "frame_Copy.tvrasm", "frame.tvrasm", "bolt.tvrprt", "nut.tvrprt",
+          "stand.tvrasm"},
+         {"Sub_Copy", "  lid_Copy.tvrprt", "  frame_Copy_Copy.tvrasm", "frame_Copy.tvrasm",
+          "  bolt_Copy.tvrprt", "    nut_Copy.tvrprt", "stand_Copy.tvrasm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.includeSub);
+        m_rows->LoadRows(*m_source, c.includeSub);
+        EXPECT_EQ(column(kestCopyProjectRows::kOldName), c.names);
+        EXPECT_EQ(column(kestCopyProjectRows::kIndentedName), c.indented);
+        EXPECT_EQ(m_status, std::make_pair(int(c.names.size()), int(c.names.size())));
+    }
+    // Old values come from the vault; the project column names the owning project.
+    const ROWCOL bolt = rowOf("bolt.tvrprt");
+    EXPECT_EQ(m_rows->Cell(bolt, kestCopyProjectRows::kOldRevision), "A");
+    EXPECT_EQ(m_rows->Cell(bolt, kestCopyProjectRows::kNewDescription), "bolt.tvrprt description");
+    EXPECT_EQ(m_rows->Cell(bolt, kestCopyProjectRows::kNewOwner), "ann");
+    EXPECT_EQ(m_rows->Cell(bolt, kestCopyProjectRows::kProject), "Main");
+    EXPECT_EQ(m_rows->Cell(rowOf("Sub"), kestCopyProjectRows::kNewDescription), "Below_Copy");
+    // "frame_Copy.tvrasm" already is in the vault: the one conflict.
+    EXPECT_FALSE(m_rows->GetRowFlags(rowOf("frame.tvrasm")).NameFree);
+    EXPECT_EQ(m_rows->ConflictCount(), 1);
+    EXPECT_EQ(m_grid->CellTooltip(rowOf("frame.tvrasm"), m_rows->Col(kestCopyProjectRows::kIndentedName)),
+              CKestServerAdminApp::LoadString(662));
+    SaveScreenshot(m_grid.get(), QStringLiteral("CopyProjectGrid"));
+}
+
+TEST_F(CopyProjectRowsTest, EditedNamesAreCheckedAndNeverBecomePaths)
+{
+    m_rows->LoadRows(*m_source, false);
+    const ROWCOL frame = rowOf("frame.tvrasm");
+    const ROWCOL col = m_rows->Col(kestCopyProjectRows::kIndentedName);
+    struct Case
+    {
+        QString typed;
+        QString newName;
+        bool free;
+    };
+    const Case cases[] = {
+        {"frame_New", "frame_New.tvrasm", true},
+        {"", "frame.tvrasm", false},                   // empty: the old name, which is taken
+        {"other.tvrasm", "other.tvrasm.tvrasm", true}, // the typed text is the base
+        {"../escape", "../escape.tvrasm", false},
+        {"a\\b", "a\\b.tvrasm", false},
+        {"  stand_Copy ", "stand_Copy.tvrasm", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        m_rows->OnGridStartEditing(frame, col);
+        EXPECT_EQ(m_grid->GetValueRowCol(frame, col), "frame_Copy") << "editing starts on the base";
+        m_grid->Model()->SetValue(frame, col, c.typed);
+        m_rows->OnGridEndEditing(frame, col);
+        EXPECT_EQ(m_rows->Cell(frame, kestCopyProjectRows::kNewName), c.newName);
+        EXPECT_EQ(m_rows->GetRowFlags(frame).NameFree, c.free);
+        EXPECT_EQ(m_rows->ConflictCount(), c.free ? 0 : 1);
+        // Put the starting name back for the next case.
+        m_rows->OnGridStartEditing(frame, col);
+        m_grid->Model()->SetValue(frame, col, "frame_Copy");
+        m_rows->OnGridEndEditing(frame, col);
+    }
+}
+
+TEST_F(CopyProjectRowsTest, ChecksCountConflictsOfCheckedRowsOnly)
+{
+    m_rows->LoadRows(*m_source, true);
+    const ROWCOL frame = rowOf("frame.tvrasm");
+    const ROWCOL check = m_rows->Col(kestCopyProjectRows::kCheck);
+    ASSERT_EQ(m_rows->ConflictCount(), 1);
+    m_grid->Model()->SetValue(frame, check, "0");
+    EXPECT_EQ(m_rows->ConflictCount(), 0);
+    EXPECT_EQ(m_grid->GetValueRowCol(0, check), "2") << "some checked: tri-state";
+    m_grid->Model()->SetValue(frame, check, "1");
+    EXPECT_EQ(m_rows->ConflictCount(), 1);
+    EXPECT_EQ(m_grid->GetValueRowCol(0, check), "1");
+    m_rows->SetAllChecks("0");
+    EXPECT_EQ(m_rows->ConflictCount(), 0);
+    EXPECT_EQ(m_status.first, 0);
+    // The header box gives every row its value.
+    m_grid->Model()->SetValue(0, check, "1");
+    m_rows->OnCheckClicked(0, check);
+    EXPECT_EQ(column(kestCopyProjectRows::kCheck), QStringList(7, "1"));
+    EXPECT_EQ(m_rows->ConflictCount(), 1);
+    // A click on the header box itself.
+    m_grid->show();
+    QHeaderView* header = m_grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(int(check) - 1) + 5, header->height() / 2));
+    EXPECT_EQ(column(kestCopyProjectRows::kCheck), QStringList(7, "0"));
+    EXPECT_EQ(m_rows->ConflictCount(), 0);
+}
+
+TEST_F(CopyProjectRowsTest, OwnerHeaderChoiceChangesDocumentRowsOnly)
+{
+    m_rows->LoadRows(*m_source, true);
+    const ROWCOL owner = m_rows->Col(kestCopyProjectRows::kNewOwner);
+    auto* combo = static_cast<kestCopyProjectCGXComboBoxWnd*>(m_grid->GetRegisteredControl(622));
+    const QString header = m_grid->GetValueRowCol(0, owner);
+    struct Case
+    {
+        int index;
+        QString document;
+    };
+    for (const Case& c : {Case{3, "bob"}, Case{1, ""}, Case{0, "ann"}, Case{2, "ann"}}) {
+        EXPECT_FALSE(combo->OnStoreDroppedList(0, owner, c.index));
+        EXPECT_EQ(m_rows->Cell(rowOf("bolt.tvrprt"), kestCopyProjectRows::kNewOwner), c.document);
+        EXPECT_EQ(m_rows->Cell(rowOf("Sub"), kestCopyProjectRows::kNewOwner), "");
+        EXPECT_EQ(m_grid->GetValueRowCol(0, owner), header);
+    }
+    // A click on the header drops its list.
+    m_grid->show();
+    EXPECT_TRUE(m_grid->DropHeaderList(owner));
+    EXPECT_NE(m_grid->horizontalHeader()->viewport()->findChild<QComboBox*>("headerList"), nullptr);
+}
+
+TEST_F(CopyProjectRowsTest, ColumnsLeftOfTheNewNameStayPutAndHidden)
+{
+    EXPECT_EQ(m_grid->GetColCount(), 17u);
+    for (ROWCOL col = 1; col <= 11; ++col)
+        EXPECT_TRUE(m_grid->IsColHidden(col)) << col;
+    for (ROWCOL col = 12; col <= 17; ++col)
+        EXPECT_FALSE(m_grid->IsColHidden(col)) << col;
+    // A column dropped into the leading block lands just right of it.
+    struct Probe : kestCopyProjectGrid
+    {
+        using kestCopyProjectGrid::OnColumnDropped;
+    };
+    auto* probe = static_cast<Probe*>(m_grid.get());
+    EXPECT_EQ(probe->OnColumnDropped(16, 12), 15u);
+    EXPECT_EQ(probe->OnColumnDropped(16, 17), 17u);
+    EXPECT_EQ(probe->OnColumnDropped(13, 17), 0u);
+}
+
+TEST_F(CopyProjectRowsTest, TheGridsEditorStartsOnTheBaseAndEscapeKeepsTheName)
+{
+    m_rows->LoadRows(*m_source, false);
+    m_grid->show();
+    const ROWCOL bolt = rowOf("bolt.tvrprt");
+    const ROWCOL col = m_rows->Col(kestCopyProjectRows::kIndentedName);
+    struct Case
+    {
+        Qt::Key key;
+        QString typed;
+        QString indented;
+    };
+    for (const Case& c : {Case{Qt::Key_Escape, "ignored", "  bolt_Copy.tvrprt"},
+                          Case{Qt::Key_Return, "bolt_B", "  bolt_B.tvrprt"}}) {
+        ASSERT_TRUE(m_grid->SetCurrentCell(bolt, col));
+        ASSERT_TRUE(m_grid->EditCurrentCell());
+        auto* editor = qobject_cast<QLineEdit*>(m_grid->GetControl(bolt, col)->ActiveEditor());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), m_rows->Cell(bolt, kestCopyProjectRows::kNewName).section('.', 0, 0));
+        editor->setText(c.typed);
+        QTest::keyClick(editor, c.key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_rows->Cell(bolt, kestCopyProjectRows::kIndentedName), c.indented);
+    }
+}
+
+TEST_F(CopyProjectRowsTest, AProjectRowsDescriptionIsCheckedAndNeverLeftEmpty)
+{
+    m_rows->LoadRows(*m_source, true);
+    const ROWCOL sub = rowOf("Sub");
+    const ROWCOL col = m_rows->Col(kestCopyProjectRows::kNewDescription);
+    struct Case
+    {
+        QString typed;
+        QString stored;
+        int conflicts;
+        QString tip;
+    };
+    const Case cases[] = {
+        {"Main", "Main", 2, str(660)},    // taken by the source project
+        {"Fresh", "Fresh", 1, QString()}, // only the taken name of frame_Copy is left
+        {"  ", "Below", 2, str(660)},     // refused: the old description comes back, which is taken
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        m_grid->Model()->SetValue(sub, col, c.typed);
+        m_rows->OnGridEndEditing(sub, col);
+        EXPECT_EQ(m_rows->Cell(sub, kestCopyProjectRows::kNewDescription), c.stored);
+        EXPECT_EQ(m_rows->ConflictCount(), c.conflicts);
+        EXPECT_EQ(m_grid->CellTooltip(sub, col), c.tip);
+    }
+    EXPECT_EQ(askedTexts(), QStringList{str(657)});
+}
+
+TEST(CopyProjectNameRule, ModesPlaceTheTextAsTold)
+{
+    kestCopyProjectGrid grid;
+    kestCopyProjectRows rows(&grid);
+    rows.m_strPrefix = "Old_";
+    rows.m_strSuffix = "_Copy";
+    rows.m_strReplaceFrom = "rt";
+    rows.m_strReplaceTo = "RT";
+    struct Case
+    {
+        int mode;
+        QString name;
+        bool keep;
+        QString out;
+    };
+    const Case cases[] = {
+        {0, "a.tvrprt", true, "Old_a.tvrprt"},   {1, "a.tvrprt", true, "a_Copy.tvrprt"},
+        {1, "a.tvrprt", false, "a.tvrprt_Copy"}, {1, "plain", true, "plain_Copy"},
+        {2, "part.tvrprt", true, "paRT.tvrprt"}, {2, "part.tvrprt", false, "paRT.tvrpRT"},
+    };
+    for (const Case& c : cases) {
+        rows.m_nRuleMode = c.mode;
+        QString out;
+        rows.ApplyNameRule(c.name, out, c.keep);
+        EXPECT_EQ(out, c.out) << c.mode << " " << c.name.toStdString();
+    }
+    rows.m_strReplaceFrom.clear();
+    QString out;
+    rows.ApplyNameRule("part", out, false);
+    EXPECT_EQ(out, "part") << "an empty text to replace changes nothing";
+    EXPECT_EQ(kestCopyProjectRows::WithNewMark("x"), "x_NEW");
+}

@@ -1,0 +1,63 @@
+#include "testvault/TestVaultTreeReferences.h"
+
+#include "testvault/TestVaultDocuments.h"
+#include "testvault/TestVaultTree.h"
+
+namespace {
+
+TestVaultTreeNode leaf(const TestVaultDocument& document)
+{
+    TestVaultTreeNode node;
+    node.Name = document.Name;
+    node.Owner = document.Owner;
+    node.TextC = document.Description;
+    node.TextD = document.Number;
+    if (const TestVaultRevision* latest = document.FindRevision(QString())) {
+        node.TextA = latest->Name();
+        node.TextB = latest->Status;
+    }
+    return node;
+}
+
+} // namespace
+
+TestVaultTreeReferences::TestVaultTreeReferences(const QList<TestVaultDocument>& all)
+{
+    for (const TestVaultDocument& document : all)
+        m_byName.insert(document.Name.toLower(), &document);
+}
+
+TestVaultTreeNode TestVaultTreeReferences::DocumentNode(const TestVaultDocument& document) const
+{
+    TestVaultTreeNode node = leaf(document);
+    QList<QString> path;
+    addReferences(node, document, path);
+    return node;
+}
+
+void TestVaultTreeReferences::addReferences(TestVaultTreeNode& node, const TestVaultDocument& document,
+                                            QList<QString>& path) const
+{
+    const TestVaultRevision* latest = document.FindRevision(QString());
+    if (!latest)
+        return;
+    path.append(document.Name.toLower());
+    QList<QString> added;
+    for (const TestVaultConfig& config : latest->Record.Configs) {
+        for (int list : {TestVaultConfig::Ref, TestVaultConfig::ExtRef}) {
+            if (!config.Lists[list])
+                continue;
+            for (const TestVaultItem& item : *config.Lists[list]) {
+                const QString key = item.Name.toLower();
+                const TestVaultDocument* referenced = m_byName.value(key);
+                if (!referenced || path.contains(key) || added.contains(key))
+                    continue;
+                added.append(key);
+                TestVaultTreeNode child = leaf(*referenced);
+                addReferences(child, *referenced, path);
+                node.Children.push_back(std::move(child));
+            }
+        }
+    }
+    path.removeLast();
+}
