@@ -43,11 +43,12 @@ public:
     bool DropHeaderList(ROWCOL col);
     // The tooltip of a cell (its user attribute), empty for none.
     QString CellTooltip(ROWCOL row, ROWCOL col) const;
+    // Where a dropped column lands; public so the rule can be checked alone.
+    ROWCOL OnColumnDropped(ROWCOL from, ROWCOL dest) override;
 
 protected:
     bool ProcessKeys(QKeyEvent* event) override;
     bool OnEndEditing(ROWCOL row, ROWCOL col) override;
-    ROWCOL OnColumnDropped(ROWCOL from, ROWCOL dest) override;
     bool OnMouseMoveOver(ROWCOL row, ROWCOL col, Qt::KeyboardModifiers flags, const QPoint& point) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

@@ -275,11 +275,7 @@ TEST_F(CopyProjectRowsTest, ColumnsLeftOfTheNewNameStayPutAndHidden)
     for (ROWCOL col = 12; col <= 17; ++col)
         EXPECT_FALSE(m_grid->IsColHidden(col)) << col;
     // A column dropped into the leading block lands just right of it.
-    struct Probe : kestCopyProjectGrid
-    {
-        using kestCopyProjectGrid::OnColumnDropped;
-    };
-    auto* probe = static_cast<Probe*>(m_grid.get());
+    kestCopyProjectGrid* probe = m_grid.get();
     EXPECT_EQ(probe->OnColumnDropped(16, 12), 15u);
     EXPECT_EQ(probe->OnColumnDropped(16, 17), 17u);
     EXPECT_EQ(probe->OnColumnDropped(13, 17), 0u);
