@@ -112,13 +112,8 @@ void kestBulkAddProgressDialog::setProgress(int maximum)
 
 void kestBulkAddProgressDialog::showElapsed()
 {
-    const qint64 elapsed = CurrentTimeSeconds(m_clock) - m_nStartTime;
-    int hours = 0;
-    int minutes = 0;
-    int seconds = 0;
-    SplitDuration(elapsed, hours, minutes, seconds);
-    SetDlgItemText(kElapsedText, CKestServerAdminApp::LoadString(bulkaddlog::kElapsed)
-                                     .arg(TwoDigits(hours), TwoDigits(minutes), TwoDigits(seconds)));
+    SetDlgItemText(kElapsedText, DurationText(CKestServerAdminApp::LoadString(bulkaddlog::kElapsed),
+                                              CurrentTimeSeconds(m_clock) - m_nStartTime));
 }
 
 void kestBulkAddProgressDialog::showGroups()
@@ -239,10 +234,4 @@ bool kestBulkAddProgressDialog::OnHelpInfo()
     if (CKestServerAdminApp* app = KestApp())
         app->ShowHelp(kHelpId, 1, false);
     return true;
-}
-
-bool kestBulkAddProgressDialog::OnCopyData(quint32 senderWindow, const QByteArray& data)
-{
-    CKestServerAdminApp* app = KestApp();
-    return app && app->OnCopyData(senderWindow, data);
 }

@@ -93,8 +93,6 @@ public:
     void OnOK() override;
     void OnCancel() override;
     bool OnHelpInfo() override;
-    // A reply of the help viewer, handed to the application.
-    bool OnCopyData(quint32 senderWindow, const QByteArray& data);
 
     // The counters, for the Add's owner and its tests.
     int AddedCount() const { return m_nAdded; }

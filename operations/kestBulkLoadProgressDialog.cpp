@@ -102,10 +102,8 @@ void kestBulkLoadProgressDialog::documentDone(int& counter, int counterText, con
     SetDlgItemText(kRemainingText, QString::number(std::max(m_nRemaining, 0)));
     showDocument(name);
     SetDlgItemText(kProjectText, bulkloadrun::lastLevel(project));
-    int hours = 0, minutes = 0, seconds = 0;
-    SplitDuration(CurrentTimeSeconds(m_clock) - m_nStartTime, hours, minutes, seconds);
-    SetDlgItemText(kElapsedText, CKestServerAdminApp::LoadString(bulkloadrun::kElapsed)
-                                     .arg(TwoDigits(hours), TwoDigits(minutes), TwoDigits(seconds)));
+    SetDlgItemText(kElapsedText, DurationText(CKestServerAdminApp::LoadString(bulkloadrun::kElapsed),
+                                              CurrentTimeSeconds(m_clock) - m_nStartTime));
     if (m_nRemaining > 0) {
         if (QProgressBar* bar = progressBar())
             bar->setValue(std::min(m_nCheckedIn + m_nFailed, bar->maximum()));
@@ -149,12 +147,6 @@ bool kestBulkLoadProgressDialog::OnHelpInfo()
     if (CKestServerAdminApp* app = KestApp())
         app->ShowHelp(kHelpId, 1, false);
     return true;
-}
-
-bool kestBulkLoadProgressDialog::OnCopyData(quint32 senderWindow, const QByteArray& data)
-{
-    CKestServerAdminApp* app = KestApp();
-    return app && app->OnCopyData(senderWindow, data);
 }
 
 // --- the finished window

@@ -61,8 +61,6 @@ public:
     void OnOK() override;
     void OnCancel() override;
     bool OnHelpInfo() override;
-    // A reply of the help viewer, handed to the application.
-    bool OnCopyData(quint32 senderWindow, const QByteArray& data);
 
     int CheckedInCount() const { return m_nCheckedIn; }
     int FailedCount() const { return m_nFailed; }

@@ -37,3 +37,12 @@ qint64 CurrentTimeSeconds(const kestClock& clock)
 {
     return clock ? clock() : QDateTime::currentSecsSinceEpoch();
 }
+
+QString DurationText(const QString& format, qint64 duration)
+{
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    SplitDuration(duration, hours, minutes, seconds);
+    return format.arg(TwoDigits(hours), TwoDigits(minutes), TwoDigits(seconds));
+}

@@ -26,6 +26,9 @@ kestLocalTime LocalTimeParts(qint64 secondsSinceEpoch);
 void SplitDuration(qint64 duration, int& hours, int& minutes, int& seconds);
 // "%02d"
 QString TwoDigits(int value);
+// A duration as hours, minutes and seconds of two digits each, put into
+// the three placeholders of format.
+QString DurationText(const QString& format, qint64 duration);
 
 // Seconds since 1970-01-01 UTC; tests give their own.
 using kestClock = std::function<qint64()>;
