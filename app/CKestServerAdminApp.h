@@ -31,6 +31,7 @@ class kestHardCodedStringTranslator;
 class kestIconStore;
 class kestServerAdminPS;
 class kestHelpOpener;
+class kestBulkSelectionTarget;
 class kestStatusDialog;
 
 class CKestServerAdminApp
@@ -302,6 +303,9 @@ public:
     QString m_strTempFolder;
     QString m_strUpdaterPath;
     bool m_bCtrlKeyDragDrop = false;
+    // The bulk load dialog while it is open (null otherwise): the local tree's
+    // Add command reaches it here.
+    kestBulkSelectionTarget* m_pBulkLoadDlg = nullptr;
     // The running sheet, null outside its run.
     kestServerAdminPS* m_pSheet = nullptr;
     CLookbridge* m_pLookbridge = nullptr;
