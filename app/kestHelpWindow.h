@@ -16,12 +16,12 @@ class kestHelpWindow : public QWidget
     Q_OBJECT
 public:
     // String ids of the window's texts.
-    static constexpr unsigned int kMissingPageText = 794;
-    static constexpr unsigned int kTitleText = 795;
-    static constexpr unsigned int kBackText = 796;
-    static constexpr unsigned int kForwardText = 797;
-    static constexpr unsigned int kContentsText = 798;
-    static constexpr unsigned int kFindText = 799;
+    static constexpr unsigned int kMissingPageText = 8201;
+    static constexpr unsigned int kTitleText = 8202;
+    static constexpr unsigned int kBackText = 8203;
+    static constexpr unsigned int kForwardText = 8204;
+    static constexpr unsigned int kContentsText = 8205;
+    static constexpr unsigned int kFindText = 8206;
 
     // The window in use, made (or moved to the window the user is in) on demand.
     static kestHelpWindow& Instance();

@@ -168,7 +168,7 @@ void TestVaultSeed::Demo(TestVaultState& state)
     TestVaultRevisionInfo scheme;
     scheme.PrimaryScheme = {QStringLiteral("A"), QStringLiteral("Z")};
     scheme.PrimaryType = 2;
-    scheme.SecondaryScheme = {QStringLiteral("1"), QStringLiteral("99")};
+    scheme.SecondaryScheme = {QStringLiteral("01"), QStringLiteral("99")};
     scheme.SecondaryType = 2;
     scheme.PrimarySeparator = QStringLiteral(".");
     scheme.WorkingCopy = QStringLiteral("WIP");
