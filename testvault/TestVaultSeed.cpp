@@ -211,7 +211,12 @@ void TestVaultSeed::Demo(TestVaultState& state)
     settings.ToolboxProjects = {QStringLiteral("Standard Library References-1")};
     // The toolbox page offers its clean-up of the unused bolt above.
     settings.EnableAllowDeleteUnusedNonRevisionManaged = 1;
+    // The search service runs and has its folders; the catalog is not built
+    // yet, so the search page offers to build it.
+    settings.PdmiFolder = QStringLiteral("D:\\Search\\Data");
+    settings.CatalogFolder = QStringLiteral("D:\\Search\\Catalog");
     state.SetGlobalSettings(settings);
+    state.SetSearchServiceAvailable(true);
 
     seedWorkflow(state);
     seedProperties(state);

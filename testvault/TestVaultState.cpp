@@ -1159,7 +1159,7 @@ TestVaultCatalogStatus TestVaultState::CatalogStatus() const
     int documents = DocumentCount();
     std::lock_guard lock(m_mutex);
     TestVaultCatalogStatus status;
-    status.Value1 = m_settings.EnableMSSearch != 0 ? 1 : 0;
+    status.Value1 = m_searchService || m_settings.EnableMSSearch != 0 ? 1 : 0;
     status.Value2 = m_settings.CatalogFolder.isEmpty() ? 0 : 1;
     status.Value3 = m_catalogBuilt ? 1 : 0;
     status.Value4 = m_settings.IndexNeedsRebuild != 0 ? 0 : 1;
@@ -1168,6 +1168,12 @@ TestVaultCatalogStatus TestVaultState::CatalogStatus() const
     status.Text1 = m_catalogBuilt ? QStringLiteral("KestVault") : QString();
     status.Text2 = m_settings.CatalogFolder;
     return status;
+}
+
+void TestVaultState::SetSearchServiceAvailable(bool available)
+{
+    std::lock_guard lock(m_mutex);
+    m_searchService = available;
 }
 
 qint32 TestVaultState::RebuildCatalog()

@@ -305,6 +305,9 @@ public:
 
     // --- search catalog and repair --------------------------------------------
     TestVaultCatalogStatus CatalogStatus() const;
+    // A vault that runs the search service reports it available whether or
+    // not search is switched on (else only a vault with search on does).
+    void SetSearchServiceAvailable(bool available);
     // The status a test set and the stall of the catalog operations (own lock).
     TestVaultCatalogControl& Catalog() { return m_catalog; }
     // Both need a catalog folder, else kSearchDisabled (the search switch is
@@ -421,6 +424,7 @@ private:
     QString m_singleUser;
     QString m_singleUserHolder;
     bool m_catalogBuilt = false;
+    bool m_searchService = false;
     int m_catalogIndexed = 0;
     QList<TestVaultRepairInfo> m_repairs;
     TestVaultUnusedDocs m_unusedDocs;

@@ -6,6 +6,7 @@
 #include "explorer/BrowseForFolder.h"
 #include "pages/projects/kestSearchPP.h"
 #include "pages_server/PagesFixture.h"
+#include "testvault/TestVaultSeed.h"
 #include "protocol/kestServerPathMap.h"
 
 #include <QAbstractButton>
@@ -467,6 +468,30 @@ TEST_F(SearchPage, TheWaitRepaintsAndKeepsThePageDisabledWhileTheWorkerIsStalled
     EXPECT_TRUE(page.isEnabled());
     EXPECT_EQ(app.m_nProgressShown, 0);
     EXPECT_FALSE(page.HasWorker());
+}
+
+} // namespace search_page
+
+namespace search_page {
+
+// The demo vault runs the search service without a catalog: the page offers
+// to build one, and once built the catalog's own actions are there.
+TEST_F(SearchPage, TheDemoVaultOffersItsCatalog)
+{
+    TestVaultSeed::Demo(m_server.State());
+    m_server.State().Catalog().ClearStatus();
+    ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "admin", "admin", 3), 1);
+    open();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(enabled(kRebuild));
+    EXPECT_FALSE(shown(kServiceText));
+    answers = {IDYES};
+    click(kRebuild);
+    EXPECT_TRUE(enabled(kReset));
+    EXPECT_TRUE(enabled(kStatus));
+    EXPECT_TRUE(enabled(kEnabled));
+    EXPECT_TRUE(checked(kEnabled));
+    EXPECT_EQ(m_server.State().GlobalSettings().EnableMSSearch, 1);
 }
 
 } // namespace search_page
