@@ -25,6 +25,9 @@ enum : int
 };
 
 constexpr int kQueueReport = 750;
+constexpr unsigned int kQueueTestPassedText = 8215;
+constexpr unsigned int kQueueTestFailedText = 8216;
+constexpr unsigned int kQueueTestUnsavedText = 8217;
 const QString kDirect = QStringLiteral("DIRECT=OS:");
 
 struct EventBox
@@ -195,6 +198,19 @@ void kestTriggerSettingsPP::OnTestQueue()
     if (!app)
         return;
     const kestError error = app->m_adminConnection.TestMSMQConnection();
-    if (error.GetCode() == kQueueReport)
+    const int code = error.GetCode();
+    if (code == kQueueReport) {
         app->MsgWarning(this, error.GetErrorMessage());
+        return;
+    }
+    // The server tests the queue it has stored, not what the page shows: a
+    // test is never silent, and says when unsaved edits were left out.
+    if (code != 0) {
+        app->MsgServerError(this, code, CKestServerAdminApp::LoadString(kQueueTestFailedText));
+        return;
+    }
+    QString text = CKestServerAdminApp::LoadString(kQueueTestPassedText).arg(GetQueueMachine(m_loadedFormatName));
+    if (IsModified())
+        text += QLatin1Char('\n') + CKestServerAdminApp::LoadString(kQueueTestUnsavedText);
+    app->MsgInfo(this, text);
 }

@@ -89,17 +89,34 @@ TEST_F(TriggerPageTest, FailedNotificationRequestsAreReported)
     EXPECT_FALSE(m_server.State().Notifications().Flags[1]);
 }
 
-TEST_F(TriggerPageTest, OnlyTheQueueReportShowsItsText)
+// Every test answers: the server's own report, a plain success naming the
+// queue's computer, or the server error.
+TEST_F(TriggerPageTest, TheQueueTestAlwaysAnswers)
 {
+    setFormatName("DIRECT=OS:vault01\\Private$\\Morvane");
     auto page = open<kestTriggerSettingsPP>();
     setFormatName("");
     page->OnTestQueue();
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_FALSE(asked[0].text.isEmpty());
+    EXPECT_EQ(asked[0].text, "No notification queue is set.");
     asked.clear();
+
     setFormatName("DIRECT=OS:vault01\\Private$\\Morvane");
     page->OnTestQueue();
-    EXPECT_TRUE(asked.isEmpty());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, str(8215).arg("vault01"));
+    asked.clear();
+
+    page->SetDlgItemText(1148, "vault02");
+    page->OnTestQueue();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, str(8215).arg("vault01") + "\n" + str(8217));
+    asked.clear();
+
+    m_server.State().InjectError(1050, 13);
+    page->OnTestQueue();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, serverError(13, str(8216)));
 }
 
 TEST_F(TriggerPageTest, SwitchingNotificationsOffKeepsTheEventStates)
