@@ -93,6 +93,10 @@ public:
     // A width, or LVSCW_AUTOSIZE (contents) or LVSCW_AUTOSIZE_USEHEADER
     // (contents and title; the last column also fills the free width).
     bool SetColumnWidth(int column, int width);
+    // Widens cut columns to their contents while the window has room for
+    // all of them; hidden columns stay hidden and nothing ever shrinks.
+    void FitColumnsToContents();
+
     // Display position p holds column order[p].
     QList<int> GetColumnOrderArray() const;
     bool SetColumnOrderArray(const QList<int>& order);
@@ -163,6 +167,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -178,6 +183,8 @@ private:
     QStandardItemModel* listModel() const;
     QModelIndex cell(int item, int column) const;
     void showAllHidden();
+    // One fit after the changes of an event-loop turn, however many rows came.
+    void scheduleFit();
 
     int m_nSettingsId = 0;
     bool m_bColorRows = false;
@@ -187,4 +194,5 @@ private:
     // The column whose divider the user is dragging, -1 when none.
     int m_nTrackedColumn = -1;
     bool m_bDividerPressed = false;
+    bool m_bFitPending = false;
 };

@@ -176,7 +176,9 @@ bool kestServerPP::OnInitDialog()
     if (m_list) {
         m_list->SetCheckBoxes(true);
         m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-        m_list->InsertColumn(0, QStringLiteral("?"));
+        // The second column never holds a text: it only keeps the check
+        // boxes' column apart from the names, so it has no heading.
+        m_list->InsertColumn(0, QString());
         m_list->InsertColumn(0, serverText(156));
         m_list->SetColumnWidth(1, LVSCW_AUTOSIZE);
     }
