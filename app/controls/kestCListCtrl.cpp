@@ -406,6 +406,21 @@ int kestCListCtrl::FindItemByText(const QString& text) const
     return -1;
 }
 
+QHash<QString, int> kestCListCtrl::ItemTextIndex() const
+{
+    QHash<QString, int> index;
+    index.reserve(GetItemCount());
+    // From the last row up, so the first row of a text is the one kept.
+    for (int item = GetItemCount() - 1; item >= 0; --item)
+        index.insert(GetItemText(item, 0).toCaseFolded(), item);
+    return index;
+}
+
+int kestCListCtrl::FindInIndex(const QHash<QString, int>& index, const QString& text)
+{
+    return index.value(text.toCaseFolded(), -1);
+}
+
 bool kestCListCtrl::SetCheckByText(const QString& text, bool check, bool exclusive)
 {
     if (text == QLatin1String("*")) {

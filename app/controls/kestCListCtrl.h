@@ -17,6 +17,7 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <QHash>
 #include <QTreeView>
 
 #include <functional>
@@ -117,6 +118,11 @@ public:
     bool SetCheck(int item, bool check);
     // The first row whose text equals the text, ignoring case; -1 when none.
     int FindItemByText(const QString& text) const;
+    // Rows by the text of their first column without regard to case, the
+    // first row of a text winning as in FindItemByText: built once where a
+    // page looks up many names, so a lookup costs no scan of the list.
+    QHash<QString, int> ItemTextIndex() const;
+    static int FindInIndex(const QHash<QString, int>& index, const QString& text);
     void SetItemImage(int item, const QIcon& icon);
 
     // --- rows the owner edits by mouse and keyboard

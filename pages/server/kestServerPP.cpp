@@ -309,12 +309,12 @@ void kestServerPP::LoadSettings()
     QStringList admins;
     if (const int rc = admin.GetAdminUsers(QString(), admins))
         app->MsgServerError(this, rc, serverText(183));
-    if (m_list)
-        for (const QString& name : admins) {
-            const int row = m_list->FindItemByText(name);
-            if (row >= 0)
+    if (m_list) {
+        const QHash<QString, int> rows = m_list->ItemTextIndex();
+        for (const QString& name : admins)
+            if (const int row = kestCListCtrl::FindInIndex(rows, name); row >= 0)
                 m_list->SetCheck(row, true);
-        }
+    }
 
     kestVaultStartupInfo startup;
     if (const int rc = admin.GetVaultStartupInfo(startup)) {

@@ -202,27 +202,31 @@ void kestUsersGroupsPP::LoadGroups()
     users.Sort(CSortStringArray::CompareCollateNoCase);
     FillListRows(m_pMembers, users, app->m_imageList1.ExtractIcon(1));
 
+    // Members are found through an index of the rows built once, not by a
+    // search of the list per name.
+    const QHash<QString, int> rows = m_pMembers->ItemTextIndex();
     QStringList members, second;
     if (const int reply = app->m_adminConnection.GetGroupMembers(m_strChosenGroup, members, second))
         app->MsgServerError(this, reply, str(208));
     for (const QString& member : members)
-        if (const int row = m_pMembers->FindItemByText(member); row >= 0)
+        if (const int row = kestCListCtrl::FindInIndex(rows, member); row >= 0)
             m_pMembers->SetCheck(row, true);
 
     // The groups column lists every group of a user, in the server's order;
-    // a group whose members cannot be read is left out quietly.
+    // a group whose members cannot be read is left out quietly. Each row's
+    // text is set once, after every group was read.
+    QList<QStringList> groupsOfRow(m_pMembers->GetItemCount());
     for (const QString& group : m_groupNames) {
         QStringList groupMembers;
         if (!readMembers(group, groupMembers))
             continue;
-        for (const QString& member : groupMembers) {
-            const int row = m_pMembers->FindItemByText(member);
-            if (row < 0)
-                continue;
-            const QString column = m_pMembers->GetItemText(row, 1);
-            m_pMembers->SetItemText(row, 1, column.isEmpty() ? group : column + QStringLiteral(", ") + group);
-        }
+        for (const QString& member : groupMembers)
+            if (const int row = kestCListCtrl::FindInIndex(rows, member); row >= 0)
+                groupsOfRow[row].append(group);
     }
+    for (int row = 0; row < groupsOfRow.size(); ++row)
+        if (!groupsOfRow[row].isEmpty())
+            m_pMembers->SetItemText(row, 1, groupsOfRow[row].join(QStringLiteral(", ")));
     m_pMembers->AutoSizeColumns(0, 9999, 0, -1);
     m_pMembers->setUpdatesEnabled(true);
     m_bLoading = false;

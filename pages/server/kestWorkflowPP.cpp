@@ -202,6 +202,18 @@ void kestWorkflowPP::appendStatusName(const QString& name)
     m_pStatuses->addItem(name);
 }
 
+void kestWorkflowPP::appendStatusNames(const QStringList& names)
+{
+    // One call per widget with its painting held, however many statuses.
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_pCheckInCombo, m_pOtherRevsCombo, m_pStatuses})
+        widget->setUpdatesEnabled(false);
+    m_pCheckInCombo->addItems(names);
+    m_pOtherRevsCombo->addItems(names);
+    m_pStatuses->addItems(names);
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_pCheckInCombo, m_pOtherRevsCombo, m_pStatuses})
+        widget->setUpdatesEnabled(true);
+}
+
 void kestWorkflowPP::LoadWorkflow()
 {
     if (!m_pStatuses)
@@ -228,13 +240,14 @@ void kestWorkflowPP::LoadWorkflow()
     while (const kestStatusItem* item = workflow.GetNext())
         names.append(item->GetValue());
     const QString anyOwner = wfText(268);
+    const kestStatusPositions positions(names);
     workflow.ResetIterator();
     while (kestStatusItem* item = workflow.GetNext()) {
         item->ResetIterator();
-        appendStatusName(item->GetValue());
         m_records.push_back(
-            std::make_unique<kestStatusEditRecord>(kestStatusEditRecord::FromRules(*item, names, anyOwner)));
+            std::make_unique<kestStatusEditRecord>(kestStatusEditRecord::FromRules(*item, positions, anyOwner)));
     }
+    appendStatusNames(names);
     SelectStatus(remembered);
 
     // The page needs only to know that the projects can be read.

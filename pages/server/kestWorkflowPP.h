@@ -84,6 +84,7 @@ private:
     void enable(std::initializer_list<int> ids, bool on);
     void resetStatusCombos();
     void appendStatusName(const QString& name);
+    void appendStatusNames(const QStringList& names);
     QStringList statusNames() const;
     QList<kestStatusEditRecord*> recordPointers() const;
     kestStatusEditRecord* selectedRecord() const;
