@@ -37,6 +37,28 @@ double growth(std::map<long, double>& medians, long size, double measuredMs)
     return smaller != medians.end() && smaller->second > 0 ? measuredMs / smaller->second : 0;
 }
 
+// The page's load timed beside its floor: the replayed requests plus the
+// bare fill. Connections the test vault records are dropped after each.
+template <typename Vault, typename Fill>
+void measureLoad(benchmark::State& state, Vault& vault, Fill bareFill)
+{
+    static std::map<long, double> medians;
+    paired::Run(
+        state,
+        [&] {
+            vault.page->OnSetActive();
+            vault.server.ClearConnections();
+            return true;
+        },
+        [&] {
+            const bool ok = vault.replay();
+            bareFill();
+            vault.server.ClearConnections();
+            return ok;
+        });
+    state.counters["growth"] = growth(medians, state.range(0), state.counters["measured_ms"]);
+}
+
 // --- workflow ---------------------------------------------------------------------
 
 struct WorkflowVault : PageBenchVault
@@ -100,29 +122,17 @@ WorkflowVault& workflowVault(int statuses)
 
 void BM_WorkflowPageLoad(benchmark::State& state)
 {
-    static std::map<long, double> medians;
     WorkflowVault& vault = workflowVault(int(state.range(0)));
     QListWidget list;
     QComboBox checkIn, otherRevs;
-    paired::Run(
-        state,
-        [&] {
-            vault.page->OnSetActive();
-            vault.server.ClearConnections();
-            return true;
-        },
-        [&] {
-            const bool ok = vault.replay();
-            list.clear();
-            checkIn.clear();
-            otherRevs.clear();
-            list.addItems(vault.names);
-            checkIn.addItems(vault.names);
-            otherRevs.addItems(vault.names);
-            vault.server.ClearConnections();
-            return ok;
-        });
-    state.counters["growth"] = growth(medians, state.range(0), state.counters["measured_ms"]);
+    measureLoad(state, vault, [&] {
+        list.clear();
+        checkIn.clear();
+        otherRevs.clear();
+        list.addItems(vault.names);
+        checkIn.addItems(vault.names);
+        otherRevs.addItems(vault.names);
+    });
 }
 
 // --- users and groups -------------------------------------------------------------------
@@ -197,26 +207,12 @@ void bareUserRows(QStandardItemModel& usersModel, QStandardItemModel& membersMod
 
 void BM_UsersPageLoad(benchmark::State& state)
 {
-    static std::map<long, double> medians;
     UsersVault& vault = usersVault(int(state.range(0)));
     QStandardItemModel usersModel, membersModel;
     QTreeView usersView, membersView;
     usersView.setModel(&usersModel);
     membersView.setModel(&membersModel);
-    paired::Run(
-        state,
-        [&] {
-            vault.page->OnSetActive();
-            vault.server.ClearConnections();
-            return true;
-        },
-        [&] {
-            const bool ok = vault.replay();
-            bareUserRows(usersModel, membersModel, vault.users);
-            vault.server.ClearConnections();
-            return ok;
-        });
-    state.counters["growth"] = growth(medians, state.range(0), state.counters["measured_ms"]);
+    measureLoad(state, vault, [&] { bareUserRows(usersModel, membersModel, vault.users); });
 }
 
 } // namespace
