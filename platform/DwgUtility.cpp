@@ -1,157 +1,119 @@
 #include "platform/DwgUtility.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <dxflib/dl_creationadapter.h>
-#include <dxflib/dl_dxf.h>
-
-#include <exception>
-#include <sstream>
+#include <QHash>
 
 namespace {
 
-// Follows the raw group codes, which carry everything the calls need.
-class DxfDrawingReader : public DL_CreationAdapter
+// Title blocks lie inside sheet frames a level or two deep; anything
+// far deeper is a drawing built to make the search run away.
+constexpr int kMaxNesting = 32;
+// Inserts visited in one search: blocks inserting blocks many times over
+// multiply, and the search stops with a failure rather than run on.
+constexpr qint64 kMaxVisits = 1'000'000;
+
+bool dxfInSpace(bool paperSpace, int space)
+{
+    if (space == 1)
+        return !paperSpace;
+    if (space == 2)
+        return paperSpace;
+    return true;
+}
+
+// The occurrences of one block wherever the drawing shows it, following
+// inserts through the blocks that lead to it.
+class OccurrenceSearch
 {
 public:
-    explicit DxfDrawingReader(DxfDrawing& drawing) : m_drawing(drawing) {}
-
-    void processCodeValuePair(unsigned int code, const std::string& raw) override
+    OccurrenceSearch(const DxfDrawing& drawing, const QString& blockName, int space)
+        : m_drawing(drawing), m_target(blockName.toCaseFolded()), m_space(space)
     {
-        // Coordinates and the like are most of a drawing; none of them matters here.
-        if (code != 0 && code != 1 && code != 2 && code != 67 && code != 70)
-            return;
-        const QString value = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
-        if (code == 0) {
-            Finish();
-            m_entity = value;
-            if (value == QLatin1String("ENDSEC")) {
-                m_section.clear();
-                m_insertOpen = false;
-            } else if (value == QLatin1String("BLOCK")) {
-                m_inBlock = true;
-            } else if (value == QLatin1String("ENDBLK")) {
-                m_inBlock = false;
-            }
-            return;
+        const qsizetype count = drawing.blocks.size();
+        m_leadsToTarget.fill(false, count);
+        m_onPath.fill(false, count);
+        // The first definition of a name holds, as the name's inserts show it.
+        QHash<QString, QList<int>> insertedBy;
+        for (int i = int(count) - 1; i >= 0; --i) {
+            m_index.insert(drawing.blocks[i].name.toCaseFolded(), i);
+            for (const DxfDrawing::Insert& insert : drawing.blocks[i].inserts)
+                insertedBy[insert.block.toCaseFolded()].append(i);
         }
-        if (m_entity == QLatin1String("SECTION")) {
-            if (code == 2)
-                m_section = value;
-            return;
-        }
-        switch (code) {
-        case 1:
-            m_text = value;
-            break;
-        case 2:
-            m_name = value;
-            break;
-        case 67:
-            m_paper = value.trimmed() == QLatin1String("1");
-            break;
-        case 70:
-            m_flags = value.trimmed().toInt();
-            break;
-        default:
-            break;
+        // Only blocks from which an insert of the target can be reached are
+        // worth entering; walk back from the target to find them.
+        QList<int> pending = insertedBy.value(m_target);
+        while (!pending.isEmpty()) {
+            const int block = pending.takeLast();
+            if (m_leadsToTarget[block] || m_index.value(drawing.blocks[block].name.toCaseFolded()) != block)
+                continue;
+            m_leadsToTarget[block] = true;
+            pending += insertedBy.value(drawing.blocks[block].name.toCaseFolded());
         }
     }
 
-    void Finish()
+    bool Run(QList<DwgBlockAttributes>& records)
     {
-        if (m_section == QLatin1String("BLOCKS") && m_entity == QLatin1String("BLOCK")) {
-            m_drawing.blocks.append({m_name, m_flags, m_text, {}});
-        } else if (m_section == QLatin1String("BLOCKS") && m_inBlock && m_entity == QLatin1String("ATTDEF")) {
-            if (!m_drawing.blocks.isEmpty() && !m_name.isEmpty())
-                m_drawing.blocks.last().attributeTags.append(m_name);
-        } else if (m_section == QLatin1String("ENTITIES") && !m_inBlock) {
-            if (m_entity == QLatin1String("INSERT")) {
-                m_drawing.inserts.append({m_name, m_paper, {}});
-                m_insertOpen = true;
-            } else if (m_entity == QLatin1String("ATTRIB")) {
-                if (m_insertOpen)
-                    m_drawing.inserts.last().attributes.append({m_name, m_text});
-            } else if (m_entity == QLatin1String("ATTDEF")) {
-                if (!m_name.isEmpty() && !m_drawing.ownAttributeTags.contains(m_name))
-                    m_drawing.ownAttributeTags.append(m_name);
-                m_insertOpen = false;
-            } else if (!m_entity.isEmpty()) {
-                m_insertOpen = false;
-            }
+        QStringList location{QStringLiteral("*Model_Space")};
+        for (const DxfDrawing::Insert& insert : m_drawing.inserts) {
+            location.front() = insert.paperSpace ? QStringLiteral("*Paper_Space") : QStringLiteral("*Model_Space");
+            if (!Visit(insert, insert.paperSpace, location, 0, records))
+                return false;
         }
-        m_entity.clear();
-        m_text.clear();
-        m_name.clear();
-        m_paper = false;
-        m_flags = 0;
+        for (const DxfDrawing::Block& layout : m_drawing.blocks) {
+            bool paperSpace = false;
+            if (!DxfDrawing::IsLayoutBlock(layout.name, &paperSpace))
+                continue;
+            location = QStringList{layout.name};
+            for (const DxfDrawing::Insert& insert : layout.inserts)
+                if (!Visit(insert, paperSpace, location, 0, records))
+                    return false;
+        }
+        return true;
     }
 
 private:
-    DxfDrawing& m_drawing;
-    QString m_section;
-    QString m_entity;
-    QString m_text;
-    QString m_name;
-    bool m_paper = false;
-    int m_flags = 0;
-    bool m_inBlock = false;
-    bool m_insertOpen = false;
+    bool Visit(const DxfDrawing::Insert& insert, bool paperSpace, QStringList& location, int depth,
+               QList<DwgBlockAttributes>& records)
+    {
+        if (++m_visits > kMaxVisits)
+            return false;
+        if (!dxfInSpace(paperSpace, m_space))
+            return true;
+        const QString name = insert.block.toCaseFolded();
+        if (name == m_target) {
+            DwgBlockAttributes record;
+            for (const auto& [tag, value] : insert.attributes)
+                if (!record.attributes.contains(tag))
+                    record.attributes.insert(tag, value);
+            record.location = location;
+            records.append(record);
+            return true;
+        }
+        const int block = m_index.value(name, -1);
+        if (block < 0 || !m_leadsToTarget[block] || m_onPath[block] || depth >= kMaxNesting)
+            return true;
+        m_onPath[block] = true;
+        location.append(m_drawing.blocks[block].name);
+        bool ok = true;
+        for (const DxfDrawing::Insert& inner : m_drawing.blocks[block].inserts)
+            if (!(ok = Visit(inner, paperSpace, location, depth + 1, records)))
+                break;
+        location.removeLast();
+        m_onPath[block] = false;
+        return ok;
+    }
+
+    const DxfDrawing& m_drawing;
+    const QString m_target;
+    const int m_space;
+    QHash<QString, int> m_index;
+    QList<bool> m_leadsToTarget;
+    QList<bool> m_onPath;
+    qint64 m_visits = 0;
 };
 
-bool dxfInSpace(const DxfDrawing::Insert& insert, int space)
-{
-    if (space == 1)
-        return !insert.paperSpace;
-    if (space == 2)
-        return insert.paperSpace;
-    return true;
-}
-
 } // namespace
-
-bool DxfDrawing::IsBinaryDwg(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(3) == QByteArrayView("AC1");
-}
-
-bool DxfDrawing::Read(const QString& path, DxfDrawing& drawing)
-{
-    drawing = DxfDrawing();
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return false;
-    DxfDrawingReader reader(drawing);
-    DL_Dxf dxf;
-    try {
-        if (!dxf.in(QFile::encodeName(path).toStdString(), &reader))
-            return false;
-    } catch (const std::exception&) {
-        return false;
-    }
-    reader.Finish();
-    return true;
-}
-
-bool DxfDrawing::Read(const QByteArray& bytes, DxfDrawing& drawing)
-{
-    drawing = DxfDrawing();
-    if (bytes.startsWith("AC1"))
-        return false;
-    DxfDrawingReader reader(drawing);
-    DL_Dxf dxf;
-    std::istringstream stream(std::string(bytes.constData(), size_t(bytes.size())));
-    try {
-        if (!dxf.in(stream, &reader))
-            return false;
-    } catch (const std::exception&) {
-        return false;
-    }
-    reader.Finish();
-    return true;
-}
 
 int getAttributesFromDwg(const QString& path, const QString& blockName, int space, int search,
                          QList<DwgBlockAttributes>& records)
@@ -162,15 +124,10 @@ int getAttributesFromDwg(const QString& path, const QString& blockName, int spac
     DxfDrawing drawing;
     if (!DxfDrawing::Read(path, drawing))
         return 0;
-    for (const auto& insert : drawing.inserts) {
-        if (insert.block.compare(blockName, Qt::CaseInsensitive) != 0 || !dxfInSpace(insert, space))
-            continue;
-        DwgBlockAttributes record;
-        for (const auto& [tag, value] : insert.attributes)
-            if (!record.attributes.contains(tag))
-                record.attributes.insert(tag, value);
-        records.append(record);
-    }
+    QList<DwgBlockAttributes> found;
+    if (!OccurrenceSearch(drawing, blockName, space).Run(found))
+        return 0;
+    records += found;
     return 1;
 }
 
