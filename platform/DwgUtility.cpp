@@ -12,6 +12,9 @@ constexpr int kMaxNesting = 32;
 // Inserts visited in one search: blocks inserting blocks many times over
 // multiply, and the search stops with a failure rather than run on.
 constexpr qint64 kMaxVisits = 1'000'000;
+// Occurrences of one block: a sheet set has a title block per sheet, not
+// tens of thousands of them.
+constexpr qsizetype kMaxOccurrences = 10'000;
 
 bool dxfInSpace(bool paperSpace, int space)
 {
@@ -31,57 +34,79 @@ public:
         : m_drawing(drawing), m_target(blockName.toCaseFolded()), m_space(space)
     {
         const qsizetype count = drawing.blocks.size();
-        m_leadsToTarget.fill(false, count);
-        m_onPath.fill(false, count);
         // The first definition of a name holds, as the name's inserts show it.
-        QHash<QString, QList<int>> insertedBy;
-        for (int i = int(count) - 1; i >= 0; --i) {
+        for (int i = int(count) - 1; i >= 0; --i)
             m_index.insert(drawing.blocks[i].name.toCaseFolded(), i);
-            for (const DxfDrawing::Insert& insert : drawing.blocks[i].inserts)
-                insertedBy[insert.block.toCaseFolded()].append(i);
+        // What each insert inside a block inserts, resolved once; the search
+        // itself then compares numbers only.
+        m_inserted.resize(count);
+        QList<QList<int>> insertedBy(count);
+        for (int i = 0; i < int(count); ++i) {
+            for (const DxfDrawing::Insert& insert : drawing.blocks[i].inserts) {
+                const int inserted = Resolve(insert.block);
+                m_inserted[i].append(inserted);
+                if (inserted >= 0)
+                    insertedBy[inserted].append(i);
+            }
         }
         // Only blocks from which an insert of the target can be reached are
-        // worth entering; walk back from the target to find them.
-        QList<int> pending = insertedBy.value(m_target);
+        // worth entering; walk back from the target's inserts to find them.
+        m_leadsToTarget.fill(false, count);
+        m_onPath.fill(false, count);
+        QList<int> pending;
+        for (int i = 0; i < int(count); ++i)
+            if (m_inserted[i].contains(kTarget))
+                pending.append(i);
         while (!pending.isEmpty()) {
             const int block = pending.takeLast();
-            if (m_leadsToTarget[block] || m_index.value(drawing.blocks[block].name.toCaseFolded()) != block)
+            if (m_leadsToTarget[block])
                 continue;
             m_leadsToTarget[block] = true;
-            pending += insertedBy.value(drawing.blocks[block].name.toCaseFolded());
+            pending += insertedBy[block];
         }
     }
 
     bool Run(QList<DwgBlockAttributes>& records)
     {
-        QStringList location{QStringLiteral("*Model_Space")};
+        QStringList location;
         for (const DxfDrawing::Insert& insert : m_drawing.inserts) {
-            location.front() = insert.paperSpace ? QStringLiteral("*Paper_Space") : QStringLiteral("*Model_Space");
-            if (!Visit(insert, insert.paperSpace, location, 0, records))
+            location = {insert.paperSpace ? QStringLiteral("*Paper_Space") : QStringLiteral("*Model_Space")};
+            if (!Visit(insert, Resolve(insert.block), insert.paperSpace, location, 0, records))
                 return false;
         }
-        for (const DxfDrawing::Block& layout : m_drawing.blocks) {
+        for (int i = 0; i < m_drawing.blocks.size(); ++i) {
+            const DxfDrawing::Block& layout = m_drawing.blocks[i];
             bool paperSpace = false;
             if (!DxfDrawing::IsLayoutBlock(layout.name, &paperSpace))
                 continue;
-            location = QStringList{layout.name};
-            for (const DxfDrawing::Insert& insert : layout.inserts)
-                if (!Visit(insert, paperSpace, location, 0, records))
+            location = {layout.name};
+            for (qsizetype k = 0; k < layout.inserts.size(); ++k)
+                if (!Visit(layout.inserts[k], m_inserted[i][k], paperSpace, location, 0, records))
                     return false;
         }
         return true;
     }
 
 private:
-    bool Visit(const DxfDrawing::Insert& insert, bool paperSpace, QStringList& location, int depth,
+    static constexpr int kTarget = -2;
+    static constexpr int kUndefined = -1;
+
+    int Resolve(const QString& name) const
+    {
+        const QString folded = name.toCaseFolded();
+        return folded == m_target ? kTarget : m_index.value(folded, kUndefined);
+    }
+
+    bool Visit(const DxfDrawing::Insert& insert, int inserted, bool paperSpace, QStringList& location, int depth,
                QList<DwgBlockAttributes>& records)
     {
         if (++m_visits > kMaxVisits)
             return false;
         if (!dxfInSpace(paperSpace, m_space))
             return true;
-        const QString name = insert.block.toCaseFolded();
-        if (name == m_target) {
+        if (inserted == kTarget) {
+            if (records.size() >= kMaxOccurrences)
+                return false;
             DwgBlockAttributes record;
             for (const auto& [tag, value] : insert.attributes)
                 if (!record.attributes.contains(tag))
@@ -90,17 +115,16 @@ private:
             records.append(record);
             return true;
         }
-        const int block = m_index.value(name, -1);
-        if (block < 0 || !m_leadsToTarget[block] || m_onPath[block] || depth >= kMaxNesting)
+        if (inserted < 0 || !m_leadsToTarget[inserted] || m_onPath[inserted] || depth >= kMaxNesting)
             return true;
-        m_onPath[block] = true;
-        location.append(m_drawing.blocks[block].name);
+        const DxfDrawing::Block& block = m_drawing.blocks[inserted];
+        m_onPath[inserted] = true;
+        location.append(block.name);
         bool ok = true;
-        for (const DxfDrawing::Insert& inner : m_drawing.blocks[block].inserts)
-            if (!(ok = Visit(inner, paperSpace, location, depth + 1, records)))
-                break;
+        for (qsizetype k = 0; ok && k < block.inserts.size(); ++k)
+            ok = Visit(block.inserts[k], m_inserted[inserted][k], paperSpace, location, depth + 1, records);
         location.removeLast();
-        m_onPath[block] = false;
+        m_onPath[inserted] = false;
         return ok;
     }
 
@@ -108,6 +132,7 @@ private:
     const QString m_target;
     const int m_space;
     QHash<QString, int> m_index;
+    QList<QList<int>> m_inserted; // per block, per insert: the block it inserts
     QList<bool> m_leadsToTarget;
     QList<bool> m_onPath;
     qint64 m_visits = 0;

@@ -58,11 +58,13 @@ private:
             return true;
         }
         if (m_entity == Entity::Section) {
-            if (code == 2)
+            if (code == 2) {
                 m_section = value == "HEADER"     ? Section::Header
                             : value == "BLOCKS"   ? Section::Blocks
                             : value == "ENTITIES" ? Section::Entities
                                                   : Section::Other;
+                m_entity = Entity::None;
+            }
             return true;
         }
         if (m_section == Section::Header) {
