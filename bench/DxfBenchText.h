@@ -31,6 +31,22 @@ inline QByteArray DxfLines(int count)
     return lines;
 }
 
+// Pads the text with lines until it has grown by the size since start.
+inline void DxfPad(QByteArray& text, const QByteArray& lines, qsizetype start, qint64 size)
+{
+    while (text.size() - start < size)
+        text += lines;
+}
+
+// Closes the section and the drawing and writes it whole.
+inline bool DxfEndAndWrite(QByteArray& text, const QString& path)
+{
+    DxfPair(text, 0, "ENDSEC");
+    DxfPair(text, 0, "EOF");
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
 // Block definitions with four attribute definitions each, padded with lines
 // to reach the size.
 inline bool WriteDxfTitleBlocks(const QString& path, int blocks, qint64 bytes)
@@ -53,14 +69,10 @@ inline bool WriteDxfTitleBlocks(const QString& path, int blocks, qint64 bytes)
             DxfPair(text, 1, "");
             DxfPair(text, 2, tag);
         }
-        while (text.size() - start < perBlock)
-            text += lines;
+        DxfPad(text, lines, start, perBlock);
         DxfPair(text, 0, "ENDBLK");
     }
-    DxfPair(text, 0, "ENDSEC");
-    DxfPair(text, 0, "EOF");
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    return DxfEndAndWrite(text, path);
 }
 
 // What the bare scan saw: entities by kind.

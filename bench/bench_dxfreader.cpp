@@ -53,53 +53,29 @@ bool WriteDxfSheets(const QString& path, int sheets, qint64 bytes)
             DxfPair(text, 2, tag);
         }
         DxfPair(text, 0, "SEQEND");
-        while (text.size() - start < perSheet / 2)
-            text += lines;
+        DxfPad(text, lines, start, perSheet / 2);
         DxfPair(text, 0, "ENDBLK");
         DxfPair(text, 0, "BLOCK");
         DxfPair(text, 2, "*Paper_Space" + QByteArray::number(i));
         DxfPair(text, 70, "1");
         DxfPair(text, 0, "INSERT");
         DxfPair(text, 2, frame);
-        while (text.size() - start < perSheet)
-            text += lines;
+        DxfPad(text, lines, start, perSheet);
         DxfPair(text, 0, "ENDBLK");
     }
-    DxfPair(text, 0, "ENDSEC");
-    DxfPair(text, 0, "EOF");
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    return DxfEndAndWrite(text, path);
 }
 
-struct Drawings
+// Each drawing is written once, on first use, and kept for the run.
+const QString& DrawingFile(const QString& name, int scale, bool (*write)(const QString&, int, qint64), int count)
 {
-    QTemporaryDir dir;
-    std::map<int, QString> titleBlocks;
-    std::map<int, QString> sheets;
-};
-
-Drawings& Files()
-{
-    static Drawings drawings;
-    return drawings;
-}
-
-const QString& TitleBlockDrawing(int scale)
-{
-    QString& path = Files().titleBlocks[scale];
+    static QTemporaryDir dir;
+    static std::map<QString, QString> paths;
+    const QString file = QStringLiteral("%1%2.dxf").arg(name).arg(scale);
+    QString& path = paths[file];
     if (path.isEmpty()) {
-        path = Files().dir.filePath(QStringLiteral("blocks%1.dxf").arg(scale));
-        WriteDxfTitleBlocks(path, kBaseBlocks * scale, kBaseBytes * scale);
-    }
-    return path;
-}
-
-const QString& SheetDrawing(int scale)
-{
-    QString& path = Files().sheets[scale];
-    if (path.isEmpty()) {
-        path = Files().dir.filePath(QStringLiteral("sheets%1.dxf").arg(scale));
-        WriteDxfSheets(path, kBaseSheets * scale, kBaseBytes * scale);
+        path = dir.filePath(file);
+        write(path, count * scale, kBaseBytes * scale);
     }
     return path;
 }
@@ -107,7 +83,7 @@ const QString& SheetDrawing(int scale)
 void BM_TitleBlocksOfADrawing(benchmark::State& state)
 {
     const int scale = int(state.range(0));
-    const QString& path = TitleBlockDrawing(scale);
+    const QString& path = DrawingFile("blocks", scale, WriteDxfTitleBlocks, kBaseBlocks);
     paired::Run(
         state,
         [&] {
@@ -127,7 +103,7 @@ void BM_TitleBlocksOfADrawing(benchmark::State& state)
 void BM_TitleBlockInFramesOnEverySheet(benchmark::State& state)
 {
     const int scale = int(state.range(0));
-    const QString& path = SheetDrawing(scale);
+    const QString& path = DrawingFile("sheets", scale, WriteDxfSheets, kBaseSheets);
     paired::Run(
         state,
         [&] {
