@@ -32,6 +32,8 @@ public:
             return Fail(groups.Error());
         if (!any)
             return Fail(QStringLiteral("The file holds no DXF drawing."));
+        m_drawing.version = QString::fromLatin1(m_version.trimmed());
+        m_drawing.codePage = QString::fromLatin1(m_codePage.trimmed());
         return Finish();
     }
 
@@ -136,8 +138,6 @@ private:
     {
         if (!m_configured) {
             m_decoder.Configure(QByteArrayView(m_version), QByteArrayView(m_codePage));
-            m_drawing.version = QString::fromLatin1(m_version.trimmed());
-            m_drawing.codePage = QString::fromLatin1(m_codePage.trimmed());
             m_configured = true;
         }
         if (m_decoder.Decode(QByteArrayView(raw.data(), qsizetype(raw.size())), text))
