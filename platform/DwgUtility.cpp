@@ -171,7 +171,9 @@ int getReferencesFromDwg(const QString& path, QList<DwgReference>& references)
         QString stored = block.path;
         stored.replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QString resolved = QDir::cleanPath(folder.absoluteFilePath(stored));
-        references.append({QFileInfo(stored).fileName(), resolved, QFileInfo(resolved).isFile()});
+        // No file name holds a NUL; such a path is not asked of the file system.
+        const bool found = !resolved.contains(QChar(0)) && QFileInfo(resolved).isFile();
+        references.append({QFileInfo(stored).fileName(), resolved, found});
     }
     return 1;
 }
