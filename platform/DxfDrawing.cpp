@@ -6,11 +6,17 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <charconv>
 #include <string>
 
 namespace {
+
+// Blocks, inserts, attributes and tags kept from one drawing. The file's size
+// bounds their text; this bounds what each costs beside it. Real drawings
+// keep a few thousand.
+constexpr qint64 kMaxItems = 2'000'000;
 
 // Follows the group codes that carry what the calls need and skips the rest
 // (coordinates and the like, most of a drawing) without decoding them.
@@ -162,6 +168,7 @@ private:
             block.flags = m_flags;
             m_blockIsLayout = DxfDrawing::IsLayoutBlock(block.name, &m_layoutIsPaper);
             m_drawing.blocks.append(block);
+            ++m_items;
             m_block = int(m_drawing.blocks.size() - 1);
             m_insertOpen = kNoInsert;
             break;
@@ -172,6 +179,7 @@ private:
                 ok = Decode(m_name, insert.block);
                 insert.paperSpace = m_paper || (inBlock && m_blockIsLayout && m_layoutIsPaper);
                 Inserts(inBlock ? m_block : kEntitiesInsert).append(insert);
+                ++m_items;
                 m_insertOpen = inBlock ? m_block : kEntitiesInsert;
             }
             break;
@@ -180,16 +188,20 @@ private:
                 QString tag, value;
                 ok = Decode(m_name, tag) && Decode(m_text, value);
                 Inserts(m_insertOpen).last().attributes.append({tag, value});
+                ++m_items;
             }
             break;
         case Entity::Attdef:
             if (placed && !m_name.empty()) {
                 QString tag;
                 ok = Decode(m_name, tag);
+                ++m_items;
                 if (inBlock && !m_blockIsLayout)
                     m_drawing.blocks[m_block].attributeTags.append(tag);
-                else if (!m_drawing.ownAttributeTags.contains(tag))
+                else if (!m_ownTags.contains(tag)) {
+                    m_ownTags.insert(tag);
                     m_drawing.ownAttributeTags.append(tag);
+                }
             }
             m_insertOpen = kNoInsert;
             break;
@@ -201,6 +213,8 @@ private:
         case Entity::None:
             break;
         }
+        if (ok && m_items > kMaxItems)
+            ok = Fail(QStringLiteral("The drawing holds more than %1 blocks, inserts and attributes.").arg(kMaxItems));
         m_text.clear();
         m_name.clear();
         m_paper = false;
@@ -232,6 +246,8 @@ private:
     bool m_blockIsLayout = false;
     bool m_layoutIsPaper = false;
     int m_insertOpen = kNoInsert;
+    qint64 m_items = 0;
+    QSet<QString> m_ownTags; // the drawing's own tags, each kept once
 };
 
 } // namespace
