@@ -49,7 +49,10 @@ bool WriteDxfSheets(const QString& path, int sheets, qint64 bytes)
         DxfPair(text, 66, "1");
         for (const char* tag : {"NO", "DESC", "REV", "DATE"}) {
             DxfPair(text, 0, "ATTRIB");
-            DxfPair(text, 1, "Gr\xF6\xDF" "e " + QByteArray::number(i));
+            DxfPair(text, 1,
+                    "Gr\xF6\xDF"
+                    "e " +
+                        QByteArray::number(i));
             DxfPair(text, 2, tag);
         }
         DxfPair(text, 0, "SEQEND");
@@ -67,7 +70,8 @@ bool WriteDxfSheets(const QString& path, int sheets, qint64 bytes)
 }
 
 // Each drawing is written once, on first use, and kept for the run.
-const QString& DrawingFile(const QString& name, int scale, bool (*write)(const QString&, int, qint64), int count)
+const QString& DrawingFile(const QString& name, int scale, bool (*write)(const QString&, int, qint64),
+                           int count)
 {
     static QTemporaryDir dir;
     static std::map<QString, QString> paths;
@@ -89,8 +93,8 @@ void BM_TitleBlocksOfADrawing(benchmark::State& state)
         [&] {
             QList<DwgTitleBlock> blocks;
             int flag = 0;
-            return GetAttributesFromTitleBlock(path, blocks, &flag) != 0 && blocks.size() == kBaseBlocks * scale &&
-                   blocks.back().attributeNames.size() == 4;
+            return GetAttributesFromTitleBlock(path, blocks, &flag) != 0 &&
+                   blocks.size() == kBaseBlocks * scale && blocks.back().attributeNames.size() == 4;
         },
         [&] {
             DxfScanCount count;
@@ -120,7 +124,12 @@ void BM_TitleBlockInFramesOnEverySheet(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_TitleBlocksOfADrawing)->Arg(1)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleBlocksOfADrawing)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleBlockInFramesOnEverySheet)
     ->Arg(1)
     ->Arg(10)

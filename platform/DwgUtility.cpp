@@ -97,8 +97,8 @@ private:
         return folded == m_target ? kTarget : m_index.value(folded, kUndefined);
     }
 
-    bool Visit(const DxfDrawing::Insert& insert, int inserted, bool paperSpace, QStringList& location, int depth,
-               QList<DwgBlockAttributes>& records)
+    bool Visit(const DxfDrawing::Insert& insert, int inserted, bool paperSpace, QStringList& location,
+               int depth, QList<DwgBlockAttributes>& records)
     {
         if (++m_visits > kMaxVisits)
             return false;

@@ -44,8 +44,25 @@ public:
     }
 
 private:
-    enum class Section { None, Header, Blocks, Entities, Other };
-    enum class Entity { None, Section, Block, Insert, Attrib, Attdef, SeqEnd, Other };
+    enum class Section
+    {
+        None,
+        Header,
+        Blocks,
+        Entities,
+        Other
+    };
+    enum class Entity
+    {
+        None,
+        Section,
+        Block,
+        Insert,
+        Attrib,
+        Attdef,
+        SeqEnd,
+        Other
+    };
     // Where an insert's ATTRIBs go: none open, the ENTITIES section's last
     // insert, or the last insert of the block with this index.
     static constexpr int kNoInsert = -2;
@@ -214,7 +231,8 @@ private:
             break;
         }
         if (ok && m_items > kMaxItems)
-            ok = Fail(QStringLiteral("The drawing holds more than %1 blocks, inserts and attributes.").arg(kMaxItems));
+            ok = Fail(QStringLiteral("The drawing holds more than %1 blocks, inserts and attributes.")
+                          .arg(kMaxItems));
         m_text.clear();
         m_name.clear();
         m_paper = false;
@@ -273,7 +291,8 @@ bool DxfDrawing::Read(const QString& path, DxfDrawing& drawing)
 {
     drawing = DxfDrawing();
     QFile file(path);
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (path.isEmpty() || !QFileInfo(path).isFile() ||
+        !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         drawing.error = QStringLiteral("The drawing %1 cannot be opened.").arg(path);
         return false;
     }

@@ -81,7 +81,9 @@ DxfGroupReader::Line DxfGroupReader::ReadLine(QByteArrayView& line)
         }
         if (length >= 0) {
             if (length > kMaxLine) {
-                Fail(QStringLiteral("Line %1 of the drawing is longer than %2 bytes.").arg(m_line + 1).arg(kMaxLine));
+                Fail(QStringLiteral("Line %1 of the drawing is longer than %2 bytes.")
+                         .arg(m_line + 1)
+                         .arg(kMaxLine));
                 return Line::Fault;
             }
             if (length > 0 && start[length - 1] == '\r')
@@ -91,7 +93,9 @@ DxfGroupReader::Line DxfGroupReader::ReadLine(QByteArrayView& line)
             return Line::Read;
         }
         if (available > kMaxLine) {
-            Fail(QStringLiteral("Line %1 of the drawing is longer than %2 bytes.").arg(m_line + 1).arg(kMaxLine));
+            Fail(QStringLiteral("Line %1 of the drawing is longer than %2 bytes.")
+                     .arg(m_line + 1)
+                     .arg(kMaxLine));
             return Line::Fault;
         }
         if (!Fill())
@@ -117,7 +121,8 @@ bool DxfGroupReader::Next()
         // The binary form opens with a sentinel line ending in "Binary DXF";
         // it is a different format altogether.
         if (line.contains("Binary DXF"))
-            return Fail(QStringLiteral("This is a binary DXF drawing; only DXF drawings saved as text can be read."));
+            return Fail(
+                QStringLiteral("This is a binary DXF drawing; only DXF drawings saved as text can be read."));
         if (line.startsWith("AC1"))
             return Fail(QStringLiteral("This is a DWG drawing, not a DXF drawing."));
     }

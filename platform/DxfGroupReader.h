@@ -34,7 +34,12 @@ public:
     qint64 LineNumber() const { return m_line; }
 
 private:
-    enum class Line { Read, End, Fault };
+    enum class Line
+    {
+        Read,
+        End,
+        Fault
+    };
     Line ReadLine(QByteArrayView& line);
     bool Fill();
     bool Fail(const QString& message);

@@ -14,10 +14,12 @@ struct CodePageName
     const char* codec;
 };
 constexpr CodePageName kNamedCodePages[] = {
-    {"ANSI_932", "windows-31j"}, {"DOS932", "windows-31j"},  {"ANSI_936", "GBK"},
-    {"GB2312", "GB2312"},        {"ANSI_949", "windows-949"}, {"KSC5601", "windows-949"},
-    {"ANSI_950", "Big5"},        {"BIG5", "Big5"},            {"ANSI_1361", "johab"},
-    {"JOHAB", "johab"},          {"MACINTOSH", "macintosh"},  {"ASCII", "US-ASCII"},
+    {"ANSI_932", "windows-31j"}, {"DOS932", "windows-31j"},
+    {"ANSI_936", "GBK"},         {"GB2312", "GB2312"},
+    {"ANSI_949", "windows-949"}, {"KSC5601", "windows-949"},
+    {"ANSI_950", "windows-950"}, {"BIG5", "Big5"},
+    {"ANSI_1361", "johab"},      {"JOHAB", "johab"},
+    {"MACINTOSH", "macintosh"},  {"ASCII", "US-ASCII"},
     {"UTF8", "UTF-8"},           {"UTF-8", "UTF-8"},
 };
 
@@ -144,8 +146,9 @@ bool DxfTextDecoder::ResolveEscapes(QString& text)
             resolved += QChar(unit);
             done = at + 7;
             at += 6;
-        } else if (rest.size() >= 8 && rest.startsWith(QLatin1String("\\M+")) && rest[3] >= QLatin1Char('1') &&
-                   rest[3] <= QLatin1Char('5') && HexUnit(rest.sliced(4, 4), unit)) {
+        } else if (rest.size() >= 8 && rest.startsWith(QLatin1String("\\M+")) &&
+                   rest[3] >= QLatin1Char('1') && rest[3] <= QLatin1Char('5') &&
+                   HexUnit(rest.sliced(4, 4), unit)) {
             const int index = rest[3].unicode() - '1';
             QStringDecoder* decoder = MultiByteDecoder(index);
             if (!decoder) {

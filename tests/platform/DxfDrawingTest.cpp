@@ -168,7 +168,8 @@ TEST(DxfDrawingTest, ACodePageNothingHereDecodesIsReportedNotGuessed)
 TEST(DxfDrawingTest, BinaryDrawingsAreRefusedWithAReason)
 {
     DxfDrawing drawing;
-    EXPECT_FALSE(DxfDrawing::Read(QByteArray("Drawing Binary DXF\r\n\x1a\0", 22) + QByteArray(64, '\0'), drawing));
+    EXPECT_FALSE(
+        DxfDrawing::Read(QByteArray("Drawing Binary DXF\r\n\x1a\0", 22) + QByteArray(64, '\0'), drawing));
     EXPECT_TRUE(drawing.error.contains("binary DXF")) << drawing.error.toStdString();
     EXPECT_FALSE(DxfDrawing::Read(QByteArray(), drawing));
     EXPECT_FALSE(drawing.error.isEmpty());
@@ -185,7 +186,8 @@ TEST(DxfDrawingTest, NestingRunsOutBeforeTheMachineDoes)
             text += "0\nINSERT\n2\nB" + QByteArray::number(i + 1) + "\n";
         text += "0\nENDBLK\n";
     }
-    text += "0\nBLOCK\n2\nB20\n70\n0\n0\nINSERT\n2\nTITLE\n66\n1\n0\nATTRIB\n1\nv\n2\nNO\n0\nSEQEND\n0\nENDBLK\n";
+    text +=
+        "0\nBLOCK\n2\nB20\n70\n0\n0\nINSERT\n2\nTITLE\n66\n1\n0\nATTRIB\n1\nv\n2\nNO\n0\nSEQEND\n0\nENDBLK\n";
     text += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nB0\n0\nENDSEC\n0\nEOF\n";
     QTemporaryDir dir;
     const QString path = dir.filePath("fan.dxf");

@@ -69,8 +69,10 @@ TEST(DxfGroupReaderTest, PairsWhateverTheLineEndsAndPadding)
     const Pairs expected{{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, " AC1015 "}, {0, "ENDSEC"}};
     const QByteArray forms[] = {
         "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n AC1015 \n0\nENDSEC\n0\nEOF\n",
-        "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\n AC1015 \r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n",
-        "\xEF\xBB\xBF" "0 \nSECTION\n\t2\nHEADER\n9\n$ACADVER\n1\n AC1015 \n0\nENDSEC", // no EOF, no last line end
+        "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\n AC1015 \r\n  0\r\nENDSEC\r\n  "
+        "0\r\nEOF\r\n",
+        "\xEF\xBB\xBF"
+        "0 \nSECTION\n\t2\nHEADER\n9\n$ACADVER\n1\n AC1015 \n0\nENDSEC", // no EOF, no last line end
         "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n AC1015 \n0\nENDSEC\n0\nEOF\nanything after the end",
     };
     for (const QByteArray& form : forms) {

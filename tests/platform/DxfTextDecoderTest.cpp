@@ -10,7 +10,7 @@ struct DecodeCase
     const char* version;
     const char* codePage;
     QByteArray raw;
-    QString text;     // expected when decodable
+    QString text; // expected when decodable
     bool decodable = true;
 };
 
@@ -21,7 +21,8 @@ TEST(DxfTextDecoderTest, StringsFollowTheVersionAndCodePageOfTheirDrawing)
     const DecodeCase cases[] = {
         {"western code page", "AC1018", "ANSI_1252", "\xC4nderung", QStringLiteral("Änderung")},
         {"code page names are not case-sensitive", "AC1015", "ansi_1251", "\xC6", QStringLiteral("Ж")},
-        {"old drawing without a code page reads as the western one", "AC1009", "", "\xC4", QStringLiteral("Ä")},
+        {"old drawing without a code page reads as the western one", "AC1009", "", "\xC4",
+         QStringLiteral("Ä")},
         {"East Asian code page", "AC1018", "ANSI_932", "\x93\xfa\x96\x7b", QStringLiteral("日本")},
         {"DOS code page", "AC1009", "DOS850", "\x8E", QStringLiteral("Ä")},
         {"UTF-8 from AC1021 on, whatever the code page", "AC1024", "ANSI_1252", "\xC3\xA9",
@@ -32,7 +33,7 @@ TEST(DxfTextDecoderTest, StringsFollowTheVersionAndCodePageOfTheirDrawing)
          QStringLiteral("xΩ")},
         {"escaped surrogate pair", "AC1018", "ANSI_1252", "\\U+D83D\\U+DE00", QStringLiteral("\U0001F600")},
         {"multi-byte escape in Shift-JIS", "AC1015", "ANSI_1252", "a\\M+18C61b", QStringLiteral("a径b")},
-        {"backslashes that are no escape stay", "AC1018", "ANSI_1252", "C:\\Users\\U+12\\M+9", 
+        {"backslashes that are no escape stay", "AC1018", "ANSI_1252", "C:\\Users\\U+12\\M+9",
          QStringLiteral("C:\\Users\\U+12\\M+9")},
         {"an undecodable code page does not matter for ASCII", "AC1018", "ANSI_1361", "TITLE",
          QStringLiteral("TITLE")},
