@@ -12,26 +12,29 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
-const QString kFixtures = QStringLiteral(KEST_DXF_FIXTURES);
-
-QByteArray FixtureBytes(const QString& name)
+// Texts compared as UTF-8, so a failure shows them readably.
+std::string Utf8(const QString& text)
 {
-    QFile file(QDir(kFixtures).filePath(name));
+    return text.toStdString();
+}
+std::string Utf8(const QStringList& texts)
+{
+    return texts.join(QLatin1Char('\n')).toStdString();
+}
+
+const QString kDxfFixtures = QStringLiteral(KEST_DXF_FIXTURES);
+
+QByteArray DxfFixtureBytes(const QString& name)
+{
+    QFile file(QDir(kDxfFixtures).filePath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QJsonObject Expected()
+QJsonObject ExpectedReadings()
 {
-    return QJsonDocument::fromJson(FixtureBytes("expected.json")).object();
+    return QJsonDocument::fromJson(DxfFixtureBytes("expected.json")).object();
 }
 
 // An occurrence as one comparable line: where it was found, then its attributes.
@@ -43,7 +46,7 @@ QString OccurrenceText(const QStringList& location, const QMap<QString, QString>
     return parts.join(" | ");
 }
 
-QStringList Strings(const QJsonValue& value)
+QStringList JsonStrings(const QJsonValue& value)
 {
     QStringList strings;
     for (const QJsonValue& item : value.toArray())
@@ -59,7 +62,7 @@ QStringList ExpectedOccurrences(const QJsonArray& occurrences)
         const QJsonObject object = value["attributes"].toObject();
         for (auto it = object.begin(); it != object.end(); ++it)
             attributes.insert(it.key(), it.value().toString());
-        texts << OccurrenceText(Strings(value["location"]), attributes);
+        texts << OccurrenceText(JsonStrings(value["location"]), attributes);
     }
     texts.sort();
     return texts;
@@ -76,7 +79,7 @@ QStringList Occurrences(const QString& path, const QString& block, int space = 3
     return texts;
 }
 
-bool Write(const QString& path, const QByteArray& bytes)
+bool WriteDrawing(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -86,26 +89,26 @@ bool Write(const QString& path, const QByteArray& bytes)
 
 TEST(DxfDrawingTest, EveryFixtureReadsAsTheIndependentWriterWroteIt)
 {
-    const QJsonObject expected = Expected();
+    const QJsonObject expected = ExpectedReadings();
     ASSERT_EQ(expected.size(), 5);
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath("parts"));
-    ASSERT_TRUE(Write(dir.filePath("parts/present.dxf"), FixtureBytes("parts/present.dxf")));
+    ASSERT_TRUE(WriteDrawing(dir.filePath("parts/present.dxf"), DxfFixtureBytes("parts/present.dxf")));
     for (auto fixture = expected.begin(); fixture != expected.end(); ++fixture) {
         const QJsonObject want = fixture.value().toObject();
-        QByteArray lf = FixtureBytes(fixture.key());
+        QByteArray lf = DxfFixtureBytes(fixture.key());
         ASSERT_FALSE(lf.isEmpty()) << fixture.key().toStdString();
         ASSERT_FALSE(lf.contains('\r'));
         // The same drawing as the writer made it and with CRLF line ends.
         for (const QByteArray& bytes : {lf, QByteArray(lf).replace("\n", "\r\n")}) {
             SCOPED_TRACE(fixture.key().toStdString() + (bytes.contains('\r') ? " CRLF" : " LF"));
             const QString path = dir.filePath(fixture.key());
-            ASSERT_TRUE(Write(path, bytes));
+            ASSERT_TRUE(WriteDrawing(path, bytes));
 
             DxfDrawing drawing;
             ASSERT_TRUE(DxfDrawing::Read(path, drawing)) << drawing.error.toStdString();
-            EXPECT_EQ(drawing.version, want["version"].toString());
-            EXPECT_EQ(drawing.codePage, want["codePage"].toString());
+            EXPECT_EQ(Utf8(drawing.version), Utf8(want["version"].toString()));
+            EXPECT_EQ(Utf8(drawing.codePage), Utf8(want["codePage"].toString()));
 
             QList<DwgTitleBlock> blocks;
             int flag = 0;
@@ -114,17 +117,17 @@ TEST(DxfDrawingTest, EveryFixtureReadsAsTheIndependentWriterWroteIt)
             const QJsonArray titleBlocks = want["titleBlocks"].toArray();
             ASSERT_EQ(blocks.size(), titleBlocks.size());
             for (qsizetype i = 0; i < blocks.size(); ++i) {
-                EXPECT_EQ(blocks[i].blockName, titleBlocks[i]["name"].toString());
-                EXPECT_EQ(blocks[i].attributeNames, Strings(titleBlocks[i]["tags"]));
+                EXPECT_EQ(Utf8(blocks[i].blockName), Utf8(titleBlocks[i]["name"].toString()));
+                EXPECT_EQ(Utf8(blocks[i].attributeNames), Utf8(JsonStrings(titleBlocks[i]["tags"])));
             }
 
             const QJsonObject occurrences = want["occurrences"].toObject();
             for (auto block = occurrences.begin(); block != occurrences.end(); ++block) {
                 const QStringList wanted = ExpectedOccurrences(block.value().toArray());
                 EXPECT_FALSE(wanted.isEmpty());
-                EXPECT_EQ(Occurrences(path, block.key()), wanted);
+                EXPECT_EQ(Utf8(Occurrences(path, block.key())), Utf8(wanted));
                 // Block names match whatever their case.
-                EXPECT_EQ(Occurrences(path, block.key().toLower()), wanted);
+                EXPECT_EQ(Utf8(Occurrences(path, block.key().toLower())), Utf8(wanted));
             }
 
             QList<DwgReference> references;
@@ -133,8 +136,8 @@ TEST(DxfDrawingTest, EveryFixtureReadsAsTheIndependentWriterWroteIt)
             ASSERT_EQ(references.size(), xrefs.size());
             for (qsizetype i = 0; i < references.size(); ++i) {
                 const QString stored = xrefs[i]["path"].toString().replace('\\', '/');
-                EXPECT_EQ(references[i].name, QFileInfo(stored).fileName());
-                EXPECT_EQ(references[i].path, QDir::cleanPath(dir.filePath(stored)));
+                EXPECT_EQ(Utf8(references[i].name), Utf8(QFileInfo(stored).fileName()));
+                EXPECT_EQ(Utf8(references[i].path), Utf8(QDir::cleanPath(dir.filePath(stored))));
                 EXPECT_EQ(references[i].found, QFileInfo::exists(dir.filePath(stored)));
             }
         }
@@ -143,10 +146,10 @@ TEST(DxfDrawingTest, EveryFixtureReadsAsTheIndependentWriterWroteIt)
 
 TEST(DxfDrawingTest, SpaceOptionChoosesAmongLayoutsAndNestedOccurrencesKeepTheirRootsSpace)
 {
-    const QString layouts = QDir(kFixtures).filePath("r2000_layouts.dxf");
+    const QString layouts = QDir(kDxfFixtures).filePath("r2000_layouts.dxf");
     EXPECT_EQ(Occurrences(layouts, "TITLE", 1), QStringList());
     EXPECT_EQ(Occurrences(layouts, "TITLE", 2).size(), 2);
-    const QString nested = QDir(kFixtures).filePath("r2010_nested.dxf");
+    const QString nested = QDir(kDxfFixtures).filePath("r2010_nested.dxf");
     EXPECT_EQ(Occurrences(nested, "TITLE", 1).size(), 3);
     EXPECT_EQ(Occurrences(nested, "TITLE", 2), QStringList());
 }
@@ -154,7 +157,7 @@ TEST(DxfDrawingTest, SpaceOptionChoosesAmongLayoutsAndNestedOccurrencesKeepTheir
 TEST(DxfDrawingTest, ACodePageNothingHereDecodesIsReportedNotGuessed)
 {
     // The East Asian drawing as if written in a code page this system lacks.
-    QByteArray bytes = FixtureBytes("r2004_cjk.dxf");
+    QByteArray bytes = DxfFixtureBytes("r2004_cjk.dxf");
     ASSERT_TRUE(bytes.contains("\nANSI_932\n"));
     bytes.replace("\nANSI_932\n", "\nANSI_1361\n");
     DxfDrawing drawing;
@@ -191,7 +194,7 @@ TEST(DxfDrawingTest, NestingRunsOutBeforeTheMachineDoes)
     text += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nB0\n0\nENDSEC\n0\nEOF\n";
     QTemporaryDir dir;
     const QString path = dir.filePath("fan.dxf");
-    ASSERT_TRUE(Write(path, text));
+    ASSERT_TRUE(WriteDrawing(path, text));
     QList<DwgBlockAttributes> records;
     EXPECT_EQ(getAttributesFromDwg(path, "TITLE", 3, 0, records), 0);
     EXPECT_TRUE(records.isEmpty());
@@ -202,7 +205,7 @@ TEST(DxfDrawingTest, NestingRunsOutBeforeTheMachineDoes)
                 "\n0\nENDBLK\n";
     deep += "0\nBLOCK\n2\nD40\n0\nINSERT\n2\nTITLE\n0\nENDBLK\n0\nENDSEC\n";
     deep += "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nD38\n0\nINSERT\n2\nD0\n0\nENDSEC\n0\nEOF\n";
-    ASSERT_TRUE(Write(path, deep));
+    ASSERT_TRUE(WriteDrawing(path, deep));
     ASSERT_NE(getAttributesFromDwg(path, "TITLE", 3, 0, records), 0);
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].location, QStringList({"*Model_Space", "D38", "D39", "D40"}));

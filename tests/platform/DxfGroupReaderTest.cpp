@@ -41,12 +41,12 @@ private:
     qint64 m_at = 0;
 };
 
-using Pairs = QList<QPair<int, QByteArray>>;
+using DxfPairs = QList<QPair<int, QByteArray>>;
 
-Pairs ReadAll(QIODevice& device, QString* error = nullptr)
+DxfPairs ReadPairs(QIODevice& device, QString* error = nullptr)
 {
     DxfGroupReader reader(device);
-    Pairs pairs;
+    DxfPairs pairs;
     while (reader.Next())
         pairs.append({reader.Code(), reader.Value().toByteArray()});
     if (error)
@@ -54,19 +54,19 @@ Pairs ReadAll(QIODevice& device, QString* error = nullptr)
     return pairs;
 }
 
-Pairs ReadAll(const QByteArray& bytes, QString* error = nullptr)
+DxfPairs ReadPairs(const QByteArray& bytes, QString* error = nullptr)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return ReadAll(buffer, error);
+    return ReadPairs(buffer, error);
 }
 
 } // namespace
 
 TEST(DxfGroupReaderTest, PairsWhateverTheLineEndsAndPadding)
 {
-    const Pairs expected{{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, " AC1015 "}, {0, "ENDSEC"}};
+    const DxfPairs expected{{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, " AC1015 "}, {0, "ENDSEC"}};
     const QByteArray forms[] = {
         "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n AC1015 \n0\nENDSEC\n0\nEOF\n",
         "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\n AC1015 \r\n  0\r\nENDSEC\r\n  "
@@ -77,7 +77,7 @@ TEST(DxfGroupReaderTest, PairsWhateverTheLineEndsAndPadding)
     };
     for (const QByteArray& form : forms) {
         QString error;
-        EXPECT_EQ(ReadAll(form, &error), expected) << form.toStdString();
+        EXPECT_EQ(ReadPairs(form, &error), expected) << form.toStdString();
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     }
 }
@@ -101,12 +101,12 @@ TEST(DxfGroupReaderTest, BadInputStopsWithAClearError)
     };
     for (const auto& c : cases) {
         QString error;
-        ReadAll(c.bytes, &error);
+        ReadPairs(c.bytes, &error);
         EXPECT_TRUE(error.contains(c.error)) << c.error << " got: " << error.toStdString();
     }
     TrickleDevice failing("0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n", 4, 9);
     QString error;
-    ReadAll(failing, &error);
+    ReadPairs(failing, &error);
     EXPECT_TRUE(error.contains("device gone")) << error.toStdString();
 }
 
@@ -115,18 +115,18 @@ TEST(DxfGroupReaderTest, ReadsInPiecesAsAWhole)
     // Values of every length up to well past the buffer, so lines straddle
     // each piece boundary; read whole and through devices that trickle.
     QByteArray text;
-    Pairs expected;
+    DxfPairs expected;
     for (int i = 0; i < 1500; ++i) {
         const QByteArray value(i * 37 % 1500, char('a' + i % 26));
         text += QByteArray::number(i % 1000) + (i % 2 ? "\r\n" : "\n") + value + "\n";
         expected.append({i % 1000, value});
     }
     ASSERT_GT(text.size(), 2 * DxfGroupReader::kMaxLine);
-    EXPECT_EQ(ReadAll(text), expected);
+    EXPECT_EQ(ReadPairs(text), expected);
     for (const qint64 step : {13, 4093}) {
         TrickleDevice device(text, step);
         QString error;
-        EXPECT_EQ(ReadAll(device, &error), expected) << step;
+        EXPECT_EQ(ReadPairs(device, &error), expected) << step;
         EXPECT_TRUE(error.isEmpty());
     }
 }
