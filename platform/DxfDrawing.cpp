@@ -9,9 +9,17 @@
 #include <QSet>
 
 #include <charconv>
+#include <cstring>
 #include <string>
 
 namespace {
+
+// A value against a keyword, its length known when compiling: entity names
+// are compared once for each entity of the drawing.
+template <size_t N> bool Is(QByteArrayView value, const char (&keyword)[N])
+{
+    return value.size() == qsizetype(N - 1) && std::memcmp(value.data(), keyword, N - 1) == 0;
+}
 
 // Blocks, inserts, attributes and tags kept from one drawing. The file's size
 // bounds their text; this bounds what each costs beside it. Real drawings
@@ -135,24 +143,24 @@ private:
     void Start(QByteArrayView value)
     {
         m_entity = Entity::Other;
-        if (value == "SECTION") {
+        if (Is(value, "SECTION")) {
             m_entity = Entity::Section;
-        } else if (value == "ENDSEC") {
+        } else if (Is(value, "ENDSEC")) {
             m_section = Section::None;
             m_block = -1;
             m_insertOpen = kNoInsert;
-        } else if (m_section == Section::Blocks && value == "BLOCK") {
+        } else if (m_section == Section::Blocks && Is(value, "BLOCK")) {
             m_entity = Entity::Block;
-        } else if (m_section == Section::Blocks && value == "ENDBLK") {
+        } else if (m_section == Section::Blocks && Is(value, "ENDBLK")) {
             m_block = -1;
             m_insertOpen = kNoInsert;
-        } else if (value == "INSERT") {
+        } else if (Is(value, "INSERT")) {
             m_entity = Entity::Insert;
-        } else if (value == "ATTRIB") {
+        } else if (Is(value, "ATTRIB")) {
             m_entity = Entity::Attrib;
-        } else if (value == "ATTDEF") {
+        } else if (Is(value, "ATTDEF")) {
             m_entity = Entity::Attdef;
-        } else if (value == "SEQEND") {
+        } else if (Is(value, "SEQEND")) {
             m_entity = Entity::SeqEnd;
         }
     }

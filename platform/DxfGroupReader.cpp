@@ -2,7 +2,6 @@
 
 #include <QIODevice>
 
-#include <charconv>
 #include <cstring>
 
 namespace {
@@ -11,23 +10,27 @@ namespace {
 constexpr int kLowestCode = -5;
 constexpr int kHighestCode = 1071;
 
-QByteArrayView Trimmed(QByteArrayView text)
+// A group code: at most four digits, perhaps a minus sign, perhaps padded.
+bool ParseCode(QByteArrayView line, int& code)
 {
-    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t'))
-        text = text.sliced(1);
-    while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t'))
-        text.chop(1);
-    return text;
-}
-
-bool ParseInt(QByteArrayView text, int& value)
-{
-    text = Trimmed(text);
-    if (text.isEmpty())
+    const char* at = line.data();
+    const char* end = at + line.size();
+    while (at < end && (*at == ' ' || *at == '\t'))
+        ++at;
+    while (end > at && (end[-1] == ' ' || end[-1] == '\t'))
+        --end;
+    const bool negative = at < end && *at == '-';
+    at += negative ? 1 : 0;
+    if (at == end || end - at > 4)
         return false;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
+    int value = 0;
+    for (; at < end; ++at) {
+        if (*at < '0' || *at > '9')
+            return false;
+        value = value * 10 + (*at - '0');
+    }
+    code = negative ? -value : value;
+    return true;
 }
 
 } // namespace
@@ -64,6 +67,23 @@ bool DxfGroupReader::Fill()
 }
 
 DxfGroupReader::Line DxfGroupReader::ReadLine(QByteArrayView& line)
+{
+    // Almost every line lies whole in the buffer: find it and go.
+    const char* start = m_buffer.constData() + m_begin;
+    const auto* newline = static_cast<const char*>(std::memchr(start, '\n', size_t(m_end - m_begin)));
+    if (newline && newline - start <= kMaxLine) {
+        qsizetype length = newline - start;
+        m_begin += length + 1;
+        if (length > 0 && start[length - 1] == '\r')
+            --length;
+        line = QByteArrayView(start, length);
+        ++m_line;
+        return Line::Read;
+    }
+    return ReadLineAcrossPieces(line);
+}
+
+DxfGroupReader::Line DxfGroupReader::ReadLineAcrossPieces(QByteArrayView& line)
 {
     for (;;) {
         const char* start = m_buffer.constData() + m_begin;
@@ -127,7 +147,7 @@ bool DxfGroupReader::Next()
             return Fail(QStringLiteral("This is a DWG drawing, not a DXF drawing."));
     }
     int code = 0;
-    if (!ParseInt(line, code) || code < kLowestCode || code > kHighestCode)
+    if (!ParseCode(line, code) || code < kLowestCode || code > kHighestCode)
         return Fail(QStringLiteral("Line %1 of the drawing holds no group code.").arg(m_line));
     if (ReadLine(line) != Line::Read) {
         if (m_error.isEmpty())
@@ -136,14 +156,9 @@ bool DxfGroupReader::Next()
     }
     m_code = code;
     m_value = line;
-    if (code == 0 && line == "EOF") {
+    if (code == 0 && line.size() == 3 && std::memcmp(line.data(), "EOF", 3) == 0) {
         m_finished = true;
         return false;
     }
     return true;
-}
-
-bool DxfGroupReader::IntValue(int& value) const
-{
-    return ParseInt(m_value, value);
 }

@@ -27,11 +27,8 @@ public:
     bool Next();
     int Code() const { return m_code; }
     QByteArrayView Value() const { return m_value; }
-    // The value as an integer, as the numeric groups write it.
-    bool IntValue(int& value) const;
     // Empty unless reading stopped on a fault.
     const QString& Error() const { return m_error; }
-    qint64 LineNumber() const { return m_line; }
 
 private:
     enum class Line
@@ -41,6 +38,7 @@ private:
         Fault
     };
     Line ReadLine(QByteArrayView& line);
+    Line ReadLineAcrossPieces(QByteArrayView& line);
     bool Fill();
     bool Fail(const QString& message);
 
