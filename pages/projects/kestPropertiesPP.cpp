@@ -87,7 +87,7 @@ void kestPropertiesPP::addLine(const QString& name, const QString& origin)
     m_pList->addItem(item);
 }
 
-void kestPropertiesPP::LoadProperties()
+void kestPropertiesPP::ReadPage()
 {
     CWaitCursor wait;
     CKestServerAdminApp* app = KestApp();

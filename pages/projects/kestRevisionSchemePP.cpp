@@ -131,7 +131,7 @@ bool kestRevisionSchemePP::IsHighlighted(int id) const
 
 // --- loading -------------------------------------------------------------------
 
-void kestRevisionSchemePP::LoadRevisionScheme()
+void kestRevisionSchemePP::ReadPage()
 {
     CWaitCursor wait;
     m_bInUse[Primary] = m_bInUse[Secondary] = m_bInUse[Tertiary] = false;

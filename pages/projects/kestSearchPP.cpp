@@ -104,7 +104,7 @@ void kestSearchPP::DecideServerIsLocal()
     m_bServerIsLocal = kestServerPathMap::IsThisComputer(info.m_ServerComputerName);
 }
 
-void kestSearchPP::LoadSettings()
+void kestSearchPP::ReadPage()
 {
     CWaitCursor wait;
     CKestServerAdminApp* app = KestApp();

@@ -249,7 +249,7 @@ bool kestToolboxSettingsPP::CheckVaultFolder(const QString& folder)
     return false;
 }
 
-void kestToolboxSettingsPP::LoadSettings()
+void kestToolboxSettingsPP::ReadPage()
 {
     CKestServerAdminApp* app = KestApp();
     if (!app || !IsCreated())

@@ -45,7 +45,8 @@ public:
 
     bool OnInitDialog() override;
     void DestroyWindow() override;
-    void LoadSettings();
+    // Reads the page whole; a failed read leaves it offline.
+    void LoadSettings() { LoadPage(); }
     bool SaveSettings();
 
     QString MakeProjectName(bool toolboxData) const;
@@ -67,7 +68,7 @@ public:
 
 protected:
     bool SavePage() override { return SaveSettings(); }
-    void ReloadAfterSave() override { LoadSettings(); }
+    void ReadPage() override;
 
 private:
     int appendRow(std::unique_ptr<kestToolboxFolderItem> entry, const QString& folder);

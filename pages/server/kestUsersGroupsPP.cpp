@@ -160,7 +160,7 @@ bool kestUsersGroupsPP::readMembers(const QString& group, QStringList& members)
     return KestApp()->m_adminConnection.GetGroupMembers(group, members, second) == 0;
 }
 
-void kestUsersGroupsPP::LoadGroups()
+void kestUsersGroupsPP::ReadPage()
 {
     if (!m_pGroups)
         return;

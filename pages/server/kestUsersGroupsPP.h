@@ -44,7 +44,8 @@ public:
     // Fills the user list; false when a record could not be read and the
     // fill stopped.
     bool FillUserList();
-    void LoadGroups();
+    // Reads the page whole; a failed read leaves it offline.
+    void LoadGroups() { LoadPage(); }
     bool SaveMembership();
     void UpdateButtons();
     void ToggleCheck(int item);
@@ -54,7 +55,7 @@ public:
 
 protected:
     bool SavePage() override { return SaveMembership(); }
-    void ReloadAfterSave() override { LoadGroups(); }
+    void ReadPage() override;
 
 private:
     // Copies the dialog's texts and restriction into the record.

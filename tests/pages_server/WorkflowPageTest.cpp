@@ -485,15 +485,13 @@ TEST_F(WorkflowPage, LoadFailuresAreReportedWhereTheyHappen)
         unsigned int context; // 0: nothing shown
         int statuses;
         int accessRows;
+        bool offline;
     };
+    // Nothing is shown before every list the page sends back has been read.
     const QList<Case> cases = {
-        {1047, 13, 264, 0, 0},
-        {1034, 13, 141, 3, 0},
-        {1034, 304, 0, 3, 5},
-        {1002, 13, 143, 3, 2},
-        {1003, 13, 142, 3, 3},
-        {1004, 13, 208, 3, 5},
-        {1035, 13, 185, 3, 5},
+        {1047, 13, 264, 0, 0, true},   {1034, 13, 141, 0, 0, true},  {1034, 304, 0, 3, 5, false},
+        {1002, 13, 143, 0, 0, true},   {1003, 13, 142, 0, 0, true},  {1004, 13, 208, 3, 5, false},
+        {1035, 13, 185, 3, 5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
@@ -509,6 +507,7 @@ TEST_F(WorkflowPage, LoadFailuresAreReportedWhereTheyHappen)
         EXPECT_EQ(m_page->GetStatusCount(), c.statuses);
         EXPECT_EQ(access()->GetItemCount(), c.accessRows);
         EXPECT_FALSE(m_page->IsLoading());
+        EXPECT_EQ(m_page->IsOffline(), c.offline);
     }
     // Without member lists nobody inherits; without settings the options are off.
     m_server.State().InjectError(1004, 13, 1);
@@ -519,6 +518,48 @@ TEST_F(WorkflowPage, LoadFailuresAreReportedWhereTheyHappen)
     EXPECT_TRUE(checked(1560));
     EXPECT_FALSE(enabled(1560));
     EXPECT_FALSE(enabled(1561));
+}
+
+// The vault gone while the tab is clicked: the page must not offer an empty
+// workflow for saving, or the vault's statuses are lost with the next Save.
+TEST_F(WorkflowPage, AnUnreadWorkflowIsNeverSaved)
+{
+    const TestVaultStatusInfo before = stored();
+    m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::closeAtOnce());
+    open();
+    m_page->OnSetActive();
+    ASSERT_TRUE(m_page->IsOffline());
+    EXPECT_EQ(m_page->GetStatusCount(), 0);
+    EXPECT_TRUE(m_page->GetDlgItem(kestAdminPageBase::kOfflineBannerId)->isVisibleTo(m_page.get()));
+    for (int id : {1133, 1119, 1112, 1118, 1217})
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_TRUE(enabled(1117));
+    SaveScreenshot(m_page.get(), "workflow_page_offline");
+
+    // The vault answers again; nothing the user can reach writes until the
+    // page was read.
+    m_server.ClearFaults();
+    const int connections = m_server.Accepted(TestVaultServer::Port::Admin);
+    m_page->SetPageModified(true);
+    EXPECT_FALSE(m_page->IsPageModified());
+    answers = {IDYES, IDYES};
+    for (unsigned int command : {1133u, 1118u, 1112u, 1113u, 32783u, 32785u})
+        m_page->OnCmdMsg(command);
+    EXPECT_TRUE(m_page->OnKillActive());
+    EXPECT_TRUE(m_page->OnQueryCancel());
+    EXPECT_EQ(m_server.Accepted(TestVaultServer::Port::Admin), connections);
+    EXPECT_EQ(stored().Items.size(), before.Items.size());
+    EXPECT_EQ(stored().Active, before.Active);
+
+    // Coming back to the tab reads it whole; Save works again.
+    m_page->OnSetActive();
+    EXPECT_FALSE(m_page->IsOffline());
+    EXPECT_EQ(listTexts(), QStringList({"Draft", "Review", "Released"}));
+    EXPECT_TRUE(enabled(1119));
+    m_page->OnAllowClicked(0);
+    m_page->OnCmdMsg(1118);
+    EXPECT_EQ(stored().Items.size(), before.Items.size());
+    EXPECT_FALSE(m_page->IsPageModified());
 }
 
 TEST_F(WorkflowPage, SaveFailuresStopTheSequenceAndKeepTheEdits)
