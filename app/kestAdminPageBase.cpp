@@ -94,12 +94,17 @@ bool kestAdminPageBase::ReadFailed(int reply, const QString& context)
         return false;
     if (CKestServerAdminApp* app = KestApp())
         app->MsgServerError(this, reply, context);
+    MarkReadFailed();
+    return true;
+}
+
+void kestAdminPageBase::MarkReadFailed()
+{
     m_bReadFailed = true;
-    // A read outside a load (a command reading what it edits) ends what the
-    // page shows as well.
+    // A read outside a load (a command reading what it lists again) ends
+    // what the page shows as well.
     if (m_nLoadDepth == 0)
         goOffline();
-    return true;
 }
 
 QFrame* kestAdminPageBase::offlineBanner()

@@ -99,6 +99,8 @@ protected:
     // server-error box with the context, and the page goes offline when the
     // load ends. True when the read failed.
     bool ReadFailed(int reply, const QString& context);
+    // A read failed that the page has reported in words of its own.
+    void MarkReadFailed();
     // Asks whether to save the edits (only while modified); true when the
     // page may be left. No drops the edits; an offline page asks nothing
     // and writes nothing.

@@ -140,8 +140,7 @@ void kestRevisionSchemePP::ReadPage()
 
     CKestServerAdminApp* app = KestApp();
     kestRevisionInfo info;
-    if (const int reply = app->m_adminConnection.GetRevisionInfo(info)) {
-        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(176));
+    if (ReadFailed(app->m_adminConnection.GetRevisionInfo(info), CKestServerAdminApp::LoadString(176))) {
         m_bLoading = false;
         return;
     }

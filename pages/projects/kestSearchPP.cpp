@@ -109,10 +109,8 @@ void kestSearchPP::ReadPage()
     CWaitCursor wait;
     CKestServerAdminApp* app = KestApp();
     kestGlobalSettings settings;
-    if (const int reply = app->m_adminConnection.GetGlobalSettings(settings)) {
-        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(185));
+    if (ReadFailed(app->m_adminConnection.GetGlobalSettings(settings), CKestServerAdminApp::LoadString(185)))
         return;
-    }
     CheckDlgButton(kEnabled, settings.m_EnableMSSearch != 0);
     SetDlgItemText(kPdmiFolder, settings.m_PdmiFolder);
     SetDlgItemText(kCatalogFolder, settings.m_CatalogFolder);
@@ -124,10 +122,8 @@ void kestSearchPP::ShowStatus()
 {
     CKestServerAdminApp* app = KestApp();
     kestGlobalSettings settings;
-    if (const int reply = app->m_adminConnection.GetGlobalSettings(settings)) {
-        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(185));
+    if (ReadFailed(app->m_adminConnection.GetGlobalSettings(settings), CKestServerAdminApp::LoadString(185)))
         return;
-    }
     m_bIndexNeedsRebuild = settings.m_IndexNeedsRebuild == 1;
 
     m_catalogStatus.Reset();

@@ -256,11 +256,13 @@ void kestToolboxSettingsPP::ReadPage()
         return;
     kestAdminConnection& admin = app->m_adminConnection;
     kestWaitCursor wait;
+    // Save sends the whole folder list with its projects: both are read
+    // before anything is shown, and a failure leaves the page offline.
     kestGlobalSettings settings;
-    if (const int rc = admin.GetGlobalSettings(settings)) {
-        app->MsgServerError(this, rc, toolboxText(185));
+    QList<kestListedProject> projects;
+    if (ReadFailed(admin.GetGlobalSettings(settings), toolboxText(185)) ||
+        ReadFailed(readProjects(admin, projects), toolboxText(141)))
         return;
-    }
     m_checkInAllowedAsLoaded = settings.m_ToolboxAllowCheckIn != 0;
     SetChecked(TBX_CHECKIN_ALLOWED, m_checkInAllowedAsLoaded);
     SetChecked(TBX_CHECKIN_REFUSED, !m_checkInAllowedAsLoaded);
@@ -270,11 +272,6 @@ void kestToolboxSettingsPP::ReadPage()
     SetChecked(TBX_SHOW_LIBRARY, !m_checkInAllowedAsLoaded && settings.m_ToolboxShowLibraryDir != 0);
 
     clearRows();
-    QList<kestListedProject> projects;
-    if (const int rc = readProjects(admin, projects)) {
-        app->MsgServerError(this, rc, toolboxText(141));
-        return;
-    }
     for (qsizetype i = 0; m_list && i < settings.m_ToolboxFolders.size(); ++i) {
         auto entry = std::make_unique<kestToolboxFolderItem>();
         const QString& folder = settings.m_ToolboxFolders[i];

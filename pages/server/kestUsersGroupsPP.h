@@ -76,6 +76,8 @@ private:
     kestCListCtrl* m_pMembers = nullptr;
     QComboBox* m_pGroups = nullptr;
     bool m_bLoading = false;
+    // The next load reads the user list as well.
+    bool m_bReadUsers = false;
     QString m_strChosenGroup;
     int m_nChosenIndex = 0;
     QStringList m_groupNames;
