@@ -22,6 +22,9 @@
 
 namespace {
 
+// The server's answer to deleting a project it does not hold.
+constexpr int kUnknownProjectReply = 302;
+
 enum : int
 {
     TBX_FOLDERS = 1099,
@@ -280,8 +283,10 @@ void kestToolboxSettingsPP::ReadPage()
         // so it is saved with a project of its own.
         entry->m_ProjectName = i < settings.m_ToolboxProjects.size() ? settings.m_ToolboxProjects[i]
                                                                      : MakeProjectName(entry->m_bToolboxData);
-        if (const kestListedProject* project = findProject(projects, entry->m_ProjectName))
+        if (const kestListedProject* project = findProject(projects, entry->m_ProjectName)) {
             entry->m_Description = project->Description;
+            entry->m_bProjectOnServer = true;
+        }
         appendRow(std::move(entry), folder);
     }
     if (m_list)
@@ -369,7 +374,11 @@ void kestToolboxSettingsPP::OnDeleteFolder()
     if (app->MsgOkCancel(this, question) != IDOK)
         return;
     kestFileData blockers;
-    if (const int rc = app->m_adminConnection.DeleteProject(entry->m_ProjectName, blockers)) {
+    // A folder whose project was never created has nothing to delete on the
+    // server; one the server no longer knows is gone as well.
+    const int rc =
+        entry->m_bProjectOnServer ? app->m_adminConnection.DeleteProject(entry->m_ProjectName, blockers) : 0;
+    if (rc != 0 && !(rc == kUnknownProjectReply && blockers.GetRowCount() == 0)) {
         // The project stays on the server, so its row stays too; the
         // documents that keep it are named.
         QStringList documents;

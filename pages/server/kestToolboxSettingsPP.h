@@ -24,12 +24,15 @@ struct kestListedProject
 };
 
 // One folder of the list: its project, whether it held toolbox data when
-// the entry was made, and its project's description.
+// the entry was made, its project's description, and whether the project
+// was on the server when the page loaded (a folder added since has none
+// until Save creates it).
 struct kestToolboxFolderItem
 {
     QString m_ProjectName;
     bool m_bToolboxData = false;
     QString m_Description;
+    bool m_bProjectOnServer = false;
 };
 
 class kestToolboxSettingsPP : public kestAdminPageBase
