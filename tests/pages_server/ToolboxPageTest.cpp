@@ -29,6 +29,15 @@ protected:
         });
         click(page, 1094);
     }
+    // One folder, D:\Lib1, whose project the vault holds under Library Components.
+    void savedLibraryFolder()
+    {
+        m_server.State().AddProject("Library Components");
+        setFolders({"D:\\Lib1"}, {"Standard Library References-1"});
+        TestVaultProjectInfo info;
+        info.Parent = "Library Components";
+        ASSERT_EQ(m_server.State().CreateProject("Standard Library References-1", info), 0);
+    }
     void select(kestToolboxSettingsPP& page, int row)
     {
         page.FolderList()->setCurrentIndex(page.FolderList()->model()->index(row, 0));
@@ -157,11 +166,7 @@ TEST_F(ToolboxPageTest, LibraryComponentsOfAnotherKindStopsTheSave)
 // is gone as well; only documents that keep the project keep the row.
 TEST_F(ToolboxPageTest, DeletingAFolderWhoseProjectIsNotOnTheServerRemovesTheRow)
 {
-    m_server.State().AddProject("Library Components");
-    setFolders({"D:\\Lib1"}, {"Standard Library References-1"});
-    TestVaultProjectInfo info;
-    info.Parent = "Library Components";
-    ASSERT_EQ(m_server.State().CreateProject("Standard Library References-1", info), 0);
+    ASSERT_NO_FATAL_FAILURE(savedLibraryFolder());
     auto page = open<kestToolboxSettingsPP>();
     add(*page, "Fasteners", "D:\\Fasteners");
     ASSERT_EQ(page->FolderList()->GetItemCount(), 2);
@@ -212,11 +217,7 @@ TEST_F(ToolboxPageTest, AnUnreadFolderListIsNeverSaved)
 
 TEST_F(ToolboxPageTest, RefusedDeletionKeepsTheRow)
 {
-    m_server.State().AddProject("Library Components");
-    setFolders({"D:\\Lib1"}, {"Standard Library References-1"});
-    TestVaultProjectInfo info;
-    info.Parent = "Library Components";
-    ASSERT_EQ(m_server.State().CreateProject("Standard Library References-1", info), 0);
+    ASSERT_NO_FATAL_FAILURE(savedLibraryFolder());
     ASSERT_EQ(m_server.State().AddDocument("Standard Library References-1", {"washer.tvrprt", "A", "ann"}),
               0);
 
