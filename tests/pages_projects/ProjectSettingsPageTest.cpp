@@ -2,6 +2,7 @@
 
 #include "app/kestAdminPages.h"
 #include "app/kestServerAdminPS.h"
+#include "pages/projects/kestProjectList.h"
 #include "pages/projects/kestProjectPages.h"
 
 #include <QTest>
@@ -33,6 +34,22 @@ TEST_F(ProjectPageTest, LoadsInOrderAndNeverOffersTheToolboxProject)
     EXPECT_EQ(table()->GetItemText(rowOf("bob"), kestProjectAccessTable::kMemberOfColumn), "build, design");
     EXPECT_FALSE(button(kestProjectSettingsPP::kSaveButton)->isEnabled());
     SaveScreenshot(m_page.get(), "project_settings_page");
+}
+
+// A level is an indent: one far deeper than the list could hold (or past
+// the int range once multiplied) is cut to the deepest the list allows.
+TEST_F(ProjectPageTest, AnImpossibleLevelFromTheServerIsCutToTheListsDepth)
+{
+    m_server.State().SetSentProjectLevel("Beta", 5000000);
+    m_server.State().SetSentProjectLevel("Deep", 0x7FFFFFFF);
+    m_server.State().SetSentProjectLevel("Sub", -3);
+    openPage(QString());
+    const QString deepest(4 * 4, QLatin1Char(' '));
+    EXPECT_EQ(listEntries(), (QStringList{"Alpha", "Sub", deepest + "Deep", deepest + "Beta"}));
+    EXPECT_EQ(comboEntries().mid(1), listEntries());
+    kestProjectList projects;
+    ASSERT_EQ(projects.Read(app.m_adminConnection), 0);
+    EXPECT_EQ(kestProjectList::Entries(projects.Root()), listEntries());
 }
 
 TEST_F(ProjectPageTest, AnEmptyVaultIsNoErrorAndCannotBeSaved)
