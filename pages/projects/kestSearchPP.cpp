@@ -21,6 +21,7 @@ namespace {
 
 // Between two repaints while the page waits for its worker.
 constexpr int kSearchRepaintSliceMs = 50;
+constexpr unsigned int kUnreachableFolderStringId = 9252;
 
 } // namespace
 
@@ -209,8 +210,12 @@ void kestSearchPP::browse(int editId, bool searchSubfolder)
     if (BrowseForFolder(this, &start, &chosen, nullptr, true) != S_OK)
         return;
     const auto serverForm = kestServerPathMap::ToServerPath(chosen);
-    if (!serverForm)
+    if (!serverForm) {
+        // The folder has no form the server knows: say so rather than
+        // drop the choice.
+        KestApp()->MsgError(this, CKestServerAdminApp::LoadString(kUnreachableFolderStringId).arg(chosen));
         return;
+    }
     SetDlgItemText(editId, searchSubfolder ? WithSearchSubfolder(*serverForm) : *serverForm);
     SetPageModified(true);
 }
