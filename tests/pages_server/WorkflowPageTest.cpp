@@ -194,7 +194,8 @@ TEST_F(WorkflowPage, LoadShowsTheWorkflowAndTheFirstStatus)
     // Explicit and inherited marks.
     EXPECT_EQ(marks("Design"), str(462) + "|" + str(463));
     EXPECT_EQ(marks("bob"), str(672) + "|" + str(463));
-    EXPECT_EQ(marks("carl"), str(463) + "|" + str(461));
+    // carl's write exception belongs to a side that is not restricted.
+    EXPECT_EQ(marks("carl"), str(463) + "|" + str(463));
     EXPECT_EQ(access()->GetItemText(access()->FindItemByText("bob"), 3), "Build, Design"); // groups sorted here
     EXPECT_EQ(access()->GetItemData(access()->FindItemByText("bob")), 1);
     EXPECT_FALSE(enabled(1118));
@@ -260,7 +261,8 @@ TEST_F(WorkflowPage, EditsReachTheSavedRules)
     m_page->GetDlgItemAs<QAbstractButton>(1130)->click();
     EXPECT_TRUE(m_page->IsPageModified());
     EXPECT_TRUE(enabled(1118));
-    // Marks changed by hand restrict the status as the list shows it.
+    // A write mark set by hand restricts writing as the list shows it; the
+    // write list the rule carried unseen does not come back with it.
     m_page->OnAccessListClick(access()->FindItemByText("bob"), 2);
     combo(1120)->setCurrentIndex(0);
     m_page->GetDlgItemAs<QAbstractButton>(1560)->click();
@@ -274,12 +276,26 @@ TEST_F(WorkflowPage, EditsReachTheSavedRules)
     EXPECT_EQ(ruleTypes(draft), QList<qint32>({2, 5, 1, 6, 4, 7}));
     EXPECT_EQ(findRule(draft, 4)->Behavior, 3);
     EXPECT_EQ(QList<qint32>(findRule(draft, 1)->Allow, findRule(draft, 1)->Allow + 4), QList<qint32>({1, 1, 1, 0}));
-    EXPECT_EQ(*findRule(draft, 5), accessRule(1, {"Design"}, 1, {"bob", "carl"}));
+    EXPECT_EQ(*findRule(draft, 5), accessRule(1, {"Design"}, 1, {"bob"}));
     EXPECT_EQ(after.SpecificUserChange, 0);
     EXPECT_EQ(after.SpecificUser, "");
     EXPECT_EQ(m_server.State().GlobalSettings().ValidateRevisionUsingSelectedStatusOnCheckIn, 0);
     // The reload shows what the server holds.
     EXPECT_EQ(combo(1116)->currentIndex(), 0);
+}
+
+// Draft restricts reading only and still carries a write list: nothing of
+// it shows, a read mark leaves writing free, and the carried list is saved
+// as it came rather than coming alive.
+TEST_F(WorkflowPage, AnUnrestrictedSideShowsNoMarksAndStaysFreeWhenTheOtherIsEdited)
+{
+    open();
+    for (const char* name : {"carl", "Build"})
+        EXPECT_EQ(marks(name).section('|', 1), str(463)) << name;
+    m_page->OnAccessListClick(access()->FindItemByText("Build"), 1);
+    m_page->OnCmdMsg(1118);
+    EXPECT_EQ(*findRule(stored().Items[0], 5), accessRule(1, {"Build", "Design"}, 0, {"carl"}));
+    EXPECT_EQ(marks("carl"), str(672) + "|" + str(463));
 }
 
 TEST_F(WorkflowPage, RefusingTheChangeBackHoldsEveryEarlierStatus)
