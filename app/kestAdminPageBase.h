@@ -107,6 +107,9 @@ protected:
     bool AskLeave();
     // The page reads the vault each time it comes to the front.
     void SetReloadOnActivate() { m_bReloadOnActivate = true; }
+    // Commands (and their controls) that write nothing the page read, which
+    // an offline page still runs beside Close and Help.
+    void AllowWhileOffline(std::initializer_list<unsigned int> ids) { m_offlineCommands.append(ids); }
 
     // Makes this a settings page (see OnInitDialog and OnSetActive); the
     // logged-in name goes to the text control of that id.

@@ -106,6 +106,8 @@ void sortNames(QStringList& names)
 kestServerPP::kestServerPP() : kestAdminPageBase(kTemplateId, SRV_SAVE, {SRV_CLOSE, SRV_CLOSE2}, SRV_HELP)
 {
     SetSettingsPage(SRV_LOGGED_IN);
+    // A vault that does not answer is what the repair is for.
+    AllowWhileOffline({SRV_ABOUT, SRV_SAVE_LOG, SRV_REPAIR});
     OnCommand(SRV_ABOUT, [] {
         if (CKestServerAdminApp* app = KestApp())
             app->ShowAboutBox();

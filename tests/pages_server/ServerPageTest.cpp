@@ -222,6 +222,9 @@ TEST_F(ServerPageTest, AnUnreadPageWritesNothing)
             page->OnCmdMsg(command);
         EXPECT_TRUE(page->OnKillActive());
         EXPECT_EQ(adminCount(), connections);
+        // Repairing a vault that does not answer stays possible.
+        EXPECT_TRUE(enabled(*page, 1590));
+        EXPECT_FALSE(enabled(*page, 1086));
         if (failing == 1040)
             SaveScreenshot(page.get(), "server_page_offline");
     }
