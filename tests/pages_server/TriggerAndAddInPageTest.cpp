@@ -91,8 +91,10 @@ TEST_F(TriggerPageTest, AnUnreadRecordIsNeverSavedAndAFailedSaveKeepsTheEdits)
     EXPECT_EQ(m_server.State().Notifications(), before);
     SaveScreenshot(page.get(), "notifications_page_offline");
 
-    page->OnSetActive();
+    // Read again reads the page whole, as the next activation would.
+    click(*page, kestAdminPageBase::kReadAgainButtonId);
     EXPECT_FALSE(page->IsOffline());
+    EXPECT_FALSE(page->GetDlgItem(kestAdminPageBase::kOfflineBannerId)->isVisibleTo(page.get()));
     ASSERT_EQ(page->GetDlgItemText(1148), QStringLiteral("vault01"));
     click(*page, 1136);
     m_server.State().InjectError(1049, 212, 1);
