@@ -123,8 +123,12 @@ bool kestUsersGroupsPP::FillUserList()
     CWaitCursor wait;
     CKestServerAdminApp* app = KestApp();
     CSortStringArray names;
-    if (ReadFailed(app->m_adminConnection.GetUsers(names), str(143)))
+    // A list that could not be read is read again by the next load,
+    // whatever starts it.
+    if (ReadFailed(app->m_adminConnection.GetUsers(names), str(143))) {
+        m_bReadUsers = true;
         return false;
+    }
     names.Sort(CSortStringArray::CompareCollateNoCase);
     m_pUsers->DeleteAllItems();
     for (const QString& name : names) {
@@ -132,6 +136,7 @@ bool kestUsersGroupsPP::FillUserList()
         kestUserInfo record;
         if (!app->m_adminConnection.GetUserInfo(name, record).IsOK()) {
             app->MsgError(this, str(319, name));
+            m_bReadUsers = true;
             MarkReadFailed();
             return false;
         }

@@ -168,6 +168,15 @@ TEST_F(UsersPage, ReadFailuresAreReportedAndLeaveThePageOffline)
     m_page->OnSetActive();
     EXPECT_FALSE(m_page->IsOffline());
     EXPECT_EQ(checkedMembers(), QStringList({"bob", "dora"}));
+
+    // Read again fetches the user list the failed load could not show.
+    m_server.State().InjectError(1002, 13, 1);
+    m_page->OnSetActive();
+    ASSERT_TRUE(m_page->IsOffline());
+    ASSERT_EQ(m_server.State().AddUser("erin", "pw"), 0);
+    m_page->OnCmdMsg(kestAdminPageBase::kReadAgainButtonId);
+    EXPECT_FALSE(m_page->IsOffline());
+    EXPECT_EQ(column(users(), 0), QStringList({"ann", "bob", "Carl", "dora", "erin"}));
 }
 
 TEST_F(UsersPage, MembershipIsSavedForTheChosenGroupOnly)
