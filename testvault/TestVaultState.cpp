@@ -635,6 +635,12 @@ void TestVaultState::SetProjectKind(const QString& name, qint32 kind)
         m_projects[index].Kind = kind;
 }
 
+void TestVaultState::SetSentProjectLevel(const QString& name, qint32 level)
+{
+    std::lock_guard lock(m_mutex);
+    m_sentProjectLevels.insert(name.toLower(), level);
+}
+
 qint32 TestVaultState::AddDocument(const QString& project, const Document& document)
 {
     std::lock_guard lock(m_mutex);
@@ -729,7 +735,7 @@ QList<TestVaultProjectNode> TestVaultState::projectList() const
             node.Name = project.Name;
             node.Description = project.Info.Description;
             node.Kind = project.Kind;
-            node.Level = level;
+            node.Level = m_sentProjectLevels.value(project.Name.toLower(), level);
             node.SecondLinkName = project.Info.Parent;
             node.Value = project.Value;
             nodes.append(node);

@@ -180,6 +180,9 @@ public:
     qint32 GetProjectAccess(const QString& name, bool write, QStringList* names) const;
     qint32 SetProjectAccess(const QString& name, bool write, const QStringList& names);
     void SetProjectKind(const QString& name, qint32 kind);
+    // A faulty server: the project list sends this level for the project in
+    // place of its depth in the tree.
+    void SetSentProjectLevel(const QString& name, qint32 level);
     // Adds the document to the vault's one document store, in the project's
     // own spelling; kUnknownProject, or the store's kDocumentExists.
     qint32 AddDocument(const QString& project, const Document& document);
@@ -410,6 +413,7 @@ private:
     QStringList m_admins;
     QString m_adminText;
     QList<Project> m_projects;
+    QHash<QString, qint32> m_sentProjectLevels;
     TestVaultRevisionInfo m_revisionScheme;
     QStringList m_propertyNames;
     QList<TestVaultCustPropDef> m_custPropDefs;

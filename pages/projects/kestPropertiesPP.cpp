@@ -87,15 +87,15 @@ void kestPropertiesPP::addLine(const QString& name, const QString& origin)
     m_pList->addItem(item);
 }
 
-void kestPropertiesPP::LoadProperties()
+void kestPropertiesPP::ReadPage()
 {
     CWaitCursor wait;
     CKestServerAdminApp* app = KestApp();
     auto defs = std::make_unique<kestCustPropDefsInfo>();
-    if (const int reply = app->m_adminConnection.GetCustPropInfo(*defs)) {
-        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(163));
+    // Save sends the whole definition list: one that did not arrive leaves
+    // the page offline.
+    if (ReadFailed(app->m_adminConnection.GetCustPropInfo(*defs), CKestServerAdminApp::LoadString(163)))
         return;
-    }
     m_loaded = std::move(defs);
     if (m_pList) {
         m_pList->clear();

@@ -134,7 +134,7 @@ bool kestRevisionSchemePP::IsHighlighted(int id) const
 
 // --- loading -------------------------------------------------------------------
 
-void kestRevisionSchemePP::LoadRevisionScheme()
+void kestRevisionSchemePP::ReadPage()
 {
     CWaitCursor wait;
     m_bInUse[Primary] = m_bInUse[Secondary] = m_bInUse[Tertiary] = false;
@@ -143,8 +143,7 @@ void kestRevisionSchemePP::LoadRevisionScheme()
 
     CKestServerAdminApp* app = KestApp();
     kestRevisionInfo info;
-    if (const int reply = app->m_adminConnection.GetRevisionInfo(info)) {
-        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(176));
+    if (ReadFailed(app->m_adminConnection.GetRevisionInfo(info), CKestServerAdminApp::LoadString(176))) {
         m_bLoading = false;
         return;
     }

@@ -38,7 +38,8 @@ public:
     bool OnInitDialog() override;
     bool OnSetActive() override;
 
-    void LoadRevisionScheme();
+    // Reads the page whole; a failed read leaves it offline.
+    void LoadRevisionScheme() { LoadPage(); }
     bool SaveRevisionScheme();
 
     void UpdatePrimary() { updateLevel(Primary); }
@@ -52,7 +53,7 @@ public:
 
 protected:
     bool SavePage() override { return SaveRevisionScheme(); }
-    void ReloadAfterSave() override { LoadRevisionScheme(); }
+    void ReadPage() override;
 
 private:
     // Control ids of the template.

@@ -78,7 +78,7 @@ void kestRevisionTablePP::enableSettings(bool enabled)
     }
 }
 
-void kestRevisionTablePP::LoadSettings()
+void kestRevisionTablePP::ReadPage()
 {
     CWaitCursor wait;
     const bool wasLoading = m_bLoading;

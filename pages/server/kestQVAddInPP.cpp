@@ -108,7 +108,7 @@ void kestQVAddInPP::showMode(int mode, bool fromClick)
         EnableItem(id, choicesEnabled);
 }
 
-void kestQVAddInPP::LoadSettings()
+void kestQVAddInPP::ReadPage()
 {
     if (!KestApp() || !IsCreated())
         return;

@@ -126,26 +126,22 @@ void kestTriggerSettingsPP::EnableTriggerControls(bool enable)
     EnableItem(TRG_BROWSE, enable);
 }
 
-void kestTriggerSettingsPP::LoadSettings()
+void kestTriggerSettingsPP::ReadPage()
 {
     CKestServerAdminApp* app = KestApp();
     if (!app || !IsCreated())
         return;
     kestWaitCursor wait;
+    // Save sends the whole notification record, queue name included: a
+    // record that did not arrive leaves the page offline, never showing the
+    // template's choices as if they were the vault's.
     kestGlobalSettings settings;
-    if (const int rc = app->m_adminConnection.GetGlobalSettings(settings)) {
-        app->MsgServerError(this, rc, triggerText(185));
+    if (ReadFailed(app->m_adminConnection.GetGlobalSettings(settings), triggerText(185)))
         return;
-    }
-    SetChecked(TRG_ALLOW, settings.m_AllowNotifications != 0);
     kestNotificationInfo info;
-    if (const int rc = app->m_adminConnection.GetNotificationInfo(info)) {
-        // A record that did not arrive shows nothing; the controls keep what
-        // they showed and nothing is marked as edited.
-        app->MsgServerError(this, rc, triggerText(765));
-        EnableTriggerControls(settings.m_AllowNotifications != 0);
+    if (ReadFailed(app->m_adminConnection.GetNotificationInfo(info), triggerText(765)))
         return;
-    }
+    SetChecked(TRG_ALLOW, settings.m_AllowNotifications != 0);
     for (const EventBox& box : kEventBoxes)
         SetChecked(box.id, info.*box.flag);
     m_loadedFormatName = info.m_FormatName;

@@ -30,7 +30,8 @@ public:
     bool OnInitDialog() override;
     bool OnSetActive() override;
 
-    void LoadWorkflow();
+    // Reads the page whole; a failed read leaves it offline.
+    void LoadWorkflow() { LoadPage(); }
     bool SaveWorkflow();
     void EnableWorkflowControls();
     void UpdateCheckInOptionText();
@@ -75,7 +76,7 @@ public:
 
 protected:
     bool SavePage() override { return SaveWorkflow(); }
-    void ReloadAfterSave() override { LoadWorkflow(); }
+    void ReadPage() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

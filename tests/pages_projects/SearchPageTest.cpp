@@ -273,10 +273,13 @@ TEST_F(SearchPage, BrowseKeepsTheServersFormAndTypedFoldersAreChanges)
     choice = local.path();
     click(kBrowseCatalog);
     EXPECT_EQ(text(kCatalogFolder), "D:\\");
-    // A folder no mapping covers has no form the server knows.
+    // A folder no mapping covers has no form the server knows: the choice
+    // is refused in words, and the field keeps the server's folder.
     choice = QDir::tempPath();
+    asked.clear();
     click(kBrowseCatalog);
     EXPECT_EQ(text(kCatalogFolder), "D:\\");
+    EXPECT_EQ(askedTexts(), QStringList{str(9252).arg(choice)});
     ASSERT_EQ(starts.size(), 3);
     EXPECT_EQ(QDir::cleanPath(starts[0]), QDir::cleanPath(local.path() + "/Search"));
     // The catalog folder did not exist here: the picker starts where it likes.

@@ -70,17 +70,32 @@ TEST_F(TriggerPageTest, FormatNameIsKeptUnlessTheComputerWasEdited)
     EXPECT_EQ(m_server.State().Notifications().FormatName, QString());
 }
 
-TEST_F(TriggerPageTest, FailedNotificationRequestsAreReported)
+// A record that did not arrive must not go back as the template's choices
+// and an empty queue name: the page stays offline until it is read.
+TEST_F(TriggerPageTest, AnUnreadRecordIsNeverSavedAndAFailedSaveKeepsTheEdits)
 {
-    setFormatName("DIRECT=OS:vault01\\Private$\\Morvane");
-    auto page = open<kestTriggerSettingsPP>();
-    ASSERT_EQ(page->GetDlgItemText(1148), QStringLiteral("vault01"));
-
+    const QString queue = QStringLiteral("DIRECT=OS:vault01\\Private$\\Morvane");
+    setFormatName(queue);
+    const TestVaultNotificationInfo before = m_server.State().Notifications();
     m_server.State().InjectError(1048, 212, 1);
-    page->LoadSettings();
+    auto page = open<kestTriggerSettingsPP>();
     EXPECT_TRUE(wasAsked(765));
-    EXPECT_EQ(page->GetDlgItemText(1148), QStringLiteral("vault01"));
+    EXPECT_TRUE(page->IsOffline());
+    EXPECT_FALSE(enabled(*page, 1136));
+    EXPECT_FALSE(enabled(*page, 1148));
+    for (unsigned int command : {1136u, 1145u, 1146u})
+        page->OnCmdMsg(command);
+    answers = {IDYES};
+    EXPECT_TRUE(page->OnKillActive());
+    EXPECT_FALSE(page->Save());
+    EXPECT_EQ(m_server.State().Notifications(), before);
+    SaveScreenshot(page.get(), "notifications_page_offline");
 
+    // Read again reads the page whole, as the next activation would.
+    click(*page, kestAdminPageBase::kReadAgainButtonId);
+    EXPECT_FALSE(page->IsOffline());
+    EXPECT_FALSE(page->GetDlgItem(kestAdminPageBase::kOfflineBannerId)->isVisibleTo(page.get()));
+    ASSERT_EQ(page->GetDlgItemText(1148), QStringLiteral("vault01"));
     click(*page, 1136);
     m_server.State().InjectError(1049, 212, 1);
     EXPECT_FALSE(page->SaveSettings());
