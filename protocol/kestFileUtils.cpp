@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QPair>
+#include <QSet>
 
 #include <chrono>
 #include <cerrno>
@@ -343,11 +345,42 @@ bool DeleteTree(const QString& path, int& error)
     return error == 0;
 }
 
-bool FindFileInTree(const QString& folder, const QString& fileName, QString& foundFolder)
+namespace {
+
+// The folders one search has read, by device and inode: a folder reached
+// again (a bind mount, a name the file system cuts short) is not read twice,
+// so no tree costs more than one listing per real folder.
+class FolderWalk
+{
+public:
+    bool FirstVisit(const QString& folder)
+    {
+        // A NUL would end the name the system sees and list some other folder.
+        if (folder.contains(QChar(0)))
+            return false;
+        struct stat st;
+        if (::stat(native(folder).constData(), &st) != 0)
+            return false;
+        const QPair<quint64, quint64> key{quint64(st.st_dev), quint64(st.st_ino)};
+        if (m_seen.contains(key))
+            return false;
+        m_seen.insert(key);
+        return true;
+    }
+
+private:
+    QSet<QPair<quint64, quint64>> m_seen;
+};
+
+// However deep a tree goes, a search for a name stops here.
+constexpr int kMaxSearchDepth = 32;
+
+bool findFileInTree(const QString& folder, const QString& fileName, QString& foundFolder, int depth,
+                    FolderWalk& walk)
 {
     foundFolder = folder;
     QList<Entry> entries;
-    if (!readFolder(folder, entries))
+    if (depth > kMaxSearchDepth || !walk.FirstVisit(folder) || !readFolder(folder, entries))
         return false;
     for (const Entry& e : entries) {
         if (e.name.compare(fileName, Qt::CaseInsensitive) == 0) {
@@ -356,19 +389,20 @@ bool FindFileInTree(const QString& folder, const QString& fileName, QString& fou
         }
         if (e.isFolder) {
             const QString sub = FormatString(QStringLiteral("%s/%s"), StripTrailingSlash(folder), e.name);
-            if (FindFileInTree(sub, fileName, foundFolder))
+            if (findFileInTree(sub, fileName, foundFolder, depth + 1, walk))
                 return true;
         }
     }
     return false;
 }
 
-bool FindFolderContaining(const QString& folder, const QString& name, QString& foundPath, int depth, int maxDepth)
+bool findFolderContaining(const QString& folder, const QString& name, QString& foundPath, int depth,
+                          int maxDepth, FolderWalk& walk)
 {
-    if (maxDepth != -1 && depth > maxDepth)
+    if ((maxDepth != -1 && depth > maxDepth) || depth > kMaxSearchDepth)
         return false;
     QList<Entry> entries;
-    if (!readFolder(folder, entries))
+    if (!walk.FirstVisit(folder) || !readFolder(folder, entries))
         return false;
     for (const Entry& e : entries) {
         if (!e.isFolder)
@@ -378,10 +412,24 @@ bool FindFolderContaining(const QString& folder, const QString& name, QString& f
             foundPath = full;
             return true;
         }
-        if (FindFolderContaining(full, name, foundPath, depth + 1, maxDepth))
+        if (findFolderContaining(full, name, foundPath, depth + 1, maxDepth, walk))
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool FindFileInTree(const QString& folder, const QString& fileName, QString& foundFolder)
+{
+    FolderWalk walk;
+    return findFileInTree(folder, fileName, foundFolder, 0, walk);
+}
+
+bool FindFolderContaining(const QString& folder, const QString& name, QString& foundPath, int depth, int maxDepth)
+{
+    FolderWalk walk;
+    return findFolderContaining(folder, name, foundPath, depth, maxDepth, walk);
 }
 
 bool IsToolboxDataFolder(const QString& folder)
