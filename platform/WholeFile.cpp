@@ -2,6 +2,10 @@
 
 #include <QSaveFile>
 
+#include <cerrno>
+
+#include <unistd.h>
+
 bool WriteWhole(QFileDevice& device, const QByteArray& bytes)
 {
     qint64 done = 0;
@@ -13,6 +17,20 @@ bool WriteWhole(QFileDevice& device, const QByteArray& bytes)
     }
     // A buffered tail is written only now, and may fall short here too.
     return device.flush();
+}
+
+bool WriteWhole(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
 }
 
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error)

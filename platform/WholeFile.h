@@ -14,6 +14,8 @@ class QFileDevice;
 // Writes all of the bytes at the device's position and flushes them; false
 // as soon as one write or the flush falls short.
 bool WriteWhole(QFileDevice& device, const QByteArray& bytes);
+// The same on a file descriptor, through interruptions.
+bool WriteWhole(int fd, const char* data, qint64 size);
 
 // Replaces the file at path by one holding exactly these bytes, through a
 // temporary file renamed over it: on any failure the old file stays as it

@@ -1,6 +1,8 @@
 #include "protocol/kestFileUtils.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/RenameNoReplace.h"
+#include "platform/WholeFile.h"
 #include "protocol/kestException.h"
 #include "protocol/kestFileStatus.h"
 #include "protocol/kestStringUtils.h"
@@ -88,49 +90,6 @@ bool removeFile(const QString& path, int& error)
     return true;
 }
 
-// Renames without ever replacing an existing target.
-bool renameNoReplace(const QByteArray& from, const QByteArray& to, int& error)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    error = errno;
-    if (error != EINVAL && error != ENOSYS)
-        return false;
-    // A file system without the no-replace rename: a hard link is just as
-    // exclusive for files; a folder, or a file system without links, takes
-    // the plain rename behind a check.
-    if (::link(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
-        return true;
-    }
-    error = errno;
-    if (error == EEXIST)
-        return false;
-    struct stat st;
-    if (::lstat(to.constData(), &st) == 0) {
-        error = EEXIST;
-        return false;
-    }
-    if (::rename(from.constData(), to.constData()) == 0)
-        return true;
-    error = errno;
-    return false;
-}
-
-bool writeAll(int fd, const char* data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 } // namespace
 
 bool CopyFileNoReplace(const QString& source, const QString& target, int* error)
@@ -166,7 +125,7 @@ bool CopyFileNoReplace(const QString& source, const QString& target, int* error)
         const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 || (n > 0 && !writeAll(out, buffer, n))) {
+        if (n < 0 || (n > 0 && !WriteWhole(out, buffer, n))) {
             code = errno ? errno : EIO;
             ok = false;
             break;
@@ -190,7 +149,7 @@ bool CopyFileNoReplace(const QString& source, const QString& target, int* error)
     }
     ::close(in);
     if (ok)
-        ok = renameNoReplace(temp, native(target), code);
+        ok = RenameNoReplace(temp, native(target), code);
     if (!ok) {
         ::unlink(temp.constData());
         return fail(code);
@@ -208,7 +167,7 @@ bool SafeMoveFile(const QString& source, const QString& target, int* error)
     if (!FileExists(source) || FileExists(target))
         return fail(kErrorPathNotFound);
     int code = 0;
-    if (renameNoReplace(native(source), native(target), code))
+    if (RenameNoReplace(native(source), native(target), code))
         return true;
     if (code != EXDEV || IsDirectory(source))
         return fail(code);
