@@ -393,7 +393,7 @@ TEST_F(StartupOrderTest, ClientUpdateRepliesReachTheUpdate)
         start = std::make_unique<FolderApp>(EnglishResourceFolder());
         start->updaterStarts = c.updaterStarts;
         loginShown = sheetSeen = false;
-        answerLogin(QString(), [this] {
+        answerLogin(QString(), [] {
             if (auto* login = qobject_cast<kestLoginDialog*>(QApplication::activeModalWidget()))
                 login->reject();
         });
