@@ -152,8 +152,17 @@ std::optional<QString> kestServerPathMap::ToServerPath(const QString& localPath)
         return std::nullopt;
     const QString local = QDir::cleanPath(QFileInfo(localPath).absoluteFilePath());
     for (const kestServerPathMapping& mapping : Mappings()) {
-        const std::optional<QString> rest = restAfter(local, mapping.LocalFolder, QLatin1Char('/'));
-        if (!rest || !local.startsWith(mapping.LocalFolder)) // local names keep their case
+        // A folder may be named through a link or by its real path, as
+        // ToLocalPath gives it.
+        std::optional<QString> rest;
+        for (const std::optional<QString>& folder : {std::optional<QString>(mapping.LocalFolder),
+                                                     realPath(mapping.LocalFolder)}) {
+            if (folder && local.startsWith(*folder)) // local names keep their case
+                rest = restAfter(local, *folder, QLatin1Char('/'));
+            if (rest)
+                break;
+        }
+        if (!rest)
             continue;
         if (rest->isEmpty()) // a drive's root keeps its separator: "D:" alone means something else
             return mapping.ServerPrefix.endsWith(QLatin1Char(':')) ? mapping.ServerPrefix + QLatin1Char('\\')

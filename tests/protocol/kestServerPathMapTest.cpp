@@ -72,6 +72,14 @@ TEST_F(ServerPathMapTest, NeitherANulNorALinkLeadsOutOfTheMappedFolder)
         const auto local = kestServerPathMap::ToLocalPath(c.server);
         EXPECT_EQ(local.value_or(QString()), c.local) << c.server.toStdString();
     }
+    // A mapped folder named through a link still maps both ways.
+    QTemporaryDir real;
+    ASSERT_TRUE(QFile::link(real.path(), outside.filePath("named")));
+    ASSERT_TRUE(kestServerPathMap::SetMapping("L:", outside.filePath("named")));
+    const auto viaLink = kestServerPathMap::ToLocalPath("L:\\x");
+    EXPECT_EQ(viaLink.value_or(QString()), real.path() + "/x");
+    EXPECT_EQ(kestServerPathMap::ToServerPath(viaLink.value_or(QString())).value_or(QString()), "L:\\x");
+    EXPECT_EQ(kestServerPathMap::ToServerPath(outside.filePath("named/y")).value_or(QString()), "L:\\y");
 }
 
 TEST_F(ServerPathMapTest, LocalFoldersGoBackToTheServersForm)
