@@ -22,6 +22,7 @@
 #include "platform/Socket.h"
 #include "protocol/RegistrySettings.h"
 #include "protocol/kestFileUtils.h"
+#include "protocol/kestServerPathMap.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -353,7 +354,11 @@ void CKestServerAdminApp::CollectToolboxDataFolders()
     const QStringList& folders = m_globalSettings.m_ToolboxFolders;
     if (folders.size() == m_globalSettings.m_ToolboxProjects.size())
         return;
-    for (const QString& folder : folders)
-        if (QFileInfo::exists(folder) && IsToolboxDataFolder(folder))
+    // Folders are the server's texts: only what the path map turns into a
+    // local folder is looked at; the rest lie on the server's machine.
+    for (const QString& folder : folders) {
+        const std::optional<QString> local = kestServerPathMap::ToLocalPath(folder);
+        if (local && QFileInfo(*local).isDir() && IsToolboxDataFolder(*local))
             m_toolboxDataFolders.append(folder.toLower());
+    }
 }

@@ -6,11 +6,11 @@
 #include "model/kestStdioFile.h"
 #include "platform/CArchive.h"
 #include "platform/CException.h"
+#include "platform/WholeFile.h"
 #include "protocol/kestFileStatus.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -539,13 +539,7 @@ bool kestFileData::SaveText(const QString& path, bool noHeader)
         text += QStringLiteral("\r\n");
     }
     // The user's file is replaced whole or not at all.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return SaveWholeFile(target, QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
 }
 
 bool kestFileData::LoadText(const QString& path, bool acceptMissing, bool skipFolderCheck, bool asBlock)

@@ -77,12 +77,12 @@ const kestListedProject* findProject(const QList<kestListedProject>& projects, c
     return nullptr;
 }
 
-// Toolbox data is looked for only where a server folder stands for a local one.
+// Toolbox data is looked for only where the path map turns a server folder
+// into a local one.
 bool isToolboxData(const QString& folder)
 {
     const std::optional<QString> local = kestServerPathMap::ToLocalPath(folder);
-    const QString path = local ? *local : (QDir::isAbsolutePath(folder) ? folder : QString());
-    return !path.isEmpty() && IsToolboxDataFolder(path);
+    return local && IsToolboxDataFolder(*local);
 }
 
 } // namespace

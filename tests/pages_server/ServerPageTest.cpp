@@ -1,4 +1,5 @@
 #include "ServerPagesFixture.h"
+#include "support/FileSizeLimit.h"
 
 #include "app/controls/kestCListCtrl.h"
 #include "app/kestAdminPages.h"
@@ -303,6 +304,19 @@ TEST_F(ServerPageTest, SavedLogReplacesAFileOnlyWhenTheWholeLogArrived)
     EXPECT_EQ(kept.readAll(), QByteArray("old content"));
     kept.close();
     EXPECT_EQ(proposed, QStringLiteral("TavrinMorvaneVaultServer.2012.03.28.14.05.09.log"));
+
+    // So does a disk too full for the log, however little of it waits in a buffer.
+    {
+        FileSizeLimit full(5);
+        ASSERT_TRUE(full.IsActive());
+        asked.clear();
+        answers = {IDYES};
+        page->OnSaveServerLog();
+    }
+    EXPECT_TRUE(wasAsked(255));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old content"));
+    kept.close();
 
     // No to the replace question writes nothing; Yes writes the log.
     answers = {IDNO};

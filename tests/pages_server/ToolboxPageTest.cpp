@@ -63,7 +63,9 @@ TEST_F(ToolboxPageTest, FolderWithoutAProjectNameGetsAFreshOne)
 
 TEST_F(ToolboxPageTest, AddChecksDescriptionFolderAndToolboxData)
 {
-    const QString toolbox = MakeToolboxDataFolder(m_dir.filePath("tb"));
+    ASSERT_TRUE(kestServerPathMap::SetMapping("L:", m_dir.path()));
+    MakeToolboxDataFolder(m_dir.filePath("tb"));
+    const QString toolbox = "L:\\tb\\Toolbox";
     setFolders({toolbox}, {"Toolbox References"});
     m_server.State().Documents().SetRefusedDirectories({"D:\\Bolts"});
     auto page = open<kestToolboxSettingsPP>();
