@@ -48,8 +48,7 @@ TEST_F(BrowseForFolderTest, AnswersAsTheCallersExpect)
     for (const Case& c : cases) {
         m_script.answer = c.answer;
         QString result = QStringLiteral("old");
-        EXPECT_EQ(BrowseForFolder(nullptr, nullptr, c.giveResult ? &result : nullptr, nullptr, true),
-                  c.expected)
+        EXPECT_EQ(BrowseForFolder(nullptr, nullptr, c.giveResult ? &result : nullptr, nullptr, true), c.expected)
             << c.name;
         EXPECT_EQ(result, c.resultAfter) << c.name;
     }

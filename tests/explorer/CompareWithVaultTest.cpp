@@ -50,12 +50,8 @@ protected:
         asked.clear();
         answers = answersToGive;
         Cmds()->CompareWithVault();
-        QStringList texts;
-        for (const MessageBoxRequest& request : asked)
-            texts << request.text;
-        return texts;
+        return Asked();
     }
-    static QString Str(unsigned int id) { return CKestServerAdminApp::LoadString(id); }
 
     TestVaultServer m_server;
 };

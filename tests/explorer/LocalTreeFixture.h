@@ -89,6 +89,15 @@ protected:
     {
         return Tree()->OnKeyDown(key, modifiers);
     }
+    // The texts of the message boxes shown.
+    QStringList Asked() const
+    {
+        QStringList texts;
+        for (const MessageBoxRequest& request : asked)
+            texts << request.text;
+        return texts;
+    }
+    static QString Str(unsigned int id) { return CKestServerAdminApp::LoadString(id); }
     // A point on an item's label, in the viewport's coordinates.
     QPoint OnLabel(QTreeWidgetItem* item) { return Tree()->visualItemRect(item).topLeft() + QPoint(24, 8); }
 

@@ -89,14 +89,6 @@ protected:
         m_drops.emplace_back(data);
         return data;
     }
-    QStringList Asked() const
-    {
-        QStringList texts;
-        for (const MessageBoxRequest& request : asked)
-            texts << request.text;
-        return texts;
-    }
-    static QString Str(unsigned int id) { return CKestServerAdminApp::LoadString(id); }
 
     QStringList m_opened;
     std::unique_ptr<QMimeData> m_dragged;
