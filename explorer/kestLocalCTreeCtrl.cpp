@@ -20,19 +20,6 @@ namespace {
 
 constexpr int kItemHeight = 18;
 
-enum : int
-{
-    kCommandAddToBulkLoad = 32779,
-    kCommandOnCommand40010 = 40010,
-    kCommandOnCommand40020 = 40020,
-    kCommandOnCommand40021 = 40021,
-    kCommandOpen = 40046,
-    kCommandRefresh = 40049,
-    kCommandCompare = 40050,
-    kCommandRefreshStates = 40058,
-    kCommandOnCommand40059 = 40059,
-};
-
 kestLocalCTreeCtrl::DragRunner& dragRunner()
 {
     static kestLocalCTreeCtrl::DragRunner runner;
@@ -271,31 +258,31 @@ void kestLocalCTreeCtrl::OnCommand(int command)
     if (!m_pCommands)
         return;
     switch (command) {
-    case kCommandOpen:
+    case kestLocalServerAdminTreeCmds::kCommandOpen:
         m_pCommands->OpenSelectedItems();
         break;
-    case kCommandOnCommand40021:
+    case kestLocalServerAdminTreeCmds::kCommandAddToVault:
         m_pCommands->OnCommand40021(m_nContext);
         break;
-    case kCommandOnCommand40020:
+    case kestLocalServerAdminTreeCmds::kCommandGetLatest:
         m_pCommands->OnCommand40020(m_nContext);
         break;
-    case kCommandAddToBulkLoad:
+    case kestLocalServerAdminTreeCmds::kCommandAddToBulkLoad:
         m_pCommands->AddSelectionToBulkLoad();
         break;
-    case kCommandOnCommand40010:
+    case kestLocalServerAdminTreeCmds::kCommand40010:
         m_pCommands->OnCommand40010(m_nContext);
         break;
-    case kCommandRefresh:
+    case kestLocalServerAdminTreeCmds::kCommandRefresh:
         m_pCommands->Refresh(false);
         break;
-    case kCommandCompare:
+    case kestLocalServerAdminTreeCmds::kCommandCompare:
         m_pCommands->CompareWithVault();
         break;
-    case kCommandRefreshStates:
+    case kestLocalServerAdminTreeCmds::kCommandRefreshStates:
         m_pCommands->RefreshVaultStates(m_nContext);
         break;
-    case kCommandOnCommand40059:
+    case kestLocalServerAdminTreeCmds::kCommand40059:
         m_pCommands->OnCommand40059(m_nContext);
         break;
     default:

@@ -12,17 +12,7 @@
 
 namespace {
 
-enum : unsigned int
-{
-    kLocalTreeMenu = 110,
-    kCommandOpen = 40046,
-    kCommandAddToVault = 40021,
-    kCommandGetLatest = 40020,
-    kCommandCompare = 40050,
-    kCommandRefreshStates = 40058,
-    kCommandCompareWithVault = 40092,
-    kCommandRefreshVaultStates = 40093,
-};
+constexpr unsigned int kLocalTreeMenu = 110;
 
 enum : unsigned int
 {
@@ -198,8 +188,8 @@ int kestLocalServerAdminTreeCmds::ShowContextMenu(int, int x, int y, bool locked
     CMenu menu;
     if (!tree || !menu.LoadMenu(kLocalTreeMenu))
         return 0;
-    for (unsigned int command : {kCommandGetLatest, kCommandCompare, kCommandRefreshStates})
-        menu.DeleteMenu(command, MF_BYCOMMAND);
+    for (int command : {kCommandGetLatest, kCommandCompare, kCommandRefreshStates})
+        menu.DeleteMenu(unsigned(command), MF_BYCOMMAND);
     menu.ModifyMenu(kCommandCompareWithVault, MF_BYCOMMAND, kCommandCompare,
                     menu.GetMenuString(kCommandCompareWithVault, MF_BYCOMMAND));
     menu.ModifyMenu(kCommandRefreshVaultStates, MF_BYCOMMAND, kCommandRefreshStates,

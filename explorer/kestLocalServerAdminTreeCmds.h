@@ -10,6 +10,22 @@
 class kestLocalServerAdminTreeCmds : public kestLocalTreeCmds
 {
 public:
+    // The commands of the tree's menu (menu 110).
+    enum Command : int
+    {
+        kCommandAddToBulkLoad = 32779,
+        kCommand40010 = 40010,
+        kCommandGetLatest = 40020,
+        kCommandAddToVault = 40021,
+        kCommandOpen = 40046,
+        kCommandRefresh = 40049,
+        kCommandCompare = 40050,
+        kCommandRefreshStates = 40058,
+        kCommand40059 = 40059,
+        kCommandCompareWithVault = 40092,
+        kCommandRefreshVaultStates = 40093,
+    };
+
     explicit kestLocalServerAdminTreeCmds(QTreeWidget* tree);
 
     int OnTavrinRename(int command, const QString& path) override;

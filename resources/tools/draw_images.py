@@ -321,12 +321,31 @@ def main():
     palette, frames = spinner_frames(48, 12)
     gif(os.path.join(main_set, 'animations', '147.gif'), 48, 48, palette, frames, 8)
     util_set = os.path.join(ROOT, 'uiutil', 'english')
-    # Resource images of the network tree: computer, share, folder, each 16 wide.
-    colours = [(70, 110, 170, 255), (80, 150, 90, 255), (220, 180, 60, 255)]
-    png(os.path.join(util_set, 'bitmaps', '102.png'), 48, 16,
-        lambda x, y: colours[x // 16] if 2 <= x % 16 <= 13 and 3 <= y <= 12 else (0, 0, 0, 0))
-    png(os.path.join(util_set, 'cursors', '103.png'), 32, 32, lambda x, y: vault_icon(x, y))
+    # Resource images of the network tree, on green for transparent: any
+    # other resource, a network, a domain or workgroup, a computer.
+    green = (0, 255, 0, 255)
 
+    def net_image(index, x, y):
+        if index == 1:
+            pixel = globe(x, y)
+        elif index == 2:
+            pixel = folder(x, y, False)
+        elif index == 3:
+            pixel = monitor(x, y)
+        else:
+            pixel = drive(x, y, (40, 200, 40, 255))
+        return green if pixel == MASK else pixel
+    png(os.path.join(util_set, 'bitmaps', '102.png'), 64, 16, lambda x, y: net_image(x // 16, x % 16, y))
+    # The wait animation: fifteen frames of a turning ring, 16 pixels each.
+    def wait_frame(frame, x, y):
+        c = 7.5
+        d = math.hypot(x - c, y - c)
+        if not 3.5 <= d <= 7.2:
+            return (0, 0, 0, 0)
+        step = int((math.atan2(y - c, x - c) / (2 * math.pi) * 15 - frame) % 15)
+        shade = 60 + 12 * step
+        return (shade, min(255, shade + 50), 230, 255)
+    png(os.path.join(util_set, 'cursors', '103.png'), 16 * 15, 16, lambda x, y: wait_frame(x // 16, x % 16, y))
 
 if __name__ == '__main__':
     main()
