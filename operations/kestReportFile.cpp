@@ -1,6 +1,5 @@
 #include "operations/kestReportFile.h"
 
-#include "platform/CodePage.h"
 
 bool kestReportFile::Open(const QString& path, OpenMode mode, QString* error)
 {
@@ -11,6 +10,12 @@ bool kestReportFile::Open(const QString& path, OpenMode mode, QString* error)
     if (!m_file.open(flags)) {
         if (error)
             *error = m_file.errorString();
+        return false;
+    }
+    if (mode == CreateNew && m_file.write("\xEF\xBB\xBF", 3) != 3) {
+        if (error)
+            *error = m_file.errorString();
+        m_file.close();
         return false;
     }
     if (mode == AppendExisting && !m_file.seek(m_file.size())) {
@@ -26,7 +31,7 @@ QByteArray kestReportFile::Encode(const QString& text)
 {
     QString withLineEnds = text;
     withLineEnds.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return AnsiCodePage::fromUnicode(withLineEnds);
+    return withLineEnds.toUtf8();
 }
 
 bool kestReportFile::WriteString(const QString& text)
