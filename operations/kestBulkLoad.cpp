@@ -48,7 +48,6 @@ enum : unsigned int
     kNotRevisionManagedText = 454,
     kNoProjectsText = 466,
     kVaultLockedText = 467,
-    kUnvalidatedRevisionText = 673,
 };
 
 QString text(unsigned int id)
@@ -99,7 +98,6 @@ kestBulkLoad::kestBulkLoad(kestConnection& connection, kestAdminConnection& admi
     : m_pBoxOwner(boxOwner), m_connection(connection), m_adminConnection(adminConnection), m_report(boxOwner),
       m_references(nullptr, &connection)
 {
-    m_strUnvalidatedRevision = bulkload::text(bulkload::kUnvalidatedRevisionText);
     m_docManagerFactory = [] { return std::make_unique<CompoundDocumentManager>(); };
 }
 
@@ -351,7 +349,7 @@ bool kestBulkLoad::AdmitBulkFile(kestRefInfo* info, int& kind, qint64 vaultTime,
         kind = VaultDocumentRow;
     }
     const QFileInfo file(info->m_strPath);
-    const bool readOnly = !file.isWritable();
+    const bool readOnly = IsReadOnly(file);
     const bool refused = readOnly ? info->m_nLibraryKind == 0 : IsFileBusy(info->m_strPath);
     if (refused) {
         if (logging())
@@ -359,6 +357,11 @@ bool kestBulkLoad::AdmitBulkFile(kestRefInfo* info, int& kind, qint64 vaultTime,
         return false;
     }
     return true;
+}
+
+bool kestBulkLoad::IsReadOnly(const QFileInfo& info)
+{
+    return !info.isWritable() || !info.permissions().testFlag(QFileDevice::WriteOwner);
 }
 
 bool kestBulkLoad::IsFileBusy(const QString& path)

@@ -30,6 +30,7 @@
 #include <memory>
 
 class DmApplication;
+class QFileInfo;
 class QWidget;
 class kestAdminConnection;
 class kestAutoCADPropertyUtils;
@@ -157,6 +158,9 @@ public:
     // Another program holds the file: it cannot be read, or another open
     // file holds a write lock on it.
     static bool IsFileBusy(const QString& path);
+    // What stands for a read-only attribute: we may not write it, or its
+    // mode takes writing from its owner (which the root user would ignore).
+    static bool IsReadOnly(const QFileInfo& info);
 
     // --- properties
     QString ReadRevisionProperty(const QString& path);
@@ -232,8 +236,6 @@ public:
 
     QStringList m_propertyNames;
     kestGlobalSettings m_settings;
-    // The text the run never validates as a revision.
-    QString m_strUnvalidatedRevision;
 
     // The folders the Add accepts even when they are read-only; the
     // application's vault folder and the user's documents unless set.

@@ -202,7 +202,7 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
         m_strDocumentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     m_bAddCancelled = false;
     const bool hidden = info.fileName().startsWith(QLatin1Char('.'));
-    if ((hidden || !info.isWritable()) && !isAllowedRoot(path))
+    if ((hidden || IsReadOnly(info)) && !isAllowedRoot(path))
         return error(bulkadd::text(hidden ? bulkadd::kHiddenText : bulkadd::kReadOnlyText).arg(selected));
 
     m_strAddRoot = path;
@@ -265,7 +265,7 @@ void kestBulkLoad::ScanBulkFolder(const QString& folder)
                 logSkip(&kestBulkAddProgressDialog::SkipHiddenFolder, folder);
             else
                 logSkip(&kestBulkAddProgressDialog::SkipHiddenFile, path);
-        } else if (!entry.isWritable()) {
+        } else if (IsReadOnly(entry)) {
             if (isFolder)
                 logSkip(&kestBulkAddProgressDialog::SkipReadOnlyFolder, folder);
             else
@@ -457,7 +457,7 @@ bool kestBulkLoad::GatherCadReferences(const QString& path, int mode, kestBulkLo
     QStringList names;
     QStringList projects;
     for (const QString& reference : references) {
-        names.append(CKestServerAdminApp::GetFileName(reference));
+        names.append(FileNameFromPath(reference));
         projects.append(m_strProjectName);
     }
     std::vector<std::unique_ptr<kestDocumentSummary>> summaries;
@@ -555,7 +555,7 @@ bool kestBulkLoad::GatherDwgReferences(const QString& path, kestBulkLoadFileData
     QStringList names;
     QStringList projects;
     for (const DwgReference& reference : references) {
-        names.append(CKestServerAdminApp::GetFileName(reference.path));
+        names.append(FileNameFromPath(reference.path));
         projects.append(m_strProjectName);
     }
     std::vector<std::unique_ptr<kestDocumentSummary>> summaries;

@@ -55,6 +55,7 @@ enum : unsigned int
     kNameRefusedText = 652,
     kSubProjectCreatedText = 655,
     kSubProjectFailedText = 656,
+    kUnvalidatedRevisionText = 673,
     kNoMemoryText = 739,
 };
 
@@ -250,7 +251,7 @@ bool kestBulkLoad::CheckInBulkDocument(const QString& name, const QString& revis
         if (!EnsureSubProjects(name, target, project))
             return false;
     }
-    if (revision.compare(m_strUnvalidatedRevision, Qt::CaseInsensitive) != 0) {
+    if (revision.compare(CKestServerAdminApp::LoadString(kUnvalidatedRevisionText), Qt::CaseInsensitive) != 0) {
         int error = 0;
         if (!IsRevisionAccepted(name, revision, error)) {
             const unsigned int line = error == kRevisionLower    ? kRevisionLowerText
