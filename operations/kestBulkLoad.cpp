@@ -219,7 +219,7 @@ QStringList kestBulkLoad::FillStatusList()
     return statuses;
 }
 
-bool kestBulkLoad::CreatePropertyReaders()
+bool kestBulkLoad::ReadPropertyNamesAndSettings()
 {
     m_adminConnection.GetPropertyNames(m_propertyNames);
     if (const int code = m_adminConnection.GetGlobalSettings(m_settings)) {
@@ -227,6 +227,13 @@ bool kestBulkLoad::CreatePropertyReaders()
             app->MsgServerError(m_pBoxOwner, code, bulkload::text(bulkload::kSettingsFailedText));
         return false;
     }
+    return true;
+}
+
+bool kestBulkLoad::CreatePropertyReaders()
+{
+    if (!ReadPropertyNamesAndSettings())
+        return false;
     const bool cad = CreateCadReader();
     const bool ole = CreateOleReader();
     const bool dwg = CreateDwgReader();

@@ -115,6 +115,8 @@ public:
     // False, after box 185, when the settings cannot be read: the dialog
     // cannot go on.
     bool CreatePropertyReaders();
+    // The first half of that: false, after box 185, without the settings.
+    bool ReadPropertyNamesAndSettings();
     bool CreateCadReader();
     bool CreateOleReader();
     bool CreateDwgReader();

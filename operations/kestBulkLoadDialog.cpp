@@ -173,10 +173,15 @@ bool kestBulkLoadDialog::OnInitDialog()
     Report().NewReportName();
     CheckDlgButton(kKeepOwnership, 0);
     showReportTexts();
-    if (!CreatePropertyReaders()) {
+    // Without the vault's settings nothing can be judged: the dialog ends.
+    // A reader that cannot be had only leaves its documents unread.
+    if (!ReadPropertyNamesAndSettings()) {
         EndDialog(IDOK);
         return false;
     }
+    CreateCadReader();
+    CreateOleReader();
+    CreateDwgReader();
     fillFilters();
     CheckVaultLock();
 
