@@ -370,9 +370,8 @@ bool kestBulkLoad::FillBulkRefInfo(const QString& path, const QString& name, kes
     if (!info || !summary)
         return false;
     CKestServerAdminApp* app = KestApp();
-    // Only CAD documents need the component; every other file is read without it.
-    if (!m_pDocManager && bulkadd::isCadType(typeCode(name)))
-        return false;
+    // Without the component a CAD document is still listed, only not read as
+    // one (it cannot be checked in); every other file needs no component.
     kestToolboxUtils toolbox(m_pDocManager.get(), app ? &app->m_toolboxDataFolders : nullptr);
     info->m_nLibraryKind = toolbox.GetLibraryKind(path, &m_settings);
     info->m_values = QStringList(m_propertyNames.size(), QString());

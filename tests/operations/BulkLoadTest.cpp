@@ -13,6 +13,8 @@
 #include "support/PageFixture.h"
 #include "support/PropertySetBytes.h"
 #include "testvault/TestVaultDocuments.h"
+#include "testvault/TestVaultSeed.h"
+#include "testvault/samples/SampleDocuments.h"
 #include "testvault/TestVaultWorkflow.h"
 
 #include <QDateTime>
@@ -513,4 +515,65 @@ TEST_F(BulkLoadTest, ASecondRunSkipsWhatTheVaultHasWithANote)
     EXPECT_EQ(load->m_failedNames, QStringList{"mine.txt"});
     EXPECT_TRUE(reportText().contains(str(433) + str(495).arg("mine.txt")));
     EXPECT_EQ(load->m_nRevisionRule, kestBulkLoad::RevisionFromDocument);
+}
+
+TEST_F(BulkLoadTest, TheRunScriptsSamplesGoIntoTheDemoVault)
+{
+    m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
+        all.clear();
+        return 0;
+    });
+    TestVaultSeed::Demo(m_server.State());
+    m_server.State().SetAdminUsers(QString(), {"admin", "ann"});
+    load->m_strProjectName = QStringLiteral("Pump");
+    load->m_revisionChoices.clear();
+    ASSERT_TRUE(load->CreatePropertyReaders());
+    load->LoadProjectInfo();
+    load->LoadNewDocumentDefaults();
+    ASSERT_TRUE(SampleDocuments::Write(m_data));
+
+    ASSERT_TRUE(add(m_data));
+    EXPECT_EQ(grid.RowCount(), 6);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(load->m_failedNames, QStringList()) << reportText().toStdString();
+    EXPECT_EQ(load->m_checkedInNames.size(), 6);
+    EXPECT_EQ(vaultDocument("pump unit.tvrasm").Project, QStringLiteral("Pump"));
+    EXPECT_EQ(vaultDocument("pump unit.tvrasm").Revisions.value(0).Name(), load->m_strDefaultRev);
+}
+
+TEST_F(BulkLoadTest, WithoutTheCadComponentOtherFilesStillGoIn)
+{
+    load = std::make_unique<kestBulkLoad>(app.m_connection, app.m_adminConnection);
+    load->SetGrid(&grid);
+    load->m_docManagerFactory = [] { return nullptr; };
+    load->m_strProjectName = QStringLiteral("P");
+    load->Report().m_strHomeFolder = m_dir.path();
+    EXPECT_FALSE(load->CreateDocManagerApp());
+    EXPECT_FALSE(load->CreatePropertyReaders()) << "no CAD reader";
+    load->LoadProjectInfo();
+    load->LoadNewDocumentDefaults();
+    load->Report().NewReportName();
+    load->Report().SetReportPath(m_dir.filePath(QStringLiteral("report.txt")));
+    writeLoadFile(data("a.txt"), "a");
+    writeLoadCad(data("b.tvrprt"));
+    ASSERT_TRUE(add(m_data));
+    ASSERT_TRUE(run());
+    EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"});
+    EXPECT_EQ(load->m_failedNames, QStringList{"b.tvrprt"});
+}
+
+TEST_F(BulkLoadTest, ARowThatWentDuringTheRunIsPassedOver)
+{
+    for (const char* name : {"a.txt", "b.txt"})
+        writeLoadFile(data(name), name);
+    ASSERT_TRUE(add(m_data));
+    load->m_beforeStep = [this] {
+        if (grid.RowCount() == 2) {
+            grid.RemoveRowData(2);
+            grid.RemoveRows(2, 2);
+        }
+    };
+    ASSERT_TRUE(run());
+    EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"});
+    EXPECT_TRUE(load->m_failedNames.isEmpty());
 }
