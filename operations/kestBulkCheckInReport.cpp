@@ -89,13 +89,13 @@ bool remembered(QString& folder)
 const QString kestBulkCheckInReport::kSeparator = QString(61, QLatin1Char('-')) + QLatin1Char('\n');
 
 kestBulkCheckInReport::kestBulkCheckInReport(QWidget* owner)
-    : m_strSystemRoot(QDir::rootPath()), m_pOwner(owner)
+    : m_strHomeFolder(QDir::homePath()), m_pOwner(owner)
 {
 }
 
 QString kestBulkCheckInReport::rootFolder() const
 {
-    return m_strSystemRoot.isEmpty() ? QDir::rootPath() : m_strSystemRoot;
+    return m_strHomeFolder.isEmpty() ? QDir::homePath() : m_strHomeFolder;
 }
 
 QString kestBulkCheckInReport::fallbackReportsFolder() const

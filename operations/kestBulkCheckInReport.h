@@ -53,7 +53,7 @@ public:
     // and the report path. The dialog clears its check box 1324 first.
     void NewReportName();
     // Chooses the report folder (the remembered one, the default one under
-    // the temporary folder, else the folder below the system root) and
+    // the temporary folder, else the one below the home folder) and
     // remembers it; false, with nothing remembered, when none can be had.
     bool EnsureReportsFolder();
     // The proposed report path: the chosen folder, the run name and ".txt".
@@ -92,10 +92,10 @@ public:
 
     // What "now" is; the system clock unless a test sets another.
     void SetClock(kestClock clock) { m_clock = std::move(clock); }
-    // The folder that stands for the system drive's root: the report folder
-    // of last resort lies below it, and the proposed path in it when no
-    // folder can be had.
-    QString m_strSystemRoot;
+    // The user's home folder: the report folder of last resort lies below
+    // it, and the proposed path in it when no folder can be had. Reports
+    // never go below "/", where a user cannot write.
+    QString m_strHomeFolder;
 
     // "%4d.%02d.%02d %02d.%02d.%02d"
     static QString TimeStampText(const kestLocalTime& time);

@@ -390,7 +390,7 @@ void kestBulkLoadFilesGrid::ReSort()
 
 bool kestBulkLoadFilesGrid::ProcessKeys(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Delete)
+    if (event->key() == Qt::Key_Delete && !m_bRowsLocked)
         RemoveSelectedRows();
     return CGridWnd::ProcessKeys(event);
 }
@@ -443,4 +443,10 @@ bool kestBulkLoadFilesGrid::eventFilter(QObject* watched, QEvent* event)
             SortRows(col);
     }
     return CGridWnd::eventFilter(watched, event);
+}
+
+void kestBulkLoadFilesGrid::SetTopRow(int row)
+{
+    if (validRow(row))
+        scrollTo(model()->index(row - 1, 0), QAbstractItemView::PositionAtTop);
 }

@@ -95,6 +95,11 @@ public:
     bool SelectAllRows();
     bool ClearSelection();
     void SelectLastRows(int count);
+    // While rows are locked (an Add or a run reads them), the Delete key
+    // removes nothing.
+    void SetRowsLocked(bool locked) { m_bRowsLocked = locked; }
+    // Scrolls so the row is the first one shown.
+    void SetTopRow(int row);
     void MoveRowUp(int row);
     void MoveRowDown(int row);
 
@@ -134,4 +139,5 @@ private:
     QHash<QString, int> m_nameMap;
     // The header section a press began on, to tell a click from a drag.
     int m_nPressedSection = -1;
+    bool m_bRowsLocked = false;
 };

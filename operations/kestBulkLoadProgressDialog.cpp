@@ -59,10 +59,10 @@ void kestBulkLoadProgressDialog::showCounts()
 
 void kestBulkLoadProgressDialog::showDocument(const QString& name)
 {
-    SetDlgItemText(kDocumentText, CKestServerAdminApp::LoadString(bulkloadrun::kDocument)
-                                      .arg(name)
-                                      .arg(m_nCheckedIn + m_nFailed + 1)
-                                      .arg(m_nTotal));
+    // One pass over the text, so a name that holds "%2" stays as it is.
+    SetDlgItemText(kDocumentText,
+                   CKestServerAdminApp::LoadString(bulkloadrun::kDocument)
+                       .arg(name, QString::number(m_nCheckedIn + m_nFailed + 1), QString::number(m_nTotal)));
 }
 
 void kestBulkLoadProgressDialog::StartRun(kestBulkLoadRunOwner* owner, const QString& project,

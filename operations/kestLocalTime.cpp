@@ -23,7 +23,7 @@ kestLocalTime LocalTimeParts(qint64 secondsSinceEpoch)
 
 void SplitDuration(qint64 duration, int& hours, int& minutes, int& seconds)
 {
-    hours = int((duration / 3600) % 24);
+    hours = int(duration / 3600);
     minutes = int((duration / 60) % 60);
     seconds = int(duration % 60);
 }

@@ -21,8 +21,8 @@ struct kestLocalTime
 
 kestLocalTime LocalTimeParts(qint64 secondsSinceEpoch);
 
-// The hours within the day, minutes and seconds of a duration: whole days
-// are dropped, so 25 hours show as 1.
+// The whole hours, minutes within the hour and seconds within the minute
+// of a duration: a run of 25 hours shows 25, not 1.
 void SplitDuration(qint64 duration, int& hours, int& minutes, int& seconds);
 // "%02d"
 QString TwoDigits(int value);

@@ -1,5 +1,6 @@
 #include "operations/kestOperationsRegistration.h"
 
+#include "operations/kestBulkLoadDialog.h"
 #include "operations/kestCopyProjectPermissions.h"
 #include "operations/kestDeleteRevDialog.h"
 #include "pages/projects/kestProjectCommandOpeners.h"
@@ -18,6 +19,11 @@ void RegisterOperations()
         if (result == IDOK)
             choice = {dialog.m_strSourceProject, dialog.m_strTargetProjects};
         return result;
+    };
+    openers.BulkLoad = [](const QString& project) {
+        kestBulkLoadDialog dialog;
+        dialog.SetProjectName(project);
+        return dialog.DoModal();
     };
     openers.DeleteRev = [](const QString& project) {
         kestDeleteRevDialog dialog;

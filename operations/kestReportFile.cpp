@@ -1,6 +1,5 @@
 #include "operations/kestReportFile.h"
 
-#include "platform/CodePage.h"
 #include "platform/WholeFile.h"
 
 bool kestReportFile::Open(const QString& path, OpenMode mode, QString* error)
@@ -17,6 +16,13 @@ bool kestReportFile::Open(const QString& path, OpenMode mode, QString* error)
             *error = m_file.errorString();
         return false;
     }
+    if (mode == CreateNew && !WriteWhole(m_file, QByteArrayLiteral("\xEF\xBB\xBF"))) {
+        if (error)
+            *error = m_file.errorString();
+        m_file.close();
+        m_file.remove();
+        return false;
+    }
     if (mode == AppendExisting && !m_file.seek(m_file.size())) {
         if (error)
             *error = m_file.errorString();
@@ -30,7 +36,7 @@ QByteArray kestReportFile::Encode(const QString& text)
 {
     QString withLineEnds = text;
     withLineEnds.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return AnsiCodePage::fromUnicode(withLineEnds);
+    return withLineEnds.toUtf8();
 }
 
 bool kestReportFile::WriteString(const QString& text)

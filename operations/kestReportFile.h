@@ -1,6 +1,8 @@
 #pragma once
-// The bulk check-in report on disk: a text file in the ANSI code page whose
-// line ends are CR LF. It is opened for each write and closed again, so the
+// The bulk check-in report on disk: a text file in UTF-8 that begins with a
+// byte-order mark, whose line ends are CR LF. UTF-8 keeps every character of
+// a document or folder name whole (the ANSI code page would turn many into
+// "?"), and the mark tells the desktop's editors which encoding they read. It is opened for each write and closed again, so the
 // report is complete up to its last line whatever happens to the run.
 
 #include <QFile>
@@ -11,7 +13,8 @@ class kestReportFile
 public:
     enum OpenMode
     {
-        // A new report; an existing file is never overwritten.
+        // A new report, begun with the byte-order mark; an existing file is
+    // never overwritten.
         CreateNew,
         // An existing report, written at its end; a missing one is not made.
         AppendExisting,
@@ -25,10 +28,9 @@ public:
     // False when the file cannot be opened; error then holds the system's reason.
     bool Open(const QString& path, OpenMode mode, QString* error = nullptr);
     bool IsOpen() const { return m_file.isOpen(); }
-    // Converts the text to the ANSI code page (what it cannot hold becomes
-    // '?'), each "\n" to CR LF, and writes it at the current position. A line
-    // of any length is written whole or not at all: false, with the file as
-    // it was, when not every byte could be written.
+    // Converts the text to UTF-8, each "\n" to CR LF, and writes it at the
+    // current position. A line of any length is written whole or not at
+    // all: false, with the file as it was, when not every byte could be written.
     bool WriteString(const QString& text);
     void Close();
 

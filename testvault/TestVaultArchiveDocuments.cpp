@@ -303,6 +303,32 @@ TestVaultDocumentSummary SummaryOf(const TestVaultState& state, const TestVaultD
     return summary;
 }
 
+TestVaultDocumentSummary NewDocumentSummary(const TestVaultState& state)
+{
+    const TestVaultRevisionInfo scheme = state.RevisionScheme();
+    TestVaultDocumentSummary summary;
+    summary.StatusPropertyName = QStringLiteral("Status");
+    summary.Access = 1;
+    if (scheme.PrimaryType == kNoLevel) {
+        // A vault without a scheme takes any revision; it proposes "A".
+        summary.PrimaryRev = QStringLiteral("A");
+        summary.DefaultRev = summary.PrimaryRev;
+        return summary;
+    }
+    summary.PrimaryRev = scheme.PrimaryScheme.value(0);
+    summary.SecondaryRev = scheme.SecondaryType == kNoLevel ? QString() : scheme.SecondaryScheme.value(0);
+    summary.TertiaryRev = scheme.TertiaryType == kNoLevel || summary.SecondaryRev.isEmpty()
+                              ? QString()
+                              : scheme.TertiaryScheme.value(0);
+    summary.WorkingRev = scheme.WorkingCopy;
+    summary.DefaultRev = summary.PrimaryRev;
+    if (!summary.SecondaryRev.isEmpty())
+        summary.DefaultRev += scheme.PrimarySeparator + summary.SecondaryRev;
+    if (!summary.TertiaryRev.isEmpty())
+        summary.DefaultRev += scheme.SecondarySeparator + summary.TertiaryRev;
+    return summary;
+}
+
 void WriteSummaryArchive(const TestVaultDocumentSummary& s, TestVaultWriter& out)
 {
     for (const QString* text : {&s.Number, &s.Description, &s.CurrentRevision, &s.Project, &s.ProjectDescription,
@@ -327,7 +353,7 @@ qint32 DocumentSummaries(const TestVaultArchiveCall& c)
     for (const QString& name : c.Args.List(0)) {
         TestVaultDocument document;
         const TestVaultDocumentSummary summary =
-            c.State.Documents().FindDocument(name, &document) ? SummaryOf(c.State, document) : TestVaultDocumentSummary();
+            c.State.Documents().FindDocument(name, &document) ? SummaryOf(c.State, document) : NewDocumentSummary(c.State);
         WriteSummaryArchive(summary, c.Reads);
     }
     return TestVaultState::kOk;

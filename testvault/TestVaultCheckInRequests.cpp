@@ -115,6 +115,8 @@ qint32 checkIn(const TestVaultHeader& header, TestVaultReader& in, TestVaultStat
         if (c.HasRecord)
             revision.Record = c.Record;
         revision.Record.Rev = c.Rev;
+        // Whoever checked a revision in may write it; the summary says so.
+        revision.Record.Access = 1;
         revision.SavedTime = c.ModTime;
         revision.ModifiedDateTime = nowText();
         if (revision.Status.isEmpty())

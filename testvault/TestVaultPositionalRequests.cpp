@@ -121,12 +121,16 @@ qint32 documentSummary(const Call& c)
 {
     c.requestWord();
     const Target t(c.state, c.text(), QString(), c.injected);
-    const qint32 result = t.result;
+    // A name no document has is no error: its summary is a new document's.
+    const bool unknown = t.result == Docs::kUnknownDocument && !t.doc.isEmpty();
+    const qint32 result = unknown ? kOk : t.result;
     c.error(result);
     c.out.Int(result == kOk ? 1 : 0);
     if (result != kOk)
         return result;
-    TestVaultArchiveDocuments::SummaryOf(c.state, t.document).Write(c.out);
+    (unknown ? TestVaultArchiveDocuments::NewDocumentSummary(c.state)
+             : TestVaultArchiveDocuments::SummaryOf(c.state, t.document))
+        .Write(c.out);
     return result;
 }
 

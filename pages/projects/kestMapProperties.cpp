@@ -93,6 +93,6 @@ void RegisterMapPropertiesDialog()
     // The dialog is modal and owned by no page, as both of its callers open it.
     SetMapPropertiesOpener([](QWidget*) {
         kestMapProperties dialog;
-        dialog.DoModal();
+        return dialog.DoModal();
     });
 }

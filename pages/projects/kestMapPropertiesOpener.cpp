@@ -20,12 +20,11 @@ bool HasMapPropertiesOpener()
     return bool(registeredMapOpener());
 }
 
-bool OpenMapProperties(QWidget* page)
+int OpenMapProperties(QWidget* page)
 {
     // A copy, so an opener that registers another while it runs stays alive.
     const kestMapPropertiesOpener run = registeredMapOpener();
     if (!run)
-        return false;
-    run(page);
-    return true;
+        return -1;
+    return run(page);
 }

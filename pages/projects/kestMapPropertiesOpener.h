@@ -8,10 +8,13 @@
 class QWidget;
 
 // Runs the mapping dialog modally; the page is the window it was asked from.
-using kestMapPropertiesOpener = std::function<void(QWidget* page)>;
+// The dialog's result: a caller that keeps what the mapping feeds rebuilds it
+// after OK only.
+using kestMapPropertiesOpener = std::function<int(QWidget* page)>;
 
 // A second registration replaces the first; an empty function removes it.
 void SetMapPropertiesOpener(kestMapPropertiesOpener opener);
 bool HasMapPropertiesOpener();
-// Runs the registered opener; false when none is registered.
-bool OpenMapProperties(QWidget* page);
+// Runs the registered opener and answers the dialog's result; -1 when none
+// is registered.
+int OpenMapProperties(QWidget* page);

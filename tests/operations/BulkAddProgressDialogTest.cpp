@@ -83,7 +83,7 @@ TEST_F(BulkAddProgressDialogTest, AnAddIsCountedAndFinishesWithAFullBar)
     EXPECT_EQ(label(kestBulkAddProgressDialog::kAddedText), QStringLiteral("73"));
     EXPECT_EQ(bar()->maximum(), 113);
     EXPECT_EQ(bar()->value(), 73);
-    EXPECT_EQ(label(kestBulkAddProgressDialog::kElapsedText), QStringLiteral("Time elapsed: 01:01:02"));
+    EXPECT_EQ(label(kestBulkAddProgressDialog::kElapsedText), QStringLiteral("Time elapsed: 25:01:02"));
     EXPECT_EQ(log()->GetText(0),
               QStringLiteral("/data/pumps/odd.bin : ") + CKestServerAdminApp::LoadString(474));
     SaveScreenshot(&dialog, QStringLiteral("BulkAddProgressDialog"));

@@ -1,7 +1,6 @@
 #include "app/AppFixture.h"
 #include "model/kestPathNames.h"
 #include "operations/kestBulkCheckInReport.h"
-#include "platform/CodePage.h"
 #include "platform/ui/CFileDialog.h"
 #include "support/FileSizeLimit.h"
 
@@ -39,7 +38,7 @@ protected:
         qputenv("TMPDIR", m_temp.toUtf8());
         m_root = m_work.filePath(QStringLiteral("root"));
         QDir().mkpath(m_root);
-        report.m_strSystemRoot = m_root;
+        report.m_strHomeFolder = m_root;
         report.SetClock([this] { return m_now; });
         app.m_strAdminUser = QStringLiteral("ann");
     }
@@ -96,14 +95,14 @@ TEST_F(BulkCheckInReportTest, ARunWritesTheReportInItsFixedLayout)
     outcome.failed = {QStringLiteral("housing.tvrasm")};
     const QString summary = report.WriteReportEnd(outcome);
     EXPECT_EQ(summary,
-              QStringLiteral("1 documents checked in, 1 failed, 3 not processed.\nTime taken: 1 hours, "
+              QStringLiteral("1 documents checked in, 1 failed, 3 not processed.\nTime taken: 25 hours, "
                              "3 minutes, 4 seconds\nThe report is ") +
                   path);
 
     QFile fixture(QStringLiteral(":/operations/BulkCheckInReport.txt"));
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
     QByteArray expected = fixture.readAll();
-    expected.replace("@REPORT@", AnsiCodePage::fromUnicode(path));
+    expected.replace("@REPORT@", path.toUtf8());
     EXPECT_EQ(fileBytes(path), expected);
     EXPECT_EQ(remembered(), FolderFromPath(path));
 }
@@ -117,7 +116,7 @@ TEST_F(BulkCheckInReportTest, ALineOfAnyLengthIsWrittenWhole)
         QStringLiteral("/data/") + QString(2000, QLatin1Char('x')) + QStringLiteral("é.tvrprt");
     EXPECT_TRUE(report.WriteReportLine(line, kestBulkCheckInReport::LineSeparatorAfter));
     EXPECT_EQ(fileBytes(report.GetReportPath()),
-              before + AnsiCodePage::fromUnicode(line) + "\r\n" + QByteArray(61, '-') + "\r\n");
+              before + line.toUtf8() + "\r\n" + QByteArray(61, '-') + "\r\n");
 }
 
 TEST_F(BulkCheckInReportTest, OnAFullDiskTheReportKeepsWholeLinesAndTheUserIsToldOnce)
@@ -221,7 +220,7 @@ TEST_F(BulkCheckInReportTest, TheReportFolderFallsBackInItsOrder)
         if (c.name == std::string("nothing usable"))
             QDir(chosen).removeRecursively();
         qputenv("TMPDIR", c.temp.toUtf8());
-        report.m_strSystemRoot = c.root;
+        report.m_strHomeFolder = c.root;
         EXPECT_EQ(report.EnsureReportsFolder(), c.ensured) << c.name;
         EXPECT_EQ(remembered(), c.rememberedAfter) << c.name;
         report.NewReportName();
@@ -266,7 +265,7 @@ TEST(BulkCheckInReportTimes, AMomentWithoutALocalTimeGivesZerosAndMinusOnes)
     int minutes = 0;
     int seconds = 0;
     SplitDuration(25 * 3600 + 3 * 60 + 4, hours, minutes, seconds);
-    EXPECT_EQ((QList<int>{hours, minutes, seconds}), (QList<int>{1, 3, 4}));
+    EXPECT_EQ((QList<int>{hours, minutes, seconds}), (QList<int>{25, 3, 4}));
 }
 
 } // namespace

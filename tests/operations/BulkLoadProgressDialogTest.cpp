@@ -90,7 +90,8 @@ TEST_F(BulkLoadProgressDialogTest, ARunOfThreeCountsOneDocumentBehind)
         int position;
     } const steps[] = {
         {true, "b.tvrasm", "Top", "Checking in b.tvrasm (2 of 3)", "1", "0", "2", "Top", 1},
-        {false, "c.tvrdrw", "Main\\Sub\\Deep", "Checking in c.tvrdrw (3 of 3)", "1", "1", "1", "Deep", 2},
+        // A name holding a placeholder of the text stays as it is.
+        {false, "c %2.tvrdrw", "Main\\Sub\\Deep", "Checking in c %2.tvrdrw (3 of 3)", "1", "1", "1", "Deep", 2},
     };
     for (const Step& s : steps) {
         m_now += 3600 + 61;

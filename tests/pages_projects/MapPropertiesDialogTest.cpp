@@ -262,7 +262,7 @@ TEST_F(MapPropertiesDialogTest, ThePropertiesPageButtonOpensTheDialogThroughTheR
         if (dialog)
             dialog->OnCmdMsg(IDCANCEL);
     });
-    EXPECT_TRUE(OpenMapProperties(nullptr));
+    EXPECT_EQ(OpenMapProperties(nullptr), IDCANCEL);
     EXPECT_TRUE(shown);
 }
 

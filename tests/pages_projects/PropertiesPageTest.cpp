@@ -185,6 +185,7 @@ TEST_F(PropertiesPage, MappingOpensOnlyWhenRegisteredAndAsksAboutChangesFirst)
     SetMapPropertiesOpener([&](QWidget* from) {
         EXPECT_EQ(from, m_page.get());
         ++opened;
+        return IDOK;
     });
     page.OnSetActive();
     EXPECT_TRUE(page.GetDlgItem(kMapping)->isEnabled());

@@ -231,12 +231,6 @@ TEST_F(XmlOperationsEndToEnd, AnUnknownDocumentIsTheServersCodeForEveryQuestion)
         const char* name;
         std::function<int()> call;
     } cases[] = {
-        {"summary",
-         [&] {
-             kestDocumentSummary summary;
-             m_conn.GetDocumentSummary("ghost.prt", "Mech", &summary, code);
-             return code;
-         }},
         {"document",
          [&] {
              kestDocumentInfo2 info;
@@ -460,7 +454,10 @@ TEST_F(XmlOperationsEndToEnd, DocumentChangesAreSeenByLaterQuestions)
     EXPECT_EQ(newName, "screw.prt") << "trimmed in the caller's string";
     kestDocumentSummary summary;
     int code = -1;
-    EXPECT_FALSE(m_conn.GetDocumentSummary("bolt.prt", "", &summary, code));
+    // The old name is a new document's now: no project, no modified date.
+    ASSERT_TRUE(m_conn.GetDocumentSummary("bolt.prt", "", &summary, code));
+    EXPECT_TRUE(summary.m_Project.isEmpty());
+    EXPECT_TRUE(summary.m_ModifiedDateTime.isEmpty());
     ASSERT_TRUE(m_conn.GetDocumentSummary("screw.prt", "", &summary, code));
     newName = "frame.asm";
     EXPECT_EQ(m_conn.RenameDoc("", "screw.prt", newName).GetCode(), TestVaultDocuments::kDocumentExists);

@@ -1,0 +1,311 @@
+#pragma once
+// The work of the bulk load that needs no window: its set-up requests, the
+// Add that turns local files into rows of the files grid (with the
+// references of CAD documents and DWG drawings), the admission checks, the
+// document properties, the revision, status and target-project rules, and
+// the check-in run with its report.
+//
+// The bulk load dialog derives from this and shows what it computes; a test
+// drives it headless through the same seams: the two connections, the
+// message boxes of the application, the report's clock, a step hook that
+// runs before every folder, file and row (where the dialog keeps its window
+// alive and a test cancels), and the document-manager component's maker.
+//
+// Local paths are the system's ("/"); target projects are vault texts and
+// keep "\" between their segments.
+
+#include "model/kestGlobalSettings.h"
+#include "operations/kestBulkAddProgressDialog.h"
+#include "operations/kestBulkCheckInReport.h"
+#include "operations/kestBulkLoadProgressDialog.h"
+#include "operations/kestCheckInReferences.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class DmApplication;
+class QFileInfo;
+class QWidget;
+class kestAdminConnection;
+class kestAutoCADPropertyUtils;
+class kestBulkLoadFileData;
+class kestBulkLoadFilesGrid;
+class kestConfigInfo;
+class kestConnection;
+class kestDocRevInfo2;
+class kestDocumentSummary;
+class kestOlePropertyUtils;
+class kestPropertyUtils;
+class kestRefInfo;
+class kestTavrinPropertyUtils;
+
+class kestBulkLoad : public kestBulkAddOwner, public kestBulkLoadRunOwner
+{
+public:
+    // The revision rule is named by its radio button.
+    enum RevisionRule : int
+    {
+        RevisionFromVault = 1314,
+        RevisionFromDocument = 1364,
+        RevisionChosen = 1316,
+        RevisionTyped = 1366,
+    };
+    enum StatusRule : int
+    {
+        StatusFromVault = 1517,
+        StatusFromDocument = 1518,
+        StatusChosen = 1519,
+    };
+    // Row kinds of the grid's kind column.
+    enum RowKind : int
+    {
+        OtherRow = 1,
+        VaultDocumentRow = 2,
+        NewDocumentRow = 3,
+    };
+    static constexpr int kCustomFilter = 10;
+    // The Add's search mode for CAD references; 2 gives the external ones.
+    static constexpr int kAddSearchMode = 3;
+    static constexpr int kExternalSearchMode = 2;
+    // A name no document has: its summary holds the revisions the vault's
+    // scheme gives a new document.
+    static const QString& DummyDocumentName();
+
+    kestBulkLoad(kestConnection& connection, kestAdminConnection& adminConnection, QWidget* boxOwner = nullptr);
+    ~kestBulkLoad() override;
+    kestBulkLoad(const kestBulkLoad&) = delete;
+    kestBulkLoad& operator=(const kestBulkLoad&) = delete;
+
+    // --- seams
+    void SetGrid(kestBulkLoadFilesGrid* grid);
+    kestBulkLoadFilesGrid* GetGrid() const { return m_pGrid; }
+    // The log of the Add; none for a silent Add.
+    void SetAddLog(kestBulkAddProgressDialog* log) { m_pAddLog = log; }
+    void SetClock(kestClock clock);
+    // Runs before every folder, file and row.
+    std::function<void()> m_beforeStep;
+    // Runs while a file is uploaded, so the window can repaint.
+    std::function<void()> m_duringTransfer;
+    // Makes the document-manager component; null when it cannot be had.
+    std::function<std::unique_ptr<DmApplication>()> m_docManagerFactory;
+
+    // --- set-up
+    // TRUE when the component was made.
+    bool CreateDocManagerApp();
+    DmApplication* GetDocManagerApp() const { return m_pDocManager.get(); }
+    // Reads the project list: the entries (indented by level, without the
+    // toolbox project) and the one to select; the selected project's data
+    // follow (LoadProjectInfo). False, after a box, when the list could not
+    // be read: the caller keeps its list.
+    bool FillProjectList(QStringList& entries, int& selected);
+    // The current project's description, parent and revision management,
+    // with the warnings of an empty vault and a project not revision managed.
+    void LoadProjectInfo();
+    QString GetProjectParentText() const { return m_strProjectParent; }
+    // The workflow's statuses when status changes on check-in are offered;
+    // empty, with the options off, otherwise.
+    QStringList FillStatusList();
+    // The vault's property names and settings, then the three readers.
+    // False, after box 185, when the settings cannot be read: the dialog
+    // cannot go on.
+    bool CreatePropertyReaders();
+    // The first half of that: false, after box 185, without the settings.
+    bool ReadPropertyNamesAndSettings();
+    bool CreateCadReader();
+    bool CreateOleReader();
+    bool CreateDwgReader();
+    void DeletePropertyReaders();
+    // The revisions of a new document; the list of revision choices.
+    void LoadNewDocumentDefaults();
+    // Warning 467 when the vault is locked.
+    void CheckVaultLock();
+
+    // --- the Add
+    // Adds a file or a whole folder; false when the path was refused (after
+    // its box) or nothing was added (after box 442).
+    bool AddBulkPath(const QString& path);
+    void ScanBulkFolder(const QString& folder);
+    void AddBulkFile(const QString& path);
+    bool PassesFileFilter(int typeCode, const QString& path) const;
+    bool FillBulkRefInfo(const QString& path, const QString& name, kestRefInfo* info,
+                         const kestDocumentSummary* summary);
+    void MergeRevisionChoices(const kestDocumentSummary& summary);
+    static QString StripExtension(const QString& name);
+    // The file filter's custom pattern: wildcard patterns separated by ";",
+    // "," or blanks, matched against the file name without regard to case.
+    static bool MatchesCustomFilter(const QString& pattern, const QString& fileName);
+    bool IsAddRunning() const { return m_bAddLogActive; }
+
+    // --- references
+    bool GatherCadReferences(const QString& path, int mode, kestBulkLoadFileData* record);
+    bool GatherDwgReferences(const QString& path, kestBulkLoadFileData* record);
+    bool FillReferenceRefInfo(const QString& referencingPath, const QString& referencePath, const QString& name,
+                              kestRefInfo* info, const kestDocumentSummary* summary);
+
+    // --- admission
+    bool AdmitBulkFile(kestRefInfo* info, int& kind, qint64 vaultTime, const kestDocumentSummary* summary,
+                       int& reason);
+    int CompareCreationTimeWithVault(const QString& path, qint64 vaultTime) const;
+    int CompareModifiedTimeWithVault(const QString& path, qint64 vaultTime) const;
+    bool GetFileCreationTime(const QString& path, qint64& time) const;
+    bool MayGatherReferences(const QString& path, const kestRefInfo* info) const;
+    bool IsNameInGrid(const QString& name, int& row) const;
+    bool IsRevisionAccepted(const QString& document, const QString& revision, int& error);
+    // Another program holds the file: it cannot be read, or another open
+    // file holds a write lock on it.
+    static bool IsFileBusy(const QString& path);
+    // What stands for a read-only attribute: we may not write it, or its
+    // mode takes writing from its owner (which the root user would ignore).
+    static bool IsReadOnly(const QFileInfo& info);
+
+    // --- properties
+    QString ReadRevisionProperty(const QString& path);
+    QString ReadStatusProperty(const QString& path);
+    bool ReadFileProperties(const QString& path, QString& number, QString& description, QString& status,
+                            QStringList& values);
+    bool WriteFileProperties(const QString& path, const QString& name, const QString& number,
+                             const QString& description, const QString& revision, const QString& status,
+                             const QString& project, const QStringList& values);
+    bool FillRevisionProperties(const QString& path, const QString& name, const QString& number,
+                                const QString& description, const QString& revision, const QString& status,
+                                const QString& project, const QString& projectEntry, const QStringList& values,
+                                kestDocRevInfo2* revisionInfo);
+
+    // --- rules
+    bool ComputeBulkRevision(const QString& name, const QString& path, QString& revision);
+    bool ComputeBulkStatus(const QString& name, const QString& path, QString& status);
+    bool IsValidBulkStatus(const QString& name, const QString& status, int& code);
+    QString BulkTargetProject(const QString& name, const QString& path, int addMode, const QString& addRoot) const;
+    void ApplyRevisionRule();
+    void ApplyStatusRule();
+    void RefreshBulkRow(int row);
+    void RefreshAllBulkRows();
+
+    // --- the run
+    // True once the report's header was written: the run then always ends
+    // with its summary, and the dialog closes with the vault changed.
+    bool RunBulkCheckIn();
+    bool CheckInBulkDocument(const QString& name, const QString& revision, const QString& status,
+                             const QString& number, const QString& description, const QString& project,
+                             const QString& path, int row);
+    bool SendBulkCheckIn(const QString& name, const QString& path, const QString& number,
+                         const QString& description, const QString& revision, const QString& status,
+                         const QString& project, int libraryKind, int row);
+    bool EnsureSubProjects(const QString& name, const QString& target, QString& project);
+    bool BuildReferenceList(const QString& path, kestDocRevInfo2* revisionInfo);
+    void AddConfigReferences(const QString& path, kestConfigInfo* configInfo, kestBulkLoadFileData* record);
+    bool IsRunning() const { return m_bRunning; }
+
+    // --- the cancel buttons of the two windows
+    void CancelAdd() override { m_bAddCancelled = true; }
+    void CancelRun() override { m_bRunCancelled = true; }
+
+    kestBulkCheckInReport& Report() { return m_report; }
+    kestCheckInReferences& References() { return m_references; }
+
+    // --- the options (the dialog keeps them in step with its controls)
+    QString m_strProjectName;
+    QString m_strProjectDescription;
+    bool m_bRevisionManaged = false;
+    int m_nRevisionRule = RevisionFromVault;
+    QString m_strRevisionChoice;
+    QString m_strTypedRevision;
+    int m_nStatusRule = StatusFromVault;
+    QString m_strStatusChoice;
+    bool m_bStatusOptionsEnabled = false;
+    int m_nFilterIndex = 0;
+    QString m_strCustomFilter = QStringLiteral("*.");
+    bool m_bReferences = true;
+    bool m_bSubProjects = false;
+    bool m_bKeepOwnership = false;
+
+    // What a new document gets: primary, secondary, tertiary, working and
+    // default revision.
+    QString m_strPrimaryRev;
+    QString m_strSecondaryRev;
+    QString m_strTertiaryRev;
+    QString m_strWorkingRev;
+    QString m_strDefaultRev;
+    // The revision choices in list order.
+    QStringList m_revisionChoices;
+    int m_nRevisionChoice = -1;
+
+    QStringList m_propertyNames;
+    kestGlobalSettings m_settings;
+
+    // The folders the Add accepts even when they are read-only; the
+    // application's vault folder and the user's documents unless set.
+    QString m_strVaultFolder;
+    QString m_strDocumentsFolder;
+
+    // The last run.
+    QStringList m_checkedInNames;
+    QStringList m_failedNames;
+    bool m_bSkipExisting = false;
+
+protected:
+    // --- what the window adds
+    // The progress window of a run, shown; null without a window.
+    virtual kestBulkLoadProgressDialog* OpenRunProgress() { return nullptr; }
+    virtual void CloseRunProgress() {}
+    virtual void ShowRunFinished(const QString& /*summary*/, const QString& /*reportPath*/) {}
+    // The revision rule was switched to the document's own revision (a Yes
+    // to the run's second question).
+    virtual void OnRevisionRuleSwitched() {}
+    virtual void OnRevisionChoicesChanged() {}
+    // An Add or a run begins (true) or ends (false).
+    virtual void OnBusyChanged(bool /*busy*/) {}
+    // The options as the controls hold them now, before a run.
+    virtual void TakeOptionsFromControls() {}
+
+    QWidget* m_pBoxOwner;
+
+private:
+    void step();
+    bool boxLookupFailure(int code);
+    kestPropertyUtils* readerFor(const QString& path, bool forWriting);
+    QString readProperty(const QString& path, const QString& name);
+    QString typeText(const QString& name, int typeCode, int libraryKind, bool byKind) const;
+    int typeCode(const QString& nameOrPath) const;
+    void placeRow(int row);
+    kestBulkLoadFileData* newRecord(const QString& name, int typeCode) const;
+    bool isAllowedRoot(const QString& path) const;
+    void logSkip(void (kestBulkAddProgressDialog::*skip)(const QString&), const QString& path);
+    bool logging() const;
+    kestBulkLoadFileData* addReferenceRow(std::unique_ptr<kestBulkLoadFileData> record, const QString& reference,
+                                          const kestDocumentSummary& summary, qint64 vaultTime, bool cadReference);
+
+    kestConnection& m_connection;
+    kestAdminConnection& m_adminConnection;
+    kestBulkLoadFilesGrid* m_pGrid = nullptr;
+    kestBulkAddProgressDialog* m_pAddLog = nullptr;
+    std::unique_ptr<DmApplication> m_pDocManager;
+    std::unique_ptr<kestTavrinPropertyUtils> m_pCadReader;
+    std::unique_ptr<kestOlePropertyUtils> m_pOleReader;
+    std::unique_ptr<kestAutoCADPropertyUtils> m_pDwgReader;
+    QString m_strProjectParent;
+    kestBulkCheckInReport m_report;
+    kestClock m_clock;
+    kestCheckInReferences m_references;
+    QHash<QString, int> m_nameToRow;
+
+    // The Add.
+    std::atomic<bool> m_bAddCancelled{false};
+    bool m_bAddLogActive = false;
+    int m_nAddMode = 0;
+    QString m_strAddRoot;
+    int m_nRowsBeforeAdd = 0;
+    // The real folders this Add has scanned, so a link back up is not
+    // followed again.
+    QSet<QString> m_scannedFolders;
+
+    // The run.
+    std::atomic<bool> m_bRunCancelled{false};
+    bool m_bRunning = false;
+};

@@ -1,0 +1,637 @@
+// The Add of the bulk load: a file or a whole folder into rows of the files
+// grid, with the references of CAD documents and DWG drawings.
+
+#include "operations/kestBulkLoad.h"
+
+#include "app/CKestServerAdminApp.h"
+#include "model/kestDocumentInfo2.h"
+#include "model/kestDocumentSummary.h"
+#include "model/kestPathNames.h"
+#include "operations/kestBulkLoadFileData.h"
+#include "operations/kestBulkLoadFilesGrid.h"
+#include "operations/kestRefInfo.h"
+#include "protocol/kestConnection.h"
+#include "protocol/kestFileStatus.h"
+#include "protocol/kestStringUtils.h"
+#include "readers/kestAutoCADReferencesUtils.h"
+#include "readers/kestPropertyUtils.h"
+#include "readers/kestTavrinReferencesUtils.h"
+#include "readers/kestToolboxUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStorageInfo>
+
+#include <memory>
+#include <vector>
+
+namespace bulkadd {
+
+enum : unsigned int
+{
+    kLookupFailedText = 33,
+    kFileNotFoundText = 296,
+    kCannotAddText = 401,
+    kHiddenText = 402,
+    kNothingAddedText = 442,
+    kSelectedItemText = 575,
+    kReadOnlyText = 666,
+};
+
+// A file of this name from another folder is in the grid already.
+constexpr int kNameInListReason = 4;
+
+QString text(unsigned int id)
+{
+    return CKestServerAdminApp::LoadString(id);
+}
+
+// The type codes each file filter lets through.
+bool filterPasses(int index, int type)
+{
+    switch (index) {
+    case 1:
+        return type >= 2 && type <= 6;
+    case 2:
+        return type >= 18 && type <= 20;
+    case 3:
+        return type == 10 || type == 15;
+    case 4:
+        return type >= 23 && type <= 25;
+    case 5:
+        return type == 16;
+    case 6:
+        return type == 7 || type == 8 || type == 9 || type == 21;
+    case 7:
+        return type == 13;
+    case 8:
+        return type == 22;
+    case 9:
+        return type == 12;
+    default:
+        return true;
+    }
+}
+
+QString typeTextFallback(int type)
+{
+    switch (type) {
+    case 2:
+        return text(645);
+    case 3:
+        return text(644);
+    case 4:
+        return text(646);
+    case 10:
+        return text(647);
+    case 15:
+        return text(648);
+    default:
+        return text(649);
+    }
+}
+
+QString joinPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+bool isCadType(int type)
+{
+    return type == 2 || type == 3 || type == 4;
+}
+
+QString adminUser()
+{
+    const CKestServerAdminApp* app = KestApp();
+    return app ? app->m_strAdminUser : QString();
+}
+
+} // namespace bulkadd
+
+QString kestBulkLoad::StripExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+bool kestBulkLoad::MatchesCustomFilter(const QString& pattern, const QString& fileName)
+{
+    static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+    for (const QString& part : pattern.split(separators, Qt::SkipEmptyParts)) {
+        const QRegularExpression wildcard(QRegularExpression::wildcardToRegularExpression(
+                                              part, QRegularExpression::UnanchoredWildcardConversion),
+                                          QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression whole(QRegularExpression::anchoredPattern(wildcard.pattern()),
+                                       QRegularExpression::CaseInsensitiveOption);
+        if (whole.match(fileName).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+bool kestBulkLoad::PassesFileFilter(int type, const QString& path) const
+{
+    if (m_nFilterIndex != kCustomFilter)
+        return bulkadd::filterPasses(m_nFilterIndex, type);
+    return MatchesCustomFilter(m_strCustomFilter, FileNameFromPath(path));
+}
+
+bool kestBulkLoad::logging() const
+{
+    return m_pAddLog && m_bAddLogActive && !m_bAddCancelled;
+}
+
+void kestBulkLoad::logSkip(void (kestBulkAddProgressDialog::*skip)(const QString&), const QString& path)
+{
+    if (logging())
+        (m_pAddLog->*skip)(path);
+}
+
+bool kestBulkLoad::isAllowedRoot(const QString& path) const
+{
+    const QString clean = QDir::cleanPath(path);
+    if (clean == QDir::rootPath() || QStorageInfo(clean).rootPath() == clean)
+        return true;
+    const auto same = [&clean](const QString& folder) {
+        return !folder.isEmpty() && QDir::cleanPath(folder).compare(clean, Qt::CaseInsensitive) == 0;
+    };
+    return same(m_strVaultFolder) || same(m_strDocumentsFolder);
+}
+
+void kestBulkLoad::placeRow(int row)
+{
+    if (m_pGrid)
+        m_pGrid->SetTopRow(std::max(1, row - 2));
+}
+
+kestBulkLoadFileData* kestBulkLoad::newRecord(const QString& name, int type) const
+{
+    kestBulkLoadFileData* record = NewBulkLoadFileData(name, type);
+    record->m_nAddMode = m_nAddMode;
+    record->m_strAddRoot = m_strAddRoot;
+    return record;
+}
+
+QString kestBulkLoad::typeText(const QString& name, int type, int libraryKind, bool byKind) const
+{
+    const QString known = byKind ? CKestServerAdminApp::GetFileTypeNameForKind(name, libraryKind)
+                                 : CKestServerAdminApp::GetFileTypeName(name);
+    return known.isEmpty() ? bulkadd::typeTextFallback(type) : known;
+}
+
+bool kestBulkLoad::AddBulkPath(const QString& selected)
+{
+    CKestServerAdminApp* app = KestApp();
+    const auto error = [&](const QString& message) {
+        if (app)
+            app->MsgError(m_pBoxOwner, message);
+        return false;
+    };
+    if (selected.isEmpty())
+        return error(bulkadd::text(bulkadd::kCannotAddText).arg(bulkadd::text(bulkadd::kSelectedItemText)));
+    const QFileInfo info(selected);
+    if (!info.exists())
+        return error(bulkadd::text(bulkadd::kFileNotFoundText).arg(selected));
+    const QString path = QDir::cleanPath(info.absoluteFilePath());
+    if (m_strVaultFolder.isEmpty() && app)
+        app->GetDefaultFolder(m_strVaultFolder);
+    if (m_strDocumentsFolder.isEmpty())
+        m_strDocumentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    m_bAddCancelled = false;
+    const bool hidden = info.fileName().startsWith(QLatin1Char('.'));
+    if ((hidden || IsReadOnly(info)) && !isAllowedRoot(path))
+        return error(bulkadd::text(hidden ? bulkadd::kHiddenText : bulkadd::kReadOnlyText).arg(selected));
+
+    m_strAddRoot = path;
+    m_nRowsBeforeAdd = m_pGrid ? m_pGrid->RowCount() : 0;
+    m_scannedFolders.clear();
+    m_bAddLogActive = true;
+    OnBusyChanged(true);
+    if (info.isDir()) {
+        m_nAddMode = kestBulkLoadFileData::AddedWithFolder;
+        if (m_pAddLog)
+            m_pAddLog->StartAdd(this, path, true);
+        ScanBulkFolder(path);
+    } else {
+        m_nAddMode = kestBulkLoadFileData::AddedAsFile;
+        if (m_pAddLog)
+            m_pAddLog->StartAdd(this, path, false);
+        AddBulkFile(path);
+    }
+    if (!m_bAddCancelled && m_pAddLog)
+        m_pAddLog->FinishAdd();
+    m_bAddLogActive = false;
+    OnBusyChanged(false);
+
+    const int added = m_pGrid ? m_pGrid->RowCount() - m_nRowsBeforeAdd : 0;
+    if (added > 0) {
+        m_pGrid->SelectLastRows(added);
+        m_pGrid->SetTopRow(std::max(1, m_nRowsBeforeAdd - 2));
+        m_pGrid->setFocus();
+    } else if (app) {
+        app->MsgInfo(m_pBoxOwner, bulkadd::text(bulkadd::kNothingAddedText));
+    }
+    m_strAddRoot.clear();
+    m_scannedFolders.clear();
+    return added > 0;
+}
+
+void kestBulkLoad::ScanBulkFolder(const QString& folder)
+{
+    if (folder.isEmpty() || m_bAddCancelled)
+        return;
+    step();
+    if (m_bAddCancelled)
+        return;
+    // Each real folder once: a link back to a folder above would otherwise
+    // be followed for ever.
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty() || m_scannedFolders.contains(real))
+        return;
+    m_scannedFolders.insert(real);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                   QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (m_bAddCancelled)
+            return;
+        const QString path = bulkadd::joinPath(folder, entry.fileName());
+        const bool isFolder = entry.isDir();
+        if (entry.fileName().startsWith(QLatin1Char('.'))) {
+            if (isFolder)
+                logSkip(&kestBulkAddProgressDialog::SkipHiddenFolder, folder);
+            else
+                logSkip(&kestBulkAddProgressDialog::SkipHiddenFile, path);
+        } else if (IsReadOnly(entry)) {
+            if (isFolder)
+                logSkip(&kestBulkAddProgressDialog::SkipReadOnlyFolder, folder);
+            else
+                logSkip(&kestBulkAddProgressDialog::SkipReadOnlyFile, path);
+        } else if (isFolder) {
+            ScanBulkFolder(path);
+        } else {
+            AddBulkFile(path);
+        }
+    }
+}
+
+void kestBulkLoad::AddBulkFile(const QString& path)
+{
+    if (path.isEmpty() || m_bAddCancelled)
+        return;
+    step();
+    if (m_bAddCancelled)
+        return;
+    const QString name = FileNameFromPath(path);
+    int existingRow = 0;
+    if (IsNameInGrid(name, existingRow)) {
+        // The same file again is no news; another file of the same name would
+        // be lost without a word.
+        QString rowName, type, revision, status, number, description, project, rowPath;
+        m_pGrid->GetRowTexts(existingRow, rowName, type, revision, status, number, description, project, rowPath);
+        if (QFileInfo(rowPath) != QFileInfo(path) && logging())
+            m_pAddLog->SkipFile(path, bulkadd::kNameInListReason);
+        return;
+    }
+    const int type = typeCode(path);
+    if (!PassesFileFilter(type, path)) {
+        logSkip(&kestBulkAddProgressDialog::SkipFileFiltered, path);
+        return;
+    }
+    kestDocumentSummary summary;
+    int code = 0;
+    if (!m_connection.GetDocumentSummary(name, QString(), &summary, code) || code != 0) {
+        boxLookupFailure(code);
+        return;
+    }
+    QString target;
+    if (summary.m_Project.isEmpty()) {
+        target = BulkTargetProject(name, path, m_nAddMode, m_strAddRoot);
+    } else if (summary.m_Access != 1) {
+        if (logging())
+            m_pAddLog->SkipFile(path, SkipNoAccess);
+        return;
+    } else {
+        target = summary.m_Project;
+    }
+    const QString typeName = typeText(name, type, 0, false);
+    auto info = std::make_unique<kestRefInfo>();
+    FillBulkRefInfo(path, name, info.get(), &summary);
+    QList<qint64> times;
+    qint64 vaultTime = -1;
+    if (m_connection.GetDocumentModifiedTimes(true, {name}, times, code) && code == 0 && !times.isEmpty())
+        vaultTime = times.first();
+    int kind = OtherRow;
+    int reason = 0;
+    if (!AdmitBulkFile(info.get(), kind, vaultTime, &summary, reason)) {
+        if (logging())
+            m_pAddLog->SkipFile(path, reason);
+        return;
+    }
+    QString number = summary.m_Number;
+    QString description = summary.m_Description;
+    QString status;
+    ReadFileProperties(path, number, description, status, info->m_values);
+    QString revision;
+    if (info->m_bRevisionManaged) {
+        ComputeBulkRevision(name, path, revision);
+        if (revision.isEmpty())
+            revision = m_strDefaultRev;
+    } else {
+        revision = kestBulkLoadFilesGrid::NotRevisionManaged();
+    }
+    if (info->m_bRevisionManaged) {
+        info->m_strDefaultRevision = revision;
+        info->m_strRevision = revision;
+    }
+    const int row =
+        m_pGrid->AddFileRow(kind, name, typeName, revision, status, number, description, target, path);
+    if (logging())
+        m_pAddLog->FileAdded();
+    MergeRevisionChoices(summary);
+    placeRow(row);
+    kestBulkLoadFileData* record = newRecord(name, type);
+    m_pGrid->SetRowData(row, record);
+    record->SetRefInfo(info.release());
+    if (!m_bReferences)
+        return;
+    if (bulkadd::isCadType(type))
+        GatherCadReferences(path, kAddSearchMode, record);
+    else if (type == 10 || type == 15)
+        GatherDwgReferences(path, record);
+}
+
+bool kestBulkLoad::FillBulkRefInfo(const QString& path, const QString& name, kestRefInfo* info,
+                                   const kestDocumentSummary* summary)
+{
+    if (!info || !summary)
+        return false;
+    CKestServerAdminApp* app = KestApp();
+    // Without the component a CAD document is still listed, only not read as
+    // one (it cannot be checked in); every other file needs no component.
+    kestToolboxUtils toolbox(m_pDocManager.get(), app ? &app->m_toolboxDataFolders : nullptr);
+    info->m_nLibraryKind = toolbox.GetLibraryKind(path, &m_settings);
+    info->m_values = QStringList(m_propertyNames.size(), QString());
+    info->m_bExternal = false;
+    info->m_bMissing = false;
+    info->m_bNewDocument = summary->m_ModifiedDateTime.isEmpty();
+    if (info->m_bNewDocument) {
+        info->m_strDefaultRevision = kestBulkLoadFilesGrid::NotRevisionManaged();
+        info->m_strRevision = kestBulkLoadFilesGrid::NotRevisionManaged();
+        if (info->m_nLibraryKind != 0 && m_settings.m_ToolboxAllowCheckIn == 0)
+            info->m_bRevisionManaged = false;
+    } else if (!info->m_bRevisionManaged) {
+        info->m_strDefaultRevision = kestBulkLoadFilesGrid::NotRevisionManaged();
+        info->m_strRevision = kestBulkLoadFilesGrid::NotRevisionManaged();
+    }
+    info->m_strPath = path;
+    // Only a regular file can be read and sent; anything else counts as missing.
+    info->m_bMissing = !QFileInfo(path).isFile();
+    if (info->m_bNewDocument) {
+        GetFileCreationTime(path, info->m_nCreationTime);
+        return true;
+    }
+    kestDocumentInfo2 document;
+    int code = 0;
+    if (!m_connection.GetDocumentInfo(name, &document, code) || code != 0) {
+        boxLookupFailure(code);
+        return true;
+    }
+    kestPropertyUtils values(&m_propertyNames);
+    values.SetFile(name);
+    if (!values.GetValuesFromDocumentInfo(&info->m_values, &document) && app)
+        app->MsgServerError(m_pBoxOwner, code, bulkadd::text(bulkadd::kLookupFailedText));
+    return true;
+}
+
+void kestBulkLoad::MergeRevisionChoices(const kestDocumentSummary& summary)
+{
+    bool changed = false;
+    for (const QString& revision : {summary.m_PrimaryRev, summary.m_SecondaryRev, summary.m_TertiaryRev,
+                                    summary.m_WorkingRev, summary.m_DefaultRev}) {
+        if (revision.isEmpty())
+            continue;
+        const bool known = std::any_of(m_revisionChoices.cbegin(), m_revisionChoices.cend(), [&](const QString& c) {
+            return c.compare(revision, Qt::CaseInsensitive) == 0;
+        });
+        if (!known) {
+            m_revisionChoices.append(revision);
+            changed = true;
+        }
+    }
+    if (changed)
+        OnRevisionChoicesChanged();
+}
+
+// --- references
+
+bool kestBulkLoad::GatherCadReferences(const QString& path, int mode, kestBulkLoadFileData* record)
+{
+    auto* cad = dynamic_cast<kestBulkLoadQvFileData*>(record);
+    if (!cad || !m_pDocManager)
+        return false;
+    const int type = typeCode(path);
+    kestTavrinReferencesUtils reader(m_pDocManager.get(), path);
+    QStringList virtualComponents;
+    if (type == 2)
+        reader.GetVirtualComponents(QString(), &virtualComponents);
+    if (!reader.GetReferences(mode, cad->GetReferences()))
+        return false;
+    if (type == 3 || type == 2)
+        reader.GetReferences(kExternalSearchMode, cad->GetExternalReferences());
+    QStringList& references = *cad->GetReferences();
+    if (!references.isEmpty() && !virtualComponents.isEmpty()) {
+        references.removeIf([&virtualComponents](const QString& reference) {
+            const QString title = FileTitleFromPath(reference).toLower();
+            return std::any_of(virtualComponents.cbegin(), virtualComponents.cend(),
+                               [&title](const QString& v) { return v.compare(title, Qt::CaseInsensitive) == 0; });
+        });
+    }
+    // A part's references stay in its record but get no rows.
+    if (references.isEmpty() || type == 3)
+        return true;
+    QStringList names;
+    QStringList projects;
+    for (const QString& reference : references) {
+        names.append(FileNameFromPath(reference));
+        projects.append(m_strProjectName);
+    }
+    std::vector<std::unique_ptr<kestDocumentSummary>> summaries;
+    int code = 0;
+    if (!m_connection.GetDocumentSummaries(names, projects, summaries, code) || code != 0)
+        return boxLookupFailure(code);
+    QList<qint64> times;
+    int timesCode = 0;
+    m_connection.GetDocumentModifiedTimes(true, names, times, timesCode);
+    // The list is the record's: a descent must not change it under this loop.
+    const QStringList ownReferences = references;
+    for (qsizetype i = 0; i < ownReferences.size(); ++i) {
+        const QString& reference = ownReferences.at(i);
+        const QString& name = names.at(i);
+        const kestDocumentSummary* summary = i < qsizetype(summaries.size()) ? summaries[size_t(i)].get() : nullptr;
+        const qint64 vaultTime = timesCode == 0 && i < times.size() ? times.at(i) : -1;
+        int row = 0;
+        if (reference.isEmpty() || IsNameInGrid(name, row) || !summary)
+            continue;
+        // Every CAD reference gets the CAD record, whatever its own type.
+        std::unique_ptr<kestBulkLoadFileData> child(new kestBulkLoadQvFileData(name, typeCode(name)));
+        child->m_nAddMode = m_nAddMode;
+        child->m_strAddRoot = m_strAddRoot;
+        auto* info = new kestRefInfo;
+        child->SetRefInfo(info);
+        FillReferenceRefInfo(path, reference, name, info, summary);
+        kestBulkLoadFileData* added = addReferenceRow(std::move(child), reference, *summary, vaultTime, true);
+        if (!added)
+            continue;
+        if (MayGatherReferences(reference, info))
+            GatherCadReferences(reference, mode, added);
+    }
+    return true;
+}
+
+// What both gatherers do once a reference's information is filled: its
+// properties and revision, the admission check and its row. The record is
+// the grid's afterwards, or gone when the reference was refused.
+kestBulkLoadFileData* kestBulkLoad::addReferenceRow(std::unique_ptr<kestBulkLoadFileData> record,
+                                                    const QString& reference, const kestDocumentSummary& summary,
+                                                    qint64 vaultTime, bool cadReference)
+{
+    kestRefInfo* info = record->GetRefInfo();
+    const QString name = record->GetName();
+    QString number = summary.m_Number;
+    QString description = summary.m_Description;
+    QString status;
+    ReadFileProperties(reference, number, description, status, info->m_values);
+    if (number.isEmpty())
+        number = summary.m_Number;
+    if (description.isEmpty())
+        description = summary.m_Description;
+    // A CAD reference kept without revisions keeps its mark.
+    if (info->m_bRevisionManaged || !cadReference) {
+        QString revision;
+        ComputeBulkRevision(name, reference, revision);
+        if (!revision.isEmpty()) {
+            info->m_strDefaultRevision = revision;
+            info->m_strRevision = revision;
+        } else if (!m_strDefaultRev.isEmpty()) {
+            info->m_strDefaultRevision = m_strDefaultRev;
+        }
+    }
+    const int type = typeCode(name);
+    const QString typeName = typeText(name, type, info->m_nLibraryKind, true);
+    int kind = OtherRow;
+    int reason = 0;
+    if (!AdmitBulkFile(info, kind, vaultTime, &summary, reason))
+        return nullptr;
+    QString target = summary.m_Project;
+    if (target.isEmpty() && (info->m_bRevisionManaged || !cadReference))
+        target = BulkTargetProject(name, reference, kestBulkLoadFileData::AddedAsFile, m_strAddRoot);
+    const int row = m_pGrid->AddFileRow(kind, name, typeName, info->m_strDefaultRevision, status, number,
+                                        description, target, reference);
+    if (logging())
+        m_pAddLog->FileAdded();
+    MergeRevisionChoices(summary);
+    kestBulkLoadFileData* added = record.release();
+    m_pGrid->SetRowData(row, added);
+    placeRow(row);
+    return added;
+}
+
+bool kestBulkLoad::GatherDwgReferences(const QString& path, kestBulkLoadFileData* record)
+{
+    auto* drawing = dynamic_cast<kestBulkLoadAcadFileData*>(record);
+    if (!drawing)
+        return false;
+    kestAutoCADReferencesUtils reader(path);
+    if (!reader.GetReferences(drawing->GetDwgReferences()))
+        return false;
+    const QList<DwgReference> references = *drawing->GetDwgReferences();
+    if (references.isEmpty())
+        return true;
+    QStringList names;
+    QStringList projects;
+    for (const DwgReference& reference : references) {
+        names.append(FileNameFromPath(reference.path));
+        projects.append(m_strProjectName);
+    }
+    std::vector<std::unique_ptr<kestDocumentSummary>> summaries;
+    int code = 0;
+    if (!m_connection.GetDocumentSummaries(names, projects, summaries, code) || code != 0)
+        return boxLookupFailure(code);
+    for (qsizetype i = 0; i < references.size(); ++i) {
+        const DwgReference& reference = references.at(i);
+        const QString& name = names.at(i);
+        const kestDocumentSummary* summary = i < qsizetype(summaries.size()) ? summaries[size_t(i)].get() : nullptr;
+        int row = 0;
+        if (!reference.found || !summary || IsNameInGrid(name, row))
+            continue;
+        const int type = typeCode(name);
+        std::unique_ptr<kestBulkLoadFileData> child(new kestBulkLoadAcadFileData(name, type));
+        child->m_nAddMode = m_nAddMode;
+        child->m_strAddRoot = m_strAddRoot;
+        auto* info = new kestRefInfo;
+        child->SetRefInfo(info);
+        FillReferenceRefInfo(QString(), reference.path, name, info, summary);
+        info->m_nLibraryKind = 0;
+        kestBulkLoadFileData* added = addReferenceRow(std::move(child), reference.path, *summary, -1, false);
+        if (!added)
+            continue;
+        if (MayGatherReferences(reference.path, info))
+            GatherDwgReferences(reference.path, added);
+    }
+    return true;
+}
+
+bool kestBulkLoad::FillReferenceRefInfo(const QString& referencingPath, const QString& referencePath,
+                                        const QString& name, kestRefInfo* info, const kestDocumentSummary* summary)
+{
+    if (!info || !summary)
+        return false;
+    CKestServerAdminApp* app = KestApp();
+    kestToolboxUtils toolbox(m_pDocManager.get(), app ? &app->m_toolboxDataFolders : nullptr);
+    info->m_nLibraryKind = toolbox.GetLibraryKind(referencePath, &m_settings);
+    info->m_values = QStringList(m_propertyNames.size(), QString());
+    info->m_bNewDocument = summary->m_ModifiedDateTime.isEmpty();
+    const int referencingType = referencingPath.isEmpty() ? 0 : typeCode(referencingPath);
+    info->m_bExternal = referencingType == 3;
+    if (referencingType == 2 && typeCode(referencePath) == 2 && m_pDocManager) {
+        kestTavrinReferencesUtils reader(m_pDocManager.get(), referencingPath);
+        QStringList external;
+        if (reader.GetReferences(kExternalSearchMode, &external))
+            for (const QString& entry : std::as_const(external))
+                if (entry.compare(referencePath, Qt::CaseInsensitive) == 0)
+                    info->m_bExternal = true;
+    }
+    info->m_strPath = referencePath;
+    info->m_bMissing = !QFileInfo(referencePath).isFile();
+    if (info->m_nLibraryKind == 0 || m_settings.m_ToolboxAllowCheckIn != 0) {
+        info->m_strDefaultRevision = summary->m_DefaultRev;
+        info->m_strRevision = summary->m_CurrentRevision;
+        if (info->m_bNewDocument)
+            info->m_strRevision = summary->m_DefaultRev;
+        if (info->m_bExternal)
+            info->m_strRevision = summary->m_CurrentRevision;
+    } else {
+        info->m_strDefaultRevision = kestBulkLoadFilesGrid::NotRevisionManaged();
+        info->m_strRevision = kestBulkLoadFilesGrid::NotRevisionManaged();
+        info->m_bRevisionManaged = false;
+    }
+    if (info->m_bNewDocument) {
+        GetFileCreationTime(referencePath, info->m_nCreationTime);
+        return true;
+    }
+    kestDocumentInfo2 document;
+    int code = 0;
+    if (!m_connection.GetDocumentInfo(name, &document, code) || code != 0) {
+        boxLookupFailure(code);
+        return true;
+    }
+    kestPropertyUtils values(&m_propertyNames);
+    values.SetFile(name);
+    if (!values.GetValuesFromDocumentInfo(&info->m_values, &document) && app)
+        app->MsgServerError(m_pBoxOwner, code, bulkadd::text(bulkadd::kLookupFailedText));
+    return true;
+}

@@ -1,0 +1,452 @@
+// The check-in run of the bulk load: four passes over the grid, one
+// document at a time, each outcome a line of the report.
+
+#include "operations/kestBulkLoad.h"
+
+#include "app/CKestServerAdminApp.h"
+#include "model/kestConfigInfo.h"
+#include "model/kestDocRevInfo2.h"
+#include "model/kestDocumentSummary.h"
+#include "model/kestItemInfo.h"
+#include "model/kestPathNames.h"
+#include "model/kestProjectInfo.h"
+#include "operations/kestBulkLoadFileData.h"
+#include "operations/kestBulkLoadFilesGrid.h"
+#include "operations/kestOriginalFile.h"
+#include "operations/kestRefInfo.h"
+#include "platform/CDiskFile.h"
+#include "platform/MessageBox.h"
+#include "protocol/kestAdminConnection.h"
+#include "protocol/kestConnection.h"
+#include "protocol/kestFileStatus.h"
+#include "protocol/kestProgressSink.h"
+#include "readers/kestTavrinPropertyUtils.h"
+#include "readers/kestTavrinReferencesUtils.h"
+#include "readers/kestToolboxUtils.h"
+
+#include <memory>
+#include <new>
+
+namespace bulkrun {
+
+enum : unsigned int
+{
+    kLookupFailedText = 33,
+    kRevisionLowerText = 404,
+    kRevisionExistsText = 405,
+    kRevisionRefusedText = 406,
+    kNotReadableText = 408,
+    kCheckInRefusedText = 409,
+    kNotSentText = 421,
+    kNoRowsText = 439,
+    kNoRecordText = 449,
+    kWriteFailedText = 450,
+    kPropertiesFailedText = 451,
+    kReferencesFailedText = 452,
+    kNotRevisionManagedText = 454,
+    kNoProjectText = 455,
+    kConfirmText = 460,
+    kNoTypedRevisionText = 468,
+    kComponentsMissingText = 493,
+    kSkipExistingText = 494,
+    kSkippedExistingText = 495,
+    kNoAccessText = 521,
+    kOwnedByOtherText = 651,
+    kNameRefusedText = 652,
+    kSubProjectCreatedText = 655,
+    kSubProjectFailedText = 656,
+    kUnvalidatedRevisionText = 673,
+    kNoMemoryText = 739,
+};
+
+constexpr int kRevisionLower = 201;
+constexpr int kRevisionExists = 207;
+constexpr qsizetype kMemoryProbeBytes = 1 << 20;
+
+QString text(unsigned int id)
+{
+    return CKestServerAdminApp::LoadString(id);
+}
+
+QString adminUser()
+{
+    const CKestServerAdminApp* app = KestApp();
+    return app ? app->m_strAdminUser : QString();
+}
+
+// Which rows a pass checks in: parts, assemblies, drawings, the rest.
+bool inPass(int pass, int type)
+{
+    switch (pass) {
+    case 0:
+        return type == 3;
+    case 1:
+        return type == 2;
+    case 2:
+        return type == 4;
+    default:
+        return type != 2 && type != 3 && type != 4;
+    }
+}
+
+// Keeps the window alive while a file goes to the vault.
+class PumpingSink : public kestProgressSink
+{
+public:
+    explicit PumpingSink(const std::function<void()>& pump) : m_pump(pump) {}
+    void SetRange32(int, int) override {}
+    void SetPos(int) override {}
+    void SetStep(int) override {}
+    void StepIt() override
+    {
+        if (m_pump)
+            m_pump();
+    }
+
+private:
+    const std::function<void()>& m_pump;
+};
+
+} // namespace bulkrun
+
+bool kestBulkLoad::RunBulkCheckIn()
+{
+    using namespace bulkrun;
+    CKestServerAdminApp* app = KestApp();
+    m_bRunCancelled = false;
+    const int rowCount = m_pGrid ? m_pGrid->RowCount() : 0;
+    const auto refuse = [&](unsigned int id) {
+        if (app)
+            app->MsgWarning(m_pBoxOwner, text(id));
+        return false;
+    };
+    TakeOptionsFromControls();
+    if (rowCount == 0)
+        return refuse(kNoRowsText);
+    if (m_strProjectName.isEmpty())
+        return refuse(kNoProjectText);
+    if (!m_bRevisionManaged)
+        return refuse(kNotRevisionManagedText);
+    if (m_nRevisionRule == RevisionTyped && m_strTypedRevision.isEmpty())
+        return refuse(kNoTypedRevisionText);
+    if (!app || app->MsgYesNo(m_pBoxOwner, text(kConfirmText).arg(m_strProjectName)) != IDYES)
+        return false;
+    const int skip = app->MsgYesNoCancel(m_pBoxOwner, text(kSkipExistingText));
+    if (skip == IDCANCEL)
+        return false;
+    if (skip == IDYES) {
+        m_bSkipExisting = true;
+        m_nRevisionRule = RevisionFromDocument;
+        OnRevisionRuleSwitched();
+        ApplyRevisionRule();
+    }
+    app->RefreshGlobalSettings();
+    TakeOptionsFromControls();
+    if (!m_report.WriteReportHeader(m_strProjectName))
+        return false;
+
+    m_bRunning = true;
+    OnBusyChanged(true);
+    m_references.ForwardCreationTimes();
+    m_nameToRow.clear();
+    m_checkedInNames.clear();
+    m_failedNames.clear();
+    bool first = true;
+    bool previousSucceeded = false;
+    bool stopped = false;
+    kestBulkLoadProgressDialog* progress = nullptr;
+    for (int pass = 0; pass < 4 && !stopped && !m_bRunCancelled; ++pass) {
+        for (int row = 1; row <= rowCount; ++row) {
+            try {
+                std::unique_ptr<char[]> probe(new char[kMemoryProbeBytes]);
+            } catch (const std::bad_alloc&) {
+                m_report.WriteReportLine(text(kNoMemoryText), kestBulkCheckInReport::LinePlain);
+                app->MsgError(m_pBoxOwner, text(kNoMemoryText));
+                stopped = true;
+                break;
+            }
+            step();
+            if (m_bRunCancelled)
+                break;
+            QString name, type, revision, status, number, description, project, path;
+            // A row may have gone since the run began; the count is only a bound.
+            if (!m_pGrid->GetRowTexts(row, name, type, revision, status, number, description, project, path))
+                continue;
+            name = name.trimmed();
+            if (pass == 0)
+                m_nameToRow.insert(name.toLower(), row);
+            if (!inPass(pass, typeCode(name)))
+                continue;
+            if (first) {
+                progress = OpenRunProgress();
+                if (progress)
+                    progress->StartRun(this, project, m_report.GetReportPath(), rowCount, name);
+                first = false;
+            } else if (progress && !m_bRunCancelled) {
+                if (previousSucceeded)
+                    progress->DocumentSucceeded(name, project);
+                else
+                    progress->DocumentFailed(name, project);
+            }
+            m_report.WriteDocumentLine(name, revision, status, number, description, project, path);
+            previousSucceeded =
+                CheckInBulkDocument(name, revision, status, number, description, project, path, row);
+            m_report.WriteDocumentOutcome(name, previousSucceeded);
+            (previousSucceeded ? m_checkedInNames : m_failedNames).append(name);
+        }
+    }
+    kestBulkCheckInOutcome outcome;
+    outcome.cancelled = m_bRunCancelled;
+    outcome.endTime = CurrentTimeSeconds(m_clock);
+    outcome.rowCount = rowCount;
+    outcome.checkedIn = m_checkedInNames;
+    outcome.failed = m_failedNames;
+    const QString summary = m_report.WriteReportEnd(outcome);
+    m_nameToRow.clear();
+    if (progress)
+        progress->FinishRun();
+    ShowRunFinished(summary, m_report.GetReportPath());
+    CloseRunProgress();
+    m_bRunning = false;
+    OnBusyChanged(false);
+    return true;
+}
+
+bool kestBulkLoad::CheckInBulkDocument(const QString& name, const QString& revision, const QString& status,
+                                       const QString& number, const QString& description,
+                                       const QString& target, const QString& path, int row)
+{
+    using namespace bulkrun;
+    kestDocumentSummary summary;
+    int code = 0;
+    if (!m_connection.GetDocumentSummary(name, QString(), &summary, code) || code != 0) {
+        m_report.WriteReportError(text(kLookupFailedText));
+        return false;
+    }
+    const kestBulkLoadFileData* record = m_pGrid->GetRowData(row);
+    const int libraryKind = record && record->GetRefInfo() ? record->GetRefInfo()->m_nLibraryKind : 0;
+    const bool inVault = !summary.m_Project.isEmpty();
+    if (inVault && summary.m_Access != 1 && libraryKind == 0) {
+        m_report.WriteReportError(text(kNoAccessText).arg(name));
+        return false;
+    }
+    if (inVault) {
+        if (m_bSkipExisting) {
+            m_report.WriteReportNote(text(kSkippedExistingText).arg(name));
+            return false;
+        }
+        if (summary.m_Owner.isEmpty()) {
+            int nameCode = 0;
+            if (!m_connection.CheckNewDocumentName(name, QString(), nameCode) || nameCode != 0) {
+                m_report.WriteReportNote(text(kNameRefusedText).arg(name));
+                return false;
+            }
+        } else if (summary.m_Owner.compare(adminUser(), Qt::CaseInsensitive) != 0) {
+            m_report.WriteReportError(text(kOwnedByOtherText).arg(name, summary.m_Owner));
+            return false;
+        }
+    }
+    QString project = target;
+    if (m_bSubProjects && target.contains(QLatin1Char('\\'))) {
+        if (!EnsureSubProjects(name, target, project))
+            return false;
+    }
+    if (revision.compare(CKestServerAdminApp::LoadString(kUnvalidatedRevisionText), Qt::CaseInsensitive) != 0) {
+        int error = 0;
+        if (!IsRevisionAccepted(name, revision, error)) {
+            const unsigned int line = error == kRevisionLower    ? kRevisionLowerText
+                                      : error == kRevisionExists ? kRevisionExistsText
+                                                                 : kRevisionRefusedText;
+            m_report.WriteReportError(text(line).arg(name));
+            return false;
+        }
+    }
+    if (SendBulkCheckIn(name, path, number, description, revision, status, project, libraryKind, row))
+        return true;
+    m_report.WriteReportError(text(kNotSentText).arg(name));
+    return false;
+}
+
+bool kestBulkLoad::EnsureSubProjects(const QString&, const QString& target, QString& project)
+{
+    using namespace bulkrun;
+    project.clear();
+    QString rest = target.startsWith(QLatin1Char('\\')) ? target.mid(1) : target;
+    QStringList segments = rest.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    if (segments.isEmpty())
+        return true;
+    QString parent = segments.takeFirst();
+    for (const QString& segment : std::as_const(segments)) {
+        kestProjectInfo info;
+        info.m_Parent.clear();
+        int code = 0;
+        if (m_connection.GetProjectInfo(segment, info, code) && code == 0) {
+            if (info.m_Parent.compare(parent, Qt::CaseInsensitive) != 0)
+                return false;
+        } else {
+            kestProjectInfo created;
+            created.m_Description = segment;
+            created.m_Parent = parent;
+            created.m_RevisionManaged = 1;
+            if (m_adminConnection.CreateProject(segment, created) != 0) {
+                m_report.WriteReportError(text(kSubProjectFailedText).arg(segment, parent));
+                return false;
+            }
+            m_report.WriteReportLine(text(kSubProjectCreatedText).arg(segment, parent),
+                                     kestBulkCheckInReport::LinePlain);
+        }
+        parent = segment;
+        project = segment;
+    }
+    return true;
+}
+
+bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, const QString& number,
+                                   const QString& description, const QString& revision, const QString& status,
+                                   const QString& project, int libraryKind, int row)
+{
+    using namespace bulkrun;
+    kestDocRevInfo2 revisionInfo;
+    kestBulkLoadFileData* record = m_pGrid->GetRowData(row);
+    if (!record) {
+        m_report.WriteReportError(text(kNoRecordText).arg(name));
+        return false;
+    }
+    const int type = typeCode(path);
+    if (type == 2) {
+        if (!m_pDocManager || !m_pCadReader)
+            return false;
+        m_pCadReader->SetFile(path);
+        if (!m_pCadReader->CheckAssemblyComponents()) {
+            m_report.WriteReportError(text(kComponentsMissingText).arg(name));
+            return false;
+        }
+    }
+    const QStringList values = record->GetRefInfo() ? record->GetRefInfo()->m_values : QStringList();
+    const bool writes = libraryKind == 0 || m_settings.m_ToolboxAllowCheckIn != 0;
+    // The file is changed only while its original is kept: a check-in that
+    // fails puts it back as the user had it.
+    kestOriginalFile original(path);
+    const auto fail = [&](unsigned int id, const QString& value) {
+        if (writes)
+            original.Restore();
+        if (id)
+            m_report.WriteReportError(text(id).arg(value));
+        return false;
+    };
+    if (writes) {
+        if (!original.Keep()) {
+            m_report.WriteReportError(text(kWriteFailedText).arg(name));
+            return false;
+        }
+        if (!WriteFileProperties(path, name, number, description, revision, status, project, values))
+            return fail(kWriteFailedText, name);
+    }
+    if (!FillRevisionProperties(path, name, number, description, revision, status, project, QString(), values,
+                                &revisionInfo))
+        return fail(kPropertiesFailedText, name);
+    if ((type == 2 || type == 3 || type == 4) && !BuildReferenceList(path, &revisionInfo))
+        return fail(kReferencesFailedText, name);
+    AddConfigReferences(path, revisionInfo.GetConfigInfo(), record);
+    const kestFileStatus fileStatus = kestFileStatus::GetFileStatus(path);
+    const qint64 modified = fileStatus.GetModifiedTime();
+    const qint64 created = fileStatus.GetCreatedTime();
+    CKestServerAdminApp* app = KestApp();
+    kestToolboxUtils toolbox(m_pDocManager.get(), app ? &app->m_toolboxDataFolders : nullptr);
+    if (writes && (type == 2 || type == 3 || type == 4))
+        toolbox.WriteCheckInDate(path, modified);
+    CDiskFile file;
+    if (!file.OpenForReading(path))
+        return fail(kNotReadableText, path);
+    bulkrun::PumpingSink sink(m_duringTransfer);
+    int code = 0;
+    bool sent = false;
+    if (libraryKind != 0 && m_settings.m_ToolboxAllowCheckIn == 0) {
+        QString libraryProject = project;
+        QString named;
+        if (toolbox.GetLibraryProjectName(path, &m_settings, named) && !named.isEmpty())
+            libraryProject = named;
+        kestProjectInfo projectInfo;
+        int projectCode = 0;
+        QString subFolder;
+        if (m_connection.GetProjectInfo(libraryProject, projectInfo, projectCode) && projectCode == 0)
+            toolbox.GetSubFolderBelowProject(path, true, libraryKind == kestToolboxUtils::ToolboxDocument,
+                                             &projectInfo, subFolder);
+        sent = m_connection.CheckInNonRevManagedDocument(name, libraryProject, modified, created, &revisionInfo,
+                                                         libraryKind, subFolder, &file, &sink, code);
+    } else {
+        sent = m_connection.CheckInDocument(name, revision, project, m_report.GetCheckInComment(), modified,
+                                            created, &revisionInfo, libraryKind, status, !m_bKeepOwnership, &file,
+                                            &sink, code);
+    }
+    file.Close();
+    if (!sent || code != 0)
+        return fail(kCheckInRefusedText, name);
+    return true;
+}
+
+bool kestBulkLoad::BuildReferenceList(const QString& path, kestDocRevInfo2* revisionInfo)
+{
+    if (!m_pDocManager || !m_pCadReader || !revisionInfo)
+        return false;
+    QStringList virtualComponents;
+    if (typeCode(path) == 2) {
+        kestTavrinReferencesUtils reader(m_pDocManager.get(), path);
+        reader.GetVirtualComponents(QString(), &virtualComponents);
+    }
+    m_pCadReader->SetFile(path);
+    QList<std::shared_ptr<kestTavrinConfigReferences>> configurations;
+    if (!m_pCadReader->ReadConfigurations(revisionInfo->GetConfigInfo(), &configurations))
+        return false;
+    const bool haveRows = m_pGrid && m_pGrid->RowCount() > 0;
+    for (const auto& configuration : std::as_const(configurations)) {
+        kestConfigEntry* entry = configuration ? configuration->m_pConfigEntry : nullptr;
+        if (!entry)
+            continue;
+        for (qsizetype i = 0; i < configuration->m_FileNames.size(); ++i) {
+            const QString& reference = configuration->m_FileNames.at(i);
+            QString revision;
+            int row = -1;
+            if (haveRows) {
+                const QString key = reference.toLower();
+                const QString title = FileTitleFromPath(reference);
+                if (std::any_of(virtualComponents.cbegin(), virtualComponents.cend(),
+                                [&title](const QString& v) { return v.compare(title, Qt::CaseInsensitive) == 0; }))
+                    continue;
+                const auto known = m_nameToRow.constFind(key);
+                if (known != m_nameToRow.cend()) {
+                    row = known.value();
+                } else {
+                    row = m_pGrid->FindRowByName(reference);
+                    m_nameToRow.insert(key, row >= 1 ? row : -1);
+                }
+                if (row >= 1) {
+                    QString name, type, status, number, description, project, rowPath;
+                    m_pGrid->GetRowTexts(row, name, type, revision, status, number, description, project,
+                                         rowPath);
+                }
+            }
+            kestItemEntry* item = entry->GetRefList(true)->AddEntry();
+            item->SetValues(reference, revision, QString(), QString(), QString(), QString(), 0);
+            if (row >= 1) {
+                const kestBulkLoadFileData* record = m_pGrid->GetRowData(row);
+                if (record && record->GetRefInfo())
+                    item->SetIsLibraryDoc(record->GetRefInfo()->m_nLibraryKind);
+            }
+            const QString configName = configuration->m_ConfigNames.value(i);
+            const qint32 quantity = qint32(configuration->m_Quantities.value(i));
+            item->GetConfigInfo()->AddEntry()->SetValues(configName, QString(), QString(), quantity, 0);
+        }
+    }
+    return true;
+}
+
+void kestBulkLoad::AddConfigReferences(const QString& path, kestConfigInfo* configInfo,
+                                       kestBulkLoadFileData* record)
+{
+    const int type = typeCode(path);
+    if (type == 2 || type == 3 || type == 4)
+        m_references.AddCadConfigReferences(configInfo, record);
+    else if (type == 10 || type == 15)
+        m_references.AddDwgConfigReferences(configInfo, record);
+}

@@ -1,0 +1,235 @@
+// The bulk load dialog against a running test vault, driven by control id:
+// the messages of its set-up, the Add from the tree by button and by the
+// tree's command, the controls an Add or a run locks, the mapping button,
+// and a run to its finished window; with screenshots of each window.
+
+#include "app/Screenshot.h"
+#include "operations/kestBulkLoadDialog.h"
+#include "operations/kestOperationsRegistration.h"
+#include "pages/projects/kestMapPropertiesOpener.h"
+#include "pages/projects/kestProjectCommandOpeners.h"
+#include "model/kestFileData.h"
+#include "platform/DocumentManager.h"
+#include "support/PageFixture.h"
+#include "testvault/TestVaultDocuments.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+class BulkLoadDialogTest : public PageTestBase
+{
+protected:
+    void SetUp() override
+    {
+        PageTestBase::SetUp();
+        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann",
+                                          "pw", 2, 0));
+        ASSERT_TRUE(m_dir.isValid());
+        // Reports go to the temporary folder: the test's own.
+        m_oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", m_dir.path().toUtf8());
+        m_data = m_dir.filePath(QStringLiteral("data"));
+        for (const char* name : {"notes.txt", "sub/list.txt", "sub/deep/plan.txt"}) {
+            const QString path = m_data + QLatin1Char('/') + QLatin1String(name);
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(name);
+        }
+        m_server.State().AddProject(QStringLiteral("Gears"));
+        m_server.State().AddProject(QStringLiteral("Pumps"));
+    }
+    void TearDown() override
+    {
+        SetMapPropertiesOpener({});
+        qputenv("TMPDIR", m_oldTemp);
+        PageTestBase::TearDown();
+    }
+
+    // A dialog on the project whose report goes to the test's folder.
+    std::unique_ptr<kestBulkLoadDialog> dialog(const QString& project = QStringLiteral("Pumps"))
+    {
+        auto made = std::make_unique<kestBulkLoadDialog>();
+        made->SetProjectName(project);
+        made->Report().m_strHomeFolder = m_dir.path();
+        made->SetSelectedPathProvider([this] { return m_selected; });
+        return made;
+    }
+    void click(kestBulkLoadDialog& d, int id) { d.GetDlgItemAs<QAbstractButton>(id)->click(); }
+
+    QTemporaryDir m_dir;
+    QByteArray m_oldTemp;
+    QString m_data;
+    QString m_selected;
+};
+
+TEST_F(BulkLoadDialogTest, SetUpWarnsOfWhatItCannotHave)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(kestBulkLoadDialog&)> prepare;
+        std::function<QStringList()> expected;
+        int result;
+    } cases[] = {
+        {"all there", [](kestBulkLoadDialog&) {}, [] { return QStringList(); }, IDCANCEL},
+        {"no component", [](kestBulkLoadDialog& d) { d.m_docManagerFactory = [] { return nullptr; }; },
+         [] { return QStringList{str(572)}; }, IDCANCEL},
+        {"vault locked", [this](kestBulkLoadDialog&) { m_server.State().LockVault("bob"); },
+         [] { return QStringList{str(467)}; }, IDCANCEL},
+        {"project list refused", [this](kestBulkLoadDialog&) { m_server.State().InjectError(1034, 40, 1); },
+         [] { return QStringList{serverError(40, str(141))}; }, IDCANCEL},
+        {"project refused", [this](kestBulkLoadDialog&) { m_server.State().InjectError(1007, 40, 1); },
+         [] { return QStringList{serverError(40, str(144))}; }, IDCANCEL},
+        {"settings refused", [this](kestBulkLoadDialog&) { m_server.State().InjectError(1035, 40, 1); },
+         [] { return QStringList{serverError(40, str(185))}; }, IDOK},
+    };
+    for (const auto& c : cases) {
+        asked.clear();
+        m_server.State().UnlockVault("bob");
+        auto d = dialog();
+        c.prepare(*d);
+        const int result = runModal(*d, [] {});
+        EXPECT_EQ(askedTexts(), c.expected()) << c.name;
+        EXPECT_EQ(result, c.result) << c.name;
+        m_server.State().ClearInjectedErrors();
+    }
+}
+
+TEST_F(BulkLoadDialogTest, AnEmptyVaultOrAProjectWithoutRevisionsIsSaidAtOnce)
+{
+    TestVaultProjectInfo info;
+    ASSERT_EQ(m_server.State().GetProjectInfo(QStringLiteral("Gears"), &info), 0);
+    info.RevisionManaged = 0;
+    ASSERT_EQ(m_server.State().SetProjectInfo(QStringLiteral("Gears"), info), 0);
+    auto d = dialog(QStringLiteral("gears"));
+    runModal(*d, [&] {
+        EXPECT_EQ(d->GetDlgItemAs<QComboBox>(kestBulkLoadDialog::kProjectList)->currentText(),
+                  QStringLiteral("Gears"));
+    });
+    EXPECT_EQ(askedTexts(), QStringList{str(454)});
+
+    asked.clear();
+    for (const char* project : {"Gears", "Pumps"}) {
+        kestFileData blockers;
+        ASSERT_EQ(app.m_adminConnection.DeleteProject(QString::fromLatin1(project), blockers), 0);
+    }
+    auto empty = dialog();
+    runModal(*empty, [] {});
+    EXPECT_EQ(askedTexts(), QStringList{str(466)});
+}
+
+TEST_F(BulkLoadDialogTest, AddByButtonAndByTheTreesCommandThenCheckIn)
+{
+    auto d = dialog();
+    int result = 0;
+    bool lockedDuringAdd = false;
+    QString finishedShot;
+    QString progressShot;
+    d->m_onFinishedShown = [&](kestBulkLoadFinishedDialog& finished) {
+        finishedShot = SaveScreenshot(&finished, QStringLiteral("BulkLoadRunFinished"));
+        finished.EndDialog(IDOK);
+    };
+    result = runModal(*d, [&] {
+        EXPECT_EQ(app.m_pBulkLoadDlg, d.get());
+        const std::function<void()> pump = d->m_beforeStep;
+        d->m_beforeStep = [&] {
+            lockedDuringAdd = !d->GetDlgItem(kestBulkLoadDialog::kCheckInButton)->isEnabled() &&
+                              !d->GetDlgItem(kestBulkLoadDialog::kCloseButton)->isEnabled() &&
+                              !d->GetDlgItem(kestBulkLoadDialog::kProjectList)->isEnabled();
+            pump();
+        };
+        m_selected = m_data + QStringLiteral("/sub");
+        click(*d, kestBulkLoadDialog::kAddButton);
+        EXPECT_TRUE(lockedDuringAdd);
+        EXPECT_TRUE(d->GetDlgItem(kestBulkLoadDialog::kCheckInButton)->isEnabled());
+        EXPECT_EQ(gridColumn(d->FilesGrid(), d->FilesGrid()->Column(kestBulkLoadFilesGrid::kNameColumn)),
+                  (QStringList{"plan.txt", "list.txt"}));
+        ASSERT_TRUE(d->AddLog());
+        EXPECT_EQ(d->AddLog()->AddedCount(), 2);
+        SaveScreenshot(d->AddLog(), QStringLiteral("BulkLoadAddLog"));
+
+        // The tree's command reaches the open dialog through the application.
+        m_selected = m_data + QStringLiteral("/notes.txt");
+        app.m_pBulkLoadDlg->AddBulkSelection();
+        EXPECT_EQ(gridColumn(d->FilesGrid(), d->FilesGrid()->Column(kestBulkLoadFilesGrid::kProjectColumn)),
+                  (QStringList{"Pumps", "Pumps", "Pumps"}));
+        // Sub-projects follow the folders below each Add's root; a file
+        // added alone names one after itself.
+        click(*d, kestBulkLoadDialog::kSubProjectsOption);
+        EXPECT_EQ(gridColumn(d->FilesGrid(), d->FilesGrid()->Column(kestBulkLoadFilesGrid::kProjectColumn)),
+                  (QStringList{"Pumps\\deep", "Pumps", "Pumps\\notes.txt"}));
+        SaveScreenshot(d.get(), QStringLiteral("BulkLoadDialog"));
+
+        answers = {IDYES, IDNO};
+        d->m_beforeStep = [&] {
+            if (progressShot.isEmpty() && d->RunProgress())
+                progressShot = SaveScreenshot(d->RunProgress(), QStringLiteral("BulkLoadRunProgress"));
+            pump();
+        };
+        click(*d, kestBulkLoadDialog::kCheckInButton);
+    });
+    EXPECT_EQ(result, IDOK) << "the project page shows what the run made";
+    EXPECT_FALSE(finishedShot.isEmpty());
+    EXPECT_FALSE(progressShot.isEmpty());
+    EXPECT_EQ(app.m_pBulkLoadDlg, d.get()) << "until the dialog goes";
+    d.reset();
+    EXPECT_EQ(app.m_pBulkLoadDlg, nullptr);
+    // The run made the missing sub-projects below the project.
+    for (const auto& [name, project] : {std::pair{"plan.txt", "deep"}, std::pair{"list.txt", "Pumps"},
+                                        std::pair{"notes.txt", "notes.txt"}}) {
+        TestVaultDocument document;
+        EXPECT_TRUE(m_server.State().Documents().FindDocument(QString::fromLatin1(name), &document)) << name;
+        EXPECT_EQ(document.Project, QString::fromLatin1(project)) << name;
+    }
+    TestVaultProjectInfo deep;
+    ASSERT_EQ(m_server.State().GetProjectInfo(QStringLiteral("deep"), &deep), 0);
+    EXPECT_EQ(deep.Parent, QStringLiteral("Pumps"));
+}
+
+TEST_F(BulkLoadDialogTest, TheMappingRebuildsTheReadersOnlyAfterOk)
+{
+    int result = IDCANCEL;
+    int opened = 0;
+    SetMapPropertiesOpener([&](QWidget*) {
+        ++opened;
+        return result;
+    });
+    auto d = dialog();
+    runModal(*d, [&] {
+        for (const int answer : {IDCANCEL, IDOK}) {
+            result = answer;
+            m_server.ClearConnections();
+            const int before = m_server.Accepted(TestVaultServer::Port::Request);
+            click(*d, kestBulkLoadDialog::kMappingButton);
+            m_server.WaitForConnections(TestVaultServer::Port::Request,
+                                        m_server.Accepted(TestVaultServer::Port::Request) - before);
+            QList<int> sent;
+            for (const TestVaultRecord& record : m_server.Connections(TestVaultServer::Port::Request))
+                sent.append(record.Header.Request);
+            if (answer == IDOK)
+                EXPECT_TRUE(sent.contains(77) && sent.contains(78) && sent.contains(71));
+            else
+                EXPECT_TRUE(sent.isEmpty());
+        }
+    });
+    EXPECT_EQ(opened, 2);
+}
+
+TEST_F(BulkLoadDialogTest, TheProjectPageOpensTheDialog)
+{
+    RegisterOperations();
+    ASSERT_TRUE(ProjectCommandOpeners().BulkLoad);
+    QTimer::singleShot(0, [this] {
+        auto* open = qobject_cast<kestBulkLoadDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(open);
+        EXPECT_EQ(open->GetDlgItemAs<QComboBox>(kestBulkLoadDialog::kProjectList)->currentText(),
+                  QStringLiteral("Gears"));
+        open->OnCmdMsg(kestBulkLoadDialog::kCloseButton);
+    });
+    EXPECT_EQ(ProjectCommandOpeners().BulkLoad(QStringLiteral("Gears")), IDCANCEL);
+}

@@ -1,0 +1,579 @@
+// The bulk load without its window, against a running test vault: the Add of
+// folders and files with its skips, references and rules, and the check-in
+// run with its report, its refusals and its faults. The user's files are
+// compared byte for byte after every failure.
+
+#include "model/kestPathNames.h"
+#include "operations/kestBulkLoad.h"
+#include "operations/kestBulkLoadFileData.h"
+#include "operations/kestBulkLoadFilesGrid.h"
+#include "model/kestProjectInfo.h"
+#include "platform/CompoundDocument.h"
+#include "platform/CompoundDocumentManager.h"
+#include "support/PageFixture.h"
+#include "support/PropertySetBytes.h"
+#include "testvault/TestVaultDocuments.h"
+#include "testvault/TestVaultSeed.h"
+#include "testvault/samples/SampleDocuments.h"
+#include "testvault/TestVaultWorkflow.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray loadedBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeLoadFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A CAD document: a compound file whose stand-in stream lists what it references.
+void writeLoadCad(const QString& path, const QStringList& references = {}, const QStringList& virtuals = {})
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    DocumentManagerData data;
+    for (const QString& reference : references)
+        data.references.append({0, reference});
+    data.virtualComponents = virtuals;
+    // Virtual components exist from this version on.
+    data.version = 4000;
+    CompoundDocument document;
+    ASSERT_TRUE(SUCCEEDED(document.Create(path)));
+    document.WriteStream({QStringLiteral("\005SummaryInformation")}, PropertySetBytes::Summary());
+    document.WriteStream({DocumentManagerData::StreamName()}, data.Write());
+    ASSERT_TRUE(SUCCEEDED(document.Commit()));
+}
+
+qint64 loadLocalSeconds(int year, int month, int day, int hour, int minute, int second)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second)).toSecsSinceEpoch();
+}
+
+} // namespace
+
+class BulkLoadTest : public PageTestBase
+{
+protected:
+    void SetUp() override
+    {
+        PageTestBase::SetUp();
+        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann",
+                                          "pw", 2, 0));
+        ASSERT_TRUE(m_dir.isValid());
+        m_data = m_dir.filePath(QStringLiteral("data"));
+        QDir().mkpath(m_data);
+        m_server.State().AddProject(QStringLiteral("P"));
+        grid.InitializeGrid();
+        load = std::make_unique<kestBulkLoad>(app.m_connection, app.m_adminConnection);
+        load->SetGrid(&grid);
+        load->SetAddLog(&log);
+        load->SetClock([this] { return m_now; });
+        load->m_strProjectName = QStringLiteral("P");
+        load->Report().m_strHomeFolder = m_dir.path();
+        ASSERT_TRUE(load->CreateDocManagerApp());
+        ASSERT_TRUE(load->CreatePropertyReaders());
+        load->LoadProjectInfo();
+        load->LoadNewDocumentDefaults();
+        load->Report().NewReportName();
+        load->Report().SetReportPath(m_dir.filePath(QStringLiteral("report.txt")));
+    }
+
+    QString data(const QString& relative) const { return m_data + QLatin1Char('/') + relative; }
+
+    QStringList column(ROWCOL id) const { return gridColumn(&grid, grid.Column(id)); }
+
+    // Adds without a box unless one is expected.
+    bool add(const QString& path) { return load->AddBulkPath(path); }
+
+    // Runs with Yes to the project question and the given answer to the
+    // question of documents the vault has.
+    bool run(int skipExisting = IDNO)
+    {
+        answers = {IDYES, skipExisting};
+        return load->RunBulkCheckIn();
+    }
+
+    TestVaultDocument vaultDocument(const QString& name)
+    {
+        TestVaultDocument document;
+        m_server.State().Documents().FindDocument(name, &document);
+        return document;
+    }
+
+    // A document of project P with revision A, its owner and access.
+    static TestVaultDocument inVault(const QString& name, const QString& owner, qint32 access)
+    {
+        TestVaultDocument document;
+        document.Name = name;
+        document.Project = QStringLiteral("P");
+        document.Owner = owner;
+        TestVaultRevision revision;
+        revision.Record.Rev = QStringLiteral("A");
+        revision.Record.Access = access;
+        revision.ModifiedDateTime = QStringLiteral("01/02/2026 03:04:05");
+        document.Revisions.append(revision);
+        return document;
+    }
+
+    QString reportText() const { return QString::fromUtf8(loadedBytes(load->Report().GetReportPath())); }
+
+    QTemporaryDir m_dir;
+    QString m_data;
+    qint64 m_now = loadLocalSeconds(2026, 3, 4, 5, 6, 7);
+    kestBulkLoadFilesGrid grid;
+    kestBulkAddProgressDialog log;
+    std::unique_ptr<kestBulkLoad> load;
+};
+
+TEST_F(BulkLoadTest, AFolderAddedAndCheckedInReachesTheVaultPartsFirstWithItsReport)
+{
+    writeLoadFile(data("notes.txt"), "hello");
+    writeLoadCad(data("frame.tvrasm"), {data("bracket.tvrprt")});
+    writeLoadCad(data("bracket.tvrprt"));
+    writeLoadCad(data("sub/plate.tvrprt"));
+
+    ASSERT_TRUE(add(m_data));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn),
+              (QStringList{"bracket.tvrprt", "frame.tvrasm", "notes.txt", "plate.tvrprt"}));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kRevisionColumn), (QStringList{"A", "A", "A", "A"}));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kProjectColumn), (QStringList{"P", "P", "P", "P"}));
+    EXPECT_EQ(log.AddedCount(), 4);
+    EXPECT_TRUE(asked.isEmpty()) << askedTexts().join('|').toStdString();
+
+    ASSERT_TRUE(run());
+    for (const char* name : {"bracket.tvrprt", "frame.tvrasm", "notes.txt", "plate.tvrprt"}) {
+        const TestVaultDocument document = vaultDocument(QString::fromLatin1(name));
+        EXPECT_EQ(document.Project, QStringLiteral("P")) << name;
+        ASSERT_EQ(document.Revisions.size(), 1) << name;
+        EXPECT_EQ(document.Revisions.first().Name(), QStringLiteral("A")) << name;
+    }
+    EXPECT_EQ(load->m_checkedInNames,
+              (QStringList{"bracket.tvrprt", "plate.tvrprt", "frame.tvrasm", "notes.txt"}));
+    EXPECT_TRUE(load->m_failedNames.isEmpty());
+
+    QFile fixture(QStringLiteral(":/operations/BulkLoadRunReport.txt"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    QString expected = QString::fromUtf8(fixture.readAll());
+    expected.replace(QStringLiteral("@REPORT@"), load->Report().GetReportPath());
+    expected.replace(QStringLiteral("@DATA@"), m_data);
+    EXPECT_EQ(reportText().toStdString(), expected.toStdString());
+}
+
+TEST_F(BulkLoadTest, SkippedFilesAndFoldersAreLoggedWithTheirReasons)
+{
+    writeLoadFile(data("keep.txt"), "k");
+    writeLoadFile(data(".hidden.txt"), "h");
+    writeLoadFile(data(".cache/inside.txt"), "c");
+    writeLoadFile(data("frozen.txt"), "f");
+    QFile::setPermissions(data("frozen.txt"), QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    writeLoadFile(data("closed/inside.txt"), "c");
+    QFile::setPermissions(data("closed"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    writeLoadFile(data("other/keep.txt"), "another file of the same name");
+    writeLoadFile(data("theirs.txt"), "t");
+    writeLoadFile(data("secret.txt"), "s");
+    m_server.State().AddUser("bob", "pw");
+    ASSERT_EQ(m_server.State().Documents().AddDocument(inVault("theirs.txt", "bob", 1)), 0);
+    ASSERT_EQ(m_server.State().Documents().AddDocument(inVault("secret.txt", "", 0)), 0);
+
+    ASSERT_TRUE(add(m_data));
+    QFile::setPermissions(data("closed"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"keep.txt"}));
+    EXPECT_EQ(log.AddedCount(), 1);
+    EXPECT_EQ(log.SkippedByAttributeCount(), 2) << "the hidden file and the read-only file";
+    EXPECT_EQ(log.SkippedFoldersCount(), 2) << "the hidden folder and the read-only folder";
+    // Another file of a listed name, one owned by another user, one without access.
+    EXPECT_EQ(log.SkippedFilesCount(), 3);
+}
+
+TEST_F(BulkLoadTest, TheCustomFilterMatchesWildcardsWithoutRegardToCase)
+{
+    const struct
+    {
+        const char* pattern;
+        const char* name;
+        bool passes;
+    } cases[] = {
+        {"*.*", "a.dwg", true},          {"*.*", "README", false},      {"*.", "a.dwg", false},
+        {"*.dwg", "A.DWG", true},        {"*.dwg", "a.dw", false},      {"*.dwg", "a.dxf", false},
+        {"*.dwg;*.txt", "b.txt", true},  {"*.dwg *.txt", "b.txt", true}, {"plate?.tvrprt", "plate7.tvrprt", true},
+        {"", "a.dwg", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kestBulkLoad::MatchesCustomFilter(QString::fromLatin1(c.pattern), QString::fromLatin1(c.name)),
+                  c.passes)
+            << c.pattern << " " << c.name;
+
+    writeLoadFile(data("a.dwg"), "0\nEOF\n");
+    writeLoadFile(data("b.txt"), "b");
+    load->m_nFilterIndex = kestBulkLoad::kCustomFilter;
+    load->m_strCustomFilter = QStringLiteral("*.DWG");
+    ASSERT_TRUE(add(m_data));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"a.dwg"}));
+    EXPECT_EQ(log.SkippedFilesCount(), 1);
+}
+
+TEST_F(BulkLoadTest, AFolderLinkBackUpIsScannedOnce)
+{
+    writeLoadFile(data("a/one.txt"), "1");
+    ASSERT_TRUE(QFile::link(m_data, data("a/up")));
+    ASSERT_TRUE(add(m_data));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"one.txt"}));
+}
+
+TEST_F(BulkLoadTest, PathsTheAddRefuses)
+{
+    writeLoadFile(data(".quiet/a.txt"), "a");
+    writeLoadFile(data("stiff/a.txt"), "a");
+    QFile::setPermissions(data("stiff"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const struct
+    {
+        QString path;
+        QString message;
+    } cases[] = {
+        {QStringLiteral(""), str(401).arg(str(575))},
+        {data("gone"), str(296).arg(data("gone"))},
+        {data(".quiet"), str(402).arg(data(".quiet"))},
+        {data("stiff"), str(666).arg(data("stiff"))},
+    };
+    for (const auto& c : cases) {
+        asked.clear();
+        EXPECT_FALSE(add(c.path)) << c.path.toStdString();
+        EXPECT_EQ(askedTexts(), QStringList{c.message}) << c.path.toStdString();
+    }
+    QFile::setPermissions(data("stiff"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The documents folder may be read-only.
+    load->m_strDocumentsFolder = data("stiff");
+    QFile::setPermissions(data("stiff"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    asked.clear();
+    EXPECT_TRUE(add(data("stiff")));
+    EXPECT_TRUE(asked.isEmpty());
+    QFile::setPermissions(data("stiff"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(BulkLoadTest, ReferencesOfCadDocuments)
+{
+    // The drawing uses the assembly; the assembly uses a part, a virtual
+    // component and another assembly (external); two drawings use each other.
+    writeLoadCad(data("lib/bolt.tvrprt"), {data("lib/stud.tvrprt")});
+    writeLoadCad(data("lib/stud.tvrprt"));
+    writeLoadCad(data("lib/sub.tvrasm"), {data("lib/bolt.tvrprt")});
+    writeLoadCad(data("lib/frame.tvrasm"),
+             {data("lib/bolt.tvrprt"), data("lib/weld.tvrprt"), data("lib/sub.tvrasm")}, {"weld"});
+    writeLoadCad(data("top.tvrdrw"), {data("lib/frame.tvrasm"), data("detail.tvrdrw")});
+    writeLoadCad(data("detail.tvrdrw"), {data("top.tvrdrw")});
+    load->m_bSubProjects = true;
+
+    ASSERT_TRUE(add(data("top.tvrdrw")));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn),
+              (QStringList{"top.tvrdrw", "frame.tvrasm", "bolt.tvrprt", "detail.tvrdrw"}));
+    // References below the added file's folder go to sub-projects of P.
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kProjectColumn),
+              (QStringList{"P", "P\\lib", "P\\lib", "P"}));
+    auto* part = dynamic_cast<kestBulkLoadQvFileData*>(grid.GetRowData(3));
+    ASSERT_TRUE(part);
+    EXPECT_EQ(*part->GetReferences(), QStringList{data("lib/stud.tvrprt")}) << "kept, without a row";
+    auto* frame = dynamic_cast<kestBulkLoadQvFileData*>(grid.GetRowData(2));
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(frame->GetReferences()->contains(data("lib/weld.tvrprt"))) << "a virtual component";
+}
+
+TEST_F(BulkLoadTest, RevisionAndStatusRulesAskTheVault)
+{
+    TestVaultStatusInfo workflow;
+    workflow.Active = 1;
+    workflow.Items = {{QStringLiteral("Draft"), {}}, {QStringLiteral("Released"), {}}};
+    TestVaultWorkflow::Store(m_server.State(), workflow);
+    m_server.State().AddStatus(QStringLiteral("Draft"));
+    m_server.State().AddStatus(QStringLiteral("Released"));
+    TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+    settings.AllowStatusChangeOnCheckIn = 1;
+    m_server.State().SetGlobalSettings(settings);
+    ASSERT_EQ(app.RefreshGlobalSettings(), 0);
+    EXPECT_EQ(load->FillStatusList(), (QStringList{"Draft", "Released"}));
+
+    // A vault document: the vault validates statuses for the documents it has.
+    TestVaultDocument known = inVault("a.txt", "ann", 1);
+    known.Revisions.first().Status = QStringLiteral("Draft");
+    ASSERT_EQ(m_server.State().Documents().AddDocument(known), 0);
+    writeLoadFile(data("a.txt"), "a");
+    ASSERT_TRUE(add(data("a.txt")));
+    m_server.ClearConnections();
+
+    load->m_nRevisionRule = kestBulkLoad::RevisionTyped;
+    load->m_strTypedRevision = QStringLiteral("B");
+    load->ApplyRevisionRule();
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kRevisionColumn), QStringList{"B"});
+    // A revision the vault refuses leaves the row as it was.
+    m_server.State().InjectError(11, 200, 1);
+    load->m_strTypedRevision = QStringLiteral("C");
+    load->ApplyRevisionRule();
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kRevisionColumn), QStringList{"B"});
+
+    load->m_nStatusRule = kestBulkLoad::StatusChosen;
+    load->m_strStatusChoice = QStringLiteral("Released");
+    load->ApplyStatusRule();
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kStatusColumn), QStringList{"Released"});
+    load->m_nStatusRule = kestBulkLoad::StatusFromVault;
+    load->ApplyStatusRule();
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kStatusColumn), QStringList{"Draft"});
+    QList<int> sent;
+    for (const TestVaultRecord& record : m_server.Connections(TestVaultServer::Port::Request))
+        sent.append(record.Header.Request);
+    EXPECT_TRUE(sent.contains(11) && sent.contains(104) && sent.contains(82));
+}
+
+TEST_F(BulkLoadTest, TargetProjectsFollowTheFoldersBelowTheAddRoot)
+{
+    load->m_bSubProjects = true;
+    const struct
+    {
+        const char* name;
+        const char* path;
+        int mode;
+        const char* root;
+        const char* target;
+    } cases[] = {
+        {"a.txt", "/d/Data/a.txt", 1, "/d/Data", "P"},
+        {"b.txt", "/d/Data/X/Y/b.txt", 1, "/d/Data", "P\\X\\Y"},
+        {"asm1.tvrasm", "/d/Data/asm1.tvrasm", 2, "/d/Data/asm1.tvrasm", "P"},
+        {"p.tvrprt", "/d/Data/Parts/p.tvrprt", 2, "/d/Data/asm1.tvrasm", "P\\Parts"},
+        {"q.tvrprt", "/e/Lib/q.tvrprt", 2, "/d/Data/asm1.tvrasm", "P\\Data"},
+        {"n.txt", "/d/Data/n.txt", 2, "/d/Data/n.txt", "P\\n.txt"},
+        {"top.txt", "/top.txt", 2, "/top.txt", "P"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(load->BulkTargetProject(c.name, c.path, c.mode, c.root), QString::fromLatin1(c.target)) << c.path;
+    load->m_bSubProjects = false;
+    EXPECT_EQ(load->BulkTargetProject("b.txt", "/d/Data/X/b.txt", 1, "/d/Data"), QStringLiteral("P"));
+}
+
+TEST_F(BulkLoadTest, AdmissionComparesCreationTimesAndRefusesBusyFiles)
+{
+    writeLoadCad(data("c.tvrprt"));
+    const qint64 stored = PropertySetBytes::SummaryCreationTime;
+    for (const auto& [vault, expected] : {std::pair{stored + 3600, 0}, std::pair{stored - 3600, 0},
+                                          std::pair{stored + 3602, -1}, std::pair{stored - 3602, 1},
+                                          std::pair{stored + 1, 0}})
+        EXPECT_EQ(load->CompareCreationTimeWithVault(data("c.tvrprt"), vault), expected) << vault - stored;
+
+    writeLoadFile(data("busy.txt"), "b");
+    const int fd = ::open(QFile::encodeName(data("busy.txt")).constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+    EXPECT_TRUE(kestBulkLoad::IsFileBusy(data("busy.txt")));
+    EXPECT_FALSE(add(data("busy.txt")));
+    // Logged twice: as read-only or busy, then as refused.
+    EXPECT_EQ(log.SkippedByAttributeCount(), 1);
+    EXPECT_EQ(log.SkippedFilesCount(), 1);
+    ::close(fd);
+    EXPECT_FALSE(kestBulkLoad::IsFileBusy(data("busy.txt")));
+}
+
+TEST_F(BulkLoadTest, ARunIsRefusedBeforeItsReportWithoutRowsProjectOrRevision)
+{
+    EXPECT_FALSE(load->RunBulkCheckIn());
+    EXPECT_EQ(askedTexts(), QStringList{str(439)});
+    writeLoadFile(data("a.txt"), "a");
+    ASSERT_TRUE(add(data("a.txt")));
+    const struct
+    {
+        std::function<void()> prepare;
+        QStringList expected;
+    } cases[] = {
+        {[this] { load->m_nRevisionRule = kestBulkLoad::RevisionTyped; }, {str(468)}},
+        {[this] { load->m_nRevisionRule = kestBulkLoad::RevisionFromVault; answers = {IDNO}; },
+         {str(460).arg("P")}},
+        {[this] { answers = {IDYES, IDCANCEL}; }, {str(460).arg("P"), str(494)}},
+        {[this] { load->m_bRevisionManaged = false; }, {str(454)}},
+    };
+    for (const auto& c : cases) {
+        asked.clear();
+        c.prepare();
+        EXPECT_FALSE(load->RunBulkCheckIn());
+        EXPECT_EQ(askedTexts(), c.expected);
+    }
+    EXPECT_FALSE(QFile::exists(load->Report().GetReportPath()));
+    EXPECT_FALSE(vaultDocument("a.txt").Revisions.size());
+}
+
+TEST_F(BulkLoadTest, AFailedCheckInLeavesTheFileAsItWas)
+{
+    // A compound document gets the vault's values written into it before it
+    // is sent; when the vault refuses it, the user's bytes come back.
+    ASSERT_TRUE(PropertySetBytes::WriteDocument(data("spec.doc"), PropertySetBytes::DocumentSummary(),
+                                                PropertySetBytes::Summary()));
+    writeLoadFile(data("plain.txt"), "plain");
+    const QByteArray before = loadedBytes(data("spec.doc"));
+    ASSERT_TRUE(add(m_data));
+    m_server.State().InjectError(61, 300);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(loadedBytes(data("spec.doc")), before);
+    EXPECT_EQ(loadedBytes(data("plain.txt")), QByteArray("plain"));
+    EXPECT_EQ(load->m_failedNames, (QStringList{"plain.txt", "spec.doc"}));
+    EXPECT_TRUE(reportText().contains(str(409).arg("spec.doc")));
+    EXPECT_TRUE(reportText().contains(str(421).arg("spec.doc")));
+    const QStringList leftOver = QDir(m_data).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(leftOver, (QStringList{"plain.txt", "spec.doc"})) << "no kept original stays behind";
+}
+
+TEST_F(BulkLoadTest, BusyAnswersAndBrokenTransfersDuringTheRun)
+{
+    writeLoadFile(data("a.txt"), "aaaa");
+    ASSERT_TRUE(add(data("a.txt")));
+    const struct
+    {
+        const char* name;
+        std::function<void()> fault;
+        bool checkedIn;
+    } cases[] = {
+        {"busy once", [this] { m_server.State().InjectError(61, 48, 1); }, true},
+        {"busy twice", [this] { m_server.State().InjectError(61, 48, 2); }, false},
+        {"cut mid-upload",
+         [this] {
+             TestVaultFault cut = TestVaultFault::closeAfterBytes(12);
+             cut.connections = 1;
+             m_server.SetFault(TestVaultServer::Port::Data, cut);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
+            all.clear();
+            return 0;
+        });
+        c.fault();
+        load->Report().NewReportName();
+        load->Report().SetReportPath(m_dir.filePath(QString::fromLatin1(c.name) + ".txt"));
+        ASSERT_TRUE(run()) << c.name;
+        EXPECT_EQ(load->m_checkedInNames.size(), c.checkedIn ? 1 : 0) << c.name;
+        EXPECT_EQ(loadedBytes(data("a.txt")), QByteArray("aaaa")) << c.name;
+        m_server.ClearFaults();
+        m_server.State().ClearInjectedErrors();
+    }
+}
+
+TEST_F(BulkLoadTest, SubProjectsAreMadeBelowTheirParentsAndStay)
+{
+    m_server.State().AddProjects({{QStringLiteral("A"), QStringLiteral("P")}, {QStringLiteral("Q"), QString()},
+                                  {QStringLiteral("Z"), QStringLiteral("Q")}});
+    load->m_bSubProjects = true;
+    QString project;
+    ASSERT_TRUE(load->EnsureSubProjects("x.txt", "P\\A\\B", project));
+    EXPECT_EQ(project, QStringLiteral("B"));
+    kestProjectInfo info;
+    ASSERT_EQ(app.m_adminConnection.GetProjectInfo(QStringLiteral("B"), info), 0);
+    EXPECT_EQ(info.m_Parent, QStringLiteral("A"));
+    EXPECT_FALSE(load->EnsureSubProjects("x.txt", "P\\Z", project)) << "Z lies below another parent";
+}
+
+TEST_F(BulkLoadTest, CancelLetsTheDocumentInHandFinish)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        writeLoadFile(data(name), name);
+    ASSERT_TRUE(add(m_data));
+    // Every pass steps through all three rows; the text files come in the
+    // fourth, whose second step is the eleventh.
+    int steps = 0;
+    load->m_beforeStep = [&] {
+        if (++steps == 11)
+            load->CancelRun();
+    };
+    ASSERT_TRUE(run());
+    EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"});
+    EXPECT_TRUE(reportText().contains(QStringLiteral("Bulk checkin canceled.")));
+    EXPECT_TRUE(reportText().contains(QStringLiteral("1 documents checked in, 0 failed, 2 not processed.")));
+    EXPECT_TRUE(vaultDocument("b.txt").Name.isEmpty());
+}
+
+TEST_F(BulkLoadTest, ASecondRunSkipsWhatTheVaultHasWithANote)
+{
+    writeLoadFile(data("mine.txt"), "m");
+    ASSERT_TRUE(add(data("mine.txt")));
+    ASSERT_TRUE(run());
+    ASSERT_EQ(load->m_checkedInNames, QStringList{"mine.txt"});
+
+    load->Report().NewReportName();
+    load->Report().SetReportPath(m_dir.filePath(QStringLiteral("again.txt")));
+    ASSERT_TRUE(run(IDYES));
+    EXPECT_EQ(load->m_failedNames, QStringList{"mine.txt"});
+    EXPECT_TRUE(reportText().contains(str(433) + str(495).arg("mine.txt")));
+    EXPECT_EQ(load->m_nRevisionRule, kestBulkLoad::RevisionFromDocument);
+}
+
+TEST_F(BulkLoadTest, TheRunScriptsSamplesGoIntoTheDemoVault)
+{
+    m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
+        all.clear();
+        return 0;
+    });
+    TestVaultSeed::Demo(m_server.State());
+    m_server.State().SetAdminUsers(QString(), {"admin", "ann"});
+    load->m_strProjectName = QStringLiteral("Pump");
+    load->m_revisionChoices.clear();
+    ASSERT_TRUE(load->CreatePropertyReaders());
+    load->LoadProjectInfo();
+    load->LoadNewDocumentDefaults();
+    ASSERT_TRUE(SampleDocuments::Write(m_data));
+
+    ASSERT_TRUE(add(m_data));
+    EXPECT_EQ(grid.RowCount(), 6);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(load->m_failedNames, QStringList()) << reportText().toStdString();
+    EXPECT_EQ(load->m_checkedInNames.size(), 6);
+    EXPECT_EQ(vaultDocument("pump unit.tvrasm").Project, QStringLiteral("Pump"));
+    EXPECT_EQ(vaultDocument("pump unit.tvrasm").Revisions.value(0).Name(), load->m_strDefaultRev);
+}
+
+TEST_F(BulkLoadTest, WithoutTheCadComponentOtherFilesStillGoIn)
+{
+    load = std::make_unique<kestBulkLoad>(app.m_connection, app.m_adminConnection);
+    load->SetGrid(&grid);
+    load->m_docManagerFactory = [] { return nullptr; };
+    load->m_strProjectName = QStringLiteral("P");
+    load->Report().m_strHomeFolder = m_dir.path();
+    EXPECT_FALSE(load->CreateDocManagerApp());
+    EXPECT_FALSE(load->CreatePropertyReaders()) << "no CAD reader";
+    load->LoadProjectInfo();
+    load->LoadNewDocumentDefaults();
+    load->Report().NewReportName();
+    load->Report().SetReportPath(m_dir.filePath(QStringLiteral("report.txt")));
+    writeLoadFile(data("a.txt"), "a");
+    writeLoadCad(data("b.tvrprt"));
+    ASSERT_TRUE(add(m_data));
+    ASSERT_TRUE(run());
+    EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"});
+    EXPECT_EQ(load->m_failedNames, QStringList{"b.tvrprt"});
+}
+
+TEST_F(BulkLoadTest, ARowThatWentDuringTheRunIsPassedOver)
+{
+    for (const char* name : {"a.txt", "b.txt"})
+        writeLoadFile(data(name), name);
+    ASSERT_TRUE(add(m_data));
+    load->m_beforeStep = [this] {
+        if (grid.RowCount() == 2) {
+            grid.RemoveRowData(2);
+            grid.RemoveRows(2, 2);
+        }
+    };
+    ASSERT_TRUE(run());
+    EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"});
+    EXPECT_TRUE(load->m_failedNames.isEmpty());
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The sample documents of the run script, for trying the bulk load against
+// the demo vault: CAD parts, an assembly that uses them and a drawing of it
+// (compound documents whose document-manager stream lists their
+// references), a DXF drawing with a title block and a text note.
+
+#include "platform/CompoundDocument.h"
+#include "platform/CompoundDocumentManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+namespace SampleDocuments {
+
+inline bool WriteCad(const QString& path, const QStringList& references)
+{
+    DocumentManagerData data;
+    data.version = 4000;
+    for (const QString& reference : references)
+        data.references.append({0, reference});
+    CompoundDocument document;
+    if (FAILED(document.Create(path)))
+        return false;
+    document.WriteStream({DocumentManagerData::StreamName()}, data.Write());
+    return SUCCEEDED(document.Commit());
+}
+
+inline bool WriteText(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A drawing whose title block carries a title and a material.
+inline QByteArray TitleBlockDxf()
+{
+    const QStringList pairs = {
+        "0", "SECTION", "2", "ENTITIES",
+        "0", "INSERT", "8", "0", "2", "TITLE", "66", "1",
+        "0", "ATTRIB", "8", "0", "2", "TITLE", "1", "Pump site plan",
+        "0", "ATTRIB", "8", "0", "2", "MATERIAL", "1", "Concrete",
+        "0", "SEQEND",
+        "0", "ENDSEC", "0", "EOF"};
+    return (pairs.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+}
+
+// The six sample files in their folders below root; false when one cannot
+// be written.
+inline bool Write(const QString& root)
+{
+    const QDir base(root);
+    const QString pump = base.filePath(QStringLiteral("Pump"));
+    const QString drawings = base.filePath(QStringLiteral("Drawings"));
+    const QString notes = base.filePath(QStringLiteral("Notes"));
+    for (const QString& folder : {pump, drawings, notes})
+        if (!QDir().mkpath(folder))
+            return false;
+    const QString cover = pump + QStringLiteral("/pump cover.tvrprt");
+    const QString shaft = pump + QStringLiteral("/drive shaft.tvrprt");
+    const QString assembly = pump + QStringLiteral("/pump unit.tvrasm");
+    return WriteCad(cover, {}) && WriteCad(shaft, {}) && WriteCad(assembly, {cover, shaft}) &&
+           WriteCad(pump + QStringLiteral("/pump unit.tvrdrw"), {assembly}) &&
+           WriteText(drawings + QStringLiteral("/site plan.dxf"), TitleBlockDxf()) &&
+           WriteText(notes + QStringLiteral("/assembly notes.txt"), "Tighten the cover bolts crosswise.\n");
+}
+
+} // namespace SampleDocuments
