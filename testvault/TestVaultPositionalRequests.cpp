@@ -1,6 +1,7 @@
 #include "testvault/TestVaultPositionalRequests.h"
 
 #include "testvault/TestVaultArchiveDocuments.h"
+#include "testvault/TestVaultCopyJob.h"
 #include "testvault/TestVaultError.h"
 #include "testvault/TestVaultHeader.h"
 #include "testvault/TestVaultProperties.h"
@@ -754,7 +755,10 @@ qint32 vaultStatus(const Call& c)
 {
     c.requestWord();
     c.end();
-    TestVaultVaultStatus status = c.state.Documents().NextVaultStatus();
+    // A copy of documents reports itself; otherwise the scripted reports.
+    TestVaultVaultStatus status;
+    if (!c.state.CopyJob().Poll(&status))
+        status = c.state.Documents().NextVaultStatus();
     // The answer has no error of its own; an injected code is the
     // operation's outcome.
     if (c.injected) {

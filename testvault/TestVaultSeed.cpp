@@ -1,5 +1,6 @@
 #include "testvault/TestVaultSeed.h"
 
+#include "testvault/TestVaultCopyJob.h"
 #include "testvault/TestVaultPreviewSeed.h"
 #include "testvault/TestVaultProperties.h"
 #include "testvault/TestVaultState.h"
@@ -213,6 +214,8 @@ void TestVaultSeed::Demo(TestVaultState& state)
     settings.EnableAllowDeleteUnusedNonRevisionManaged = 1;
     state.SetGlobalSettings(settings);
 
+    // A copy of a project advances visibly, a document at a time.
+    state.CopyJob().SetStepPause(300);
     seedWorkflow(state);
     seedProperties(state);
     seedDocuments(state);
