@@ -1,5 +1,6 @@
 #include "operations/kestOperationsRegistration.h"
 
+#include "operations/kestCopyProjectDlg.h"
 #include "operations/kestCopyProjectPermissions.h"
 #include "operations/kestDeleteRevDialog.h"
 #include "pages/projects/kestProjectCommandOpeners.h"
@@ -18,6 +19,11 @@ void RegisterOperations()
         if (result == IDOK)
             choice = {dialog.m_strSourceProject, dialog.m_strTargetProjects};
         return result;
+    };
+    openers.CopyProject = [](const QString& sourceProject) {
+        kestCopyProjectDlg dialog;
+        dialog.m_strSourceProject = sourceProject;
+        return dialog.DoModal();
     };
     openers.DeleteRev = [](const QString& project) {
         kestDeleteRevDialog dialog;

@@ -2,6 +2,7 @@
 
 #include "testvault/TestVaultArchiveDocuments.h"
 #include "testvault/TestVaultCopyJob.h"
+#include "testvault/TestVaultDocumentDefaults.h"
 #include "testvault/TestVaultError.h"
 #include "testvault/TestVaultHeader.h"
 #include "testvault/TestVaultProperties.h"
@@ -121,7 +122,16 @@ qint32 answer(const Call& c, qint32 result)
 qint32 documentSummary(const Call& c)
 {
     c.requestWord();
-    const Target t(c.state, c.text(), QString(), c.injected);
+    const QString name = c.text();
+    // No name at all asks for what a new document would get.
+    if (name.isEmpty()) {
+        c.error(c.injected);
+        c.out.Int(c.injected == kOk ? 1 : 0);
+        if (c.injected == kOk)
+            TestVaultDocumentDefaults(c.state).Write(c.out);
+        return c.injected;
+    }
+    const Target t(c.state, name, QString(), c.injected);
     const qint32 result = t.result;
     c.error(result);
     c.out.Int(result == kOk ? 1 : 0);
