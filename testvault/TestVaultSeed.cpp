@@ -1,5 +1,6 @@
 #include "testvault/TestVaultSeed.h"
 
+#include "testvault/TestVaultCopyJob.h"
 #include "testvault/TestVaultPreviewSeed.h"
 #include "testvault/TestVaultProperties.h"
 #include "testvault/TestVaultState.h"
@@ -218,6 +219,8 @@ void TestVaultSeed::Demo(TestVaultState& state)
     state.SetGlobalSettings(settings);
     state.SetSearchServiceAvailable(true);
 
+    // A copy of a project advances visibly, a document at a time.
+    state.CopyJob().SetStepPause(300);
     seedWorkflow(state);
     seedProperties(state);
     seedDocuments(state);

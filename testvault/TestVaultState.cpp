@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "testvault/TestVaultCopyJob.h"
 #include "testvault/TestVaultWriter.h"
 
 #include <QDateTime>
@@ -449,12 +450,14 @@ void TestVaultState::SetVersion(const ServerVersion& version)
     m_version = version;
 }
 
-TestVaultState::TestVaultState()
+TestVaultState::TestVaultState() : m_copyJob(std::make_unique<TestVaultCopyJob>(*this))
 {
     m_info.ServerComputerName = QSysInfo::machineHostName();
     if (m_info.ServerComputerName.isEmpty())
         m_info.ServerComputerName = QStringLiteral("localhost");
 }
+
+TestVaultState::~TestVaultState() = default;
 
 TestVaultState::ServerInfo TestVaultState::Info() const
 {

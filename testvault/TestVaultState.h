@@ -19,7 +19,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <mutex>
+
+class TestVaultCopyJob;
 
 class TestVaultState
 {
@@ -379,6 +382,13 @@ public:
     void SetPendingEmail(bool pending);
 
     TestVaultState();
+    ~TestVaultState();
+
+    // Request 1064: the whole request checked before anything is copied
+    // (user, every document and revision, every target project, new names
+    // free and each once). The copy itself runs in the background.
+    qint32 CheckCopy(const TestVaultCopyProjectInfo& copy) const;
+    TestVaultCopyJob& CopyJob();
 
 private:
     static bool validName(const QString& name);
@@ -458,4 +468,6 @@ private:
     int m_polls = 0;
     ServerVersion m_version;
     ServerInfo m_info;
+    // Last: its thread ends before the rest of the vault goes.
+    std::unique_ptr<TestVaultCopyJob> m_copyJob;
 };
