@@ -140,7 +140,7 @@ kestServerPP::kestServerPP() : kestAdminPageBase(kTemplateId, SRV_SAVE, {SRV_CLO
     });
     for (const auto& [clicked, other] :
          {std::pair{SRV_STARTUP_FIRST, SRV_STARTUP_SECOND}, std::pair{SRV_STARTUP_SECOND, SRV_STARTUP_FIRST}})
-        OnCommand(unsigned(clicked), [this, clicked, other] {
+        OnCommand(unsigned(clicked), [this, clicked = clicked, other = other] {
             if (m_loading)
                 return;
             SetChecked(other, !IsChecked(clicked));
@@ -148,7 +148,7 @@ kestServerPP::kestServerPP() : kestAdminPageBase(kTemplateId, SRV_SAVE, {SRV_CLO
         });
     for (const auto& [id, choice] :
          {std::pair{SRV_DELETE_2, 2}, std::pair{SRV_DELETE_1, 1}, std::pair{SRV_DELETE_0, 0}})
-        OnCommand(unsigned(id), [this, choice] { onUserDeleteChoice(choice); });
+        OnCommand(unsigned(id), [this, choice = choice] { onUserDeleteChoice(choice); });
     for (int id : {SRV_MODE_NORMAL, SRV_MODE_LOCKED, SRV_MODE_SINGLE})
         OnCommand(unsigned(id), [this, id] {
             showAccessMode(id);
