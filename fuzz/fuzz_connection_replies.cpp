@@ -1,6 +1,6 @@
 // The readers of the request port's positional answers, the start-up status,
-// the vault tree's containers and every data-port answer: one operation of
-// the connection reads the fuzz bytes as the server's reply.
+// the vault tree's containers, the previews and every data-port answer: one
+// operation of the connection reads the fuzz bytes as the server's reply.
 //
 // Input: byte 0 chooses the operation, the rest is what the server sends
 // (after the header exchange on the request port, from the first byte on the
@@ -26,6 +26,9 @@
 #include "platform/CMemFile.h"
 #include "platform/CStringArray.h"
 #include "platform/CTime.h"
+#include "protocol/kestPreviewInfo.h"
+#include "protocol/kestPreviewWindow.h"
+#include "readers/kestPreviewRenderer.h"
 
 #include "ReplayConnection.h"
 
@@ -209,6 +212,19 @@ const std::vector<Operation>& operations()
             c.GetWhereUsed("d", "A", "P", &response);
             kestResponseInfo access;
             c.GetDocAccessInfo("d", &access);
+        },
+        // The previews, drawn by the program's own drawer.
+        [](ReplayConnection& c) {
+            kestPreviewRenderer drawer;
+            c.SetPreviewDrawer(&drawer);
+            kestPreviewWindow window(QSize(64, 48));
+            kestPreviewInfo info;
+            kestPreviewBitmap bitmap;
+            int code = 0;
+            c.GetPreviewInfo("d", "A", "c", &window, &info, 64, 48, 2, code);
+            c.DrawPreview("d", "A", "c", "P", &window, bitmap, 64, 48, 2, code);
+            c.GetPreviewInfoAlt("d", "A", "c", "P", &window, 64, 48, info, code);
+            c.SetPreviewDrawer(nullptr);
         },
         [](ReplayConnection& c) {
             kestStatusSet set;
