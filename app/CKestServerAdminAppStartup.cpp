@@ -17,6 +17,7 @@
 #include "platform/CMemFile.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
+#include "platform/ReplyBudget.h"
 #include "platform/ResourceSet.h"
 #include "platform/ui/ResourceBitmap.h"
 #include "platform/Socket.h"
@@ -155,6 +156,7 @@ bool CKestServerAdminApp::InitInstance()
     m_nRequestPort = GetRequestPort();
     m_nDataPort = GetDataPort();
     Socket::SetExchangeTimeout(GetClientExchangeTimeoutSeconds() * 1000);
+    ReplyBudget::SetLimit(GetClientReplyBudgetBytes());
     GetDefaultAdminVault(m_strServer);
     GetAdminUserName(m_strAdminUser);
     GetAdminUserPassword(m_strAdminPassword);

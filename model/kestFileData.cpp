@@ -647,6 +647,7 @@ void kestFileData::Serialize(CArchive& ar)
     if (type == storeArchive) {
         quint32 size;
         ar >> size;
+        ar.Budget().Charge(size);
         QByteArray block;
         while (quint32(block.size()) < size) {
             const quint32 piece = std::min(size - quint32(block.size()), kReadPiece);
@@ -662,7 +663,7 @@ void kestFileData::Serialize(CArchive& ar)
     } else if (type == storeRows) {
         rows = std::make_unique<RowArray>();
         QSet<const CObject*> seen;
-        const quint32 count = ar.ReadCount();
+        const quint32 count = ar.ReadCount(sizeof(CStringArray));
         for (quint32 i = 0; i < count; ++i) {
             CObject* object = ar.ReadObject(RUNTIME_CLASS(CStringArray));
             auto* row = dynamic_cast<CStringArray*>(object);

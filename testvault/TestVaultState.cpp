@@ -307,6 +307,18 @@ qint32 TestVaultState::CheckLogin(const QString& user, const QString& password) 
     return m_users[index].Password == password ? kOk : kWrongPassword;
 }
 
+void TestVaultState::NoteLogin(quint32 address)
+{
+    std::lock_guard lock(m_mutex);
+    m_loggedIn.insert(address);
+}
+
+bool TestVaultState::HasLoggedIn(quint32 address) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_loggedIn.contains(address);
+}
+
 qint32 TestVaultState::CheckAdmin(const QString& user, const QString& password) const
 {
     const qint32 code = CheckLogin(user, password);

@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -157,6 +158,10 @@ public:
     qint32 CheckLogin(const QString& user, const QString& password) const;
     // As CheckLogin, and kNotAdministrator for a user without the right.
     qint32 CheckAdmin(const QString& user, const QString& password) const;
+    // The addresses whose clients sent a valid login (the data port carries
+    // none, so its uploads are only kept for an address that logged in).
+    void NoteLogin(quint32 address);
+    bool HasLoggedIn(quint32 address) const;
 
     // --- projects -----------------------------------------------------------
     // The kind of "Library Components" and of the projects created below it.
@@ -416,6 +421,7 @@ private:
     static bool contains(const QStringList& list, const QString& name);
 
     mutable std::mutex m_mutex;
+    QSet<quint32> m_loggedIn;
 
     std::function<qint64()> m_revisionClock;
     QList<User> m_users;
