@@ -132,13 +132,8 @@ QFrame* kestAdminPageBase::offlineBanner()
     connect(readAgain, &QPushButton::clicked, this, [this] { OnCmdMsg(kReadAgainButtonId); });
     row->addWidget(text, 1);
     row->addWidget(readAgain, 0);
-    if (auto* box = qobject_cast<QBoxLayout*>(layout())) {
+    if (auto* box = qobject_cast<QBoxLayout*>(layout()))
         box->insertWidget(0, banner);
-    } else {
-        // A page laid out by hand: the banner lies over its top edge.
-        banner->setGeometry(0, 0, width(), banner->sizeHint().height());
-        banner->raise();
-    }
     m_pBanner = banner;
     return banner;
 }
@@ -158,6 +153,11 @@ void kestAdminPageBase::goOffline()
             continue;
         control->setEnabled(false);
         m_disabledWhileOffline.append(control);
+    }
+    if (!qobject_cast<QBoxLayout*>(layout())) {
+        // A page laid out by hand: the banner lies over its top edge.
+        banner->setGeometry(0, 0, width(), banner->sizeHint().height());
+        banner->raise();
     }
     banner->show();
 }
