@@ -62,6 +62,7 @@ bool kestAdminPageBase::LoadPage()
         return !m_bReadFailed;
     }
     const bool wasOffline = IsOffline();
+    m_bEverLoaded = true;
     m_state = PageState::Loading;
     m_bReadFailed = false;
     // The page sets its controls as its data asks, from the template's state.
@@ -244,8 +245,11 @@ bool kestAdminPageBase::OnInitDialog()
 
 bool kestAdminPageBase::OnSetActive()
 {
-    // An offline page tries again each time it is shown.
-    if (m_bSettingsPage || m_bReloadOnActivate || IsOffline())
+    // The first activation follows the load the page's creation ran: the
+    // vault is not read twice in a row, nor a failure reported twice. Later
+    // an offline page tries again each time it is shown.
+    const bool justRead = !std::exchange(m_bActivated, true) && m_bEverLoaded;
+    if (!justRead && (m_bSettingsPage || m_bReloadOnActivate || IsOffline()))
         LoadPage();
     return CPropertyPage::OnSetActive();
 }

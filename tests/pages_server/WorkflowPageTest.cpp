@@ -542,9 +542,11 @@ TEST_F(WorkflowPage, AnUnreadWorkflowIsNeverSaved)
 {
     const TestVaultStatusInfo before = stored();
     m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::closeAtOnce());
+    // Built and shown as the sheet does: read once, reported once.
     open();
     m_page->OnSetActive();
     ASSERT_TRUE(m_page->IsOffline());
+    EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(m_page->GetStatusCount(), 0);
     EXPECT_TRUE(m_page->GetDlgItem(kestAdminPageBase::kOfflineBannerId)->isVisibleTo(m_page.get()));
     for (int id : {1133, 1119, 1112, 1118, 1217})
