@@ -62,6 +62,7 @@ bool kestAdminPageBase::LoadPage()
         return !m_bReadFailed;
     }
     const bool wasOffline = IsOffline();
+    m_bEverLoaded = true;
     m_state = PageState::Loading;
     m_bReadFailed = false;
     // The page sets its controls as its data asks, from the template's state.
@@ -132,13 +133,8 @@ QFrame* kestAdminPageBase::offlineBanner()
     connect(readAgain, &QPushButton::clicked, this, [this] { OnCmdMsg(kReadAgainButtonId); });
     row->addWidget(text, 1);
     row->addWidget(readAgain, 0);
-    if (auto* box = qobject_cast<QBoxLayout*>(layout())) {
+    if (auto* box = qobject_cast<QBoxLayout*>(layout()))
         box->insertWidget(0, banner);
-    } else {
-        // A page laid out by hand: the banner lies over its top edge.
-        banner->setGeometry(0, 0, width(), banner->sizeHint().height());
-        banner->raise();
-    }
     m_pBanner = banner;
     return banner;
 }
@@ -158,6 +154,11 @@ void kestAdminPageBase::goOffline()
             continue;
         control->setEnabled(false);
         m_disabledWhileOffline.append(control);
+    }
+    if (!qobject_cast<QBoxLayout*>(layout())) {
+        // A page laid out by hand: the banner lies over its top edge.
+        banner->setGeometry(0, 0, width(), banner->sizeHint().height());
+        banner->raise();
     }
     banner->show();
 }
@@ -244,8 +245,11 @@ bool kestAdminPageBase::OnInitDialog()
 
 bool kestAdminPageBase::OnSetActive()
 {
-    // An offline page tries again each time it is shown.
-    if (m_bSettingsPage || m_bReloadOnActivate || IsOffline())
+    // The first activation follows the load the page's creation ran: the
+    // vault is not read twice in a row, nor a failure reported twice. Later
+    // an offline page tries again each time it is shown.
+    const bool justRead = !std::exchange(m_bActivated, true) && m_bEverLoaded;
+    if (!justRead && (m_bSettingsPage || m_bReloadOnActivate || IsOffline()))
         LoadPage();
     return CPropertyPage::OnSetActive();
 }

@@ -138,6 +138,8 @@ private:
     bool m_bPageModified = false;
     bool m_bSettingsPage = false;
     bool m_bReloadOnActivate = false;
+    bool m_bEverLoaded = false;
+    bool m_bActivated = false;
     int m_nLoggedInNameId = 0;
     QPointer<QFrame> m_pBanner;
     // The controls an offline page disabled, enabled again by the next load.

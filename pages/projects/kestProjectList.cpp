@@ -11,7 +11,8 @@ constexpr int kIndentPerLevel = 4;
 // The name behind four blanks per level, the level cut to 0..deepest.
 QString indentedName(const kestProjects& node, qint32 deepest)
 {
-    return QString(qBound(0, node.m_Level, qMax(0, deepest)) * kIndentPerLevel, QLatin1Char(' ')) + node.m_Name;
+    return QString(qBound(0, node.m_Level, qMax(0, deepest)) * kIndentPerLevel, QLatin1Char(' ')) +
+           node.m_Name;
 }
 
 } // namespace

@@ -280,7 +280,8 @@ void kestProjectSettingsPP::ReadPage()
 
     if (!m_strProjectName.isEmpty()) {
         kestProjectInfo info;
-        if (ReadFailed(connection.GetProjectInfo(m_strProjectName, info), loadString(kReadInfoFailedStringId))) {
+        if (ReadFailed(connection.GetProjectInfo(m_strProjectName, info),
+                       loadString(kReadInfoFailedStringId))) {
             m_pAccess->Finish();
             return;
         }
@@ -586,7 +587,8 @@ bool kestProjectSettingsPP::LoadVaultFolder()
 {
     CKestServerAdminApp* app = KestApp();
     kestGlobalSettings settings;
-    if (ReadFailed(app->m_adminConnection.GetGlobalSettings(settings), loadString(kReadSettingsFailedStringId)))
+    if (ReadFailed(app->m_adminConnection.GetGlobalSettings(settings),
+                   loadString(kReadSettingsFailedStringId)))
         return false;
     SetDlgItemText(kFolderEdit, settings.m_ArchiveDirectory);
     return true;

@@ -22,6 +22,7 @@ constexpr int kPropertyOriginRole = Qt::UserRole;
 kestPropertiesPP::kestPropertiesPP()
     : kestAdminPageBase(IDD, kSave, {1054, 1058}, 1057), m_loaded(std::make_unique<kestCustPropDefsInfo>())
 {
+    SetReloadOnActivate();
     OnCommand(kAdd, [this] { OnAdd(); });
     OnCommand(kRename, [this] { OnRename(); });
     OnCommand(kDelete, [this] { OnDelete(); });
@@ -42,12 +43,6 @@ bool kestPropertiesPP::OnInitDialog()
     SetPageModified(false);
     UpdateButtons();
     return true;
-}
-
-bool kestPropertiesPP::OnSetActive()
-{
-    LoadProperties();
-    return CPropertyPage::OnSetActive();
 }
 
 QStringList kestPropertiesPP::Names() const

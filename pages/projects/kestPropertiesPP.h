@@ -21,7 +21,6 @@ public:
     ~kestPropertiesPP() override;
 
     bool OnInitDialog() override;
-    bool OnSetActive() override;
 
     // Reads the page whole; a failed read leaves it offline.
     void LoadProperties() { LoadPage(); }

@@ -48,6 +48,7 @@ const kestRevisionSchemePP::LevelControls kestRevisionSchemePP::kLevels[3] = {
 
 kestRevisionSchemePP::kestRevisionSchemePP() : kestAdminPageBase(IDD, kSave, {1043, 1045}, 1044)
 {
+    SetReloadOnActivate();
     for (int level = Primary; level <= Tertiary; ++level) {
         OnCommand(unsigned(kLevels[level].range), [this, level] { onOption(level, true); });
         OnCommand(unsigned(kLevels[level].list), [this, level] { onOption(level, false); });
@@ -86,12 +87,6 @@ bool kestRevisionSchemePP::OnInitDialog()
     }
     SetPageModified(false);
     return true;
-}
-
-bool kestRevisionSchemePP::OnSetActive()
-{
-    LoadRevisionScheme();
-    return CPropertyPage::OnSetActive();
 }
 
 // --- controls ------------------------------------------------------------------

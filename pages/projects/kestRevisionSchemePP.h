@@ -36,7 +36,6 @@ public:
     kestRevisionSchemePP();
 
     bool OnInitDialog() override;
-    bool OnSetActive() override;
 
     // Reads the page whole; a failed read leaves it offline.
     void LoadRevisionScheme() { LoadPage(); }

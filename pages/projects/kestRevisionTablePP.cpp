@@ -18,6 +18,7 @@ constexpr std::pair<int, qint32> kRevisionTableParts[] = {
 
 kestRevisionTablePP::kestRevisionTablePP() : kestAdminPageBase(IDD, kSave, {1438, 1439}, 1441)
 {
+    SetReloadOnActivate();
     for (const auto& [id, bit] : kRevisionTableParts)
         OnCommand(unsigned(id), [this] { onChange(); });
     OnCommand(kNewestFirst, [this] {
@@ -56,12 +57,6 @@ bool kestRevisionTablePP::OnInitDialog()
     LoadSettings();
     m_bLoading = false;
     return true;
-}
-
-bool kestRevisionTablePP::OnSetActive()
-{
-    LoadSettings();
-    return CPropertyPage::OnSetActive();
 }
 
 void kestRevisionTablePP::onChange()

@@ -19,7 +19,6 @@ public:
     kestRevisionTablePP();
 
     bool OnInitDialog() override;
-    bool OnSetActive() override;
 
     // Fills the controls from the application's cached settings.
     // Reads the page whole; a failed read leaves it offline.

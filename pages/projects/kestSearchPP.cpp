@@ -37,6 +37,7 @@ QString kestSearchPP::WithSearchSubfolder(const QString& folder)
 
 kestSearchPP::kestSearchPP() : kestAdminPageBase(IDD, kSave, {1576, 1577}, 1574)
 {
+    SetReloadOnActivate();
     OnCommand(kEnabled, [this] {
         SetPageModified(true);
         EnableControls();
@@ -70,12 +71,6 @@ bool kestSearchPP::OnInitDialog()
     DecideServerIsLocal();
     LoadSettings();
     return true;
-}
-
-bool kestSearchPP::OnSetActive()
-{
-    LoadSettings();
-    return CPropertyPage::OnSetActive();
 }
 
 // --- controls ------------------------------------------------------------------

@@ -32,7 +32,6 @@ public:
     ~kestSearchPP() override;
 
     bool OnInitDialog() override;
-    bool OnSetActive() override;
 
     void DecideServerIsLocal();
     // Reads the page whole; a failed read leaves it offline.

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 
 namespace {
@@ -274,6 +275,7 @@ void kestServerPP::ReadPage()
     kestWaitCursor wait;
     SetPageModified(false);
     m_loading = true;
+    const auto loaded = qScopeGuard([this] { m_loading = false; });
 
     kestServerInfo info;
     if (const int rc = admin.GetServerInfo(info))
@@ -285,10 +287,9 @@ void kestServerPP::ReadPage()
     // access mode, the option and the settings: a read they come from that
     // fails leaves the page offline.
     QStringList groups, users;
-    if (ReadFailed(admin.GetGroups(groups), serverText(142)) || ReadFailed(admin.GetUsers(users), serverText(143))) {
-        m_loading = false;
+    if (ReadFailed(admin.GetGroups(groups), serverText(142)) ||
+        ReadFailed(admin.GetUsers(users), serverText(143)))
         return;
-    }
     if (m_list)
         m_list->DeleteAllItems();
     sortNames(groups);
@@ -314,10 +315,8 @@ void kestServerPP::ReadPage()
     QStringList admins;
     kestVaultStartupInfo startup;
     if (ReadFailed(admin.GetAdminUsers(QString(), admins), serverText(183)) ||
-        ReadFailed(admin.GetVaultStartupInfo(startup), serverText(246))) {
-        m_loading = false;
+        ReadFailed(admin.GetVaultStartupInfo(startup), serverText(246)))
         return;
-    }
     if (m_list) {
         const QHash<QString, int> rows = m_list->ItemTextIndex();
         for (const QString& name : admins)
@@ -345,10 +344,8 @@ void kestServerPP::ReadPage()
     const int lockedRc = admin.IsVaultLocked(m_vaultLocked);
     const int singleRc = admin.IsSingleUserMode(m_singleUserMode);
     m_singleUserName.clear();
-    if (ReadFailed(lockedRc ? lockedRc : singleRc, serverText(184))) {
-        m_loading = false;
+    if (ReadFailed(lockedRc ? lockedRc : singleRc, serverText(184)))
         return;
-    }
     if (m_vaultLocked) {
         showAccessMode(SRV_MODE_LOCKED);
     } else if (m_singleUserMode) {
@@ -364,10 +361,8 @@ void kestServerPP::ReadPage()
         showAccessMode(SRV_MODE_NORMAL);
     }
 
-    if (ReadFailed(admin.IsServerOptionOn(m_serverOption), serverText(265))) {
-        m_loading = false;
+    if (ReadFailed(admin.IsServerOptionOn(m_serverOption), serverText(265)))
         return;
-    }
     SetChecked(SRV_SERVER_OPTION, m_serverOption != 0);
     for (int id : {SRV_DELETE_2, SRV_DELETE_1, SRV_DELETE_0})
         SetChecked(id, false);
@@ -375,7 +370,6 @@ void kestServerPP::ReadPage()
     kestGlobalSettings settings;
     if (!ReadFailed(admin.GetGlobalSettings(settings), serverText(185)))
         loadGlobalSettings(settings);
-    m_loading = false;
 }
 
 void kestServerPP::loadGlobalSettings(const kestGlobalSettings& settings)

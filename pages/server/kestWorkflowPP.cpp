@@ -181,11 +181,6 @@ bool kestWorkflowPP::OnInitDialog()
     return true;
 }
 
-bool kestWorkflowPP::OnSetActive()
-{
-    return kestAdminPageBase::OnSetActive();
-}
-
 void kestWorkflowPP::resetStatusCombos()
 {
     m_pCheckInCombo->clear();

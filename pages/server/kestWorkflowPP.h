@@ -28,7 +28,6 @@ public:
     ~kestWorkflowPP() override;
 
     bool OnInitDialog() override;
-    bool OnSetActive() override;
 
     // Reads the page whole; a failed read leaves it offline.
     void LoadWorkflow() { LoadPage(); }

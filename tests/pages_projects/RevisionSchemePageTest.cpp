@@ -403,8 +403,12 @@ TEST_F(SchemePage, FailedRequestsAreReportedAndKeepWhatThePageShows)
     EXPECT_EQ(asked[1].text, serverError(13, str(176)));
     EXPECT_EQ(text(kWorkingCopy), "DRAFT");
     EXPECT_FALSE(page.IsLoading());
-    // The failed read still dropped the edits' flag, as every load does.
+    // The failed read still dropped the edits' flag, as every load does,
+    // and what the page shows is never saved over the vault's scheme.
     EXPECT_FALSE(page.IsPageModified());
+    EXPECT_TRUE(page.IsOffline());
+    EXPECT_FALSE(page.Save());
+    EXPECT_NE(m_server.State().RevisionScheme().WorkingCopy, "DRAFT");
 }
 
 } // namespace revision_scheme_page

@@ -236,6 +236,12 @@ TEST_F(SearchPage, FailedReadsAreReportedAndKeepWhatIsShown)
     page.OnSetActive();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].text, serverError(13, str(185)));
+    // Folders that were not read are never saved over the vault's.
+    EXPECT_TRUE(page.IsOffline());
+    const int requestsBefore = int(requests().size());
+    click(kEnabled);
+    EXPECT_FALSE(page.Save());
+    EXPECT_EQ(requests().size(), requestsBefore);
 
     // Without the server's description the folders stay closed.
     asked.clear();

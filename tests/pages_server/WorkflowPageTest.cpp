@@ -505,8 +505,8 @@ TEST_F(WorkflowPage, LoadFailuresAreReportedWhereTheyHappen)
     };
     // Nothing is shown before every list the page sends back has been read.
     const QList<Case> cases = {
-        {1047, 13, 264, 0, 0, true},   {1034, 13, 141, 0, 0, true},  {1034, 304, 0, 3, 5, false},
-        {1002, 13, 143, 0, 0, true},   {1003, 13, 142, 0, 0, true},  {1004, 13, 208, 3, 5, false},
+        {1047, 13, 264, 0, 0, true}, {1034, 13, 141, 0, 0, true}, {1034, 304, 0, 3, 5, false},
+        {1002, 13, 143, 0, 0, true}, {1003, 13, 142, 0, 0, true}, {1004, 13, 208, 3, 5, false},
         {1035, 13, 185, 3, 5, true},
     };
     for (const Case& c : cases) {
@@ -542,9 +542,11 @@ TEST_F(WorkflowPage, AnUnreadWorkflowIsNeverSaved)
 {
     const TestVaultStatusInfo before = stored();
     m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::closeAtOnce());
+    // Built and shown as the sheet does: read once, reported once.
     open();
     m_page->OnSetActive();
     ASSERT_TRUE(m_page->IsOffline());
+    EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(m_page->GetStatusCount(), 0);
     EXPECT_TRUE(m_page->GetDlgItem(kestAdminPageBase::kOfflineBannerId)->isVisibleTo(m_page.get()));
     for (int id : {1133, 1119, 1112, 1118, 1217})
