@@ -32,9 +32,9 @@ constexpr unsigned int kDescriptionTakenTip = 660;
 constexpr unsigned int kNameTakenTip = 661;
 constexpr unsigned int kReadingVaultString = 9288;
 
-const QColor kConflict(255, 0, 0);
+const QColor kDescriptionConflictColour(255, 0, 0);
 
-bool isProject(const kestTreeItem& node)
+bool isProjectNode(const kestTreeItem& node)
 {
     return node.Kind() == kestTreeItem::kKindProject;
 }
@@ -256,7 +256,7 @@ void kestCopyProjectDlg::fillProjectLists()
         pending.pop_back();
         if (node->m_Sibling)
             pending.emplace_back(node->m_Sibling, level);
-        if (!isProject(*node))
+        if (!isProjectNode(*node))
             continue;
         if (kestCopyProjectRows::ProjectType(*node) != kestTreeItem::kProjectKindToolbox) {
             const QString text = QString(2 * level, QLatin1Char(' ')) + node->Name();
@@ -286,7 +286,7 @@ const kestTreeItem* kestCopyProjectDlg::topNode() const
 {
     if (!m_bTreeLoaded)
         return nullptr;
-    return isProject(m_root) ? &m_root : m_root.m_Child;
+    return isProjectNode(m_root) ? &m_root : m_root.m_Child;
 }
 
 const kestTreeItem* kestCopyProjectDlg::sourceNode(int index) const
@@ -335,7 +335,7 @@ void kestCopyProjectDlg::onSourceChanged()
 void kestCopyProjectDlg::colourEdit(QLineEdit* edit, bool free, unsigned int tipId)
 {
     QPalette palette = edit->palette();
-    palette.setColor(QPalette::Text, free ? this->palette().color(QPalette::Text) : kConflict);
+    palette.setColor(QPalette::Text, free ? this->palette().color(QPalette::Text) : kDescriptionConflictColour);
     edit->setPalette(palette);
     edit->setToolTip(free ? QString() : CKestServerAdminApp::LoadString(tipId));
 }

@@ -69,9 +69,12 @@ TEST_F(CompareWithVaultTest, ReportsWhatStopsTheComparison)
 {
     EXPECT_EQ(Compare("locked.tvrprt"), QStringList({Str(369).arg("locked.tvrprt")}));
     EXPECT_EQ(Compare("loose.tvrprt"), QStringList({Str(368)}));
-    const QStringList unknown = Compare("unknown.tvrprt");
-    ASSERT_EQ(unknown.size(), 1);
-    EXPECT_TRUE(unknown[0].endsWith(Str(367)));
+    // A document the vault does not have has no project.
+    EXPECT_EQ(Compare("unknown.tvrprt"), QStringList({Str(368)}));
+    m_server.State().InjectError(12, 13, 1);
+    const QStringList refused = Compare("bolt.tvrprt");
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].endsWith(Str(367)));
     m_server.State().InjectError(12, 41, 1);
     EXPECT_EQ(Compare("bolt.tvrprt"), QStringList({Str(133)}));
 
