@@ -7,6 +7,8 @@
 #include "platform/CMemFile.h"
 #include "platform/ReplyBudget.h"
 #include "platform/Socket.h"
+#include "protocol/XMLStore.h"
+#include "protocol/XMLStoreException.h"
 #include "protocol/kestAdminConnection.h"
 #include "support/LoopbackPeer.h"
 #include "support/PeakMemory.h"
@@ -15,6 +17,10 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <thread>
 
 #include <zlib.h>
 
@@ -142,5 +148,52 @@ TEST_F(ReplyBudgetLimits, CountsAndLengthsStopAtTheBudget)
         // The budget, and room for the allocator's own share of what was
         // kept (the sanitizers' red zones among it).
         EXPECT_LT(peak.Growth(), kBudget * 3 / 2);
+    }
+}
+
+TEST_F(ReplyBudgetLimits, APositionalBlockAndItsListsCountAgainstTheBudget)
+{
+    // Two Mi empty texts of 8 bytes each fill a 16 MiB block, and would
+    // become 48 MiB of texts.
+    const qint32 count = 2 << 20;
+    const QByteArray list = Le32(count) + QByteArray(qsizetype(count) * 8, '\0');
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a block longer than the budget", Le32(64 * kMiB) + QByteArray(64 * kMiB, 'x')},
+        {"a list whose texts the budget cannot hold", block(list)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ends[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        std::thread server([&] {
+            peer::Send(ends[1], c.bytes);
+            ::shutdown(ends[1], SHUT_WR);
+        });
+        PeakMemory peak;
+        bool refused = false;
+        {
+            XMLStore in(XMLStore::modeRead);
+            in.SetSocket(ends[0]);
+            refused = !in.Load();
+            try {
+                QStringList strings;
+                if (!refused)
+                    in.ReadArray("Array", strings);
+            } catch (XMLStoreException* e) {
+                XMLStoreException::Delete(e);
+                refused = true;
+            }
+        }
+        EXPECT_LT(peak.Growth(), kBudget * 3 / 2);
+        // The server stops sending once nobody reads.
+        ::shutdown(ends[0], SHUT_RDWR);
+        server.join();
+        ::close(ends[0]);
+        ::close(ends[1]);
+        EXPECT_TRUE(refused);
     }
 }
