@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -352,12 +353,16 @@ int CopyOrMove(Run& run, const SHFILEOPSTRUCT& op)
     return run.failed ? SHELL_OP_FAILED : 0;
 }
 
-// The folder part of a path as written, without any cleaning: "a/link/../x"
-// lies in "a/link/..", which is not the folder "a" whatever the link is.
-QString FolderPart(const QString& path)
+// The folder a new path lies in, when its text names it plainly: in
+// "a/link/../x" the ".." leaves wherever the link leads, which is not the
+// folder "a" that cleaning the text would give.
+std::optional<QString> PlainFolderOf(const QString& path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash);
+    const QString folder = path.left(qMax<qsizetype>(0, path.lastIndexOf(QLatin1Char('/'))));
+    for (const QString& part : folder.split(QLatin1Char('/')))
+        if (part == QStringLiteral(".") || part == QStringLiteral(".."))
+            return std::nullopt;
+    return QDir::cleanPath(QFileInfo(path).absolutePath());
 }
 
 int Rename(Run& run, const SHFILEOPSTRUCT& op)
@@ -375,10 +380,11 @@ int Rename(Run& run, const SHFILEOPSTRUCT& op)
     }
     // A rename stays in its folder: the new name is one name, beside the old
     // one, with no separator and no NUL (which would end it early).
-    const QString name = toPath.mid(FolderPart(toPath).size() + (toPath.contains(QLatin1Char('/')) ? 1 : 0));
-    if (toPath.contains(QChar(0)) || FolderPart(toPath) != FolderPart(fromPath) || name.isEmpty() ||
-        name == QStringLiteral(".") || name == QStringLiteral("..")) {
-        ReportError(run, caption, QStringLiteral("\"%1\" is not a name.").arg(QString(name).replace(QChar(0), QLatin1Char('?'))));
+    const QString name = toPath.mid(toPath.lastIndexOf(QLatin1Char('/')) + 1);
+    if (toPath.contains(QChar(0)) || PlainFolderOf(toPath) != QDir::cleanPath(from.absolutePath()) ||
+        name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) {
+        ReportError(run, caption,
+                    QStringLiteral("\"%1\" is not a name.").arg(QString(name).replace(QChar(0), QLatin1Char('?'))));
         return SHELL_OP_FAILED;
     }
     int error = 0;

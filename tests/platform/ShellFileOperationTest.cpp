@@ -199,7 +199,8 @@ TEST_F(ShellFileOperationTest, ARenameRefusesWhatIsNotOneNewName)
     QFile kept(Path("p/new"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "kept");
-    EXPECT_EQ(Run(FO_RENAME, {Path("p/old.txt")}, {Path("p/renamed.txt")}), 0);
+    // The same folder written another way is still the same folder.
+    EXPECT_EQ(Run(FO_RENAME, {Path("p/old.txt")}, {Path("p//renamed.txt")}), 0);
     EXPECT_TRUE(QFileInfo::exists(Path("p/renamed.txt")));
 }
 
