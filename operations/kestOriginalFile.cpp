@@ -24,7 +24,8 @@ bool copyOver(const QString& from, const QString& to)
 {
     QFile source(from);
     QSaveFile target(to);
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a write the disk cuts short shows in its count.
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     char buffer[65536];
     for (;;) {

@@ -282,7 +282,9 @@ bool kestConnection::DownloadUpdater(CFile* destination, kestProgressSink* progr
 bool kestConnection::DownloadUpdater(const QString& path, kestProgressSink* progress, int& code)
 {
     QSaveFile save(path);
-    if (!save.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a write the disk cuts short shows in its count and
+    // a cut updater is never committed.
+    if (!save.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         code = kestReplyCodes::kCommunication;
         return false;
     }
