@@ -517,8 +517,10 @@ TEST_F(UsersPage, ABrokenConnectionIsReportedAndNothingHangs)
     kestWorkflowPP workflow;
     asked.clear();
     ASSERT_TRUE(workflow.Create());
+    // A broken positional stream is a server gone: said once, with Retry.
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked[0].text.endsWith(str(264)));
+    EXPECT_EQ(asked[0].type, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(app.IsServerGone());
 }
 
 } // namespace
