@@ -177,7 +177,9 @@ TEST_F(ServerGoneTest, AStoppedServerEndsTheCommandWithOneMessageNamingServerAnd
     EXPECT_EQ(asked[0].type, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
     {
         std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked[0]));
-        box->adjustSize();
+        // Shown once, so the box lays its text out as the user sees it.
+        box->show();
+        QCoreApplication::processEvents();
         EXPECT_FALSE(SaveScreenshot(box.get(), QStringLiteral("ServerGoneMessage")).isEmpty());
     }
 
