@@ -171,6 +171,9 @@ public:
     void SetLastUserPath(const QString& folder) const;
 
     // --- strings and names
+    // The longest name a name field takes where nothing narrower applies:
+    // the server keeps names as folder and file names.
+    static constexpr int kMaxNameLength = 255;
     static QString LoadString(unsigned int id);
     void TranslateFixedName(QString& text) const;
     void UntranslateFixedName(QString& text) const;

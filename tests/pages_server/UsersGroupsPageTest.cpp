@@ -278,8 +278,17 @@ TEST_F(UsersPage, AddUserWritesTheRecordAndRoutesRefusals)
             m_server.State().InjectError(1010, r.injected, 1);
         asked.clear();
         answerNextDialog(fill(r.name));
+        // The refused dialog comes back with everything typed.
+        QStringList reopened;
+        answerNextDialog([&reopened](CDialog* d) {
+            for (int id : {1020, 1021, 1204, 1379})
+                reopened << d->GetDlgItemText(id);
+            reopened << d->GetDlgItemAs<QComboBox>(1375)->currentText();
+            d->OnCmdMsg(IDCANCEL);
+        });
         m_page->OnAddUser();
         EXPECT_EQ(askedTexts(), QStringList({serverError(r.reply, str(r.context, r.name))}));
+        EXPECT_EQ(reopened, QStringList({r.name, "pw2", "Erin Lo", "B*", "Material"}));
     }
     EXPECT_FALSE(m_server.State().HasUser("fay"));
 }
@@ -429,7 +438,14 @@ TEST_F(UsersPage, GroupRefusalsAreRouted)
             setText(d, 1061, name);
             d->OnCmdMsg(IDOK);
         });
+        // The refused dialog comes back with the name typed.
+        QString reopened;
+        answerNextDialog([&reopened](CDialog* d) {
+            reopened = d->GetDlgItemText(1061);
+            d->OnCmdMsg(IDCANCEL);
+        });
         m_page->OnAddGroup();
+        EXPECT_EQ(reopened, name);
     };
     auto rename = [this](const QString& name) {
         answerNextDialog([name](CDialog* d) {
