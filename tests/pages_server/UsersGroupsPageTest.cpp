@@ -539,4 +539,16 @@ TEST_F(UsersPage, ABrokenConnectionIsReportedAndNothingHangs)
     EXPECT_TRUE(app.IsServerGone());
 }
 
+TEST_F(UsersPage, TheLongestNamesTheServerTakesLeaveThePageItsWidth)
+{
+    open();
+    const int before = m_page->minimumSizeHint().width();
+    const QString longName(64, QLatin1Char('w'));
+    ASSERT_EQ(m_server.State().AddUser(longName, "pw"), 0);
+    ASSERT_EQ(m_server.State().AddGroup(longName), 0);
+    m_page->OnSetActive();
+    EXPECT_EQ(m_page->minimumSizeHint().width(), before);
+    EXPECT_LE(m_page->sizeHint().width(), before * 2);
+}
+
 } // namespace
