@@ -52,14 +52,14 @@ bool kestRequestWait::Poll()
     // again: the outer wait's window already takes the input.
     if (m_bInPoll || !m_bBusy)
         return m_bAbandoned;
+    // A short exchange dispatches nothing: whatever is queued (input,
+    // timers, posted calls) runs after it, not inside the code that waits.
+    if (!m_pWindow && m_clock.elapsed() < kWindowDelayMs)
+        return m_bAbandoned;
     m_bInPoll = true;
-    if (!m_pWindow && m_clock.elapsed() >= kWindowDelayMs)
+    if (!m_pWindow)
         showWindow();
-    bool cancelled = false;
-    if (m_pWindow)
-        cancelled = m_pWindow->PollCancel() != 0;
-    else
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const bool cancelled = m_pWindow && m_pWindow->PollCancel() != 0;
     m_bInPoll = false;
     if (cancelled && !m_bAbandoned) {
         m_bAbandoned = true;

@@ -1,9 +1,10 @@
 #pragma once
 // Every request the window's thread waits on runs behind the contacting
 // window, whichever page or dialog makes it: the wait cursor at once, the
-// window with its Cancel once the wait has lasted about half a second. The
-// windows keep painting meanwhile; input waits in its queue until the window
-// is up, which then blocks the rest of the program's windows. Cancel gives
+// window with its Cancel once the wait has lasted about half a second. Until
+// then nothing is dispatched (input waits in its queue); from then on the
+// windows keep painting and the window, being modal, blocks input to the
+// rest of the program's windows. Cancel gives
 // the exchange up, and every request after it fails at once until the
 // application lets them through again.
 

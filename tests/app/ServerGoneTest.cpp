@@ -125,7 +125,6 @@ TEST_F(ServerGoneTest, ASilentExchangeWaitsBehindThePaintingWindowAndCancelEndsI
 
     EXPECT_NE(code, 0);
     EXPECT_GE(busyAt, 0);
-    EXPECT_LT(busyAt, kestRequestWait::kWindowDelayMs);
     EXPECT_GE(windowAt, kestRequestWait::kWindowDelayMs - 50);
     EXPECT_LT(windowAt, 2000);
     EXPECT_GE(paints.paints, 3);
@@ -150,6 +149,24 @@ TEST_F(ServerGoneTest, ASilentExchangeWaitsBehindThePaintingWindowAndCancelEndsI
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(app.ClearServerGone());
     EXPECT_EQ(app.m_adminConnection.GetUsers(users), 0);
+}
+
+TEST_F(ServerGoneTest, TheWaitCursorComesWithTheFirstWaitAndGoesOnceTheThreadIsIdle)
+{
+    kestRequestWait* wait = app.GetRequestWait();
+    wait->WaitBegins();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    // A short wait neither shows the window nor dispatches anything.
+    bool dispatched = false;
+    QTimer::singleShot(0, [&] { dispatched = true; });
+    EXPECT_FALSE(wait->Poll());
+    EXPECT_FALSE(dispatched);
+    EXPECT_EQ(wait->Window(), nullptr);
+    wait->WaitEnds();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dispatched);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ServerGoneTest, AStoppedServerEndsTheCommandWithOneMessageNamingServerAndPort)
