@@ -10,6 +10,7 @@
 #include "app/controls/kestIconStore.h"
 #include "app/kestContactingServerDialog.h"
 #include "app/kestHardCodedStringTranslator.h"
+#include "app/kestRequestWait.h"
 #include "app/kestServerAdminPS.h"
 #include "app/kestServerStartingDialog.h"
 #include "lookbridge/CLookbridge.h"
@@ -25,6 +26,7 @@
 #include "protocol/kestFileUtils.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <new>
@@ -174,7 +176,14 @@ bool CKestServerAdminApp::InitInstance()
         {
             kestContactingServerDialog window(nullptr);
             window.Create();
-            const Socket::WaiterScope waiting = window.WaitOnNetwork();
+            // As for every request of the window's thread, a short exchange
+            // dispatches nothing; a longer one keeps the window painting.
+            QElapsedTimer shown;
+            shown.start();
+            const Socket::WaiterScope waiting([&window, &shown] {
+                return shown.elapsed() >= kestRequestWait::kWindowDelayMs && window.PollCancel() != 0;
+            });
+            window.setWindowModality(Qt::ApplicationModal);
             window.UpdateProgress(m_strServer, 0, 0, 0);
             window.ShowWindow(SW_SHOW);
             m_connection.GetGlobalSettings(&m_globalSettings, code);
