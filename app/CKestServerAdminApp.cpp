@@ -6,6 +6,7 @@
 #include "app/helpViewerLauncher_c.h"
 #include "app/kestHelpOpener.h"
 #include "app/kestLoginDialog.h"
+#include "app/kestRequestWait.h"
 #include "platform/MessageBox.h"
 #include "app/kestStatusDialog.h"
 #include "platform/ResourceSet.h"
@@ -55,6 +56,14 @@ CKestServerAdminApp::CKestServerAdminApp()
     m_webHelpViewer = [](unsigned int command, int context, const QString& helpFile, int, const QString& extra) {
         return GetHelpViewerLauncher().Show(command, context, helpFile, 0, extra);
     };
+    // The thread that makes the application is the window's: its requests
+    // wait behind the contacting window. A cancelled wait holds the later
+    // requests back as a lost server does, without a message.
+    m_pRequestWait = new kestRequestWait([this] { return m_strServer; },
+                                         [this] {
+                                             m_bServerGone = true;
+                                         });
+    m_pRequestWait->Install();
 }
 
 CKestServerAdminApp::~CKestServerAdminApp()
@@ -65,6 +74,7 @@ CKestServerAdminApp::~CKestServerAdminApp()
     delete m_pLookbridge;
     delete m_pTranslator;
     delete m_pDefaultHelpOpener;
+    delete m_pRequestWait;
     if (g_app == this)
         g_app = nullptr;
 }

@@ -33,6 +33,7 @@ class kestServerAdminPS;
 class kestHelpOpener;
 class kestBulkSelectionTarget;
 class kestStatusDialog;
+class kestRequestWait;
 
 class CKestServerAdminApp
 {
@@ -170,6 +171,9 @@ public:
     void SetLastUserPath(const QString& folder) const;
 
     // --- strings and names
+    // The longest name a name field takes where nothing narrower applies:
+    // the server keeps names as folder and file names.
+    static constexpr int kMaxNameLength = 255;
     static QString LoadString(unsigned int id);
     void TranslateFixedName(QString& text) const;
     void UntranslateFixedName(QString& text) const;
@@ -234,6 +238,25 @@ public:
     void MsgServerError(QWidget* parent, int code, const QString& detail);
     // The string id of a reply code's text, 0 when it has none.
     static unsigned int ReplyCodeStringId(int code);
+
+    // --- a server that is gone
+    // The codes that say the server could not be reached or went silent.
+    static bool IsServerGoneCode(int code);
+    // A code that means the server is gone ends the command that met it: the
+    // first one says which server and port could not be reached (nothing
+    // when the user cancelled the wait), offering Retry; from then on the
+    // window's requests fail at once and such codes say nothing more, until
+    // a tab is chosen or the user retries. True when the code was one of them.
+    bool ReportServerGone(QWidget* parent, int code);
+    bool IsServerGone() const { return m_bServerGone; }
+    // Lets the window's requests reach the server again; true when they had
+    // been held back.
+    bool ClearServerGone();
+    // Retry: the server is tried again and the sheet's current page shown
+    // anew, which loads it whole.
+    void RetryServer();
+    // What keeps the window's requests behind the contacting window.
+    kestRequestWait* GetRequestWait() const { return m_pRequestWait; }
 
     // --- help
     static bool GetHelpTopic(int helpId, QString& topic);
@@ -322,6 +345,8 @@ public:
     QStringList m_oldServerKeys;
 
 private:
+    kestRequestWait* m_pRequestWait = nullptr;
+    bool m_bServerGone = false;
     kestStatusDialog* m_pStatusDialog = nullptr;
     QWidget* m_pPreviewDialog = nullptr;
     std::function<QWidget*()> m_previewFactory;

@@ -2,10 +2,14 @@
 // server-error box that turns a reply code into words.
 #include "app/CKestServerAdminApp.h"
 
+#include "app/kestRequestWait.h"
+#include "app/kestServerAdminPS.h"
 #include "app/kestStatusDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/Socket.h"
 
 #include <QHash>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -23,6 +27,8 @@ constexpr unsigned int kInfoCaption = 128;
 constexpr unsigned int kWarningCaption = 129;
 constexpr unsigned int kErrorCaption = 130;
 constexpr unsigned int kQuestionCaption = 131;
+constexpr unsigned int kServerGoneText = 9150;
+constexpr unsigned int kServerSilentText = 9151;
 
 } // namespace
 
@@ -91,8 +97,60 @@ unsigned int CKestServerAdminApp::ReplyCodeStringId(int code)
     return texts.value(code, 0);
 }
 
+bool CKestServerAdminApp::IsServerGoneCode(int code)
+{
+    // 40 and 44: the exchange broke on the way; 41: no connection was made.
+    return code == 40 || code == 41 || code == 44;
+}
+
+bool CKestServerAdminApp::ReportServerGone(QWidget* parent, int code)
+{
+    const Socket::ExchangeFailure failure = Socket::LastExchangeFailure();
+    // Before the login its dialog says itself what became of the server.
+    if (!m_bLoggedIn || !IsServerGoneCode(code))
+        return false;
+    if (m_bServerGone)
+        return true;
+    m_bServerGone = true;
+    if (m_pRequestWait)
+        m_pRequestWait->SetAbandoned(true);
+    // A wait the user gave up needs no telling.
+    if (failure.kind == Socket::Failure::Cancelled)
+        return true;
+    const int port = failure.port ? failure.port : m_nAdminPort;
+    const unsigned int textId = failure.kind == Socket::Failure::TimedOut ? kServerSilentText : kServerGoneText;
+    const int answer =
+        show(parent, LoadString(textId).arg(m_strServer).arg(port), kWarningCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION);
+    // After the command that met the failure has ended: its remaining
+    // requests still fail at once and quietly.
+    if (answer == IDRETRY)
+        QTimer::singleShot(0, [this] {
+            if (KestApp() == this)
+                RetryServer();
+        });
+    return true;
+}
+
+bool CKestServerAdminApp::ClearServerGone()
+{
+    const bool held = m_bServerGone;
+    m_bServerGone = false;
+    if (m_pRequestWait)
+        m_pRequestWait->SetAbandoned(false);
+    return held;
+}
+
+void CKestServerAdminApp::RetryServer()
+{
+    ClearServerGone();
+    if (m_pSheet)
+        m_pSheet->ShowActivePageAgain();
+}
+
 void CKestServerAdminApp::MsgServerError(QWidget* parent, int code, const QString& detail)
 {
+    if (ReportServerGone(parent, code))
+        return;
     QString text = LoadString(134).arg(code);
     if (const unsigned int id = ReplyCodeStringId(code))
         text += LoadString(id);

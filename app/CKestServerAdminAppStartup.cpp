@@ -8,7 +8,9 @@
 #include "app/helpViewerLauncher_c.h"
 #include "platform/CopyData.h"
 #include "app/controls/kestIconStore.h"
+#include "app/kestContactingServerDialog.h"
 #include "app/kestHardCodedStringTranslator.h"
+#include "app/kestRequestWait.h"
 #include "app/kestServerAdminPS.h"
 #include "app/kestServerStartingDialog.h"
 #include "lookbridge/CLookbridge.h"
@@ -26,6 +28,7 @@
 #include "protocol/kestServerPathMap.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <new>
@@ -168,10 +171,28 @@ bool CKestServerAdminApp::InitInstance()
     const QString serverBefore = m_strServer;
 
     // Tests the request connection (request 29 into the cached settings);
-    // false when a client update was started and the program must end.
+    // false when a client update was started and the program must end. No
+    // other window is up yet, so the contacting window shows from the start
+    // and its Cancel gives a silent server up.
     const auto testConnection = [this, &serverStarting]() {
         int code = 0;
-        m_connection.GetGlobalSettings(&m_globalSettings, code);
+        {
+            kestContactingServerDialog window(nullptr);
+            window.Create();
+            // As for every request of the window's thread, a short exchange
+            // dispatches nothing; a longer one keeps the window painting.
+            QElapsedTimer shown;
+            shown.start();
+            const Socket::WaiterScope waiting([&window, &shown] {
+                return shown.elapsed() >= kestRequestWait::kWindowDelayMs && window.PollCancel() != 0;
+            });
+            window.setWindowModality(Qt::ApplicationModal);
+            window.UpdateProgress(m_strServer, 0, 0, 0);
+            window.ShowWindow(SW_SHOW);
+            m_connection.GetGlobalSettings(&m_globalSettings, code);
+            window.ShowWindow(SW_HIDE);
+            window.DestroyWindow();
+        }
         if (code == kUpdateMajor || code == kUpdateMinor)
             return RunClientUpdate(1, m_strServer, code == kUpdateMajor ? 1 : 2) != 0;
         if (code == kServerStarting)

@@ -335,6 +335,10 @@ void kestLoginDialog::OnOK()
         app->MsgError(this, CKestServerAdminApp::LoadString(126).arg(user));
         m_pPassword->setFocus();
         return;
+    case kNotAdministrator:
+        app->MsgError(this, CKestServerAdminApp::LoadString(kNotAdministratorText).arg(user));
+        m_pUser->setFocus();
+        return;
     case 41:
         app->MsgError(this, CKestServerAdminApp::LoadString(124));
         m_pServer->setFocus();

@@ -84,6 +84,19 @@ bool kestServerAdminPS::OnInitDialog()
     return result;
 }
 
+void kestServerAdminPS::ShowActivePageAgain()
+{
+    if (CPropertyPage* page = GetActivePage())
+        page->OnSetActive();
+}
+
+void kestServerAdminPS::OnTabActivation(int index)
+{
+    CKestServerAdminApp* app = KestApp();
+    if (app && app->ClearServerGone() && index == GetActiveIndex())
+        ShowActivePageAgain();
+}
+
 bool kestServerAdminPS::OnHelpInfo()
 {
     if (CKestServerAdminApp* app = KestApp())

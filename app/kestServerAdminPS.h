@@ -31,6 +31,14 @@ public:
     int GetBuiltPageCount() const { return int(m_ownedPages.size()); }
     CPropertyPage* GetBuiltPage(int index) const;
 
+    // The current page is made active once more, so it loads anew.
+    void ShowActivePageAgain();
+
+protected:
+    // Choosing a tab tries a lost server again; choosing the shown page's own
+    // tab then loads that page anew.
+    void OnTabActivation(int index) override;
+
 private:
     void buildPages(bool addThem);
 

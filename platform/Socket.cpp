@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -24,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 thread_local int t_lastError = 0;
 thread_local Socket::ExchangeFailure t_failure;
 thread_local Socket::WaiterScope* t_waiter = nullptr;
+thread_local Socket::WaitHook* t_hook = nullptr;
 std::atomic<int> g_receiveTimeoutMs{600000};
 // Five minutes: a slow line still fetches a large document, and a silent
 // server is given up on long before anyone reaches for the power switch.
@@ -57,36 +59,76 @@ void noteFailure(Socket::Failure kind, quint16 port)
     t_failure.port = port;
 }
 
-// Waits until the socket is ready for the events, for at most timeoutMs and
-// never past the socket's exchange deadline; 1 when ready, else SOCKET_ERROR
-// with ETIMEDOUT, ECANCELED or the poll's error.
+// The thread's hook, unless a scope of the thread speaks for it.
+Socket::WaitHook* activeHook()
+{
+    return t_waiter ? nullptr : t_hook;
+}
+
+// Whether the thread's requests have been given up (the scope's Cancel, or
+// the hook's).
+bool abandoned()
+{
+    if (t_waiter)
+        return t_waiter->Cancelled();
+    return t_hook && t_hook->Abandoned();
+}
+
+// Between WaitBegins and WaitEnds of the thread's hook, when there is one.
+class HookedWait
+{
+public:
+    HookedWait() : m_hook(activeHook())
+    {
+        if (m_hook)
+            m_hook->WaitBegins();
+    }
+    ~HookedWait()
+    {
+        if (m_hook)
+            m_hook->WaitEnds();
+    }
+    HookedWait(const HookedWait&) = delete;
+    HookedWait& operator=(const HookedWait&) = delete;
+
+    bool Sliced() const { return t_waiter || m_hook; }
+    bool Poll() { return t_waiter ? t_waiter->Poll() : m_hook && m_hook->Poll(); }
+
+private:
+    Socket::WaitHook* m_hook;
+};
+
+// Waits until the socket is ready for the events (none: for the time alone),
+// for at most timeoutMs and never past the socket's exchange deadline; 1 when
+// ready, else SOCKET_ERROR with ETIMEDOUT, ECANCELED or the poll's error.
 int waitReady(SOCKET s, short events, int timeoutMs, int knownPort = -1)
 {
     // Asked only on a failure: a receive that succeeds costs no extra call.
     const auto portForFailure = [&] { return knownPort >= 0 ? quint16(knownPort) : peerPort(s); };
     auto end = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    {
+    if (s != INVALID_SOCKET) {
         std::lock_guard<std::mutex> lock(g_deadlineMutex);
         const auto found = g_deadlines.find(s);
         if (found != g_deadlines.end())
             end = std::min(end, found->second);
     }
+    HookedWait wait;
     for (;;) {
-        if (t_waiter && t_waiter->Cancelled()) {
+        if (abandoned()) {
             noteFailure(Socket::Failure::Cancelled, portForFailure());
             return fail(ECANCELED);
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
         int slice = int(std::clamp<qint64>(left, 0, 0x7FFFFFFF));
-        if (t_waiter)
+        if (wait.Sliced())
             slice = std::min(slice, kWaiterSliceMs);
         pollfd p{s, events, 0};
-        const int ready = ::poll(&p, 1, slice);
+        const int ready = ::poll(&p, s == INVALID_SOCKET ? 0 : 1, slice);
         if (ready > 0)
             return 1;
         if (ready < 0 && errno != EINTR)
             return fail(errno);
-        if (t_waiter && t_waiter->Poll()) {
+        if (wait.Poll()) {
             noteFailure(Socket::Failure::Cancelled, portForFailure());
             return fail(ECANCELED);
         }
@@ -135,6 +177,35 @@ bool Socket::WaiterScope::Poll()
         m_inWaiter = false;
     }
     return m_cancelled;
+}
+
+void Socket::SetThreadWaitHook(WaitHook* hook)
+{
+    t_hook = hook;
+}
+
+Socket::WaitHook* Socket::ThreadWaitHook()
+{
+    return t_hook;
+}
+
+bool Socket::Pause(int milliseconds)
+{
+    if (abandoned())
+        return false;
+    if (!t_waiter && !t_hook) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milliseconds, 0)));
+        return true;
+    }
+    // No socket: the wait runs its whole time unless it is given up.
+    const int savedError = t_lastError;
+    const ExchangeFailure savedFailure = t_failure;
+    const bool cancelled = waitReady(INVALID_SOCKET, 0, milliseconds, 0) < 0 && t_lastError == ECANCELED;
+    if (!cancelled) {
+        t_lastError = savedError;
+        t_failure = savedFailure;
+    }
+    return !cancelled;
 }
 
 void Socket::SetExchangeTimeout(int milliseconds)
@@ -225,6 +296,13 @@ SOCKET Socket::Connect(const QString& host, quint16 port, int timeoutMs)
 
 SOCKET Socket::ConnectAddress(quint32 addressNetworkOrder, quint16 port, int timeoutMs)
 {
+    // A request given up must not reach the server: a connect that succeeds
+    // at once would otherwise carry it there before any wait could stop it.
+    if (abandoned()) {
+        t_lastError = ECANCELED;
+        noteFailure(Failure::Cancelled, port);
+        return INVALID_SOCKET;
+    }
     SOCKET s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) {
         t_lastError = errno;
@@ -284,7 +362,7 @@ int Socket::Send(SOCKET s, const void* data, int length)
     // longer than a receive would.
     // Room in the send buffer is used at once; only a full one is waited on.
     for (;;) {
-        if (t_waiter && t_waiter->Cancelled()) {
+        if (abandoned()) {
             noteFailure(Failure::Cancelled, peerPort(s));
             return fail(ECANCELED);
         }
@@ -323,7 +401,7 @@ int Socket::Recv(SOCKET s, void* buffer, int length)
     // a receive that would block waits, so every deadline still bounds the
     // waiting exactly as before; a cancelled scope receives nothing more.
     for (;;) {
-        if (t_waiter && t_waiter->Cancelled()) {
+        if (abandoned()) {
             noteFailure(Failure::Cancelled, peerPort(s));
             return fail(ECANCELED);
         }

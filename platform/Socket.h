@@ -76,6 +76,31 @@ public:
     static ExchangeFailure LastExchangeFailure();
     static void ClearExchangeFailure();
 
+    // What a thread's waits answer to while no scope of the thread is alive:
+    // the window's thread keeps every request it makes behind its waiting
+    // window this way, in one place rather than at each caller.
+    class WaitHook
+    {
+    public:
+        virtual ~WaitHook() = default;
+        // True while the thread's requests are given up: each fails at once
+        // (ECANCELED) and no new connection is made.
+        virtual bool Abandoned() = 0;
+        // A wait is about to block; WaitEnds follows whatever the outcome.
+        virtual void WaitBegins() = 0;
+        // About every 50 ms while the wait blocks; true gives the wait up.
+        virtual bool Poll() = 0;
+        virtual void WaitEnds() = 0;
+    };
+    // For the calling thread only; null removes it. The hook must outlive
+    // the thread's waits.
+    static void SetThreadWaitHook(WaitHook* hook);
+    static WaitHook* ThreadWaitHook();
+
+    // A pause between two attempts that waits as a receive would: the
+    // thread's windows keep painting. False when the wait was given up.
+    static bool Pause(int milliseconds);
+
     // While a scope is alive its waiter is called about every 50 ms by the
     // waits of the thread that made it, so that thread's windows keep
     // painting. A waiter that answers true abandons the wait (ECANCELED), and

@@ -14,9 +14,6 @@
 
 #include <new>
 
-#include <chrono>
-#include <thread>
-
 int kestConnection::RunGuarded(const std::function<void()>& step)
 {
     // Any framework failure on the way is a failed exchange.
@@ -135,8 +132,9 @@ bool kestConnection::Connect(int requestCode, SOCKET& socket, kestError& error)
         s = m_requestEndpoint.Connect(kConnectTimeoutMs);
         if (s != INVALID_SOCKET)
             break;
-        if (attempt < kConnectAttempts)
-            std::this_thread::sleep_for(std::chrono::milliseconds(kConnectRetryMs));
+        // The pause paints the waiting window and ends with its Cancel.
+        if (attempt < kConnectAttempts && !Socket::Pause(kConnectRetryMs))
+            break;
     }
     if (s == INVALID_SOCKET) {
         error.SetErrorCode(40);

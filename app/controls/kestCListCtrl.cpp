@@ -156,10 +156,15 @@ bool kestCListCtrl::SetColumnWidth(int column, int width)
 {
     if (column < 0 || column >= GetColumnCount())
         return false;
+    const bool autoSize = width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER;
     if (width == LVSCW_AUTOSIZE)
         width = contentWidth(column);
     else if (width == LVSCW_AUTOSIZE_USEHEADER)
         width = std::max(contentWidth(column), headerWidth(column));
+    // A name as long as the server allows would push the column far past
+    // the list: it stays within the list and its text is elided.
+    if (autoSize && viewport()->width() > 0)
+        width = std::min(width, viewport()->width());
     if (width < 0)
         return false;
     header()->resizeSection(column, width);

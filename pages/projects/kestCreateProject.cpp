@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace {
 
 constexpr unsigned int kEmptyNameStringId = 114;
@@ -42,6 +44,18 @@ bool kestCreateProject::OnInitDialog()
     combo->addItem(CKestServerAdminApp::LoadString(kestProjectStrings::kNoParent));
     combo->addItems(projects.Entries());
     combo->setCurrentIndex(0);
+    // Shown again after a refusal: what was typed and chosen comes back.
+    auto* nameEdit = GetDlgItemAs<QLineEdit>(kNameEdit);
+    nameEdit->setMaxLength(std::max(CKestServerAdminApp::kMaxNameLength, int(m_strName.size())));
+    nameEdit->setText(m_strName);
+    GetDlgItemAs<QLineEdit>(kDescriptionEdit)->setText(m_strDescription);
+    // The entries are indented by their depth; the parent was kept trimmed.
+    for (int i = 1; !m_strParent.isEmpty() && i < combo->count(); ++i) {
+        if (combo->itemText(i).trimmed() == m_strParent) {
+            combo->setCurrentIndex(i);
+            break;
+        }
+    }
     return true;
 }
 

@@ -28,7 +28,6 @@ constexpr unsigned int kObsoleteMarker = 400;
 constexpr unsigned int kCurrentMarker = 535;
 // What a local file offers in both lists.
 const QString kNoChoice = QStringLiteral("-");
-constexpr int kConnectionLost = 41;
 
 QString marked(const QString& name, unsigned int markerId)
 {
@@ -224,9 +223,12 @@ void kestPopupPreviewDialog::ShowPreview(const QString& revision, const QString&
                                          size.width(), size.height(), 0, code)) {
         showHolder();
         app->UpdateConnectionState(tree, true);
-    } else if (code == kConnectionLost) {
+    } else if (CKestServerAdminApp::IsServerGoneCode(code)) {
+        // The request connection reports a server it cannot reach as a
+        // failed exchange (40), not only as no connection (41).
         setPicture(app->GetConnectionLostPreviewBitmap(), SS_BITMAP);
-        app->MsgConnectionLost(tree);
+        if (!app->ReportServerGone(tree, code))
+            app->MsgConnectionLost(tree);
         // A lost server answers nothing more; asking again would only
         // stack further boxes on this one.
         return;

@@ -682,27 +682,29 @@ void kestProjectSettingsPP::OnCreateProject()
     if (!saveFirst())
         return;
     kestCreateProject dialog;
-    if (dialog.DoModal() != IDOK)
-        return;
     CKestServerAdminApp* app = KestApp();
-    // Lists show names trimmed, so a name with blanks around it could never
-    // be picked again: it goes to the server trimmed.
-    const QString name = dialog.m_strName.trimmed();
-    int result = 0;
-    {
-        kestWaitCursor wait;
-        kestProjectInfo info;
-        info.m_Description = dialog.m_strDescription;
-        info.m_Parent = dialog.m_strParent;
-        result = app->m_adminConnection.CreateProject(name, info);
-    }
-    if (result == kProjectExistsReply) {
-        app->MsgError(this, FormatString(loadString(kProjectExistsStringId), name));
-        return;
-    }
-    if (result != 0) {
-        app->MsgServerError(this, result, loadString(kCreateFailedStringId));
-        return;
+    QString name;
+    // A refused project brings the dialog back with what was typed, after the
+    // server's reason; only a server that is gone ends the command.
+    for (int result = -1; result != 0;) {
+        if (dialog.DoModal() != IDOK)
+            return;
+        // Lists show names trimmed, so a name with blanks around it could never
+        // be picked again: it goes to the server trimmed.
+        name = dialog.m_strName.trimmed();
+        {
+            kestWaitCursor wait;
+            kestProjectInfo info;
+            info.m_Description = dialog.m_strDescription;
+            info.m_Parent = dialog.m_strParent;
+            result = app->m_adminConnection.CreateProject(name, info);
+        }
+        if (result == kProjectExistsReply)
+            app->MsgError(this, FormatString(loadString(kProjectExistsStringId), name));
+        else if (result != 0)
+            app->MsgServerError(this, result, loadString(kCreateFailedStringId));
+        if (result != 0 && app->IsServerGone())
+            return;
     }
     {
         FlagScope loading(m_bLoading);

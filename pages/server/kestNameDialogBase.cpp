@@ -4,11 +4,21 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
+
 kestNameDialogBase::kestNameDialogBase(unsigned int templateId, int nameId, unsigned int emptyStringId,
                                        int referenceId, QWidget* parent)
     : CDialog(templateId, parent), m_nNameId(nameId), m_nEmptyStringId(emptyStringId), m_nReferenceId(referenceId)
 {
     OnCommand(kHelpCommand, [this] { OnHelpInfo(); });
+}
+
+bool kestNameDialogBase::OnInitDialog()
+{
+    const bool result = CDialog::OnInitDialog();
+    if (auto* name = GetDlgItemAs<QLineEdit>(m_nNameId))
+        name->setMaxLength(std::max(CKestServerAdminApp::kMaxNameLength, int(m_strName.size())));
+    return result;
 }
 
 bool kestNameDialogBase::OnHelpInfo()

@@ -17,6 +17,9 @@ public:
     // The message of an unchanged name in the change dialogs.
     static constexpr unsigned int kUnchangedStringId = 109;
 
+    // The name field takes no more than a name may hold (a longer name the
+    // caller gives is shown whole).
+    bool OnInitDialog() override;
     // F1 and Help: the help topic of the template id.
     bool OnHelpInfo() override;
     // A reply of the help viewer, handed to the application.

@@ -30,6 +30,9 @@ public:
     // How long a stop may take before it counts as failed; a machine setting
     // ("Vault Service" key, "Stop Timeout", milliseconds) may change it.
     static constexpr int kDefaultStopTimeoutMs = 120000;
+    // The same for the start ("Start Timeout"): however the service reports
+    // its progress, the window's thread waits no longer than this.
+    static constexpr int kDefaultStartTimeoutMs = 300000;
     // The service is looked up under these names, in this order.
     static QStringList VaultServiceNames();
     // The machine settings of the service control.
@@ -78,7 +81,8 @@ private:
     void applyAccessMode();
     void onModifiedUnlessLoading();
     void onUserDeleteChoice(int choice);
-    int stopTimeoutMs() const;
+    // A time-out of the service settings, else the fallback.
+    int serviceTimeoutMs(const QString& name, int fallback) const;
 
     kestCListCtrl* m_list = nullptr;
     bool m_loading = false;

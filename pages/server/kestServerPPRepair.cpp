@@ -62,13 +62,12 @@ kestServiceControl& kestServerPP::ServiceControl()
     return *m_serviceControl;
 }
 
-int kestServerPP::stopTimeoutMs() const
+int kestServerPP::serviceTimeoutMs(const QString& name, int fallback) const
 {
     RegValue value;
-    if (RegistryStore::QueryValue(RegHive::LocalMachine, ServiceSettingsKey(), QStringLiteral("Stop Timeout"),
-                                  &value) != ERROR_SUCCESS ||
+    if (RegistryStore::QueryValue(RegHive::LocalMachine, ServiceSettingsKey(), name, &value) != ERROR_SUCCESS ||
         value.type != REG_DWORD || value.data.size() < 4)
-        return kDefaultStopTimeoutMs;
+        return fallback;
     quint32 ms = 0;
     memcpy(&ms, value.data.constData(), 4);
     return int(std::min<quint32>(ms, quint32(INT_MAX)));
@@ -124,7 +123,7 @@ bool kestServerPP::StopVaultService()
     // The stop runs on the UI thread; a service that never settles must not
     // hold the program for ever, so the wait ends as a failed stop.
     const qint64 start = control.TickCount();
-    const int limit = stopTimeoutMs();
+    const int limit = serviceTimeoutMs(QStringLiteral("Stop Timeout"), kDefaultStopTimeoutMs);
     SERVICE_STATUS status;
     while (control.QueryStatus(status) && status.dwCurrentState == SERVICE_STOP_PENDING) {
         if (control.TickCount() - start >= limit)
@@ -145,8 +144,13 @@ bool kestServerPP::StartVaultService()
     if (!control.Start() || !control.QueryStatus(status))
         return false;
     qint64 start = control.TickCount();
+    // The service's own hint restarts with each step it reports and may be
+    // "infinity": only this cap keeps the window's thread from waiting weeks.
+    const qint64 giveUp = start + serviceTimeoutMs(QStringLiteral("Start Timeout"), kDefaultStartTimeoutMs);
     quint32 checkPoint = status.dwCheckPoint;
     while (status.dwCurrentState == SERVICE_START_PENDING) {
+        if (control.TickCount() >= giveUp)
+            return false;
         pumpOnce();
         control.Sleep(int(std::clamp<quint32>(status.dwWaitHint / 10, kMinStartSleepMs, kMaxStartSleepMs)));
         if (!control.QueryStatus(status))

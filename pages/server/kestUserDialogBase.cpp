@@ -47,7 +47,7 @@ void kestUserDialogBase::DoDataExchange(CDataExchange* pDX)
 bool kestUserDialogBase::OnInitDialog()
 {
     m_strGivenPassword = m_strPassword;
-    CDialog::OnInitDialog();
+    kestNameDialogBase::OnInitDialog();
     if (auto* password = GetDlgItemAs<QLineEdit>(m_ids.password)) {
         password->setEchoMode(QLineEdit::Password);
         password->setMaxLength(qMax<int>(kMaxPassword, int(m_strGivenPassword.size())));
@@ -57,7 +57,9 @@ bool kestUserDialogBase::OnInitDialog()
             password->setEnabled(false);
         }
     }
-    if (!m_ids.reference)
+    // A new user starts without a restriction text, unless the dialog comes
+    // back after a refusal with what was typed.
+    if (!m_ids.reference && m_strName.isEmpty())
         SetDlgItemText(m_ids.text, QString());
 
     auto* properties = GetDlgItemAs<QComboBox>(m_ids.property);

@@ -358,15 +358,22 @@ void kestUsersGroupsPP::takeDialogValues(const kestUserDialogBase& dialog, kestU
 void kestUsersGroupsPP::OnAddUser()
 {
     kestAddUserDialog dialog(this);
-    if (dialog.DoModal() != IDOK)
-        return;
-    CWaitCursor wait;
     CKestServerAdminApp* app = KestApp();
-    const QString name = dialog.m_strName;
-    if (const int reply = app->m_adminConnection.AddUser(name)) {
-        app->MsgServerError(this, reply, str(userNameRefused(reply) ? 195 : 196, name));
-        return;
+    // A refused name brings the dialog back with everything typed, after the
+    // server's reason; only a server that is gone ends the command.
+    for (;;) {
+        if (dialog.DoModal() != IDOK)
+            return;
+        CWaitCursor wait;
+        const int reply = app->m_adminConnection.AddUser(dialog.m_strName);
+        if (reply == 0)
+            break;
+        app->MsgServerError(this, reply, str(userNameRefused(reply) ? 195 : 196, dialog.m_strName));
+        if (app->IsServerGone())
+            return;
     }
+    CWaitCursor wait;
+    const QString name = dialog.m_strName;
     kestUserInfo record;
     if (!app->m_adminConnection.GetUserInfo(name, record).IsOK())
         app->MsgError(this, str(319, name));
@@ -497,11 +504,20 @@ void kestUsersGroupsPP::OnAddGroup()
         LoadGroups();
     }
     kestAddGroupDialog dialog(this);
-    if (dialog.DoModal() != IDOK)
-        return;
-    CWaitCursor wait;
-    const QString name = dialog.m_strName;
-    finishGroupChange(KestApp()->m_adminConnection.AddGroup(name), name, 203, 204, name);
+    // A refused name brings the dialog back with what was typed.
+    for (;;) {
+        if (dialog.DoModal() != IDOK)
+            return;
+        const QString name = dialog.m_strName;
+        int reply = 0;
+        {
+            CWaitCursor wait;
+            reply = KestApp()->m_adminConnection.AddGroup(name);
+        }
+        finishGroupChange(reply, name, 203, 204, name);
+        if (reply == 0 || KestApp()->IsServerGone())
+            return;
+    }
 }
 
 void kestUsersGroupsPP::OnRenameGroup()

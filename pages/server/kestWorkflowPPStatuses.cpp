@@ -19,14 +19,18 @@ constexpr int kFirstOtherRevs = kestStatusEditRecord::kFirstStatusOtherRevsChoic
 void kestWorkflowPP::OnAddStatus()
 {
     kestAddStatusDialog dialog(this);
-    if (dialog.DoModal() != IDOK)
-        return;
-    const QString name = dialog.m_strName;
-    for (int i = 0; i < m_pStatuses->count(); ++i) {
-        const QString entry = m_pStatuses->item(i)->text();
-        if (CSortStringArray::CompareCollateNoCase(&entry, &name) == 0) {
-            KestApp()->MsgError(this, CKestServerAdminApp::LoadString(158).arg(entry));
+    QString name;
+    // A name the workflow already has brings the dialog back with it, after the reason.
+    for (bool taken = true; taken;) {
+        if (dialog.DoModal() != IDOK)
             return;
+        name = dialog.m_strName;
+        taken = false;
+        for (int i = 0; i < m_pStatuses->count() && !taken; ++i) {
+            const QString entry = m_pStatuses->item(i)->text();
+            taken = CSortStringArray::CompareCollateNoCase(&entry, &name) == 0;
+            if (taken)
+                KestApp()->MsgError(this, CKestServerAdminApp::LoadString(158).arg(entry));
         }
     }
     m_bSelecting = true;

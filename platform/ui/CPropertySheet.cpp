@@ -112,6 +112,11 @@ void CPropertySheet::build()
         m_stack->addWidget(new QWidget(m_stack));
     }
     connect(m_tabs, &QTabBar::currentChanged, this, &CPropertySheet::onTabChanged);
+    // A click on the tab already shown changes nothing, so it is heard here.
+    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index == m_active && !m_switching)
+            OnTabActivation(index);
+    });
 }
 
 bool CPropertySheet::SetActivePage(int index)
@@ -153,8 +158,10 @@ bool CPropertySheet::SetActivePage(CPropertyPage* page)
 
 void CPropertySheet::onTabChanged(int index)
 {
-    if (!m_switching)
-        SetActivePage(index);
+    if (m_switching)
+        return;
+    OnTabActivation(index);
+    SetActivePage(index);
 }
 
 bool CPropertySheet::Create(QWidget* parent)

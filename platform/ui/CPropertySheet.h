@@ -64,6 +64,11 @@ public:
 
     PROPSHEETHEADER m_psh;
 
+protected:
+    // The user chose a tab, the one shown included, before any page hears of
+    // it.
+    virtual void OnTabActivation(int index) { Q_UNUSED(index); }
+
 private:
     void build();
     void onTabChanged(int index);

@@ -318,6 +318,17 @@ TEST_F(ListCtrlTest, AutoSizeTakesTheWiderOfRowsAndTitleWithinBounds)
     EXPECT_LT(list.GetColumnWidth(kName), 500);
 }
 
+TEST_F(ListCtrlTest, AutoSizeKeepsALongNameWithinTheListAndElidesIt)
+{
+    list.SetItemText(0, kName, QString(255, QLatin1Char('w')));
+    ASSERT_GT(list.viewport()->width(), 0);
+    for (int width : {int(LVSCW_AUTOSIZE), int(LVSCW_AUTOSIZE_USEHEADER)}) {
+        EXPECT_TRUE(list.SetColumnWidth(kName, width));
+        EXPECT_LE(list.GetColumnWidth(kName), list.viewport()->width()) << width;
+    }
+    EXPECT_EQ(list.textElideMode(), Qt::ElideRight);
+}
+
 TEST_F(ListCtrlTest, CheckByText)
 {
     list.SetCheckBoxes(true);

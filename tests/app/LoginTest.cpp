@@ -146,6 +146,16 @@ TEST_F(LoginTest, ServerReplyCodesChooseTheOutcome)
     }
 }
 
+TEST_F(LoginTest, AUserWithoutAdministratorRightsIsToldSo)
+{
+    m_server.State().AddUser("bob", "pw");
+    typeAndSubmit("bob", "pw", "127.0.0.1", [](kestLoginDialog* d) { d->reject(); });
+    EXPECT_FALSE(app.DoLogin(true));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(9152).arg("bob"));
+    EXPECT_FALSE(app.m_bLoggedIn);
+}
+
 TEST_F(LoginTest, RequestPortAnswerTenStillLogsInOnTheAdminPort)
 {
     m_server.State().InjectHeaderError(15, 10, 1);

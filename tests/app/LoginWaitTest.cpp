@@ -3,6 +3,7 @@
 // and the contacting window keeps painting and takes Escape meanwhile.
 
 #include "AppFixture.h"
+#include "PaintCounter.h"
 #include "Screenshot.h"
 
 #include "app/kestContactingServerDialog.h"
@@ -18,23 +19,6 @@
 #include <QTimer>
 
 namespace {
-
-// Counts the paint events of the contacting window and its controls.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Paint && widget &&
-            qobject_cast<kestContactingServerDialog*>(widget->window()))
-            ++paints;
-        return false;
-    }
-};
 
 kestContactingServerDialog* contactingWindow()
 {

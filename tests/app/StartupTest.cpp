@@ -7,15 +7,18 @@
 
 #include "app/ServerReportMail.h"
 #include "app/kestAboutDialog.h"
+#include "app/kestContactingServerDialog.h"
 #include "app/controls/kestIconStore.h"
 #include "app/kestLoginDialog.h"
 #include "app/kestServerAdminPS.h"
 #include "app/kestServerStartingDialog.h"
+#include "platform/Socket.h"
 #include "protocol/RegistrySettings.h"
 #include "testvault/TestVaultServer.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -519,4 +522,39 @@ TEST_F(StartupOrderTest, PicturesOfTheLoginAndTheSheetAreKept)
         EXPECT_GT(saved.width(), 100) << picture.toStdString();
         EXPECT_GT(saved.height(), 50) << picture.toStdString();
     }
+}
+
+TEST_F(StartupOrderTest, ASilentServerIsContactedBehindAWindowShownAtOnceWhoseCancelGoesOnToTheLogin)
+{
+    remember("ann", "pw");
+    const int timeout = Socket::ExchangeTimeout();
+    Socket::SetExchangeTimeout(60000);
+    TestVaultFault silent = TestVaultFault::stall();
+    silent.connections = 1;
+    m_server.SetFault(TestVaultServer::Port::Request, silent);
+    start = std::make_unique<FolderApp>(EnglishResourceFolder());
+    bool contacting = false;
+    QTimer tick;
+    connect(&tick, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* window = qobject_cast<kestContactingServerDialog*>(modal)) {
+            // Nothing but this window is up while the server keeps silent.
+            if (!contacting)
+                SaveScreenshot(window, "startup_contacting");
+            contacting = true;
+            window->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+        } else if (auto* login = qobject_cast<kestLoginDialog*>(modal)) {
+            loginShown = true;
+            login->reject();
+        }
+    });
+    tick.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(start->InitInstance());
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(contacting);
+    EXPECT_TRUE(loginShown);
+    EXPECT_TRUE(asked.isEmpty());
+    Socket::SetExchangeTimeout(timeout);
 }

@@ -354,14 +354,18 @@ TEST_F(PopupPreviewTest, ALostConnectionShowsTheLostPictureAndOneBoxThenAsksNoth
     EXPECT_TRUE(entries(kRevisionList).isEmpty());
 
     // A server that is gone refuses the request connection's connects, which
-    // that connection reports as a failed exchange: the default picture, and
-    // the summary's box ends the preview.
+    // that connection reports as a failed exchange (40): that too is a lost
+    // server, said once with its name and port, and nothing more is asked.
+    app.m_bLoggedIn = true;
+    app.m_strServer = "127.0.0.1";
+    const quint16 port = m_server.RequestPort();
     m_server.Stop();
     asked.clear();
     dialog->RefreshPreview();
-    EXPECT_TRUE(showsPixmap(app.GetDefaultPreviewBitmap()));
+    EXPECT_TRUE(showsPixmap(app.GetConnectionLostPreviewBitmap()));
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].text, str(33));
+    EXPECT_EQ(asked[0].text, str(9150).arg("127.0.0.1").arg(port));
+    EXPECT_TRUE(entries(kRevisionList).isEmpty());
 }
 
 TEST_F(PopupPreviewTest, TheListsShareTheWidthChangeAndThePreviewFollowsTheApplicationsFlag)

@@ -10,7 +10,7 @@ protected:
     // stays open (refused entries) is cancelled so the test goes on.
     void scriptCreate(const QString& name, const QString& description, const QString& parent)
     {
-        whenModal([=](QWidget* modal) {
+        whenModal([=, this](QWidget* modal) {
             auto* dialog = qobject_cast<kestCreateProject*>(modal);
             ASSERT_NE(dialog, nullptr);
             dialog->GetDlgItemAs<QLineEdit>(kestCreateProject::kNameEdit)->setText(name);
@@ -18,10 +18,26 @@ protected:
             auto* combo = dialog->GetDlgItemAs<QComboBox>(kestCreateProject::kParentCombo);
             combo->setCurrentIndex(combo->findText(parent));
             dialog->OnCmdMsg(IDOK);
-            if (dialog->isVisible())
+            if (dialog->isVisible()) {
                 dialog->EndDialog(IDCANCEL);
+                return;
+            }
+            // A refused project brings the dialog back: what it shows then is
+            // kept and the dialog cancelled. The watch dies with the dialog.
+            auto* again = new QTimer(dialog);
+            QObject::connect(again, &QTimer::timeout, again, [this, dialog, again] {
+                if (QApplication::activeModalWidget() != dialog)
+                    return;
+                again->stop();
+                auto* combo = dialog->GetDlgItemAs<QComboBox>(kestCreateProject::kParentCombo);
+                reopened = {dialog->GetDlgItemText(kestCreateProject::kNameEdit),
+                            dialog->GetDlgItemText(kestCreateProject::kDescriptionEdit), combo->currentText()};
+                dialog->EndDialog(IDCANCEL);
+            });
+            again->start(5);
         });
     }
+    QStringList reopened;
     void installOpeners()
     {
         kestProjectCommandOpeners& openers = ProjectCommandOpeners();
@@ -81,11 +97,14 @@ TEST_F(ProjectCommandsTest, CreateFailuresLeaveThePageAsItWas)
         kestProjectSettingsPP& page = openPage();
         if (c.injected)
             m_server.State().InjectError(1024, c.injected, 1);
-        scriptCreate(c.name, "words", str(157));
+        scriptCreate(c.name, "words", "Alpha");
+        reopened.clear();
         press(kestProjectSettingsPP::kCreateButton);
         ASSERT_EQ(asked.size(), 1) << c.name;
         EXPECT_TRUE(asked[0].text.endsWith(c.shown)) << c.name;
-        EXPECT_EQ(requests(), (QList<int>{1034, 1024})) << c.name;
+        EXPECT_EQ(reopened, QStringList({c.name, "words", "Alpha"})) << c.name;
+        // The dialog that comes back reads the possible parents again.
+        EXPECT_EQ(requests(), (QList<int>{1034, 1024, 1034})) << c.name;
         EXPECT_EQ(page.GetProjectName(), "Alpha") << c.name;
     }
 }

@@ -297,8 +297,17 @@ TEST_F(UsersPage, AddUserWritesTheRecordAndRoutesRefusals)
             m_server.State().InjectError(1010, r.injected, 1);
         asked.clear();
         answerNextDialog(fill(r.name));
+        // The refused dialog comes back with everything typed.
+        QStringList reopened;
+        answerNextDialog([&reopened](CDialog* d) {
+            for (int id : {1020, 1021, 1204, 1379})
+                reopened << d->GetDlgItemText(id);
+            reopened << d->GetDlgItemAs<QComboBox>(1375)->currentText();
+            d->OnCmdMsg(IDCANCEL);
+        });
         m_page->OnAddUser();
         EXPECT_EQ(askedTexts(), QStringList({serverError(r.reply, str(r.context, r.name))}));
+        EXPECT_EQ(reopened, QStringList({r.name, "pw2", "Erin Lo", "B*", "Material"}));
     }
     EXPECT_FALSE(m_server.State().HasUser("fay"));
 }
@@ -448,7 +457,14 @@ TEST_F(UsersPage, GroupRefusalsAreRouted)
             setText(d, 1061, name);
             d->OnCmdMsg(IDOK);
         });
+        // The refused dialog comes back with the name typed.
+        QString reopened;
+        answerNextDialog([&reopened](CDialog* d) {
+            reopened = d->GetDlgItemText(1061);
+            d->OnCmdMsg(IDCANCEL);
+        });
         m_page->OnAddGroup();
+        EXPECT_EQ(reopened, name);
     };
     auto rename = [this](const QString& name) {
         answerNextDialog([name](CDialog* d) {
@@ -537,8 +553,22 @@ TEST_F(UsersPage, ABrokenConnectionIsReportedAndNothingHangs)
     kestWorkflowPP workflow;
     asked.clear();
     ASSERT_TRUE(workflow.Create());
+    // A broken positional stream is a server gone: said once, with Retry.
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked[0].text.endsWith(str(264)));
+    EXPECT_EQ(asked[0].type, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(app.IsServerGone());
+}
+
+TEST_F(UsersPage, TheLongestNamesTheServerTakesLeaveThePageItsWidth)
+{
+    open();
+    const int before = m_page->minimumSizeHint().width();
+    const QString longName(64, QLatin1Char('w'));
+    ASSERT_EQ(m_server.State().AddUser(longName, "pw"), 0);
+    ASSERT_EQ(m_server.State().AddGroup(longName), 0);
+    m_page->OnSetActive();
+    EXPECT_EQ(m_page->minimumSizeHint().width(), before);
+    EXPECT_LE(m_page->sizeHint().width(), before * 2);
 }
 
 } // namespace

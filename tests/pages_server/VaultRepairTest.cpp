@@ -162,6 +162,22 @@ TEST_F(VaultRepairTest, StartWaitClampsItsSleepsAndEndsWhenTheCheckPointStops)
     EXPECT_GT(service->closed, 0);
 }
 
+TEST_F(VaultRepairTest, StartThatNeverSettlesFailsAfterItsTimeOut)
+{
+    // A unit whose hint is "infinity": with or without reported progress the
+    // wait ends at the cap, not weeks later.
+    for (const bool progressing : {false, true}) {
+        SCOPED_TRACE(progressing ? "progressing" : "silent");
+        service->now = 0;
+        service->next = [progressing](qint64 now) {
+            return SERVICE_STATUS{SERVICE_START_PENDING, progressing ? quint32(now / 1000) : 0u, 0xFFFFFFFFu};
+        };
+        EXPECT_FALSE(page->StartVaultService());
+        EXPECT_GE(service->now, kestServerPP::kDefaultStartTimeoutMs);
+        EXPECT_LE(service->now, kestServerPP::kDefaultStartTimeoutMs + kestServerPP::kMaxStartSleepMs);
+    }
+}
+
 TEST_F(VaultRepairTest, StopThatNeverSettlesFailsAfterTheTimeOut)
 {
     service->next = [](qint64) { return SERVICE_STATUS{SERVICE_STOP_PENDING, 0, 0}; };

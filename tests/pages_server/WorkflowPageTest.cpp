@@ -376,8 +376,16 @@ TEST_F(WorkflowPage, StatusesAreAddedRemovedAndMovedWithTheirReferences)
         setText(d, 1120, "review");
         d->OnCmdMsg(IDOK);
     });
+    // A name the workflow has brings the dialog back with it.
+    QString reopened;
+    answerNextDialog([&reopened](CDialog* d) {
+        reopened = d->GetDlgItemText(1120);
+        d->OnCmdMsg(IDCANCEL);
+    });
     m_page->OnAddStatus();
     EXPECT_EQ(askedTexts(), QStringList({str(158).arg("Review")}));
+    EXPECT_EQ(reopened, "review");
+    EXPECT_EQ(listTexts(), QStringList({"Draft", "Review", "Released"}));
 
     answerNextDialog([](CDialog* d) {
         setText(d, 1120, "Obsolete");

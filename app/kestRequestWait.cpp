@@ -1,0 +1,111 @@
+#include "app/kestRequestWait.h"
+
+#include "app/kestContactingServerDialog.h"
+
+#include <QApplication>
+#include <QTimer>
+
+kestRequestWait::kestRequestWait(std::function<QString()> serverName, std::function<void()> onCancel)
+    : m_serverName(std::move(serverName)), m_onCancel(std::move(onCancel))
+{
+}
+
+kestRequestWait::~kestRequestWait()
+{
+    // The hook before may be gone by now (two applications of a test need
+    // not end in order), so none takes over.
+    if (m_bInstalled && Socket::ThreadWaitHook() == this)
+        Socket::SetThreadWaitHook(nullptr);
+    if (m_pWindow)
+        delete m_pWindow;
+    if (m_bBusy)
+        QApplication::restoreOverrideCursor();
+}
+
+void kestRequestWait::Install()
+{
+    if (m_bInstalled)
+        return;
+    Socket::SetThreadWaitHook(this);
+    m_bInstalled = true;
+}
+
+kestContactingServerDialog* kestRequestWait::Window() const
+{
+    return m_pWindow;
+}
+
+void kestRequestWait::WaitBegins()
+{
+    ++m_nDepth;
+    if (m_bBusy || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    // The first wait of a command starts the clock the window waits for.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_bBusy = true;
+    m_clock.start();
+}
+
+bool kestRequestWait::Poll()
+{
+    // A request started by an event dispatched here waits without dispatching
+    // again: the outer wait's window already takes the input.
+    if (m_bInPoll || !m_bBusy)
+        return m_bAbandoned;
+    // A short exchange dispatches nothing: whatever is queued (input,
+    // timers, posted calls) runs after it, not inside the code that waits.
+    if (!m_pWindow && m_clock.elapsed() < kWindowDelayMs)
+        return m_bAbandoned;
+    m_bInPoll = true;
+    if (!m_pWindow)
+        showWindow();
+    const bool cancelled = m_pWindow && m_pWindow->PollCancel() != 0;
+    m_bInPoll = false;
+    if (cancelled && !m_bAbandoned) {
+        m_bAbandoned = true;
+        if (m_onCancel)
+            m_onCancel();
+    }
+    return m_bAbandoned;
+}
+
+void kestRequestWait::WaitEnds()
+{
+    if (m_nDepth > 0)
+        --m_nDepth;
+    if (m_nDepth > 0 || m_bIdlePosted || !m_bBusy)
+        return;
+    // Not at once: the command's next request usually follows, and the
+    // window should not flicker between two of them.
+    m_bIdlePosted = true;
+    QTimer::singleShot(0, this, &kestRequestWait::idle);
+}
+
+void kestRequestWait::showWindow()
+{
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = QApplication::activeWindow();
+    m_pWindow = new kestContactingServerDialog(parent);
+    m_pWindow->Create();
+    m_pWindow->UpdateProgress(m_serverName ? m_serverName() : QString(), 0, 0, 0);
+    m_pWindow->setWindowModality(Qt::ApplicationModal);
+    m_pWindow->ShowWindow(SW_SHOW);
+}
+
+void kestRequestWait::idle()
+{
+    m_bIdlePosted = false;
+    if (m_nDepth > 0)
+        return;
+    if (m_pWindow) {
+        m_pWindow->ShowWindow(SW_HIDE);
+        m_pWindow->DestroyWindow();
+        delete m_pWindow;
+    }
+    if (m_bBusy) {
+        QApplication::restoreOverrideCursor();
+        m_bBusy = false;
+    }
+    m_clock.invalidate();
+}

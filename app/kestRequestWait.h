@@ -1,0 +1,62 @@
+#pragma once
+// Every request the window's thread waits on runs behind the contacting
+// window, whichever page or dialog makes it: the wait cursor at once, the
+// window with its Cancel once the wait has lasted about half a second. Until
+// then nothing is dispatched (input waits in its queue); from then on the
+// windows keep painting and the window, being modal, blocks input to the
+// rest of the program's windows. Cancel gives
+// the exchange up, and every request after it fails at once until the
+// application lets them through again.
+
+#include "platform/Socket.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class kestContactingServerDialog;
+
+class kestRequestWait : public QObject, public Socket::WaitHook
+{
+    Q_OBJECT
+public:
+    static constexpr int kWindowDelayMs = 500;
+
+    // serverName gives the name the window shows; onCancel runs when the
+    // user gives a wait up.
+    kestRequestWait(std::function<QString()> serverName, std::function<void()> onCancel);
+    ~kestRequestWait() override;
+
+    // Takes the calling thread's waits until it is destroyed.
+    void Install();
+
+    // While set, the thread's requests fail at once and connect to nothing.
+    void SetAbandoned(bool abandoned) { m_bAbandoned = abandoned; }
+
+    // The window while it is up, else null.
+    kestContactingServerDialog* Window() const;
+
+    bool Abandoned() override { return m_bAbandoned; }
+    void WaitBegins() override;
+    bool Poll() override;
+    void WaitEnds() override;
+
+private:
+    void showWindow();
+    // Once no wait is running any more: the window goes, the cursor comes back.
+    void idle();
+
+    std::function<QString()> m_serverName;
+    std::function<void()> m_onCancel;
+    QPointer<kestContactingServerDialog> m_pWindow;
+    QElapsedTimer m_clock;
+    bool m_bInstalled = false;
+    bool m_bAbandoned = false;
+    bool m_bBusy = false;
+    bool m_bInPoll = false;
+    bool m_bIdlePosted = false;
+    int m_nDepth = 0;
+};

@@ -1,0 +1,252 @@
+// A request made from the window's thread waits behind the contacting window,
+// whichever code makes it, and a server that is gone ends the command with
+// one message naming it, until a tab is chosen or the user retries.
+
+#include "AppFixture.h"
+#include "PaintCounter.h"
+#include "Screenshot.h"
+
+#include "app/kestAdminPages.h"
+#include "app/kestContactingServerDialog.h"
+#include "app/kestRequestWait.h"
+#include "app/kestServerAdminPS.h"
+#include "model/kestServerInfo.h"
+#include "platform/Socket.h"
+#include "platform/ui/CPropertyPage.h"
+#include "platform/ui/WidgetMessageBox.h"
+#include "support/LoopbackPeer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// A page that reads three things from the server each time it is shown and
+// reports each failure through the shared server-error box, as the pages do.
+class ReadingPage : public CPropertyPage
+{
+public:
+    explicit ReadingPage(const QString& name) : CPropertyPage(0) { setWindowTitle(name); }
+
+    bool OnSetActive() override
+    {
+        ++loads;
+        CKestServerAdminApp* app = KestApp();
+        const auto report = [&](int code) {
+            if (code != 0)
+                app->MsgServerError(this, code, QString());
+        };
+        kestServerInfo info;
+        report(app->m_adminConnection.GetServerInfo(info));
+        QStringList users;
+        report(app->m_adminConnection.GetUsers(users));
+        int code = 0;
+        kestGlobalSettings settings;
+        app->m_connection.GetGlobalSettings(&settings, code);
+        report(code);
+        return CPropertyPage::OnSetActive();
+    }
+
+    int loads = 0;
+};
+
+} // namespace
+
+class ServerGoneTest : public VaultAppTest
+{
+protected:
+    void SetUp() override
+    {
+        VaultAppTest::SetUp();
+        m_timeout = Socket::ExchangeTimeout();
+        app.m_bLoggedIn = true;
+        app.m_strServer = QStringLiteral("127.0.0.1");
+        app.m_nAdminPort = m_server.AdminPort();
+        ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
+        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann", "pw", 2, 0));
+    }
+    void TearDown() override
+    {
+        ClearAdminPages();
+        Socket::SetExchangeTimeout(m_timeout);
+        // The wait's tidy-up runs from the event loop.
+        QCoreApplication::processEvents();
+        VaultAppTest::TearDown();
+    }
+
+    int m_timeout = 0;
+};
+
+TEST_F(ServerGoneTest, ASilentExchangeWaitsBehindThePaintingWindowAndCancelEndsItWithinASecond)
+{
+    Socket::SetExchangeTimeout(60000);
+    m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::stall());
+    PaintCounter paints;
+    qApp->installEventFilter(&paints);
+
+    QElapsedTimer clock;
+    qint64 busyAt = -1, windowAt = -1, cancelledAt = -1;
+    bool pictured = false;
+    QTimer tick;
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (busyAt < 0 && QApplication::overrideCursor() &&
+            QApplication::overrideCursor()->shape() == Qt::WaitCursor)
+            busyAt = clock.elapsed();
+        kestContactingServerDialog* window = app.GetRequestWait()->Window();
+        if (!window || !window->isVisible())
+            return;
+        if (windowAt < 0)
+            windowAt = clock.elapsed();
+        window->update();
+        if (!pictured)
+            pictured = !SaveScreenshot(window, QStringLiteral("ContactingServerBehindAPage")).isEmpty();
+        // Input for other windows is held off while the window is up.
+        EXPECT_EQ(QApplication::activeModalWidget(), window);
+        if (cancelledAt < 0 && paints.paints >= 3) {
+            cancelledAt = clock.elapsed();
+            window->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+        }
+    });
+    tick.start();
+    clock.start();
+    kestServerInfo info;
+    const int code = app.m_adminConnection.GetServerInfo(info);
+    const qint64 ended = clock.elapsed();
+    tick.stop();
+    qApp->removeEventFilter(&paints);
+
+    EXPECT_NE(code, 0);
+    EXPECT_GE(busyAt, 0);
+    EXPECT_GE(windowAt, kestRequestWait::kWindowDelayMs - 50);
+    EXPECT_LT(windowAt, 2000);
+    EXPECT_GE(paints.paints, 3);
+    ASSERT_GE(cancelledAt, 0);
+    EXPECT_LT(ended - cancelledAt, 1000);
+    EXPECT_TRUE(pictured);
+
+    // The user gave up: nothing is said, and the command's next request
+    // fails at once without reaching the server.
+    app.MsgServerError(nullptr, code, QString());
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(app.IsServerGone());
+    m_server.ClearFaults();
+    const int acceptedBefore = m_server.Accepted(TestVaultServer::Port::Admin);
+    QStringList users;
+    EXPECT_NE(app.m_adminConnection.GetUsers(users), 0);
+    EXPECT_EQ(m_server.Accepted(TestVaultServer::Port::Admin), acceptedBefore);
+
+    // Once the window's thread is idle again, the window and the cursor go.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.GetRequestWait()->Window(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(app.ClearServerGone());
+    EXPECT_EQ(app.m_adminConnection.GetUsers(users), 0);
+}
+
+TEST_F(ServerGoneTest, TheWaitCursorComesWithTheFirstWaitAndGoesOnceTheThreadIsIdle)
+{
+    kestRequestWait* wait = app.GetRequestWait();
+    wait->WaitBegins();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    // A short wait neither shows the window nor dispatches anything.
+    bool dispatched = false;
+    QTimer::singleShot(0, [&] { dispatched = true; });
+    EXPECT_FALSE(wait->Poll());
+    EXPECT_FALSE(dispatched);
+    EXPECT_EQ(wait->Window(), nullptr);
+    wait->WaitEnds();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dispatched);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ServerGoneTest, AStoppedServerEndsTheCommandWithOneMessageNamingServerAndPort)
+{
+    RegisterAdminPage(kestAdminPageSlot::Server, [] { return new ReadingPage("server"); });
+    RegisterAdminPage(kestAdminPageSlot::UsersGroups, [] { return new ReadingPage("users"); });
+    kestServerAdminPS sheet(QStringLiteral("caption"));
+    ASSERT_TRUE(sheet.Create());
+    auto* first = static_cast<ReadingPage*>(sheet.GetPage(0));
+    auto* second = static_cast<ReadingPage*>(sheet.GetPage(1));
+    ASSERT_EQ(first->loads, 1);
+    ASSERT_TRUE(asked.isEmpty());
+
+    const quint16 adminPort = m_server.AdminPort();
+    m_server.Stop();
+    answers = {IDCANCEL};
+    QElapsedTimer clock;
+    clock.start();
+    sheet.ShowActivePageAgain();
+    // The later requests of the command fail at once, not each after its own wait.
+    EXPECT_LT(clock.elapsed(), 1000);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(9150).arg("127.0.0.1").arg(adminPort));
+    EXPECT_FALSE(asked[0].text.contains("answered with error"));
+    EXPECT_EQ(asked[0].type, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
+    {
+        std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked[0]));
+        // Shown once, so the box lays its text out as the user sees it.
+        box->show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(SaveScreenshot(box.get(), QStringLiteral("ServerGoneMessage")).isEmpty());
+    }
+
+    // Further commands add no box while the state holds.
+    asked.clear();
+    sheet.ShowActivePageAgain();
+    EXPECT_TRUE(asked.isEmpty());
+
+    // Choosing a tab tries again: the server is back, so the page loads
+    // without a word.
+    ASSERT_TRUE(m_server.Start());
+    ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
+    ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann", "pw", 2, 0));
+    m_server.State().AddUser("ann", "pw");
+    m_server.State().SetAdminUsers(QString(), {"ann"});
+    auto* tabs = sheet.findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(second->loads, 1);
+    EXPECT_FALSE(app.IsServerGone());
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(ServerGoneTest, RetryAndTheShownTabLoadTheCurrentPageAgain)
+{
+    RegisterAdminPage(kestAdminPageSlot::Server, [] { return new ReadingPage("server"); });
+    kestServerAdminPS sheet(QStringLiteral("caption"));
+    ASSERT_TRUE(sheet.Create());
+    sheet.show();
+    app.m_pSheet = &sheet;
+    auto* page = static_cast<ReadingPage*>(sheet.GetPage(0));
+    ASSERT_EQ(page->loads, 1);
+
+    // Nobody listens on the port: the connect is refused.
+    ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", peer::DeadPort(), "ann", "pw", 3), 1);
+    answers = {IDRETRY};
+    sheet.ShowActivePageAgain();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(page->loads, 2);
+    // Retry waits until the command has ended, then the page loads whole.
+    answers = {IDCANCEL};
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->loads, 3);
+    EXPECT_EQ(asked.size(), 2);
+
+    // A click on the tab already shown tries again as well.
+    auto* tabs = sheet.findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(page->loads, 4);
+    EXPECT_EQ(asked.size(), 3);
+    app.m_pSheet = nullptr;
+}
