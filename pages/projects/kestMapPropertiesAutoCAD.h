@@ -4,6 +4,7 @@
 // the two title-block search options. The list is read when the page is
 // built and sent back only by SaveDefinitions (the mapping dialog's OK).
 
+#include "app/controls/CGridModel.h"
 #include "model/kestAcadDrawingData.h"
 #include "platform/ui/CDialog.h"
 
