@@ -143,21 +143,33 @@ QStringView withoutLeadingZeros(QStringView digits)
     return digits;
 }
 
-// Names with their digit runs compared by value, letters without regard to case.
-int compareNames(const QString& a, const QString& b)
+// Each character folded on its own, as the comparison reads them.
+QString foldedName(const QString& name)
 {
+    QString folded = name;
+    for (QChar& c : folded)
+        c = c.toCaseFolded();
+    return folded;
+}
+
+// Names with their digit runs compared by value, letters without regard to
+// case (given folded); the exact names decide a tie.
+int compareFoldedNames(const QString& a, const QString& foldedA, const QString& b, const QString& foldedB)
+{
+    const QString& fa = foldedA;
+    const QString& fb = foldedB;
     qsizetype i = 0;
     qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
+    while (i < fa.size() && j < fb.size()) {
+        if (fa[i].isDigit() && fb[j].isDigit()) {
             qsizetype ei = i;
             qsizetype ej = j;
-            while (ei < a.size() && a[ei].isDigit())
+            while (ei < fa.size() && fa[ei].isDigit())
                 ++ei;
-            while (ej < b.size() && b[ej].isDigit())
+            while (ej < fb.size() && fb[ej].isDigit())
                 ++ej;
-            const QStringView na = withoutLeadingZeros(QStringView(a).mid(i, ei - i));
-            const QStringView nb = withoutLeadingZeros(QStringView(b).mid(j, ej - j));
+            const QStringView na = withoutLeadingZeros(QStringView(fa).mid(i, ei - i));
+            const QStringView nb = withoutLeadingZeros(QStringView(fb).mid(j, ej - j));
             if (na.size() != nb.size())
                 return na.size() < nb.size() ? -1 : 1;
             if (const int c = na.compare(nb))
@@ -166,17 +178,22 @@ int compareNames(const QString& a, const QString& b)
             j = ej;
             continue;
         }
-        const char32_t ca = a[i].toCaseFolded().unicode();
-        const char32_t cb = b[j].toCaseFolded().unicode();
+        const char32_t ca = fa[i].unicode();
+        const char32_t cb = fb[j].unicode();
         if (ca != cb)
             return ca < cb ? -1 : 1;
         ++i;
         ++j;
     }
-    if (i < a.size() || j < b.size())
-        return i < a.size() ? 1 : -1;
+    if (i < fa.size() || j < fb.size())
+        return i < fa.size() ? 1 : -1;
     const int exact = a.compare(b);
     return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
+}
+
+int compareNames(const QString& a, const QString& b)
+{
+    return compareFoldedNames(a, foldedName(a), b, foldedName(b));
 }
 
 int specialRank(int csidl)
@@ -572,6 +589,34 @@ std::unique_ptr<ShellFolder> ShellFolder::BindToObject(const Pidl& child) const
     if (!r.valid || (r.kind == kFile && !QFileInfo(r.path).isDir()))
         return nullptr;
     return std::make_unique<ShellFolder>(absolute);
+}
+
+ShellSortKey ShellNamespace::SortKeyOf(const Pidl& pidl)
+{
+    ShellSortKey key;
+    const QList<QByteArray> items = PidlItems(pidl);
+    key.depth = int(items.size());
+    if (items.isEmpty())
+        return key;
+    const QByteArray& last = items.last();
+    const char kind = last.isEmpty() ? 0 : last[0];
+    key.rank = kindRank(kind);
+    if (kind == kSpecial) {
+        key.special = specialRank(last.size() > 1 ? quint8(last[1]) : -1);
+        return key;
+    }
+    key.name = QString::fromUtf8(last.mid(1));
+    key.folded = foldedName(key.name);
+    return key;
+}
+
+int ShellNamespace::CompareSortKeys(const ShellSortKey& first, const ShellSortKey& second)
+{
+    if (first.rank != second.rank)
+        return first.rank < second.rank ? -1 : 1;
+    if (first.rank == kindRank(kSpecial))
+        return first.special == second.special ? 0 : (first.special < second.special ? -1 : 1);
+    return compareFoldedNames(first.name, first.folded, second.name, second.folded);
 }
 
 int ShellFolder::CompareIDs(const Pidl& first, const Pidl& second) const
