@@ -9,6 +9,9 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Shell;
 
 namespace {
@@ -107,6 +110,60 @@ QByteArray textItem(char kind, const QString& text)
 bool isHiddenName(const QString& name)
 {
     return name.startsWith(QLatin1Char('.'));
+}
+
+// What this process may do with a file of that status: its owner's, group's
+// or others' bits, as the kernel would choose them (an administrator may
+// read and write anything). Access lists are not looked at.
+bool mayAccess(const struct stat& status, mode_t owner, mode_t group, mode_t other)
+{
+    const uid_t user = geteuid();
+    if (user == 0)
+        return true;
+    if (status.st_uid == user)
+        return status.st_mode & owner;
+    static const QList<gid_t> groups = [] {
+        QList<gid_t> found{getegid()};
+        const int count = getgroups(0, nullptr);
+        if (count > 0) {
+            QList<gid_t> more(count);
+            if (getgroups(count, more.data()) == count)
+                found += more;
+        }
+        return found;
+    }();
+    if (groups.contains(status.st_gid))
+        return status.st_mode & group;
+    return status.st_mode & other;
+}
+
+// Whether entries of the folder may be renamed, deleted and moved. The
+// children of one folder are asked in a row, so the folder's answer is kept
+// for a moment instead of being asked once per child.
+bool folderWritable(const QString& folder)
+{
+    struct Kept
+    {
+        QString folder;
+        bool writable = false;
+        qint64 atMs = 0;
+    };
+    thread_local Kept kept;
+    struct timespec now
+    {
+    };
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    if (kept.folder == folder && nowMs - kept.atMs < 1000)
+        return kept.writable;
+    struct stat status
+    {
+    };
+    const bool writable = ::stat(QFile::encodeName(folder).constData(), &status) == 0 &&
+                          mayAccess(status, S_IWUSR, S_IWGRP, S_IWOTH) &&
+                          mayAccess(status, S_IXUSR, S_IXGRP, S_IXOTH);
+    kept = {folder, writable, nowMs};
+    return writable;
 }
 
 bool hasSubfolder(const QString& path)
@@ -474,22 +531,29 @@ quint32 ShellNamespace::Attributes(const Pidl& pidl, quint32 mask)
     default:
         break;
     }
-    const QFileInfo info(r.path);
-    if (!info.exists() && !info.isSymLink())
+    // One look at the entry (and one at a link's target) gives its kind and rights.
+    const QByteArray native = QFile::encodeName(r.path);
+    struct stat entry
+    {
+    };
+    if (::lstat(native.constData(), &entry) != 0)
         return 0;
     quint32 attributes = SFGAO_FILESYSTEM;
-    if (info.isSymLink())
+    struct stat target = entry;
+    bool reachable = true;
+    if (S_ISLNK(entry.st_mode)) {
         attributes |= SFGAO_LINK;
-    if (info.isDir()) // for a link, when it leads to a folder
+        reachable = ::stat(native.constData(), &target) == 0;
+    }
+    if (reachable && S_ISDIR(target.st_mode)) // for a link, when it leads to a folder
         attributes |= SFGAO_FOLDER;
     if (isHiddenName(r.name))
         attributes |= SFGAO_HIDDEN | SFGAO_GHOSTED;
-    const QFileInfo parent(info.absolutePath());
-    if (parent.isWritable())
+    if (folderWritable(QFileInfo(r.path).absolutePath()))
         attributes |= SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_CANMOVE;
-    if (info.isReadable())
+    if (reachable && mayAccess(target, S_IRUSR, S_IRGRP, S_IROTH))
         attributes |= SFGAO_CANCOPY;
-    if (!info.isWritable())
+    if (!reachable || !mayAccess(target, S_IWUSR, S_IWGRP, S_IWOTH))
         attributes |= SFGAO_READONLY;
     if ((attributes & SFGAO_FOLDER) && (mask & SFGAO_HASSUBFOLDER) && hasSubfolder(r.path))
         attributes |= SFGAO_HASSUBFOLDER;
