@@ -43,6 +43,17 @@ QString childPath(const QString& base, const QString& name)
     return base.endsWith(QLatin1Char('/')) ? base + name : base + QLatin1Char('/') + name;
 }
 
+// The items of a list as views into it: a list is resolved for every look
+// at an item, and copying each item out would cost more than the walk.
+QList<QByteArrayView> itemViews(const Pidl& pidl)
+{
+    QList<QByteArrayView> items;
+    const QByteArrayView bytes(pidl);
+    for (int offset = 0, next = 0; (next = PidlNext(pidl, offset)) > 0; offset = next)
+        items.append(bytes.sliced(offset + 2, next - offset - 2));
+    return items;
+}
+
 Resolved resolve(const ShellLayout& layout, const Pidl& pidl)
 {
     Resolved r;
@@ -52,15 +63,15 @@ Resolved resolve(const ShellLayout& layout, const Pidl& pidl)
     }
     r.path = layout.desktop;
     r.childBase = layout.desktop;
-    const QList<QByteArray> items = PidlItems(pidl);
+    const QList<QByteArrayView> items = itemViews(pidl);
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const QByteArray& item = items[i];
+        const QByteArrayView item = items[i];
         if (item.isEmpty()) {
             r.valid = false;
             return r;
         }
         const char kind = item[0];
-        const QString text = QString::fromUtf8(item.mid(1));
+        const QString text = QString::fromUtf8(item.sliced(1));
         if (kind == kSpecial && i == 0 && item.size() == 2) {
             r.special = quint8(item[1]);
             r.path.clear();
