@@ -669,18 +669,18 @@ std::unique_ptr<ShellFolder> ShellFolder::BindToObject(const Pidl& child) const
 ShellSortKey ShellNamespace::SortKeyOf(const Pidl& pidl)
 {
     ShellSortKey key;
-    const QList<QByteArray> items = PidlItems(pidl);
+    const QList<QByteArrayView> items = itemViews(pidl);
     key.depth = int(items.size());
     if (items.isEmpty())
         return key;
-    const QByteArray& last = items.last();
+    const QByteArrayView last = items.last();
     const char kind = last.isEmpty() ? 0 : last[0];
     key.rank = kindRank(kind);
     if (kind == kSpecial) {
         key.special = specialRank(last.size() > 1 ? quint8(last[1]) : -1);
         return key;
     }
-    key.name = QString::fromUtf8(last.mid(1));
+    key.name = last.size() > 1 ? QString::fromUtf8(last.sliced(1)) : QString();
     key.folded = foldedName(key.name);
     return key;
 }
