@@ -30,10 +30,24 @@ void qvFileExplorerShellTreeItem_c::SetImages(int image, int selectedImage)
     m_selectedImage = selectedImage;
 }
 
+const ShellSortKey* qvFileExplorerShellTreeItem_c::SortKey() const
+{
+    if (!m_data || m_data->m_pidl.isNull())
+        return nullptr;
+    if (!m_sortKey)
+        m_sortKey = ShellNamespace::SortKeyOf(m_data->m_pidl);
+    return &*m_sortKey;
+}
+
 bool qvFileExplorerShellTreeItem_c::operator<(const QTreeWidgetItem& other) const
 {
     const auto* shellOther = From(const_cast<QTreeWidgetItem*>(&other));
     if (!shellOther)
         return QTreeWidgetItem::operator<(other);
+    const ShellSortKey* mine = SortKey();
+    const ShellSortKey* theirs = shellOther->SortKey();
+    // Siblings have lists of one length; anything else takes the long way.
+    if (mine && theirs && mine->depth == theirs->depth)
+        return ShellNamespace::CompareSortKeys(*mine, *theirs) < 0;
     return qvFileExplorerShellTreeUtils_c::CompareItems(m_data.get(), shellOther->m_data.get(), 0) < 0;
 }

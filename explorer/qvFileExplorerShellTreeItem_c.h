@@ -4,10 +4,12 @@
 // state bits (overlay, state image, cut look) and image numbers.
 
 #include "explorer/qvFileExplorerShellUtilsItemData_c.h"
+#include "platform/ShellNamespace.h"
 
 #include <QTreeWidgetItem>
 
 #include <memory>
+#include <optional>
 
 // Tree item state bits.
 constexpr quint32 TVIS_CUT = 0x04;
@@ -44,7 +46,11 @@ public:
     static qvFileExplorerShellTreeItem_c* From(QTreeWidgetItem* item);
 
     qvFileExplorerShellUtilsItemData_c* Data() const { return m_data.get(); }
-    void SetData(std::unique_ptr<qvFileExplorerShellUtilsItemData_c> data) { m_data = std::move(data); }
+    void SetData(std::unique_ptr<qvFileExplorerShellUtilsItemData_c> data)
+    {
+        m_data = std::move(data);
+        m_sortKey.reset();
+    }
 
     int Children() const { return m_children; }
     void SetChildren(int children);
@@ -58,7 +64,12 @@ public:
     bool operator<(const QTreeWidgetItem& other) const override;
 
 private:
+    // Taken from the item's list on the first comparison; a sort then costs
+    // no more splitting and folding of names.
+    const ShellSortKey* SortKey() const;
+
     std::unique_ptr<qvFileExplorerShellUtilsItemData_c> m_data;
+    mutable std::optional<ShellSortKey> m_sortKey;
     int m_children = 0;
     quint32 m_state = 0;
     int m_image = 0;

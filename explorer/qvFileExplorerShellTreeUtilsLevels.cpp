@@ -71,13 +71,23 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
     }
     const LevelPlace place{IsSpecialFolder(CSIDL_DESKTOP, parentPidl),
                            IsSpecialFolder(CSIDL_DRIVES, parentPidl)};
+    // The level goes into the tree at once: one insertion for all its items.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(children.size());
     for (const Pidl& child : children) {
         const Pidl absolute = PidlConcat(parentPidl, child);
         quint32 attributes = kLevelAttributes;
         int driveType = -1;
         if (AdmitChild(folder, child, absolute, place, showShortcuts, &attributes, &driveType))
-            InsertShellItem(parent, absolute, attributes, driveType, nullptr);
+            if (QTreeWidgetItem* item = MakeShellItem(parent, absolute, attributes, driveType))
+                items << item;
     }
+    if (parent)
+        parent->addChildren(items);
+    else if (GetTree())
+        GetTree()->addTopLevelItems(items);
+    else
+        qDeleteAll(items);
     if (parent && parent->childCount() > 0)
         SortChildren(parent);
 }

@@ -531,9 +531,8 @@ void insertAt(QTreeWidget* tree, QTreeWidgetItem* parent, QTreeWidgetItem* inser
 
 } // namespace
 
-QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::InsertShellItem(QTreeWidgetItem* parent, const Pidl& pidl,
-                                                                 quint32 attributes, int driveType,
-                                                                 QTreeWidgetItem* insertAfter)
+QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::MakeShellItem(QTreeWidgetItem* parent, const Pidl& pidl,
+                                                               quint32 attributes, int driveType)
 {
     if (!m_tree || pidl.isNull())
         return nullptr;
@@ -543,7 +542,16 @@ QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::InsertShellItem(QTreeWidgetItem
     auto* item = new qvFileExplorerShellTreeItem_c(std::move(desc));
     if (m_setImageList)
         item->setIcon(0, systemIcon(pidl));
-    insertAt(m_tree, parent, insertAfter, item);
+    return item;
+}
+
+QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::InsertShellItem(QTreeWidgetItem* parent, const Pidl& pidl,
+                                                                 quint32 attributes, int driveType,
+                                                                 QTreeWidgetItem* insertAfter)
+{
+    QTreeWidgetItem* item = MakeShellItem(parent, pidl, attributes, driveType);
+    if (item)
+        insertAt(m_tree, parent, insertAfter, item);
     return item;
 }
 

@@ -256,6 +256,9 @@ public:
     void SetRootItem(quint32 bit, bool on);
 
 protected:
+    // A tree item of a shell item, built but not yet in the tree.
+    QTreeWidgetItem* MakeShellItem(QTreeWidgetItem* parent, const Pidl& pidl, quint32 attributes,
+                                   int driveType);
     // The show-shortcuts flag for the children of an item.
     bool ShowShortcutsUnder(QTreeWidgetItem* item);
     // The key of an existing child, formed as a snapshot forms the key of its entry.

@@ -197,8 +197,13 @@ int uiFileExplorerIcons_c::AddIcon(const QIcon& icon)
 
 int uiFileExplorerIcons_c::addForKey(const QIcon& icon, const QString& key)
 {
-    if (isUnknown(icon))
+    if (isUnknown(icon)) {
+        // An extension the desktop has no icon for is not asked about again
+        // in this run: a folder of thousands of such files would ask for each.
+        if (key.startsWith(QLatin1Char('.')))
+            m_unknownExtensions.insert(key);
         return kDefaultFileImage;
+    }
     const int index = AddIcon(icon);
     if (index < 0)
         return kDefaultFileImage;
@@ -280,8 +285,8 @@ void uiFileExplorerIcons_c::IconForName(const QString& name, const QString& path
         setBoth(image, selectedImage, -1);
         return;
     }
-    int index = -1;
-    if (!m_store->LookupIndex(key, index)) {
+    int index = kDefaultFileImage;
+    if (!m_store->LookupIndex(key, index) && !m_unknownExtensions.contains(key)) {
         const QIcon icon = key.isEmpty() ? shellIcon(path, 1) : shellIcon(name, 0);
         index = addForKey(icon, key);
     }
@@ -296,7 +301,9 @@ void uiFileExplorerIcons_c::IconForFile(const QString& name, const QString& path
     const QString extension = dottedExtension(name);
     int index = -1;
     if (!extension.isEmpty()) {
-        if (!m_store->LookupIndex(extension, index))
+        if (m_unknownExtensions.contains(extension))
+            index = kDefaultFileImage;
+        else if (!m_store->LookupIndex(extension, index))
             index = addForKey(shellIcon(name, 0), extension);
     } else {
         // Such a file's look comes from its contents, so it is asked every time.
@@ -336,6 +343,10 @@ void uiFileExplorerIcons_c::IconForPidl(const QString& name, const Pidl& pidl, i
     // Every shortcut may point elsewhere, so none is answered from the store.
     if (key != QLatin1String(".lnk") && m_store->LookupIndex(key, index)) {
         setBoth(image, selectedImage, index);
+        return;
+    }
+    if (m_unknownExtensions.contains(key)) {
+        setBoth(image, selectedImage, kDefaultFileImage);
         return;
     }
     const QString path = ShellNamespace::PathFromIDList(pidl);

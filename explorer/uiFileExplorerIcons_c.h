@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -116,6 +117,8 @@ private:
     QColor m_background;
     int m_overlayMode = 1;
     QStringList m_driveRoots;
+    // Extensions the desktop gave no icon of their own.
+    QSet<QString> m_unknownExtensions;
     int m_shortCadExtensions = 0;
     ShellIconSource m_source;
 };

@@ -415,16 +415,21 @@ bool uiFileExplorerKestCommonTreeCmds_c::BuildShellItem(const Pidl& pidl, QTreeW
     if (attributes != 0) {
         QString extension;
         GetExtension(path, &extension);
-        if (extension.compare(QStringLiteral("zip"), Qt::CaseInsensitive) != 0) {
-            if (!(info.attributes & SFGAO_HASSUBFOLDER) && HasPidlAttribute(pidl, SFGAO_HASSUBFOLDER))
-                info.attributes |= SFGAO_HASSUBFOLDER;
-            if (!(info.attributes & SFGAO_FOLDER) && HasPidlAttribute(pidl, SFGAO_FOLDER))
-                info.attributes |= SFGAO_FOLDER;
-        }
+        // The level's attributes tell the folder bit already, and only a
+        // folder holds subfolders: a file costs no further look on disk.
+        if (extension.compare(QStringLiteral("zip"), Qt::CaseInsensitive) != 0 &&
+            (info.attributes & SFGAO_FOLDER) && !(info.attributes & SFGAO_HASSUBFOLDER) &&
+            HasPidlAttribute(pidl, SFGAO_HASSUBFOLDER))
+            info.attributes |= SFGAO_HASSUBFOLDER;
     }
     const bool isDrive =
         driveType == DRIVE_REMOVABLE || driveType == DRIVE_REMOTE || driveType == DRIVE_CDROM;
-    CreateItemData(info, pidl, path, desc, isDrive ? kKindFolder : -1);
+    int kindHint = isDrive ? kKindFolder : -1;
+    // A file-system item that is no folder is a file, as classifying it would find.
+    if (kindHint == -1 && !path.isEmpty() && (info.attributes & SFGAO_FILESYSTEM) &&
+        !(info.attributes & SFGAO_FOLDER))
+        kindHint = kKindFile;
+    CreateItemData(info, pidl, path, desc, kindHint);
     desc->mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
     desc->text = (GetLabelIsPath() && !path.isEmpty() ? path : info.displayName).left(kMaxLabel);
 

@@ -415,8 +415,9 @@ void uiFileExplorerKestCommonTreeCmds_c::DeleteItemDataTree(QTreeWidgetItem* ite
 
 int uiFileExplorerKestCommonTreeCmds_c::DeleteChildren(QTreeWidgetItem* item)
 {
+    // From the last: each removal then leaves the others where they are.
     while (item && item->childCount() > 0)
-        DeleteItem(item->child(0));
+        DeleteItem(item->child(item->childCount() - 1));
     return 0;
 }
 

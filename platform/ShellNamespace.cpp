@@ -9,6 +9,9 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Shell;
 
 namespace {
@@ -40,6 +43,17 @@ QString childPath(const QString& base, const QString& name)
     return base.endsWith(QLatin1Char('/')) ? base + name : base + QLatin1Char('/') + name;
 }
 
+// The items of a list as views into it: a list is resolved for every look
+// at an item, and copying each item out would cost more than the walk.
+QList<QByteArrayView> itemViews(const Pidl& pidl)
+{
+    QList<QByteArrayView> items;
+    const QByteArrayView bytes(pidl);
+    for (int offset = 0, next = 0; (next = PidlNext(pidl, offset)) > 0; offset = next)
+        items.append(bytes.sliced(offset + 2, next - offset - 2));
+    return items;
+}
+
 Resolved resolve(const ShellLayout& layout, const Pidl& pidl)
 {
     Resolved r;
@@ -49,15 +63,15 @@ Resolved resolve(const ShellLayout& layout, const Pidl& pidl)
     }
     r.path = layout.desktop;
     r.childBase = layout.desktop;
-    const QList<QByteArray> items = PidlItems(pidl);
+    const QList<QByteArrayView> items = itemViews(pidl);
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const QByteArray& item = items[i];
+        const QByteArrayView item = items[i];
         if (item.isEmpty()) {
             r.valid = false;
             return r;
         }
         const char kind = item[0];
-        const QString text = QString::fromUtf8(item.mid(1));
+        const QString text = QString::fromUtf8(item.sliced(1));
         if (kind == kSpecial && i == 0 && item.size() == 2) {
             r.special = quint8(item[1]);
             r.path.clear();
@@ -109,6 +123,60 @@ bool isHiddenName(const QString& name)
     return name.startsWith(QLatin1Char('.'));
 }
 
+// What this process may do with a file of that status: its owner's, group's
+// or others' bits, as the kernel would choose them (an administrator may
+// read and write anything). Access lists are not looked at.
+bool mayAccess(const struct stat& status, mode_t owner, mode_t group, mode_t other)
+{
+    const uid_t user = geteuid();
+    if (user == 0)
+        return true;
+    if (status.st_uid == user)
+        return status.st_mode & owner;
+    static const QList<gid_t> groups = [] {
+        QList<gid_t> found{getegid()};
+        const int count = getgroups(0, nullptr);
+        if (count > 0) {
+            QList<gid_t> more(count);
+            if (getgroups(count, more.data()) == count)
+                found += more;
+        }
+        return found;
+    }();
+    if (groups.contains(status.st_gid))
+        return status.st_mode & group;
+    return status.st_mode & other;
+}
+
+// Whether entries of the folder may be renamed, deleted and moved. The
+// children of one folder are asked in a row, so the folder's answer is kept
+// for a moment instead of being asked once per child.
+bool folderWritable(const QString& folder)
+{
+    struct Kept
+    {
+        QString folder;
+        bool writable = false;
+        qint64 atMs = 0;
+    };
+    thread_local Kept kept;
+    struct timespec now
+    {
+    };
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    if (kept.folder == folder && nowMs - kept.atMs < 1000)
+        return kept.writable;
+    struct stat status
+    {
+    };
+    const bool writable = ::stat(QFile::encodeName(folder).constData(), &status) == 0 &&
+                          mayAccess(status, S_IWUSR, S_IWGRP, S_IWOTH) &&
+                          mayAccess(status, S_IXUSR, S_IXGRP, S_IXOTH);
+    kept = {folder, writable, nowMs};
+    return writable;
+}
+
 bool hasSubfolder(const QString& path)
 {
     QDirIterator it(path, QDir::Dirs | QDir::NoDotAndDotDot);
@@ -143,21 +211,33 @@ QStringView withoutLeadingZeros(QStringView digits)
     return digits;
 }
 
-// Names with their digit runs compared by value, letters without regard to case.
-int compareNames(const QString& a, const QString& b)
+// Each character folded on its own, as the comparison reads them.
+QString foldedName(const QString& name)
 {
+    QString folded = name;
+    for (QChar& c : folded)
+        c = c.toCaseFolded();
+    return folded;
+}
+
+// Names with their digit runs compared by value, letters without regard to
+// case (given folded); the exact names decide a tie.
+int compareFoldedNames(const QString& a, const QString& foldedA, const QString& b, const QString& foldedB)
+{
+    const QString& fa = foldedA;
+    const QString& fb = foldedB;
     qsizetype i = 0;
     qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
+    while (i < fa.size() && j < fb.size()) {
+        if (fa[i].isDigit() && fb[j].isDigit()) {
             qsizetype ei = i;
             qsizetype ej = j;
-            while (ei < a.size() && a[ei].isDigit())
+            while (ei < fa.size() && fa[ei].isDigit())
                 ++ei;
-            while (ej < b.size() && b[ej].isDigit())
+            while (ej < fb.size() && fb[ej].isDigit())
                 ++ej;
-            const QStringView na = withoutLeadingZeros(QStringView(a).mid(i, ei - i));
-            const QStringView nb = withoutLeadingZeros(QStringView(b).mid(j, ej - j));
+            const QStringView na = withoutLeadingZeros(QStringView(fa).mid(i, ei - i));
+            const QStringView nb = withoutLeadingZeros(QStringView(fb).mid(j, ej - j));
             if (na.size() != nb.size())
                 return na.size() < nb.size() ? -1 : 1;
             if (const int c = na.compare(nb))
@@ -166,17 +246,22 @@ int compareNames(const QString& a, const QString& b)
             j = ej;
             continue;
         }
-        const char32_t ca = a[i].toCaseFolded().unicode();
-        const char32_t cb = b[j].toCaseFolded().unicode();
+        const char32_t ca = fa[i].unicode();
+        const char32_t cb = fb[j].unicode();
         if (ca != cb)
             return ca < cb ? -1 : 1;
         ++i;
         ++j;
     }
-    if (i < a.size() || j < b.size())
-        return i < a.size() ? 1 : -1;
+    if (i < fa.size() || j < fb.size())
+        return i < fa.size() ? 1 : -1;
     const int exact = a.compare(b);
     return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
+}
+
+int compareNames(const QString& a, const QString& b)
+{
+    return compareFoldedNames(a, foldedName(a), b, foldedName(b));
 }
 
 int specialRank(int csidl)
@@ -457,22 +542,29 @@ quint32 ShellNamespace::Attributes(const Pidl& pidl, quint32 mask)
     default:
         break;
     }
-    const QFileInfo info(r.path);
-    if (!info.exists() && !info.isSymLink())
+    // One look at the entry (and one at a link's target) gives its kind and rights.
+    const QByteArray native = QFile::encodeName(r.path);
+    struct stat entry
+    {
+    };
+    if (::lstat(native.constData(), &entry) != 0)
         return 0;
     quint32 attributes = SFGAO_FILESYSTEM;
-    if (info.isSymLink())
+    struct stat target = entry;
+    bool reachable = true;
+    if (S_ISLNK(entry.st_mode)) {
         attributes |= SFGAO_LINK;
-    if (info.isDir()) // for a link, when it leads to a folder
+        reachable = ::stat(native.constData(), &target) == 0;
+    }
+    if (reachable && S_ISDIR(target.st_mode)) // for a link, when it leads to a folder
         attributes |= SFGAO_FOLDER;
     if (isHiddenName(r.name))
         attributes |= SFGAO_HIDDEN | SFGAO_GHOSTED;
-    const QFileInfo parent(info.absolutePath());
-    if (parent.isWritable())
+    if (folderWritable(QFileInfo(r.path).absolutePath()))
         attributes |= SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_CANMOVE;
-    if (info.isReadable())
+    if (reachable && mayAccess(target, S_IRUSR, S_IRGRP, S_IROTH))
         attributes |= SFGAO_CANCOPY;
-    if (!info.isWritable())
+    if (!reachable || !mayAccess(target, S_IWUSR, S_IWGRP, S_IWOTH))
         attributes |= SFGAO_READONLY;
     if ((attributes & SFGAO_FOLDER) && (mask & SFGAO_HASSUBFOLDER) && hasSubfolder(r.path))
         attributes |= SFGAO_HASSUBFOLDER;
@@ -572,6 +664,34 @@ std::unique_ptr<ShellFolder> ShellFolder::BindToObject(const Pidl& child) const
     if (!r.valid || (r.kind == kFile && !QFileInfo(r.path).isDir()))
         return nullptr;
     return std::make_unique<ShellFolder>(absolute);
+}
+
+ShellSortKey ShellNamespace::SortKeyOf(const Pidl& pidl)
+{
+    ShellSortKey key;
+    const QList<QByteArrayView> items = itemViews(pidl);
+    key.depth = int(items.size());
+    if (items.isEmpty())
+        return key;
+    const QByteArrayView last = items.last();
+    const char kind = last.isEmpty() ? 0 : last[0];
+    key.rank = kindRank(kind);
+    if (kind == kSpecial) {
+        key.special = specialRank(last.size() > 1 ? quint8(last[1]) : -1);
+        return key;
+    }
+    key.name = last.size() > 1 ? QString::fromUtf8(last.sliced(1)) : QString();
+    key.folded = foldedName(key.name);
+    return key;
+}
+
+int ShellNamespace::CompareSortKeys(const ShellSortKey& first, const ShellSortKey& second)
+{
+    if (first.rank != second.rank)
+        return first.rank < second.rank ? -1 : 1;
+    if (first.rank == kindRank(kSpecial))
+        return first.special == second.special ? 0 : (first.special < second.special ? -1 : 1);
+    return compareFoldedNames(first.name, first.folded, second.name, second.folded);
 }
 
 int ShellFolder::CompareIDs(const Pidl& first, const Pidl& second) const

@@ -102,9 +102,25 @@ struct ShellLayout
     QList<ShellVolume> shares;
 };
 
+// What orders an item among its siblings, taken once from its list: the
+// kind of its last item, then a special folder's rank or its name.
+struct ShellSortKey
+{
+    int depth = 0;
+    int rank = 0;
+    int special = 0;
+    QString name;
+    QString folded;
+};
+
 class ShellNamespace
 {
 public:
+    // The key of an item; two siblings' keys compare as CompareIDs compares
+    // their lists, without splitting and folding them again.
+    static ShellSortKey SortKeyOf(const Pidl& pidl);
+    static int CompareSortKeys(const ShellSortKey& first, const ShellSortKey& second);
+
     static ShellLayout Layout();
     static void SetLayout(const ShellLayout& layout);
     // Back to the detected layout.

@@ -102,10 +102,11 @@ TEST_F(FileIconsTest, EachFileTypeIsAskedOnce)
     EXPECT_EQ(ForFile(*icons, "Report.TXT"), std::make_pair(txt, txt));
     EXPECT_TRUE(m_asked.isEmpty());
 
-    // A type the desktop does not know shows image 29 and is asked again next time.
+    // A type the desktop does not know shows image 29, stores nothing and is
+    // not asked about again for every file of a large folder.
     EXPECT_EQ(ForFile(*icons, "a.xyz").first, 29);
-    EXPECT_EQ(ForFile(*icons, "b.xyz").first, 29);
-    EXPECT_EQ(m_asked, QStringList({"0:a.xyz", "0:b.xyz"}));
+    EXPECT_EQ(ForFile(*icons, "b.XYZ").first, 29);
+    EXPECT_EQ(m_asked, QStringList({"0:a.xyz"}));
     EXPECT_FALSE(icons->Store().Contains(QStringLiteral(".xyz")));
 
     // A name without an extension is judged by its path each time, and nothing is kept under no key.

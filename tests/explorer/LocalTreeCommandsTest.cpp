@@ -131,6 +131,17 @@ TEST_F(LocalTreeCommandsTest, RefreshReplacesAChangedDefaultFolderAndKeepsAnUnch
     EXPECT_EQ(Tree()->topLevelItemCount(), 1);
 }
 
+TEST_F(LocalTreeCommandsTest, AResyncLeavesOrdinaryRootsAsTheyWere)
+{
+    QTreeWidgetItem* desktop = Tree()->topLevelItem(0);
+    Expand(desktop);
+    MakeFile("Desktop/new.txt");
+    Cmds()->Refresh(true);
+    EXPECT_FALSE(Child(desktop, "new.txt"));
+    Cmds()->Refresh(false);
+    EXPECT_TRUE(Child(desktop, "new.txt"));
+}
+
 TEST(LocalDragDataTest, PayloadsReadAsTheyWereWritten)
 {
     using namespace kestLocalDragData;

@@ -186,7 +186,7 @@ TEST_F(NetworkBrowseTest, TheWaitTurnsWhileALevelIsSlowAndEndsAtTheTimeLimit)
     m_network->hang = false;
 }
 
-TEST(NetworkEnumeratorTest, FindsTheHostsOfMountedNetworkFolders)
+TEST_F(NetworkBrowseTest, FindsTheHostsOfMountedNetworkFolders)
 {
     const QByteArray table = "/dev/sda1 / ext4 rw 0 0\n"
                              "//nas/plans /mnt/plans cifs rw 0 0\n"
@@ -208,6 +208,13 @@ TEST(NetworkEnumeratorTest, FindsTheHostsOfMountedNetworkFolders)
     ASSERT_EQ(mounted.size(), 3);
     EXPECT_EQ(mounted[0].remoteName, QStringLiteral("//nas"));
     EXPECT_EQ(mounted[0].displayType, RESOURCEDISPLAYTYPE_SERVER);
+
+    // Without a discovery daemon the level is empty and says why.
+    QString note;
+    enumerator.m_discoveryMs = 300;
+    if (enumerator.Enumerate(&top[1], &note).isEmpty()) {
+        EXPECT_FALSE(note.isEmpty());
+    }
 }
 
 } // namespace

@@ -178,4 +178,24 @@ TEST_F(ShellNamespaceTest, TheShellsOrderPutsFoldersFirstAndNumbersByValue)
     EXPECT_NE(order(file2, ShellNamespace::NameItem("FILE2", false)), 0);
 }
 
+TEST(ShellNamesTest, SortKeysOrderSiblingsAsTheirListsDo)
+{
+    const ShellFolder desktop(ShellNamespace::SpecialFolderLocation(Shell::CSIDL_DESKTOP));
+    QList<Pidl> items;
+    for (const char* name :
+         {"b10", "B9", "a", "A", "file.txt", "x002", "x2", "\xc3\x84rger", "arm", "10", "9z"})
+        items << ShellNamespace::NameItem(QString::fromUtf8(name), false);
+    items << ShellNamespace::NameItem("Zeta", true) << ShellNamespace::NameItem("alpha", true);
+    for (int csidl : {Shell::CSIDL_DRIVES, Shell::CSIDL_PERSONAL})
+        items << PidlFromItems({QByteArray("S") + char(csidl)});
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const Pidl& first : items)
+        for (const Pidl& second : items)
+            EXPECT_EQ(sign(ShellNamespace::CompareSortKeys(ShellNamespace::SortKeyOf(first),
+                                                           ShellNamespace::SortKeyOf(second))),
+                      sign(desktop.CompareIDs(first, second)))
+                << ShellNamespace::DisplayName(first).toStdString() << " / "
+                << ShellNamespace::DisplayName(second).toStdString();
+}
+
 } // namespace
