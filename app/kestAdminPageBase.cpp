@@ -41,7 +41,12 @@ kestAdminPageBase::kestAdminPageBase(unsigned int templateId, int saveButtonId,
         m_offlineCommands.append(id);
     }
     OnCommand(helpButtonId, [this] { OnHelp(); });
-    OnCommand(kReadAgainButtonId, [this] { LoadPage(); });
+    // Read again is the page's own Retry: a server held for gone is tried again.
+    OnCommand(kReadAgainButtonId, [this] {
+        if (CKestServerAdminApp* app = KestApp())
+            app->ClearServerGone();
+        LoadPage();
+    });
     m_offlineCommands << helpButtonId << kReadAgainButtonId;
 }
 
@@ -249,8 +254,12 @@ bool kestAdminPageBase::OnSetActive()
     // vault is not read twice in a row, nor a failure reported twice. Later
     // an offline page tries again each time it is shown.
     const bool justRead = !std::exchange(m_bActivated, true) && m_bEverLoaded;
-    if (!justRead && (m_bSettingsPage || m_bReloadOnActivate || IsOffline()))
+    if (!justRead && (m_bSettingsPage || m_bReloadOnActivate || IsOffline())) {
+        // Showing a page again is a retry, as choosing its tab is.
+        if (CKestServerAdminApp* app = KestApp(); app && IsOffline())
+            app->ClearServerGone();
         LoadPage();
+    }
     return CPropertyPage::OnSetActive();
 }
 
