@@ -224,7 +224,7 @@ TEST_F(BulkLoadDialogTest, TheProjectPageOpensTheDialog)
 {
     RegisterOperations();
     ASSERT_TRUE(ProjectCommandOpeners().BulkLoad);
-    QTimer::singleShot(0, [this] {
+    QTimer::singleShot(0, [] {
         auto* open = qobject_cast<kestBulkLoadDialog*>(QApplication::activeModalWidget());
         ASSERT_TRUE(open);
         EXPECT_EQ(open->GetDlgItemAs<QComboBox>(kestBulkLoadDialog::kProjectList)->currentText(),
