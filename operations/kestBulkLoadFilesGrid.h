@@ -125,6 +125,8 @@ private:
                     const QString& status, const QString& number, const QString& description,
                     const QString& project, const QString& path);
     void setKind(int row, int kind);
+    // The kind column's look of a new row, one shared per kind; none for 0.
+    QSharedPointer<const CGridLook> kindLookOf(int kind);
     void setText(int row, ROWCOL id, const QString& text);
     void setItemData(int row, quintptr data);
     int findRow(ROWCOL id, const QString& text) const;
@@ -140,4 +142,5 @@ private:
     // The header section a press began on, to tell a click from a drag.
     int m_nPressedSection = -1;
     bool m_bRowsLocked = false;
+    QHash<unsigned int, QSharedPointer<const CGridLook>> m_kindLooks;
 };
