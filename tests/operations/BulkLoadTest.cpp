@@ -452,6 +452,11 @@ TEST_F(BulkLoadTest, BusyAnswersAndBrokenTransfersDuringTheRun)
              m_server.SetFault(TestVaultServer::Port::Data, cut);
          },
          false},
+        {"cut mid-reply",
+         [this] {
+             m_server.SetFault(TestVaultServer::Port::Request, TestVaultFault::truncateReply(6, 1));
+         },
+         false},
     };
     for (const auto& c : cases) {
         m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
@@ -576,4 +581,14 @@ TEST_F(BulkLoadTest, ARowThatWentDuringTheRunIsPassedOver)
     ASSERT_TRUE(run());
     EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"});
     EXPECT_TRUE(load->m_failedNames.isEmpty());
+}
+
+TEST_F(BulkLoadTest, AStoppedServerIsSaidAndNothingIsAdded)
+{
+    writeLoadFile(data("a.txt"), "a");
+    m_server.Stop();
+    EXPECT_FALSE(add(data("a.txt")));
+    // The request connection reports a server it cannot reach as a failed exchange.
+    EXPECT_EQ(askedTexts(), (QStringList{serverError(40, str(33)), str(442)}));
+    EXPECT_EQ(grid.RowCount(), 0);
 }
