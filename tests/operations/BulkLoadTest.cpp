@@ -486,6 +486,8 @@ TEST_F(BulkLoadTest, SubProjectsAreMadeBelowTheirParentsAndStay)
     ASSERT_EQ(app.m_adminConnection.GetProjectInfo(QStringLiteral("B"), info), 0);
     EXPECT_EQ(info.m_Parent, QStringLiteral("A"));
     EXPECT_FALSE(load->EnsureSubProjects("x.txt", "P\\Z", project)) << "Z lies below another parent";
+    ASSERT_TRUE(load->EnsureSubProjects("x.txt", "\\P\\", project));
+    EXPECT_EQ(project, QStringLiteral("P")) << "the root alone";
 }
 
 TEST_F(BulkLoadTest, CancelLetsTheDocumentInHandFinish)
@@ -591,4 +593,19 @@ TEST_F(BulkLoadTest, AStoppedServerIsSaidAndNothingIsAdded)
     // The request connection reports a server it cannot reach as a failed exchange.
     EXPECT_EQ(askedTexts(), (QStringList{serverError(40, str(33)), str(442)}));
     EXPECT_EQ(grid.RowCount(), 0);
+}
+
+TEST_F(BulkLoadTest, CancelInTheLogStopsTheScanAndKeepsWhatWasAdded)
+{
+    for (const char* name : {"a/1.txt", "a/2.txt", "b/3.txt", "b/4.txt"})
+        writeLoadFile(data(name), name);
+    int steps = 0;
+    // Steps: the folder, folder a, its two files, folder b, ...
+    load->m_beforeStep = [&] {
+        if (++steps == 5)
+            log.OnCancel();
+    };
+    EXPECT_TRUE(add(m_data));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"1.txt", "2.txt"}));
+    EXPECT_EQ(log.AddedCount(), 2);
 }
