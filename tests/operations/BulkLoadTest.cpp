@@ -13,6 +13,7 @@
 #include "support/PageFixture.h"
 #include "support/PropertySetBytes.h"
 #include "testvault/TestVaultDocuments.h"
+#include "readers/kestToolboxUtils.h"
 #include "testvault/TestVaultSeed.h"
 #include "testvault/samples/SampleDocuments.h"
 #include "testvault/TestVaultWorkflow.h"
@@ -608,4 +609,27 @@ TEST_F(BulkLoadTest, CancelInTheLogStopsTheScanAndKeepsWhatWasAdded)
     EXPECT_TRUE(add(m_data));
     EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"1.txt", "2.txt"}));
     EXPECT_EQ(log.AddedCount(), 2);
+}
+
+TEST_F(BulkLoadTest, ANewLibraryPartIsListedWithoutRevisionsAndGoesToItsLibrary)
+{
+    const QString library = kestToolboxUtils::ToolboxReferencesProject();
+    m_server.State().AddProject(library);
+    TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+    settings.ToolboxFolders = {data("lib")};
+    settings.ToolboxProjects = {library};
+    m_server.State().SetGlobalSettings(settings);
+    ASSERT_TRUE(load->ReadPropertyNamesAndSettings());
+    writeLoadCad(data("lib/washer.tvrprt"));
+    writeLoadCad(data("frame.tvrasm"), {data("lib/washer.tvrprt")});
+
+    ASSERT_TRUE(add(data("frame.tvrasm")));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"frame.tvrasm", "washer.tvrprt"}));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kRevisionColumn),
+              (QStringList{"A", kestBulkLoadFilesGrid::NotRevisionManaged()}));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kProjectColumn), (QStringList{"P", ""}));
+
+    ASSERT_TRUE(run());
+    EXPECT_EQ(load->m_failedNames, QStringList()) << reportText().toStdString();
+    EXPECT_EQ(vaultDocument("washer.tvrprt").Project, library);
 }
