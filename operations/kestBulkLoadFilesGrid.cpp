@@ -185,7 +185,7 @@ int kestBulkLoadFilesGrid::AddFileRow(int kind, const QString& name, const QStri
         }
     });
     const int row = RowCount();
-    m_nameMap.insert(name.toLower(), row);
+    m_nameMap.insert_or_assign(name.toLower(), row);
     return row;
 }
 
@@ -268,10 +268,10 @@ bool kestBulkLoadFilesGrid::IsNameInGrid(const QString& name, int& row) const
 {
     if (name.isEmpty())
         return false;
-    const auto found = m_nameMap.constFind(name.toLower());
-    if (found == m_nameMap.constEnd())
+    const auto found = m_nameMap.find(name.toLower());
+    if (found == m_nameMap.end())
         return false;
-    row = found.value();
+    row = found->second;
     return true;
 }
 
@@ -280,7 +280,7 @@ void kestBulkLoadFilesGrid::RemoveRowData(int row)
     kestBulkLoadFileData* record = GetRowData(row);
     if (!record)
         return;
-    m_nameMap.remove(record->GetName().toLower());
+    m_nameMap.erase(record->GetName().toLower());
     // The record takes its reference information with it.
     delete record;
     setItemData(row, 0);
