@@ -9,6 +9,7 @@
 #include "operations/kestOperationsRegistration.h"
 #include "pages/projects/kestProjectPages.h"
 #include "pages/server/kestServerPages.h"
+#include "platform/ui/ShellFileProgressDialog.h"
 #include "platform/ui/WidgetMessageBox.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
 
     InstallDesktopCredentialStore();
     InstallWidgetMessageBoxHandler();
+    InstallShellFileProgressDialog();
     RegisterServerPages();
     RegisterProjectPages();
     RegisterOperations();

@@ -303,6 +303,10 @@ public:
     QString m_strTempFolder;
     QString m_strUpdaterPath;
     bool m_bCtrlKeyDragDrop = false;
+    // Set while a document is dragged out of the vault; the local tree takes
+    // drops only then. Cleared at start and whenever the local tree starts a
+    // drag of its own.
+    bool m_bVaultDrag = false;
     // The bulk load dialog while it is open (null otherwise): the local tree's
     // Add command reaches it here.
     kestBulkSelectionTarget* m_pBulkLoadDlg = nullptr;

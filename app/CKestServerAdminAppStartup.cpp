@@ -17,11 +17,13 @@
 #include "platform/CMemFile.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
+#include "platform/ReplyBudget.h"
 #include "platform/ResourceSet.h"
 #include "platform/ui/ResourceBitmap.h"
 #include "platform/Socket.h"
 #include "protocol/RegistrySettings.h"
 #include "protocol/kestFileUtils.h"
+#include "protocol/kestServerPathMap.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -154,6 +156,7 @@ bool CKestServerAdminApp::InitInstance()
     m_nRequestPort = GetRequestPort();
     m_nDataPort = GetDataPort();
     Socket::SetExchangeTimeout(GetClientExchangeTimeoutSeconds() * 1000);
+    ReplyBudget::SetLimit(GetClientReplyBudgetBytes());
     GetDefaultAdminVault(m_strServer);
     GetAdminUserName(m_strAdminUser);
     GetAdminUserPassword(m_strAdminPassword);
@@ -353,7 +356,11 @@ void CKestServerAdminApp::CollectToolboxDataFolders()
     const QStringList& folders = m_globalSettings.m_ToolboxFolders;
     if (folders.size() == m_globalSettings.m_ToolboxProjects.size())
         return;
-    for (const QString& folder : folders)
-        if (QFileInfo::exists(folder) && IsToolboxDataFolder(folder))
+    // Folders are the server's texts: only what the path map turns into a
+    // local folder is looked at; the rest lie on the server's machine.
+    for (const QString& folder : folders) {
+        const std::optional<QString> local = kestServerPathMap::ToLocalPath(folder);
+        if (local && QFileInfo(*local).isDir() && IsToolboxDataFolder(*local))
             m_toolboxDataFolders.append(folder.toLower());
+    }
 }

@@ -1,11 +1,11 @@
 #include "app/CSimpleMapiMailer.h"
 
 #include "app/kestProcessLauncher.h"
+#include "platform/WholeFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 CSimpleMapiMailer::CSimpleMapiMailer() = default;
@@ -78,10 +78,15 @@ kestMailMessage CSimpleMapiMailer::ComposeMessage(const QString& recipient, cons
     QDir().mkpath(folder);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd.HH.mm.ss.zzz"));
     const QString path = QDir(folder).filePath(QStringLiteral("server report %1.txt").arg(stamp));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(note.toUtf8()) < 0 || !file.commit()) {
-        // Without the file, the start of the report still goes in the note.
-        message.note = note.left(kMaxNoteInline);
+    QString error;
+    if (!SaveWholeFile(path, note.toUtf8(), &error)) {
+        // Without the whole file nothing is attached: the start of the report
+        // goes in the note, which says the rest is missing.
+        const QString cut = QStringLiteral("\n\n[The report was cut here: the whole report (%1 characters) "
+                                           "could not be saved as an attachment: %2]")
+                                .arg(note.size())
+                                .arg(error);
+        message.note = note.left(kMaxNoteInline - cut.size()) + cut;
         return message;
     }
     message.note = QStringLiteral("The report is attached as a text file (%1 characters).").arg(note.size());

@@ -8,9 +8,22 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QBoxLayout>
+#include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QRadioButton>
+
+#include <utility>
+
+namespace {
+
+constexpr unsigned int kOfflineTextStringId = 9250;
+constexpr unsigned int kReadAgainStringId = 9251;
+
+} // namespace
 
 kestAdminPageBase::kestAdminPageBase(unsigned int templateId, int saveButtonId,
                                      std::initializer_list<unsigned int> closeIds, unsigned int helpButtonId)
@@ -20,26 +33,159 @@ kestAdminPageBase::kestAdminPageBase(unsigned int templateId, int saveButtonId,
     // The pages carry their own Help button; the sheet shows none for them.
     m_psp.dwFlags &= ~PSP_HASHELP;
     OnCommand(unsigned(saveButtonId), [this] {
-        if (SavePage())
-            ReloadAfterSave();
+        if (Save())
+            LoadPage();
     });
-    for (unsigned int id : closeIds)
+    for (unsigned int id : closeIds) {
         OnCommand(id, [this] { OnClose(); });
+        m_offlineCommands.append(id);
+    }
     OnCommand(helpButtonId, [this] { OnHelp(); });
+    OnCommand(kReadAgainButtonId, [this] { LoadPage(); });
+    m_offlineCommands << helpButtonId << kReadAgainButtonId;
 }
 
 void kestAdminPageBase::SetPageModified(bool modified)
 {
-    m_bPageModified = modified;
-    SetModified(modified);
+    m_bPageModified = modified && !IsOffline();
+    SetModified(m_bPageModified);
     if (QWidget* save = GetDlgItem(m_nSaveButtonId))
-        save->setEnabled(modified);
+        save->setEnabled(m_bPageModified);
+}
+
+bool kestAdminPageBase::LoadPage()
+{
+    // A page that reads again while it loads (a handler run by a filled
+    // control) takes part in the load already running.
+    if (m_nLoadDepth > 0) {
+        ReadPage();
+        return !m_bReadFailed;
+    }
+    const bool wasOffline = IsOffline();
+    m_bEverLoaded = true;
+    m_state = PageState::Loading;
+    m_bReadFailed = false;
+    // The page sets its controls as its data asks, from the template's state.
+    if (wasOffline)
+        leaveOffline();
+    ++m_nLoadDepth;
+    ReadPage();
+    --m_nLoadDepth;
+    if (m_bReadFailed) {
+        goOffline();
+        return false;
+    }
+    m_state = PageState::Loaded;
+    return true;
+}
+
+bool kestAdminPageBase::Save()
+{
+    if (m_state != PageState::Loaded)
+        return false;
+    m_state = PageState::Saving;
+    const bool saved = SavePage();
+    // A save that read the page again has set the state by that load.
+    if (m_state == PageState::Saving)
+        m_state = PageState::Loaded;
+    return saved;
+}
+
+bool kestAdminPageBase::ReadFailed(int reply, const QString& context)
+{
+    if (reply == 0)
+        return false;
+    if (CKestServerAdminApp* app = KestApp())
+        app->MsgServerError(this, reply, context);
+    MarkReadFailed();
+    return true;
+}
+
+void kestAdminPageBase::MarkReadFailed()
+{
+    m_bReadFailed = true;
+    // A read outside a load (a command reading what it lists again) ends
+    // what the page shows as well.
+    if (m_nLoadDepth == 0)
+        goOffline();
+}
+
+QFrame* kestAdminPageBase::offlineBanner()
+{
+    if (m_pBanner)
+        return m_pBanner;
+    auto* banner = new QFrame(this);
+    banner->setFrameShape(QFrame::StyledPanel);
+    banner->setAutoFillBackground(true);
+    QPalette palette = banner->palette();
+    palette.setColor(QPalette::Window, QColor(0xFF, 0xE4, 0xB5));
+    palette.setColor(QPalette::WindowText, QColor(0x5A, 0x1E, 0x00));
+    banner->setPalette(palette);
+    auto* row = new QHBoxLayout(banner);
+    auto* text = new QLabel(CKestServerAdminApp::LoadString(kOfflineTextStringId), banner);
+    text->setObjectName(QString::number(kOfflineBannerId));
+    text->setWordWrap(true);
+    QFont bold = text->font();
+    bold.setBold(true);
+    text->setFont(bold);
+    auto* readAgain = new QPushButton(CKestServerAdminApp::LoadString(kReadAgainStringId), banner);
+    readAgain->setObjectName(QString::number(kReadAgainButtonId));
+    connect(readAgain, &QPushButton::clicked, this, [this] { OnCmdMsg(kReadAgainButtonId); });
+    row->addWidget(text, 1);
+    row->addWidget(readAgain, 0);
+    if (auto* box = qobject_cast<QBoxLayout*>(layout()))
+        box->insertWidget(0, banner);
+    m_pBanner = banner;
+    return banner;
+}
+
+void kestAdminPageBase::goOffline()
+{
+    m_state = PageState::Offline;
+    SetPageModified(false);
+    QFrame* banner = offlineBanner();
+    // Every control of the template but Close and Help: nothing on an
+    // offline page can start a write.
+    for (QWidget* control : findChildren<QWidget*>()) {
+        bool isControl = false;
+        const unsigned int id = control->objectName().toUInt(&isControl);
+        if (!isControl || control == banner || banner->isAncestorOf(control) ||
+            m_offlineCommands.contains(id) || control->testAttribute(Qt::WA_Disabled))
+            continue;
+        control->setEnabled(false);
+        m_disabledWhileOffline.append(control);
+    }
+    if (!qobject_cast<QBoxLayout*>(layout())) {
+        // A page laid out by hand: the banner lies over its top edge.
+        banner->setGeometry(0, 0, width(), banner->sizeHint().height());
+        banner->raise();
+    }
+    banner->show();
+}
+
+void kestAdminPageBase::leaveOffline()
+{
+    for (const QPointer<QWidget>& control : std::as_const(m_disabledWhileOffline))
+        if (control)
+            control->setEnabled(true);
+    m_disabledWhileOffline.clear();
+    if (m_pBanner)
+        m_pBanner->hide();
+}
+
+bool kestAdminPageBase::OnCmdMsg(unsigned int id)
+{
+    if (IsOffline() && !m_offlineCommands.contains(id))
+        return true;
+    return CPropertyPage::OnCmdMsg(id);
 }
 
 bool kestAdminPageBase::AskLeave()
 {
+    if (IsOffline())
+        return true;
     return AskSaveChanges(
-        this, m_bPageModified, [this] { return SavePage(); }, [this] { SetPageModified(false); });
+        this, m_bPageModified, [this] { return Save(); }, [this] { SetPageModified(false); });
 }
 
 bool kestAdminPageBase::OnKillActive()
@@ -99,8 +245,12 @@ bool kestAdminPageBase::OnInitDialog()
 
 bool kestAdminPageBase::OnSetActive()
 {
-    if (m_bSettingsPage)
-        ReloadAfterSave();
+    // The first activation follows the load the page's creation ran: the
+    // vault is not read twice in a row, nor a failure reported twice. Later
+    // an offline page tries again each time it is shown.
+    const bool justRead = !std::exchange(m_bActivated, true) && m_bEverLoaded;
+    if (!justRead && (m_bSettingsPage || m_bReloadOnActivate || IsOffline()))
+        LoadPage();
     return CPropertyPage::OnSetActive();
 }
 

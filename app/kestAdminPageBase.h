@@ -6,11 +6,21 @@
 // one row per name, and small control helpers by id. A settings page also
 // loads its settings each time it comes to the front and shows the
 // logged-in name.
+//
+// Every page moves through one set of states: loading, loaded, offline and
+// saving. A page reads the vault in ReadPage and reports each read it cannot
+// do without through ReadFailed; when any of them failed the page is
+// offline: it says so above its controls, its controls and commands are
+// refused except Close and Help, Save and the leave question's Yes write
+// nothing, and the next activation (or Read again) reads it whole once more.
+// So a page never sends back a list or a setting it could not read.
 
 #include "platform/ui/CPropertyPage.h"
 
 #include <QIcon>
+#include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -18,13 +28,36 @@
 
 class CMenu;
 class QAbstractItemView;
+class QFrame;
 class kestCListCtrl;
 
 class kestAdminPageBase : public CPropertyPage
 {
     Q_OBJECT
 public:
-    // Stores the flag and enables the Save button by it.
+    enum class PageState
+    {
+        Loading,
+        Loaded,
+        // The last load failed: nothing the page shows is the vault's.
+        Offline,
+        Saving
+    };
+    // The banner of an offline page and its Read again button.
+    static constexpr int kOfflineBannerId = 9250;
+    static constexpr int kReadAgainButtonId = 9251;
+
+    PageState GetPageState() const { return m_state; }
+    bool IsOffline() const { return m_state == PageState::Offline; }
+
+    // Reads the page whole: loaded when every read succeeded, else offline.
+    bool LoadPage();
+    // The page's save, refused (false, nothing written) unless the page is
+    // loaded. The Save button loads the page again after a successful save.
+    bool Save();
+
+    // Stores the flag and enables the Save button by it; an offline page
+    // stays unmodified.
     virtual void SetPageModified(bool modified);
     bool IsPageModified() const { return m_bPageModified; }
 
@@ -40,6 +73,8 @@ public:
     bool OnInitDialog() override;
     // A settings page loads its settings again; other pages as the plain page.
     bool OnSetActive() override;
+    // An offline page runs only Close, Help and Read again.
+    bool OnCmdMsg(unsigned int id) override;
 
     bool IsChecked(int id) const;
     void SetChecked(int id, bool checked);
@@ -54,13 +89,27 @@ protected:
     kestAdminPageBase(unsigned int templateId, int saveButtonId, std::initializer_list<unsigned int> closeIds,
                       unsigned int helpButtonId);
 
-    // The page's save: true when everything was stored.
+    // The page's save: true when everything was stored. Called only while
+    // the page is loaded.
     virtual bool SavePage() = 0;
-    // After a save by the Save button: show what the server now holds.
-    virtual void ReloadAfterSave() = 0;
+    // The page's reads, filling its controls; each read it cannot do
+    // without goes through ReadFailed. Called only through LoadPage.
+    virtual void ReadPage() = 0;
+    // A read of the page's load: a non-zero reply is shown through the
+    // server-error box with the context, and the page goes offline when the
+    // load ends. True when the read failed.
+    bool ReadFailed(int reply, const QString& context);
+    // A read failed that the page has reported in words of its own.
+    void MarkReadFailed();
     // Asks whether to save the edits (only while modified); true when the
-    // page may be left. No drops the edits.
+    // page may be left. No drops the edits; an offline page asks nothing
+    // and writes nothing.
     bool AskLeave();
+    // The page reads the vault each time it comes to the front.
+    void SetReloadOnActivate() { m_bReloadOnActivate = true; }
+    // Commands (and their controls) that write nothing the page read, which
+    // an offline page still runs beside Close and Help.
+    void AllowWhileOffline(std::initializer_list<unsigned int> ids) { m_offlineCommands.append(ids); }
 
     // Makes this a settings page (see OnInitDialog and OnSetActive); the
     // logged-in name goes to the text control of that id.
@@ -76,11 +125,25 @@ protected:
     void TrackContextMenu(CMenu& menu, QAbstractItemView* view, const QPoint& point);
 
 private:
+    void goOffline();
+    void leaveOffline();
+    QFrame* offlineBanner();
+
     int m_nSaveButtonId;
+    QList<unsigned int> m_offlineCommands;
     MenuTracker m_menuTracker;
+    PageState m_state = PageState::Loading;
+    int m_nLoadDepth = 0;
+    bool m_bReadFailed = false;
     bool m_bPageModified = false;
     bool m_bSettingsPage = false;
+    bool m_bReloadOnActivate = false;
+    bool m_bEverLoaded = false;
+    bool m_bActivated = false;
     int m_nLoggedInNameId = 0;
+    QPointer<QFrame> m_pBanner;
+    // The controls an offline page disabled, enabled again by the next load.
+    QList<QPointer<QWidget>> m_disabledWhileOffline;
 };
 
 // Empties the list and appends one row per name, with the icon when it has one.

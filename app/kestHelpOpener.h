@@ -1,8 +1,10 @@
 #pragma once
-// Opens the local help file at a context number: the stand-in for the
-// system's help engines. A viewer named in the settings (Defaults\HelpViewer
-// under the product key) is started with the file and the context number as
-// its arguments; without one the file goes to the desktop's browser.
+// Opens the local help at a context number: the stand-in for the system's
+// help engines. The help "file" names where the pages are: the folder "help"
+// beside it holds one HTML page per topic, and the context number picks the
+// page. A viewer named in the settings (Defaults\HelpViewer under the product
+// key) is started with the page and the context number as its arguments;
+// without one the page opens in the program's own help window.
 
 #include <QString>
 #include <QStringList>
@@ -18,9 +20,9 @@ enum : unsigned int
 
 struct kestHelpCommand
 {
-    QString program;     // the viewer, or empty for the browser
+    QString program;     // the viewer, or empty for the help window
     QStringList arguments;
-    QUrl url;            // what the browser opens
+    QUrl url;            // the page the help window opens
     bool operator==(const kestHelpCommand&) const = default;
 };
 
@@ -35,8 +37,13 @@ public:
     void WinHelp(const QString& helpFile, unsigned int command, int context);
 
     static kestHelpCommand CommandFor(const QString& helpFile, int context);
+    // The folder of pages that stands for a help file.
+    static QString PageFolderFor(const QString& helpFile);
+    // The page of a context number; empty when the context has no topic.
+    static QString PageFor(const QString& helpFile, int context);
 
 protected:
-    // Starts the command; tests capture it instead.
+    // Starts the command; tests capture it instead. A page that is not
+    // installed is said plainly, never passed over in silence.
     virtual bool Run(const kestHelpCommand& command);
 };

@@ -74,6 +74,13 @@ bool kestLoginDialog::OnInitDialog()
         enterWindowsMode();
     else
         enterPasswordMode(false);
+    // A returning user has the name filled in already: what is left to type
+    // is the password.
+    if (m_pUser && m_pPassword && !field(m_pUser).isEmpty() && m_pPassword->isEnabled() &&
+        !m_pPassword->isHidden()) {
+        m_pPassword->setFocus();
+        return false;
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 // Cancel only closes the window and the server goes on.
 
 #include "app/kestVaultStatusProgressDialog.h"
+#include "protocol/kestError.h"
 
 #include <QString>
 
@@ -34,6 +35,12 @@ public:
     // made at all.
     bool Run(kestConnection* connection, const kestVaultStatusTexts& texts);
 
+    // After Run: whether the window saw the operation end, and its error
+    // (0 after a success). Written by the worker before it ends, read after
+    // Run has joined it.
+    bool HasEnded() const { return m_bEnded; }
+    const kestError& GetError() const { return m_error; }
+
     kestVaultStatusProgressDialog m_dialog;
     kestVaultStatusTexts m_texts;
     // The pause between two polls; set before Run.
@@ -41,6 +48,9 @@ public:
 
 private:
     void workerThread();
+
+    bool m_bEnded = false;
+    kestError m_error;
 
     // The connection the worker polls: one runner is active at a time.
     static std::atomic<kestConnection*> s_pConnection;

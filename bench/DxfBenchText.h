@@ -1,8 +1,16 @@
 #pragma once
-// The text of large DXF drawings for the benchmarks: group pairs and a run
-// of plain lines to pad a drawing to its size.
+// The text of large DXF drawings for the benchmarks: group pairs, a run of
+// plain lines to pad a drawing to its size, a drawing of title blocks, and
+// the floor every drawing read is measured against: a bare scan of the
+// group codes through one reused buffer.
 
 #include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <charconv>
+#include <cstring>
+#include <vector>
 
 inline void DxfPair(QByteArray& out, int code, const QByteArray& value)
 {
@@ -21,4 +29,105 @@ inline QByteArray DxfLines(int count)
         DxfPair(lines, 21, "1.0");
     }
     return lines;
+}
+
+// Pads the text with lines until it has grown by the size since start.
+inline void DxfPad(QByteArray& text, const QByteArray& lines, qsizetype start, qint64 size)
+{
+    while (text.size() - start < size)
+        text += lines;
+}
+
+// Closes the section and the drawing and writes it whole.
+inline bool DxfEndAndWrite(QByteArray& text, const QString& path)
+{
+    DxfPair(text, 0, "ENDSEC");
+    DxfPair(text, 0, "EOF");
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// Block definitions with four attribute definitions each, padded with lines
+// to reach the size.
+inline bool WriteDxfTitleBlocks(const QString& path, int blocks, qint64 bytes)
+{
+    const QByteArray lines = DxfLines(20);
+    QByteArray text;
+    text.reserve(bytes + (1 << 20));
+    DxfPair(text, 0, "SECTION");
+    DxfPair(text, 2, "BLOCKS");
+    const qint64 perBlock = bytes / blocks;
+    for (int i = 0; i < blocks; ++i) {
+        const qsizetype start = text.size();
+        DxfPair(text, 0, "BLOCK");
+        DxfPair(text, 8, "0");
+        DxfPair(text, 2, "Block" + QByteArray::number(i));
+        DxfPair(text, 70, "0");
+        for (const char* tag : {"NO", "DESC", "REV", "DATE"}) {
+            DxfPair(text, 0, "ATTDEF");
+            DxfPair(text, 8, "0");
+            DxfPair(text, 1, "");
+            DxfPair(text, 2, tag);
+        }
+        DxfPad(text, lines, start, perBlock);
+        DxfPair(text, 0, "ENDBLK");
+    }
+    return DxfEndAndWrite(text, path);
+}
+
+// What the bare scan saw: entities by kind.
+struct DxfScanCount
+{
+    qint64 pairs = 0;
+    int blocks = 0;
+    int attdefs = 0;
+    int inserts = 0;
+};
+
+// Every line of the file found, every group code parsed, each code 0 value
+// compared with the kinds counted; nothing kept or decoded.
+inline bool DxfBareScan(const QString& path, DxfScanCount& count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    static std::vector<char> buffer(128 * 1024);
+    qsizetype begin = 0, end = 0;
+    bool codeLine = true;
+    int code = 0;
+    for (;;) {
+        const char* start = buffer.data() + begin;
+        const char* newline = static_cast<const char*>(std::memchr(start, '\n', size_t(end - begin)));
+        if (!newline) {
+            std::memmove(buffer.data(), start, size_t(end - begin));
+            end -= begin;
+            begin = 0;
+            const qint64 read = file.read(buffer.data() + end, qint64(buffer.size()) - end);
+            if (read <= 0)
+                return read == 0;
+            end += read;
+            continue;
+        }
+        qsizetype length = newline - start;
+        begin += length + 1;
+        if (length > 0 && start[length - 1] == '\r')
+            --length;
+        if (codeLine) {
+            while (length > 0 && *start == ' ') {
+                ++start;
+                --length;
+            }
+            if (std::from_chars(start, start + length, code).ec != std::errc())
+                return false;
+        } else {
+            ++count.pairs;
+            if (code == 0) {
+                const QByteArrayView value(start, length);
+                count.blocks += value == "BLOCK";
+                count.attdefs += value == "ATTDEF";
+                count.inserts += value == "INSERT";
+            }
+        }
+        codeLine = !codeLine;
+    }
 }

@@ -89,6 +89,9 @@ struct Fixture
         file.Kept = false;
         state.Files().Put(TestVaultFileStore::RevisionKey("Big.bin", "A"), file);
         connection.Init("127.0.0.1", server.RequestPort(), server.DataPort(), "ann", "pw", 2, 0);
+        // The vault keeps uploads only for a client that logged in.
+        kestError login;
+        connection.Login(login);
     }
 };
 

@@ -7,7 +7,7 @@
 //   100 rows and saved, beside the bare read and write of the same list
 //   (1051, 1052);
 // - the title blocks of a 50 MB DXF drawing defining 10,000 blocks, beside
-//   reading the file whole.
+//   a bare scan of its group codes.
 
 #include "DxfBenchText.h"
 #include "PageBenchVault.h"
@@ -126,42 +126,11 @@ void BM_TitleBlockPageLoadMoveSave(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTitleBlocks);
 }
 
-// Block definitions with four attribute definitions each, padded with lines
-// to reach the size.
 struct LargeDrawing
 {
     QTemporaryDir dir;
     QString path = dir.filePath("blocks.dxf");
-    LargeDrawing()
-    {
-        const QByteArray lines = DxfLines(20);
-        QByteArray text;
-        text.reserve(kDrawingBytes + (1 << 20));
-        DxfPair(text, 0, "SECTION");
-        DxfPair(text, 2, "BLOCKS");
-        const qint64 perBlock = kDrawingBytes / kDrawingBlocks;
-        for (int i = 0; i < kDrawingBlocks; ++i) {
-            const qsizetype start = text.size();
-            DxfPair(text, 0, "BLOCK");
-            DxfPair(text, 8, "0");
-            DxfPair(text, 2, "Block" + QByteArray::number(i));
-            DxfPair(text, 70, "0");
-            for (const char* tag : {"NO", "DESC", "REV", "DATE"}) {
-                DxfPair(text, 0, "ATTDEF");
-                DxfPair(text, 8, "0");
-                DxfPair(text, 1, "");
-                DxfPair(text, 2, tag);
-            }
-            while (text.size() - start < perBlock)
-                text += lines;
-            DxfPair(text, 0, "ENDBLK");
-        }
-        DxfPair(text, 0, "ENDSEC");
-        DxfPair(text, 0, "EOF");
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(text);
-    }
+    LargeDrawing() { WriteDxfTitleBlocks(path, kDrawingBlocks, kDrawingBytes); }
 };
 
 void BM_TitleBlocksOfA50MBDrawing(benchmark::State& state)
@@ -176,8 +145,8 @@ void BM_TitleBlocksOfA50MBDrawing(benchmark::State& state)
                    blocks.size() == kDrawingBlocks;
         },
         [&] {
-            QFile file(drawing.path);
-            return file.open(QIODevice::ReadOnly) && file.readAll().size() >= kDrawingBytes;
+            DxfScanCount count;
+            return DxfBareScan(drawing.path, count) && count.blocks == kDrawingBlocks;
         });
     state.SetBytesProcessed(state.iterations() * QFile(drawing.path).size());
 }

@@ -1,6 +1,9 @@
 #include "explorer/BrowseForNetworkPath.h"
 
-#include <QInputDialog>
+#include "app/ResourceLibrary.h"
+#include "explorer/CNetDlg.h"
+#include "platform/MessageBox.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -11,15 +14,16 @@ kestNetworkPicker& networkPicker()
     return installed;
 }
 
-std::optional<QString> hostNameEntry(QWidget* parent)
+// The network browse dialog from the UI-utility resources; the resource
+// module that was current before is current again afterwards.
+std::optional<QString> networkDialog(QWidget* parent)
 {
-    bool ok = false;
-    const QString name =
-        QInputDialog::getText(parent, QStringLiteral("Browse for Computer"), QStringLiteral("Computer name:"),
-                              QLineEdit::Normal, QString(), &ok);
-    if (!ok)
+    const ResourceModuleScope scope;
+    LoadUiUtilResourceLibrary();
+    CNetDlg dialog(parent);
+    if (dialog.DoModal() != IDOK)
         return std::nullopt;
-    return name.trimmed();
+    return dialog.GetChosenName();
 }
 
 } // namespace
@@ -31,7 +35,7 @@ void SetNetworkPicker(kestNetworkPicker installed)
 
 HRESULT BrowseForNetworkPath(QWidget* parent, QString* path, int /*flags*/)
 {
-    const std::optional<QString> chosen = networkPicker() ? networkPicker()(parent) : hostNameEntry(parent);
+    const std::optional<QString> chosen = networkPicker() ? networkPicker()(parent) : networkDialog(parent);
     // A computer name only: no separators or spaces that would change the
     // queue's address.
     static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9.-]*$"));

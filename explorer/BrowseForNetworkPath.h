@@ -1,7 +1,6 @@
 #pragma once
-// The network browse of the pages: the user picks a computer and the caller
-// gets its name. Until the network tree of the explorer is here, the choice
-// is a host name typed into a small entry. The chooser can be replaced, so
+// The network browse of the pages: the user picks a computer in the network
+// browse dialog and the caller gets its name. The chooser can be replaced, so
 // tests script what the user picks.
 
 #include "platform/HResult.h"
@@ -16,7 +15,7 @@ class QWidget;
 // The chosen computer name, or nothing when the user cancelled.
 using kestNetworkPicker = std::function<std::optional<QString>(QWidget* parent)>;
 
-// Replaces the chooser; an empty function restores the host-name entry.
+// Replaces the chooser; an empty function restores the network browse dialog.
 void SetNetworkPicker(kestNetworkPicker picker);
 
 // S_OK with the chosen name in path; E_FAIL when nothing was chosen (path is

@@ -12,6 +12,8 @@
 #include "protocol/kestError.h"
 #include "protocol/kestPreviewInfo.h"
 
+#include "ReplayConnection.h"
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,48 +21,6 @@
 #include <functional>
 
 namespace {
-
-// Stands the server's answer on one end of a socket pair and hands the
-// other end to the operation, as if the header exchange had just succeeded.
-class ReplayConnection : public kestConnection
-{
-public:
-    explicit ReplayConnection(QByteArray reply) : m_reply(std::move(reply)) {}
-    ~ReplayConnection() override
-    {
-        for (int fd : m_peers)
-            ::close(fd);
-    }
-
-    bool Connect(int, SOCKET& socket, kestError& error) override
-    {
-        int fds[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-            error.SetErrorCode(40);
-            return false;
-        }
-        int size = 1 << 20;
-        ::setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-        ::setsockopt(fds[0], SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-        qsizetype done = 0;
-        while (done < m_reply.size()) {
-            const ssize_t sent = ::send(fds[1], m_reply.constData() + done, size_t(m_reply.size() - done),
-                                        MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (sent <= 0)
-                break;
-            done += sent;
-        }
-        ::shutdown(fds[1], SHUT_WR);
-        m_peers.append(fds[1]);
-        socket = fds[0];
-        error.SetErrorCode(0);
-        return true;
-    }
-
-private:
-    QByteArray m_reply;
-    QList<int> m_peers;
-};
 
 // Reads into whatever the answer brings.
 struct Outs

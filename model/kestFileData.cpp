@@ -6,11 +6,11 @@
 #include "model/kestStdioFile.h"
 #include "platform/CArchive.h"
 #include "platform/CException.h"
+#include "platform/WholeFile.h"
 #include "protocol/kestFileStatus.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -539,13 +539,7 @@ bool kestFileData::SaveText(const QString& path, bool noHeader)
         text += QStringLiteral("\r\n");
     }
     // The user's file is replaced whole or not at all.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return SaveWholeFile(target, QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
 }
 
 bool kestFileData::LoadText(const QString& path, bool acceptMissing, bool skipFolderCheck, bool asBlock)
@@ -653,6 +647,7 @@ void kestFileData::Serialize(CArchive& ar)
     if (type == storeArchive) {
         quint32 size;
         ar >> size;
+        ar.Budget().Charge(size);
         QByteArray block;
         while (quint32(block.size()) < size) {
             const quint32 piece = std::min(size - quint32(block.size()), kReadPiece);
@@ -668,7 +663,7 @@ void kestFileData::Serialize(CArchive& ar)
     } else if (type == storeRows) {
         rows = std::make_unique<RowArray>();
         QSet<const CObject*> seen;
-        const quint32 count = ar.ReadCount();
+        const quint32 count = ar.ReadCount(sizeof(CStringArray));
         for (quint32 i = 0; i < count; ++i) {
             CObject* object = ar.ReadObject(RUNTIME_CLASS(CStringArray));
             auto* row = dynamic_cast<CStringArray*>(object);

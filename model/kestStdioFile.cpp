@@ -4,6 +4,7 @@
 #include "model/kestTokenHandlerInterface.h"
 #include "platform/CodePage.h"
 #include "platform/LargeBlock.h"
+#include "platform/WholeFile.h"
 #include "protocol/kestFileStatus.h"
 
 #include <QSaveFile>
@@ -354,7 +355,7 @@ int kestStdioFile::convertToUnicode(const QString& path, const uchar* bytes, qin
     errno = 0;
     if (!out.open(QIODevice::WriteOnly))
         return osError(5);
-    if (out.write(image) != image.size() || !out.commit())
+    if (!WriteWhole(out, image) || !out.commit())
         return osError(29);
     return 0;
 }

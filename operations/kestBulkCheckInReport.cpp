@@ -171,8 +171,21 @@ bool kestBulkCheckInReport::AppendReportSeparator()
 {
     if (!openForAppend())
         return false;
-    const bool written = m_reportFile.WriteString(kSeparator);
+    return appendAndClose(kSeparator);
+}
+
+bool kestBulkCheckInReport::appendAndClose(const QString& text)
+{
+    const bool written = m_reportFile.WriteString(text);
     m_reportFile.Close();
+    // The run goes on, but the user learns once that its report is missing lines.
+    if (!written && !m_bWriteFailed) {
+        m_bWriteFailed = true;
+        if (CKestServerAdminApp* app = KestApp())
+            app->MsgError(m_pOwner, QStringLiteral("Lines could not be added to the report \"%1\"; the disk may be "
+                                                   "full. The report ends with the last whole line written.")
+                                        .arg(m_strReportPath));
+    }
     return written;
 }
 
@@ -226,9 +239,7 @@ bool kestBulkCheckInReport::WriteReportLine(const QString& line, int mode)
     all += line + QLatin1Char('\n');
     if (mode == LineSeparatorAfter || mode == LineSeparatorAround)
         all += kSeparator;
-    const bool written = m_reportFile.WriteString(all);
-    m_reportFile.Close();
-    return written;
+    return appendAndClose(all);
 }
 
 bool kestBulkCheckInReport::WriteReportError(const QString& line)

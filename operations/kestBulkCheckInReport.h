@@ -105,10 +105,12 @@ private:
     QString fallbackReportsFolder() const;
     // Opens the existing report at its end; false when it cannot be.
     bool openForAppend();
+    bool appendAndClose(const QString& text);
 
     QWidget* m_pOwner;
     kestClock m_clock;
     kestReportFile m_reportFile;
+    bool m_bWriteFailed = false;
     QString m_strReportPath;
     QString m_strRunName;
     QString m_strCheckInComment;

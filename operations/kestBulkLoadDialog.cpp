@@ -1,5 +1,7 @@
 #include "operations/kestBulkLoadDialog.h"
 
+#include "explorer/kestLocalCTreeCtrl.h"
+
 #include "app/CKestServerAdminApp.h"
 #include "app/kestHelpOpener.h"
 #include "pages/projects/kestMapPropertiesOpener.h"
@@ -125,6 +127,8 @@ kestBulkLoadDialog::kestBulkLoadDialog(QWidget* parent)
 
 kestBulkLoadDialog::~kestBulkLoadDialog()
 {
+    if (auto* tree = dynamic_cast<kestLocalCTreeCtrl*>(GetDlgItem(kLocalTree)))
+        tree->DestroyWindow();
     if (CKestServerAdminApp* app = KestApp(); app && app->m_pBulkLoadDlg == this)
         app->m_pBulkLoadDlg = nullptr;
     if (kestBulkLoadFilesGrid* grid = FilesGrid())
@@ -145,6 +149,11 @@ void kestBulkLoadDialog::pumpEvents()
 bool kestBulkLoadDialog::OnInitDialog()
 {
     m_bInitializing = true;
+    // The local tree takes its place on 1291 before the anchors hold it.
+    if (QWidget* placeholder = GetDlgItem(kLocalTree); placeholder && !dynamic_cast<kestLocalCTreeCtrl*>(placeholder)) {
+        if (kestLocalCTreeCtrl* tree = kestLocalCTreeCtrl::ReplacePlaceholder(placeholder))
+            tree->Initialize();
+    }
     CResizingDialog::OnInitDialog();
     CKestServerAdminApp* app = KestApp();
     SetDlgItemText(kUserName, app->m_strAdminUser);

@@ -2,6 +2,7 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "model/kestTreeItem.h"
+#include "operations/kestSelectReplaceDialog.h"
 #include "protocol/kestStringUtils.h"
 
 #include <QHeaderView>
@@ -116,21 +117,38 @@ void kestCopyProjectRows::SetupGrid()
     for (const Header& h : headers)
         grid.SetColumnHeaderResource(h.id, h.stringId, h.readOnly);
     grid.SetColumnHeaderChoice(kNewOwner, 591, m_strOwnerHeaderList);
-    grid.setColumnWidth(int(kCheck) - 1, 20);
-    grid.setColumnWidth(int(kIcon) - 1, 20);
+    if (m_bWorkflow) {
+        // With a workflow the documents' status gets a column of its own
+        // after the owner, whose header list works as the owner's does.
+        grid.SetColumnHeaderChoice(kStatus, 592,
+                                   CKestServerAdminApp::LoadString(269) + QLatin1Char('\n') +
+                                       CKestServerAdminApp::LoadString(268) + QLatin1Char('\n') + m_strStatusList);
+        grid.MoveCols(Col(kStatus), Col(kStatus), kestCopyProjectGrid::kColumnCount);
+    }
+    grid.setColumnWidth(int(Col(kCheck)) - 1, 20);
+    grid.setColumnWidth(int(Col(kIcon)) - 1, 20);
     grid.verticalHeader()->setDefaultSectionSize(19);
-    grid.resizeColumnToContents(int(kNewOwner) - 1);
+    grid.resizeColumnToContents(int(Col(kNewOwner)) - 1);
     // The columns up to the new name keep their width.
-    for (ROWCOL col = 1; col <= kIndentedName; ++col)
+    const ROWCOL frozen = Col(kIndentedName);
+    for (ROWCOL col = 1; col <= frozen; ++col)
         grid.horizontalHeader()->setSectionResizeMode(int(col) - 1, QHeaderView::Fixed);
     grid.SetLayoutId(162);
     grid.m_nNeverOfferedCount = kestCopyProjectGrid::kColumnCount + 1;
     grid.m_pNeverOffered = std::make_unique<bool[]>(grid.m_nNeverOfferedCount);
     for (ROWCOL id = 1; id <= kNewName; ++id)
         grid.m_pNeverOffered[id] = id >= 2 || !m_bWorkflow;
-    grid.HideCols(1, kNewName);
-    grid.m_nFixedColumnCount = kIndentedName;
+    if (m_bWorkflow) {
+        for (ROWCOL id = 2; id <= kNewName; ++id)
+            grid.HideCols(Col(id), Col(id));
+    } else {
+        // Column 1 has no id without its header: the columns are where they began.
+        grid.HideCols(1, kNewName);
+    }
+    grid.m_nFixedColumnCount = frozen;
     grid.verticalHeader()->hide();
+    if (m_bWorkflow)
+        grid.StoreDefaultLayout();
     grid.RestoreColumnLayout();
 }
 
@@ -521,4 +539,82 @@ void kestCopyProjectRows::ApplyHeaderChoice(ROWCOL col, int index)
                                            : entries[index];
         m_pGrid->Model()->SetValue(row, col, value);
     }
+}
+
+const kestTreeItem* kestCopyProjectRows::NodeOf(ROWCOL row) const
+{
+    return reinterpret_cast<const kestTreeItem*>(m_pGrid->GetCellItemData(row, Col(kOldName)));
+}
+
+void kestCopyProjectRows::RecheckNames()
+{
+    for (ROWCOL row = 1; row <= m_pGrid->GetRowCount(); ++row) {
+        kestCopyRowFlags flags = GetRowFlags(row);
+        const QString name = Cell(row, kNewName);
+        flags.NameFree = !m_vaultNames.Contains(name) && IsPlainName(name);
+        flags.DescriptionFree = flags.IsProject && !m_projectDescriptions.Contains(Cell(row, kNewDescription));
+        SetRowFlags(row, flags);
+    }
+    RecountRows();
+}
+
+void kestCopyProjectRows::ApplySelectReplaceToColumn(const kestSelectReplaceSettings& settings, ROWCOL id)
+{
+    using S = kestSelectReplaceSettings;
+    const ROWCOL workId = id == kIndentedName ? kNewName : id;
+    const ROWCOL col = Col(workId);
+    if (col == 0)
+        return;
+    const bool name = workId == kNewName;
+    const QString& with = settings.ReplaceText;
+    m_bWritingChecks = true;
+    for (ROWCOL row = 1; row <= m_pGrid->GetRowCount(); ++row) {
+        const QString cell = m_pGrid->GetValueRowCol(row, col);
+        if (!settings.Matches(cell))
+            continue;
+        QString base = cell, extension;
+        if (name)
+            SplitExtension(cell, base, extension);
+        const QString dotted = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
+        QString text = cell;
+        switch (settings.Action) {
+        case S::kReplace:
+            if (settings.WholeCell)
+                text = with;
+            else if (settings.SearchText.isEmpty())
+                // An empty text occurs nowhere to be replaced.
+                text = cell;
+            else if (!settings.IgnoreCase)
+                text = QString(cell).replace(settings.SearchText, with);
+            else if (name)
+                text = kestSelectReplaceDialog::ReplaceNoCase(base, settings.SearchText, with) + dotted;
+            else
+                text = kestSelectReplaceDialog::ReplaceNoCase(cell, settings.SearchText, with);
+            break;
+        case S::kAddInFront:
+            text = with + cell;
+            break;
+        case S::kAddAtEnd:
+            text = name ? base + with + dotted : cell + with;
+            break;
+        default:
+            break;
+        }
+        if (text != cell) {
+            m_pGrid->Model()->SetValue(row, col, text);
+            if (name)
+                ApplyNewName(row, col);
+            else if (workId == kNewDescription)
+                CheckNewDescription(row);
+        }
+        if (settings.CheckAction == S::kCheck || settings.CheckAction == S::kUncheck)
+            m_pGrid->Model()->SetValue(row, Col(kCheck),
+                                       settings.CheckAction == S::kCheck ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    m_bWritingChecks = false;
+    RecountRows();
+    const int rows = int(m_pGrid->GetRowCount());
+    setHeaderCheck(m_nChecked == 0      ? QStringLiteral("0")
+                   : m_nChecked == rows ? QStringLiteral("1")
+                                        : QStringLiteral("2"));
 }

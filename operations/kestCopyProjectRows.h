@@ -22,6 +22,7 @@
 #include <functional>
 
 class kestTreeItem;
+struct kestSelectReplaceSettings;
 
 struct kestCopyRowFlags
 {
@@ -85,6 +86,14 @@ public:
     kestCopyRowFlags GetRowFlags(ROWCOL row) const;
     void SetRowFlags(ROWCOL row, const kestCopyRowFlags& flags);
     void SetAllChecks(const QString& value);
+    // The vault node a row was made from (the item data of column 3).
+    const kestTreeItem* NodeOf(ROWCOL row) const;
+    // Every row's new name and description checked again against the name
+    // sets, then the rows counted again.
+    void RecheckNames();
+    // Select-and-replace over all rows on one column (14 works on the plain
+    // new name of column 11, keeping names and flags in step).
+    void ApplySelectReplaceToColumn(const kestSelectReplaceSettings& settings, ROWCOL id);
     // prefix + base + suffix, then the extension again.
     QString MakeNewName(const QString& name) const;
     // The rename rule of m_nRuleMode on a name: 0 puts the prefix in front;

@@ -55,6 +55,8 @@ enum : unsigned int
     kDrDeleteAgeLabel = 525,
     kDrRestoreAgeLabel = 526,
     kDrMalformedDataText = 793,
+    kDrReadFailedText = 9253,
+    kDrReadFailedStatus = 9254,
 };
 
 // The server could not reach the vault's archive folder.
@@ -265,8 +267,12 @@ int kestDeleteRevDialog::RefreshLists(bool fetch, bool keepOrder)
                 fillList(deleteList);
                 fillList(restoreList);
             }
+            // A failed read is said, never shown as a project without revisions.
             if (error.GetErrorCode() == kMalformedRevisionData)
                 KestApp()->MsgError(this, deleteRevText(kDrMalformedDataText));
+            else
+                KestApp()->MsgServerError(this, error.GetErrorCode(), deleteRevText(kDrReadFailedText));
+            ShowStatus(kDrReadFailedStatus);
             return 0;
         }
         ShowStatus(kDrReadyText);

@@ -1,6 +1,7 @@
 #include "operations/kestOperationsRegistration.h"
 
 #include "operations/kestBulkLoadDialog.h"
+#include "operations/kestCopyProjectDlg.h"
 #include "operations/kestCopyProjectPermissions.h"
 #include "operations/kestDeleteRevDialog.h"
 #include "pages/projects/kestProjectCommandOpeners.h"
@@ -23,6 +24,11 @@ void RegisterOperations()
     openers.BulkLoad = [](const QString& project) {
         kestBulkLoadDialog dialog;
         dialog.SetProjectName(project);
+        return dialog.DoModal();
+    };
+    openers.CopyProject = [](const QString& sourceProject) {
+        kestCopyProjectDlg dialog;
+        dialog.m_strSourceProject = sourceProject;
         return dialog.DoModal();
     };
     openers.DeleteRev = [](const QString& project) {

@@ -29,8 +29,8 @@ public:
     bool Open(const QString& path, OpenMode mode, QString* error = nullptr);
     bool IsOpen() const { return m_file.isOpen(); }
     // Converts the text to UTF-8, each "\n" to CR LF, and writes it at the
-    // current position. A line
-    // of any length is written whole. False when not every byte was written.
+    // current position. A line of any length is written whole or not at
+    // all: false, with the file as it was, when not every byte could be written.
     bool WriteString(const QString& text);
     void Close();
 

@@ -20,6 +20,8 @@ constexpr quint32 kFlushAt = 4096;
 // Strings are read in pieces no larger than this, so a forged length can make
 // us allocate only what actually arrives.
 constexpr quint32 kReadPiece = 65536;
+// What a re-created object costs at the least, whatever its class.
+constexpr quint32 kObjectCost = 64;
 
 } // namespace
 
@@ -214,15 +216,15 @@ void CArchive::WriteCount(quint32 count)
     }
 }
 
-quint32 CArchive::ReadCount()
+quint32 CArchive::ReadCount(quint32 elementCost)
 {
     quint16 w;
     *this >> w;
-    if (w != 0xFFFF)
-        return w;
-    quint32 dw;
-    *this >> dw;
-    return dw;
+    quint32 count = w;
+    if (w == 0xFFFF)
+        *this >> count;
+    m_budget.RequireRoom(count, elementCost);
+    return count;
 }
 
 void CArchive::WriteString(const QString& text)
@@ -280,6 +282,8 @@ QString CArchive::ReadString()
     bool wide = false;
     const quint64 length = readStringLength(*this, wide);
     const quint64 byteCount = wide ? length * 2 : length;
+    // Either form becomes two bytes a unit; refused before a byte is stored.
+    m_budget.Charge(sizeof(QString) + length * 2);
     if (!wide) {
         QByteArray bytes;
         quint64 have = 0;
@@ -395,6 +399,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
 
     if (expected && cls != expected)
         AfxThrowArchiveException(CArchiveException::badClass);
+    m_budget.Charge(kObjectCost);
     CObject* object = cls->CreateObject();
     if (!object)
         AfxThrowMemoryException();

@@ -8,6 +8,7 @@
 // buffered and reaches the file on Flush(), Close() or destruction.
 
 #include "platform/CTime.h"
+#include "platform/ReplyBudget.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -75,7 +76,9 @@ public:
 
     // The collections' element count: WORD below 0xFFFF, else 0xFFFF and a DWORD.
     void WriteCount(quint32 count);
-    quint32 ReadCount();
+    // Refuses (as the end of the file) a count whose elements, at elementCost bytes
+    // each at the least, could not fit what is left of the budget.
+    quint32 ReadCount(quint32 elementCost = 1);
 
     // A string in the Unicode build's form (FF FE FF marker). Reading accepts
     // the narrow form too, decoded from the ANSI code page.
@@ -89,6 +92,10 @@ public:
     // Throws badClass for an unknown or unexpected class, badSchema for a
     // schema other than the registered one, badIndex for a dangling reference.
     CObject* ReadObject(const CRuntimeClass* expected = nullptr);
+
+    // What a loading archive may still decode; strings, counts and objects
+    // count against it, and a record's own lists may too.
+    ReplyBudget& Budget() { return m_budget; }
 
 private:
     void readExactly(void* buffer, quint32 count);
@@ -111,4 +118,5 @@ private:
     };
     QList<LoadEntry> m_loadMap;
     quint32 m_nMapCount = 1;
+    ReplyBudget m_budget;
 };

@@ -17,7 +17,7 @@ void CStringArray::Serialize(CArchive& ar)
             ar.WriteString(text);
         return;
     }
-    const quint32 count = ar.ReadCount();
+    const quint32 count = ar.ReadCount(sizeof(QString));
     QStringList strings;
     for (quint32 i = 0; i < count; ++i)
         strings.append(ar.ReadString());

@@ -1,157 +1,144 @@
 #include "platform/DwgUtility.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <dxflib/dl_creationadapter.h>
-#include <dxflib/dl_dxf.h>
-
-#include <exception>
-#include <sstream>
+#include <QHash>
 
 namespace {
 
-// Follows the raw group codes, which carry everything the calls need.
-class DxfDrawingReader : public DL_CreationAdapter
+// Title blocks lie inside sheet frames a level or two deep; anything
+// far deeper is a drawing built to make the search run away.
+constexpr int kMaxNesting = 32;
+// Inserts visited in one search: blocks inserting blocks many times over
+// multiply, and the search stops with a failure rather than run on.
+constexpr qint64 kMaxVisits = 1'000'000;
+// Occurrences of one block: a sheet set has a title block per sheet, not
+// tens of thousands of them.
+constexpr qsizetype kMaxOccurrences = 10'000;
+
+bool dxfInSpace(bool paperSpace, int space)
+{
+    if (space == 1)
+        return !paperSpace;
+    if (space == 2)
+        return paperSpace;
+    return true;
+}
+
+// The occurrences of one block wherever the drawing shows it, following
+// inserts through the blocks that lead to it.
+class OccurrenceSearch
 {
 public:
-    explicit DxfDrawingReader(DxfDrawing& drawing) : m_drawing(drawing) {}
-
-    void processCodeValuePair(unsigned int code, const std::string& raw) override
+    OccurrenceSearch(const DxfDrawing& drawing, const QString& blockName, int space)
+        : m_drawing(drawing), m_target(blockName.toCaseFolded()), m_space(space)
     {
-        // Coordinates and the like are most of a drawing; none of them matters here.
-        if (code != 0 && code != 1 && code != 2 && code != 67 && code != 70)
-            return;
-        const QString value = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
-        if (code == 0) {
-            Finish();
-            m_entity = value;
-            if (value == QLatin1String("ENDSEC")) {
-                m_section.clear();
-                m_insertOpen = false;
-            } else if (value == QLatin1String("BLOCK")) {
-                m_inBlock = true;
-            } else if (value == QLatin1String("ENDBLK")) {
-                m_inBlock = false;
+        const qsizetype count = drawing.blocks.size();
+        // The first definition of a name holds, as the name's inserts show it.
+        for (int i = int(count) - 1; i >= 0; --i)
+            m_index.insert(drawing.blocks[i].name.toCaseFolded(), i);
+        // What each insert inside a block inserts, resolved once; the search
+        // itself then compares numbers only.
+        m_inserted.resize(count);
+        QList<QList<int>> insertedBy(count);
+        for (int i = 0; i < int(count); ++i) {
+            for (const DxfDrawing::Insert& insert : drawing.blocks[i].inserts) {
+                const int inserted = Resolve(insert.block);
+                m_inserted[i].append(inserted);
+                if (inserted >= 0)
+                    insertedBy[inserted].append(i);
             }
-            return;
         }
-        if (m_entity == QLatin1String("SECTION")) {
-            if (code == 2)
-                m_section = value;
-            return;
-        }
-        switch (code) {
-        case 1:
-            m_text = value;
-            break;
-        case 2:
-            m_name = value;
-            break;
-        case 67:
-            m_paper = value.trimmed() == QLatin1String("1");
-            break;
-        case 70:
-            m_flags = value.trimmed().toInt();
-            break;
-        default:
-            break;
+        // Only blocks from which an insert of the target can be reached are
+        // worth entering; walk back from the target's inserts to find them.
+        m_leadsToTarget.fill(false, count);
+        m_onPath.fill(false, count);
+        QList<int> pending;
+        for (int i = 0; i < int(count); ++i)
+            if (m_inserted[i].contains(kTarget))
+                pending.append(i);
+        while (!pending.isEmpty()) {
+            const int block = pending.takeLast();
+            if (m_leadsToTarget[block])
+                continue;
+            m_leadsToTarget[block] = true;
+            pending += insertedBy[block];
         }
     }
 
-    void Finish()
+    bool Run(QList<DwgBlockAttributes>& records)
     {
-        if (m_section == QLatin1String("BLOCKS") && m_entity == QLatin1String("BLOCK")) {
-            m_drawing.blocks.append({m_name, m_flags, m_text, {}});
-        } else if (m_section == QLatin1String("BLOCKS") && m_inBlock && m_entity == QLatin1String("ATTDEF")) {
-            if (!m_drawing.blocks.isEmpty() && !m_name.isEmpty())
-                m_drawing.blocks.last().attributeTags.append(m_name);
-        } else if (m_section == QLatin1String("ENTITIES") && !m_inBlock) {
-            if (m_entity == QLatin1String("INSERT")) {
-                m_drawing.inserts.append({m_name, m_paper, {}});
-                m_insertOpen = true;
-            } else if (m_entity == QLatin1String("ATTRIB")) {
-                if (m_insertOpen)
-                    m_drawing.inserts.last().attributes.append({m_name, m_text});
-            } else if (m_entity == QLatin1String("ATTDEF")) {
-                if (!m_name.isEmpty() && !m_drawing.ownAttributeTags.contains(m_name))
-                    m_drawing.ownAttributeTags.append(m_name);
-                m_insertOpen = false;
-            } else if (!m_entity.isEmpty()) {
-                m_insertOpen = false;
-            }
+        QStringList location;
+        for (const DxfDrawing::Insert& insert : m_drawing.inserts) {
+            location = {insert.paperSpace ? QStringLiteral("*Paper_Space") : QStringLiteral("*Model_Space")};
+            if (!Visit(insert, Resolve(insert.block), insert.paperSpace, location, 0, records))
+                return false;
         }
-        m_entity.clear();
-        m_text.clear();
-        m_name.clear();
-        m_paper = false;
-        m_flags = 0;
+        for (int i = 0; i < m_drawing.blocks.size(); ++i) {
+            const DxfDrawing::Block& layout = m_drawing.blocks[i];
+            bool paperSpace = false;
+            if (!DxfDrawing::IsLayoutBlock(layout.name, &paperSpace))
+                continue;
+            location = {layout.name};
+            for (qsizetype k = 0; k < layout.inserts.size(); ++k)
+                if (!Visit(layout.inserts[k], m_inserted[i][k], paperSpace, location, 0, records))
+                    return false;
+        }
+        return true;
     }
 
 private:
-    DxfDrawing& m_drawing;
-    QString m_section;
-    QString m_entity;
-    QString m_text;
-    QString m_name;
-    bool m_paper = false;
-    int m_flags = 0;
-    bool m_inBlock = false;
-    bool m_insertOpen = false;
+    static constexpr int kTarget = -2;
+    static constexpr int kUndefined = -1;
+
+    int Resolve(const QString& name) const
+    {
+        const QString folded = name.toCaseFolded();
+        return folded == m_target ? kTarget : m_index.value(folded, kUndefined);
+    }
+
+    bool Visit(const DxfDrawing::Insert& insert, int inserted, bool paperSpace, QStringList& location,
+               int depth, QList<DwgBlockAttributes>& records)
+    {
+        if (++m_visits > kMaxVisits)
+            return false;
+        if (!dxfInSpace(paperSpace, m_space))
+            return true;
+        if (inserted == kTarget) {
+            if (records.size() >= kMaxOccurrences)
+                return false;
+            DwgBlockAttributes record;
+            for (const auto& [tag, value] : insert.attributes)
+                if (!record.attributes.contains(tag))
+                    record.attributes.insert(tag, value);
+            record.location = location;
+            records.append(record);
+            return true;
+        }
+        if (inserted < 0 || !m_leadsToTarget[inserted] || m_onPath[inserted] || depth >= kMaxNesting)
+            return true;
+        const DxfDrawing::Block& block = m_drawing.blocks[inserted];
+        m_onPath[inserted] = true;
+        location.append(block.name);
+        bool ok = true;
+        for (qsizetype k = 0; ok && k < block.inserts.size(); ++k)
+            ok = Visit(block.inserts[k], m_inserted[inserted][k], paperSpace, location, depth + 1, records);
+        location.removeLast();
+        m_onPath[inserted] = false;
+        return ok;
+    }
+
+    const DxfDrawing& m_drawing;
+    const QString m_target;
+    const int m_space;
+    QHash<QString, int> m_index;
+    QList<QList<int>> m_inserted; // per block, per insert: the block it inserts
+    QList<bool> m_leadsToTarget;
+    QList<bool> m_onPath;
+    qint64 m_visits = 0;
 };
 
-bool dxfInSpace(const DxfDrawing::Insert& insert, int space)
-{
-    if (space == 1)
-        return !insert.paperSpace;
-    if (space == 2)
-        return insert.paperSpace;
-    return true;
-}
-
 } // namespace
-
-bool DxfDrawing::IsBinaryDwg(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(3) == QByteArrayView("AC1");
-}
-
-bool DxfDrawing::Read(const QString& path, DxfDrawing& drawing)
-{
-    drawing = DxfDrawing();
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return false;
-    DxfDrawingReader reader(drawing);
-    DL_Dxf dxf;
-    try {
-        if (!dxf.in(QFile::encodeName(path).toStdString(), &reader))
-            return false;
-    } catch (const std::exception&) {
-        return false;
-    }
-    reader.Finish();
-    return true;
-}
-
-bool DxfDrawing::Read(const QByteArray& bytes, DxfDrawing& drawing)
-{
-    drawing = DxfDrawing();
-    if (bytes.startsWith("AC1"))
-        return false;
-    DxfDrawingReader reader(drawing);
-    DL_Dxf dxf;
-    std::istringstream stream(std::string(bytes.constData(), size_t(bytes.size())));
-    try {
-        if (!dxf.in(stream, &reader))
-            return false;
-    } catch (const std::exception&) {
-        return false;
-    }
-    reader.Finish();
-    return true;
-}
 
 int getAttributesFromDwg(const QString& path, const QString& blockName, int space, int search,
                          QList<DwgBlockAttributes>& records)
@@ -162,15 +149,10 @@ int getAttributesFromDwg(const QString& path, const QString& blockName, int spac
     DxfDrawing drawing;
     if (!DxfDrawing::Read(path, drawing))
         return 0;
-    for (const auto& insert : drawing.inserts) {
-        if (insert.block.compare(blockName, Qt::CaseInsensitive) != 0 || !dxfInSpace(insert, space))
-            continue;
-        DwgBlockAttributes record;
-        for (const auto& [tag, value] : insert.attributes)
-            if (!record.attributes.contains(tag))
-                record.attributes.insert(tag, value);
-        records.append(record);
-    }
+    QList<DwgBlockAttributes> found;
+    if (!OccurrenceSearch(drawing, blockName, space).Run(found))
+        return 0;
+    records += found;
     return 1;
 }
 
@@ -189,7 +171,9 @@ int getReferencesFromDwg(const QString& path, QList<DwgReference>& references)
         QString stored = block.path;
         stored.replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QString resolved = QDir::cleanPath(folder.absoluteFilePath(stored));
-        references.append({QFileInfo(stored).fileName(), resolved, QFileInfo(resolved).isFile()});
+        // No file name holds a NUL; such a path is not asked of the file system.
+        const bool found = !resolved.contains(QChar(0)) && QFileInfo(resolved).isFile();
+        references.append({QFileInfo(stored).fileName(), resolved, found});
     }
     return 1;
 }

@@ -1,22 +1,34 @@
 #pragma once
-// The DWG utility library's three calls over DXF drawings, read with dxflib.
+// The DWG utility library's three calls over DXF drawings.
 //
-// Our reading of a drawing: the entities of its ENTITIES section in drawing
-// order. Each INSERT is one occurrence of its block, with the ATTRIBs that
-// follow it up to its SEQEND as tag -> value. An INSERT with group 67 = 1 lies
-// in paper space, else in model space; the space option 1 takes model space,
-// 2 paper space, 3 (and anything else) both. External references are the
-// blocks whose flags (group 70) carry bit 4; group 1 of the block header
-// holds the referenced path, resolved beside the drawing when relative.
-// The BLOCKS section gives each block definition with the tags of the ATTDEFs
-// it holds; ATTDEFs of the ENTITIES section make the drawing itself a title
-// block: its tags are reported under an empty block name with the block flag
-// set.
+// Our reading of a drawing: its header's version and code page, every block
+// definition of its BLOCKS section with the ATTDEFs and INSERTs it holds, and
+// the entities of its ENTITIES section. Each INSERT is one occurrence of its
+// block, with the ATTRIBs that follow it up to its SEQEND as tag -> value.
+//
+// Occurrences are found where the drawing shows them: the ENTITIES section
+// (model space and the active layout; group 67 = 1 marks paper space), the
+// block of every other layout (*Paper_SpaceN), and, through the inserts of
+// those places, inside the blocks they insert, as a title block drawn inside
+// a sheet frame is. A block is followed at most once per path and only so
+// deep, so a block that inserts itself ends the path instead of the read.
+// The space option 1 takes model space, 2 paper space, 3 (and anything else)
+// both.
+//
+// External references are the blocks whose flags (group 70) carry bit 4;
+// group 1 of the block header holds the referenced path, resolved beside the
+// drawing when relative. Title blocks are the named blocks holding ATTDEFs;
+// ATTDEFs outside every block (in ENTITIES or a layout's block) make the
+// drawing itself a title block: its tags are reported under an empty block
+// name with the block flag set.
 //
 // A binary DWG file (it begins with "AC1") is read for nothing here: its
 // attributes and references come back empty with success, and its title
 // blocks as a failure, since they cannot be read. Any other file that is no
-// DXF drawing fails.
+// DXF drawing fails, and so does a drawing in a code page that cannot be
+// decoded here.
+
+#include "platform/DxfDrawing.h"
 
 #include <QByteArray>
 #include <QList>
@@ -30,6 +42,9 @@ struct DwgBlockAttributes
 {
     qint32 member = 0;
     QMap<QString, QString> attributes;
+    // Where the occurrence was found: the layout's block (*Model_Space or a
+    // *Paper_Space block), then each block it lies inside, outermost first.
+    QStringList location;
 };
 
 struct DwgReference
@@ -57,29 +72,3 @@ int getReferencesFromDwg(const QString& path, QList<DwgReference>& references);
 int GetAttributesFromTitleBlock(const QString& path, QList<DwgTitleBlock>& blocks, int* blockFlag);
 // The same over a drawing's bytes.
 int ReadTitleBlocksFromDxf(const QByteArray& bytes, QList<DwgTitleBlock>& blocks, int* blockFlag);
-
-// A DXF drawing as the three calls read it.
-struct DxfDrawing
-{
-    struct Insert
-    {
-        QString block;
-        bool paperSpace = false;
-        QList<QPair<QString, QString>> attributes; // tag, value in drawing order
-    };
-    struct Block
-    {
-        QString name;
-        int flags = 0;
-        QString path;
-        QStringList attributeTags; // the attribute definitions it holds, in file order
-    };
-    QList<Insert> inserts;
-    QList<Block> blocks;
-    QStringList ownAttributeTags;
-
-    // False when the bytes are no DXF drawing.
-    static bool Read(const QString& path, DxfDrawing& drawing);
-    static bool Read(const QByteArray& bytes, DxfDrawing& drawing);
-    static bool IsBinaryDwg(const QString& path);
-};

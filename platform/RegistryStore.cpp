@@ -1,6 +1,7 @@
 #include "platform/RegistryStore.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/WholeFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QLockFile>
 #include <QMap>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtEndian>
 
@@ -137,11 +137,13 @@ bool writeHive(const QString& path, const Hive& hive)
     }
     QJsonObject root;
     root.insert(QStringLiteral("keys"), keys);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    return file.commit();
+    // A hive that cannot be written whole keeps its old contents: a cut one
+    // would read as damaged and refuse every later change.
+    QString error;
+    if (SaveWholeFile(path, QJsonDocument(root).toJson(QJsonDocument::Indented), &error))
+        return true;
+    OutputDebugString(QStringLiteral("The settings file %1 could not be written: %2").arg(path, error));
+    return false;
 }
 
 // A hive is parsed again only when its file changed.

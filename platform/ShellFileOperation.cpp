@@ -1,17 +1,27 @@
 #include "platform/ShellFileOperation.h"
 
 #include "platform/MessageBox.h"
+#include "platform/RenameNoReplace.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace shellfileop {
 
@@ -23,12 +33,26 @@ enum class Outcome
     Cancelled,
 };
 
+ShellFileProgressFactory& ProgressFactory()
+{
+    static ShellFileProgressFactory factory;
+    return factory;
+}
+
 struct Run
 {
-    void* owner;
+    void* owner = nullptr;
     bool failed = false;
     bool cancelled = false;
+    std::unique_ptr<ShellFileProgress> progress;
+    qint64 total = 0; // bytes of every file the operation copies
+    qint64 done = 0;
 };
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 void ReportError(const Run& run, const QString& caption, const QString& text)
 {
@@ -48,58 +72,154 @@ bool IsWithin(const QString& path, const QString& folder)
     return p == f || p.startsWith(f + QLatin1Char('/'));
 }
 
+// What a copy of `path` would read: its bytes, and the first item in it that
+// is not a file, folder or link (a pipe, socket or device would block the
+// copy or never end). Links are not followed.
+struct Survey
+{
+    qint64 bytes = 0;
+    QString uncopyable;
+};
+
+void SurveyTree(const QString& path, Survey& survey)
+{
+    struct stat st;
+    if (!survey.uncopyable.isEmpty() || ::lstat(Native(path).constData(), &st) != 0)
+        return;
+    if (S_ISREG(st.st_mode)) {
+        survey.bytes += st.st_size;
+    } else if (S_ISDIR(st.st_mode)) {
+        QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        while (it.hasNext() && survey.uncopyable.isEmpty())
+            SurveyTree(it.next(), survey);
+    } else if (!S_ISLNK(st.st_mode)) {
+        survey.uncopyable = path;
+    }
+}
+
+bool SameState(const struct stat& a, const struct stat& b)
+{
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Copies one file's bytes to a new file `target`, with the source's
+// permissions. The source must be the same file of the same size and times
+// after the copy as before it: one that changed meanwhile gives a torn copy,
+// which is a failure, never a success. The caller removes `target` unless
+// the copy is Done.
+Outcome CopyFileBytes(Run& run, const QString& source, const QString& target)
+{
+    // Not blocking, so a pipe put in the file's place never holds the window.
+    const int in = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (in < 0)
+        return Outcome::Failed;
+    struct stat before;
+    if (::fstat(in, &before) != 0 || !S_ISREG(before.st_mode)) {
+        ::close(in);
+        return Outcome::Failed;
+    }
+    const int out = ::open(Native(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return Outcome::Failed;
+    }
+    const QString name = QFileInfo(source).fileName();
+    std::vector<char> buffer(1 << 20);
+    qint64 copied = 0;
+    Outcome outcome = Outcome::Done;
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || (got > 0 && !WriteWhole(out, buffer.data(), got))) {
+            outcome = Outcome::Failed;
+            break;
+        }
+        if (got == 0)
+            break;
+        copied += got;
+        run.done += got;
+        if (run.progress && !run.progress->Update(run.done, run.total, name)) {
+            outcome = Outcome::Cancelled;
+            break;
+        }
+    }
+    struct stat after;
+    if (outcome == Outcome::Done &&
+        (::fstat(in, &after) != 0 || !SameState(before, after) || copied != before.st_size))
+        outcome = Outcome::Failed;
+    if (outcome == Outcome::Done && ::fchmod(out, before.st_mode & 07777) != 0)
+        outcome = Outcome::Failed;
+    ::close(in);
+    if (::close(out) != 0 && outcome == Outcome::Done)
+        outcome = Outcome::Failed;
+    return outcome;
+}
+
 // Copies a folder's contents below `target`, links as links (a copy never
 // follows a link out of the folder or round in a loop).
-bool CopyTree(const QString& source, const QString& target)
+Outcome CopyTree(Run& run, const QString& source, const QString& target)
 {
     QDirIterator it(source, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     while (it.hasNext()) {
         const QFileInfo entry(it.next());
         const QString to = target + QLatin1Char('/') + entry.fileName();
+        Outcome outcome = Outcome::Done;
         if (entry.isSymLink()) {
-            if (!QFile::link(entry.symLinkTarget(), to))
-                return false;
+            outcome = QFile::link(entry.symLinkTarget(), to) ? Outcome::Done : Outcome::Failed;
         } else if (entry.isDir()) {
-            if (!QDir().mkdir(to) || !CopyTree(entry.filePath(), to))
-                return false;
-        } else if (!QFile::copy(entry.filePath(), to)) {
-            return false;
+            outcome = QDir().mkdir(to) ? CopyTree(run, entry.filePath(), to) : Outcome::Failed;
+            if (outcome == Outcome::Done)
+                QFile::setPermissions(to, entry.permissions());
+        } else {
+            outcome = CopyFileBytes(run, entry.filePath(), to);
         }
+        if (outcome != Outcome::Done)
+            return outcome;
     }
-    return true;
+    return Outcome::Done;
 }
 
 // Builds a whole copy of `source` under a temporary name in the target's
-// folder and puts it in place; the temporary copy goes on any failure.
-bool CopyWhole(const QString& source, const QString& target)
+// folder and puts it in place; the temporary copy goes on any failure and
+// on cancel.
+Outcome CopyWhole(Run& run, const QString& source, const QString& target)
 {
     const QFileInfo info(source);
     const QString folder = QFileInfo(target).absolutePath();
     const QString pattern = folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX.part");
     if (info.isDir() && !info.isSymLink()) {
         QTemporaryDir temp(pattern);
-        if (!temp.isValid() || !CopyTree(source, temp.path()))
-            return false;
+        if (!temp.isValid())
+            return Outcome::Failed;
+        const Outcome outcome = CopyTree(run, source, temp.path());
+        if (outcome != Outcome::Done)
+            return outcome;
         QFile::setPermissions(temp.path(), info.permissions());
-        if (!RenameOver(temp.path(), target))
-            return false;
+        // Folders are never replaced, not even by one made meanwhile.
+        int error = 0;
+        if (!RenameNoReplace(Native(temp.path()), Native(target), error))
+            return Outcome::Failed;
         temp.setAutoRemove(false);
-        return true;
+        return Outcome::Done;
     }
     QString tempPath;
     {
         QTemporaryFile temp(pattern);
         if (!temp.open())
-            return false;
+            return Outcome::Failed;
         tempPath = temp.fileName();
-    } // the placeholder goes; QFile::copy refuses an existing name
-    if (info.isSymLink() ? !QFile::link(info.symLinkTarget(), tempPath) : !QFile::copy(source, tempPath))
-        return false;
-    if (!RenameOver(tempPath, target)) {
+    } // the placeholder goes; the copy takes its name only if nobody else has
+    const Outcome outcome = info.isSymLink()
+                                ? (QFile::link(info.symLinkTarget(), tempPath) ? Outcome::Done : Outcome::Failed)
+                                : CopyFileBytes(run, source, tempPath);
+    if (outcome != Outcome::Done || !RenameOver(tempPath, target)) {
         QFile::remove(tempPath);
-        return false;
+        return outcome == Outcome::Done ? Outcome::Failed : outcome;
     }
-    return true;
+    return Outcome::Done;
 }
 
 // Whether an existing target may be replaced: folders never are, files when the user says so.
@@ -163,8 +283,24 @@ Outcome CopyOrMoveOne(Run& run, bool move, const QString& source, const QString&
             return Outcome::Failed;
         }
     }
-    if (!CopyWhole(info.filePath(), target)) {
-        ReportError(run, caption, QStringLiteral("Cannot copy \"%1\".").arg(info.fileName()));
+    Survey survey;
+    SurveyTree(info.filePath(), survey);
+    if (!survey.uncopyable.isEmpty()) {
+        ReportError(run, caption,
+                    QStringLiteral("Cannot copy \"%1\": \"%2\" is not a file, folder or link.")
+                        .arg(info.fileName(), survey.uncopyable));
+        return Outcome::Failed;
+    }
+    switch (CopyWhole(run, info.filePath(), target)) {
+    case Outcome::Done:
+        break;
+    case Outcome::Cancelled:
+        return Outcome::Cancelled;
+    default:
+        ReportError(run, caption,
+                    QStringLiteral("Cannot copy \"%1\": it could not be read or written whole, or it "
+                                   "changed while it was copied.")
+                        .arg(info.fileName()));
         return Outcome::Failed;
     }
     if (move) {
@@ -192,6 +328,14 @@ int CopyOrMove(Run& run, const SHFILEOPSTRUCT& op)
                     QStringLiteral("The destination folder \"%1\" does not exist.").arg(folder));
         return SHELL_OP_FAILED;
     }
+    if (const ShellFileProgressFactory& factory = ProgressFactory()) {
+        run.progress = factory(run.owner, op.wFunc);
+        for (const QString& source : op.pFrom) {
+            Survey survey;
+            SurveyTree(source, survey);
+            run.total += survey.bytes;
+        }
+    }
     for (const QString& source : op.pFrom) {
         switch (CopyOrMoveOne(run, move, source, folder)) {
         case Outcome::Done:
@@ -208,38 +352,48 @@ int CopyOrMove(Run& run, const SHFILEOPSTRUCT& op)
     return run.failed ? SHELL_OP_FAILED : 0;
 }
 
+// The folder part of a path as written, without any cleaning: "a/link/../x"
+// lies in "a/link/..", which is not the folder "a" whatever the link is.
+QString FolderPart(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
 int Rename(Run& run, const SHFILEOPSTRUCT& op)
 {
     const QString caption = QStringLiteral("Error Renaming File or Folder");
     if (op.pFrom.size() != 1 || op.pTo.size() != 1)
         return SHELL_OP_FAILED;
-    const QFileInfo from(op.pFrom.first());
-    const QFileInfo to(op.pTo.first());
+    const QString& fromPath = op.pFrom.first();
+    const QString& toPath = op.pTo.first();
+    const QFileInfo from(fromPath);
+    const QFileInfo to(toPath);
     if (!from.exists() && !from.isSymLink()) {
         ReportError(run, caption, QStringLiteral("Cannot find \"%1\".").arg(from.filePath()));
         return SHELL_OP_FAILED;
     }
-    // A rename stays in its folder.
-    if (QDir::cleanPath(from.absolutePath()) != QDir::cleanPath(to.absolutePath())) {
-        ReportError(run, caption, QStringLiteral("\"%1\" is not a name.").arg(to.fileName()));
+    // A rename stays in its folder: the new name is one name, beside the old
+    // one, with no separator and no NUL (which would end it early).
+    const QString name = toPath.mid(FolderPart(toPath).size() + (toPath.contains(QLatin1Char('/')) ? 1 : 0));
+    if (toPath.contains(QChar(0)) || FolderPart(toPath) != FolderPart(fromPath) || name.isEmpty() ||
+        name == QStringLiteral(".") || name == QStringLiteral("..")) {
+        ReportError(run, caption, QStringLiteral("\"%1\" is not a name.").arg(QString(name).replace(QChar(0), QLatin1Char('?'))));
         return SHELL_OP_FAILED;
     }
-    if (to.exists() || to.isSymLink()) {
+    int error = 0;
+    if (!RenameNoReplace(Native(fromPath), Native(toPath), error)) {
         ReportError(run, caption,
-                    QStringLiteral("Cannot rename \"%1\": an item named \"%2\" already exists.")
-                        .arg(from.fileName(), to.fileName()));
-        return SHELL_OP_FAILED;
-    }
-    if (!RenameOver(from.filePath(), to.filePath())) {
-        ReportError(run, caption, QStringLiteral("Cannot rename \"%1\".").arg(from.fileName()));
+                    error == EEXIST ? QStringLiteral("Cannot rename \"%1\": an item named \"%2\" already exists.")
+                                          .arg(from.fileName(), to.fileName())
+                                    : QStringLiteral("Cannot rename \"%1\".").arg(from.fileName()));
         return SHELL_OP_FAILED;
     }
     return 0;
 }
 
-// The freedesktop trash of the user's home. Qt makes only its last level:
-// without the data folder it finds no trash and files the item relative
-// to the working folder instead, so the whole path is made first.
+// The freedesktop trash of the user's home, made with its whole path when
+// the data folder is not there yet.
 void EnsureHomeTrash()
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -254,15 +408,103 @@ void EnsureHomeTrash()
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// The trash an item goes to: the home trash when the item is on its file
+// system, else the trash at the top of the item's own file system (an item
+// is never copied into the trash, only renamed).
+struct TrashPlace
+{
+    QString folder;     // holds files/ and info/
+    QString recordPath; // the item's path as its record states it
+};
+
+bool MakePrivateFolder(const QString& path)
+{
+    return QFileInfo(path).isDir() || ::mkdir(Native(path).constData(), 0700) == 0;
+}
+
+bool FindTrash(const QString& path, TrashPlace& place)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    struct stat item;
+    struct stat home;
+    if (::lstat(Native(absolute).constData(), &item) != 0)
+        return false;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString homeTrash = data + QStringLiteral("/Trash");
+    if (!data.isEmpty() && ::stat(Native(homeTrash).constData(), &home) == 0 && home.st_dev == item.st_dev) {
+        place = {homeTrash, absolute};
+        return true;
+    }
+    const QString top = QStorageInfo(QFileInfo(absolute).absolutePath()).rootPath();
+    if (top.isEmpty())
+        return false;
+    const QString trash = QDir(top).filePath(QStringLiteral(".Trash-%1").arg(::getuid()));
+    struct stat trashStat;
+    if (!MakePrivateFolder(trash) || ::lstat(Native(trash).constData(), &trashStat) != 0 ||
+        !S_ISDIR(trashStat.st_mode) || trashStat.st_dev != item.st_dev)
+        return false;
+    // Paths in a file system's own trash are relative to its top.
+    place = {trash, QDir(top).relativeFilePath(absolute)};
+    return true;
+}
+
+// Writes the record of a trashed item under a name no other record has, whole
+// or not at all; the name chosen is the one the item takes in files/.
+bool WriteTrashRecord(const TrashPlace& place, const QString& itemName, QString& trashedName)
+{
+    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(place.recordPath, "/") +
+                              "\nDeletionDate=" +
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toUtf8() +
+                              "\n";
+    const QFileInfo item(itemName);
+    for (int n = 1; n < 10000; ++n) {
+        const QString name = n == 1 ? itemName
+                                    : QStringLiteral("%1.%2%3").arg(item.completeBaseName()).arg(n).arg(
+                                          item.suffix().isEmpty() ? QString() : QLatin1Char('.') + item.suffix());
+        const QString info = place.folder + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo");
+        if (QFileInfo(place.folder + QStringLiteral("/files/") + name).exists() ||
+            QFileInfo(place.folder + QStringLiteral("/files/") + name).isSymLink())
+            continue;
+        const int fd = ::open(Native(info).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        const bool written = WriteWhole(fd, record.constData(), record.size()) && ::fsync(fd) == 0;
+        if (::close(fd) != 0 || !written) {
+            ::unlink(Native(info).constData());
+            return false;
+        }
+        trashedName = name;
+        return true;
+    }
+    return false;
+}
+
 bool MoveToTrash(const QString& path)
 {
-    QString trashed;
-    if (!QFile::moveToTrash(path, &trashed))
+    TrashPlace place;
+    if (!FindTrash(path, place) || !MakePrivateFolder(place.folder + QStringLiteral("/files")) ||
+        !MakePrivateFolder(place.folder + QStringLiteral("/info")))
         return false;
-    if (QFileInfo(trashed).isAbsolute())
-        return true;
-    // Filed where no trash is: put back, and the item counts as not deleted.
-    RenameOver(QFileInfo(trashed).absoluteFilePath(), path);
+    const QString itemName = QFileInfo(QDir::cleanPath(path)).fileName();
+    if (itemName.isEmpty())
+        return false;
+    // The record first: an item in the trash without its record could never
+    // be put back.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QString name;
+        if (!WriteTrashRecord(place, itemName, name))
+            return false;
+        const QString info = place.folder + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo");
+        int error = 0;
+        if (RenameNoReplace(Native(path), Native(place.folder + QStringLiteral("/files/") + name), error))
+            return true;
+        ::unlink(Native(info).constData());
+        if (error != EEXIST) // a name taken meanwhile: try the next one
+            return false;
+    }
     return false;
 }
 
@@ -296,11 +538,19 @@ int Delete(Run& run, const SHFILEOPSTRUCT& op)
 
 using namespace shellfileop;
 
+ShellFileProgressFactory SetShellFileProgressFactory(ShellFileProgressFactory factory)
+{
+    ShellFileProgressFactory before = std::move(ProgressFactory());
+    ProgressFactory() = std::move(factory);
+    return before;
+}
+
 int SHFileOperation(SHFILEOPSTRUCT* op)
 {
     if (!op)
         return SHELL_OP_FAILED;
-    Run run{op->hwnd};
+    Run run;
+    run.owner = op->hwnd;
     int result = SHELL_OP_FAILED;
     switch (op->wFunc) {
     case FO_MOVE:

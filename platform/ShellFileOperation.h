@@ -5,14 +5,20 @@
 // message box, as the shell does, so callers add no message of their own.
 //
 // Nothing is lost on the way: a copy is built under a hidden temporary name
-// beside its target and renamed into place only when whole, so a failed copy
-// leaves no partial target; a move across file systems removes its source
-// only after the copy stands; a delete always goes to the freedesktop trash
-// and an item that cannot go there stays where it is. A rename never moves an
-// item to another folder and never overwrites.
+// beside its target and renamed into place only when whole, so a failed or
+// cancelled copy leaves no partial target; a source that changes while it is
+// copied fails the copy; only files, folders and links are copied (a pipe or
+// a device would block the copy or never end); a move across file systems
+// removes its source only after the copy stands; a delete always goes to the
+// freedesktop trash, its record written whole before the item moves, and an
+// item that cannot go there stays where it is. A rename never moves an item
+// to another folder and never overwrites.
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
 
 enum : unsigned int
 {
@@ -48,3 +54,19 @@ struct SHFILEOPSTRUCT
 // 0 when every item was done; a refused question or an error gives the
 // other answers, with what was done before it kept.
 int SHFileOperation(SHFILEOPSTRUCT* op);
+
+// A copy shows how far it is and may be cancelled. The window installs a
+// factory whose objects show the progress; without one copies run silently
+// to their end. A factory answers nothing for an operation it does not show.
+class ShellFileProgress
+{
+public:
+    virtual ~ShellFileProgress() = default;
+    // `done` of `total` bytes copied, while `name` is copied; false cancels
+    // the operation (what is half copied goes, what was done stays).
+    virtual bool Update(qint64 done, qint64 total, const QString& name) = 0;
+};
+using ShellFileProgressFactory = std::function<std::unique_ptr<ShellFileProgress>(void* owner, unsigned int func)>;
+
+// Installs the factory used from now on and returns the one before.
+ShellFileProgressFactory SetShellFileProgressFactory(ShellFileProgressFactory factory);

@@ -97,6 +97,16 @@ int waitReady(SOCKET s, short events, int timeoutMs, int knownPort = -1)
     }
 }
 
+// True once the socket's exchange deadline has passed. Checked before every
+// receive, not only before a wait: a peer that keeps bytes coming never makes
+// a receive wait, and would otherwise hold the exchange for as long as it likes.
+bool deadlinePassed(SOCKET s)
+{
+    std::lock_guard<std::mutex> lock(g_deadlineMutex);
+    const auto found = g_deadlines.find(s);
+    return found != g_deadlines.end() && Clock::now() >= found->second;
+}
+
 void forgetDeadline(SOCKET s)
 {
     std::lock_guard<std::mutex> lock(g_deadlineMutex);
@@ -316,6 +326,10 @@ int Socket::Recv(SOCKET s, void* buffer, int length)
         if (t_waiter && t_waiter->Cancelled()) {
             noteFailure(Failure::Cancelled, peerPort(s));
             return fail(ECANCELED);
+        }
+        if (deadlinePassed(s)) {
+            noteFailure(Failure::TimedOut, peerPort(s));
+            return fail(ETIMEDOUT);
         }
         const ssize_t got = ::recv(s, buffer, size_t(length), MSG_DONTWAIT);
         if (got >= 0)

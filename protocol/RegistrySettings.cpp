@@ -92,6 +92,14 @@ int GetClientExchangeTimeoutSeconds()
     return int(std::min<quint32>(seconds, 24 * 60 * 60));
 }
 
+qint64 GetClientReplyBudgetBytes()
+{
+    const quint32 megabytes =
+        ReadRegistryDword(RegHive::LocalMachine, ClientKeyPath(), QStringLiteral("Reply Budget MB"),
+                          quint32(kDefaultReplyBudgetMegabytes));
+    return qint64(std::clamp<quint32>(megabytes, 16, 64 * 1024)) << 20;
+}
+
 quint32 GetServerDword(const QString& valueName, quint32 defaultValue)
 {
     return ReadRegistryDword(RegHive::LocalMachine, ServerKeyPath(), valueName, defaultValue);

@@ -38,6 +38,10 @@ ClientPortWrite WriteClientPort(int defaultPort, quint32 port);
 // client key's "Exchange Timeout", else five minutes; at most a day.
 inline constexpr int kDefaultExchangeTimeoutSeconds = 300;
 int GetClientExchangeTimeoutSeconds();
+// What one reply from the server may hold once decoded, in MiB: the client
+// key's "Reply Budget MB", else 1 GiB; at least 16 MiB, at most 64 GiB.
+inline constexpr int kDefaultReplyBudgetMegabytes = 1024;
+qint64 GetClientReplyBudgetBytes();
 
 quint32 GetServerDword(const QString& valueName, quint32 defaultValue);
 QString GetServerString(const QString& valueName);

@@ -190,6 +190,9 @@ QString XMLStore::ReadString(const char*)
     const std::size_t available = std::min<std::size_t>(std::size_t(count), m_buffer.Remaining());
     if (available == 0)
         return QString();
+    // Each text becomes two bytes a unit beside the block it came in.
+    if (!m_budget.Take(sizeof(QString) + available * 2))
+        raise("ReadString() : CFileException on read.");
     const quint8* bytes = m_buffer.TakeBytes(available);
 
     QString text;
@@ -222,6 +225,8 @@ void XMLStore::ReadArray(const char* tag, QStringList& strings)
     // Every string takes at least its marker and count; a count that the rest
     // of the block cannot hold is a short read, not a reason to allocate.
     if (qint64(count) * 8 > remaining())
+        raise("ReadInt() : CFileException on read.");
+    if (!m_budget.Fits(quint64(count), sizeof(QString)))
         raise("ReadInt() : CFileException on read.");
     strings.reserve(count);
     for (qint32 i = 0; i < count; ++i)
@@ -365,7 +370,7 @@ bool XMLStore::loadFromSocket()
     const qint32 length = qFromLittleEndian<qint32>(head);
     if (length == 0)
         return true;
-    if (length < 0 || length > kMaxBlock)
+    if (length < 0 || length > kMaxBlock || !m_budget.Take(quint64(length)))
         return false;
 
     // Grow with what arrives rather than trusting the announced length.

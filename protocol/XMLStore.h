@@ -4,6 +4,7 @@
 // tags exist only to make the calls readable. A store is bound to a socket
 // (or a file) and saved or loaded as one block: int32 length, then the bytes.
 
+#include "platform/ReplyBudget.h"
 #include "platform/Socket.h"
 #include "protocol/kestMemFile.h"
 
@@ -28,8 +29,8 @@ public:
         targetSocket = 2
     };
 
-    // The largest block a reader accepts; anything longer is refused before
-    // a byte of it is stored.
+    // The largest block a reader accepts; anything longer, or longer than the
+    // reply's budget, is refused before a byte of it is stored.
     static constexpr qint64 kMaxBlock = 0x20000000;
     // Sends and receives go in pieces of at most this many bytes.
     static constexpr int kPiece = 524288;
@@ -100,4 +101,6 @@ private:
     kestMemFile m_buffer;
     QString m_filePath;
     SOCKET m_socket = INVALID_SOCKET;
+    // The loaded block and what its texts and lists decode to.
+    ReplyBudget m_budget;
 };

@@ -73,6 +73,9 @@ bool kestArchive::readCounted(QByteArray& bytes, bool& empty)
         empty = true;
         return false;
     }
+    // The bytes and the text they become; refused before the first piece.
+    if (!m_budget.Take(sizeof(QString) + quint64(count) * 2))
+        return false;
     quint32 have = 0;
     while (have < quint32(count)) {
         const quint32 piece = std::min<quint32>(kPiece, quint32(count) - have);

@@ -2,6 +2,8 @@
 // Raw 4-byte integers and length-prefixed strings on a file, with none of the
 // framework archive's own formats: the data port's commands are built from it.
 
+#include "platform/ReplyBudget.h"
+
 #include <QString>
 
 class CFile;
@@ -36,4 +38,7 @@ private:
     bool readCounted(QByteArray& bytes, bool& empty);
 
     CFile* m_pFile = nullptr;
+    // What the texts read through this archive may hold together; one that
+    // cannot fit is read as a text that stopped early.
+    ReplyBudget m_budget;
 };

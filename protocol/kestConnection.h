@@ -429,7 +429,9 @@ private:
     // the framework's exceptions reach the caller.
     void exchangeHeader(SOCKET socket, int requestCode, kestError& reply);
     // The data-port connection: 65536-byte buffers, no delay, abortive close.
-    SOCKET openDataSocket() const;
+    // Virtual so a harness can hand each data-port exchange a socket of its
+    // own making, with the answer already waiting in it.
+    virtual SOCKET openDataSocket() const;
     bool getFile(int command, const QString& doc, const QString& rev, const QString* ext,
                  const QString& project, CFile* destination, kestProgressSink* progress, qint64& time1,
                  qint64& time2, int& code);

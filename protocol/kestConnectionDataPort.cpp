@@ -59,28 +59,29 @@ void StepProgress(kestProgressSink* progress, int count)
     progress->StepIt();
 }
 
-// Reads the bytes after the size until the server closes; 40 when fewer than
-// the size arrived, so a cut-off download never passes for a whole one.
+// Reads exactly the announced bytes, then waits for the server to close: 40
+// when fewer arrived, so a cut-off download never passes for a whole one, and
+// 40 when anything follows them, which no reply of this port may carry (those
+// bytes never reach the destination).
 int ReceiveUntilClosed(kestRawSocketFile& file, qint32 size, CFile* destination, kestProgressSink* progress)
 {
-    if (size == 0)
-        return 0;
-    if (progress) {
+    if (progress && size > 0) {
         progress->SetRange32(0, size);
         progress->SetPos(0);
     }
     std::vector<char> buffer(kBlock);
     qint64 received = 0;
-    for (;;) {
-        const quint32 got = file.Read(buffer.data(), kBlock);
+    while (received < size) {
+        const quint32 got = file.Read(buffer.data(), quint32(std::min<qint64>(kBlock, size - received)));
         if (got == 0)
-            break;
+            return kestReplyCodes::kCommunication;
         if (destination)
             destination->Write(buffer.data(), got);
         received += got;
         StepProgress(progress, int(got));
     }
-    return received < size ? kestReplyCodes::kCommunication : 0;
+    char extra = 0;
+    return file.Read(&extra, 1) == 0 ? 0 : kestReplyCodes::kCommunication;
 }
 
 // The answer of a file download: the result, for the file getters two

@@ -1,6 +1,8 @@
 #include "protocol/kestFileUtils.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/RenameNoReplace.h"
+#include "platform/WholeFile.h"
 #include "protocol/kestException.h"
 #include "protocol/kestFileStatus.h"
 #include "protocol/kestStringUtils.h"
@@ -8,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QPair>
+#include <QSet>
 
 #include <chrono>
 #include <cerrno>
@@ -86,49 +90,6 @@ bool removeFile(const QString& path, int& error)
     return true;
 }
 
-// Renames without ever replacing an existing target.
-bool renameNoReplace(const QByteArray& from, const QByteArray& to, int& error)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    error = errno;
-    if (error != EINVAL && error != ENOSYS)
-        return false;
-    // A file system without the no-replace rename: a hard link is just as
-    // exclusive for files; a folder, or a file system without links, takes
-    // the plain rename behind a check.
-    if (::link(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
-        return true;
-    }
-    error = errno;
-    if (error == EEXIST)
-        return false;
-    struct stat st;
-    if (::lstat(to.constData(), &st) == 0) {
-        error = EEXIST;
-        return false;
-    }
-    if (::rename(from.constData(), to.constData()) == 0)
-        return true;
-    error = errno;
-    return false;
-}
-
-bool writeAll(int fd, const char* data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 } // namespace
 
 bool CopyFileNoReplace(const QString& source, const QString& target, int* error)
@@ -164,7 +125,7 @@ bool CopyFileNoReplace(const QString& source, const QString& target, int* error)
         const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 || (n > 0 && !writeAll(out, buffer, n))) {
+        if (n < 0 || (n > 0 && !WriteWhole(out, buffer, n))) {
             code = errno ? errno : EIO;
             ok = false;
             break;
@@ -188,7 +149,7 @@ bool CopyFileNoReplace(const QString& source, const QString& target, int* error)
     }
     ::close(in);
     if (ok)
-        ok = renameNoReplace(temp, native(target), code);
+        ok = RenameNoReplace(temp, native(target), code);
     if (!ok) {
         ::unlink(temp.constData());
         return fail(code);
@@ -206,7 +167,7 @@ bool SafeMoveFile(const QString& source, const QString& target, int* error)
     if (!FileExists(source) || FileExists(target))
         return fail(kErrorPathNotFound);
     int code = 0;
-    if (renameNoReplace(native(source), native(target), code))
+    if (RenameNoReplace(native(source), native(target), code))
         return true;
     if (code != EXDEV || IsDirectory(source))
         return fail(code);
@@ -343,11 +304,42 @@ bool DeleteTree(const QString& path, int& error)
     return error == 0;
 }
 
-bool FindFileInTree(const QString& folder, const QString& fileName, QString& foundFolder)
+namespace {
+
+// The folders one search has read, by device and inode: a folder reached
+// again (a bind mount, a name the file system cuts short) is not read twice,
+// so no tree costs more than one listing per real folder.
+class FolderWalk
+{
+public:
+    bool FirstVisit(const QString& folder)
+    {
+        // A NUL would end the name the system sees and list some other folder.
+        if (folder.contains(QChar(0)))
+            return false;
+        struct stat st;
+        if (::stat(native(folder).constData(), &st) != 0)
+            return false;
+        const QPair<quint64, quint64> key{quint64(st.st_dev), quint64(st.st_ino)};
+        if (m_seen.contains(key))
+            return false;
+        m_seen.insert(key);
+        return true;
+    }
+
+private:
+    QSet<QPair<quint64, quint64>> m_seen;
+};
+
+// However deep a tree goes, a search for a name stops here.
+constexpr int kMaxSearchDepth = 32;
+
+bool findFileInTree(const QString& folder, const QString& fileName, QString& foundFolder, int depth,
+                    FolderWalk& walk)
 {
     foundFolder = folder;
     QList<Entry> entries;
-    if (!readFolder(folder, entries))
+    if (depth > kMaxSearchDepth || !walk.FirstVisit(folder) || !readFolder(folder, entries))
         return false;
     for (const Entry& e : entries) {
         if (e.name.compare(fileName, Qt::CaseInsensitive) == 0) {
@@ -356,19 +348,20 @@ bool FindFileInTree(const QString& folder, const QString& fileName, QString& fou
         }
         if (e.isFolder) {
             const QString sub = FormatString(QStringLiteral("%s/%s"), StripTrailingSlash(folder), e.name);
-            if (FindFileInTree(sub, fileName, foundFolder))
+            if (findFileInTree(sub, fileName, foundFolder, depth + 1, walk))
                 return true;
         }
     }
     return false;
 }
 
-bool FindFolderContaining(const QString& folder, const QString& name, QString& foundPath, int depth, int maxDepth)
+bool findFolderContaining(const QString& folder, const QString& name, QString& foundPath, int depth,
+                          int maxDepth, FolderWalk& walk)
 {
-    if (maxDepth != -1 && depth > maxDepth)
+    if ((maxDepth != -1 && depth > maxDepth) || depth > kMaxSearchDepth)
         return false;
     QList<Entry> entries;
-    if (!readFolder(folder, entries))
+    if (!walk.FirstVisit(folder) || !readFolder(folder, entries))
         return false;
     for (const Entry& e : entries) {
         if (!e.isFolder)
@@ -378,10 +371,24 @@ bool FindFolderContaining(const QString& folder, const QString& name, QString& f
             foundPath = full;
             return true;
         }
-        if (FindFolderContaining(full, name, foundPath, depth + 1, maxDepth))
+        if (findFolderContaining(full, name, foundPath, depth + 1, maxDepth, walk))
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool FindFileInTree(const QString& folder, const QString& fileName, QString& foundFolder)
+{
+    FolderWalk walk;
+    return findFileInTree(folder, fileName, foundFolder, 0, walk);
+}
+
+bool FindFolderContaining(const QString& folder, const QString& name, QString& foundPath, int depth, int maxDepth)
+{
+    FolderWalk walk;
+    return findFolderContaining(folder, name, foundPath, depth, maxDepth, walk);
 }
 
 bool IsToolboxDataFolder(const QString& folder)

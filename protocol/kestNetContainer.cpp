@@ -95,6 +95,12 @@ int kestNetContainer::Receive()
     // No zlib stream of this length inflates to the announced image.
     if (qint64(imageLength) > qint64(bodyLength) * kMaxInflateRatio + 1024)
         return 1;
+    // The body and the image it inflates to are held together, and what the
+    // image decodes to counts against the same budget; a container the
+    // budget cannot hold is refused before a byte of it is kept.
+    ReplyBudget& budget = m_pArchive->Budget();
+    if (!budget.Take(quint64(bodyLength)) || !budget.Take(quint64(imageLength)))
+        return 1;
 
     quint8* body = nullptr;
     qint64 have = 0;

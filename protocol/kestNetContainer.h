@@ -33,8 +33,8 @@ public:
     // The uncompressed image a receive left, whole.
     const CMemFile& GetImage() const { return m_buffer; }
 
-    // 0 on success (also for an empty container), 1 when misused or the body
-    // does not inflate, 40 when the body does not arrive whole.
+    // 0 on success (also for an empty container), 1 when misused, when the
+    // body does not inflate or the reply's budget cannot hold it, 40 when the body does not arrive whole.
     int Receive();
     // 0 when sent, 1 when misused or compressing fails, 40 without a socket
     // or when a send fails.

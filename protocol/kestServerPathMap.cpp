@@ -4,10 +4,15 @@
 #include "protocol/RegistrySettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,6 +40,39 @@ std::optional<QString> restAfter(const QString& text, const QString& prefix, QCh
     while (rest.startsWith(separator))
         rest.remove(0, 1);
     return rest;
+}
+
+// Where a path really ends: its longest existing part with every link
+// resolved, then the parts that do not exist yet (which hold no link). A
+// dangling link, or one that loops, has no such place.
+std::optional<QString> realPath(const QString& path)
+{
+    QString existing = path;
+    QStringList missing;
+    struct stat st;
+    while (::lstat(QFile::encodeName(existing).constData(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return std::nullopt;
+        const QFileInfo info(existing);
+        const QString parent = info.path();
+        if (parent == existing)
+            return std::nullopt;
+        missing.prepend(info.fileName());
+        existing = parent;
+    }
+    char* resolved = ::realpath(QFile::encodeName(existing).constData(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    QString result = QFile::decodeName(resolved);
+    std::free(resolved);
+    for (const QString& part : missing)
+        result += (result.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + part;
+    return result;
+}
+
+bool isWithin(const QString& path, const QString& folder)
+{
+    return path == folder || folder == QStringLiteral("/") || path.startsWith(folder + QLatin1Char('/'));
 }
 
 } // namespace
@@ -83,7 +121,9 @@ bool kestServerPathMap::RemoveMapping(const QString& serverPrefix)
 std::optional<QString> kestServerPathMap::ToLocalPath(const QString& serverPath)
 {
     const QString text = serverForm(serverPath.trimmed());
-    if (text.isEmpty())
+    // A NUL ends the name the file system sees: "D:\..<NUL>" would pass as a
+    // name and open the mapped folder's parent.
+    if (text.isEmpty() || text.contains(QChar(0)))
         return std::nullopt;
     for (const kestServerPathMapping& mapping : Mappings()) {
         const std::optional<QString> rest = restAfter(text, mapping.ServerPrefix, QLatin1Char('\\'));
@@ -95,7 +135,13 @@ std::optional<QString> kestServerPathMap::ToLocalPath(const QString& serverPath)
         QString local = mapping.LocalFolder;
         for (const QString& part : parts)
             local += QLatin1Char('/') + part;
-        return QDir::cleanPath(local);
+        // A link below the mapped folder may lead anywhere: what counts is
+        // where the path really ends.
+        const std::optional<QString> real = realPath(QDir::cleanPath(local));
+        const std::optional<QString> realFolder = realPath(mapping.LocalFolder);
+        if (!real || !realFolder || !isWithin(*real, *realFolder))
+            return std::nullopt;
+        return real;
     }
     return std::nullopt;
 }
@@ -106,8 +152,17 @@ std::optional<QString> kestServerPathMap::ToServerPath(const QString& localPath)
         return std::nullopt;
     const QString local = QDir::cleanPath(QFileInfo(localPath).absoluteFilePath());
     for (const kestServerPathMapping& mapping : Mappings()) {
-        const std::optional<QString> rest = restAfter(local, mapping.LocalFolder, QLatin1Char('/'));
-        if (!rest || !local.startsWith(mapping.LocalFolder)) // local names keep their case
+        // A folder may be named through a link or by its real path, as
+        // ToLocalPath gives it.
+        std::optional<QString> rest;
+        for (const std::optional<QString>& folder : {std::optional<QString>(mapping.LocalFolder),
+                                                     realPath(mapping.LocalFolder)}) {
+            if (folder && local.startsWith(*folder)) // local names keep their case
+                rest = restAfter(local, *folder, QLatin1Char('/'));
+            if (rest)
+                break;
+        }
+        if (!rest)
             continue;
         if (rest->isEmpty()) // a drive's root keeps its separator: "D:" alone means something else
             return mapping.ServerPrefix.endsWith(QLatin1Char(':')) ? mapping.ServerPrefix + QLatin1Char('\\')

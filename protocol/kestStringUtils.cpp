@@ -402,8 +402,10 @@ void SerializeStringArray(QStringList& list, CArchive& ar)
     }
     quint32 count = 0;
     ar >> count;
-    // No room is reserved from the count: each string must arrive before it
-    // is kept, so a false count ends in an archive error at the stream's end.
+    // A count no budget could hold is refused at once. Below that no room is
+    // reserved from the count: each string must arrive before it is kept, so
+    // a false count ends in an archive error at the stream's end.
+    ar.Budget().RequireRoom(count, sizeof(QString));
     for (quint32 n = 0; n < count; ++n) {
         QString s;
         ar >> s;

@@ -421,6 +421,10 @@ void TestVaultAdminPort::Serve(TestVaultConnection& connection, TestVaultState& 
         record.HeaderRead = true;
     }
     const TestVaultHeader& h = record.Header;
+    if (state.CheckAdmin(h.User, h.Password) == TestVaultState::kOk)
+        state.NoteLogin(connection.PeerAddress());
+    else
+        connection.LimitReceive(kMaxUnadmitted);
 
     if (h.Request == kServerText) {
         // Answered at once with the text alone: no result word, so a refused

@@ -21,6 +21,9 @@ class TestVaultAdminPort
 public:
     static constexpr int kMaxHeaderBlock = 65536;
     static constexpr int kMaxBlob = 64 * 1024 * 1024;
+    // What a request from a client that is not a known administrator may
+    // bring beyond its header: enough for any refused request's parameters.
+    static constexpr int kMaxUnadmitted = 64 * 1024;
 
     // A client's object image (1038, 1066) has no length of its own; it ends
     // when the client stops sending for this long.

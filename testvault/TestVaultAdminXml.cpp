@@ -1,6 +1,7 @@
 #include "testvault/TestVaultAdminXml.h"
 
 #include "testvault/TestVaultAdminRecords.h"
+#include "testvault/TestVaultCopyJob.h"
 #include "testvault/TestVaultError.h"
 #include "testvault/TestVaultMappingRequests.h"
 #include "testvault/TestVaultReader.h"
@@ -139,7 +140,7 @@ QByteArray TestVaultAdminXml::Run(int request, const QByteArray& body, TestVault
     case kCopyProject:
         code = storePayload<TestVaultCopyProjectInfo>(
             in, request, code,
-            [&](const TestVaultCopyProjectInfo& copy) { return state.CopyDocuments(copy); });
+            [&](const TestVaultCopyProjectInfo& copy) { return state.CopyJob().Start(copy); });
         break;
     case kGetCustPropInfo:
     case kGetCustPropInfoAlt:

@@ -2,7 +2,9 @@
 
 #include "testvault/TestVaultError.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
+#include <netinet/in.h>
 #include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,12 +17,22 @@ constexpr int kSliceMs = 50;
 } // namespace
 
 TestVaultConnection::TestVaultConnection(int socket, TestVaultFault fault, const std::atomic<bool>& stopping,
-                                         int idleTimeoutMs)
-    : m_socket(socket), m_fault(std::move(fault)), m_stopping(stopping), m_idleTimeoutMs(idleTimeoutMs)
+                                         int idleTimeoutMs, std::shared_ptr<TestVaultIdleWatch> watch)
+    : m_socket(socket), m_fault(std::move(fault)), m_stopping(stopping), m_idleTimeoutMs(idleTimeoutMs),
+      m_watch(std::move(watch))
 {
 }
 
 TestVaultConnection::~TestVaultConnection() = default;
+
+quint32 TestVaultConnection::PeerAddress() const
+{
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(m_socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET)
+        return 0;
+    return peer.sin_addr.s_addr;
+}
 
 void TestVaultConnection::ApplyAcceptFault()
 {
@@ -30,19 +42,35 @@ void TestVaultConnection::ApplyAcceptFault()
 
 bool TestVaultConnection::waitReadable(int timeoutMs)
 {
+    // Bytes already here are no wait at all.
+    pollfd now{m_socket, POLLIN, 0};
+    if (::poll(&now, 1, 0) != 0)
+        return true;
+    if (m_watch)
+        m_watch->waitingSinceMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now().time_since_epoch())
+                                      .count();
     int waited = 0;
-    while (!m_stopping.load()) {
+    bool readable = false;
+    while (!m_stopping.load() && !(m_watch && m_watch->yield.load())) {
         pollfd p{m_socket, POLLIN, 0};
         const int r = ::poll(&p, 1, kSliceMs);
-        if (r > 0)
-            return true;
-        if (r < 0 && errno != EINTR)
-            return true; // let the receive report the error
+        // An error is readable too: the receive then reports it.
+        if (r > 0 || (r < 0 && errno != EINTR)) {
+            readable = true;
+            break;
+        }
         waited += kSliceMs;
         if (timeoutMs >= 0 && waited >= timeoutMs)
-            return false;
+            break;
     }
-    return false;
+    if (m_watch) {
+        m_watch->waitingSinceMs = -1;
+        // The server shut the socket to wake this wait: the place is given up.
+        if (m_watch->yield.load())
+            readable = false;
+    }
+    return readable;
 }
 
 void TestVaultConnection::Take(char* out, qint64 count)
@@ -56,8 +84,12 @@ void TestVaultConnection::Take(char* out, qint64 count)
                 throw TestVaultClosed("closed after " + std::to_string(m_fault.count) + " bytes by fault");
             want = qMin(want, allowed);
         }
+        if (m_limit >= 0 && m_receivedCount + want > m_limit)
+            throw TestVaultError("more than " + std::to_string(m_limit) + " bytes from a client not logged in");
         if (!waitReadable(m_idleTimeoutMs))
-            throw TestVaultClosed(m_stopping.load() ? "server stopping" : "client silent too long");
+            throw TestVaultClosed(m_stopping.load()                 ? "server stopping"
+                                  : m_watch && m_watch->yield.load() ? "idle, ended for a waiting client"
+                                                                     : "client silent too long");
         const ssize_t n = ::recv(m_socket, out + done, size_t(want), 0);
         if (n < 0 && errno == EINTR)
             continue;
@@ -187,7 +219,7 @@ QByteArray TestVaultConnection::TakeAvailable(int quietMs, qint64 maximum)
             continue;
         if (n <= 0)
             break;
-        if (out.size() + n > maximum)
+        if (out.size() + n > maximum || (m_limit >= 0 && m_receivedCount + n > m_limit))
             throw TestVaultError("object image larger than " + std::to_string(maximum) + " bytes");
         out.append(chunk, n);
         if (m_recording)

@@ -10,11 +10,22 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+
+// What the server sees of one connection's waiting: since when it has been
+// waiting for the client (-1 while it works), and the server's request to
+// give its place to a client that waits to be accepted.
+struct TestVaultIdleWatch
+{
+    std::atomic<qint64> waitingSinceMs{-1};
+    std::atomic<bool> yield{false};
+};
 
 class TestVaultConnection : public TestVaultSource
 {
 public:
-    TestVaultConnection(int socket, TestVaultFault fault, const std::atomic<bool>& stopping, int idleTimeoutMs);
+    TestVaultConnection(int socket, TestVaultFault fault, const std::atomic<bool>& stopping, int idleTimeoutMs,
+                        std::shared_ptr<TestVaultIdleWatch> watch = nullptr);
     ~TestVaultConnection() override;
 
     TestVaultConnection(const TestVaultConnection&) = delete;
@@ -22,6 +33,11 @@ public:
 
     void Take(char* out, qint64 count) override;
     qint64 Remaining() const override { return -1; }
+    qint64 Allowance() const override { return m_limit < 0 ? -1 : qMax<qint64>(0, m_limit - m_receivedCount); }
+    // From now on the client may send at most bytes more; beyond that its
+    // request is a protocol error, so a client the server does not know
+    // cannot make it hold more than that.
+    void LimitReceive(qint64 bytes) { m_limit = m_receivedCount + bytes; }
 
     // Sends one reply (the fault may replace, cut or hold it).
     void Reply(const QByteArray& bytes);
@@ -49,13 +65,15 @@ public:
     const QByteArray& Received() const { return m_received; }
     const QByteArray& Sent() const { return m_sent; }
     int Socket() const { return m_socket; }
+    // The client's IPv4 address in network order, 0 when it cannot be told.
+    quint32 PeerAddress() const;
     // Called when the connection ends: a resetting fault arms the abortive
     // close before the socket is closed.
     void PrepareClose(bool endedByFault);
 
 private:
-    // Waits until the socket is readable; false when the server stops or the
-    // peer was silent for the idle time.
+    // Waits until the socket is readable; false when the server stops, the
+    // peer was silent for the idle time or the server asked for its place.
     bool waitReadable(int timeoutMs);
     void sendAll(const char* data, qint64 length);
     void holdUntilStopped(int ms);
@@ -64,10 +82,12 @@ private:
     TestVaultFault m_fault;
     const std::atomic<bool>& m_stopping;
     int m_idleTimeoutMs;
+    std::shared_ptr<TestVaultIdleWatch> m_watch;
     int m_replies = 0;
     bool m_recording = true;
     bool m_keepsRecords = true;
     qint64 m_receivedCount = 0;
+    qint64 m_limit = -1;
     qint64 m_sentCount = 0;
     QByteArray m_received;
     QByteArray m_sent;

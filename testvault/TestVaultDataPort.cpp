@@ -82,13 +82,19 @@ QByteArray receiveContents(TestVaultDataChannel& channel, qint64 size, bool keep
     return kept;
 }
 
-bool putFile(TestVaultDataChannel& channel, TestVaultState& state, TestVaultRecord& record)
+bool putFile(TestVaultDataChannel& channel, TestVaultState& state, TestVaultRecord& record, bool mayStore)
 {
     TestVaultReader in(channel.Input());
     const QString name = wide(in, "file name");
     const qint32 size = in.Int();
     if (size < 0) {
         // Nothing can follow a size the client cannot have meant.
+        record.Result = kInvalid;
+        channel.Reply(intReply(kInvalid));
+        return false;
+    }
+    if (!mayStore) {
+        receiveContents(channel, size, false);
         record.Result = kInvalid;
         channel.Reply(intReply(kInvalid));
         return false;
@@ -116,7 +122,7 @@ bool putFile(TestVaultDataChannel& channel, TestVaultState& state, TestVaultReco
     if (!result && (name.isEmpty() || !fits))
         result = kInvalid;
     if (!result)
-        files.Put(TestVaultFileStore::UploadKey(name), file);
+        files.PutUpload(name, file);
     record.Result = result;
     channel.Reply(intReply(result));
     return false;
@@ -214,13 +220,14 @@ bool serverVersion(TestVaultDataChannel& channel, TestVaultState& state, TestVau
 
 } // namespace
 
-bool TestVaultDataPort::Run(TestVaultDataChannel& channel, TestVaultState& state, TestVaultRecord& record)
+bool TestVaultDataPort::Run(TestVaultDataChannel& channel, TestVaultState& state, TestVaultRecord& record,
+                            bool mayStore)
 {
     TestVaultReader in(channel.Input());
     record.Command = in.Int();
     switch (record.Command) {
     case kPutFile:
-        return putFile(channel, state, record);
+        return putFile(channel, state, record, mayStore);
     case kGetDocumentFile:
     case kGetDocumentFileAlt:
     case kGetAssociatedFile:
@@ -239,6 +246,6 @@ bool TestVaultDataPort::Run(TestVaultDataChannel& channel, TestVaultState& state
 void TestVaultDataPort::Serve(TestVaultConnection& connection, TestVaultState& state, TestVaultRecord& record)
 {
     ConnectionChannel channel(connection);
-    if (!Run(channel, state, record))
+    if (!Run(channel, state, record, state.HasLoggedIn(connection.PeerAddress())))
         connection.WaitForPeerClose();
 }

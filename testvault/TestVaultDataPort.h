@@ -43,5 +43,8 @@ public:
     static void Serve(TestVaultConnection& connection, TestVaultState& state, TestVaultRecord& record);
     // Carries out one command. True when the answer is ended by the server's
     // close (a download); false when the client is to close first.
-    static bool Run(TestVaultDataChannel& channel, TestVaultState& state, TestVaultRecord& record);
+    // mayStore is false for a client whose address never logged in: its
+    // upload is received and answered, but nothing of it is kept.
+    static bool Run(TestVaultDataChannel& channel, TestVaultState& state, TestVaultRecord& record,
+                    bool mayStore = true);
 };

@@ -1,5 +1,7 @@
 #include "testvault/TestVaultFileStore.h"
 
+#include <chrono>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -105,12 +107,53 @@ bool TestVaultFileStore::KeepsBytes() const
 void TestVaultFileStore::Put(const QString& key, const TestVaultFile& file)
 {
     std::lock_guard lock(m_mutex);
-    m_files.insert(key, file);
+    // A file put under its own key is registered, whatever it came from.
+    TestVaultFile kept = file;
+    kept.ReleaseAtMs = -1;
+    m_files.insert(key, kept);
+}
+
+namespace {
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void TestVaultFileStore::PutUpload(const QString& name, const TestVaultFile& file)
+{
+    std::lock_guard lock(m_mutex);
+    releaseStaleUploads();
+    TestVaultFile upload = file;
+    upload.ReleaseAtMs = nowMs() + m_uploadGraceMs;
+    m_files.insert(UploadKey(name), upload);
+}
+
+void TestVaultFileStore::SetUploadGrace(int milliseconds)
+{
+    std::lock_guard lock(m_mutex);
+    m_uploadGraceMs = milliseconds;
+}
+
+void TestVaultFileStore::releaseStaleUploads()
+{
+    const qint64 now = nowMs();
+    for (auto it = m_files.begin(); it != m_files.end();) {
+        if (it->ReleaseAtMs >= 0 && now >= it->ReleaseAtMs)
+            it = m_files.erase(it);
+        else
+            ++it;
+    }
 }
 
 bool TestVaultFileStore::ReserveUpload(qint64 size)
 {
     std::lock_guard lock(m_mutex);
+    releaseStaleUploads();
     if (!m_keepBytes)
         return true;
     if (size > kMaxKeptFile)

@@ -25,6 +25,9 @@ struct TestVaultFile
     // The two times a download answers ahead of the size.
     qint32 Time1 = 0;
     qint32 Time2 = 0;
+    // For an upload no request registered yet: when it is released (steady
+    // clock, ms); -1 for every other file.
+    qint64 ReleaseAtMs = -1;
 
     static TestVaultFile FromBytes(const QByteArray& bytes);
     // count bytes of the contents from offset: the kept bytes, or the pattern.
@@ -53,6 +56,12 @@ public:
     bool KeepsBytes() const;
 
     void Put(const QString& key, const TestVaultFile& file);
+    // An upload, kept for the request that registers it only until the
+    // grace after its connection has passed: an upload whose check-in never
+    // comes must not hold its room for good.
+    static constexpr int kDefaultUploadGraceMs = 5000;
+    void PutUpload(const QString& name, const TestVaultFile& file);
+    void SetUploadGrace(int milliseconds);
     // Books room for an upload of size bytes before it is received: false
     // when it is larger than one file may be or the store has no room left.
     // Every booking that succeeded is released once the upload was stored
@@ -74,8 +83,12 @@ public:
     }
 
 private:
+    // Drops the uploads whose grace has passed; the lock is held.
+    void releaseStaleUploads();
+
     mutable std::mutex m_mutex;
     bool m_keepBytes = true;
     qint64 m_reserved = 0;
+    int m_uploadGraceMs = kDefaultUploadGraceMs;
     QHash<QString, TestVaultFile> m_files;
 };

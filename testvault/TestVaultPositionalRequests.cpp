@@ -1,6 +1,8 @@
 #include "testvault/TestVaultPositionalRequests.h"
 
 #include "testvault/TestVaultArchiveDocuments.h"
+#include "testvault/TestVaultCopyJob.h"
+#include "testvault/TestVaultDocumentDefaults.h"
 #include "testvault/TestVaultError.h"
 #include "testvault/TestVaultHeader.h"
 #include "testvault/TestVaultProperties.h"
@@ -120,7 +122,16 @@ qint32 answer(const Call& c, qint32 result)
 qint32 documentSummary(const Call& c)
 {
     c.requestWord();
-    const Target t(c.state, c.text(), QString(), c.injected);
+    const QString name = c.text();
+    // No name at all asks for what a new document would get.
+    if (name.isEmpty()) {
+        c.error(c.injected);
+        c.out.Int(c.injected == kOk ? 1 : 0);
+        if (c.injected == kOk)
+            TestVaultDocumentDefaults(c.state).Write(c.out);
+        return c.injected;
+    }
+    const Target t(c.state, name, QString(), c.injected);
     // A name no document has is no error: its summary is a new document's.
     const bool unknown = t.result == Docs::kUnknownDocument && !t.doc.isEmpty();
     const qint32 result = unknown ? kOk : t.result;
@@ -758,7 +769,10 @@ qint32 vaultStatus(const Call& c)
 {
     c.requestWord();
     c.end();
-    TestVaultVaultStatus status = c.state.Documents().NextVaultStatus();
+    // A copy of documents reports itself; otherwise the scripted reports.
+    TestVaultVaultStatus status;
+    if (!c.state.CopyJob().Poll(&status))
+        status = c.state.Documents().NextVaultStatus();
     // The answer has no error of its own; an injected code is the
     // operation's outcome.
     if (c.injected) {

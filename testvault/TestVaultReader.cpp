@@ -27,7 +27,9 @@ void TestVaultReader::requireAvailable(qint64 count, qint64 unitSize, const char
     if (count < 0)
         throw TestVaultError(std::string("negative ") + what);
     const qint64 left = m_source.Remaining();
-    const qint64 ceiling = unitSize == 1 ? kMaxTextBytes : kMaxCount;
+    qint64 ceiling = unitSize == 1 ? kMaxTextBytes : kMaxCount;
+    if (const qint64 allowance = m_source.Allowance(); allowance >= 0)
+        ceiling = qMin(ceiling, allowance / unitSize);
     if (left >= 0 ? count > left / unitSize : count > ceiling)
         throw TestVaultError(std::string(what) + " larger than the input: " + std::to_string(count));
 }

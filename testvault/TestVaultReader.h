@@ -16,6 +16,8 @@ public:
     virtual void Take(char* out, qint64 count) = 0;
     // Bytes still available, or -1 when the source cannot know (a socket).
     virtual qint64 Remaining() const = 0;
+    // The most the source will still give, or -1 without a bound of its own.
+    virtual qint64 Allowance() const { return -1; }
 };
 
 class TestVaultBufferSource : public TestVaultSource

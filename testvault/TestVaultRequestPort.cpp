@@ -68,6 +68,9 @@ void TestVaultRequestPort::Serve(TestVaultConnection& connection, TestVaultState
 
     const int code = headerResult(state, record);
     record.Result = code;
+    if (code == TestVaultState::kOk &&
+        state.CheckLogin(record.Header.User, record.Header.Password) == TestVaultState::kOk)
+        state.NoteLogin(connection.PeerAddress());
     {
         TestVaultWriter reply;
         TestVaultReplies::WriteError(reply, code);

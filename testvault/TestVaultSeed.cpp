@@ -1,5 +1,6 @@
 #include "testvault/TestVaultSeed.h"
 
+#include "testvault/TestVaultCopyJob.h"
 #include "testvault/TestVaultPreviewSeed.h"
 #include "testvault/TestVaultProperties.h"
 #include "testvault/TestVaultState.h"
@@ -168,7 +169,7 @@ void TestVaultSeed::Demo(TestVaultState& state)
     TestVaultRevisionInfo scheme;
     scheme.PrimaryScheme = {QStringLiteral("A"), QStringLiteral("Z")};
     scheme.PrimaryType = 2;
-    scheme.SecondaryScheme = {QStringLiteral("1"), QStringLiteral("99")};
+    scheme.SecondaryScheme = {QStringLiteral("01"), QStringLiteral("99")};
     scheme.SecondaryType = 2;
     scheme.PrimarySeparator = QStringLiteral(".");
     scheme.WorkingCopy = QStringLiteral("WIP");
@@ -211,8 +212,15 @@ void TestVaultSeed::Demo(TestVaultState& state)
     settings.ToolboxProjects = {QStringLiteral("Standard Library References-1")};
     // The toolbox page offers its clean-up of the unused bolt above.
     settings.EnableAllowDeleteUnusedNonRevisionManaged = 1;
+    // The search service runs and has its folders; the catalog is not built
+    // yet, so the search page offers to build it.
+    settings.PdmiFolder = QStringLiteral("D:\\Search\\Data");
+    settings.CatalogFolder = QStringLiteral("D:\\Search\\Catalog");
     state.SetGlobalSettings(settings);
+    state.SetSearchServiceAvailable(true);
 
+    // A copy of a project advances visibly, a document at a time.
+    state.CopyJob().SetStepPause(300);
     seedWorkflow(state);
     seedProperties(state);
     seedDocuments(state);

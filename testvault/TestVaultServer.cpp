@@ -23,6 +23,9 @@ constexpr int kSliceMs = 50;
 constexpr int kListenBacklog = 512;
 // A send to a client that reads nothing gives up after this long.
 constexpr int kSendTimeoutMs = 10000;
+// How long a connection waits for its client before it may have to give its
+// place to a new one.
+constexpr qint64 kYieldAfterMs = 100;
 
 int openListener(quint16 wanted, quint16* actual, QString* error)
 {
@@ -190,6 +193,7 @@ void TestVaultServer::acceptLoop(Port port)
         // connection ends, so a flood cannot make threads without bound.
         reapWorkers(false);
         if (liveConnections() >= kMaxConnections) {
+            yieldLongestIdle();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
@@ -203,28 +207,60 @@ void TestVaultServer::acceptLoop(Port port)
         auto worker = std::make_unique<Worker>();
         worker->done = std::make_shared<std::atomic<bool>>(false);
         auto done = worker->done;
+        worker->watch = std::make_shared<TestVaultIdleWatch>();
+        worker->socket = s;
+        auto watch = worker->watch;
         TestVaultFault fault = takeFault(port);
         ++m_accepted[int(port)];
         const qint64 sequence = m_nextSequence++;
         // Listed before its thread runs, so the thread's removal always follows.
         std::lock_guard lock(m_workerMutex);
         m_liveSockets.append(s);
-        worker->thread = std::thread([this, port, s, fault, done, sequence] {
-            serve(port, s, fault, sequence);
+        worker->thread = std::thread([this, port, s, fault, done, sequence, watch] {
+            serve(port, s, fault, sequence, watch);
             done->store(true);
         });
         m_workers.push_back(std::move(worker));
     }
 }
 
-void TestVaultServer::serve(Port port, int socket, TestVaultFault fault, qint64 sequence)
+void TestVaultServer::yieldLongestIdle()
+{
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    std::lock_guard lock(m_workerMutex);
+    Worker* longest = nullptr;
+    qint64 since = 0;
+    for (const auto& worker : m_workers) {
+        if (worker->done->load())
+            continue;
+        if (worker->watch->yield.load())
+            return;
+        // A connection that only just began to wait may be between two
+        // values of one request; it is left alone.
+        const qint64 waiting = worker->watch->waitingSinceMs.load();
+        if (waiting >= 0 && now - waiting >= kYieldAfterMs && (!longest || waiting < since)) {
+            longest = worker.get();
+            since = waiting;
+        }
+    }
+    if (!longest)
+        return;
+    longest->watch->yield = true;
+    // Wakes its wait at once instead of at its next look at the flag.
+    ::shutdown(longest->socket, SHUT_RDWR);
+}
+
+void TestVaultServer::serve(Port port, int socket, TestVaultFault fault, qint64 sequence,
+                            std::shared_ptr<TestVaultIdleWatch> watch)
 {
     TestVaultRecord record;
     record.Port = port;
     record.Sequence = sequence;
     const bool recording = m_recording.load();
     {
-        TestVaultConnection connection(socket, fault, m_stopping, m_idleTimeoutMs);
+        TestVaultConnection connection(socket, fault, m_stopping, m_idleTimeoutMs, std::move(watch));
         if (!recording)
             connection.KeepNoRecords();
         try {

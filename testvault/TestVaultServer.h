@@ -11,6 +11,7 @@
 //     server.WaitForConnections(TestVaultServer::Port::Admin, 1);
 //     server.Connections(TestVaultServer::Port::Admin)[0].Received;
 
+#include "testvault/TestVaultConnection.h"
 #include "testvault/TestVaultFault.h"
 #include "testvault/TestVaultRecord.h"
 #include "testvault/TestVaultState.h"
@@ -82,7 +83,11 @@ public:
     // Threads serving clients at most; more clients wait to be accepted.
     static constexpr int kMaxConnections = 128;
 
-    // A client that sends nothing for this long loses its connection.
+    // A client that sends nothing for this long loses its connection. While
+    // every place is taken and another client waits to be accepted, the
+    // connection that has waited longest for its client gives up its place
+    // at once, so idle clients never lock out new ones.
+    static constexpr int kDefaultIdleTimeoutMs = 5000;
     void SetIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
 
 private:
@@ -90,10 +95,16 @@ private:
     {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
+        std::shared_ptr<TestVaultIdleWatch> watch;
+        int socket = -1;
     };
 
     void acceptLoop(Port port);
-    void serve(Port port, int socket, TestVaultFault fault, qint64 sequence);
+    void serve(Port port, int socket, TestVaultFault fault, qint64 sequence,
+               std::shared_ptr<TestVaultIdleWatch> watch);
+    // Asks the connection that has waited longest for its client to end,
+    // unless one asked before is still ending.
+    void yieldLongestIdle();
     TestVaultFault takeFault(Port port);
     void reapWorkers(bool all);
     int liveConnections();
@@ -102,7 +113,7 @@ private:
     TestVaultState m_state;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopping{false};
-    std::atomic<int> m_idleTimeoutMs{30000};
+    std::atomic<int> m_idleTimeoutMs{kDefaultIdleTimeoutMs};
     QString m_lastError;
     quint16 m_ports[3] = {0, 0, 0};
     int m_listeners[3] = {-1, -1, -1};

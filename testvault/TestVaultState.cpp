@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "testvault/TestVaultCopyJob.h"
 #include "testvault/TestVaultWriter.h"
 
 #include <QDateTime>
@@ -306,6 +307,18 @@ qint32 TestVaultState::CheckLogin(const QString& user, const QString& password) 
     return m_users[index].Password == password ? kOk : kWrongPassword;
 }
 
+void TestVaultState::NoteLogin(quint32 address)
+{
+    std::lock_guard lock(m_mutex);
+    m_loggedIn.insert(address);
+}
+
+bool TestVaultState::HasLoggedIn(quint32 address) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_loggedIn.contains(address);
+}
+
 qint32 TestVaultState::CheckAdmin(const QString& user, const QString& password) const
 {
     const qint32 code = CheckLogin(user, password);
@@ -449,12 +462,14 @@ void TestVaultState::SetVersion(const ServerVersion& version)
     m_version = version;
 }
 
-TestVaultState::TestVaultState()
+TestVaultState::TestVaultState() : m_copyJob(std::make_unique<TestVaultCopyJob>(*this))
 {
     m_info.ServerComputerName = QSysInfo::machineHostName();
     if (m_info.ServerComputerName.isEmpty())
         m_info.ServerComputerName = QStringLiteral("localhost");
 }
+
+TestVaultState::~TestVaultState() = default;
 
 TestVaultState::ServerInfo TestVaultState::Info() const
 {
@@ -635,6 +650,12 @@ void TestVaultState::SetProjectKind(const QString& name, qint32 kind)
         m_projects[index].Kind = kind;
 }
 
+void TestVaultState::SetSentProjectLevel(const QString& name, qint32 level)
+{
+    std::lock_guard lock(m_mutex);
+    m_sentProjectLevels.insert(name.toLower(), level);
+}
+
 qint32 TestVaultState::AddDocument(const QString& project, const Document& document)
 {
     std::lock_guard lock(m_mutex);
@@ -729,7 +750,7 @@ QList<TestVaultProjectNode> TestVaultState::projectList() const
             node.Name = project.Name;
             node.Description = project.Info.Description;
             node.Kind = project.Kind;
-            node.Level = level;
+            node.Level = m_sentProjectLevels.value(project.Name.toLower(), level);
             node.SecondLinkName = project.Info.Parent;
             node.Value = project.Value;
             nodes.append(node);
@@ -1159,7 +1180,7 @@ TestVaultCatalogStatus TestVaultState::CatalogStatus() const
     int documents = DocumentCount();
     std::lock_guard lock(m_mutex);
     TestVaultCatalogStatus status;
-    status.Value1 = m_settings.EnableMSSearch != 0 ? 1 : 0;
+    status.Value1 = m_searchService || m_settings.EnableMSSearch != 0 ? 1 : 0;
     status.Value2 = m_settings.CatalogFolder.isEmpty() ? 0 : 1;
     status.Value3 = m_catalogBuilt ? 1 : 0;
     status.Value4 = m_settings.IndexNeedsRebuild != 0 ? 0 : 1;
@@ -1168,6 +1189,12 @@ TestVaultCatalogStatus TestVaultState::CatalogStatus() const
     status.Text1 = m_catalogBuilt ? QStringLiteral("KestVault") : QString();
     status.Text2 = m_settings.CatalogFolder;
     return status;
+}
+
+void TestVaultState::SetSearchServiceAvailable(bool available)
+{
+    std::lock_guard lock(m_mutex);
+    m_searchService = available;
 }
 
 qint32 TestVaultState::RebuildCatalog()

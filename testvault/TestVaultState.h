@@ -15,11 +15,15 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <mutex>
+
+class TestVaultCopyJob;
 
 class TestVaultState
 {
@@ -154,6 +158,10 @@ public:
     qint32 CheckLogin(const QString& user, const QString& password) const;
     // As CheckLogin, and kNotAdministrator for a user without the right.
     qint32 CheckAdmin(const QString& user, const QString& password) const;
+    // The addresses whose clients sent a valid login (the data port carries
+    // none, so its uploads are only kept for an address that logged in).
+    void NoteLogin(quint32 address);
+    bool HasLoggedIn(quint32 address) const;
 
     // --- projects -----------------------------------------------------------
     // The kind of "Library Components" and of the projects created below it.
@@ -180,6 +188,9 @@ public:
     qint32 GetProjectAccess(const QString& name, bool write, QStringList* names) const;
     qint32 SetProjectAccess(const QString& name, bool write, const QStringList& names);
     void SetProjectKind(const QString& name, qint32 kind);
+    // A faulty server: the project list sends this level for the project in
+    // place of its depth in the tree.
+    void SetSentProjectLevel(const QString& name, qint32 level);
     // Adds the document to the vault's one document store, in the project's
     // own spelling; kUnknownProject, or the store's kDocumentExists.
     qint32 AddDocument(const QString& project, const Document& document);
@@ -305,6 +316,9 @@ public:
 
     // --- search catalog and repair --------------------------------------------
     TestVaultCatalogStatus CatalogStatus() const;
+    // A vault that runs the search service reports it available whether or
+    // not search is switched on (else only a vault with search on does).
+    void SetSearchServiceAvailable(bool available);
     // The status a test set and the stall of the catalog operations (own lock).
     TestVaultCatalogControl& Catalog() { return m_catalog; }
     // Both need a catalog folder, else kSearchDisabled (the search switch is
@@ -373,6 +387,13 @@ public:
     void SetPendingEmail(bool pending);
 
     TestVaultState();
+    ~TestVaultState();
+
+    // Request 1064: the whole request checked before anything is copied
+    // (user, every document and revision, every target project, new names
+    // free and each once). The copy itself runs in the background.
+    qint32 CheckCopy(const TestVaultCopyProjectInfo& copy) const;
+    TestVaultCopyJob& CopyJob();
 
 private:
     static bool validName(const QString& name);
@@ -400,6 +421,7 @@ private:
     static bool contains(const QStringList& list, const QString& name);
 
     mutable std::mutex m_mutex;
+    QSet<quint32> m_loggedIn;
 
     std::function<qint64()> m_revisionClock;
     QList<User> m_users;
@@ -407,6 +429,7 @@ private:
     QStringList m_admins;
     QString m_adminText;
     QList<Project> m_projects;
+    QHash<QString, qint32> m_sentProjectLevels;
     TestVaultRevisionInfo m_revisionScheme;
     QStringList m_propertyNames;
     QList<TestVaultCustPropDef> m_custPropDefs;
@@ -421,6 +444,7 @@ private:
     QString m_singleUser;
     QString m_singleUserHolder;
     bool m_catalogBuilt = false;
+    bool m_searchService = false;
     int m_catalogIndexed = 0;
     QList<TestVaultRepairInfo> m_repairs;
     TestVaultUnusedDocs m_unusedDocs;
@@ -450,4 +474,6 @@ private:
     int m_polls = 0;
     ServerVersion m_version;
     ServerInfo m_info;
+    // Last: its thread ends before the rest of the vault goes.
+    std::unique_ptr<TestVaultCopyJob> m_copyJob;
 };

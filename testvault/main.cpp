@@ -50,6 +50,9 @@ int main(int argc, char** argv)
                       QStringLiteral("port")});
     parser.addOption({QStringLiteral("admin-port"), QStringLiteral("Admin port (0: a free one)."),
                       QStringLiteral("port")});
+    parser.addOption({QStringLiteral("idle-timeout"),
+                      QStringLiteral("Milliseconds a client may stay silent before its connection ends."),
+                      QStringLiteral("ms"), QString::number(TestVaultServer::kDefaultIdleTimeoutMs)});
     parser.process(app);
 
     TestVaultServer::Ports ports;
@@ -60,7 +63,15 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    bool idleOk = false;
+    const int idleMs = parser.value(QStringLiteral("idle-timeout")).toInt(&idleOk);
+    if (!idleOk || idleMs < 1) {
+        std::fprintf(stderr, "kestTestVault: the idle time-out must be a positive number of milliseconds\n");
+        return 2;
+    }
+
     TestVaultServer server;
+    server.SetIdleTimeout(idleMs);
     const QString seed = parser.value(QStringLiteral("seed"));
     if (seed == QStringLiteral("demo")) {
         TestVaultSeed::Demo(server.State());

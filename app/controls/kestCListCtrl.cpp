@@ -12,6 +12,7 @@
 #include <QBrush>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -41,6 +42,11 @@ public:
                 return QBrush(kestCListCtrl::MarkedRowColor());
             if (mark == 3)
                 return QBrush(kestCListCtrl::DimmedRowColor());
+        }
+        // A text cut to its column is whole in the tooltip.
+        if (role == Qt::ToolTipRole && index.isValid()) {
+            const QVariant tip = QStandardItemModel::data(index, role);
+            return tip.isValid() ? tip : QStandardItemModel::data(index, Qt::DisplayRole);
         }
         return QStandardItemModel::data(index, role);
     }
@@ -86,6 +92,10 @@ kestCListCtrl::kestCListCtrl(QWidget* parent) : QTreeView(parent)
                     updateResizeMode(column);
             });
     header->viewport()->installEventFilter(this);
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(listModel(), signal, this, &kestCListCtrl::scheduleFit);
+    connect(listModel(), &QAbstractItemModel::dataChanged, this, &kestCListCtrl::scheduleFit);
+    connect(listModel(), &QAbstractItemModel::modelReset, this, &kestCListCtrl::scheduleFit);
 
     OnCommand(kHideColumnCommand, [this] { OnHideColumn(); });
     OnCommand(kShowAllColumnsCommand, [this] { OnShowAllColumns(); });
@@ -154,6 +164,44 @@ bool kestCListCtrl::SetColumnWidth(int column, int width)
         return false;
     header()->resizeSection(column, width);
     return true;
+}
+
+void kestCListCtrl::scheduleFit()
+{
+    if (m_bFitPending)
+        return;
+    m_bFitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_bFitPending = false;
+        FitColumnsToContents();
+    });
+}
+
+void kestCListCtrl::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    scheduleFit();
+}
+
+void kestCListCtrl::FitColumnsToContents()
+{
+    QHeaderView* header = this->header();
+    const int columns = GetColumnCount();
+    QList<int> wanted(columns, -1);
+    int total = 0;
+    for (int column = 0; column < columns; ++column) {
+        const int size = header->sectionSize(column);
+        if (header->isSectionHidden(column) || size == 0)
+            continue;
+        wanted[column] = std::max({size, contentWidth(column), std::max(0, header->sectionSizeHint(column))});
+        total += wanted[column];
+    }
+    if (total > viewport()->width())
+        return;
+    for (int column = 0; column < columns; ++column) {
+        if (wanted[column] > header->sectionSize(column))
+            header->resizeSection(column, wanted[column]);
+    }
 }
 
 int kestCListCtrl::contentWidth(int column) const
@@ -356,6 +404,21 @@ int kestCListCtrl::FindItemByText(const QString& text) const
         if (GetItemText(item, 0).compare(text, Qt::CaseInsensitive) == 0)
             return item;
     return -1;
+}
+
+QHash<QString, int> kestCListCtrl::ItemTextIndex() const
+{
+    QHash<QString, int> index;
+    index.reserve(GetItemCount());
+    // From the last row up, so the first row of a text is the one kept.
+    for (int item = GetItemCount() - 1; item >= 0; --item)
+        index.insert(GetItemText(item, 0).toCaseFolded(), item);
+    return index;
+}
+
+int kestCListCtrl::FindInIndex(const QHash<QString, int>& index, const QString& text)
+{
+    return index.value(text.toCaseFolded(), -1);
 }
 
 bool kestCListCtrl::SetCheckByText(const QString& text, bool check, bool exclusive)

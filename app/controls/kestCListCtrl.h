@@ -17,6 +17,7 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <QHash>
 #include <QTreeView>
 
 #include <functional>
@@ -93,6 +94,10 @@ public:
     // A width, or LVSCW_AUTOSIZE (contents) or LVSCW_AUTOSIZE_USEHEADER
     // (contents and title; the last column also fills the free width).
     bool SetColumnWidth(int column, int width);
+    // Widens cut columns to their contents while the window has room for
+    // all of them; hidden columns stay hidden and nothing ever shrinks.
+    void FitColumnsToContents();
+
     // Display position p holds column order[p].
     QList<int> GetColumnOrderArray() const;
     bool SetColumnOrderArray(const QList<int>& order);
@@ -113,6 +118,11 @@ public:
     bool SetCheck(int item, bool check);
     // The first row whose text equals the text, ignoring case; -1 when none.
     int FindItemByText(const QString& text) const;
+    // Rows by the text of their first column without regard to case, the
+    // first row of a text winning as in FindItemByText: built once where a
+    // page looks up many names, so a lookup costs no scan of the list.
+    QHash<QString, int> ItemTextIndex() const;
+    static int FindInIndex(const QHash<QString, int>& index, const QString& text);
     void SetItemImage(int item, const QIcon& icon);
 
     // --- rows the owner edits by mouse and keyboard
@@ -163,6 +173,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -178,6 +189,8 @@ private:
     QStandardItemModel* listModel() const;
     QModelIndex cell(int item, int column) const;
     void showAllHidden();
+    // One fit after the changes of an event-loop turn, however many rows came.
+    void scheduleFit();
 
     int m_nSettingsId = 0;
     bool m_bColorRows = false;
@@ -187,4 +200,5 @@ private:
     // The column whose divider the user is dragging, -1 when none.
     int m_nTrackedColumn = -1;
     bool m_bDividerPressed = false;
+    bool m_bFitPending = false;
 };

@@ -1,6 +1,5 @@
 #include "app/controls/kestIconStore.h"
 
-
 kestIconStore::kestIconStore(int hashSize)
 {
     if (hashSize > 0)
@@ -16,6 +15,15 @@ bool kestIconStore::SetIndex(const QString& key, int index)
 int kestIconStore::GetIndex(const QString& key) const
 {
     return m_map.value(key.toLower(), -1);
+}
+
+bool kestIconStore::LookupIndex(const QString& key, int& index) const
+{
+    const auto found = m_map.constFind(key.toLower());
+    if (found == m_map.constEnd())
+        return false;
+    index = found.value();
+    return true;
 }
 
 bool kestIconStore::Contains(const QString& key) const

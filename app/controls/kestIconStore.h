@@ -18,6 +18,8 @@ public:
     bool SetIndex(const QString& key, int index);
     // The stored index, -1 for an unknown key.
     int GetIndex(const QString& key) const;
+    // True with the index when the key is stored; index is left alone otherwise.
+    bool LookupIndex(const QString& key, int& index) const;
     bool Contains(const QString& key) const;
     // True when the key was there.
     bool Remove(const QString& key);

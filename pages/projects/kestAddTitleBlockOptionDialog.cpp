@@ -3,6 +3,7 @@
 #include "app/CKestServerAdminApp.h"
 #include "model/kestAcadDrawingData.h"
 #include "pages/projects/kestTitleBlockStrings.h"
+#include "platform/MessageBox.h"
 
 kestAddTitleBlockOptionDialog::kestAddTitleBlockOptionDialog(QWidget* parent) : CDialog(kTemplateId, parent)
 {

@@ -55,8 +55,10 @@ kestMapPropertiesAutoCAD::kestMapPropertiesAutoCAD(QWidget* parent) : CDialog(kT
     OnCommand(kMoveDown, [this] { MoveDown(); });
     OnCommand(kOptions, [this] { EditOptions(); });
     const int code = KestApp()->m_adminConnection.GetAcadDrawingInfo(m_definitions, m_options).GetErrorCode();
-    if (code != 0)
+    if (code != 0) {
         showError(code);
+        m_bReadFailed = true;
+    }
 }
 
 kestMapPropertiesAutoCAD::~kestMapPropertiesAutoCAD() = default;
@@ -89,6 +91,12 @@ bool kestMapPropertiesAutoCAD::OnInitDialog()
         m_pGrid->SizeColumns();
     }
     updateButtons();
+    // Definitions that did not arrive cannot be edited, or OK would send the
+    // empty list over the vault's.
+    if (m_bReadFailed)
+        for (int id : {int(kGrid), int(kAdd), int(kOptions)})
+            if (QWidget* control = GetDlgItem(id))
+                control->setEnabled(false);
     return true;
 }
 
@@ -219,6 +227,8 @@ void kestMapPropertiesAutoCAD::EditOptions()
 
 int kestMapPropertiesAutoCAD::SaveDefinitions()
 {
+    if (m_bReadFailed)
+        return 1;
     m_definitions.Sort(&kestAcadDrawingDataMap::CompareSortOrder);
     for (qsizetype i = 0; i < m_definitions.GetSize(); ++i)
         m_definitions.GetAt(i)->SetSortOrder(qint32(i));

@@ -72,4 +72,6 @@ private:
     kestCurrentAttributeMapsGridWnd* m_pGrid = nullptr;
     kestAcadDrawingDataMap m_definitions;
     kestAcadTitleBlockOptions m_options;
+    // The definitions could not be read: the page sends nothing over them.
+    bool m_bReadFailed = false;
 };

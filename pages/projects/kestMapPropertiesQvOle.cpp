@@ -81,6 +81,12 @@ void kestMapPropertiesQvOle::loadMappings()
     if (code != 0) {
         AfxMessageBox(QStringLiteral("Error: %1 occurred.").arg(code), MB_OK);
         mapping.RemoveAll();
+        // The defaults the rows show are not the vault's mapping and are
+        // never sent over it.
+        m_bReadFailed = true;
+        for (int id : {int(kGrid), int(kSampleButton), int(kResetButton)})
+            if (QWidget* control = GetDlgItem(id))
+                control->setEnabled(false);
     }
     m_bLoadedMappings = mapping.GetCount() > 0;
     if (!m_pGrid)
@@ -100,6 +106,7 @@ void kestMapPropertiesQvOle::OnResetMappings()
     if (!m_pGrid)
         return;
     m_pGrid->FillChoiceList({});
+    m_bEmptiedBySample = false;
     for (ROWCOL row = 1; row <= m_pGrid->GetRowCount(); ++row)
         if (IsBuiltInName(m_pGrid->GetValueRowCol(row, 1)))
             m_pGrid->SetValueRange(CGridRange(row, 2), m_pGrid->GetValueRowCol(row, 1));
@@ -121,19 +128,21 @@ void kestMapPropertiesQvOle::OnSampleFile()
         return;
     if (!names.isEmpty() && m_pGrid) {
         m_pGrid->FillChoiceList(names);
+        m_bEmptiedBySample = true;
         update();
     }
 }
 
 int kestMapPropertiesQvOle::SaveMappings()
 {
-    if (!m_pGrid)
+    if (!m_pGrid || m_bReadFailed)
         return 1;
     kestQvOleMappingInfo mapping;
     m_pGrid->CollectMappings(mapping);
-    // An emptied page clears what the server held; a page that never
-    // mapped anything leaves the server alone.
-    if (mapping.GetCount() == 0 && !m_bLoadedMappings)
+    // Only the user's own emptying clears what the server held: a page that
+    // never mapped anything, or whose rows a sample file emptied, leaves the
+    // server alone.
+    if (mapping.GetCount() == 0 && (!m_bLoadedMappings || m_bEmptiedBySample))
         return 1;
     kestAdminConnection& connection = KestApp()->m_adminConnection;
     const int code =

@@ -57,6 +57,9 @@ private:
     kestAttributeMappingGridWnd* m_pGrid = nullptr;
     QString m_strSamplePath;
     // The server held a mapping when the page loaded: emptying every row is
-    // then a change to send.
+    // then a change to send, unless a sample file emptied them.
     bool m_bLoadedMappings = false;
+    bool m_bEmptiedBySample = false;
+    // The mapping could not be read: the page sends nothing over it.
+    bool m_bReadFailed = false;
 };

@@ -8,6 +8,13 @@ namespace {
 constexpr int kNoProjectsReply = 304;
 constexpr int kIndentPerLevel = 4;
 
+// The name behind four blanks per level, the level cut to 0..deepest.
+QString indentedName(const kestProjects& node, qint32 deepest)
+{
+    return QString(qBound(0, node.m_Level, qMax(0, deepest)) * kIndentPerLevel, QLatin1Char(' ')) +
+           node.m_Name;
+}
+
 } // namespace
 
 kestProjectList::~kestProjectList()
@@ -30,8 +37,13 @@ int kestProjectList::Read(kestAdminConnection& connection)
         kestProjects::DeleteList(m_root);
         return result == kNoProjectsReply ? 0 : result;
     }
-    for (const kestProjects* node = &m_root; node; node = node->m_Next)
+    for (kestProjects* node = &m_root; node; node = node->m_Next)
         m_nodes.append(node);
+    // A level is an indent: no project lies deeper than the list has nodes,
+    // so a larger one from the server is cut to that.
+    const qint32 deepest = qint32(m_nodes.size() - 1);
+    for (kestProjects* node = &m_root; node; node = node->m_Next)
+        node->m_Level = qBound(0, node->m_Level, deepest);
     return 0;
 }
 
@@ -47,7 +59,7 @@ QList<const kestProjects*> kestProjectList::Offered() const
 
 QString kestProjectList::Entry(const kestProjects& node)
 {
-    return QString(qMax(0, node.m_Level) * kIndentPerLevel, QLatin1Char(' ')) + node.m_Name;
+    return indentedName(node, node.m_Level);
 }
 
 QStringList kestProjectList::Entries() const
@@ -57,10 +69,13 @@ QStringList kestProjectList::Entries() const
 
 QStringList kestProjectList::Entries(const kestProjects* root)
 {
+    qint32 count = 0;
+    for (const kestProjects* node = root; node; node = node->m_Next)
+        ++count;
     QStringList entries;
     for (const kestProjects* node = root; node; node = node->m_Next)
         if (node->m_Kind != kestProjects::kKindToolbox)
-            entries.append(Entry(*node));
+            entries.append(indentedName(*node, count - 1));
     return entries;
 }
 

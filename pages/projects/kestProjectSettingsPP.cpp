@@ -111,6 +111,7 @@ bool isAsciiLetter(QChar c)
 kestProjectSettingsPP::kestProjectSettingsPP()
     : kestAdminPageBase(kTemplateId, kSaveButton, {kCloseButton, kCloseButton2}, kHelpButton)
 {
+    SetReloadOnActivate();
     OnCommand(kBrowseButton, [this] { OnBrowse(); });
     OnCommand(kAdminsOption, [this] { OnAdminsOption(); });
     OnCommand(kCreateButton, [this] { OnCreateProject(); });
@@ -185,15 +186,14 @@ void kestProjectSettingsPP::updateCommandButtons()
 bool kestProjectSettingsPP::OnSetActive()
 {
     updateCommandButtons();
-    LoadProjectSettings();
-    return CPropertyPage::OnSetActive();
+    return kestAdminPageBase::OnSetActive();
 }
 
 bool kestProjectSettingsPP::AskToSaveChanges()
 {
     if (!IsModified())
         return true;
-    if (!AskSaveChanges(this, true, [this] { return SaveProjectSettings(); }, {}))
+    if (!AskSaveChanges(this, true, [this] { return Save(); }, {}))
         return false;
     SetPageModified(false);
     LoadProjectSettings();
@@ -207,7 +207,7 @@ bool kestProjectSettingsPP::saveFirst()
 
 // --- load
 
-void kestProjectSettingsPP::LoadProjectSettings()
+void kestProjectSettingsPP::ReadPage()
 {
     CKestServerAdminApp* app = KestApp();
     kestAdminConnection& connection = app->m_adminConnection;
@@ -215,13 +215,13 @@ void kestProjectSettingsPP::LoadProjectSettings()
     FlagScope loading(m_bLoading);
     SetPageModified(false);
 
+    // Save sends the project's whole read and write lists and its record:
+    // any read they are built from that fails leaves the page offline.
     kestGlobalSettings settings;
-    if (const int result = connection.GetGlobalSettings(settings)) {
-        app->MsgServerError(this, result, loadString(kReadSettingsFailedStringId));
-    } else {
-        GetDlgItemAs<QCheckBox>(kAdminsOption)->setChecked(settings.m_AdminsHaveRWAccessAllProjects != 0);
-        m_bHideAdmins = settings.m_AdminsHaveRWAccessAllProjects != 0;
-    }
+    if (ReadFailed(connection.GetGlobalSettings(settings), loadString(kReadSettingsFailedStringId)))
+        return;
+    GetDlgItemAs<QCheckBox>(kAdminsOption)->setChecked(settings.m_AdminsHaveRWAccessAllProjects != 0);
+    m_bHideAdmins = settings.m_AdminsHaveRWAccessAllProjects != 0;
 
     auto* list = GetDlgItemAs<QListWidget>(kProjectList);
     m_strProjectName.clear();
@@ -229,10 +229,8 @@ void kestProjectSettingsPP::LoadProjectSettings()
     const QString remembered = list->currentItem() ? list->currentItem()->text().trimmed() : QString();
 
     kestProjectList projects;
-    if (const int result = projects.Read(connection)) {
-        app->MsgServerError(this, result, loadString(kReadProjectsFailedStringId));
+    if (ReadFailed(projects.Read(connection), loadString(kReadProjectsFailedStringId)))
         return;
-    }
     if (m_bRefill) {
         list->clear();
         const QStringList entries = projects.Entries();
@@ -252,21 +250,22 @@ void kestProjectSettingsPP::LoadProjectSettings()
         m_strProjectName = list->currentItem()->text().trimmed();
     }
 
-    m_pAccess->Clear();
     QStringList groups;
-    if (const int result = connection.GetGroups(groups))
-        app->MsgServerError(this, result, loadString(kReadGroupsFailedStringId));
+    if (ReadFailed(connection.GetGroups(groups), loadString(kReadGroupsFailedStringId)))
+        return;
+    m_pAccess->Clear();
     sortNames(groups);
     m_pAccess->AddRows(groups, true);
     readGroupMembers(groups);
 
     QStringList admins;
-    if (const int result = connection.GetAdminUsers(QString(), admins))
-        app->MsgServerError(this, result, loadString(kReadAdminsFailedStringId));
-    m_hiddenAdmins.clear();
     QStringList users;
-    if (const int result = connection.GetUsers(users))
-        app->MsgServerError(this, result, loadString(kReadUsersFailedStringId));
+    if (ReadFailed(connection.GetAdminUsers(QString(), admins), loadString(kReadAdminsFailedStringId)) ||
+        ReadFailed(connection.GetUsers(users), loadString(kReadUsersFailedStringId))) {
+        m_pAccess->Finish();
+        return;
+    }
+    m_hiddenAdmins.clear();
     sortNames(users);
     if (m_bHideAdmins) {
         QStringList shown;
@@ -281,14 +280,15 @@ void kestProjectSettingsPP::LoadProjectSettings()
 
     if (!m_strProjectName.isEmpty()) {
         kestProjectInfo info;
-        if (const int result = connection.GetProjectInfo(m_strProjectName, info)) {
-            app->MsgServerError(this, result, loadString(kReadInfoFailedStringId));
-            info = kestProjectInfo();
+        if (ReadFailed(connection.GetProjectInfo(m_strProjectName, info),
+                       loadString(kReadInfoFailedStringId))) {
+            m_pAccess->Finish();
+            return;
         }
         SetDlgItemText(kDescriptionEdit, info.m_Description);
         fillProjectCombo(projects, info.m_Parent);
-        loadAccess();
-        LoadVaultFolder();
+        if (loadAccess())
+            LoadVaultFolder();
     } else {
         m_pAccess->Finish();
     }
@@ -326,23 +326,23 @@ void kestProjectSettingsPP::fillProjectCombo(const kestProjectList& projects, co
     combo->setCurrentIndex(select);
 }
 
-void kestProjectSettingsPP::loadAccess()
+bool kestProjectSettingsPP::loadAccess()
 {
     CKestServerAdminApp* app = KestApp();
     QStringList readers;
     QStringList writers;
-    if (const int result = app->m_adminConnection.GetProjectReadAccess(m_strProjectName, readers)) {
-        app->MsgServerError(this, result, loadString(kReadReadersFailedStringId));
-        readers.clear();
-    }
-    if (const int result = app->m_adminConnection.GetProjectWriteAccess(m_strProjectName, writers)) {
-        app->MsgServerError(this, result, loadString(kReadWritersFailedStringId));
-        writers.clear();
+    if (ReadFailed(app->m_adminConnection.GetProjectReadAccess(m_strProjectName, readers),
+                   loadString(kReadReadersFailedStringId)) ||
+        ReadFailed(app->m_adminConnection.GetProjectWriteAccess(m_strProjectName, writers),
+                   loadString(kReadWritersFailedStringId))) {
+        m_pAccess->Finish();
+        return false;
     }
     m_pAccess->ApplyGrants(readers, writers);
     m_pAccess->FillMemberOf();
     m_pAccess->Finish();
     m_pAccess->RefreshInheritedAccess();
+    return true;
 }
 
 // --- save
@@ -446,7 +446,7 @@ void kestProjectSettingsPP::OnProjectChange()
     if (chosen == m_strProjectName)
         return;
     if (IsModified()) {
-        if (!AskSaveChanges(this, true, [this] { return SaveProjectSettings(); }, {})) {
+        if (!AskSaveChanges(this, true, [this] { return Save(); }, {})) {
             FlagScope loading(m_bLoading);
             list->setCurrentRow(m_nSelected);
             return;
@@ -486,7 +486,7 @@ void kestProjectSettingsPP::OnAdminsOption()
     }
     SetPageModified(true);
     // A failed save keeps every edit on the page for another try.
-    if (!SaveProjectSettings())
+    if (!Save())
         return;
     SetPageModified(false);
     LoadProjectSettings();
@@ -587,10 +587,9 @@ bool kestProjectSettingsPP::LoadVaultFolder()
 {
     CKestServerAdminApp* app = KestApp();
     kestGlobalSettings settings;
-    if (const int result = app->m_adminConnection.GetGlobalSettings(settings)) {
-        app->MsgServerError(this, result, loadString(kReadSettingsFailedStringId));
+    if (ReadFailed(app->m_adminConnection.GetGlobalSettings(settings),
+                   loadString(kReadSettingsFailedStringId)))
         return false;
-    }
     SetDlgItemText(kFolderEdit, settings.m_ArchiveDirectory);
     return true;
 }
@@ -763,7 +762,7 @@ void kestProjectSettingsPP::OnCopyPermissions()
         return;
     CKestServerAdminApp* app = KestApp();
     if (IsModified()) {
-        if (app->MsgOkCancel(this, loadString(kSaveQuestionStringId)) != IDOK || !SaveProjectSettings())
+        if (app->MsgOkCancel(this, loadString(kSaveQuestionStringId)) != IDOK || !Save())
             return;
     }
     kestProjectList projects;

@@ -62,7 +62,8 @@ public:
     bool OnInitDialog() override;
     bool OnSetActive() override;
 
-    void LoadProjectSettings();
+    // Reads the page whole; a failed read leaves it offline.
+    void LoadProjectSettings() { LoadPage(); }
     bool SaveProjectSettings();
     // The leave rule for the commands that need a saved page: false stays.
     bool AskToSaveChanges();
@@ -94,12 +95,13 @@ public:
 
 protected:
     bool SavePage() override { return SaveProjectSettings(); }
-    void ReloadAfterSave() override { LoadProjectSettings(); }
+    void ReadPage() override;
 
 private:
     // The Yes/No/Cancel save-first rule of the commands (reloads after Yes or No).
     bool saveFirst();
-    void loadAccess();
+    // The project's two lists; false when one could not be read.
+    bool loadAccess();
     void readGroupMembers(const QStringList& groups);
     void fillProjectCombo(const kestProjectList& projects, const QString& parent);
     void updateCommandButtons();

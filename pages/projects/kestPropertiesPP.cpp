@@ -22,6 +22,7 @@ constexpr int kPropertyOriginRole = Qt::UserRole;
 kestPropertiesPP::kestPropertiesPP()
     : kestAdminPageBase(IDD, kSave, {1054, 1058}, 1057), m_loaded(std::make_unique<kestCustPropDefsInfo>())
 {
+    SetReloadOnActivate();
     OnCommand(kAdd, [this] { OnAdd(); });
     OnCommand(kRename, [this] { OnRename(); });
     OnCommand(kDelete, [this] { OnDelete(); });
@@ -42,12 +43,6 @@ bool kestPropertiesPP::OnInitDialog()
     SetPageModified(false);
     UpdateButtons();
     return true;
-}
-
-bool kestPropertiesPP::OnSetActive()
-{
-    LoadProperties();
-    return CPropertyPage::OnSetActive();
 }
 
 QStringList kestPropertiesPP::Names() const
@@ -87,15 +82,15 @@ void kestPropertiesPP::addLine(const QString& name, const QString& origin)
     m_pList->addItem(item);
 }
 
-void kestPropertiesPP::LoadProperties()
+void kestPropertiesPP::ReadPage()
 {
     CWaitCursor wait;
     CKestServerAdminApp* app = KestApp();
     auto defs = std::make_unique<kestCustPropDefsInfo>();
-    if (const int reply = app->m_adminConnection.GetCustPropInfo(*defs)) {
-        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(163));
+    // Save sends the whole definition list: one that did not arrive leaves
+    // the page offline.
+    if (ReadFailed(app->m_adminConnection.GetCustPropInfo(*defs), CKestServerAdminApp::LoadString(163)))
         return;
-    }
     m_loaded = std::move(defs);
     if (m_pList) {
         m_pList->clear();

@@ -21,9 +21,9 @@ public:
     ~kestPropertiesPP() override;
 
     bool OnInitDialog() override;
-    bool OnSetActive() override;
 
-    void LoadProperties();
+    // Reads the page whole; a failed read leaves it offline.
+    void LoadProperties() { LoadPage(); }
     bool SaveProperties();
     void OnAdd();
     // A name the add dialog accepted: refused (and reported) when the list
@@ -39,7 +39,7 @@ public:
 
 protected:
     bool SavePage() override { return SaveProperties(); }
-    void ReloadAfterSave() override { LoadProperties(); }
+    void ReadPage() override;
 
 private:
     // Control ids of the template.

@@ -48,6 +48,7 @@ const kestRevisionSchemePP::LevelControls kestRevisionSchemePP::kLevels[3] = {
 
 kestRevisionSchemePP::kestRevisionSchemePP() : kestAdminPageBase(IDD, kSave, {1043, 1045}, 1044)
 {
+    SetReloadOnActivate();
     for (int level = Primary; level <= Tertiary; ++level) {
         OnCommand(unsigned(kLevels[level].range), [this, level] { onOption(level, true); });
         OnCommand(unsigned(kLevels[level].list), [this, level] { onOption(level, false); });
@@ -88,12 +89,6 @@ bool kestRevisionSchemePP::OnInitDialog()
     return true;
 }
 
-bool kestRevisionSchemePP::OnSetActive()
-{
-    LoadRevisionScheme();
-    return CPropertyPage::OnSetActive();
-}
-
 // --- controls ------------------------------------------------------------------
 
 QString kestRevisionSchemePP::text(int id) const
@@ -121,6 +116,9 @@ void kestRevisionSchemePP::setHighlighted(int id, bool on)
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, schemeColour(on ? kHighlightRgb : kPlainRgb));
     field->setPalette(palette);
+    // The colour marks what is in effect, not an error; the tooltip says so.
+    // A refused value's tooltip goes with the next edit.
+    field->setToolTip(on ? CKestServerAdminApp::LoadString(kInEffectText) : QString());
 }
 
 bool kestRevisionSchemePP::IsHighlighted(int id) const
@@ -131,7 +129,7 @@ bool kestRevisionSchemePP::IsHighlighted(int id) const
 
 // --- loading -------------------------------------------------------------------
 
-void kestRevisionSchemePP::LoadRevisionScheme()
+void kestRevisionSchemePP::ReadPage()
 {
     CWaitCursor wait;
     m_bInUse[Primary] = m_bInUse[Secondary] = m_bInUse[Tertiary] = false;
@@ -140,8 +138,7 @@ void kestRevisionSchemePP::LoadRevisionScheme()
 
     CKestServerAdminApp* app = KestApp();
     kestRevisionInfo info;
-    if (const int reply = app->m_adminConnection.GetRevisionInfo(info)) {
-        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(176));
+    if (ReadFailed(app->m_adminConnection.GetRevisionInfo(info), CKestServerAdminApp::LoadString(176))) {
         m_bLoading = false;
         return;
     }
@@ -252,6 +249,19 @@ bool kestRevisionSchemePP::fail(unsigned int stringId, int focusId)
     return false;
 }
 
+bool kestRevisionSchemePP::refuse(int level, unsigned int ruleId, int focusId, const QString& value)
+{
+    const QString text = CKestServerAdminApp::LoadString(kRefusedText)
+                             .arg(CKestServerAdminApp::LoadString(kLevelNames[level]), value,
+                                  CKestServerAdminApp::LoadString(ruleId));
+    if (QWidget* field = GetDlgItem(focusId))
+        field->setToolTip(text);
+    KestApp()->MsgError(this, text);
+    if (QWidget* field = GetDlgItem(focusId))
+        field->setFocus();
+    return false;
+}
+
 bool kestRevisionSchemePP::checkText(int id, const QString& value)
 {
     if (firstSchemeCharacterOf(value, kSchemeForbiddenInText).isNull())
@@ -272,16 +282,17 @@ bool kestRevisionSchemePP::checkRange(int level, QStringList& scheme)
     start = start.toUpper();
     end = end.toUpper();
     if (!onlyRangeCharacters(start))
-        return fail(166, c.start);
+        return refuse(level, 166, c.start, start);
     if (!onlyRangeCharacters(end))
-        return fail(166, c.end);
+        return refuse(level, 166, c.end, end);
+    const QString range = CKestServerAdminApp::LoadString(kRangeText).arg(start, end);
     if (start.size() != end.size())
-        return fail(167, c.start);
+        return refuse(level, 167, c.start, range);
     if (start == end)
-        return fail(670, c.start);
+        return refuse(level, 670, c.start, range);
     for (qsizetype i = 0; i < start.size(); ++i) {
         if (start[i].isLetter() != end[i].isLetter())
-            return fail(669, c.start);
+            return refuse(level, 669, c.start, range);
     }
     scheme = {start, end};
     return true;
@@ -300,7 +311,7 @@ bool kestRevisionSchemePP::checkList(int level, const QString& workingCopy, QStr
         if (value.isEmpty())
             continue;
         if (!firstSchemeCharacterOf(value, kSchemeForbiddenInValue).isNull())
-            return fail(491, c.values);
+            return refuse(level, 491, c.values, value);
         if (!workingCopy.isEmpty() && value.compare(workingCopy, Qt::CaseInsensitive) == 0) {
             KestApp()->MsgError(this, CKestServerAdminApp::LoadString(496).arg(value));
             if (QWidget* field = GetDlgItem(c.values))

@@ -20,6 +20,11 @@ public:
     // The background of a field in effect, and of every other field.
     static constexpr unsigned int kHighlightRgb = 0xFF8080;
     static constexpr unsigned int kPlainRgb = 0xFFFFFF;
+    // Texts of refused values and of fields in effect.
+    static constexpr unsigned int kRefusedText = 8207;
+    static constexpr unsigned int kRangeText = 8211;
+    static constexpr unsigned int kInEffectText = 8212;
+    static constexpr unsigned int kLevelNames[3] = {8208, 8209, 8210};
 
     enum Level
     {
@@ -31,9 +36,9 @@ public:
     kestRevisionSchemePP();
 
     bool OnInitDialog() override;
-    bool OnSetActive() override;
 
-    void LoadRevisionScheme();
+    // Reads the page whole; a failed read leaves it offline.
+    void LoadRevisionScheme() { LoadPage(); }
     bool SaveRevisionScheme();
 
     void UpdatePrimary() { updateLevel(Primary); }
@@ -47,7 +52,7 @@ public:
 
 protected:
     bool SavePage() override { return SaveRevisionScheme(); }
-    void ReloadAfterSave() override { LoadRevisionScheme(); }
+    void ReadPage() override;
 
 private:
     // Control ids of the template.
@@ -95,6 +100,9 @@ private:
     // A working-copy or separator text free of the forbidden characters.
     bool checkText(int id, const QString& value);
     bool fail(unsigned int stringId, int focusId = 0);
+    // A refused value: the message and the field's tooltip name the level,
+    // the value and the rule it breaks.
+    bool refuse(int level, unsigned int ruleId, int focusId, const QString& value);
 
     bool m_bLoading = false;
     bool m_bInUse[3] = {false, false, false};

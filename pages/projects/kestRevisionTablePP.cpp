@@ -18,6 +18,7 @@ constexpr std::pair<int, qint32> kRevisionTableParts[] = {
 
 kestRevisionTablePP::kestRevisionTablePP() : kestAdminPageBase(IDD, kSave, {1438, 1439}, 1441)
 {
+    SetReloadOnActivate();
     for (const auto& [id, bit] : kRevisionTableParts)
         OnCommand(unsigned(id), [this] { onChange(); });
     OnCommand(kNewestFirst, [this] {
@@ -58,12 +59,6 @@ bool kestRevisionTablePP::OnInitDialog()
     return true;
 }
 
-bool kestRevisionTablePP::OnSetActive()
-{
-    LoadSettings();
-    return CPropertyPage::OnSetActive();
-}
-
 void kestRevisionTablePP::onChange()
 {
     SetPageModified(true);
@@ -78,7 +73,7 @@ void kestRevisionTablePP::enableSettings(bool enabled)
     }
 }
 
-void kestRevisionTablePP::LoadSettings()
+void kestRevisionTablePP::ReadPage()
 {
     CWaitCursor wait;
     const bool wasLoading = m_bLoading;

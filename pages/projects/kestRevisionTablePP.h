@@ -19,16 +19,16 @@ public:
     kestRevisionTablePP();
 
     bool OnInitDialog() override;
-    bool OnSetActive() override;
 
     // Fills the controls from the application's cached settings.
-    void LoadSettings();
+    // Reads the page whole; a failed read leaves it offline.
+    void LoadSettings() { LoadPage(); }
     bool SaveSettings();
     bool IsLoading() const { return m_bLoading; }
 
 protected:
     bool SavePage() override { return SaveSettings(); }
-    void ReloadAfterSave() override { LoadSettings(); }
+    void ReadPage() override;
 
 private:
     // Control ids of the template.

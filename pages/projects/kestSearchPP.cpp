@@ -21,6 +21,7 @@ namespace {
 
 // Between two repaints while the page waits for its worker.
 constexpr int kSearchRepaintSliceMs = 50;
+constexpr unsigned int kUnreachableFolderStringId = 9252;
 
 } // namespace
 
@@ -36,6 +37,7 @@ QString kestSearchPP::WithSearchSubfolder(const QString& folder)
 
 kestSearchPP::kestSearchPP() : kestAdminPageBase(IDD, kSave, {1576, 1577}, 1574)
 {
+    SetReloadOnActivate();
     OnCommand(kEnabled, [this] {
         SetPageModified(true);
         EnableControls();
@@ -71,12 +73,6 @@ bool kestSearchPP::OnInitDialog()
     return true;
 }
 
-bool kestSearchPP::OnSetActive()
-{
-    LoadSettings();
-    return CPropertyPage::OnSetActive();
-}
-
 // --- controls ------------------------------------------------------------------
 
 void kestSearchPP::enable(int id, bool on)
@@ -104,15 +100,13 @@ void kestSearchPP::DecideServerIsLocal()
     m_bServerIsLocal = kestServerPathMap::IsThisComputer(info.m_ServerComputerName);
 }
 
-void kestSearchPP::LoadSettings()
+void kestSearchPP::ReadPage()
 {
     CWaitCursor wait;
     CKestServerAdminApp* app = KestApp();
     kestGlobalSettings settings;
-    if (const int reply = app->m_adminConnection.GetGlobalSettings(settings)) {
-        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(185));
+    if (ReadFailed(app->m_adminConnection.GetGlobalSettings(settings), CKestServerAdminApp::LoadString(185)))
         return;
-    }
     CheckDlgButton(kEnabled, settings.m_EnableMSSearch != 0);
     SetDlgItemText(kPdmiFolder, settings.m_PdmiFolder);
     SetDlgItemText(kCatalogFolder, settings.m_CatalogFolder);
@@ -124,10 +118,8 @@ void kestSearchPP::ShowStatus()
 {
     CKestServerAdminApp* app = KestApp();
     kestGlobalSettings settings;
-    if (const int reply = app->m_adminConnection.GetGlobalSettings(settings)) {
-        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(185));
+    if (ReadFailed(app->m_adminConnection.GetGlobalSettings(settings), CKestServerAdminApp::LoadString(185)))
         return;
-    }
     m_bIndexNeedsRebuild = settings.m_IndexNeedsRebuild == 1;
 
     m_catalogStatus.Reset();
@@ -213,8 +205,12 @@ void kestSearchPP::browse(int editId, bool searchSubfolder)
     if (BrowseForFolder(this, &start, &chosen, nullptr, true) != S_OK)
         return;
     const auto serverForm = kestServerPathMap::ToServerPath(chosen);
-    if (!serverForm)
+    if (!serverForm) {
+        // The folder has no form the server knows: say so rather than
+        // drop the choice.
+        KestApp()->MsgError(this, CKestServerAdminApp::LoadString(kUnreachableFolderStringId).arg(chosen));
         return;
+    }
     SetDlgItemText(editId, searchSubfolder ? WithSearchSubfolder(*serverForm) : *serverForm);
     SetPageModified(true);
 }

@@ -32,10 +32,10 @@ public:
     ~kestSearchPP() override;
 
     bool OnInitDialog() override;
-    bool OnSetActive() override;
 
     void DecideServerIsLocal();
-    void LoadSettings();
+    // Reads the page whole; a failed read leaves it offline.
+    void LoadSettings() { LoadPage(); }
     void ShowStatus();
     void EnableControls();
     bool SaveSettings();
@@ -56,7 +56,7 @@ public:
 
 protected:
     bool SavePage() override { return SaveSettings(); }
-    void ReloadAfterSave() override { LoadSettings(); }
+    void ReadPage() override;
 
 private:
     // Control ids of the template.

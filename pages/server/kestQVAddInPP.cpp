@@ -37,7 +37,7 @@ kestQVAddInPP::kestQVAddInPP() : kestAdminPageBase(kTemplateId, ADD_SAVE, {ADD_C
     SetSettingsPage(ADD_LOGGED_IN);
     for (const auto& [id, mode] :
          {std::pair{ADD_MODE_0, 0}, std::pair{ADD_MODE_1, 1}, std::pair{ADD_MODE_2, 2}})
-        OnCommand(unsigned(id), [this, mode] {
+        OnCommand(unsigned(id), [this, mode = mode] {
             showMode(mode, true);
             SetPageModified(true);
         });
@@ -108,7 +108,7 @@ void kestQVAddInPP::showMode(int mode, bool fromClick)
         EnableItem(id, choicesEnabled);
 }
 
-void kestQVAddInPP::LoadSettings()
+void kestQVAddInPP::ReadPage()
 {
     if (!KestApp() || !IsCreated())
         return;

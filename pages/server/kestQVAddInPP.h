@@ -14,12 +14,13 @@ public:
     kestQVAddInPP();
 
     bool OnInitDialog() override;
-    void LoadSettings();
+    // Reads the page whole; a failed read leaves it offline.
+    void LoadSettings() { LoadPage(); }
     bool SaveSettings();
 
 protected:
     bool SavePage() override { return SaveSettings(); }
-    void ReloadAfterSave() override { LoadSettings(); }
+    void ReadPage() override;
 
 private:
     // Sets the controls for a mode from the cached values.

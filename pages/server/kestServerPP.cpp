@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 
 namespace {
@@ -106,6 +107,8 @@ void sortNames(QStringList& names)
 kestServerPP::kestServerPP() : kestAdminPageBase(kTemplateId, SRV_SAVE, {SRV_CLOSE, SRV_CLOSE2}, SRV_HELP)
 {
     SetSettingsPage(SRV_LOGGED_IN);
+    // A vault that does not answer is what the repair is for.
+    AllowWhileOffline({SRV_ABOUT, SRV_SAVE_LOG, SRV_REPAIR});
     OnCommand(SRV_ABOUT, [] {
         if (CKestServerAdminApp* app = KestApp())
             app->ShowAboutBox();
@@ -140,7 +143,7 @@ kestServerPP::kestServerPP() : kestAdminPageBase(kTemplateId, SRV_SAVE, {SRV_CLO
     });
     for (const auto& [clicked, other] :
          {std::pair{SRV_STARTUP_FIRST, SRV_STARTUP_SECOND}, std::pair{SRV_STARTUP_SECOND, SRV_STARTUP_FIRST}})
-        OnCommand(unsigned(clicked), [this, clicked, other] {
+        OnCommand(unsigned(clicked), [this, clicked = clicked, other = other] {
             if (m_loading)
                 return;
             SetChecked(other, !IsChecked(clicked));
@@ -148,7 +151,7 @@ kestServerPP::kestServerPP() : kestAdminPageBase(kTemplateId, SRV_SAVE, {SRV_CLO
         });
     for (const auto& [id, choice] :
          {std::pair{SRV_DELETE_2, 2}, std::pair{SRV_DELETE_1, 1}, std::pair{SRV_DELETE_0, 0}})
-        OnCommand(unsigned(id), [this, choice] { onUserDeleteChoice(choice); });
+        OnCommand(unsigned(id), [this, choice = choice] { onUserDeleteChoice(choice); });
     for (int id : {SRV_MODE_NORMAL, SRV_MODE_LOCKED, SRV_MODE_SINGLE})
         OnCommand(unsigned(id), [this, id] {
             showAccessMode(id);
@@ -176,7 +179,9 @@ bool kestServerPP::OnInitDialog()
     if (m_list) {
         m_list->SetCheckBoxes(true);
         m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-        m_list->InsertColumn(0, QStringLiteral("?"));
+        // The second column never holds a text: it only keeps the check
+        // boxes' column apart from the names, so it has no heading.
+        m_list->InsertColumn(0, QString());
         m_list->InsertColumn(0, serverText(156));
         m_list->SetColumnWidth(1, LVSCW_AUTOSIZE);
     }
@@ -261,7 +266,7 @@ void kestServerPP::showAccessMode(int mode)
     EnableItem(SRV_SINGLE_USER, mode == SRV_MODE_SINGLE);
 }
 
-void kestServerPP::LoadSettings()
+void kestServerPP::ReadPage()
 {
     CKestServerAdminApp* app = KestApp();
     if (!app || !IsCreated())
@@ -270,6 +275,7 @@ void kestServerPP::LoadSettings()
     kestWaitCursor wait;
     SetPageModified(false);
     m_loading = true;
+    const auto loaded = qScopeGuard([this] { m_loading = false; });
 
     kestServerInfo info;
     if (const int rc = admin.GetServerInfo(info))
@@ -277,14 +283,16 @@ void kestServerPP::LoadSettings()
     SetDlgItemText(SRV_SERVER_NAME, info.m_ServerComputerName);
     SetDlgItemText(SRV_SERVER_TEXT, info.m_Text4);
 
+    // Save sends the whole administrator list, the start-up choice, the
+    // access mode, the option and the settings: a read they come from that
+    // fails leaves the page offline.
     QStringList groups, users;
+    if (ReadFailed(admin.GetGroups(groups), serverText(142)) ||
+        ReadFailed(admin.GetUsers(users), serverText(143)))
+        return;
     if (m_list)
         m_list->DeleteAllItems();
-    if (const int rc = admin.GetGroups(groups))
-        app->MsgServerError(this, rc, serverText(142));
     sortNames(groups);
-    if (const int rc = admin.GetUsers(users))
-        app->MsgServerError(this, rc, serverText(143));
     sortNames(users);
     if (m_list) {
         // Thousands of rows: the view catches up once, not after every row.
@@ -305,31 +313,23 @@ void kestServerPP::LoadSettings()
     }
 
     QStringList admins;
-    if (const int rc = admin.GetAdminUsers(QString(), admins))
-        app->MsgServerError(this, rc, serverText(183));
-    if (m_list)
-        for (const QString& name : admins) {
-            const int row = m_list->FindItemByText(name);
-            if (row >= 0)
-                m_list->SetCheck(row, true);
-        }
-
     kestVaultStartupInfo startup;
-    if (const int rc = admin.GetVaultStartupInfo(startup)) {
-        SetChecked(SRV_STARTUP_ENABLED, false);
-        EnableItem(SRV_STARTUP_FIRST, false);
-        EnableItem(SRV_STARTUP_SECOND, false);
-        SetChecked(SRV_STARTUP_FIRST, true);
-        SetChecked(SRV_STARTUP_SECOND, false);
-        app->MsgServerError(this, rc, serverText(246));
-    } else {
-        EnableItem(SRV_STARTUP_ENABLED, true);
-        SetChecked(SRV_STARTUP_ENABLED, startup.m_Enabled != 0);
-        EnableItem(SRV_STARTUP_FIRST, startup.m_Enabled != 0);
-        EnableItem(SRV_STARTUP_SECOND, startup.m_Enabled != 0);
-        SetChecked(SRV_STARTUP_FIRST, startup.m_FirstChoice != 0);
-        SetChecked(SRV_STARTUP_SECOND, startup.m_FirstChoice == 0);
+    if (ReadFailed(admin.GetAdminUsers(QString(), admins), serverText(183)) ||
+        ReadFailed(admin.GetVaultStartupInfo(startup), serverText(246)))
+        return;
+    if (m_list) {
+        const QHash<QString, int> rows = m_list->ItemTextIndex();
+        for (const QString& name : admins)
+            if (const int row = kestCListCtrl::FindInIndex(rows, name); row >= 0)
+                m_list->SetCheck(row, true);
     }
+
+    EnableItem(SRV_STARTUP_ENABLED, true);
+    SetChecked(SRV_STARTUP_ENABLED, startup.m_Enabled != 0);
+    EnableItem(SRV_STARTUP_FIRST, startup.m_Enabled != 0);
+    EnableItem(SRV_STARTUP_SECOND, startup.m_Enabled != 0);
+    SetChecked(SRV_STARTUP_FIRST, startup.m_FirstChoice != 0);
+    SetChecked(SRV_STARTUP_SECOND, startup.m_FirstChoice == 0);
 
     if (auto* combo = GetDlgItemAs<QComboBox>(SRV_SINGLE_USER)) {
         combo->clear();
@@ -344,10 +344,9 @@ void kestServerPP::LoadSettings()
     const int lockedRc = admin.IsVaultLocked(m_vaultLocked);
     const int singleRc = admin.IsSingleUserMode(m_singleUserMode);
     m_singleUserName.clear();
-    if (lockedRc || singleRc) {
-        app->MsgServerError(this, lockedRc ? lockedRc : singleRc, serverText(184));
-        showAccessMode(SRV_MODE_NORMAL);
-    } else if (m_vaultLocked) {
+    if (ReadFailed(lockedRc ? lockedRc : singleRc, serverText(184)))
+        return;
+    if (m_vaultLocked) {
         showAccessMode(SRV_MODE_LOCKED);
     } else if (m_singleUserMode) {
         showAccessMode(SRV_MODE_SINGLE);
@@ -362,18 +361,15 @@ void kestServerPP::LoadSettings()
         showAccessMode(SRV_MODE_NORMAL);
     }
 
-    if (const int rc = admin.IsServerOptionOn(m_serverOption))
-        app->MsgServerError(this, rc, serverText(265));
+    if (ReadFailed(admin.IsServerOptionOn(m_serverOption), serverText(265)))
+        return;
     SetChecked(SRV_SERVER_OPTION, m_serverOption != 0);
     for (int id : {SRV_DELETE_2, SRV_DELETE_1, SRV_DELETE_0})
         SetChecked(id, false);
 
     kestGlobalSettings settings;
-    if (const int rc = admin.GetGlobalSettings(settings))
-        app->MsgServerError(this, rc, serverText(185));
-    else
+    if (!ReadFailed(admin.GetGlobalSettings(settings), serverText(185)))
         loadGlobalSettings(settings);
-    m_loading = false;
 }
 
 void kestServerPP::loadGlobalSettings(const kestGlobalSettings& settings)

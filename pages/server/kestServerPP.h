@@ -39,7 +39,8 @@ public:
     ~kestServerPP() override;
 
     bool OnInitDialog() override;
-    void LoadSettings();
+    // Reads the page whole; a failed read leaves it offline.
+    void LoadSettings() { LoadPage(); }
     bool SaveSettings();
     void UpdateDeleteUnusedCheckbox();
     // A row of -1 (a double-click on no row) changes nothing.
@@ -66,7 +67,7 @@ public:
 
 protected:
     bool SavePage() override { return SaveSettings(); }
-    void ReloadAfterSave() override { LoadSettings(); }
+    void ReadPage() override;
 
 private:
     void connectControls();

@@ -70,7 +70,9 @@ void kestServerPP::OnSaveServerLog()
     kestWaitCursor wait;
     SaveFileSink sink(file);
     const int rc = app->m_adminConnection.GetServerFile(kServerFileKind, &sink);
-    if (rc != 0 || !file.commit()) {
+    // The last part of the log may still wait in the file's buffer, and the
+    // disk may refuse it there: the commit alone would not notice.
+    if (rc != 0 || !file.flush() || !file.commit()) {
         // An existing file of that name stays as it was.
         file.cancelWriting();
         app->MsgError(this, failed);

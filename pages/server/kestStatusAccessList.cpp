@@ -52,10 +52,14 @@ void kestStatusAccessList::ShowRecord(kestStatusEditRecord* record)
 {
     for (Row& row : m_rows)
         row.read = row.write = Mark::None;
-    if (record) {
+    // A side that is not restricted has no exceptions that count: a list
+    // the rule still carries for it is not shown (and not lost).
+    if (record && record->readRestricted) {
         for (const QString& name : record->readExceptions)
             if (const int row = FindRow(name); row >= 0)
                 m_rows[row].read = Mark::Explicit;
+    }
+    if (record && record->writeRestricted) {
         for (const QString& name : record->writeExceptions) {
             if (const int row = FindRow(name); row >= 0) {
                 m_rows[row].write = Mark::Explicit;
@@ -96,13 +100,30 @@ void kestStatusAccessList::UpdateAccessMarks(kestStatusEditRecord* record)
     }
     if (!record)
         return;
-    record->readExceptions.clear();
-    record->writeExceptions.clear();
+    // Only a restricted side's list is what the rows show.
+    if (record->readRestricted)
+        record->readExceptions.clear();
+    if (record->writeRestricted)
+        record->writeExceptions.clear();
+    for (const Row& row : m_rows) {
+        if (row.read == Mark::Explicit) {
+            if (record->readRestricted)
+                record->readExceptions.append(row.name);
+        } else if (row.write == Mark::Explicit && record->writeRestricted) {
+            record->writeExceptions.append(row.name);
+        }
+    }
+}
+
+void kestStatusAccessList::RestrictMarkedSides(kestStatusEditRecord* record) const
+{
+    if (!record)
+        return;
     for (const Row& row : m_rows) {
         if (row.read == Mark::Explicit)
-            record->readExceptions.append(row.name);
+            record->readRestricted = 1;
         else if (row.write == Mark::Explicit)
-            record->writeExceptions.append(row.name);
+            record->writeRestricted = 1;
     }
 }
 

@@ -43,12 +43,15 @@ public:
     // The first row of that name without regard to case; -1 when none.
     int FindRow(const QString& name) const;
 
-    // Shows the record's exceptions as explicit marks (names without a row
-    // are passed over), then recomputes.
+    // Shows the exceptions of the record's restricted sides as explicit
+    // marks (names without a row are passed over), then recomputes.
     void ShowRecord(kestStatusEditRecord* record);
-    // Recomputes the inherited marks and, with a record, rebuilds its
-    // exception lists from the explicit marks.
+    // Recomputes the inherited marks and, with a record, rebuilds the
+    // exception list of each restricted side from the explicit marks.
     void UpdateAccessMarks(kestStatusEditRecord* record);
+    // A side with an explicit mark becomes restricted: a mark set by hand is
+    // an exception to a restriction. A side without one keeps its flag.
+    void RestrictMarkedSides(kestStatusEditRecord* record) const;
 
     // The changes a user makes; each says whether anything changed.
     bool SetRead(int row);

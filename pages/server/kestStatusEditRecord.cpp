@@ -6,16 +6,6 @@
 
 namespace {
 
-// The position of the first status of that name, compared as every name
-// list compares; -1 when the workflow has none.
-int statusPosition(const QStringList& names, const QString& name)
-{
-    for (int i = 0; i < names.size(); ++i)
-        if (CSortStringArray::CompareCollateNoCase(&names[i], &name) == 0)
-            return i;
-    return -1;
-}
-
 // The status a choice names (first is the choice of position 0), or empty.
 QString statusAt(const QStringList& names, int choice, int first)
 {
@@ -25,7 +15,26 @@ QString statusAt(const QStringList& names, int choice, int first)
 
 } // namespace
 
+kestStatusPositions::kestStatusPositions(const QStringList& names)
+{
+    m_first.reserve(names.size());
+    // From the last name up, so the first position of a name is the one kept.
+    for (qsizetype i = names.size() - 1; i >= 0; --i)
+        m_first.insert(names[i].toCaseFolded(), int(i));
+}
+
+int kestStatusPositions::Find(const QString& name) const
+{
+    return m_first.value(name.toCaseFolded(), -1);
+}
+
 kestStatusEditRecord kestStatusEditRecord::FromRules(const kestStatusItem& item, const QStringList& statusNames,
+                                                     const QString& anyOwnerText)
+{
+    return FromRules(item, kestStatusPositions(statusNames), anyOwnerText);
+}
+
+kestStatusEditRecord kestStatusEditRecord::FromRules(const kestStatusItem& item, const kestStatusPositions& positions,
                                                      const QString& anyOwnerText)
 {
     kestStatusEditRecord record;
@@ -59,7 +68,7 @@ kestStatusEditRecord kestStatusEditRecord::FromRules(const kestStatusItem& item,
     record.otherRevsChoice = 0;
     if (auto* other = dynamic_cast<kestStatusRuleChangeOtherRevsStatus*>(item.FindRule(F::typeChangeOtherRevsStatus))) {
         if (other->GetBehavior() == 5) {
-            const int position = statusPosition(statusNames, other->GetStatus());
+            const int position = positions.Find(other->GetStatus());
             record.otherRevsChoice = position < 0 ? 0 : kFirstStatusOtherRevsChoice + position;
         }
     }
@@ -70,7 +79,7 @@ kestStatusEditRecord kestStatusEditRecord::FromRules(const kestStatusItem& item,
         if (behavior >= 1 && behavior <= 4) {
             record.checkInChoice = behavior;
         } else if (behavior == 5) {
-            const int position = statusPosition(statusNames, checkIn->GetStatus());
+            const int position = positions.Find(checkIn->GetStatus());
             record.checkInChoice = position < 0 ? 0 : kFirstStatusCheckInChoice + position;
         }
     }

@@ -7,10 +7,12 @@
 // here needs a window.
 
 #include <QList>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 class kestStatusItem;
+class kestStatusPositions;
 
 struct kestStatusEditRecord
 {
@@ -34,10 +36,27 @@ struct kestStatusEditRecord
     // exception lists: a status nobody touches is saved as it came.
     static kestStatusEditRecord FromRules(const kestStatusItem& item, const QStringList& statusNames,
                                           const QString& anyOwnerText);
+    // The same with the names' positions looked up once for a whole load.
+    static kestStatusEditRecord FromRules(const kestStatusItem& item, const kestStatusPositions& positions,
+                                          const QString& anyOwnerText);
     // Appends the status's rules in the order the server keeps them (types
     // 2 and 3 only when present, then 5, 1, 6, 4, 7); statusNames are the
     // names in list order at the time of saving.
     void AppendRules(kestStatusItem& item, const QStringList& statusNames, const QString& anyOwnerText) const;
+};
+
+// The workflow's status names by name without regard to case, the first
+// position of a name kept: a load builds it once, so reading the rules of
+// every status costs no search through the names per rule.
+class kestStatusPositions
+{
+public:
+    explicit kestStatusPositions(const QStringList& names);
+    // The position of the first status of that name; -1 when there is none.
+    int Find(const QString& name) const;
+
+private:
+    QHash<QString, int> m_first;
 };
 
 // The status at position was removed: references to it become "no status",

@@ -22,6 +22,9 @@
 
 namespace {
 
+// The server's answer to deleting a project it does not hold.
+constexpr int kUnknownProjectReply = 302;
+
 enum : int
 {
     TBX_FOLDERS = 1099,
@@ -74,12 +77,12 @@ const kestListedProject* findProject(const QList<kestListedProject>& projects, c
     return nullptr;
 }
 
-// Toolbox data is looked for only where a server folder stands for a local one.
+// Toolbox data is looked for only where the path map turns a server folder
+// into a local one.
 bool isToolboxData(const QString& folder)
 {
     const std::optional<QString> local = kestServerPathMap::ToLocalPath(folder);
-    const QString path = local ? *local : (QDir::isAbsolutePath(folder) ? folder : QString());
-    return !path.isEmpty() && IsToolboxDataFolder(path);
+    return local && IsToolboxDataFolder(*local);
 }
 
 } // namespace
@@ -249,18 +252,20 @@ bool kestToolboxSettingsPP::CheckVaultFolder(const QString& folder)
     return false;
 }
 
-void kestToolboxSettingsPP::LoadSettings()
+void kestToolboxSettingsPP::ReadPage()
 {
     CKestServerAdminApp* app = KestApp();
     if (!app || !IsCreated())
         return;
     kestAdminConnection& admin = app->m_adminConnection;
     kestWaitCursor wait;
+    // Save sends the whole folder list with its projects: both are read
+    // before anything is shown, and a failure leaves the page offline.
     kestGlobalSettings settings;
-    if (const int rc = admin.GetGlobalSettings(settings)) {
-        app->MsgServerError(this, rc, toolboxText(185));
+    QList<kestListedProject> projects;
+    if (ReadFailed(admin.GetGlobalSettings(settings), toolboxText(185)) ||
+        ReadFailed(readProjects(admin, projects), toolboxText(141)))
         return;
-    }
     m_checkInAllowedAsLoaded = settings.m_ToolboxAllowCheckIn != 0;
     SetChecked(TBX_CHECKIN_ALLOWED, m_checkInAllowedAsLoaded);
     SetChecked(TBX_CHECKIN_REFUSED, !m_checkInAllowedAsLoaded);
@@ -270,11 +275,6 @@ void kestToolboxSettingsPP::LoadSettings()
     SetChecked(TBX_SHOW_LIBRARY, !m_checkInAllowedAsLoaded && settings.m_ToolboxShowLibraryDir != 0);
 
     clearRows();
-    QList<kestListedProject> projects;
-    if (const int rc = readProjects(admin, projects)) {
-        app->MsgServerError(this, rc, toolboxText(141));
-        return;
-    }
     for (qsizetype i = 0; m_list && i < settings.m_ToolboxFolders.size(); ++i) {
         auto entry = std::make_unique<kestToolboxFolderItem>();
         const QString& folder = settings.m_ToolboxFolders[i];
@@ -283,8 +283,10 @@ void kestToolboxSettingsPP::LoadSettings()
         // so it is saved with a project of its own.
         entry->m_ProjectName = i < settings.m_ToolboxProjects.size() ? settings.m_ToolboxProjects[i]
                                                                      : MakeProjectName(entry->m_bToolboxData);
-        if (const kestListedProject* project = findProject(projects, entry->m_ProjectName))
+        if (const kestListedProject* project = findProject(projects, entry->m_ProjectName)) {
             entry->m_Description = project->Description;
+            entry->m_bProjectOnServer = true;
+        }
         appendRow(std::move(entry), folder);
     }
     if (m_list)
@@ -372,7 +374,11 @@ void kestToolboxSettingsPP::OnDeleteFolder()
     if (app->MsgOkCancel(this, question) != IDOK)
         return;
     kestFileData blockers;
-    if (const int rc = app->m_adminConnection.DeleteProject(entry->m_ProjectName, blockers)) {
+    // A folder whose project was never created has nothing to delete on the
+    // server; one the server no longer knows is gone as well.
+    const int rc =
+        entry->m_bProjectOnServer ? app->m_adminConnection.DeleteProject(entry->m_ProjectName, blockers) : 0;
+    if (rc != 0 && !(rc == kUnknownProjectReply && blockers.GetRowCount() == 0)) {
         // The project stays on the server, so its row stays too; the
         // documents that keep it are named.
         QStringList documents;

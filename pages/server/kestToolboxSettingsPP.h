@@ -24,12 +24,15 @@ struct kestListedProject
 };
 
 // One folder of the list: its project, whether it held toolbox data when
-// the entry was made, and its project's description.
+// the entry was made, its project's description, and whether the project
+// was on the server when the page loaded (a folder added since has none
+// until Save creates it).
 struct kestToolboxFolderItem
 {
     QString m_ProjectName;
     bool m_bToolboxData = false;
     QString m_Description;
+    bool m_bProjectOnServer = false;
 };
 
 class kestToolboxSettingsPP : public kestAdminPageBase
@@ -45,7 +48,8 @@ public:
 
     bool OnInitDialog() override;
     void DestroyWindow() override;
-    void LoadSettings();
+    // Reads the page whole; a failed read leaves it offline.
+    void LoadSettings() { LoadPage(); }
     bool SaveSettings();
 
     QString MakeProjectName(bool toolboxData) const;
@@ -67,7 +71,7 @@ public:
 
 protected:
     bool SavePage() override { return SaveSettings(); }
-    void ReloadAfterSave() override { LoadSettings(); }
+    void ReadPage() override;
 
 private:
     int appendRow(std::unique_ptr<kestToolboxFolderItem> entry, const QString& folder);

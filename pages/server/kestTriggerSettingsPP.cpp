@@ -25,6 +25,9 @@ enum : int
 };
 
 constexpr int kQueueReport = 750;
+constexpr unsigned int kQueueTestPassedText = 8215;
+constexpr unsigned int kQueueTestFailedText = 8216;
+constexpr unsigned int kQueueTestUnsavedText = 8217;
 const QString kDirect = QStringLiteral("DIRECT=OS:");
 
 struct EventBox
@@ -123,26 +126,22 @@ void kestTriggerSettingsPP::EnableTriggerControls(bool enable)
     EnableItem(TRG_BROWSE, enable);
 }
 
-void kestTriggerSettingsPP::LoadSettings()
+void kestTriggerSettingsPP::ReadPage()
 {
     CKestServerAdminApp* app = KestApp();
     if (!app || !IsCreated())
         return;
     kestWaitCursor wait;
+    // Save sends the whole notification record, queue name included: a
+    // record that did not arrive leaves the page offline, never showing the
+    // template's choices as if they were the vault's.
     kestGlobalSettings settings;
-    if (const int rc = app->m_adminConnection.GetGlobalSettings(settings)) {
-        app->MsgServerError(this, rc, triggerText(185));
+    if (ReadFailed(app->m_adminConnection.GetGlobalSettings(settings), triggerText(185)))
         return;
-    }
-    SetChecked(TRG_ALLOW, settings.m_AllowNotifications != 0);
     kestNotificationInfo info;
-    if (const int rc = app->m_adminConnection.GetNotificationInfo(info)) {
-        // A record that did not arrive shows nothing; the controls keep what
-        // they showed and nothing is marked as edited.
-        app->MsgServerError(this, rc, triggerText(765));
-        EnableTriggerControls(settings.m_AllowNotifications != 0);
+    if (ReadFailed(app->m_adminConnection.GetNotificationInfo(info), triggerText(765)))
         return;
-    }
+    SetChecked(TRG_ALLOW, settings.m_AllowNotifications != 0);
     for (const EventBox& box : kEventBoxes)
         SetChecked(box.id, info.*box.flag);
     m_loadedFormatName = info.m_FormatName;
@@ -195,6 +194,19 @@ void kestTriggerSettingsPP::OnTestQueue()
     if (!app)
         return;
     const kestError error = app->m_adminConnection.TestMSMQConnection();
-    if (error.GetCode() == kQueueReport)
+    const int code = error.GetCode();
+    if (code == kQueueReport) {
         app->MsgWarning(this, error.GetErrorMessage());
+        return;
+    }
+    // The server tests the queue it has stored, not what the page shows: a
+    // test is never silent, and says when unsaved edits were left out.
+    if (code != 0) {
+        app->MsgServerError(this, code, CKestServerAdminApp::LoadString(kQueueTestFailedText));
+        return;
+    }
+    QString text = CKestServerAdminApp::LoadString(kQueueTestPassedText).arg(GetQueueMachine(m_loadedFormatName));
+    if (IsModified())
+        text += QLatin1Char('\n') + CKestServerAdminApp::LoadString(kQueueTestUnsavedText);
+    app->MsgInfo(this, text);
 }

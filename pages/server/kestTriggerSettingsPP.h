@@ -16,7 +16,8 @@ public:
     // Clearing the flag also forgets an edit of the queue's computer.
     void SetPageModified(bool modified) override;
     bool OnInitDialog() override;
-    void LoadSettings();
+    // Reads the page whole; a failed read leaves it offline.
+    void LoadSettings() { LoadPage(); }
     bool SaveSettings();
     void EnableTriggerControls(bool enable);
     void OnBrowseMachine();
@@ -28,7 +29,7 @@ public:
 
 protected:
     bool SavePage() override { return SaveSettings(); }
-    void ReloadAfterSave() override { LoadSettings(); }
+    void ReadPage() override;
 
 private:
     bool m_queueChanged = false;

@@ -94,6 +94,14 @@ bool kestUserDialogBase::OnInitDialog()
         if (properties && m_ids.reference)
             properties->setCurrentIndex(0);
     }
+    // The name is what the user came to change; the current name beside it
+    // only shows.
+    if (QWidget* reference = m_ids.reference ? GetDlgItem(m_ids.reference) : nullptr)
+        reference->setFocusPolicy(Qt::NoFocus);
+    if (QWidget* name = GetDlgItem(m_ids.name)) {
+        name->setFocus();
+        return false;
+    }
     return true;
 }
 
@@ -118,9 +126,12 @@ void kestUserDialogBase::OnOK()
     if (!windowsAuthentication()) {
         auto* password = GetDlgItemAs<QLineEdit>(m_ids.password);
         // An untouched password goes back exactly as it came.
-        const QString text =
-            password && password->text() == m_strGivenPassword ? password->text() : TrimField(m_ids.password);
-        if (text.isEmpty()) {
+        const bool untouched = password && password->text() == m_strGivenPassword;
+        const QString text = untouched ? password->text() : TrimField(m_ids.password);
+        // An existing user whose password field is left as it came keeps the
+        // stored password: only a password that really becomes empty is asked about.
+        const bool existingUser = m_ids.reference != 0;
+        if (text.isEmpty() && !(existingUser && untouched)) {
             CKestServerAdminApp* app = KestApp();
             if (!app || app->MsgOkCancel(this, CKestServerAdminApp::LoadString(kEmptyPasswordStringId)) != IDOK)
                 return;

@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 
+#include <utility>
+
 namespace {
 
 enum : int
@@ -121,8 +123,12 @@ bool kestUsersGroupsPP::FillUserList()
     CWaitCursor wait;
     CKestServerAdminApp* app = KestApp();
     CSortStringArray names;
-    if (const int reply = app->m_adminConnection.GetUsers(names))
-        app->MsgServerError(this, reply, str(143));
+    // A list that could not be read is read again by the next load,
+    // whatever starts it.
+    if (ReadFailed(app->m_adminConnection.GetUsers(names), str(143))) {
+        m_bReadUsers = true;
+        return false;
+    }
     names.Sort(CSortStringArray::CompareCollateNoCase);
     m_pUsers->DeleteAllItems();
     for (const QString& name : names) {
@@ -130,6 +136,8 @@ bool kestUsersGroupsPP::FillUserList()
         kestUserInfo record;
         if (!app->m_adminConnection.GetUserInfo(name, record).IsOK()) {
             app->MsgError(this, str(319, name));
+            m_bReadUsers = true;
+            MarkReadFailed();
             return false;
         }
         m_pUsers->SetItemText(row, 1, record.m_DisplayName);
@@ -146,11 +154,10 @@ bool kestUsersGroupsPP::OnSetActive()
         return CPropertyPage::OnSetActive();
     CWaitCursor wait;
     SetPageModified(false);
-    if (!FillUserList())
-        return CPropertyPage::OnSetActive();
-    m_pUsers->AutoSizeColumns(0, 9999, 0, -1);
-    LoadGroups();
-    UpdateButtons();
+    // Users and groups are read as one load: an offline page tries both again.
+    m_bReadUsers = true;
+    if (LoadPage())
+        UpdateButtons();
     return CPropertyPage::OnSetActive();
 }
 
@@ -160,7 +167,7 @@ bool kestUsersGroupsPP::readMembers(const QString& group, QStringList& members)
     return KestApp()->m_adminConnection.GetGroupMembers(group, members, second) == 0;
 }
 
-void kestUsersGroupsPP::LoadGroups()
+void kestUsersGroupsPP::ReadPage()
 {
     if (!m_pGroups)
         return;
@@ -172,10 +179,19 @@ void kestUsersGroupsPP::LoadGroups()
     m_nChosenIndex = 0;
     const QString previous =
         m_pGroups->count() > 0 && m_pGroups->currentIndex() >= 0 ? m_pGroups->currentText().trimmed() : QString();
+    if (std::exchange(m_bReadUsers, false)) {
+        if (!FillUserList()) {
+            m_bLoading = false;
+            return;
+        }
+        m_pUsers->AutoSizeColumns(0, 9999, 0, -1);
+    }
 
+    // Save sends the chosen group's whole member list, built from the rows
+    // checked here: the groups, users and members are read before any is
+    // shown, and a failure leaves the page offline.
     m_groupNames.clear();
-    if (const int reply = app->m_adminConnection.GetGroups(m_groupNames)) {
-        app->MsgServerError(this, reply, str(142));
+    if (ReadFailed(app->m_adminConnection.GetGroups(m_groupNames), str(142))) {
         m_bLoading = false;
         return;
     }
@@ -195,34 +211,39 @@ void kestUsersGroupsPP::LoadGroups()
         m_bLoading = false;
         return;
     }
-    m_pMembers->setUpdatesEnabled(false);
     CSortStringArray users;
-    if (const int reply = app->m_adminConnection.GetUsers(users))
-        app->MsgServerError(this, reply, str(143));
+    QStringList members, second;
+    if (ReadFailed(app->m_adminConnection.GetUsers(users), str(143)) ||
+        ReadFailed(app->m_adminConnection.GetGroupMembers(m_strChosenGroup, members, second), str(208))) {
+        m_bLoading = false;
+        return;
+    }
+    m_pMembers->setUpdatesEnabled(false);
     users.Sort(CSortStringArray::CompareCollateNoCase);
     FillListRows(m_pMembers, users, app->m_imageList1.ExtractIcon(1));
 
-    QStringList members, second;
-    if (const int reply = app->m_adminConnection.GetGroupMembers(m_strChosenGroup, members, second))
-        app->MsgServerError(this, reply, str(208));
+    // Members are found through an index of the rows built once, not by a
+    // search of the list per name.
+    const QHash<QString, int> rows = m_pMembers->ItemTextIndex();
     for (const QString& member : members)
-        if (const int row = m_pMembers->FindItemByText(member); row >= 0)
+        if (const int row = kestCListCtrl::FindInIndex(rows, member); row >= 0)
             m_pMembers->SetCheck(row, true);
 
     // The groups column lists every group of a user, in the server's order;
-    // a group whose members cannot be read is left out quietly.
+    // a group whose members cannot be read is left out quietly. Each row's
+    // text is set once, after every group was read.
+    QList<QStringList> groupsOfRow(m_pMembers->GetItemCount());
     for (const QString& group : m_groupNames) {
         QStringList groupMembers;
         if (!readMembers(group, groupMembers))
             continue;
-        for (const QString& member : groupMembers) {
-            const int row = m_pMembers->FindItemByText(member);
-            if (row < 0)
-                continue;
-            const QString column = m_pMembers->GetItemText(row, 1);
-            m_pMembers->SetItemText(row, 1, column.isEmpty() ? group : column + QStringLiteral(", ") + group);
-        }
+        for (const QString& member : groupMembers)
+            if (const int row = kestCListCtrl::FindInIndex(rows, member); row >= 0)
+                groupsOfRow[row].append(group);
     }
+    for (int row = 0; row < groupsOfRow.size(); ++row)
+        if (!groupsOfRow[row].isEmpty())
+            m_pMembers->SetItemText(row, 1, groupsOfRow[row].join(QStringLiteral(", ")));
     m_pMembers->AutoSizeColumns(0, 9999, 0, -1);
     m_pMembers->setUpdatesEnabled(true);
     m_bLoading = false;

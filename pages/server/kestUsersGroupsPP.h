@@ -44,7 +44,8 @@ public:
     // Fills the user list; false when a record could not be read and the
     // fill stopped.
     bool FillUserList();
-    void LoadGroups();
+    // Reads the page whole; a failed read leaves it offline.
+    void LoadGroups() { LoadPage(); }
     bool SaveMembership();
     void UpdateButtons();
     void ToggleCheck(int item);
@@ -54,7 +55,7 @@ public:
 
 protected:
     bool SavePage() override { return SaveMembership(); }
-    void ReloadAfterSave() override { LoadGroups(); }
+    void ReadPage() override;
 
 private:
     // Copies the dialog's texts and restriction into the record.
@@ -75,6 +76,8 @@ private:
     kestCListCtrl* m_pMembers = nullptr;
     QComboBox* m_pGroups = nullptr;
     bool m_bLoading = false;
+    // The next load reads the user list as well.
+    bool m_bReadUsers = false;
     QString m_strChosenGroup;
     int m_nChosenIndex = 0;
     QStringList m_groupNames;

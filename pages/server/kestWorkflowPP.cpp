@@ -44,6 +44,7 @@ QString wfText(unsigned int id)
 
 kestWorkflowPP::kestWorkflowPP() : kestAdminPageBase(IDD, 1118, {1117, 1123}, 1122)
 {
+    SetReloadOnActivate();
     OnCommand(kWorkflowOn, [this] { EnableWorkflowControls(); });
     OnCommand(kSecurity, [this] {
         SetPageModified(true);
@@ -180,12 +181,6 @@ bool kestWorkflowPP::OnInitDialog()
     return true;
 }
 
-bool kestWorkflowPP::OnSetActive()
-{
-    LoadWorkflow();
-    return CPropertyPage::OnSetActive();
-}
-
 void kestWorkflowPP::resetStatusCombos()
 {
     m_pCheckInCombo->clear();
@@ -202,7 +197,19 @@ void kestWorkflowPP::appendStatusName(const QString& name)
     m_pStatuses->addItem(name);
 }
 
-void kestWorkflowPP::LoadWorkflow()
+void kestWorkflowPP::appendStatusNames(const QStringList& names)
+{
+    // One call per widget with its painting held, however many statuses.
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_pCheckInCombo, m_pOtherRevsCombo, m_pStatuses})
+        widget->setUpdatesEnabled(false);
+    m_pCheckInCombo->addItems(names);
+    m_pOtherRevsCombo->addItems(names);
+    m_pStatuses->addItems(names);
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_pCheckInCombo, m_pOtherRevsCombo, m_pStatuses})
+        widget->setUpdatesEnabled(true);
+}
+
+void kestWorkflowPP::ReadPage()
 {
     if (!m_pStatuses)
         return;
@@ -210,12 +217,31 @@ void kestWorkflowPP::LoadWorkflow()
     CKestServerAdminApp* app = KestApp();
     m_bLoading = true;
 
+    // Every list the page shows is read before any is shown, so a failed
+    // read leaves the page as it was, offline; Save sends the whole workflow.
     kestStatusInfo workflow;
-    if (const int reply = app->m_adminConnection.GetStatusInfo(workflow)) {
-        app->MsgServerError(this, reply, wfText(264));
+    if (ReadFailed(app->m_adminConnection.GetStatusInfo(workflow), wfText(264))) {
         m_bLoading = false;
         return;
     }
+    // The page needs only to know that the projects can be read.
+    kestProjects projects;
+    const int projectsReply = app->m_adminConnection.GetProjects(projects);
+    kestProjects::DeleteList(projects);
+    if (ReadFailed(projectsReply == 304 ? 0 : projectsReply, wfText(141))) {
+        m_bLoading = false;
+        return;
+    }
+    CSortStringArray users;
+    CSortStringArray groups;
+    if (ReadFailed(app->m_adminConnection.GetUsers(users), wfText(143)) ||
+        ReadFailed(app->m_adminConnection.GetGroups(groups), wfText(142))) {
+        m_bLoading = false;
+        return;
+    }
+    users.Sort(CSortStringArray::CompareCollateNoCase);
+    groups.Sort(CSortStringArray::CompareCollateNoCase);
+
     const int remembered = qMax(0, GetSelectedStatus());
     m_records.clear();
     m_bSelecting = true;
@@ -228,34 +254,17 @@ void kestWorkflowPP::LoadWorkflow()
     while (const kestStatusItem* item = workflow.GetNext())
         names.append(item->GetValue());
     const QString anyOwner = wfText(268);
+    const kestStatusPositions positions(names);
     workflow.ResetIterator();
     while (kestStatusItem* item = workflow.GetNext()) {
         item->ResetIterator();
-        appendStatusName(item->GetValue());
         m_records.push_back(
-            std::make_unique<kestStatusEditRecord>(kestStatusEditRecord::FromRules(*item, names, anyOwner)));
+            std::make_unique<kestStatusEditRecord>(kestStatusEditRecord::FromRules(*item, positions, anyOwner)));
     }
+    appendStatusNames(names);
     SelectStatus(remembered);
 
-    // The page needs only to know that the projects can be read.
-    kestProjects projects;
-    const int projectsReply = app->m_adminConnection.GetProjects(projects);
-    kestProjects::DeleteList(projects);
-    if (projectsReply != 0 && projectsReply != 304) {
-        app->MsgServerError(this, projectsReply, wfText(141));
-        m_bLoading = false;
-        return;
-    }
-
-    CSortStringArray users;
-    if (const int reply = app->m_adminConnection.GetUsers(users))
-        app->MsgServerError(this, reply, wfText(143));
-    users.Sort(CSortStringArray::CompareCollateNoCase);
     m_users = users;
-    CSortStringArray groups;
-    if (const int reply = app->m_adminConnection.GetGroups(groups))
-        app->MsgServerError(this, reply, wfText(142));
-    groups.Sort(CSortStringArray::CompareCollateNoCase);
     m_groups = groups;
     LoadGroupMembers();
 
@@ -283,9 +292,7 @@ void kestWorkflowPP::LoadWorkflow()
     setChecked(kValidateChosen, false);
     enable({kApplyChosen, kValidateChosen}, false);
     kestGlobalSettings settings;
-    if (const int reply = app->m_adminConnection.GetGlobalSettings(settings)) {
-        app->MsgServerError(this, reply, wfText(185));
-    } else {
+    if (!ReadFailed(app->m_adminConnection.GetGlobalSettings(settings), wfText(185))) {
         setChecked(kAllowOnCheckIn, settings.m_AllowStatusChangeOnCheckIn != 0);
         if (settings.m_AllowStatusChangeOnCheckIn) {
             enable({kApplyChosen, kValidateChosen}, true);

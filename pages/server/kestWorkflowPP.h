@@ -28,9 +28,9 @@ public:
     ~kestWorkflowPP() override;
 
     bool OnInitDialog() override;
-    bool OnSetActive() override;
 
-    void LoadWorkflow();
+    // Reads the page whole; a failed read leaves it offline.
+    void LoadWorkflow() { LoadPage(); }
     bool SaveWorkflow();
     void EnableWorkflowControls();
     void UpdateCheckInOptionText();
@@ -75,7 +75,7 @@ public:
 
 protected:
     bool SavePage() override { return SaveWorkflow(); }
-    void ReloadAfterSave() override { LoadWorkflow(); }
+    void ReadPage() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -84,6 +84,7 @@ private:
     void enable(std::initializer_list<int> ids, bool on);
     void resetStatusCombos();
     void appendStatusName(const QString& name);
+    void appendStatusNames(const QStringList& names);
     QStringList statusNames() const;
     QList<kestStatusEditRecord*> recordPointers() const;
     kestStatusEditRecord* selectedRecord() const;

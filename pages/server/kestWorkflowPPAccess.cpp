@@ -89,11 +89,9 @@ void kestWorkflowPP::UpdateAccessMarks()
 
 void kestWorkflowPP::accessMarksChanged()
 {
-    // Marks set by hand restrict the status as the list shows it.
-    if (kestStatusEditRecord* record = selectedRecord()) {
-        record->readRestricted = 1;
-        record->writeRestricted = 1;
-    }
+    // A side the user marked is restricted as the list shows it; the other
+    // side keeps its flag, so a list it carried unseen never comes alive.
+    m_access.RestrictMarkedSides(selectedRecord());
     UpdateAccessMarks();
     SetPageModified(true);
 }

@@ -159,6 +159,26 @@ def overlay(x, y, k):
     return MASK
 
 
+def monitor(x, y):
+    """A screen on a foot: the desktop."""
+    if 1 <= x <= 14 and 2 <= y <= 11:
+        return (60, 60, 60, 255) if x in (1, 14) or y in (2, 11) else (90, 150, 220, 255)
+    if (12 <= y <= 13 and 6 <= x <= 9) or (y == 14 and 4 <= x <= 11):
+        return (60, 60, 60, 255)
+    return MASK
+
+
+def globe(x, y):
+    """A globe: the network."""
+    c = 7.5
+    d = math.hypot(x - c, y - c)
+    if d > 7:
+        return MASK
+    if d > 6 or abs(x - c) < 0.8 or abs(y - c) < 0.8 or abs(d - 3.5) < 0.5:
+        return (30, 90, 150, 255)
+    return (150, 200, 240, 255)
+
+
 def file_image(index, x, y):
     bands = {22: None, 24: (200, 120, 40, 255), 25: (60, 120, 200, 255), 26: (60, 170, 90, 255),
              27: (140, 80, 180, 255), 28: (170, 170, 60, 255), 29: (70, 70, 70, 255),
@@ -171,7 +191,17 @@ def file_image(index, x, y):
         return vault(x, y, (170, 60, 60, 255))
     if index in (23, 54):
         return vault(x, y, (60, 110, 180, 255) if index == 23 else (120, 120, 160, 255))
-    if index == 30:
+    # The local tree's roots: computer, desktop, documents, network, default folder.
+    if index == 18:
+        return drive(x, y, (40, 200, 40, 255))
+    if index == 41:
+        return monitor(x, y)
+    if index == 42:
+        pixel = folder(x, y, False)
+        return (250, 250, 250, 255) if pixel != MASK and 7 <= y <= 11 and 5 <= x <= 10 else pixel
+    if index == 43:
+        return globe(x, y)
+    if index in (30, 48):
         return folder(x, y, False)
     if index == 31:
         return folder(x, y, True)
@@ -185,6 +215,14 @@ def file_image(index, x, y):
         return MASK if d > 7 or d < 1.5 else ((180, 180, 220, 255) if d > 2.5 else (90, 90, 90, 255))
     if index in bands:
         return page(x, y, bands[index])
+    return page(x, y, (200, 200, 200, 255))
+
+
+def local_tree_image(index, x, y):
+    if 1 <= index <= 5:
+        return overlay(x, y, index)
+    if index == 6:
+        return vault(x, y, (60, 110, 180, 255))
     return page(x, y, (200, 200, 200, 255))
 
 
@@ -236,6 +274,9 @@ def draw_bitmaps(main_set):
     bitmaps = os.path.join(main_set, 'bitmaps')
     os.makedirs(bitmaps, exist_ok=True)
     png(os.path.join(bitmaps, '102.png'), 16 * 56, 16, lambda x, y: file_image(x // 16, x % 16, y))
+    # The local tree's own images, loaded before 102 so that 102's images
+    # fall on the tree's fixed numbers: a page, five overlay marks, a vault.
+    png(os.path.join(bitmaps, '184.png'), 16 * 7, 16, lambda x, y: local_tree_image(x // 16, x % 16, y))
     png(os.path.join(bitmaps, '132.png'), 16 * 6, 16, lambda x, y: small_image(x // 16, x % 16, y))
     png(os.path.join(bitmaps, '118.png'), 16, 16, marker((60, 150, 70, 255), 'arrow-up'))
     png(os.path.join(bitmaps, '119.png'), 16, 16, marker((60, 110, 180, 255), 'arrow-down'))
@@ -280,12 +321,31 @@ def main():
     palette, frames = spinner_frames(48, 12)
     gif(os.path.join(main_set, 'animations', '147.gif'), 48, 48, palette, frames, 8)
     util_set = os.path.join(ROOT, 'uiutil', 'english')
-    # Resource images of the network tree: computer, share, folder, each 16 wide.
-    colours = [(70, 110, 170, 255), (80, 150, 90, 255), (220, 180, 60, 255)]
-    png(os.path.join(util_set, 'bitmaps', '102.png'), 48, 16,
-        lambda x, y: colours[x // 16] if 2 <= x % 16 <= 13 and 3 <= y <= 12 else (0, 0, 0, 0))
-    png(os.path.join(util_set, 'cursors', '103.png'), 32, 32, lambda x, y: vault_icon(x, y))
+    # Resource images of the network tree, on green for transparent: any
+    # other resource, a network, a domain or workgroup, a computer.
+    green = (0, 255, 0, 255)
 
+    def net_image(index, x, y):
+        if index == 1:
+            pixel = globe(x, y)
+        elif index == 2:
+            pixel = folder(x, y, False)
+        elif index == 3:
+            pixel = monitor(x, y)
+        else:
+            pixel = drive(x, y, (40, 200, 40, 255))
+        return green if pixel == MASK else pixel
+    png(os.path.join(util_set, 'bitmaps', '102.png'), 64, 16, lambda x, y: net_image(x // 16, x % 16, y))
+    # The wait animation: fifteen frames of a turning ring, 16 pixels each.
+    def wait_frame(frame, x, y):
+        c = 7.5
+        d = math.hypot(x - c, y - c)
+        if not 3.5 <= d <= 7.2:
+            return (0, 0, 0, 0)
+        step = int((math.atan2(y - c, x - c) / (2 * math.pi) * 15 - frame) % 15)
+        shade = 60 + 12 * step
+        return (shade, min(255, shade + 50), 230, 255)
+    png(os.path.join(util_set, 'cursors', '103.png'), 16 * 15, 16, lambda x, y: wait_frame(x // 16, x % 16, y))
 
 if __name__ == '__main__':
     main()

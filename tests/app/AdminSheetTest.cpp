@@ -70,7 +70,7 @@ protected:
     void registerPages(const QList<std::pair<kestAdminPageSlot, QString>>& pages)
     {
         for (const auto& [slot, name] : pages)
-            RegisterAdminPage(slot, [this, name] { return new FakePage(name, &log); });
+            RegisterAdminPage(slot, [this, name = name] { return new FakePage(name, &log); });
     }
     QStringList tabs(const kestServerAdminPS& sheet)
     {

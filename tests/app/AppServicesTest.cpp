@@ -2,8 +2,11 @@
 // restart after a repair and the toolbox folders of the settings.
 #include "AppFixture.h"
 
+#include "protocol/kestServerPathMap.h"
+
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 TEST_F(AppTest, DefaultFolderPrefersTheSaveInFolderThenTheCurrentOne)
 {
@@ -50,15 +53,20 @@ TEST_F(AppTest, RestartStartsTheProgramAgainWithoutArguments)
 
 TEST_F(AppTest, ToolboxFoldersAreCollectedOnlyWhenTheListsDisagree)
 {
-    const QString toolbox = MakeToolboxDataFolder(m_dir.path());
-    const QString plain = m_dir.filePath("Plain");
-    ASSERT_TRUE(QDir().mkpath(plain));
-    app.m_globalSettings.m_ToolboxFolders = {toolbox, plain, "/no/such/folder"};
-    app.m_globalSettings.m_ToolboxProjects = {"A", "B", "C"};
+    QTemporaryDir drive;
+    ASSERT_TRUE(kestServerPathMap::SetMapping("D:", drive.path()));
+    MakeToolboxDataFolder(drive.path());
+    ASSERT_TRUE(QDir().mkpath(drive.filePath("Plain")));
+    // Toolbox data the map does not reach is never read, even on this disk.
+    const QString unmapped = MakeToolboxDataFolder(m_dir.path());
+    app.m_globalSettings.m_ToolboxFolders = {"D:\\Toolbox", "D:\\Plain", "D:\\No\\Such", unmapped,
+                                             "\\\\other\\Toolbox"};
+    app.m_globalSettings.m_ToolboxProjects = {"A", "B", "C", "D", "E"};
     app.CollectToolboxDataFolders();
     EXPECT_TRUE(app.m_toolboxDataFolders.isEmpty());
-    // Unequal lists: only folders that exist and hold toolbox data count, in lower case.
+    // Unequal lists: only mapped folders that exist and hold toolbox data
+    // count, by their server text in lower case.
     app.m_globalSettings.m_ToolboxProjects = {"A"};
     app.CollectToolboxDataFolders();
-    EXPECT_EQ(app.m_toolboxDataFolders, QStringList{toolbox.toLower()});
+    EXPECT_EQ(app.m_toolboxDataFolders, QStringList{"d:\\toolbox"});
 }

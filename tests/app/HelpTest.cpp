@@ -1,7 +1,11 @@
 #include "AppFixture.h"
 
 #include "app/kestHelpOpener.h"
+#include "app/kestHelpWindow.h"
+#include "Screenshot.h"
 
+#include <QFileInfo>
+#include <QTextBrowser>
 #include <QtEndian>
 
 namespace {
@@ -55,7 +59,7 @@ TEST_F(HelpTest, TopicsAndContextNumbers)
     app.ShowHelp(716);
     app.ShowHelp(171);
     ASSERT_EQ(opener.run.size(), 2);
-    EXPECT_EQ(opener.run[0].url, QUrl::fromLocalFile(app.m_strHelpFilePath));
+    EXPECT_EQ(opener.run[0].url, QUrl::fromLocalFile("/opt/kest/lang/english/help/HIDD_PP_PROJECT.htm"));
     EXPECT_EQ(opener.run[0], kestHelpOpener::CommandFor(app.m_strHelpFilePath, 0x10000 + 716));
     EXPECT_EQ(opener.run[1], kestHelpOpener::CommandFor(app.m_strHelpFilePath, 0x10000 + 171));
 }
@@ -114,7 +118,7 @@ TEST_F(HelpTest, ConfiguredViewerGetsFileAndContextAsArguments)
             QStringLiteral("/usr/bin/helpviewer"));
     const kestHelpCommand command = kestHelpOpener::CommandFor(QStringLiteral("/h/a b;rm x.chm"), 65536 + 714);
     EXPECT_EQ(command.program, "/usr/bin/helpviewer");
-    EXPECT_EQ(command.arguments, (QStringList{"/h/a b;rm x.chm", "66250"}));
+    EXPECT_EQ(command.arguments, (QStringList{"/h/help/HIDD_ADMIN_LOGIN.htm", "66250"}));
 }
 
 TEST_F(HelpTest, HelpViewerRepliesCountOnlyFromTheirOwnWindow)
@@ -141,4 +145,59 @@ TEST_F(HelpTest, HelpViewerRepliesCountOnlyFromTheirOwnWindow)
     EXPECT_TRUE(viewerAsked.isEmpty());
     EXPECT_TRUE(app.OnCopyData(0, reply(716, 0, 0)));
     EXPECT_EQ(app.m_bUseWebHelp, 1);
+}
+
+// Every help id with a topic leads to a page the build ships, and the page
+// opens in the program's own help window.
+TEST(HelpPages, EveryTopicHasAShippedPage)
+{
+    const QString helpFile = EnglishResourceFolder() + QStringLiteral("/Morvane.chm");
+    const int ids[] = {114, 129, 133, 139, 141, 162, 166, 171, 173, 705, 709, 714,
+                       716, 717, 718, 719, 720, 721, 722, 723, 726, 728};
+    for (int id : ids) {
+        const QString page = kestHelpOpener::PageFor(helpFile, 0x10000 + id);
+        EXPECT_TRUE(QFileInfo(page).isFile()) << id << " " << page.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(kestHelpOpener::PageFolderFor(helpFile) + "/index.htm").isFile());
+    EXPECT_TRUE(kestHelpOpener::PageFor(helpFile, 0x10000 + 715).isEmpty());
+}
+
+class HelpWindowTest : public AppTest
+{
+protected:
+    void TearDown() override
+    {
+        delete kestHelpWindow::Current();
+        AppTest::TearDown();
+    }
+};
+
+TEST_F(HelpWindowTest, F1OpensThePageOfTheWindowInTheHelpWindow)
+{
+    app.m_bUseWebHelp = 0;
+    app.m_strHelpFilePath = EnglishResourceFolder() + QStringLiteral("/Morvane.chm");
+    app.ShowHelp(723);
+    kestHelpWindow* window = kestHelpWindow::Current();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->CurrentPage().toLocalFile().endsWith("/help/HIDD_PP_WORKFLOW.htm"));
+    EXPECT_TRUE(window->Browser()->toPlainText().contains("Workflow"));
+    EXPECT_TRUE(asked.isEmpty());
+    SaveScreenshot(window, QStringLiteral("help_workflow"));
+
+    // A second request reuses the window.
+    app.ShowHelp(722);
+    EXPECT_EQ(kestHelpWindow::Current(), window);
+    EXPECT_TRUE(window->CurrentPage().toLocalFile().endsWith("/help/HIDD_PP_USERS_GROUPS.htm"));
+}
+
+TEST_F(HelpWindowTest, AMissingPageIsSaidPlainly)
+{
+    app.m_bUseWebHelp = 0;
+    app.m_strHelpFilePath = m_dir.filePath(QStringLiteral("Morvane.chm"));
+    app.ShowHelp(723);
+    EXPECT_EQ(kestHelpWindow::Current(), nullptr);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].text.contains("not installed"));
+    EXPECT_TRUE(asked[0].text.contains("HIDD_PP_WORKFLOW.htm"));
 }

@@ -248,8 +248,9 @@ TEST_F(HelpViewerLauncherTest, TheApplicationAsksTheViewerFirstAndRepairsTheSwit
     EXPECT_TRUE(fresh.OnCopyData(0x55, reply.left(1104)));
     EXPECT_EQ(fresh.m_bUseWebHelp, 0);
     EXPECT_EQ(launcher.started.size(), 1);
-    ASSERT_EQ(launcher.opened.size(), 1);
-    EXPECT_EQ(launcher.opened[0], QUrl::fromLocalFile(helpFile));
+    // Local help looks for the topic's page beside the help file (none is installed here).
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(asked.last().text.contains("/opt/kest/lang/english/help/HIDD_ADMIN_LOGIN.htm"));
 }
 
 TEST_F(HelpViewerLauncherTest, RequestsAndAnswersTravelAsCopyDataBlocks)
@@ -286,6 +287,6 @@ TEST_F(HelpViewerLauncherTest, RequestsAndAnswersTravelAsCopyDataBlocks)
     ASSERT_TRUE(SendCopyData(helpViewerLauncher_c::ReplySocketPath(), {1111, 0x77, reply}));
     replies.AcceptOne();
     EXPECT_EQ(app.m_bUseWebHelp, 0);
-    ASSERT_EQ(launcher.opened.size(), 1);
-    EXPECT_EQ(launcher.opened[0], QUrl::fromLocalFile(helpFile));
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(asked.last().text.contains("/opt/kest/lang/english/help/HIDD_ADMIN_LOGIN.htm"));
 }

@@ -364,3 +364,38 @@ TEST_F(ListCtrlTest, ColouredRowsFollowTheirItemData)
     EXPECT_EQ(color(1, kName), QColor(144, 144, 144));
     EXPECT_FALSE(list.model()->index(2, kName).data(Qt::ForegroundRole).isValid());
 }
+
+TEST(ListCtrlFit, CutColumnsGrowToTheirTextWhileTheWindowHasRoomAndTipsShowTheWholeText)
+{
+    kestCListCtrl list;
+    list.InsertColumn(0, QStringLiteral("Name"));
+    list.InsertColumn(1, QStringLiteral("Access"));
+    list.InsertColumn(2, QStringLiteral("Hidden"));
+    list.SetColumnWidth(0, 40);
+    list.SetColumnWidth(1, 30);
+    list.SetColumnWidth(2, 0);
+    const QString name = QStringLiteral("Carol Newcombe-Whitfield");
+    list.InsertItem(0, name);
+    list.SetItemText(0, 1, QStringLiteral("(Write)"));
+    list.SetItemText(0, 2, QStringLiteral("a text in a hidden column"));
+
+    list.resize(600, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QCoreApplication::processEvents();
+    EXPECT_GE(list.GetColumnWidth(0), list.fontMetrics().horizontalAdvance(name));
+    EXPECT_GE(list.GetColumnWidth(1), list.fontMetrics().horizontalAdvance(QStringLiteral("(Write)")));
+    EXPECT_EQ(list.GetColumnWidth(2), 0);
+    EXPECT_EQ(list.model()->index(0, 0).data(Qt::ToolTipRole).toString(), name);
+
+    // Without room nothing is widened: the text elides and the tip has it.
+    kestCListCtrl narrow;
+    narrow.InsertColumn(0, QStringLiteral("Name"));
+    narrow.SetColumnWidth(0, 40);
+    narrow.InsertItem(0, name);
+    narrow.resize(80, 200);
+    narrow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&narrow));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(narrow.GetColumnWidth(0), 40);
+}

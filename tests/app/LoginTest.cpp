@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -315,4 +316,30 @@ TEST_F(LoginTest, AStartingServerIsWaitedForUntilReadyOrCancelled)
     EXPECT_TRUE(closed);
     EXPECT_FALSE(app.m_bLoggedIn);
     EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(LoginTest, AReturningUserStartsInThePasswordField)
+{
+    struct Case
+    {
+        const char* remembered;
+        int focusedId;
+    } cases[] = {{"ann", 1102}, {"", 1101}};
+    for (const Case& c : cases) {
+        app.m_strAdminUser = QString::fromLatin1(c.remembered);
+        QWidget* focused = nullptr;
+        QWidget* expected = nullptr;
+        QTimer::singleShot(0, [&] {
+            kestLoginDialog* d = runningLogin();
+            ASSERT_NE(d, nullptr);
+            d->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+            focused = QApplication::focusWidget();
+            expected = d->GetDlgItem(c.focusedId);
+            d->reject();
+        });
+        app.DoLogin(true);
+        EXPECT_NE(expected, nullptr);
+        EXPECT_EQ(focused, expected) << c.remembered;
+    }
 }

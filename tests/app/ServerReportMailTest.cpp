@@ -1,9 +1,11 @@
 #include "AppFixture.h"
 #include "RecordingLauncher.h"
+#include "support/FileSizeLimit.h"
 
 #include "app/CSimpleMapiMailer.h"
 #include "app/ServerReportMail.h"
 
+#include <QDir>
 #include <QFile>
 
 class ServerReportMailTest : public AppTest
@@ -87,6 +89,25 @@ TEST_F(ServerReportMailTest, LoadAndUnload)
     EXPECT_FALSE(SendServerReportMail(GetServerReportRecipient(), "text"));
     EXPECT_TRUE(launcher.ran.isEmpty());
     EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(ServerReportMailTest, AReportTheDiskCannotHoldIsNeitherAttachedNorSaidToBe)
+{
+    CSimpleMapiMailer mailer;
+    const QString folder = m_dir.filePath(QStringLiteral("reports"));
+    mailer.SetReportFolder(folder);
+    const QString report = QString(60000, QLatin1Char('r'));
+    kestMailMessage message;
+    {
+        FileSizeLimit full(8192);
+        ASSERT_TRUE(full.IsActive());
+        message = mailer.ComposeMessage("a@b.example", "s", report);
+    }
+    EXPECT_TRUE(message.attachments.isEmpty());
+    EXPECT_LE(message.note.size(), CSimpleMapiMailer::kMaxNoteInline);
+    EXPECT_TRUE(message.note.startsWith(QString(1000, QLatin1Char('r'))));
+    EXPECT_TRUE(message.note.contains(QStringLiteral("could not be saved"))) << message.note.right(200).toStdString();
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 TEST_F(ServerReportMailTest, AReportTooLongForACommandLineIsAttachedWhole)

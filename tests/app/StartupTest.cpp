@@ -3,6 +3,7 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "platform/RegistryStore.h"
+#include "protocol/kestServerPathMap.h"
 
 #include "app/ServerReportMail.h"
 #include "app/kestAboutDialog.h"
@@ -268,9 +269,10 @@ TEST_F(StartupOrderTest, AfterTheLoginTheServerIsReadAndTheSheetsResourcesAreBui
 {
     remember("ann", "pw");
     // A toolbox folder without its project: the bulk load must know it while the sheet runs.
-    const QString toolbox = MakeToolboxDataFolder(m_dir.path());
+    ASSERT_TRUE(kestServerPathMap::SetMapping("D:", m_dir.path()));
+    MakeToolboxDataFolder(m_dir.path());
     TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
-    settings.ToolboxFolders = {toolbox};
+    settings.ToolboxFolders = {"D:\\Toolbox"};
     settings.ToolboxProjects = {};
     m_server.State().SetGlobalSettings(settings);
     QStringList toolboxWhileRunning;
@@ -278,7 +280,7 @@ TEST_F(StartupOrderTest, AfterTheLoginTheServerIsReadAndTheSheetsResourcesAreBui
     answerLogin();
     EXPECT_FALSE(start->InitInstance());
     ASSERT_TRUE(sheetSeen);
-    EXPECT_EQ(toolboxWhileRunning, QStringList{toolbox.toLower()});
+    EXPECT_EQ(toolboxWhileRunning, QStringList{"d:\\toolbox"});
     EXPECT_EQ(sortedRequests(TestVaultServer::Port::Admin), QList<int>({1001, 1027, 1035, 1063}));
 
     // The file images with their free slots, and the fixed CAD images.
@@ -391,7 +393,7 @@ TEST_F(StartupOrderTest, ClientUpdateRepliesReachTheUpdate)
         start = std::make_unique<FolderApp>(EnglishResourceFolder());
         start->updaterStarts = c.updaterStarts;
         loginShown = sheetSeen = false;
-        answerLogin(QString(), [this] {
+        answerLogin(QString(), [] {
             if (auto* login = qobject_cast<kestLoginDialog*>(QApplication::activeModalWidget()))
                 login->reject();
         });

@@ -5,6 +5,7 @@
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "platform/CMemFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <QFile>
 #include <QStringList>
@@ -284,6 +285,20 @@ TEST_F(TextFile, FilesAreReplacedWholeNeverRewrittenInPlace)
         EXPECT_EQ(read(file), c.after);
         EXPECT_EQ(read(link), c.before);
     }
+}
+
+TEST_F(TextFile, ASaveTheDiskCannotHoldFailsAndKeepsTheOldFile)
+{
+    const QString file = write("old.txt", textFile("#D1\t1\r\nold\r\n"));
+    const QByteArray before = read(file);
+    kestFileData table;
+    table.AddRowFromArray({QString(1000, QLatin1Char('n'))}); // small enough to wait in a buffer
+    {
+        FileSizeLimit full(512);
+        ASSERT_TRUE(full.IsActive());
+        EXPECT_FALSE(table.SaveText(file, false));
+    }
+    EXPECT_EQ(read(file), before);
 }
 
 TEST_F(TextFile, SavingNoRowsDeletesTheFile)

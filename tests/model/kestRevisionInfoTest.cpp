@@ -105,18 +105,26 @@ TEST(kestDeleteRevInfo, ArchiveFormAndAppendingLoad)
 TEST(kestDeleteRevInfo, LyingCountOverAStreamEndsAtTheLastByte)
 {
     // Over a socket nothing says how much is left: the strings are taken one
-    // by one until the bytes run out, which is the archive's end-of-file.
-    LengthlessFile file(ArString("P") + ArString("") + Le32(0x7FFFFFFF) + ArString("only"));
-    CArchive ar(&file, CArchive::load);
-    kestDeleteRevInfo info;
-    try {
-        info.Serialize(ar);
-        ADD_FAILURE() << "lying count accepted";
-    } catch (CArchiveException* e) {
-        EXPECT_EQ(e->m_cause, CArchiveException::endOfFile);
-        e->Delete();
+    // by one until the bytes run out, which is the archive's end-of-file. A
+    // count no reply's budget could hold is refused before the first string.
+    const struct
+    {
+        qint32 count;
+        QStringList kept;
+    } cases[] = {{1000, {"only"}}, {0x7FFFFFFF, {}}};
+    for (const auto& c : cases) {
+        LengthlessFile file(ArString("P") + ArString("") + Le32(c.count) + ArString("only"));
+        CArchive ar(&file, CArchive::load);
+        kestDeleteRevInfo info;
+        try {
+            info.Serialize(ar);
+            ADD_FAILURE() << "lying count accepted";
+        } catch (CArchiveException* e) {
+            EXPECT_EQ(e->m_cause, CArchiveException::endOfFile);
+            e->Delete();
+        }
+        EXPECT_EQ(info.m_Revs, c.kept) << c.count;
     }
-    EXPECT_EQ(info.m_Revs, QStringList({"only"}));
 }
 
 TEST(kestArrayValidStatuses, OneListPerDocument)

@@ -2,6 +2,7 @@
 #include "model/kestPathNames.h"
 #include "operations/kestBulkCheckInReport.h"
 #include "platform/ui/CFileDialog.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -116,6 +117,28 @@ TEST_F(BulkCheckInReportTest, ALineOfAnyLengthIsWrittenWhole)
     EXPECT_TRUE(report.WriteReportLine(line, kestBulkCheckInReport::LineSeparatorAfter));
     EXPECT_EQ(fileBytes(report.GetReportPath()),
               before + line.toUtf8() + "\r\n" + QByteArray(61, '-') + "\r\n");
+}
+
+TEST_F(BulkCheckInReportTest, OnAFullDiskTheReportKeepsWholeLinesAndTheUserIsToldOnce)
+{
+    report.SetReportPath(m_work.filePath(QStringLiteral("full.txt")));
+    ASSERT_TRUE(report.WriteReportHeader(QStringLiteral("Pumps")));
+    const QByteArray before = fileBytes(report.GetReportPath());
+    const QString fits = QStringLiteral("short line");
+    const QString tooLong = QString(4000, QLatin1Char('x'));
+    {
+        FileSizeLimit full(before.size() + 100);
+        ASSERT_TRUE(full.IsActive());
+        EXPECT_TRUE(report.WriteReportLine(fits, kestBulkCheckInReport::LinePlain));
+        EXPECT_FALSE(report.WriteReportLine(tooLong, kestBulkCheckInReport::LinePlain));
+        EXPECT_FALSE(report.WriteReportError(tooLong));
+    }
+    EXPECT_EQ(fileBytes(report.GetReportPath()), before + "short line\r\n");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].text.contains(report.GetReportPath()));
+    // With room again the report goes on.
+    EXPECT_TRUE(report.WriteReportLine(fits, kestBulkCheckInReport::LinePlain));
+    EXPECT_EQ(fileBytes(report.GetReportPath()), before + "short line\r\nshort line\r\n");
 }
 
 TEST_F(BulkCheckInReportTest, TheHeaderRefusesAReportItCannotStartFresh)

@@ -330,6 +330,9 @@ TEST_F(CleanupTBDocListGridTest, FileTypesAndFolderPathsAreShownInTheirTexts)
     EXPECT_EQ(name, "f.tvrdrw");
     EXPECT_FALSE(grid.GetDocumentName(7, name));
     EXPECT_FALSE(grid.GetDocumentName(0, name));
+    // The server's fourth and fifth columns are the modification time and the owner.
+    EXPECT_EQ(grid.GetCellText(0, grid.ColumnIndexById(6)), str(8213));
+    EXPECT_EQ(grid.GetCellText(0, grid.ColumnIndexById(7)), str(8214));
 }
 
 TEST_F(CleanupTBDocListGridTest, ShiftClickGivesTheRangeTheFarEndsStateAndCtrlAChecksAll)

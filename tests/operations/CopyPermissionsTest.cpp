@@ -205,7 +205,7 @@ TEST_F(CopyPermissionsPageTest, CopiesTheSourcesListsToTheCheckedProjectsAndRelo
     kestProjectSettingsPP& page = openPage("Alpha");
     ASSERT_TRUE(button(kestProjectSettingsPP::kCopyPermissionsButton)->isEnabled());
 
-    whenModal([this](QWidget* modal) {
+    whenModal([](QWidget* modal) {
         auto* dialog = qobject_cast<kestCopyProjectPermissions*>(modal);
         ASSERT_NE(dialog, nullptr);
         auto* targets = dialog->GetDlgItemAs<kestCListCtrl>(kestCopyProjectPermissions::kTargetList);

@@ -3,6 +3,7 @@
 // and sub-projects, new names checked against the vault, and the grid's
 // column rules, check boxes and header choices.
 
+#include "CopyProjectFixtures.h"
 #include "app/Screenshot.h"
 #include "model/kestGlobalSettings.h"
 #include "model/kestProjects.h"
@@ -18,29 +19,6 @@
 #include <QTest>
 
 namespace {
-
-TestVaultDocument document(const QString& name, const QString& project, const QStringList& references = {})
-{
-    TestVaultDocument d;
-    d.Name = name;
-    d.Project = project;
-    d.Owner = QStringLiteral("ann");
-    d.Description = name + QStringLiteral(" description");
-    d.Number = QStringLiteral("N-") + name.left(4);
-    TestVaultRevision revision;
-    revision.Record.Rev = QStringLiteral("A");
-    revision.Record.Configs.resize(1);
-    TestVaultItemList items;
-    for (const QString& reference : references) {
-        TestVaultItem item;
-        item.Name = reference;
-        items.push_back(item);
-    }
-    if (!references.isEmpty())
-        revision.Record.Configs[0].Lists[TestVaultConfig::Ref] = items;
-    d.Revisions.append(revision);
-    return d;
-}
 
 const kestTreeItem* findProject(const kestTreeItem* node, const QString& name)
 {
@@ -72,10 +50,10 @@ protected:
         sub.Parent = QStringLiteral("Main");
         ASSERT_EQ(state.CreateProject("Sub", sub), 0);
         for (const TestVaultDocument& d :
-             {document("frame.tvrasm", "Main", {"bolt.tvrprt"}),
-              document("stand.tvrasm", "Main", {"bolt.tvrprt"}),
-              document("bolt.tvrprt", "Main", {"nut.tvrprt"}), document("nut.tvrprt", "Main"),
-              document("lid.tvrprt", "Sub"), document("frame_Copy.tvrasm", "Sub")})
+             {CopySourceDocument("frame.tvrasm", "Main", {"bolt.tvrprt"}),
+              CopySourceDocument("stand.tvrasm", "Main", {"bolt.tvrprt"}),
+              CopySourceDocument("bolt.tvrprt", "Main", {"nut.tvrprt"}), CopySourceDocument("nut.tvrprt", "Main"),
+              CopySourceDocument("lid.tvrprt", "Sub"), CopySourceDocument("frame_Copy.tvrasm", "Sub")})
             ASSERT_EQ(state.Documents().AddDocument(d), 0);
 
         CTime serverTime;

@@ -409,13 +409,15 @@ TEST_F(DeleteRevDialogTest, MissingArchiveFoldersAreReportedOnceAfterTheRestore)
     });
 }
 
-TEST_F(DeleteRevDialogTest, AFailedRevisionReadLeavesTheListsEmptyWithoutAMessage)
+// A project whose revisions could not be read must not look like one
+// without revisions.
+TEST_F(DeleteRevDialogTest, AFailedRevisionReadIsShownAndLeavesTheListsEmpty)
 {
     seed("axle.tvrprt", {{"A", 100}, {"B", 1}});
     m_server.State().InjectError(1062, 22, 1);
     run([&](kestDeleteRevDialog& dialog) {
         EXPECT_EQ(dialog.GetList(kestDeleteRev::deleteList)->GetItemCount(), 0);
-        EXPECT_EQ(dialog.GetDlgItemText(kestDeleteRevDialog::kStatusLine), str(486));
-        EXPECT_TRUE(askedTexts().isEmpty());
+        EXPECT_EQ(dialog.GetDlgItemText(kestDeleteRevDialog::kStatusLine), str(9254));
+        EXPECT_EQ(askedTexts(), QStringList{serverError(22, str(9253))});
     });
 }

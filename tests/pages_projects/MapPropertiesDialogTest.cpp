@@ -146,6 +146,42 @@ TEST_F(MapPropertiesDialogTest, OkSavesTitleBlocksThenOleThenCadMappedRowsOnlyAn
     EXPECT_TRUE(TestVaultProperties::CadMapping(m_server.State()).isEmpty());
 }
 
+// A sample file empties every row; OK then must not erase the vault's
+// mapping. Reset, or the user's own emptying, is what clears it.
+TEST_F(MapPropertiesDialogTest, RowsASampleEmptiedSendNothingButAnExplicitClearDoes)
+{
+    const TestVaultMapping held{{"Weight", "Mass"}, {"Title", "DocTitle"}};
+    TestVaultProperties::SetCadMapping(m_server.State(), held);
+    TestVaultProperties::SetOleMapping(m_server.State(), held);
+    m_samplePath = "a.tvrprt";
+    m_sampleNames = {"PartNo", "Mass"};
+    kestMapProperties dialog;
+    EXPECT_EQ(run(dialog,
+                  [&] {
+                      m_dialog->GetCadPage()->OnSampleFile();
+                      m_dialog->GetOlePage()->OnSampleFile();
+                      EXPECT_EQ(gridColumn(cad(), 2), QStringList(5, QString()));
+                      clearRequests();
+                      m_dialog->OnCmdMsg(IDOK);
+                  }),
+              IDOK);
+    EXPECT_EQ(requests(), QList<int>({1052}));
+    EXPECT_EQ(TestVaultProperties::CadMapping(m_server.State()), held);
+    EXPECT_EQ(TestVaultProperties::OleMapping(m_server.State()), held);
+
+    kestMapProperties again;
+    run(again, [&] {
+        m_dialog->GetCadPage()->OnSampleFile();
+        cad()->SetMappedValue("Weight", "Mass");
+        m_dialog->GetCadPage()->OnResetMappings();
+        ole()->ClearMappedValues();
+        m_dialog->OnCmdMsg(IDOK);
+    });
+    EXPECT_EQ(TestVaultProperties::CadMapping(m_server.State()),
+              (TestVaultMapping{{"Number", "Number"}, {"Status", "Status"}}));
+    EXPECT_TRUE(TestVaultProperties::OleMapping(m_server.State()).isEmpty());
+}
+
 TEST_F(MapPropertiesDialogTest, AFailedReadShowsItsBoxAndLeavesWhatItCouldNotRead)
 {
     const struct
@@ -159,12 +195,8 @@ TEST_F(MapPropertiesDialogTest, AFailedReadShowsItsBoxAndLeavesWhatItCouldNotRea
         // Without names both pages stay empty, and OK sends neither mapping.
         {1044, 2, serverError(5, str(163)), {}, {{"Weight", "Mass"}}},
         // Without the mapping the names show with the built-in defaults,
-        // which OK sends.
-        {1061,
-         1,
-         "Error: 5 occurred.",
-         {"Number", "Status", "", "", ""},
-         {{"Number", "Number"}, {"Status", "Status"}}},
+        // which OK never sends over the mapping it could not read.
+        {1061, 1, "Error: 5 occurred.", {"Number", "Status", "", "", ""}, {{"Weight", "Mass"}}},
     };
     for (const auto& c : cases) {
         TestVaultProperties::SetCadMapping(m_server.State(), {{"Weight", "Mass"}});

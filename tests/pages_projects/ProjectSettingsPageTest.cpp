@@ -2,6 +2,7 @@
 
 #include "app/kestAdminPages.h"
 #include "app/kestServerAdminPS.h"
+#include "pages/projects/kestProjectList.h"
 #include "pages/projects/kestProjectPages.h"
 
 #include <QTest>
@@ -35,6 +36,22 @@ TEST_F(ProjectPageTest, LoadsInOrderAndNeverOffersTheToolboxProject)
     SaveScreenshot(m_page.get(), "project_settings_page");
 }
 
+// A level is an indent: one far deeper than the list could hold (or past
+// the int range once multiplied) is cut to the deepest the list allows.
+TEST_F(ProjectPageTest, AnImpossibleLevelFromTheServerIsCutToTheListsDepth)
+{
+    m_server.State().SetSentProjectLevel("Beta", 5000000);
+    m_server.State().SetSentProjectLevel("Deep", 0x7FFFFFFF);
+    m_server.State().SetSentProjectLevel("Sub", -3);
+    openPage(QString());
+    const QString deepest(4 * 4, QLatin1Char(' '));
+    EXPECT_EQ(listEntries(), (QStringList{"Alpha", "Sub", deepest + "Deep", deepest + "Beta"}));
+    EXPECT_EQ(comboEntries().mid(1), listEntries());
+    kestProjectList projects;
+    ASSERT_EQ(projects.Read(app.m_adminConnection), 0);
+    EXPECT_EQ(kestProjectList::Entries(projects.Root()), listEntries());
+}
+
 TEST_F(ProjectPageTest, AnEmptyVaultIsNoErrorAndCannotBeSaved)
 {
     emptyVault();
@@ -50,24 +67,26 @@ TEST_F(ProjectPageTest, AnEmptyVaultIsNoErrorAndCannotBeSaved)
     EXPECT_TRUE(requests().isEmpty());
 }
 
-TEST_F(ProjectPageTest, AFailedReadIsReportedAndOnlyTheProjectListEndsTheLoad)
+TEST_F(ProjectPageTest, AFailedReadIsReportedAndEndsTheLoadOffline)
 {
     struct Case
     {
         int request;
         unsigned int context;
         QList<int> sent;
+        bool offline;
     } const cases[] = {
-        {1035, 185, {1035, 1034, 1003, 1004, 1004, 1028, 1002, 1007, 1008, 1009, 1035}},
-        {1034, 141, {1035, 1034}},
-        {1003, 142, {1035, 1034, 1003, 1028, 1002, 1007, 1008, 1009, 1035}},
-        // The first failed member list stops the others.
-        {1004, 208, {1035, 1034, 1003, 1004, 1028, 1002, 1007, 1008, 1009, 1035}},
-        {1028, 183, {1035, 1034, 1003, 1004, 1004, 1028, 1002, 1007, 1008, 1009, 1035}},
-        {1002, 143, {1035, 1034, 1003, 1004, 1004, 1028, 1002, 1007, 1008, 1009, 1035}},
-        {1007, 144, {1035, 1034, 1003, 1004, 1004, 1028, 1002, 1007, 1008, 1009, 1035}},
-        {1008, 145, {1035, 1034, 1003, 1004, 1004, 1028, 1002, 1007, 1008, 1009, 1035}},
-        {1009, 146, {1035, 1034, 1003, 1004, 1004, 1028, 1002, 1007, 1008, 1009, 1035}},
+        {1035, 185, {1035}, true},
+        {1034, 141, {1035, 1034}, true},
+        {1003, 142, {1035, 1034, 1003}, true},
+        // Member lists only show who inherits: the first failure stops the
+        // others and the load goes on.
+        {1004, 208, {1035, 1034, 1003, 1004, 1028, 1002, 1007, 1008, 1009, 1035}, false},
+        {1028, 183, {1035, 1034, 1003, 1004, 1004, 1028}, true},
+        {1002, 143, {1035, 1034, 1003, 1004, 1004, 1028, 1002}, true},
+        {1007, 144, {1035, 1034, 1003, 1004, 1004, 1028, 1002, 1007}, true},
+        {1008, 145, {1035, 1034, 1003, 1004, 1004, 1028, 1002, 1007, 1008}, true},
+        {1009, 146, {1035, 1034, 1003, 1004, 1004, 1028, 1002, 1007, 1008, 1009}, true},
     };
     kestProjectSettingsPP& page = openPage();
     for (const Case& c : cases) {
@@ -79,6 +98,7 @@ TEST_F(ProjectPageTest, AFailedReadIsReportedAndOnlyTheProjectListEndsTheLoad)
         ASSERT_EQ(asked.size(), 1) << c.request;
         EXPECT_TRUE(asked[0].text.endsWith(str(c.context))) << c.request;
         EXPECT_FALSE(page.m_bLoading) << c.request;
+        EXPECT_EQ(page.IsOffline(), c.offline) << c.request;
     }
     // Without member lists nothing is inherited and no one is a member.
     m_server.State().SetProjectAccess("Alpha", true, {"build"});
@@ -86,6 +106,65 @@ TEST_F(ProjectPageTest, AFailedReadIsReportedAndOnlyTheProjectListEndsTheLoad)
     page.LoadProjectSettings();
     EXPECT_EQ(grantOf("cy"), Grant::None);
     EXPECT_EQ(table()->GetItemText(rowOf("cy"), kestProjectAccessTable::kMemberOfColumn), "");
+}
+
+// A list that could not be read must never go back as the rows the table
+// happened to show: an offline page refuses Save, the option's Yes, the
+// leave question's Yes and the commands, until a load succeeds.
+TEST_F(ProjectPageTest, AnOfflinePageWritesNothingUntilItIsReadAgain)
+{
+    m_server.State().SetProjectAccess("Alpha", false, {"design", "bob"});
+    m_server.State().SetProjectAccess("Alpha", true, {"build"});
+    TestVaultProjectInfo infoBefore;
+    ASSERT_EQ(m_server.State().GetProjectInfo("Alpha", &infoBefore), 0);
+    const TestVaultGlobalSettings settingsBefore = m_server.State().GlobalSettings();
+    for (const int failing : {1002, 1003, 1007, 1008, 1009}) {
+        SCOPED_TRACE(failing);
+        kestProjectSettingsPP& page = openPage();
+        m_server.State().InjectError(failing, 13, 1);
+        page.LoadProjectSettings();
+        ASSERT_TRUE(page.IsOffline());
+        asked.clear();
+        clearRequests();
+
+        EXPECT_FALSE(button(kestProjectSettingsPP::kSaveButton)->isEnabled());
+        EXPECT_FALSE(edit(kestProjectSettingsPP::kDescriptionEdit)->isEnabled());
+        EXPECT_FALSE(adminsOption()->isEnabled());
+        EXPECT_FALSE(table()->isEnabled());
+        EXPECT_TRUE(m_page->GetDlgItem(kestAdminPageBase::kOfflineBannerId)->isVisibleTo(m_page.get()));
+        EXPECT_TRUE(m_page->GetDlgItem(kestProjectSettingsPP::kCloseButton)->isEnabled());
+        page.SetPageModified(true);
+        EXPECT_FALSE(page.IsPageModified());
+        answers = {IDYES, IDYES, IDYES};
+        press(kestProjectSettingsPP::kSaveButton);
+        press(kestProjectSettingsPP::kAdminsOption);
+        press(kestProjectSettingsPP::kCreateButton);
+        press(kestProjectSettingsPP::kDeleteButton);
+        EXPECT_FALSE(page.Save());
+        EXPECT_TRUE(page.OnKillActive());
+        EXPECT_TRUE(asked.isEmpty());
+        EXPECT_TRUE(requests().isEmpty());
+    }
+    EXPECT_EQ(access("Alpha", false), (QStringList{"design", "bob"}));
+    EXPECT_EQ(access("Alpha", true), QStringList{"build"});
+    TestVaultProjectInfo infoAfter;
+    ASSERT_EQ(m_server.State().GetProjectInfo("Alpha", &infoAfter), 0);
+    EXPECT_EQ(infoAfter.Description, infoBefore.Description);
+    EXPECT_EQ(m_server.State().GlobalSettings().AdminsHaveRWAccessAllProjects,
+              settingsBefore.AdminsHaveRWAccessAllProjects);
+    SaveScreenshot(m_page.get(), "project_settings_page_offline");
+
+    // The next activation reads the page whole, and it saves again.
+    m_page->OnSetActive();
+    EXPECT_FALSE(m_page->IsOffline());
+    EXPECT_FALSE(m_page->GetDlgItem(kestAdminPageBase::kOfflineBannerId)->isVisibleTo(m_page.get()));
+    EXPECT_TRUE(table()->isEnabled());
+    EXPECT_EQ(grantOf("bob"), Grant::Read);
+    edit(kestProjectSettingsPP::kDescriptionEdit)->setText("Changed");
+    press(kestProjectSettingsPP::kSaveButton);
+    ASSERT_EQ(m_server.State().GetProjectInfo("Alpha", &infoAfter), 0);
+    EXPECT_EQ(infoAfter.Description, "Changed");
+    EXPECT_EQ(access("Alpha", false), (QStringList{"design", "bob"}));
 }
 
 TEST_F(ProjectPageTest, SaveChecksEverythingBeforeItsFirstWrite)

@@ -164,11 +164,17 @@ TEST_F(PropertiesPage, FailedRequestsAreReportedAndKeepTheList)
     EXPECT_EQ(askedTexts().last(), serverError(13, str(162)));
     EXPECT_TRUE(page.IsPageModified());
 
+    // A list that could not be read again is not saved over the vault's.
     m_server.State().InjectError(1044, 13, 1);
     page.OnSetActive();
     EXPECT_EQ(askedTexts().last(), serverError(13, str(163)));
     EXPECT_EQ(page.Names(), QStringList({"Cost", "Material", "Finish"}));
-    EXPECT_TRUE(page.IsPageModified());
+    EXPECT_TRUE(page.IsOffline());
+    EXPECT_FALSE(page.IsPageModified());
+    EXPECT_FALSE(page.Save());
+    page.OnSetActive();
+    EXPECT_FALSE(page.IsOffline());
+    EXPECT_EQ(page.Names(), QStringList({"Cost", "Material"}));
 }
 
 TEST_F(PropertiesPage, MappingOpensOnlyWhenRegisteredAndAsksAboutChangesFirst)

@@ -4,6 +4,7 @@
 
 #include "pages/projects/kestRevisionSchemePP.h"
 #include "pages_server/PagesFixture.h"
+#include "testvault/TestVaultSeed.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -207,12 +208,16 @@ struct FailingCheck
     unsigned int stringId;
     QString argument;
     int focusId;
+    // A refused value names its level and itself: the level (-1: a message
+    // of its own) and the value as the message shows it.
+    int level = -1;
+    QString value;
 };
 
 TEST_F(SchemePage, SaveRefusesABadSchemeWithItsMessageAndFocusAndSendsNothing)
 {
     const QList<FailingCheck> cases = {
-        {"same start and end", [](SchemePage& t) { t.type(kPrimaryEnd, "a"); }, 670, {}, kPrimaryStart},
+        {"same start and end", [](SchemePage& t) { t.type(kPrimaryEnd, "a"); }, 670, {}, kPrimaryStart, 0, "A to A"},
         {"letter against digit",
          [](SchemePage& t) {
              t.type(kPrimaryStart, "A1");
@@ -220,8 +225,21 @@ TEST_F(SchemePage, SaveRefusesABadSchemeWithItsMessageAndFocusAndSendsNothing)
          },
          669,
          {},
-         kPrimaryStart},
-        {"lengths differ", [](SchemePage& t) { t.type(kPrimaryEnd, "ZZ"); }, 167, {}, kPrimaryStart},
+         kPrimaryStart,
+         0,
+         "A1 to 9Z"},
+        {"lengths differ", [](SchemePage& t) { t.type(kPrimaryEnd, "ZZ"); }, 167, {}, kPrimaryStart, 0, "A to ZZ"},
+        {"secondary lengths differ",
+         [](SchemePage& t) {
+             t.click(kSecondaryRange);
+             t.type(kSecondaryStart, "1");
+             t.type(kSecondaryEnd, "99");
+         },
+         167,
+         {},
+         kSecondaryStart,
+         1,
+         "1 to 99"},
         {"bad start character",
          [](SchemePage& t) {
              t.type(kPrimaryStart, "A-");
@@ -229,7 +247,9 @@ TEST_F(SchemePage, SaveRefusesABadSchemeWithItsMessageAndFocusAndSendsNothing)
          },
          166,
          {},
-         kPrimaryStart},
+         kPrimaryStart,
+         0,
+         "A-"},
         {"bad end character",
          [](SchemePage& t) {
              t.type(kPrimaryEnd, "Z_");
@@ -237,19 +257,23 @@ TEST_F(SchemePage, SaveRefusesABadSchemeWithItsMessageAndFocusAndSendsNothing)
          },
          166,
          {},
-         kPrimaryEnd},
-        {"primary not in use", [](SchemePage& t) { t.type(kPrimaryStart, ""); }, 164, {}, 0},
+         kPrimaryEnd,
+         0,
+         "Z_"},
+        {"primary not in use", [](SchemePage& t) { t.type(kPrimaryStart, ""); }, 164, {}, 0, -1, {}},
         {"list value with a slash",
          [](SchemePage& t) { t.type(kSecondaryValues, "01\n0/2"); },
          491,
          {},
-         kSecondaryValues},
+         kSecondaryValues,
+         1,
+         "0/2"},
         {"list value is the working copy", [](SchemePage& t) { t.type(kSecondaryValues, "01\n wip "); }, 496,
-         "WIP", kSecondaryValues},
+         "WIP", kSecondaryValues, -1, {}},
         {"working copy with a colon", [](SchemePage& t) { t.type(kWorkingCopy, "W:IP"); }, 274, "*?<:>\\/~",
-         kWorkingCopy},
+         kWorkingCopy, -1, {}},
         {"separator with a tilde", [](SchemePage& t) { t.type(kPrimarySeparator, "~"); }, 274, "*?<:>\\/~",
-         kPrimarySeparator},
+         kPrimarySeparator, -1, {}},
     };
     const TestVaultRevisionInfo before = m_server.State().RevisionScheme();
     for (const FailingCheck& c : cases) {
@@ -260,12 +284,34 @@ TEST_F(SchemePage, SaveRefusesABadSchemeWithItsMessageAndFocusAndSendsNothing)
         asked.clear();
         EXPECT_FALSE(m_page->SaveRevisionScheme());
         ASSERT_EQ(asked.size(), 1);
-        const QString message = str(c.stringId);
-        EXPECT_EQ(asked[0].text, c.argument.isEmpty() ? message : message.arg(c.argument));
+        QString message = str(c.stringId);
+        if (!c.argument.isEmpty())
+            message = message.arg(c.argument);
+        if (c.level >= 0)
+            message = str(kestRevisionSchemePP::kRefusedText)
+                          .arg(str(kestRevisionSchemePP::kLevelNames[c.level]), c.value, message);
+        EXPECT_EQ(asked[0].text, message);
         EXPECT_EQ(focused(), m_page->GetDlgItem(c.focusId ? c.focusId : kTrailing));
+        if (c.level >= 0) {
+            EXPECT_EQ(focused()->toolTip(), message);
+        }
         EXPECT_TRUE(m_page->IsPageModified());
         EXPECT_EQ(m_server.State().RevisionScheme(), before);
     }
+}
+
+// The demo vault's own scheme passes the page's checks: saved unchanged,
+// nothing is refused and the server keeps it.
+TEST_F(SchemePage, TheDemoSchemeSavesUnchanged)
+{
+    TestVaultSeed::Demo(m_server.State());
+    ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "admin", "admin", 3), 1);
+    const TestVaultRevisionInfo demo = m_server.State().RevisionScheme();
+    openShown();
+    EXPECT_TRUE(m_page->SaveRevisionScheme());
+    for (const auto& a : asked)
+        ADD_FAILURE() << a.text.toStdString();
+    EXPECT_EQ(m_server.State().RevisionScheme(), demo);
 }
 
 TEST_F(SchemePage, LevelsLoadedIncompleteReportTheirEmptyMessageWithoutMovingTheFocus)
@@ -357,8 +403,12 @@ TEST_F(SchemePage, FailedRequestsAreReportedAndKeepWhatThePageShows)
     EXPECT_EQ(asked[1].text, serverError(13, str(176)));
     EXPECT_EQ(text(kWorkingCopy), "DRAFT");
     EXPECT_FALSE(page.IsLoading());
-    // The failed read still dropped the edits' flag, as every load does.
+    // The failed read still dropped the edits' flag, as every load does,
+    // and what the page shows is never saved over the vault's scheme.
     EXPECT_FALSE(page.IsPageModified());
+    EXPECT_TRUE(page.IsOffline());
+    EXPECT_FALSE(page.Save());
+    EXPECT_NE(m_server.State().RevisionScheme().WorkingCopy, "DRAFT");
 }
 
 } // namespace revision_scheme_page

@@ -210,6 +210,17 @@ TEST_F(TitleBlockSearchTest, NamedBlocksWithAttributesComeInFileOrderOnceEachIgn
               QStringList({"a.b:SHEET", "Frame:TITLE,NO", "Stamp:DATE"}));
 }
 
+TEST_F(TitleBlockSearchTest, OlderDrawingsOfferTheirNonAsciiBlocksAndTagsAsWritten)
+{
+    // Drawings before AC1021 write their strings in the code page they name:
+    // here the western one with an escaped character, and Shift-JIS.
+    const QDir fixtures(QStringLiteral(KEST_DXF_FIXTURES));
+    EXPECT_EQ(search(fixtures.filePath("r12_cp1252.dxf")),
+              QStringList({"SCHRIFTFELD_GRÖSSE:BENENNUNG,ZEICHNUNGSNR,ÄNDERUNG"}));
+    EXPECT_EQ(search(fixtures.filePath("r2004_cjk.dxf")), QStringList({"表題欄:図番,品名,REVISION"}));
+    EXPECT_TRUE(asked.isEmpty());
+}
+
 TEST_F(TitleBlockSearchTest, ADrawingThatIsItsOwnTitleBlockTakesItsFileName)
 {
     const QByteArray own =

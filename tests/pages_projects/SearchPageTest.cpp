@@ -6,6 +6,7 @@
 #include "explorer/BrowseForFolder.h"
 #include "pages/projects/kestSearchPP.h"
 #include "pages_server/PagesFixture.h"
+#include "testvault/TestVaultSeed.h"
 #include "protocol/kestServerPathMap.h"
 
 #include <QAbstractButton>
@@ -235,6 +236,12 @@ TEST_F(SearchPage, FailedReadsAreReportedAndKeepWhatIsShown)
     page.OnSetActive();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].text, serverError(13, str(185)));
+    // Folders that were not read are never saved over the vault's.
+    EXPECT_TRUE(page.IsOffline());
+    const int requestsBefore = int(requests().size());
+    click(kEnabled);
+    EXPECT_FALSE(page.Save());
+    EXPECT_EQ(requests().size(), requestsBefore);
 
     // Without the server's description the folders stay closed.
     asked.clear();
@@ -272,10 +279,13 @@ TEST_F(SearchPage, BrowseKeepsTheServersFormAndTypedFoldersAreChanges)
     choice = local.path();
     click(kBrowseCatalog);
     EXPECT_EQ(text(kCatalogFolder), "D:\\");
-    // A folder no mapping covers has no form the server knows.
+    // A folder no mapping covers has no form the server knows: the choice
+    // is refused in words, and the field keeps the server's folder.
     choice = QDir::tempPath();
+    asked.clear();
     click(kBrowseCatalog);
     EXPECT_EQ(text(kCatalogFolder), "D:\\");
+    EXPECT_EQ(askedTexts(), QStringList{str(9252).arg(choice)});
     ASSERT_EQ(starts.size(), 3);
     EXPECT_EQ(QDir::cleanPath(starts[0]), QDir::cleanPath(local.path() + "/Search"));
     // The catalog folder did not exist here: the picker starts where it likes.
@@ -467,6 +477,30 @@ TEST_F(SearchPage, TheWaitRepaintsAndKeepsThePageDisabledWhileTheWorkerIsStalled
     EXPECT_TRUE(page.isEnabled());
     EXPECT_EQ(app.m_nProgressShown, 0);
     EXPECT_FALSE(page.HasWorker());
+}
+
+} // namespace search_page
+
+namespace search_page {
+
+// The demo vault runs the search service without a catalog: the page offers
+// to build one, and once built the catalog's own actions are there.
+TEST_F(SearchPage, TheDemoVaultOffersItsCatalog)
+{
+    TestVaultSeed::Demo(m_server.State());
+    m_server.State().Catalog().ClearStatus();
+    ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "admin", "admin", 3), 1);
+    open();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(enabled(kRebuild));
+    EXPECT_FALSE(shown(kServiceText));
+    answers = {IDYES};
+    click(kRebuild);
+    EXPECT_TRUE(enabled(kReset));
+    EXPECT_TRUE(enabled(kStatus));
+    EXPECT_TRUE(enabled(kEnabled));
+    EXPECT_TRUE(checked(kEnabled));
+    EXPECT_EQ(m_server.State().GlobalSettings().EnableMSSearch, 1);
 }
 
 } // namespace search_page

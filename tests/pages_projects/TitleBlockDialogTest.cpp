@@ -9,10 +9,12 @@
 #include "pages/projects/kestAddTitleBlockAttributeMappingDialog.h"
 #include "pages/projects/kestAttributeMappingGridWnd.h"
 #include "pages/projects/kestMapPropertiesAutoCAD.h"
+#include "platform/DwgUtility.h"
 #include "testvault/TestVaultAdminRecords.h"
 #include "testvault/TestVaultProperties.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -134,6 +136,26 @@ TEST_F(TitleBlockDialogTest, OneSampleBlockNamesTheEditAndManyFillTheComboOnceEa
     EXPECT_EQ(record.GetDrawingName(), "many.tvrdrw");
     EXPECT_EQ(record.GetAttributeArray().GetSize(), 2);
     EXPECT_EQ(record.GetPropertyMap(), (QMap<QString, QString>{{"Weight", "BY"}}));
+}
+
+TEST_F(TitleBlockDialogTest, ABlockOfAnOlderDrawingIsOfferedUnderItsOwnName)
+{
+    QList<DwgTitleBlock> blocks;
+    int flag = 0;
+    m_samplePath = QDir(QStringLiteral(KEST_DXF_FIXTURES)).filePath("r12_cp1252.dxf");
+    ASSERT_NE(GetAttributesFromTitleBlock(m_samplePath, blocks, &flag), 0);
+    for (const DwgTitleBlock& block : blocks)
+        m_sample.append({block.blockName, block.attributeNames});
+    kestAcadDrawingData record;
+    kestAddTitleBlockAttributeMappingDialog dialog(false, &record);
+    run(dialog, [&] {
+        dialog.OnCmdMsg(1259);
+        EXPECT_EQ(edit()->text(), "SCHRIFTFELD_GRÖSSE");
+        EXPECT_EQ(grid()->GetStyle(1, 2).look.choiceList, "\nBENENNUNG\nZEICHNUNGSNR\nÄNDERUNG");
+        grid()->SetMappedValue("Title", "BENENNUNG");
+        grid()->SetMappedValue("Revision", "ÄNDERUNG");
+        SaveScreenshot(&dialog, "title_block_mapping_older_drawing");
+    });
 }
 
 TEST_F(TitleBlockDialogTest, ClearLeavesNoBlockAndFreeTextCells)

@@ -131,7 +131,9 @@ TEST_F(TitleBlockPageTest, LoadsTheDefinitionsInTheirOrderWithRowButtonsOffUntil
     SaveScreenshot(m_page.get(), "title_block_page");
 }
 
-TEST_F(TitleBlockPageTest, AReadErrorIsShownAndThePageStaysEmpty)
+// Definitions that did not arrive are never replaced by the empty list the
+// page shows.
+TEST_F(TitleBlockPageTest, AReadErrorIsShownAndThePageStaysEmptyAndSendsNothing)
 {
     seed({definition(0, "Frame")});
     m_server.State().InjectError(kReadDrawingInfo, 77, 1);
@@ -139,6 +141,12 @@ TEST_F(TitleBlockPageTest, AReadErrorIsShownAndThePageStaysEmpty)
     EXPECT_EQ(askedTexts(), QStringList({"Error: 77 occurred."}));
     EXPECT_EQ(grid()->GetRowCount(), 0u);
     EXPECT_TRUE(m_page->IsBlockNameUnique("Frame"));
+    for (int id : {1012, 1013, 1260})
+        EXPECT_FALSE(m_page->GetDlgItem(id)->isEnabled()) << id;
+    clearRequests();
+    EXPECT_EQ(m_page->SaveDefinitions(), 1);
+    EXPECT_TRUE(requests().isEmpty());
+    EXPECT_EQ(stored(), QStringList({"Frame:0"}));
 }
 
 TEST_F(TitleBlockPageTest, AddEditDeleteAndMoveKeepASortOrderTableThatSavesInItsOrder)

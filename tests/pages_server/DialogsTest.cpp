@@ -11,7 +11,9 @@
 #include "pages/server/kestChgUserPassword.h"
 #include "pages_server/PagesFixture.h"
 
+#include <QApplication>
 #include <QRadioButton>
+#include <QTest>
 
 #include <memory>
 
@@ -49,6 +51,13 @@ kestChgUserName* userChange()
     d->m_strPassword = QStringLiteral("secret");
     return d;
 }
+// A user whose stored password the server did not send: the field comes empty.
+kestChgUserName* userChangeWithoutPassword()
+{
+    auto* d = new kestChgUserName;
+    d->m_strOldName = d->m_strName = QStringLiteral("bob");
+    return d;
+}
 
 const QList<ValidationCase>& validationCases()
 {
@@ -76,6 +85,8 @@ const QList<ValidationCase>& validationCases()
         {"AddUserTrimsTexts", [] { return new kestAddUserDialog; },
          {{1020, " carl "}, {1021, " pw "}, {1204, " Carl Day "}}, 0, {}, 0, 0, true, {1204, "Carl Day"}},
         {"ChangeUserEmptyLogin", userChange, {{1024, ""}}, 0, {}, 111, 1024, false, {}},
+        {"ChangeUserPasswordClearedIsAsked", userChange, {{1022, ""}}, 0, {IDCANCEL}, 107, 0, false, {}},
+        {"ChangeUserPasswordLeftEmptyKeepsTheStoredOne", userChangeWithoutPassword, {}, 0, {}, 0, 0, true, {}},
         {"ChangeUserOnlyPropertyChecked", userChange, {{1380, ""}}, 1377, {}, 568, 1378, false, {}},
     };
     return cases;
@@ -156,6 +167,17 @@ TEST_F(UserDialogs, UnreadableDefinitionsLeaveOnlyTheEmptyEntry)
     // The stored restriction cannot be confirmed without its property.
     dialog.OnCmdMsg(IDOK);
     EXPECT_EQ(asked.last().text, str(568));
+}
+
+TEST_F(UserDialogs, ChangeDialogOpensWithTheFocusOnTheNewName)
+{
+    std::unique_ptr<kestChgUserName> dialog(userChange());
+    ASSERT_TRUE(dialog->Create());
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    EXPECT_EQ(QApplication::focusWidget(), dialog->GetDlgItem(1024));
+    EXPECT_EQ(dialog->GetDlgItem(1023)->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(UserDialogs, ChangeDialogShowsTheStoredRestriction)

@@ -1,4 +1,5 @@
 #include "ServerPagesFixture.h"
+#include "support/FileSizeLimit.h"
 
 #include "app/controls/kestCListCtrl.h"
 #include "app/kestAdminPages.h"
@@ -195,6 +196,46 @@ TEST_F(ServerPageTest, AccessModeSequences)
     }
 }
 
+// Settings or a start-up choice that did not arrive must not go back as the
+// template's: the page is offline and Save, its leave question and its
+// commands write nothing until the page is read again.
+TEST_F(ServerPageTest, AnUnreadPageWritesNothing)
+{
+    TestVaultStartupInfo startup;
+    startup.Enabled = 1;
+    startup.FirstChoice = 0;
+    startup.SecondChoice = 1;
+    ASSERT_EQ(m_server.State().SetStartupInfo(startup), 0);
+    TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+    settings.HideNoAccess = 1;
+    settings.ForceUserLogin = 1;
+    m_server.State().SetGlobalSettings(settings);
+    const QStringList admins = m_server.State().AdminUsers();
+    for (const int failing : {1035, 1040, 1028, 1003}) {
+        SCOPED_TRACE(failing);
+        m_server.State().InjectError(failing, 13, 1);
+        auto page = open<kestServerPP>();
+        ASSERT_TRUE(page->IsOffline());
+        const int connections = adminCount();
+        page->SetPageModified(true);
+        answers = {IDYES, IDYES};
+        for (unsigned int command : {1044u, 1050u, 1067u, 1014u})
+            page->OnCmdMsg(command);
+        EXPECT_TRUE(page->OnKillActive());
+        EXPECT_EQ(adminCount(), connections);
+        // Repairing a vault that does not answer stays possible.
+        EXPECT_TRUE(enabled(*page, 1590));
+        EXPECT_FALSE(enabled(*page, 1086));
+        if (failing == 1040)
+            SaveScreenshot(page.get(), "server_page_offline");
+    }
+    EXPECT_EQ(m_server.State().StartupInfo().Enabled, 1);
+    EXPECT_EQ(m_server.State().StartupInfo().FirstChoice, 0);
+    EXPECT_EQ(m_server.State().GlobalSettings().HideNoAccess, 1);
+    EXPECT_EQ(m_server.State().GlobalSettings().ForceUserLogin, 1);
+    EXPECT_EQ(m_server.State().AdminUsers(), admins);
+}
+
 TEST_F(ServerPageTest, ClosingOnALockedVaultWarns)
 {
     m_server.State().LockVault("ann");
@@ -263,6 +304,19 @@ TEST_F(ServerPageTest, SavedLogReplacesAFileOnlyWhenTheWholeLogArrived)
     EXPECT_EQ(kept.readAll(), QByteArray("old content"));
     kept.close();
     EXPECT_EQ(proposed, QStringLiteral("TavrinMorvaneVaultServer.2012.03.28.14.05.09.log"));
+
+    // So does a disk too full for the log, however little of it waits in a buffer.
+    {
+        FileSizeLimit full(5);
+        ASSERT_TRUE(full.IsActive());
+        asked.clear();
+        answers = {IDYES};
+        page->OnSaveServerLog();
+    }
+    EXPECT_TRUE(wasAsked(255));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old content"));
+    kept.close();
 
     // No to the replace question writes nothing; Yes writes the log.
     answers = {IDNO};

@@ -29,6 +29,15 @@ protected:
         });
         click(page, 1094);
     }
+    // One folder, D:\Lib1, whose project the vault holds under Library Components.
+    void savedLibraryFolder()
+    {
+        m_server.State().AddProject("Library Components");
+        setFolders({"D:\\Lib1"}, {"Standard Library References-1"});
+        TestVaultProjectInfo info;
+        info.Parent = "Library Components";
+        ASSERT_EQ(m_server.State().CreateProject("Standard Library References-1", info), 0);
+    }
     void select(kestToolboxSettingsPP& page, int row)
     {
         page.FolderList()->setCurrentIndex(page.FolderList()->model()->index(row, 0));
@@ -54,7 +63,9 @@ TEST_F(ToolboxPageTest, FolderWithoutAProjectNameGetsAFreshOne)
 
 TEST_F(ToolboxPageTest, AddChecksDescriptionFolderAndToolboxData)
 {
-    const QString toolbox = MakeToolboxDataFolder(m_dir.filePath("tb"));
+    ASSERT_TRUE(kestServerPathMap::SetMapping("L:", m_dir.path()));
+    MakeToolboxDataFolder(m_dir.filePath("tb"));
+    const QString toolbox = "L:\\tb\\Toolbox";
     setFolders({toolbox}, {"Toolbox References"});
     m_server.State().Documents().SetRefusedDirectories({"D:\\Bolts"});
     auto page = open<kestToolboxSettingsPP>();
@@ -152,13 +163,63 @@ TEST_F(ToolboxPageTest, LibraryComponentsOfAnotherKindStopsTheSave)
     EXPECT_TRUE(page->IsModified());
 }
 
+// A folder added and not yet saved has no project on the server: deleting
+// it sends nothing and the row goes. A project the server no longer knows
+// is gone as well; only documents that keep the project keep the row.
+TEST_F(ToolboxPageTest, DeletingAFolderWhoseProjectIsNotOnTheServerRemovesTheRow)
+{
+    ASSERT_NO_FATAL_FAILURE(savedLibraryFolder());
+    auto page = open<kestToolboxSettingsPP>();
+    add(*page, "Fasteners", "D:\\Fasteners");
+    ASSERT_EQ(page->FolderList()->GetItemCount(), 2);
+
+    int from = adminCount();
+    select(*page, 1);
+    answers = {IDOK};
+    asked.clear();
+    click(*page, 1096);
+    EXPECT_EQ(page->FolderList()->GetItemCount(), 1);
+    EXPECT_FALSE(adminRequests(from).contains(1025));
+    EXPECT_EQ(asked.size(), 1) << "only the question";
+
+    // Deleted behind the page's back: the server does not know it any more.
+    QList<QStringList> blockers;
+    ASSERT_EQ(m_server.State().DeleteProject("Standard Library References-1", &blockers), 0);
+    from = adminCount();
+    select(*page, 0);
+    answers = {IDOK};
+    asked.clear();
+    click(*page, 1096);
+    EXPECT_TRUE(adminRequests(from).contains(1025));
+    EXPECT_EQ(page->FolderList()->GetItemCount(), 0);
+    EXPECT_EQ(asked.size(), 1) << "only the question";
+    EXPECT_TRUE(page->IsModified());
+    EXPECT_EQ(m_server.State().Projects(), QStringList({"Library Components"}));
+}
+
+// Save sends the whole folder list: settings or projects that did not
+// arrive leave the page offline and the vault's list as it was.
+TEST_F(ToolboxPageTest, AnUnreadFolderListIsNeverSaved)
+{
+    setFolders({"D:\\Lib1"}, {"Standard Library References-1"});
+    for (const int failing : {1035, 1034}) {
+        SCOPED_TRACE(failing);
+        m_server.State().InjectError(failing, 13, 1);
+        auto page = open<kestToolboxSettingsPP>();
+        ASSERT_TRUE(page->IsOffline());
+        EXPECT_FALSE(enabled(*page, 1094));
+        const int from = adminCount();
+        for (unsigned int command : {1094u, 1453u, 1454u})
+            page->OnCmdMsg(command);
+        EXPECT_FALSE(page->Save());
+        EXPECT_EQ(adminCount(), from);
+        EXPECT_EQ(m_server.State().GlobalSettings().ToolboxFolders, QStringList{"D:\\Lib1"});
+    }
+}
+
 TEST_F(ToolboxPageTest, RefusedDeletionKeepsTheRow)
 {
-    m_server.State().AddProject("Library Components");
-    setFolders({"D:\\Lib1"}, {"Standard Library References-1"});
-    TestVaultProjectInfo info;
-    info.Parent = "Library Components";
-    ASSERT_EQ(m_server.State().CreateProject("Standard Library References-1", info), 0);
+    ASSERT_NO_FATAL_FAILURE(savedLibraryFolder());
     ASSERT_EQ(m_server.State().AddDocument("Standard Library References-1", {"washer.tvrprt", "A", "ann"}),
               0);
 

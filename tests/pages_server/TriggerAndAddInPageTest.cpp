@@ -70,17 +70,32 @@ TEST_F(TriggerPageTest, FormatNameIsKeptUnlessTheComputerWasEdited)
     EXPECT_EQ(m_server.State().Notifications().FormatName, QString());
 }
 
-TEST_F(TriggerPageTest, FailedNotificationRequestsAreReported)
+// A record that did not arrive must not go back as the template's choices
+// and an empty queue name: the page stays offline until it is read.
+TEST_F(TriggerPageTest, AnUnreadRecordIsNeverSavedAndAFailedSaveKeepsTheEdits)
 {
-    setFormatName("DIRECT=OS:vault01\\Private$\\Morvane");
-    auto page = open<kestTriggerSettingsPP>();
-    ASSERT_EQ(page->GetDlgItemText(1148), QStringLiteral("vault01"));
-
+    const QString queue = QStringLiteral("DIRECT=OS:vault01\\Private$\\Morvane");
+    setFormatName(queue);
+    const TestVaultNotificationInfo before = m_server.State().Notifications();
     m_server.State().InjectError(1048, 212, 1);
-    page->LoadSettings();
+    auto page = open<kestTriggerSettingsPP>();
     EXPECT_TRUE(wasAsked(765));
-    EXPECT_EQ(page->GetDlgItemText(1148), QStringLiteral("vault01"));
+    EXPECT_TRUE(page->IsOffline());
+    EXPECT_FALSE(enabled(*page, 1136));
+    EXPECT_FALSE(enabled(*page, 1148));
+    for (unsigned int command : {1136u, 1145u, 1146u})
+        page->OnCmdMsg(command);
+    answers = {IDYES};
+    EXPECT_TRUE(page->OnKillActive());
+    EXPECT_FALSE(page->Save());
+    EXPECT_EQ(m_server.State().Notifications(), before);
+    SaveScreenshot(page.get(), "notifications_page_offline");
 
+    // Read again reads the page whole, as the next activation would.
+    click(*page, kestAdminPageBase::kReadAgainButtonId);
+    EXPECT_FALSE(page->IsOffline());
+    EXPECT_FALSE(page->GetDlgItem(kestAdminPageBase::kOfflineBannerId)->isVisibleTo(page.get()));
+    ASSERT_EQ(page->GetDlgItemText(1148), QStringLiteral("vault01"));
     click(*page, 1136);
     m_server.State().InjectError(1049, 212, 1);
     EXPECT_FALSE(page->SaveSettings());
@@ -89,17 +104,34 @@ TEST_F(TriggerPageTest, FailedNotificationRequestsAreReported)
     EXPECT_FALSE(m_server.State().Notifications().Flags[1]);
 }
 
-TEST_F(TriggerPageTest, OnlyTheQueueReportShowsItsText)
+// Every test answers: the server's own report, a plain success naming the
+// queue's computer, or the server error.
+TEST_F(TriggerPageTest, TheQueueTestAlwaysAnswers)
 {
+    setFormatName("DIRECT=OS:vault01\\Private$\\Morvane");
     auto page = open<kestTriggerSettingsPP>();
     setFormatName("");
     page->OnTestQueue();
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_FALSE(asked[0].text.isEmpty());
+    EXPECT_EQ(asked[0].text, "No notification queue is set.");
     asked.clear();
+
     setFormatName("DIRECT=OS:vault01\\Private$\\Morvane");
     page->OnTestQueue();
-    EXPECT_TRUE(asked.isEmpty());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, str(8215).arg("vault01"));
+    asked.clear();
+
+    page->SetDlgItemText(1148, "vault02");
+    page->OnTestQueue();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, str(8215).arg("vault01") + "\n" + str(8217));
+    asked.clear();
+
+    m_server.State().InjectError(1050, 13);
+    page->OnTestQueue();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, serverError(13, str(8216)));
 }
 
 TEST_F(TriggerPageTest, SwitchingNotificationsOffKeepsTheEventStates)

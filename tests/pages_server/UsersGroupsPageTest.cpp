@@ -133,31 +133,50 @@ TEST_F(UsersPage, AnUnreadableRecordEndsTheFillAndSkipsTheGroups)
     EXPECT_EQ(groups()->count(), 0);
 }
 
-TEST_F(UsersPage, ReadFailuresAreReportedAndTheLoadGoesOn)
+// The chosen group's member list goes back whole from the checked rows: a
+// list that could not be read leaves the page offline, writing nothing.
+TEST_F(UsersPage, ReadFailuresAreReportedAndLeaveThePageOffline)
 {
     struct Case
     {
         int request;
         unsigned int context;
         QStringList users;
-        QStringList checked;
     };
     const QList<Case> cases = {
-        // The member list asks for the users again.
-        {1002, 143, {}, {"bob", "dora"}},
-        {1003, 142, {"ann", "bob", "Carl", "dora"}, {}},
-        {1004, 208, {"ann", "bob", "Carl", "dora"}, {}},
+        {1002, 143, {}},
+        {1003, 142, {"ann", "bob", "Carl", "dora"}},
+        {1004, 208, {"ann", "bob", "Carl", "dora"}},
     };
+    const QStringList design = vaultMembers("Design");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
         m_server.State().InjectError(c.request, 13, 1);
         asked.clear();
         open();
-        ASSERT_FALSE(asked.isEmpty());
+        ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked[0].text, serverError(13, str(c.context)));
         EXPECT_EQ(column(users(), 0), c.users);
-        EXPECT_EQ(checkedMembers(), c.checked);
+        EXPECT_TRUE(checkedMembers().isEmpty());
+        EXPECT_TRUE(m_page->IsOffline());
+        m_page->SetPageModified(true);
+        answers = {IDYES};
+        m_page->OnCmdMsg(1042);
+        EXPECT_TRUE(m_page->OnKillActive());
+        EXPECT_EQ(vaultMembers("Design"), design);
     }
+    m_page->OnSetActive();
+    EXPECT_FALSE(m_page->IsOffline());
+    EXPECT_EQ(checkedMembers(), QStringList({"bob", "dora"}));
+
+    // Read again fetches the user list the failed load could not show.
+    m_server.State().InjectError(1002, 13, 1);
+    m_page->OnSetActive();
+    ASSERT_TRUE(m_page->IsOffline());
+    ASSERT_EQ(m_server.State().AddUser("erin", "pw"), 0);
+    m_page->OnCmdMsg(kestAdminPageBase::kReadAgainButtonId);
+    EXPECT_FALSE(m_page->IsOffline());
+    EXPECT_EQ(column(users(), 0), QStringList({"ann", "bob", "Carl", "dora", "erin"}));
 }
 
 TEST_F(UsersPage, MembershipIsSavedForTheChosenGroupOnly)
@@ -508,11 +527,12 @@ TEST_F(UsersPage, ABrokenConnectionIsReportedAndNothingHangs)
 {
     // Every reply stops after two bytes: each read ends with a code, not a wait.
     m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::truncateReply(2));
+    // The first failed read ends the load: one message, the page offline.
     open();
-    ASSERT_EQ(asked.size(), 2);
+    ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].text.endsWith(str(143)));
-    EXPECT_TRUE(asked[1].text.endsWith(str(142)));
     EXPECT_EQ(users()->GetItemCount(), 0);
+    EXPECT_TRUE(m_page->IsOffline());
 
     kestWorkflowPP workflow;
     asked.clear();

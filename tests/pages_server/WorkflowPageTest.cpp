@@ -194,7 +194,8 @@ TEST_F(WorkflowPage, LoadShowsTheWorkflowAndTheFirstStatus)
     // Explicit and inherited marks.
     EXPECT_EQ(marks("Design"), str(462) + "|" + str(463));
     EXPECT_EQ(marks("bob"), str(672) + "|" + str(463));
-    EXPECT_EQ(marks("carl"), str(463) + "|" + str(461));
+    // carl's write exception belongs to a side that is not restricted.
+    EXPECT_EQ(marks("carl"), str(463) + "|" + str(463));
     EXPECT_EQ(access()->GetItemText(access()->FindItemByText("bob"), 3), "Build, Design"); // groups sorted here
     EXPECT_EQ(access()->GetItemData(access()->FindItemByText("bob")), 1);
     EXPECT_FALSE(enabled(1118));
@@ -260,7 +261,8 @@ TEST_F(WorkflowPage, EditsReachTheSavedRules)
     m_page->GetDlgItemAs<QAbstractButton>(1130)->click();
     EXPECT_TRUE(m_page->IsPageModified());
     EXPECT_TRUE(enabled(1118));
-    // Marks changed by hand restrict the status as the list shows it.
+    // A write mark set by hand restricts writing as the list shows it; the
+    // write list the rule carried unseen does not come back with it.
     m_page->OnAccessListClick(access()->FindItemByText("bob"), 2);
     combo(1120)->setCurrentIndex(0);
     m_page->GetDlgItemAs<QAbstractButton>(1560)->click();
@@ -274,12 +276,26 @@ TEST_F(WorkflowPage, EditsReachTheSavedRules)
     EXPECT_EQ(ruleTypes(draft), QList<qint32>({2, 5, 1, 6, 4, 7}));
     EXPECT_EQ(findRule(draft, 4)->Behavior, 3);
     EXPECT_EQ(QList<qint32>(findRule(draft, 1)->Allow, findRule(draft, 1)->Allow + 4), QList<qint32>({1, 1, 1, 0}));
-    EXPECT_EQ(*findRule(draft, 5), accessRule(1, {"Design"}, 1, {"bob", "carl"}));
+    EXPECT_EQ(*findRule(draft, 5), accessRule(1, {"Design"}, 1, {"bob"}));
     EXPECT_EQ(after.SpecificUserChange, 0);
     EXPECT_EQ(after.SpecificUser, "");
     EXPECT_EQ(m_server.State().GlobalSettings().ValidateRevisionUsingSelectedStatusOnCheckIn, 0);
     // The reload shows what the server holds.
     EXPECT_EQ(combo(1116)->currentIndex(), 0);
+}
+
+// Draft restricts reading only and still carries a write list: nothing of
+// it shows, a read mark leaves writing free, and the carried list is saved
+// as it came rather than coming alive.
+TEST_F(WorkflowPage, AnUnrestrictedSideShowsNoMarksAndStaysFreeWhenTheOtherIsEdited)
+{
+    open();
+    for (const char* name : {"carl", "Build"})
+        EXPECT_EQ(marks(name).section('|', 1), str(463)) << name;
+    m_page->OnAccessListClick(access()->FindItemByText("Build"), 1);
+    m_page->OnCmdMsg(1118);
+    EXPECT_EQ(*findRule(stored().Items[0], 5), accessRule(1, {"Build", "Design"}, 0, {"carl"}));
+    EXPECT_EQ(marks("carl"), str(672) + "|" + str(463));
 }
 
 TEST_F(WorkflowPage, RefusingTheChangeBackHoldsEveryEarlierStatus)
@@ -485,15 +501,13 @@ TEST_F(WorkflowPage, LoadFailuresAreReportedWhereTheyHappen)
         unsigned int context; // 0: nothing shown
         int statuses;
         int accessRows;
+        bool offline;
     };
+    // Nothing is shown before every list the page sends back has been read.
     const QList<Case> cases = {
-        {1047, 13, 264, 0, 0},
-        {1034, 13, 141, 3, 0},
-        {1034, 304, 0, 3, 5},
-        {1002, 13, 143, 3, 2},
-        {1003, 13, 142, 3, 3},
-        {1004, 13, 208, 3, 5},
-        {1035, 13, 185, 3, 5},
+        {1047, 13, 264, 0, 0, true}, {1034, 13, 141, 0, 0, true}, {1034, 304, 0, 3, 5, false},
+        {1002, 13, 143, 0, 0, true}, {1003, 13, 142, 0, 0, true}, {1004, 13, 208, 3, 5, false},
+        {1035, 13, 185, 3, 5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
@@ -509,6 +523,7 @@ TEST_F(WorkflowPage, LoadFailuresAreReportedWhereTheyHappen)
         EXPECT_EQ(m_page->GetStatusCount(), c.statuses);
         EXPECT_EQ(access()->GetItemCount(), c.accessRows);
         EXPECT_FALSE(m_page->IsLoading());
+        EXPECT_EQ(m_page->IsOffline(), c.offline);
     }
     // Without member lists nobody inherits; without settings the options are off.
     m_server.State().InjectError(1004, 13, 1);
@@ -519,6 +534,50 @@ TEST_F(WorkflowPage, LoadFailuresAreReportedWhereTheyHappen)
     EXPECT_TRUE(checked(1560));
     EXPECT_FALSE(enabled(1560));
     EXPECT_FALSE(enabled(1561));
+}
+
+// The vault gone while the tab is clicked: the page must not offer an empty
+// workflow for saving, or the vault's statuses are lost with the next Save.
+TEST_F(WorkflowPage, AnUnreadWorkflowIsNeverSaved)
+{
+    const TestVaultStatusInfo before = stored();
+    m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::closeAtOnce());
+    // Built and shown as the sheet does: read once, reported once.
+    open();
+    m_page->OnSetActive();
+    ASSERT_TRUE(m_page->IsOffline());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(m_page->GetStatusCount(), 0);
+    EXPECT_TRUE(m_page->GetDlgItem(kestAdminPageBase::kOfflineBannerId)->isVisibleTo(m_page.get()));
+    for (int id : {1133, 1119, 1112, 1118, 1217})
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_TRUE(enabled(1117));
+    SaveScreenshot(m_page.get(), "workflow_page_offline");
+
+    // The vault answers again; nothing the user can reach writes until the
+    // page was read.
+    m_server.ClearFaults();
+    const int connections = m_server.Accepted(TestVaultServer::Port::Admin);
+    m_page->SetPageModified(true);
+    EXPECT_FALSE(m_page->IsPageModified());
+    answers = {IDYES, IDYES};
+    for (unsigned int command : {1133u, 1118u, 1112u, 1113u, 32783u, 32785u})
+        m_page->OnCmdMsg(command);
+    EXPECT_TRUE(m_page->OnKillActive());
+    EXPECT_TRUE(m_page->OnQueryCancel());
+    EXPECT_EQ(m_server.Accepted(TestVaultServer::Port::Admin), connections);
+    EXPECT_EQ(stored().Items.size(), before.Items.size());
+    EXPECT_EQ(stored().Active, before.Active);
+
+    // Coming back to the tab reads it whole; Save works again.
+    m_page->OnSetActive();
+    EXPECT_FALSE(m_page->IsOffline());
+    EXPECT_EQ(listTexts(), QStringList({"Draft", "Review", "Released"}));
+    EXPECT_TRUE(enabled(1119));
+    m_page->OnAllowClicked(0);
+    m_page->OnCmdMsg(1118);
+    EXPECT_EQ(stored().Items.size(), before.Items.size());
+    EXPECT_FALSE(m_page->IsPageModified());
 }
 
 TEST_F(WorkflowPage, SaveFailuresStopTheSequenceAndKeepTheEdits)

@@ -2,6 +2,8 @@
 #include "platform/CException.h"
 #include "platform/CMemFile.h"
 #include "platform/CObject.h"
+#include "platform/CStringArray.h"
+#include "platform/ReplyBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +128,6 @@ TEST(CArchive, ShortStreamsAreArchiveErrors)
     const QByteArray cases[] = {
         QByteArray::fromHex("010203"),               // an int cut short
         QByteArray::fromHex("fffeff05410042"),       // a string shorter than its length
-        QByteArray::fromHex("fffeffffffffffffff7f"), // a forged length of 2 GiB units
         QByteArray::fromHex("ffff"),                 // a count cut short
     };
     for (const QByteArray& bytes : cases) {
@@ -142,6 +143,46 @@ TEST(CArchive, ShortStreamsAreArchiveErrors)
         });
         EXPECT_EQ(cause, CArchiveException::endOfFile) << bytes.toHex().constData();
     }
+}
+
+// Forged lengths and counts that no budget holds are refused before a byte
+// is allocated for them; what fits is decoded, and what follows it stops at
+// the budget.
+TEST(CArchive, ForgedLengthsAndCountsStopAtTheBudget)
+{
+    ReplyBudget::SetLimit(4096);
+    const struct
+    {
+        const char* name;
+        bool list;
+        QByteArray bytes;
+        bool refused;
+    } cases[] = {
+        {"a wide length of 2 GiB units", false, QByteArray::fromHex("fffeffffffffffffff7f"), true},
+        {"a narrow length past the budget", false, QByteArray::fromHex("ffffff00100000"), true},
+        {"a string list of 0x7FFFFFFF", true, QByteArray::fromHex("ffffffffff7f"), true},
+        {"a list that fits", true, QByteArray::fromHex("0200" "00" "00"), false},
+        // A hundred texts fit the count, but not at 40 units each.
+        {"texts that outgrow the budget", true,
+         QByteArray::fromHex("6400") + QByteArray::fromHex("28" + QByteArray(80, '6')).repeated(100), true},
+    };
+    for (const auto& c : cases) {
+        QByteArray copy = c.bytes;
+        CMemFile file(reinterpret_cast<quint8*>(copy.data()), size_t(copy.size()));
+        CArchive ar(&file, CArchive::load);
+        bool refused = false;
+        try {
+            if (c.list)
+                CStringArray().Serialize(ar);
+            else
+                ar.ReadString();
+        } catch (CArchiveException* e) {
+            refused = e->m_cause == CArchiveException::endOfFile;
+            e->Delete();
+        }
+        EXPECT_EQ(refused, c.refused) << c.name;
+    }
+    ReplyBudget::SetLimit(0);
 }
 
 TEST(CArchive, LoadingDoesNotReadAhead)

@@ -20,6 +20,7 @@
 #include "model/kestVaultStartupInfo.h"
 #include "platform/CMemFile.h"
 #include "protocol/kestAdminConnection.h"
+#include "testvault/TestVaultCopyJob.h"
 #include "testvault/TestVaultServer.h"
 
 #include <gtest/gtest.h>
@@ -475,6 +476,8 @@ TEST_F(AdminOperationsEndToEnd, RevisionsAreListedDeletedAndRestored)
     doc->m_NewDoc = "e.prt";
     doc->m_NewProject = "Q";
     EXPECT_EQ(m_admin.CopyProject(copy).GetErrorCode(), 0);
+    // The server copies after answering.
+    m_server.State().CopyJob().WaitUntilIdle();
     kestFileData blockers;
     EXPECT_EQ(m_admin.DeleteProject("Q", blockers), 301);
     QStringList row;

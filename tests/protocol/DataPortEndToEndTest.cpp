@@ -53,6 +53,9 @@ protected:
         m_server.State().AddProject("P");
         ASSERT_TRUE(
             m_client.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann", "pw", 2, 0));
+        // The vault keeps uploads only for a client that logged in.
+        kestError login;
+        ASSERT_TRUE(m_client.Login(login)) << login.GetErrorCode();
     }
 
     bool checkIn(const QString& doc, const QString& rev, const QByteArray& bytes, int& code,

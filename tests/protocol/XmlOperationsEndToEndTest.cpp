@@ -21,6 +21,7 @@
 #include "protocol/XMLStore.h"
 #include "protocol/kestAdminConnection.h"
 #include "protocol/kestConnection.h"
+#include "testvault/TestVaultCopyJob.h"
 #include "testvault/TestVaultProperties.h"
 #include "testvault/TestVaultReplies.h"
 #include "testvault/TestVaultServer.h"
@@ -735,6 +736,8 @@ TEST_F(XmlOperationsEndToEnd, BothPortsSeeOneDocumentStore)
     doc->m_NewProject = "Fasteners";
     doc->m_NewOwner = "bob";
     ASSERT_EQ(m_admin.CopyProject(copy).GetCode(), 0);
+    // The server copies after answering.
+    m_server.State().CopyJob().WaitUntilIdle();
     kestDocumentSummary summary;
     ASSERT_TRUE(m_conn.GetDocumentSummary("bolt-copy.prt", "", &summary, code));
     EXPECT_EQ(summary.m_CurrentRevision, "1");

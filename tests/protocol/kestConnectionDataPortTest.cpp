@@ -161,7 +161,8 @@ TEST(kestConnectionDataPort, DownloadAnswersThatEndTheTransfer)
     };
     const QList<Case> cases = {
         {"zero size", le32(0) + le32(1) + le32(2) + le32(0), true, 0, {}},
-        {"more than announced", le32(0) + le32(1) + le32(2) + le32(2) + "abcd", true, 0, "abcd"},
+        // Mended: bytes past the announced size are a broken reply, and never written.
+        {"more than announced", le32(0) + le32(1) + le32(2) + le32(2) + "abcd", false, 40, "ab"},
         {"server refuses", le32(9) + le32(1) + le32(2) + le32(4) + "abcd", false, 9, {}},
         {"negative size", le32(0) + le32(1) + le32(2) + le32(-1) + "abcd", false, 40, {}},
         {"fewer than announced", le32(0) + le32(1) + le32(2) + le32(10) + "abc", false, 40, "abc"},
@@ -208,11 +209,10 @@ TEST(kestConnectionDataPort, GetAssociatedFileTrimsAndRefusesEmptyValues)
 TEST(kestConnectionDataPort, UpdaterLandsUnderItsNameOnlyWhenWhole)
 {
     const QByteArray program(30000, 'u');
-    bool cut = false;
+    QByteArray bytes;
     QByteArray request;
     LoopbackPeer server([&](int fd, int) {
         request = peer::Receive(fd, 4 + 4 + 22);
-        const QByteArray bytes = cut ? program.left(100) : program;
         peer::Send(fd, le32(0) + le32(program.size()) + bytes);
     });
     kestConnection connection;
@@ -221,13 +221,16 @@ TEST(kestConnectionDataPort, UpdaterLandsUnderItsNameOnlyWhenWhole)
     const QString path = dir.filePath("kestUpdater.exe");
     int code = -1;
 
-    cut = true;
-    EXPECT_FALSE(connection.DownloadUpdater(path, nullptr, code));
-    EXPECT_EQ(code, 40);
-    EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    // Cut short, or followed by a megabyte the size never announced.
+    for (const QByteArray& wrong : {program.left(100), program + QByteArray(1 << 20, 'x')}) {
+        bytes = wrong;
+        EXPECT_FALSE(connection.DownloadUpdater(path, nullptr, code));
+        EXPECT_EQ(code, 40);
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    }
 
-    cut = false;
+    bytes = program;
     EXPECT_TRUE(connection.DownloadUpdater(path, nullptr, code));
     EXPECT_EQ(code, 0);
     QFile file(path);

@@ -74,7 +74,7 @@ public:
     using Step = std::function<void(int fd, int index)>;
 
     explicit TreeServer(Step step)
-        : m_peer([this, step](int fd, int index) {
+        : m_peer([step](int fd, int index) {
               peer::ReceiveBlock(fd);
               peer::Send(fd, block(Le32(0) + Wstr("")));
               step(fd, index);

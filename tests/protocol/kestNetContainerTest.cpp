@@ -109,8 +109,9 @@ TEST_F(NetContainer, ResultsOfBadHeadersAndBodies)
         {"negative body length", header(10, -5), false, 40},
         // Refused at the header: waiting for the body would time out with 40.
         {"image beyond any inflation of the body", header(0x7FFFFFFF, 16), false, 1},
-        {"body announced far beyond what arrives", header(0x7FFFFFFF, 0x7FFFFFFF) + QByteArray(64, 'b'), true,
-         40},
+        {"body that arrives short of its length", header(4096, 1000) + QByteArray(64, 'b'), true, 40},
+        // Refused at the header too: no reply's budget holds two 2 GiB buffers.
+        {"body announced far beyond the budget", header(0x7FFFFFFF, 0x7FFFFFFF) + QByteArray(64, 'b'), true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 #include "protocol/kestServerPathMap.h"
 #include "support/TempRegistry.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
@@ -36,6 +38,7 @@ TEST_F(ServerPathMapTest, ServerTextsOnlyBecomeLocalWhereAMappingCoversThem)
         {"\\\\vault\\shareX\\x", {}},         // a prefix only at a component boundary
         {"\\\\other\\share", {}},             // a remote server stays remote
         {"D:\\Vault\\..\\..\\etc", {}},       // never climbs out of the mapped folder
+        {"D:\\Vault\\..", {}},
         {"/etc/passwd", {}},                  // a local text is not a server text
         {"", {}},
     };
@@ -43,6 +46,40 @@ TEST_F(ServerPathMapTest, ServerTextsOnlyBecomeLocalWhereAMappingCoversThem)
         const auto local = kestServerPathMap::ToLocalPath(QString::fromLatin1(c.server));
         EXPECT_EQ(local.value_or(QString()), c.local) << c.server;
     }
+}
+
+TEST_F(ServerPathMapTest, NeitherANulNorALinkLeadsOutOfTheMappedFolder)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(QDir(m_drive.path()).mkpath("Vault/Real"));
+    ASSERT_TRUE(QFile::link(outside.path(), m_drive.filePath("Vault/Out")));
+    ASSERT_TRUE(QFile::link(m_drive.filePath("Vault/Real"), m_drive.filePath("Vault/In")));
+    ASSERT_TRUE(QFile::link(outside.filePath("gone"), m_drive.filePath("Vault/Dangling")));
+    const QChar nul(0);
+    struct Case
+    {
+        QString server;
+        QString local; // empty: no local path
+    } const cases[] = {
+        {QStringLiteral("D:\\..") + nul, {}}, // the file system would stop at the NUL, in the parent
+        {QStringLiteral("D:\\Vault") + nul + QStringLiteral("x"), {}},
+        {"D:\\Vault\\Out", {}},
+        {"D:\\Vault\\Out\\new", {}},     // not there yet, but would be made outside
+        {"D:\\Vault\\Dangling", {}},       // would be made outside through the link
+        {"D:\\Vault\\In\\new", m_drive.path() + "/Vault/Real/new"}, // a link that stays inside is fine
+    };
+    for (const Case& c : cases) {
+        const auto local = kestServerPathMap::ToLocalPath(c.server);
+        EXPECT_EQ(local.value_or(QString()), c.local) << c.server.toStdString();
+    }
+    // A mapped folder named through a link still maps both ways.
+    QTemporaryDir real;
+    ASSERT_TRUE(QFile::link(real.path(), outside.filePath("named")));
+    ASSERT_TRUE(kestServerPathMap::SetMapping("L:", outside.filePath("named")));
+    const auto viaLink = kestServerPathMap::ToLocalPath("L:\\x");
+    EXPECT_EQ(viaLink.value_or(QString()), real.path() + "/x");
+    EXPECT_EQ(kestServerPathMap::ToServerPath(viaLink.value_or(QString())).value_or(QString()), "L:\\x");
+    EXPECT_EQ(kestServerPathMap::ToServerPath(outside.filePath("named/y")).value_or(QString()), "L:\\y");
 }
 
 TEST_F(ServerPathMapTest, LocalFoldersGoBackToTheServersForm)

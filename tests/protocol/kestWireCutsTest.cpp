@@ -196,6 +196,9 @@ protected:
     void SetUp() override
     {
         CutReplies::SetUp();
+        // The vault keeps the upload only for a client that logged in.
+        kestError login;
+        ASSERT_TRUE(request.Login(login)) << login.GetErrorCode();
         CMemFile source;
         source.Write("a small part", 12);
         source.Seek(0, CFile::begin);

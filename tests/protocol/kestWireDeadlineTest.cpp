@@ -125,3 +125,30 @@ TEST_F(ExchangeDeadline, EveryPortGivesUpOnAPeerThatDripsOrStopsReading)
         EXPECT_EQ(Socket::LastExchangeFailure().port, peer.Port());
     }
 }
+
+TEST_F(ExchangeDeadline, APeerThatNeverPausesStillEndsAtTheDeadline)
+{
+    // Bytes are always waiting, so no receive ever has to wait: only a
+    // deadline checked on every receive can end this.
+    LoopbackPeer peer([](int fd, int) {
+        const QByteArray run(65536, 'x');
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000 && ::send(fd, run.constData(), size_t(run.size()), MSG_NOSIGNAL) > 0) {
+        }
+    });
+    const SOCKET socket = Socket::Connect(QStringLiteral("127.0.0.1"), peer.Port(), 2000);
+    ASSERT_NE(socket, INVALID_SOCKET);
+    Socket::StartExchange(socket);
+    QElapsedTimer clock;
+    clock.start();
+    char buffer[4096];
+    int got = 0;
+    while ((got = Socket::Recv(socket, buffer, sizeof buffer)) > 0) {
+    }
+    EXPECT_EQ(got, SOCKET_ERROR);
+    EXPECT_EQ(Socket::LastError(), ETIMEDOUT);
+    EXPECT_GE(clock.elapsed(), kDeadlineMs - 50);
+    EXPECT_LT(clock.elapsed(), kDeadlineMs + 5000);
+    Socket::HardClose(socket);
+}

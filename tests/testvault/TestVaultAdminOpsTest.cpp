@@ -2,6 +2,7 @@
 
 #include "testvault/TestVaultAdminRecords.h"
 #include "testvault/TestVaultAdminXml.h"
+#include "testvault/TestVaultCopyJob.h"
 #include "testvault/TestVaultError.h"
 #include "testvault/TestVaultProperties.h"
 #include "testvault/TestVaultServer.h"
@@ -805,6 +806,8 @@ TEST_F(TestVaultAdminOpsTest, CopyProjectCopiesTheNamedDocuments)
     EXPECT_EQ(server.State().DocumentCount(), 1) << "a refused batch copies nothing";
 
     EXPECT_EQ(copy(info), 0);
+    // Answered first, copied afterwards.
+    server.State().CopyJob().WaitUntilIdle();
     TestVaultDocument made;
     ASSERT_TRUE(server.State().Documents().FindDocument("part-copy.prt", &made));
     EXPECT_EQ(made.Project, "Dst");

@@ -77,6 +77,8 @@ TEST(TestVaultDataPort, UploadKeepsExactlyTheAnnouncedBytes)
 {
     TestVaultServer server;
     ASSERT_TRUE(server.Start()) << server.LastError().toStdString();
+    // Uploads are kept only for a client whose address logged in.
+    server.State().NoteLogin(htonl(INADDR_LOOPBACK));
 
     // Whole: stored under its name, the answer 0.
     {

@@ -1,12 +1,15 @@
 // The test vault as a server that runs for hours: a burst of clients is
-// served in full, and what it keeps afterwards does not grow with the number
-// of connections, the bytes a client sends after its reply or the uploads
-// nobody registers.
+// served in full, idle clients never lock out a new one, and what it keeps
+// afterwards does not grow with the number of connections, the bytes a
+// client sends after its reply, the uploads nobody registers or the requests
+// of clients that never logged in.
 
 #include "RawClient.h"
 
+#include "testvault/TestVaultAdminPort.h"
 #include "testvault/TestVaultFileStore.h"
 #include "testvault/TestVaultServer.h"
+#include "testvault/TestVaultState.h"
 
 #include <QFile>
 
@@ -14,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -127,4 +131,85 @@ TEST(TestVaultLoad, UploadsAreBookedAgainstAPerFileAndATotalCap)
     TestVaultFileStore sizesOnly;
     sizesOnly.SetKeepBytes(false);
     EXPECT_TRUE(sizesOnly.ReserveUpload(TestVaultFileStore::kMaxKeptTotal * 4));
+}
+
+TEST(TestVaultLoad, IdleClientsNeverLockOutANewOne)
+{
+    // Idle connections would only time out after a minute: the new client
+    // gets in because the longest idle one gives up its place.
+    TestVaultServer server;
+    server.SetIdleTimeout(60000);
+    ASSERT_TRUE(server.Start()) << server.LastError().toStdString();
+    server.State().AddUser("ann", "secret");
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < TestVaultServer::kMaxConnections + 72; ++i)
+        idle.push_back(std::make_unique<RawClient>(server.RequestPort()));
+    for (int waited = 0; server.Accepted(Port::Request) < TestVaultServer::kMaxConnections && waited < 5000;
+         waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(server.Accepted(Port::Request), TestVaultServer::kMaxConnections);
+    // A client waits 5 s for its answer.
+    EXPECT_TRUE(login(server.RequestPort()));
+}
+
+namespace {
+
+// One upload on the data port; the server's answer, or -1 when it closed.
+qint32 upload(quint16 port, const QString& name, const QByteArray& bytes)
+{
+    RawClient client(port);
+    TestVaultWriter out;
+    out.Int(2000);
+    out.WideString(name);
+    out.Int(qint32(bytes.size()));
+    out.Raw(bytes);
+    client.Send(out.Bytes());
+    try {
+        TestVaultReader in(client);
+        return in.Int();
+    } catch (const TestVaultClosed&) {
+        return -1;
+    }
+}
+
+} // namespace
+
+TEST(TestVaultLoad, UploadsAreKeptOnlyForALoggedInClientAndOnlyUntilTheirCheckInIsDue)
+{
+    TestVaultServer server;
+    ASSERT_TRUE(server.Start()) << server.LastError().toStdString();
+    server.State().AddUser("ann", "secret");
+    TestVaultFileStore& files = server.State().Files();
+    const QString stranger = TestVaultFileStore::UploadKey("stranger.prt");
+
+    EXPECT_EQ(upload(server.DataPort(), "stranger.prt", QByteArray(10, 's')), TestVaultState::kInvalidRequest);
+    EXPECT_FALSE(files.Find(stranger, nullptr));
+
+    ASSERT_TRUE(login(server.RequestPort()));
+    files.SetUploadGrace(100);
+    EXPECT_EQ(upload(server.DataPort(), "first.prt", QByteArray(10, 'f')), TestVaultState::kOk);
+    EXPECT_TRUE(files.Find(TestVaultFileStore::UploadKey("first.prt"), nullptr));
+    // No check-in came within the grace: the next upload finds its room free.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(upload(server.DataPort(), "second.prt", QByteArray(10, 's')), TestVaultState::kOk);
+    EXPECT_FALSE(files.Find(TestVaultFileStore::UploadKey("first.prt"), nullptr));
+    EXPECT_TRUE(files.Find(TestVaultFileStore::UploadKey("second.prt"), nullptr));
+}
+
+TEST(TestVaultLoad, AnAdminRequestFromAStrangerCannotMakeTheServerHoldItsParameters)
+{
+    TestVaultServer server;
+    ASSERT_TRUE(server.Start()) << server.LastError().toStdString();
+    // A user name of 8 Mi units, from a user the vault does not know.
+    TestVaultWriter name;
+    name.Raw(QByteArray::fromHex("fffeffffffff"));
+    name.Int(8 << 20);
+    const QByteArray parameters = name.Bytes() + QByteArray(16 << 20, 'a');
+    RawClient client(server.AdminPort());
+    client.Send(AdminRequest("mallory", "guess", TestVaultAdminPort::kAddUser) + parameters);
+    client.ReadToEnd();
+    ASSERT_TRUE(server.WaitForConnections(Port::Admin, 1));
+    const TestVaultRecord record = server.Connections(Port::Admin).first();
+    EXPECT_TRUE(record.Note.startsWith("protocol error")) << record.Note.toStdString();
+    EXPECT_LT(record.Received.size(), 2 * TestVaultAdminPort::kMaxUnadmitted);
 }

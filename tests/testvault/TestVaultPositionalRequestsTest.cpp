@@ -273,7 +273,10 @@ TEST_F(TestVaultPositionalRequestsTest, SummaryAndPropertiesOfADocument)
                                Le32(3) + Le32(0);
     EXPECT_EQ(reply(12, Le32(12) + S("bolt.tvrprt")).toHex().toStdString(),
               (kOk + Le32(1) + summary).toHex().toStdString());
-    EXPECT_EQ(reply(12, Le32(12) + S("")).toHex(), (Err(341, "Error 341.") + Le32(0)).toHex());
+    // No name asks what a new document gets, and a name no document has is
+    // answered as a new document: both succeed.
+    EXPECT_TRUE(reply(12, Le32(12) + S("")).startsWith(kOk + Le32(1)));
+    EXPECT_TRUE(reply(12, Le32(12) + S("nothing.tvrprt")).startsWith(kOk + Le32(1)));
 
     EXPECT_EQ(reply(79, S("bolt.tvrprt") + S("") + S("")).toHex(),
               (kOk + Le32(1) + Le32(1) + S("Cost") + S("3")).toHex());

@@ -1,0 +1,102 @@
+#include "app/kestHelpWindow.h"
+
+#include "app/CKestServerAdminApp.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+QPointer<kestHelpWindow> kestHelpWindow::s_window;
+
+kestHelpWindow& kestHelpWindow::Instance()
+{
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    if (s_window && owner == s_window.data())
+        owner = s_window->parentWidget();
+    if (s_window && s_window->parentWidget() != owner)
+        delete s_window.data();
+    if (!s_window)
+        s_window = new kestHelpWindow(owner);
+    return *s_window;
+}
+
+kestHelpWindow* kestHelpWindow::Current()
+{
+    return s_window.data();
+}
+
+kestHelpWindow::kestHelpWindow(QWidget* owner)
+    : QWidget(owner, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("helpWindow"));
+    setWindowTitle(CKestServerAdminApp::LoadString(kTitleText));
+
+    auto* back = new QPushButton(CKestServerAdminApp::LoadString(kBackText), this);
+    auto* forward = new QPushButton(CKestServerAdminApp::LoadString(kForwardText), this);
+    auto* contents = new QPushButton(CKestServerAdminApp::LoadString(kContentsText), this);
+    m_pFind = new QLineEdit(this);
+    m_pFind->setPlaceholderText(CKestServerAdminApp::LoadString(kFindText));
+    m_pFind->setClearButtonEnabled(true);
+    m_pBrowser = new QTextBrowser(this);
+    m_pBrowser->setOpenExternalLinks(true);
+    back->setObjectName(QStringLiteral("back"));
+    forward->setObjectName(QStringLiteral("forward"));
+    contents->setObjectName(QStringLiteral("contents"));
+    m_pFind->setObjectName(QStringLiteral("find"));
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(back);
+    bar->addWidget(forward);
+    bar->addWidget(contents);
+    bar->addStretch();
+    bar->addWidget(m_pFind);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(m_pBrowser);
+    resize(640, 560);
+
+    back->setEnabled(false);
+    forward->setEnabled(false);
+    connect(m_pBrowser, &QTextBrowser::backwardAvailable, back, &QWidget::setEnabled);
+    connect(m_pBrowser, &QTextBrowser::forwardAvailable, forward, &QWidget::setEnabled);
+    connect(back, &QPushButton::clicked, m_pBrowser, &QTextBrowser::backward);
+    connect(forward, &QPushButton::clicked, m_pBrowser, &QTextBrowser::forward);
+    connect(contents, &QPushButton::clicked, this, [this] {
+        if (m_contents.isValid())
+            m_pBrowser->setSource(m_contents);
+    });
+    connect(m_pFind, &QLineEdit::returnPressed, this, &kestHelpWindow::findNext);
+}
+
+void kestHelpWindow::ShowPage(const QUrl& page)
+{
+    m_contents = QUrl::fromLocalFile(QFileInfo(page.toLocalFile()).absolutePath() + QStringLiteral("/index.htm"));
+    m_pBrowser->setSource(page);
+    show();
+    raise();
+    activateWindow();
+}
+
+QUrl kestHelpWindow::CurrentPage() const
+{
+    return m_pBrowser->source();
+}
+
+void kestHelpWindow::findNext()
+{
+    const QString word = m_pFind->text();
+    if (word.isEmpty())
+        return;
+    // From the top again once the last match is passed.
+    if (!m_pBrowser->find(word)) {
+        m_pBrowser->moveCursor(QTextCursor::Start);
+        m_pBrowser->find(word);
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The program's own help window: one window that shows the shipped help
+// pages, follows their links, goes back and forward, finds a word on the
+// page and leads to the contents page. It belongs to the window the user is
+// in, so a modal dialog does not lock the user out of its own help.
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+class QLineEdit;
+class QTextBrowser;
+
+class kestHelpWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    // String ids of the window's texts.
+    static constexpr unsigned int kMissingPageText = 8201;
+    static constexpr unsigned int kTitleText = 8202;
+    static constexpr unsigned int kBackText = 8203;
+    static constexpr unsigned int kForwardText = 8204;
+    static constexpr unsigned int kContentsText = 8205;
+    static constexpr unsigned int kFindText = 8206;
+
+    // The window in use, made (or moved to the window the user is in) on demand.
+    static kestHelpWindow& Instance();
+    // The window if one is open, for tests.
+    static kestHelpWindow* Current();
+
+    void ShowPage(const QUrl& page);
+    QUrl CurrentPage() const;
+    QTextBrowser* Browser() const { return m_pBrowser; }
+
+private:
+    explicit kestHelpWindow(QWidget* owner);
+    void findNext();
+
+    QTextBrowser* m_pBrowser = nullptr;
+    QLineEdit* m_pFind = nullptr;
+    QUrl m_contents;
+    static QPointer<kestHelpWindow> s_window;
+};

@@ -1,0 +1,128 @@
+#include "explorer/CNetTreeCtrl.h"
+
+#include "app/ResourceLibrary.h"
+#include "platform/ResourceSet.h"
+
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace {
+
+constexpr unsigned int kResourceImages = 102;
+
+// A tree item that owns its resource record.
+class NetItem : public QTreeWidgetItem
+{
+public:
+    explicit NetItem(const kestNetResource& record) : QTreeWidgetItem(UserType + 1), m_record(record) {}
+    const kestNetResource& Record() const { return m_record; }
+    // Levels sort by label without regard to case.
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        return text(0).compare(other.text(0), Qt::CaseInsensitive) < 0;
+    }
+
+private:
+    kestNetResource m_record;
+};
+
+} // namespace
+
+void CNetTreeCtrl::PreSubclassWindow()
+{
+    CWaitTreeCtrl::PreSubclassWindow();
+    m_imageList.Create(16, 16, ILC_COLOR16 | ILC_MASK, 0, 0);
+    // The dialog's own resource set, whatever the current one is.
+    const QString images = ResourceSet::Find(UiUtilResourceRoot(), QStringLiteral("bitmaps"),
+                                             QStringLiteral("%1.png").arg(kResourceImages));
+    if (!images.isEmpty())
+        m_imageList.Add(QPixmap(images), QColor(0, 255, 0));
+    QTreeWidget* tree = GetTree();
+    tree->setUpdatesEnabled(false);
+    InsertWaitItem(nullptr);
+    RunPopulate(nullptr);
+    if (tree->topLevelItemCount() > 0)
+        tree->scrollToItem(tree->topLevelItem(0));
+    tree->setUpdatesEnabled(true);
+}
+
+const kestNetResource* CNetTreeCtrl::GetRecord(QTreeWidgetItem* item)
+{
+    return item && item->type() == QTreeWidgetItem::UserType + 1 ? &static_cast<NetItem*>(item)->Record()
+                                                                 : nullptr;
+}
+
+int CNetTreeCtrl::ImageOf(int displayType)
+{
+    switch (displayType) {
+    case RESOURCEDISPLAYTYPE_DOMAIN:
+    case RESOURCEDISPLAYTYPE_GROUP:
+        return 2;
+    case RESOURCEDISPLAYTYPE_SERVER:
+        return 3;
+    case RESOURCEDISPLAYTYPE_NETWORK:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+QString CNetTreeCtrl::LabelOf(const QString& remoteName)
+{
+    if (remoteName.startsWith(QLatin1String("\\\\")) || remoteName.startsWith(QLatin1String("//")))
+        return remoteName.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+    return remoteName;
+}
+
+QString CNetTreeCtrl::GetServerName(QTreeWidgetItem* item)
+{
+    const kestNetResource* record = GetRecord(item);
+    if (!record || record->displayType != RESOURCEDISPLAYTYPE_SERVER)
+        return QString();
+    return LabelOf(record->remoteName).trimmed();
+}
+
+void CNetTreeCtrl::InsertResource(const kestNetResource& resource, QTreeWidgetItem* parent)
+{
+    auto* item = new NetItem(resource);
+    item->setText(0, LabelOf(resource.remoteName));
+    item->setIcon(0, m_imageList.ExtractIcon(ImageOf(resource.displayType)));
+    // Servers end the tree: only other containers have children.
+    const bool container =
+        (resource.usage & RESOURCEUSAGE_CONTAINER) && resource.displayType != RESOURCEDISPLAYTYPE_SERVER;
+    item->setChildIndicatorPolicy(container ? QTreeWidgetItem::ShowIndicator
+                                            : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    if (parent)
+        parent->addChild(item);
+    else
+        GetTree()->addTopLevelItem(item);
+}
+
+int CNetTreeCtrl::PopulateItem(QTreeWidgetItem* item)
+{
+    const kestNetResource* parentRecord = GetRecord(item);
+    auto parent = parentRecord ? std::make_shared<kestNetResource>(*parentRecord) : nullptr;
+    auto found = std::make_shared<QList<kestNetResource>>();
+    auto note = std::make_shared<QString>();
+    std::shared_ptr<kestNetworkEnumerator> enumerator = GetNetworkEnumerator();
+    const bool answered = WaitFor(
+        [enumerator, parent, found, note] { *found = enumerator->Enumerate(parent.get(), note.get()); });
+    if (!answered || !GetTree())
+        return 1;
+    for (const kestNetResource& resource : std::as_const(*found))
+        InsertResource(resource, item);
+    if (found->isEmpty() && !note->isEmpty()) {
+        auto* said = new QTreeWidgetItem(QStringList(*note));
+        said->setFlags(Qt::ItemIsEnabled);
+        if (item)
+            item->addChild(said);
+        else
+            GetTree()->addTopLevelItem(said);
+    }
+    if (item)
+        item->sortChildren(0, Qt::AscendingOrder);
+    else
+        GetTree()->sortItems(0, Qt::AscendingOrder);
+    return 1;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The tree window of the local file explorer: the computer's folders and
+// files beside the vault. It does no shell or file work itself: it forwards
+// every key, mouse action, menu command and expansion to its commands
+// object, is the drag source for single files and carries a drop target.
+
+#include "explorer/kestLocalCTreeCtrlDropTarget.h"
+
+#include <QPersistentModelIndex>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+class QMimeData;
+class kestLocalServerAdminTreeCmds;
+
+class kestLocalCTreeCtrl : public QTreeWidget
+{
+public:
+    explicit kestLocalCTreeCtrl(QWidget* parent = nullptr);
+    ~kestLocalCTreeCtrl() override;
+
+    // Puts a new tree where the placeholder stands in its parent's layout,
+    // as control 1291, and deletes the placeholder. The owner calls Initialize.
+    static kestLocalCTreeCtrl* ReplacePlaceholder(QWidget* placeholder);
+
+    // Called by the owner once the window exists: commands, images, the
+    // initial fill and the drop target.
+    void Initialize();
+    // Frees every item's data before the window goes.
+    void DestroyWindow();
+    kestLocalServerAdminTreeCmds* GetCommands() const { return m_pCommands.get(); }
+
+    // The key handler: true when the key was handled.
+    bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // A menu command by its id.
+    void OnCommand(int command);
+    // Starts a drag of a file item; false when none starts.
+    bool BeginDrag(QTreeWidgetItem* item, Qt::KeyboardModifiers modifiers);
+    // Runs a drag; tests replace it, as a real drag waits for the mouse.
+    using DragRunner = std::function<void(QWidget* source, QMimeData* data)>;
+    static void SetDragRunner(DragRunner runner);
+
+    // The item shown as the drop's target, or none.
+    void SetDropHighlight(QTreeWidgetItem* item);
+    QTreeWidgetItem* GetDropHighlight() const;
+    kestLocalCTreeCtrlDropTarget& DropTarget() { return m_dropTarget; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void onItemExpanded(QTreeWidgetItem* item);
+    void onItemCollapsed(QTreeWidgetItem* item);
+    void onCurrentItemChanged(QTreeWidgetItem* current);
+
+    kestLocalCTreeCtrlDropTarget m_dropTarget;
+    std::unique_ptr<kestLocalServerAdminTreeCmds> m_pCommands;
+    int m_nContext = 0;
+    QPersistentModelIndex m_dropHighlight;
+};

@@ -1,0 +1,197 @@
+#include "explorer/kestNetworkEnumerator.h"
+
+#include "app/ResourceLibrary.h"
+#include "platform/ResourceSet.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTimer>
+
+#include <mutex>
+
+namespace {
+
+enum : unsigned int
+{
+    kMountsLabel = 503,
+    kDiscoveryLabel = 504,
+    kNoDiscoveryNote = 505,
+};
+
+constexpr char kAvahiService[] = "org.freedesktop.Avahi";
+constexpr char kAvahiBrowser[] = "org.freedesktop.Avahi.ServiceBrowser";
+
+std::mutex g_enumeratorMutex;
+std::shared_ptr<kestNetworkEnumerator>& installed()
+{
+    static std::shared_ptr<kestNetworkEnumerator> enumerator;
+    return enumerator;
+}
+
+kestNetResource server(const QString& host, const QString& provider)
+{
+    kestNetResource resource;
+    resource.displayType = RESOURCEDISPLAYTYPE_SERVER;
+    resource.remoteName = QStringLiteral("//") + host;
+    resource.provider = provider;
+    return resource;
+}
+
+// Collects the names the Avahi browsers announce until they say all is told.
+class AvahiListener : public QObject
+{
+    Q_OBJECT
+public:
+    QSet<QString> paths;
+    QStringList hosts;
+    int pending = 0;
+    QEventLoop loop;
+
+public Q_SLOTS:
+    void itemNew(const QDBusMessage& message)
+    {
+        if (!paths.contains(message.path()))
+            return;
+        const QList<QVariant> args = message.arguments();
+        // interface, protocol, name, type, domain, flags
+        if (args.size() >= 3) {
+            const QString name = args.at(2).toString();
+            if (!name.isEmpty() && !hosts.contains(name, Qt::CaseInsensitive))
+                hosts << name;
+        }
+    }
+    void allForNow(const QDBusMessage& message)
+    {
+        if (paths.contains(message.path()) && --pending <= 0)
+            loop.quit();
+    }
+};
+
+} // namespace
+
+std::shared_ptr<kestNetworkEnumerator> GetNetworkEnumerator()
+{
+    std::lock_guard lock(g_enumeratorMutex);
+    if (!installed())
+        installed() = std::make_shared<kestLocalNetworkEnumerator>();
+    return installed();
+}
+
+void SetNetworkEnumerator(std::shared_ptr<kestNetworkEnumerator> enumerator)
+{
+    std::lock_guard lock(g_enumeratorMutex);
+    installed() = std::move(enumerator);
+}
+
+QStringList kestLocalNetworkEnumerator::MountedHosts(const QByteArray& mountTable)
+{
+    static const QSet<QByteArray> networkTypes = {"cifs", "smb3", "smbfs", "nfs", "nfs4", "fuse.sshfs", "9p"};
+    QStringList hosts;
+    for (const QByteArray& line : mountTable.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 3 || !networkTypes.contains(fields.at(2)))
+            continue;
+        // The table writes blanks in names as \040.
+        QString source =
+            QString::fromUtf8(fields.at(0)).replace(QStringLiteral("\\040"), QStringLiteral(" "));
+        QString host;
+        if (source.startsWith(QLatin1String("//")) || source.startsWith(QLatin1String("\\\\")))
+            host = source.mid(2).section(QRegularExpression(QStringLiteral("[/\\\\]")), 0, 0);
+        else if (source.contains(QLatin1Char(':')))
+            host = source.section(QLatin1Char(':'), 0, 0).section(QLatin1Char('@'), -1);
+        host = host.trimmed();
+        if (!host.isEmpty() && !hosts.contains(host, Qt::CaseInsensitive))
+            hosts << host;
+    }
+    return hosts;
+}
+
+QList<kestNetResource> kestLocalNetworkEnumerator::Enumerate(const kestNetResource* parent, QString* note)
+{
+    QList<kestNetResource> level;
+    if (!parent) {
+        for (const auto& [label, provider] : {std::pair{kMountsLabel, kMountsProvider},
+                                              std::pair{kDiscoveryLabel, kServiceDiscoveryProvider}}) {
+            kestNetResource network;
+            network.displayType = RESOURCEDISPLAYTYPE_NETWORK;
+            network.usage = RESOURCEUSAGE_CONTAINER;
+            network.remoteName = ResourceSet::LoadString(UiUtilResourceRoot(), label);
+            network.provider = QLatin1String(provider);
+            level << network;
+        }
+        return level;
+    }
+    if (parent->provider == QLatin1String(kMountsProvider)) {
+        QFile table(m_mountTablePath);
+        if (table.open(QIODevice::ReadOnly))
+            for (const QString& host : MountedHosts(table.read(1 << 20)))
+                level << server(host, parent->provider);
+        return level;
+    }
+    if (parent->provider == QLatin1String(kServiceDiscoveryProvider))
+        return discoveredHosts(note);
+    return level;
+}
+
+QList<kestNetResource> kestLocalNetworkEnumerator::discoveredHosts(QString* note) const
+{
+    QList<kestNetResource> level;
+    // A connection of this thread's own: the worker has no other.
+    const QString name = QStringLiteral("kest-netbrowse-%1").arg(quintptr(this), 0, 16);
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
+        const bool daemon = bus.isConnected() && bus.interface() &&
+                            bus.interface()->isServiceRegistered(QLatin1String(kAvahiService)).value();
+        if (!daemon) {
+            if (note)
+                *note = ResourceSet::LoadString(UiUtilResourceRoot(), kNoDiscoveryNote);
+        } else {
+            AvahiListener listener;
+            // Subscribed before the browsers exist, so no early answer is missed.
+            bus.connect(QLatin1String(kAvahiService), QString(), QLatin1String(kAvahiBrowser),
+                        QStringLiteral("ItemNew"), &listener, SLOT(itemNew(QDBusMessage)));
+            bus.connect(QLatin1String(kAvahiService), QString(), QLatin1String(kAvahiBrowser),
+                        QStringLiteral("AllForNow"), &listener, SLOT(allForNow(QDBusMessage)));
+            for (const char* type : {"_smb._tcp", "_workstation._tcp"}) {
+                QDBusMessage call = QDBusMessage::createMethodCall(
+                    QLatin1String(kAvahiService), QStringLiteral("/"),
+                    QStringLiteral("org.freedesktop.Avahi.Server"), QStringLiteral("ServiceBrowserNew"));
+                call << -1 << -1 << QString::fromLatin1(type) << QStringLiteral("local") << 0u;
+                const QDBusReply<QDBusObjectPath> reply = bus.call(call, QDBus::Block, m_discoveryMs);
+                if (reply.isValid()) {
+                    listener.paths << reply.value().path();
+                    ++listener.pending;
+                }
+            }
+            if (listener.pending > 0) {
+                QTimer::singleShot(m_discoveryMs, &listener.loop, &QEventLoop::quit);
+                listener.loop.exec();
+            }
+            for (const QString& path : std::as_const(listener.paths))
+                bus.call(QDBusMessage::createMethodCall(QLatin1String(kAvahiService), path,
+                                                        QLatin1String(kAvahiBrowser), QStringLiteral("Free")),
+                         QDBus::NoBlock);
+            // Workstation names carry the machine's address in brackets.
+            for (QString host : std::as_const(listener.hosts)) {
+                host = host.section(QStringLiteral(" ["), 0, 0).trimmed();
+                bool known = false;
+                for (const kestNetResource& r : std::as_const(level))
+                    known =
+                        known || r.remoteName.compare(QStringLiteral("//") + host, Qt::CaseInsensitive) == 0;
+                if (!host.isEmpty() && !known)
+                    level << server(host, QLatin1String(kServiceDiscoveryProvider));
+            }
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return level;
+}
+
+#include "kestNetworkEnumerator.moc"

@@ -1,0 +1,70 @@
+#pragma once
+// What the network browse dialog lists, level by level: the ways of finding
+// computers at the top, the computers (servers) below each. Here the
+// computers come from the network file systems mounted on this machine and
+// from the local network's service discovery (DNS-SD through the Avahi
+// daemon on the system bus).
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// Kinds of a resource, as its display type.
+enum : int
+{
+    RESOURCEDISPLAYTYPE_GENERIC = 0,
+    RESOURCEDISPLAYTYPE_DOMAIN = 1,
+    RESOURCEDISPLAYTYPE_SERVER = 2,
+    RESOURCEDISPLAYTYPE_GROUP = 5,
+    RESOURCEDISPLAYTYPE_NETWORK = 6,
+    RESOURCEUSAGE_CONTAINER = 2,
+};
+
+// One resource of a level; a tree item owns a copy as its record.
+struct kestNetResource
+{
+    int scope = 0;
+    int type = 0;
+    int displayType = RESOURCEDISPLAYTYPE_GENERIC;
+    int usage = 0;
+    QString localName;
+    QString remoteName;
+    QString comment;
+    QString provider;
+};
+
+class kestNetworkEnumerator
+{
+public:
+    virtual ~kestNetworkEnumerator() = default;
+    // The resources below parent (the top level for none). Runs on a worker
+    // thread: it touches no widget. A note says why a level is empty.
+    virtual QList<kestNetResource> Enumerate(const kestNetResource* parent, QString* note) = 0;
+};
+
+// The machine's own enumerator: mounted network file systems and DNS-SD.
+class kestLocalNetworkEnumerator : public kestNetworkEnumerator
+{
+public:
+    static constexpr const char* kMountsProvider = "mounts";
+    static constexpr const char* kServiceDiscoveryProvider = "dns-sd";
+
+    QList<kestNetResource> Enumerate(const kestNetResource* parent, QString* note) override;
+
+    // The hosts of the network file systems in a mount table's text
+    // ("//host/share" and "host:/path" sources), each once, in order.
+    static QStringList MountedHosts(const QByteArray& mountTable);
+    // The table read; /proc/self/mounts unless a test names another file.
+    QString m_mountTablePath = QStringLiteral("/proc/self/mounts");
+    // How long service discovery listens for answers.
+    int m_discoveryMs = 1500;
+
+private:
+    QList<kestNetResource> discoveredHosts(QString* note) const;
+};
+
+// The enumerator the dialogs use; a test installs its own, an empty pointer
+// restores the machine's.
+std::shared_ptr<kestNetworkEnumerator> GetNetworkEnumerator();
+void SetNetworkEnumerator(std::shared_ptr<kestNetworkEnumerator> enumerator);

@@ -1,0 +1,17 @@
+#pragma once
+// Which image of the local tree's image list stands for which file
+// extension, so the shell is asked for each file type's icon once. Keys are
+// extensions with their dot, compared in lower case.
+
+#include "app/controls/kestIconStore.h"
+
+class uiFileExplorerIconStore_c : public kestIconStore
+{
+public:
+    uiFileExplorerIconStore_c() : kestIconStore(4999) {}
+
+    // False for an empty key: a name without an extension has no type to remember.
+    bool SetIndex(const QString& extension, int index);
+    bool RemoveExtension(const QString& extension) { return Remove(extension); }
+    bool Clear() { return RemoveAll(); }
+};

@@ -1,0 +1,344 @@
+#include "explorer/uiFileExplorerIcons_c.h"
+
+#include "app/CKestServerAdminApp.h"
+#include "platform/ShellNamespace.h"
+#include "platform/ui/ResourceBitmap.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPalette>
+#include <QStorageInfo>
+
+namespace {
+
+const QColor kMaskColour(128, 0, 128);
+
+uiFileExplorerIcons_c::ShellIconSource& defaultSource()
+{
+    static uiFileExplorerIcons_c::ShellIconSource source;
+    return source;
+}
+
+// The extensions that always show the program's own images.
+struct FixedExtension
+{
+    const char* extension;
+    int index;
+};
+constexpr FixedExtension kFixedExtensions[] = {
+    {".tvrasm", uiFileExplorerIcons_c::kAssemblyImage},
+    {".tvrprt", uiFileExplorerIcons_c::kPartImage},
+    {".tvrdrw", uiFileExplorerIcons_c::kDrawingImage},
+    {".tvrlfp", uiFileExplorerIcons_c::kLibraryFeatureImage},
+    {".tvrdrt", uiFileExplorerIcons_c::kDrawingTemplateImage},
+    {".prtdot", uiFileExplorerIcons_c::kPartImage},
+    {".asmdot", uiFileExplorerIcons_c::kAssemblyImage},
+    {".drwdot", uiFileExplorerIcons_c::kDrawingImage},
+    {".exe", uiFileExplorerIcons_c::kProgramImage},
+    {".dwg", uiFileExplorerIcons_c::kDwgImage},
+    {".dxf", uiFileExplorerIcons_c::kDxfImage},
+};
+constexpr FixedExtension kShortCadExtensions[] = {
+    {".asm", uiFileExplorerIcons_c::kAssemblyImage},
+    {".prt", uiFileExplorerIcons_c::kPartImage},
+    {".drw", uiFileExplorerIcons_c::kDrawingImage},
+    {".lfp", uiFileExplorerIcons_c::kLibraryFeatureImage},
+    {".drt", uiFileExplorerIcons_c::kDrawingTemplateImage},
+};
+
+// The text of a name from its last dot on, lower-cased; empty without a dot.
+QString dottedExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+void setBoth(int* image, int* selectedImage, int index)
+{
+    if (image)
+        *image = index;
+    if (selectedImage)
+        *selectedImage = index;
+}
+
+} // namespace
+
+void uiFileExplorerIcons_c::SetDefaultShellIconSource(ShellIconSource source)
+{
+    defaultSource() = std::move(source);
+}
+
+const QStringList& uiFileExplorerIcons_c::PreloadExtensions()
+{
+    static const QStringList extensions = {
+        ".txt", ".doc", ".xls", ".ppt", ".bmp", ".gif", ".jpg", ".jpeg", ".dll",  ".kest", ".rtf", ".igs",
+        ".log", ".bat", ".com", ".sys", ".bat", ".qvj", ".pdf", ".ini",  ".wav",  ".hlp",  ".cnt", ".cag",
+        ".gid", ".bak", ".tmp", ".asp", ".wri", ".dir", ".pl",  ".tif",  ".tiff", ".cab",  ".inf", ".rtl",
+        ".bin", ".ins", ".drv", ".xpr", ".zip", ".ttf", ".fon", ".ico",  ".psd",  ".wmf",  ".ani", ".bsc",
+        ".h",   ".c",   ".cpp", ".oca", ".cur", ".scp", ".diz", ".prn",  ".mpg",  ".mpeg", ".avi", ".mp3",
+        ".mov", ".qt",  ".ra",  ".scr", ".av",  ".snd", ".tlb", ".xml"};
+    return extensions;
+}
+
+uiFileExplorerIcons_c::uiFileExplorerIcons_c(int cadBitmapImages, int)
+    : m_store(std::make_unique<uiFileExplorerIconStore_c>()), m_cadBitmapImages(cadBitmapImages),
+      m_background(QApplication::palette().color(QPalette::Base)), m_source(defaultSource())
+{
+    if (!m_source)
+        m_source = &CKestServerAdminApp::DefaultShellIcon;
+}
+
+uiFileExplorerIcons_c::~uiFileExplorerIcons_c()
+{
+    m_mainList.DeleteImageList();
+    m_secondList.DeleteImageList();
+    m_driveRoots.clear();
+}
+
+QIcon uiFileExplorerIcons_c::shellIcon(const QString& nameOrPath, int kind) const
+{
+    return m_source ? m_source(nameOrPath, kind) : QIcon();
+}
+
+bool uiFileExplorerIcons_c::isUnknown(const QIcon& icon) const
+{
+    return icon.isNull() || (!m_unknownIconName.isEmpty() && icon.name() == m_unknownIconName);
+}
+
+void uiFileExplorerIcons_c::BuildLists(int fileBitmapId, int mainBitmapId, int stateBitmapId)
+{
+    m_mainList.Create(16, 16, ILC_COLOR16 | ILC_MASK, 0, 0);
+    m_secondList.Create(16, 16, ILC_COLOR16 | ILC_MASK, 0, 0);
+    m_mainList.SetBkColor(m_background);
+    m_secondList.SetBkColor(m_background);
+    m_mainList.AddBitmap(unsigned(mainBitmapId), kMaskColour);
+    const int stateId = stateBitmapId & 0xFFFF;
+    if (m_overlayMode == 1) {
+        for (int i = 1; i <= 5; ++i)
+            m_mainList.SetOverlayImage(i, i);
+    } else if (stateId != 0) {
+        m_secondList.AddBitmap(unsigned(stateId), kMaskColour);
+    }
+    m_mainList.AddBitmap(unsigned(fileBitmapId), kMaskColour);
+    m_dwgIcon = m_mainList.ExtractIcon(kDwgImage);
+    m_dxfIcon = m_mainList.ExtractIcon(kDxfImage);
+    probeUnknownIcon();
+    if (m_cadBitmapImages) {
+        ReplaceWithBitmap(12, kPartImage);
+        ReplaceWithBitmap(26, kAssemblyImage);
+    }
+    SetFixedIcons();
+    m_lastUsed = m_mainList.GetImageCount() - 1;
+    m_mainList.SetImageCount(m_mainList.GetImageCount() + kSpareImages);
+    m_lastSlot = m_mainList.GetImageCount() - 1;
+    if (m_overlayMode == 1)
+        for (unsigned int id : {7650u, 7651u, 7652u})
+            m_secondList.AddBitmap(id, Qt::white);
+    listDriveRoots();
+    m_ready = true;
+    setExtensionTable();
+    for (const QString& extension : PreloadExtensions())
+        IconForName(extension, extension, nullptr, nullptr, 1);
+}
+
+void uiFileExplorerIcons_c::probeUnknownIcon()
+{
+    const QIcon icon = shellIcon(QStringLiteral("testforunknownicon"), 0);
+    m_unknownIconName = icon.isNull() ? QString() : icon.name();
+}
+
+void uiFileExplorerIcons_c::listDriveRoots()
+{
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
+        if (volume.isValid())
+            m_driveRoots << volume.rootPath().toUpper();
+}
+
+void uiFileExplorerIcons_c::setExtensionTable()
+{
+    for (const FixedExtension& fixed : kFixedExtensions)
+        m_store->SetIndex(QLatin1String(fixed.extension), fixed.index);
+    if (m_shortCadExtensions)
+        for (const FixedExtension& fixed : kShortCadExtensions)
+            m_store->SetIndex(QLatin1String(fixed.extension), fixed.index);
+}
+
+void uiFileExplorerIcons_c::SetShortCadExtensions(int on)
+{
+    m_shortCadExtensions = on;
+    for (const FixedExtension& fixed : kShortCadExtensions) {
+        if (on)
+            m_store->SetIndex(QLatin1String(fixed.extension), fixed.index);
+        else
+            m_store->RemoveExtension(QLatin1String(fixed.extension));
+    }
+}
+
+int uiFileExplorerIcons_c::ReplaceIconAt(const QIcon& icon, int index, bool forced)
+{
+    if (isUnknown(icon))
+        return 0;
+    if (!forced && (index == kFolderImage || index == kOpenFolderImage))
+        return 0;
+    return m_mainList.Replace(index, icon) ? 1 : 0;
+}
+
+int uiFileExplorerIcons_c::AddIcon(const QIcon& icon)
+{
+    if (m_lastUsed >= m_lastSlot) {
+        if (m_mainList.SetImageCount(m_lastUsed + 1 + kGrowth))
+            m_lastSlot = m_mainList.GetImageCount() - 1;
+    }
+    if (m_lastUsed >= m_lastSlot)
+        return -1;
+    ++m_lastUsed;
+    return ReplaceIconAt(icon, m_lastUsed, false) ? m_lastUsed : -1;
+}
+
+int uiFileExplorerIcons_c::addForKey(const QIcon& icon, const QString& key)
+{
+    if (isUnknown(icon))
+        return kDefaultFileImage;
+    const int index = AddIcon(icon);
+    if (index < 0)
+        return kDefaultFileImage;
+    m_store->SetIndex(key, index);
+    return index;
+}
+
+void uiFileExplorerIcons_c::SetIconForExtension(const QString& extension, int index)
+{
+    ReplaceIconAt(shellIcon(extension, 0), index, false);
+}
+
+void uiFileExplorerIcons_c::SetDrawingIcons()
+{
+    // The desktop's drawing icons where it has them; the program's own stay otherwise.
+    if (!ReplaceIconAt(shellIcon(QStringLiteral(".dwg"), 0), kDwgImage, false))
+        m_mainList.Replace(kDwgImage, m_dwgIcon);
+    if (!ReplaceIconAt(shellIcon(QStringLiteral(".dxf"), 0), kDxfImage, false))
+        m_mainList.Replace(kDxfImage, m_dxfIcon);
+}
+
+void uiFileExplorerIcons_c::SetFixedIcons()
+{
+    SetIconForExtension(QStringLiteral(".exe"), kProgramImage);
+    SetDrawingIcons();
+}
+
+bool uiFileExplorerIcons_c::SetFolderIcons(const Pidl& pidl)
+{
+    const QString path = ShellNamespace::PathFromIDList(pidl);
+    const QIcon icon = path.isEmpty() ? QIcon() : shellIcon(path, 1);
+    if (icon.isNull())
+        return false;
+    ReplaceIconAt(icon, kFolderImage, true);
+    ReplaceIconAt(icon, kOpenFolderImage, true);
+    return true;
+}
+
+void uiFileExplorerIcons_c::SetIconFromPidl(const Pidl& pidl)
+{
+    const QString path = ShellNamespace::PathFromIDList(pidl);
+    if (!path.isEmpty())
+        ReplaceIconAt(shellIcon(path, 1), kReplaceableImage, false);
+}
+
+void uiFileExplorerIcons_c::ReplaceWithBitmap(int bitmapId, int index)
+{
+    const QPixmap bitmap = LoadResourceBitmap(unsigned(bitmapId));
+    if (!bitmap.isNull())
+        m_mainList.Replace(index, QIcon(bitmap));
+}
+
+void uiFileExplorerIcons_c::AddBitmap(int bitmapId)
+{
+    m_mainList.AddBitmap(unsigned(bitmapId), Qt::white);
+}
+
+void uiFileExplorerIcons_c::IconForName(const QString& name, const QString& path, int* image,
+                                        int* selectedImage, int type)
+{
+    if (!m_ready)
+        return;
+    if (type == 2) {
+        if (image)
+            *image = kFolderImage;
+        if (selectedImage)
+            *selectedImage = kOpenFolderImage;
+        return;
+    }
+    QString key = dottedExtension(name);
+    if (key.isEmpty()) {
+        if (type != 1) {
+            setBoth(image, selectedImage, kDefaultFileImage);
+            return;
+        }
+        key = path.toLower();
+    }
+    if (key == QLatin1String(".lnk")) {
+        setBoth(image, selectedImage, -1);
+        return;
+    }
+    int index = -1;
+    if (!m_store->LookupIndex(key, index)) {
+        const QIcon icon = key.isEmpty() ? shellIcon(path, 1) : shellIcon(name, 0);
+        index = addForKey(icon, key);
+    }
+    setBoth(image, selectedImage, index);
+}
+
+void uiFileExplorerIcons_c::IconForFile(const QString& name, const QString& path, int* image,
+                                        int* selectedImage)
+{
+    if (!m_ready)
+        return;
+    const QString extension = dottedExtension(name);
+    int index = -1;
+    if (!extension.isEmpty()) {
+        if (!m_store->LookupIndex(extension, index))
+            index = addForKey(shellIcon(name, 0), extension);
+    } else {
+        // Such a file's look comes from its contents, so it is asked every time.
+        index = addForKey(shellIcon(path, 1), path);
+    }
+    setBoth(image, selectedImage, index);
+}
+
+void uiFileExplorerIcons_c::IconForFileShifted(const QString& name, const QString& path, int* image,
+                                               int* selectedImage)
+{
+    if (!m_ready)
+        return;
+    IconForFile(name, path, image, selectedImage);
+    if (image)
+        *image += 9;
+    if (selectedImage)
+        *selectedImage += 9;
+}
+
+void uiFileExplorerIcons_c::IconForPidl(const QString& name, const Pidl& pidl, int* image, int* selectedImage,
+                                        bool isFolder)
+{
+    if (!m_ready)
+        return;
+    if (pidl.isNull()) {
+        setBoth(image, selectedImage, kDefaultFileImage);
+        return;
+    }
+    // A folder named "plans.txt" is still a folder.
+    if (isFolder) {
+        IconForName(name, QString(), image, selectedImage, 2);
+        return;
+    }
+    const QString key = dottedExtension(name);
+    int index = -1;
+    // Every shortcut may point elsewhere, so none is answered from the store.
+    if (key != QLatin1String(".lnk") && m_store->LookupIndex(key, index)) {
+        setBoth(image, selectedImage, index);
+        return;
+    }
+    const QString path = ShellNamespace::PathFromIDList(pidl);
+    const QIcon icon = path.isEmpty() ? QIcon() : shellIcon(path, 1);
+    setBoth(image, selectedImage, addForKey(icon, key));
+}

@@ -1,0 +1,10 @@
+#pragma once
+// A rename that never replaces what is already at the target, decided by the
+// file system in one step: a name that appears between a check and a plain
+// rename would otherwise be overwritten without a question.
+
+#include <QByteArray>
+
+// Renames `from` (a native path) to `to`; false with error set to the
+// system's code (EEXIST when the target is taken).
+bool RenameNoReplace(const QByteArray& from, const QByteArray& to, int& error);

@@ -1,0 +1,183 @@
+#include "app/AppFixture.h"
+#include "explorer/uiFileExplorerIcons_c.h"
+#include "platform/ShellNamespace.h"
+#include "platform/ui/ResourceBitmap.h"
+
+#include <QImage>
+#include <QPixmap>
+
+namespace {
+
+// A desktop that knows a few file types and counts what it is asked.
+class FileIconsTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        uiFileExplorerIcons_c::SetDefaultShellIconSource([this](const QString& nameOrPath, int kind) {
+            m_asked << QStringLiteral("%1:%2").arg(kind).arg(nameOrPath);
+            const QString lower = nameOrPath.toLower();
+            for (const char* known : {".txt", ".pdf", ".lnk", "/tool"})
+                if (lower.endsWith(QLatin1String(known)))
+                    return Solid(Qt::darkCyan);
+            return QIcon();
+        });
+    }
+    void TearDown() override
+    {
+        uiFileExplorerIcons_c::SetDefaultShellIconSource({});
+        AppTest::TearDown();
+    }
+    static QIcon Solid(const QColor& colour)
+    {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(colour);
+        return QIcon(pixmap);
+    }
+    // An icon set built as the admin tree builds it.
+    std::unique_ptr<uiFileExplorerIcons_c> Built()
+    {
+        auto icons = std::make_unique<uiFileExplorerIcons_c>(0, 0);
+        icons->SetShortCadExtensions(1);
+        icons->SetOverlayMode(2);
+        icons->BuildLists(102, 184, -1);
+        m_asked.clear();
+        return icons;
+    }
+    static std::pair<int, int> ForFile(uiFileExplorerIcons_c& icons, const QString& name,
+                                       const QString& path = {})
+    {
+        int image = -5;
+        int selected = -5;
+        icons.IconForFile(name, path, &image, &selected);
+        return {image, selected};
+    }
+    QStringList m_asked;
+};
+
+TEST_F(FileIconsTest, TheProgramsImagesKeepTheirFixedNumbers)
+{
+    auto icons = Built();
+    const QPixmap files = LoadResourceBitmap(102);
+    const int mainImages = LoadResourceBitmap(184).width() / 16;
+    ASSERT_EQ(mainImages, 7);
+    const int lastOwn = mainImages + files.width() / 16 - 1;
+    EXPECT_EQ(icons->LastSlot(), lastOwn + uiFileExplorerIcons_c::kSpareImages);
+    EXPECT_EQ(icons->LastUsed(), lastOwn + 2) << "the two preloaded types the desktop knows";
+    // Each fixed image is the file bitmap's image right after the program's seven.
+    for (int fixed : {29, 31, 32, 33, 34, 35, 37, 38, 46, 47}) {
+        const QImage expected = files.copy((fixed - mainImages) * 16, 0, 16, 16).toImage();
+        const QImage actual = icons->MainList().GetImage(fixed).toImage();
+        int differing = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const QRgb want = expected.pixel(x, y);
+                const QRgb got = actual.pixel(x, y);
+                // The mask colour is drawn transparent.
+                differing += want == qRgb(128, 0, 128) ? qAlpha(got) != 0 : got != want;
+            }
+        EXPECT_EQ(differing, 0) << fixed;
+    }
+    struct Case
+    {
+        const char* name;
+        int image;
+    } const cases[] = {
+        {"Gearbox.TVRASM", 31}, {"shaft.tvrprt", 32}, {"shaft.tvrdrw", 33}, {"a.tvrlfp", 34},
+        {"a.tvrdrt", 35},       {"a.prtdot", 32},     {"a.asmdot", 31},     {"setup.exe", 36},
+        {"plan.dwg", 46},       {"plan.DXF", 47},     {"old.prt", 32},      {"old.asm", 31},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ForFile(*icons, c.name), std::make_pair(c.image, c.image)) << c.name;
+    EXPECT_TRUE(m_asked.isEmpty());
+}
+
+TEST_F(FileIconsTest, EachFileTypeIsAskedOnce)
+{
+    auto icons = Built();
+    // Preloaded at build: Report.TXT finds what ".txt" holds.
+    const int txt = icons->Store().GetIndex(QStringLiteral(".txt"));
+    EXPECT_GT(txt, icons->LastUsed() - 10);
+    EXPECT_EQ(ForFile(*icons, "Report.TXT"), std::make_pair(txt, txt));
+    EXPECT_TRUE(m_asked.isEmpty());
+
+    // A type the desktop does not know shows image 29 and is asked again next time.
+    EXPECT_EQ(ForFile(*icons, "a.xyz").first, 29);
+    EXPECT_EQ(ForFile(*icons, "b.xyz").first, 29);
+    EXPECT_EQ(m_asked, QStringList({"0:a.xyz", "0:b.xyz"}));
+    EXPECT_FALSE(icons->Store().Contains(QStringLiteral(".xyz")));
+
+    // A name without an extension is judged by its path each time, and nothing is kept under no key.
+    m_asked.clear();
+    const auto tool = ForFile(*icons, "tool", "/opt/tool");
+    EXPECT_GT(tool.first, 29);
+    ForFile(*icons, "tool", "/opt/tool");
+    EXPECT_EQ(m_asked, QStringList({"1:/opt/tool", "1:/opt/tool"}));
+    EXPECT_FALSE(icons->Store().SetIndex(QString(), 5));
+    EXPECT_FALSE(icons->Store().Contains(QString()));
+
+    // The short CAD extensions go when their flag is cleared.
+    icons->SetShortCadExtensions(0);
+    EXPECT_EQ(ForFile(*icons, "old.prt").first, 29);
+    EXPECT_EQ(ForFile(*icons, "new.tvrprt").first, 32);
+}
+
+TEST_F(FileIconsTest, ShellItemsShortcutsAndFolders)
+{
+    QTemporaryDir root;
+    ShellLayout layout;
+    layout.desktop = root.filePath("Desktop");
+    layout.volumes = {{root.path(), QStringLiteral("Disk"), Shell::DRIVE_FIXED}};
+    QDir(root.path()).mkpath("Desktop");
+    QDir(root.path()).mkpath("plans.txt");
+    for (const char* name : {"a.lnk", "b.lnk", "c.pdf"})
+        QFile(root.filePath(name)).open(QIODevice::WriteOnly);
+    ShellNamespace::SetLayout(layout);
+    auto icons = Built();
+    auto pidl = [&](const char* name) { return ShellNamespace::ParseDisplayName(root.filePath(name)); };
+    int image = -5;
+    int selected = -5;
+
+    // A folder is a folder, whatever its name says.
+    icons->IconForPidl("plans.txt", pidl("plans.txt"), &image, &selected, true);
+    EXPECT_EQ(std::make_pair(image, selected), std::make_pair(37, 38));
+    // Shortcuts are never answered from the store: each is asked for its own image.
+    icons->IconForPidl("a.lnk", pidl("a.lnk"), &image, &selected, false);
+    icons->IconForPidl("b.lnk", pidl("b.lnk"), &image, &selected, false);
+    EXPECT_EQ(m_asked.size(), 2);
+    // Other types are.
+    icons->IconForPidl("c.pdf", pidl("c.pdf"), &image, &selected, false);
+    EXPECT_EQ(image, icons->Store().GetIndex(".pdf"));
+    EXPECT_EQ(m_asked.size(), 2);
+    icons->IconForPidl("x.pdf", Pidl(), &image, &selected, false);
+    EXPECT_EQ(image, 29);
+    ShellNamespace::ResetLayout();
+}
+
+TEST_F(FileIconsTest, NothingIsAnsweredBeforeTheListsAreBuiltAndFoldersChangeOnlyWhenForced)
+{
+    uiFileExplorerIcons_c icons(0, 0);
+    int image = -5;
+    int selected = -7;
+    icons.IconForFile("a.txt", "/a.txt", &image, &selected);
+    icons.IconForName("a.txt", "/a.txt", &image, &selected, 2);
+    EXPECT_EQ(std::make_pair(image, selected), std::make_pair(-5, -7));
+
+    auto built = Built();
+    const QImage folder = built->MainList().GetImage(37).toImage();
+    EXPECT_EQ(built->ReplaceIconAt(Solid(Qt::red), 37, false), 0);
+    EXPECT_EQ(built->MainList().GetImage(37).toImage(), folder);
+    EXPECT_EQ(built->ReplaceIconAt(QIcon(), 40, true), 0) << "a missing icon replaces nothing";
+    EXPECT_EQ(built->ReplaceIconAt(Solid(Qt::red), 37, true), 1);
+
+    // The list grows by 55 once its spare images are used.
+    const int slot = built->LastSlot();
+    for (int i = built->LastUsed(); i < slot; ++i)
+        built->AddIcon(Solid(Qt::blue));
+    EXPECT_EQ(built->LastUsed(), slot);
+    EXPECT_EQ(built->AddIcon(Solid(Qt::blue)), slot + 1);
+    EXPECT_EQ(built->LastSlot(), slot + uiFileExplorerIcons_c::kGrowth);
+}
+
+} // namespace

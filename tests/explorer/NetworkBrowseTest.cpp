@@ -1,0 +1,213 @@
+#include "app/AppFixture.h"
+#include "app/Screenshot.h"
+#include "explorer/BrowseForNetworkPath.h"
+#include "explorer/CNetDlg.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+namespace {
+
+kestNetResource Resource(const QString& remote, int displayType, int usage = 0)
+{
+    kestNetResource resource;
+    resource.remoteName = remote;
+    resource.displayType = displayType;
+    resource.usage = usage;
+    return resource;
+}
+
+// A network of one workgroup with three computers and a domain; it can be
+// slow, or not answer at all until released.
+class FakeNetwork : public kestNetworkEnumerator
+{
+public:
+    QList<kestNetResource> Enumerate(const kestNetResource* parent, QString*) override
+    {
+        ++calls;
+        if (delayMs > 0)
+            QThread::msleep(delayMs);
+        for (int waited = 0; hang && waited < 5000; waited += 10)
+            QThread::msleep(10);
+        if (!parent)
+            return {Resource("Workgroup", RESOURCEDISPLAYTYPE_NETWORK, RESOURCEUSAGE_CONTAINER)};
+        return {Resource("\\\\zeta", RESOURCEDISPLAYTYPE_SERVER, RESOURCEUSAGE_CONTAINER),
+                Resource("//alpha ", RESOURCEDISPLAYTYPE_SERVER),
+                Resource("\\\\mid", RESOURCEDISPLAYTYPE_SERVER),
+                Resource("Office", RESOURCEDISPLAYTYPE_GROUP, RESOURCEUSAGE_CONTAINER)};
+    }
+    std::atomic<int> calls{0};
+    std::atomic<int> delayMs{0};
+    std::atomic<bool> hang{false};
+};
+
+class NetworkBrowseTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(LoadUiUtilResourceLibraryFrom(EnglishResourceFolder()));
+        ResourceSet::SetCurrentRoot(MainResourceRoot());
+        m_network = std::make_shared<FakeNetwork>();
+        SetNetworkEnumerator(m_network);
+    }
+    void TearDown() override
+    {
+        m_network->hang = false;
+        SetNetworkEnumerator(nullptr);
+        AppTest::TearDown();
+    }
+    // Runs the browse with `act` on the open dialog.
+    HRESULT Browse(QString* path, std::function<void(CNetDlg*)> act)
+    {
+        // The dialog fills its top level before it shows: wait for it.
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&poll, act] {
+            auto* dialog = dynamic_cast<CNetDlg*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll.stop();
+            act(dialog);
+            if (dialog->isVisible())
+                dialog->EndDialog(IDCANCEL);
+        });
+        poll.start();
+        return BrowseForNetworkPath(nullptr, path, 0);
+    }
+    static QStringList Labels(QTreeWidgetItem* item)
+    {
+        QStringList labels;
+        for (int i = 0; item && i < item->childCount(); ++i)
+            labels << item->child(i)->text(0);
+        return labels;
+    }
+    static QTreeWidgetItem* Workgroup(CNetDlg* dialog)
+    {
+        QTreeWidgetItem* top = dialog->Tree().GetTree()->topLevelItem(0);
+        top->setExpanded(true);
+        return top;
+    }
+    std::shared_ptr<FakeNetwork> m_network;
+};
+
+TEST_F(NetworkBrowseTest, ListsComputersSortedAndAnswersTheChosenOne)
+{
+    QString path = QStringLiteral("old");
+    QStringList labels;
+    QString afterDomain;
+    const HRESULT result = Browse(&path, [&](CNetDlg* dialog) {
+        QTreeWidget* tree = dialog->Tree().GetTree();
+        QTreeWidgetItem* group = Workgroup(dialog);
+        labels = Labels(group);
+        EXPECT_EQ(group->child(0)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless)
+            << "a computer has no children";
+        // A workgroup chosen after a computer empties the name again.
+        tree->setCurrentItem(group->child(3));
+        tree->setCurrentItem(group->child(2));
+        afterDomain = dialog->GetChosenName();
+        tree->setCurrentItem(group->child(0));
+        SaveScreenshot(dialog, QStringLiteral("network_dialog_filled"));
+        dialog->EndDialog(IDOK);
+    });
+    EXPECT_EQ(labels, QStringList({"alpha ", "mid", "Office", "zeta"}));
+    EXPECT_EQ(afterDomain, QString());
+    EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(path, QStringLiteral("alpha"));
+    EXPECT_EQ(m_network->calls, 2);
+}
+
+TEST_F(NetworkBrowseTest, CancelAndNonServersLeaveTheNameAlone)
+{
+    QString path = QStringLiteral("old");
+    EXPECT_EQ(Browse(&path,
+                     [](CNetDlg* dialog) {
+                         QTreeWidgetItem* group = Workgroup(dialog);
+                         dialog->Tree().GetTree()->setCurrentItem(group->child(0));
+                         dialog->EndDialog(IDCANCEL);
+                     }),
+              E_FAIL);
+    EXPECT_EQ(Browse(&path,
+                     [](CNetDlg* dialog) {
+                         dialog->Tree().GetTree()->setCurrentItem(Workgroup(dialog)->child(2));
+                         dialog->EndDialog(IDOK);
+                     }),
+              E_FAIL);
+    EXPECT_EQ(path, QStringLiteral("old"));
+}
+
+TEST_F(NetworkBrowseTest, ALevelIsAskedForOnce)
+{
+    CNetDlg dialog;
+    ASSERT_TRUE(dialog.Create());
+    QTreeWidgetItem* group = Workgroup(&dialog);
+    group->setExpanded(false);
+    group->setExpanded(true);
+    EXPECT_EQ(m_network->calls, 2);
+    EXPECT_EQ(group->childCount(), 4);
+}
+
+TEST_F(NetworkBrowseTest, TheWaitTurnsWhileALevelIsSlowAndEndsAtTheTimeLimit)
+{
+    CNetDlg dialog;
+    ASSERT_TRUE(dialog.Create());
+    dialog.show();
+    QTreeWidgetItem* group = dialog.Tree().GetTree()->topLevelItem(0);
+    m_network->delayMs = 500;
+    QString waitText;
+    QTimer::singleShot(300, [&] {
+        if (QTreeWidgetItem* wait = dialog.Tree().GetWaitItem())
+            waitText = wait->text(0);
+        SaveScreenshot(&dialog, QStringLiteral("network_dialog_waiting"));
+    });
+    group->setExpanded(true);
+    EXPECT_EQ(waitText, ResourceSet::LoadString(UiUtilResourceRoot(), 500));
+    EXPECT_GE(dialog.Tree().GetFramesDrawn(), 3);
+    EXPECT_LT(dialog.Tree().GetFrame(), CWaitTreeCtrl::kFrameCount);
+    EXPECT_EQ(group->childCount(), 4);
+    EXPECT_EQ(dialog.Tree().GetWaitItem(), nullptr);
+
+    // A level that does not answer ends empty at the limit.
+    CNetDlg silent;
+    silent.m_timeLimitMs = 200;
+    m_network->delayMs = 0;
+    m_network->hang = true;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(silent.Create());
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(silent.Tree().GetTree()->topLevelItemCount(), 0);
+    m_network->hang = false;
+}
+
+TEST(NetworkEnumeratorTest, FindsTheHostsOfMountedNetworkFolders)
+{
+    const QByteArray table = "/dev/sda1 / ext4 rw 0 0\n"
+                             "//nas/plans /mnt/plans cifs rw 0 0\n"
+                             "//NAS/other\\040share /mnt/o cifs rw 0 0\n"
+                             "store.local:/export /mnt/s nfs4 rw 0 0\n"
+                             "ann@box:/home/ann /mnt/b fuse.sshfs rw 0 0\n"
+                             "tmpfs /tmp tmpfs rw 0 0\n";
+    EXPECT_EQ(kestLocalNetworkEnumerator::MountedHosts(table), QStringList({"nas", "store.local", "box"}));
+
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(table);
+    file.flush();
+    kestLocalNetworkEnumerator enumerator;
+    enumerator.m_mountTablePath = file.fileName();
+    const QList<kestNetResource> top = enumerator.Enumerate(nullptr, nullptr);
+    ASSERT_EQ(top.size(), 2);
+    const QList<kestNetResource> mounted = enumerator.Enumerate(&top[0], nullptr);
+    ASSERT_EQ(mounted.size(), 3);
+    EXPECT_EQ(mounted[0].remoteName, QStringLiteral("//nas"));
+    EXPECT_EQ(mounted[0].displayType, RESOURCEDISPLAYTYPE_SERVER);
+}
+
+} // namespace

@@ -1,0 +1,452 @@
+// The copy-project dialog against a running test vault, driven by control
+// id: what it loads, the new top project's checks, the rename rule, and the
+// copy with its checks, its order of requests, the vault afterwards and a
+// failure at each step.
+
+#include "CopyProjectFixtures.h"
+#include "app/ResourceLibrary.h"
+#include "app/Screenshot.h"
+#include "operations/kestCopyProjectDlg.h"
+#include "operations/kestCopyProjectGrid.h"
+#include "operations/kestCopyProjectRows.h"
+#include "operations/kestOperationsRegistration.h"
+#include "pages/projects/kestProjectCommandOpeners.h"
+#include "platform/ResourceSet.h"
+#include "protocol/kestStringUtils.h"
+#include "support/PageFixture.h"
+#include "testvault/TestVaultCopyJob.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using Rows = kestCopyProjectRows;
+using Port = TestVaultServer::Port;
+
+QStringList requestCodes(const QList<TestVaultRecord>& records)
+{
+    QList<TestVaultRecord> sorted = records;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const TestVaultRecord& a, const TestVaultRecord& b) { return a.Sequence < b.Sequence; });
+    QStringList codes;
+    for (const TestVaultRecord& record : sorted)
+        codes.append(QString::number(record.Header.Request));
+    return codes;
+}
+
+} // namespace
+
+class CopyProjectDlgTest : public PageTestBase
+{
+protected:
+    void SetUp() override
+    {
+        PageTestBase::SetUp();
+        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann", "pw",
+                                          2, 0));
+        TestVaultState& state = m_server.State();
+        state.AddUser("bob", "pw");
+        auto project = [&](const char* name, const char* description, const char* parent) {
+            TestVaultProjectInfo info;
+            info.Description = description;
+            info.Parent = parent;
+            ASSERT_EQ(state.CreateProject(name, info), 0);
+        };
+        project("Main", "Main parts", "");
+        project("Sub", "Below", "Main");
+        project("Other", "Elsewhere", "");
+        for (const TestVaultDocument& d :
+             {CopySourceDocument("frame.tvrasm", "Main", {"bolt.tvrprt"}), CopySourceDocument("bolt.tvrprt", "Main"),
+              CopySourceDocument("lid.tvrprt", "Sub")})
+            ASSERT_EQ(state.Documents().AddDocument(d), 0);
+        ASSERT_EQ(state.SetProjectAccess("Main", false, {"ann", "bob"}), 0);
+        ASSERT_EQ(state.SetProjectAccess("Main", true, {"bob"}), 0);
+        ASSERT_EQ(state.SetProjectAccess("Sub", false, {"bob"}), 0);
+        ASSERT_EQ(state.SetProjectAccess("Sub", true, {"ann"}), 0);
+        // The vault-status window's template lies in the UI-utility set.
+        ASSERT_TRUE(LoadUiUtilResourceLibraryFrom(EnglishResourceFolder()));
+        ResourceSet::SetCurrentRoot(MainResourceRoot());
+        // The copy takes a document per status poll.
+        state.CopyJob().SetStepPause(600000);
+    }
+
+    // Runs the dialog on Main with act once it is up; its result.
+    int run(const std::function<void(kestCopyProjectDlg&)>& act, const QString& source = "Main")
+    {
+        kestCopyProjectDlg dialog;
+        dialog.m_strSourceProject = source;
+        dialog.m_nStatusPollMs = 5;
+        // The loading keeps events flowing while it waits for the vault: act
+        // once the dialog is up.
+        std::function<void()> whenShown = [&] {
+            if (!dialog.isVisible()) {
+                QTimer::singleShot(5, &dialog, whenShown);
+                return;
+            }
+            act(dialog);
+            if (dialog.isVisible())
+                dialog.EndDialog(IDCANCEL);
+        };
+        QTimer::singleShot(0, &dialog, whenShown);
+        return dialog.DoModal();
+    }
+    static QString text(kestCopyProjectDlg& d, int id) { return d.GetDlgItemText(id); }
+    static QStringList column(kestCopyProjectDlg& d, ROWCOL id)
+    {
+        QStringList values;
+        for (ROWCOL row = 1; row <= d.GetDlgItemAs<kestCopyProjectGrid>(1452)->GetRowCount(); ++row)
+            values.append(d.Rows()->Cell(row, id));
+        return values;
+    }
+    static ROWCOL rowOf(kestCopyProjectDlg& d, const QString& oldName)
+    {
+        return ROWCOL(column(d, Rows::kOldName).indexOf(oldName) + 1);
+    }
+    static void includeSubProjects(kestCopyProjectDlg& d)
+    {
+        d.GetDlgItemAs<QCheckBox>(1406)->click();
+    }
+    static bool copyEnabled(kestCopyProjectDlg& d) { return d.GetDlgItem(1459)->isEnabled(); }
+    QString projectOf(const QString& document)
+    {
+        TestVaultDocument found;
+        return m_server.State().Documents().FindDocument(document, &found) ? found.Project : QString();
+    }
+    QStringList access(const QString& project, bool write)
+    {
+        QStringList names;
+        m_server.State().GetProjectAccess(project, write, &names);
+        return names;
+    }
+    QString parentOf(const QString& project)
+    {
+        TestVaultProjectInfo info;
+        return m_server.State().GetProjectInfo(project, &info) == 0 ? info.Parent : QStringLiteral("<none>");
+    }
+    QStringList requestPortCodes()
+    {
+        m_server.WaitForConnections(Port::Request, m_server.Accepted(Port::Request));
+        return requestCodes(m_server.Connections(Port::Request));
+    }
+};
+
+TEST_F(CopyProjectDlgTest, TheProjectPagesCopyCommandOpensTheDialog)
+{
+    RegisterOperations();
+    EXPECT_TRUE(bool(ProjectCommandOpeners().CopyProject));
+}
+
+TEST_F(CopyProjectDlgTest, OpensOnTheSourceWithItsRowsAndShowsConflicts)
+{
+    // A document of the vault already has the name the rule gives frame.
+    ASSERT_EQ(m_server.State().Documents().AddDocument(CopySourceDocument("frame Copy.tvrasm", "Other")), 0);
+    run([&](kestCopyProjectDlg& d) {
+        EXPECT_EQ(text(d, 1403), "ann");
+        auto* source = d.GetDlgItemAs<QComboBox>(1455);
+        EXPECT_EQ(source->currentText(), "Main");
+        QStringList entries;
+        for (int i = 0; i < source->count(); ++i)
+            entries.append(source->itemText(i));
+        EXPECT_EQ(entries, (QStringList{"Main", "  Sub", "Other"}));
+        EXPECT_EQ(d.GetDlgItemAs<QComboBox>(1461)->itemText(0), str(157));
+        EXPECT_EQ(text(d, 1437), "Main Copy");
+        EXPECT_EQ(text(d, 1522), "Main parts Copy");
+        EXPECT_EQ(text(d, 1525), " Copy") << "the suffix shows first";
+        EXPECT_EQ(column(d, Rows::kIndentedName), (QStringList{"frame Copy.tvrasm", "  bolt Copy.tvrprt"}));
+        EXPECT_EQ(text(d, 1528), FormatString(str(659), 2, 2));
+        // The taken name: red with its tip, one conflict, no copy.
+        auto* grid = d.GetDlgItemAs<kestCopyProjectGrid>(1452);
+        const ROWCOL frame = rowOf(d, "frame.tvrasm");
+        EXPECT_EQ(grid->CellTooltip(frame, d.Rows()->Col(Rows::kIndentedName)), str(662));
+        EXPECT_EQ(d.Rows()->ConflictCount(), 1);
+        EXPECT_FALSE(copyEnabled(d));
+        // The new top project: a taken name and a taken description.
+        d.GetDlgItemAs<QLineEdit>(1437)->setText("other");
+        EXPECT_FALSE(d.IsNameFree());
+        EXPECT_EQ(d.GetDlgItem(1437)->toolTip(), str(661));
+        d.GetDlgItemAs<QLineEdit>(1522)->setText("ELSEWHERE");
+        EXPECT_FALSE(d.IsDescriptionFree());
+        EXPECT_EQ(d.GetDlgItem(1522)->toolTip(), str(660));
+        d.resize(980, 640);
+        SaveScreenshot(&d, "CopyProjectDialog");
+        d.GetDlgItemAs<QLineEdit>(1437)->setText("Fresh");
+        d.GetDlgItemAs<QLineEdit>(1522)->setText("Fresh parts");
+        EXPECT_TRUE(d.IsNameFree() && d.IsDescriptionFree());
+        EXPECT_TRUE(d.GetDlgItem(1437)->toolTip().isEmpty());
+        // Unchecking the row in conflict frees the copy.
+        grid->Model()->SetValue(frame, d.Rows()->Col(Rows::kCheck), "0");
+        EXPECT_TRUE(copyEnabled(d));
+        EXPECT_EQ(text(d, 1528), FormatString(str(659), 1, 2));
+    });
+}
+
+TEST_F(CopyProjectDlgTest, ASourceThatCannotBeCopiedKeepsThePreviousRows)
+{
+    m_server.State().SetProjectKind("Other", 3);
+    run([&](kestCopyProjectDlg& d) {
+        auto* source = d.GetDlgItemAs<QComboBox>(1455);
+        source->setCurrentIndex(2);
+        EXPECT_EQ(askedTexts(), QStringList{str(635)});
+        EXPECT_EQ(source->currentIndex(), 0);
+        EXPECT_EQ(column(d, Rows::kOldName), (QStringList{"frame.tvrasm", "bolt.tvrprt"}));
+    });
+}
+
+TEST_F(CopyProjectDlgTest, TheRenameRuleSwapsTheSuffixOrPrefixAndRemoveTakesItAway)
+{
+    run([&](kestCopyProjectDlg& d) {
+        includeSubProjects(d);
+        auto* rule = d.GetDlgItemAs<QLineEdit>(1525);
+        auto* position = d.GetDlgItemAs<QComboBox>(1524);
+        struct Step
+        {
+            int position;
+            QString text;
+            int button;
+            QStringList names;
+        };
+        const Step steps[] = {
+            {0, "_v2", 1476, {"Sub_v2", "  lid_v2.tvrprt", "frame_v2.tvrasm", "  bolt_v2.tvrprt"}},
+            {1, "X-", 1476, {"X-Sub_v2", "  X-lid_v2.tvrprt", "X-frame_v2.tvrasm", "  X-bolt_v2.tvrprt"}},
+            {0, "ignored", 1537, {"X-Sub", "  X-lid.tvrprt", "X-frame.tvrasm", "  X-bolt.tvrprt"}},
+            {1, "", 1537, {"Sub", "  lid.tvrprt", "frame.tvrasm", "  bolt.tvrprt"}},
+        };
+        for (const Step& s : steps) {
+            position->setCurrentIndex(s.position);
+            rule->setText(s.text);
+            d.GetDlgItemAs<QPushButton>(s.button)->click();
+            EXPECT_EQ(column(d, Rows::kIndentedName), s.names) << s.text.toStdString();
+        }
+        // The old names are taken: every row is in conflict now.
+        EXPECT_EQ(d.Rows()->ConflictCount(), 4);
+        // The position shows its own text.
+        position->setCurrentIndex(0);
+        EXPECT_EQ(rule->text(), "");
+    });
+}
+
+TEST_F(CopyProjectDlgTest, TheCopyCreatesParentsFirstThenCopiesThenTheAccessLists)
+{
+    clearRequests();
+    const int result = run([&](kestCopyProjectDlg& d) {
+        includeSubProjects(d);
+        d.GetDlgItemAs<QComboBox>(1461)->setCurrentIndex(3); // "Other"
+        auto* grid = d.GetDlgItemAs<kestCopyProjectGrid>(1452);
+        grid->Model()->SetValue(rowOf(d, "bolt.tvrprt"), d.Rows()->Col(Rows::kNewOwner), "bob");
+        clearRequests();
+        d.GetDlgItemAs<QPushButton>(1459)->click();
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(asked.isEmpty()) << askedTexts().join("|").toStdString();
+    EXPECT_EQ(requests(), (QList<int>{1024, 1020, 1024, 1020, 1064, 1008, 1019, 1009, 1020, 1008, 1019, 1009,
+                                      1020}));
+    // The server went on after answering; the window followed it over several polls.
+    EXPECT_GE(requestPortCodes().count("85"), 3);
+    m_server.State().CopyJob().WaitUntilIdle();
+    EXPECT_EQ(parentOf("Main Copy"), "Other");
+    EXPECT_EQ(parentOf("Sub Copy"), "Main Copy");
+    // The source's own documents go into the new top project, though the
+    // rows list them after the sub-project's.
+    EXPECT_EQ(projectOf("frame Copy.tvrasm"), "Main Copy");
+    EXPECT_EQ(projectOf("bolt Copy.tvrprt"), "Main Copy");
+    EXPECT_EQ(projectOf("lid Copy.tvrprt"), "Sub Copy");
+    TestVaultDocument bolt;
+    ASSERT_TRUE(m_server.State().Documents().FindDocument("bolt Copy.tvrprt", &bolt));
+    EXPECT_EQ(bolt.Owner, "bob");
+    EXPECT_EQ(access("Main Copy", false), access("Main", false));
+    EXPECT_EQ(access("Main Copy", true), access("Main", true));
+    EXPECT_EQ(access("Sub Copy", true), QStringList{"ann"});
+    // The source is left as it was.
+    EXPECT_EQ(projectOf("frame.tvrasm"), "Main");
+    EXPECT_EQ(access("Main", true), QStringList{"bob"});
+}
+
+TEST_F(CopyProjectDlgTest, ChecksStopTheCopyBeforeAnyRequest)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(kestCopyProjectDlg&)> spoil;
+        unsigned int message;
+    };
+    const Case cases[] = {
+        {"taken top description",
+         [](kestCopyProjectDlg& d) { d.GetDlgItemAs<QLineEdit>(1522)->setText("below"); }, 619},
+        {"taken sub-project name",
+         [](kestCopyProjectDlg& d) {
+             auto* grid = d.GetDlgItemAs<kestCopyProjectGrid>(1452);
+             const ROWCOL sub = rowOf(d, "Sub");
+             d.Rows()->OnGridStartEditing(sub, d.Rows()->Col(Rows::kIndentedName));
+             grid->Model()->SetValue(sub, d.Rows()->Col(Rows::kIndentedName), "Other");
+             d.Rows()->OnGridEndEditing(sub, d.Rows()->Col(Rows::kIndentedName));
+         },
+         627},
+        {"taken sub-project description",
+         [](kestCopyProjectDlg& d) {
+             auto* grid = d.GetDlgItemAs<kestCopyProjectGrid>(1452);
+             grid->Model()->SetValue(rowOf(d, "Sub"), d.Rows()->Col(Rows::kNewDescription), "Main parts");
+         },
+         619},
+        {"nothing checked", [](kestCopyProjectDlg& d) { d.GetDlgItemAs<QPushButton>(1490)->click(); }, 626},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        const int result = run([&](kestCopyProjectDlg& d) {
+            includeSubProjects(d);
+            c.spoil(d);
+            clearRequests();
+            d.OnOK();
+            EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+        });
+        EXPECT_NE(result, IDOK);
+        EXPECT_EQ(askedTexts(), QStringList{str(c.message)});
+        EXPECT_TRUE(requests().isEmpty());
+    }
+}
+
+TEST_F(CopyProjectDlgTest, AProjectThatCannotBeCreatedStopsTheCopyBeforeAnyDocumentMoves)
+{
+    const int result = run([&](kestCopyProjectDlg& d) {
+        includeSubProjects(d);
+        // Made behind the dialog's back: its creation is refused.
+        TestVaultProjectInfo info;
+        ASSERT_EQ(m_server.State().CreateProject("Sub Copy", info), 0);
+        clearRequests();
+        d.GetDlgItemAs<QPushButton>(1459)->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(requests(), (QList<int>{1024, 1020, 1024}));
+        // What was made is taken now: the same copy cannot be sent again.
+        EXPECT_FALSE(d.IsNameFree());
+        EXPECT_FALSE(copyEnabled(d));
+    });
+    EXPECT_NE(result, IDOK);
+    EXPECT_EQ(askedTexts(), QStringList{serverError(1004, FormatString(str(9281), QString("Sub Copy")))});
+    EXPECT_EQ(projectOf("frame Copy.tvrasm"), "");
+    EXPECT_TRUE(access("Sub Copy", false).isEmpty()) << "no list was written over the other project";
+}
+
+TEST_F(CopyProjectDlgTest, EachLaterFailureIsToldAndOnlyWhatWasReadIsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        qint32 request;
+        int times;
+        QList<int> admin;
+        QStringList boxes;
+        QStringList mainCopyRead;
+    };
+    const QStringList mainRead{"ann", "bob"};
+    const Case cases[] = {
+        {"copy refused",
+         1064,
+         1,
+         {1024, 1020, 1064, 1008, 1019, 1009, 1020},
+         {serverError(13, str(9282))},
+         mainRead},
+        {"copy failed on the server",
+         85,
+         -1,
+         {1024, 1020, 1064, 1008, 1019, 1009, 1020},
+         {serverError(13, str(604))},
+         mainRead},
+        {"read list unreadable",
+         1008,
+         1,
+         {1024, 1020, 1064, 1008, 1009, 1020},
+         {str(9283) + "\n" + FormatString(str(9284), QString("Main"), 13)},
+         {}},
+        {"read list unwritable",
+         1019,
+         1,
+         {1024, 1020, 1064, 1008, 1019, 1009, 1020},
+         {str(9283) + "\n" + FormatString(str(9286), QString("Copy 1019"), 13)},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        const QString top = QString("Copy %1").arg(c.request);
+        run([&](kestCopyProjectDlg& d) {
+            d.GetDlgItemAs<QLineEdit>(1437)->setText(top);
+            d.GetDlgItemAs<QLineEdit>(1522)->setText(top);
+            // Each case copies under names of its own.
+            d.GetDlgItemAs<QLineEdit>(1525)->setText(QString(" %1").arg(c.request));
+            d.GetDlgItemAs<QPushButton>(1476)->click();
+            clearRequests();
+            m_server.State().InjectError(c.request, 13, c.times);
+            d.GetDlgItemAs<QPushButton>(1459)->click();
+            m_server.State().ClearInjectedErrors();
+        });
+        EXPECT_EQ(requests(), c.admin);
+        EXPECT_EQ(askedTexts(), c.boxes);
+        m_server.State().CopyJob().WaitUntilIdle();
+        EXPECT_EQ(access(top, false), c.mainCopyRead);
+        EXPECT_EQ(access("Main", false), mainRead);
+    }
+}
+
+TEST_F(CopyProjectDlgTest, CancelInTheStatusWindowLeavesTheServerToFinishAndStillCopiesTheLists)
+{
+    const int result = run([&](kestCopyProjectDlg& d) {
+        // The status window is the active modal window once the copy runs.
+        QTimer::singleShot(50, [] {
+            if (auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                if (QWidget* cancel = FindDlgItem(window, 2))
+                    static_cast<QPushButton*>(cancel)->click();
+        });
+        d.GetDlgItemAs<QPushButton>(1459)->click();
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(access("Main Copy", false), access("Main", false));
+    // The server goes on without the window.
+    m_server.State().CopyJob().SetStepPause(0);
+    m_server.State().CopyJob().WaitUntilIdle();
+    EXPECT_EQ(projectOf("bolt Copy.tvrprt"), "Main Copy");
+}
+
+TEST_F(CopyProjectDlgTest, ALoadingThatFailsShowsTheCodeAndLeavesNothingToCopy)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> spoil;
+        QString box;
+        int projects;
+        ROWCOL columns;
+    };
+    const Case cases[] = {
+        {"users", [&] { m_server.State().InjectError(1002, 13, 1); }, "Error: 13\r\n", 0, 0},
+        {"workflow", [&] { m_server.State().InjectError(1047, 23, 1); }, "Error: 23\r\n", 0, 0},
+        {"vault tree", [&] { m_server.State().InjectError(51, 13, 1); }, "Error: 13\r\n", 0, 0},
+        {"vault tree cut",
+         [&] { m_server.SetFault(Port::Request, TestVaultFault::truncateReply(40, 1)); }, "", 0, 0},
+        {"defaults", [&] { m_server.State().InjectError(12, 13, 1); }, "Error: 13\r\n", 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        c.spoil();
+        run([&](kestCopyProjectDlg& d) {
+            m_server.ClearFault(Port::Request);
+            EXPECT_EQ(d.GetDlgItemAs<QComboBox>(1455)->count(), c.projects);
+            EXPECT_EQ(d.GetDlgItemAs<kestCopyProjectGrid>(1452)->GetColCount(), c.columns);
+            EXPECT_EQ(d.GetDlgItemAs<kestCopyProjectGrid>(1452)->GetRowCount(), 0u);
+            clearRequests();
+            d.OnOK();
+            EXPECT_TRUE(requests().isEmpty());
+        });
+        ASSERT_FALSE(asked.isEmpty());
+        if (!c.box.isEmpty())
+            EXPECT_EQ(asked.first().text, c.box);
+        else
+            EXPECT_TRUE(asked.first().text.startsWith("Error: ")) << asked.first().text.toStdString();
+        m_server.State().ClearInjectedErrors();
+    }
+}

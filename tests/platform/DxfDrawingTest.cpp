@@ -1,0 +1,212 @@
+// The drawing reader against drawings written by an independent DXF writer,
+// whose own reading of them is kept in expected.json beside them.
+
+#include "platform/DwgUtility.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Texts compared as UTF-8, so a failure shows them readably.
+std::string Utf8(const QString& text)
+{
+    return text.toStdString();
+}
+std::string Utf8(const QStringList& texts)
+{
+    return texts.join(QLatin1Char('\n')).toStdString();
+}
+
+const QString kDxfFixtures = QStringLiteral(KEST_DXF_FIXTURES);
+
+QByteArray DxfFixtureBytes(const QString& name)
+{
+    QFile file(QDir(kDxfFixtures).filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject ExpectedReadings()
+{
+    return QJsonDocument::fromJson(DxfFixtureBytes("expected.json")).object();
+}
+
+// An occurrence as one comparable line: where it was found, then its attributes.
+QString OccurrenceText(const QStringList& location, const QMap<QString, QString>& attributes)
+{
+    QStringList parts{location.join('/')};
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+        parts << it.key() + '=' + it.value();
+    return parts.join(" | ");
+}
+
+QStringList JsonStrings(const QJsonValue& value)
+{
+    QStringList strings;
+    for (const QJsonValue& item : value.toArray())
+        strings << item.toString();
+    return strings;
+}
+
+QStringList ExpectedOccurrences(const QJsonArray& occurrences)
+{
+    QStringList texts;
+    for (const QJsonValue& value : occurrences) {
+        QMap<QString, QString> attributes;
+        const QJsonObject object = value["attributes"].toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            attributes.insert(it.key(), it.value().toString());
+        texts << OccurrenceText(JsonStrings(value["location"]), attributes);
+    }
+    texts.sort();
+    return texts;
+}
+
+QStringList Occurrences(const QString& path, const QString& block, int space = 3)
+{
+    QList<DwgBlockAttributes> records;
+    EXPECT_NE(getAttributesFromDwg(path, block, space, 0, records), 0);
+    QStringList texts;
+    for (const DwgBlockAttributes& record : records)
+        texts << OccurrenceText(record.location, record.attributes);
+    texts.sort();
+    return texts;
+}
+
+bool WriteDrawing(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+TEST(DxfDrawingTest, EveryFixtureReadsAsTheIndependentWriterWroteIt)
+{
+    const QJsonObject expected = ExpectedReadings();
+    ASSERT_EQ(expected.size(), 5);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("parts"));
+    ASSERT_TRUE(WriteDrawing(dir.filePath("parts/present.dxf"), DxfFixtureBytes("parts/present.dxf")));
+    for (auto fixture = expected.begin(); fixture != expected.end(); ++fixture) {
+        const QJsonObject want = fixture.value().toObject();
+        QByteArray lf = DxfFixtureBytes(fixture.key());
+        ASSERT_FALSE(lf.isEmpty()) << fixture.key().toStdString();
+        ASSERT_FALSE(lf.contains('\r'));
+        // The same drawing as the writer made it and with CRLF line ends.
+        for (const QByteArray& bytes : {lf, QByteArray(lf).replace("\n", "\r\n")}) {
+            SCOPED_TRACE(fixture.key().toStdString() + (bytes.contains('\r') ? " CRLF" : " LF"));
+            const QString path = dir.filePath(fixture.key());
+            ASSERT_TRUE(WriteDrawing(path, bytes));
+
+            DxfDrawing drawing;
+            ASSERT_TRUE(DxfDrawing::Read(path, drawing)) << drawing.error.toStdString();
+            EXPECT_EQ(Utf8(drawing.version), Utf8(want["version"].toString()));
+            EXPECT_EQ(Utf8(drawing.codePage), Utf8(want["codePage"].toString()));
+
+            QList<DwgTitleBlock> blocks;
+            int flag = 0;
+            ASSERT_NE(GetAttributesFromTitleBlock(path, blocks, &flag), 0);
+            EXPECT_EQ(flag, 0);
+            const QJsonArray titleBlocks = want["titleBlocks"].toArray();
+            ASSERT_EQ(blocks.size(), titleBlocks.size());
+            for (qsizetype i = 0; i < blocks.size(); ++i) {
+                EXPECT_EQ(Utf8(blocks[i].blockName), Utf8(titleBlocks[i]["name"].toString()));
+                EXPECT_EQ(Utf8(blocks[i].attributeNames), Utf8(JsonStrings(titleBlocks[i]["tags"])));
+            }
+
+            const QJsonObject occurrences = want["occurrences"].toObject();
+            for (auto block = occurrences.begin(); block != occurrences.end(); ++block) {
+                const QStringList wanted = ExpectedOccurrences(block.value().toArray());
+                EXPECT_FALSE(wanted.isEmpty());
+                EXPECT_EQ(Utf8(Occurrences(path, block.key())), Utf8(wanted));
+                // Block names match whatever their case.
+                EXPECT_EQ(Utf8(Occurrences(path, block.key().toLower())), Utf8(wanted));
+            }
+
+            QList<DwgReference> references;
+            ASSERT_NE(getReferencesFromDwg(path, references), 0);
+            const QJsonArray xrefs = want["xrefs"].toArray();
+            ASSERT_EQ(references.size(), xrefs.size());
+            for (qsizetype i = 0; i < references.size(); ++i) {
+                const QString stored = xrefs[i]["path"].toString().replace('\\', '/');
+                EXPECT_EQ(Utf8(references[i].name), Utf8(QFileInfo(stored).fileName()));
+                EXPECT_EQ(Utf8(references[i].path), Utf8(QDir::cleanPath(dir.filePath(stored))));
+                EXPECT_EQ(references[i].found, QFileInfo::exists(dir.filePath(stored)));
+            }
+        }
+    }
+}
+
+TEST(DxfDrawingTest, SpaceOptionChoosesAmongLayoutsAndNestedOccurrencesKeepTheirRootsSpace)
+{
+    const QString layouts = QDir(kDxfFixtures).filePath("r2000_layouts.dxf");
+    EXPECT_EQ(Occurrences(layouts, "TITLE", 1), QStringList());
+    EXPECT_EQ(Occurrences(layouts, "TITLE", 2).size(), 2);
+    const QString nested = QDir(kDxfFixtures).filePath("r2010_nested.dxf");
+    EXPECT_EQ(Occurrences(nested, "TITLE", 1).size(), 3);
+    EXPECT_EQ(Occurrences(nested, "TITLE", 2), QStringList());
+}
+
+TEST(DxfDrawingTest, ACodePageNothingHereDecodesIsReportedNotGuessed)
+{
+    // The East Asian drawing as if written in a code page this system lacks.
+    QByteArray bytes = DxfFixtureBytes("r2004_cjk.dxf");
+    ASSERT_TRUE(bytes.contains("\nANSI_932\n"));
+    bytes.replace("\nANSI_932\n", "\nANSI_1361\n");
+    DxfDrawing drawing;
+    EXPECT_FALSE(DxfDrawing::Read(bytes, drawing));
+    EXPECT_TRUE(drawing.error.contains("ANSI_1361")) << drawing.error.toStdString();
+    QList<DwgTitleBlock> blocks;
+    int flag = 0;
+    EXPECT_EQ(ReadTitleBlocksFromDxf(bytes, blocks, &flag), 0);
+}
+
+TEST(DxfDrawingTest, BinaryDrawingsAreRefusedWithAReason)
+{
+    DxfDrawing drawing;
+    EXPECT_FALSE(
+        DxfDrawing::Read(QByteArray("Drawing Binary DXF\r\n\x1a\0", 22) + QByteArray(64, '\0'), drawing));
+    EXPECT_TRUE(drawing.error.contains("binary DXF")) << drawing.error.toStdString();
+    EXPECT_FALSE(DxfDrawing::Read(QByteArray(), drawing));
+    EXPECT_FALSE(drawing.error.isEmpty());
+}
+
+TEST(DxfDrawingTest, NestingRunsOutBeforeTheMachineDoes)
+{
+    // Twenty blocks, each inserting the next four times, the last holding the
+    // title block: 4^20 paths. The search gives up instead of walking them.
+    QByteArray text = "0\nSECTION\n2\nBLOCKS\n";
+    for (int i = 0; i < 20; ++i) {
+        text += "0\nBLOCK\n2\nB" + QByteArray::number(i) + "\n70\n0\n";
+        for (int k = 0; k < 4; ++k)
+            text += "0\nINSERT\n2\nB" + QByteArray::number(i + 1) + "\n";
+        text += "0\nENDBLK\n";
+    }
+    text +=
+        "0\nBLOCK\n2\nB20\n70\n0\n0\nINSERT\n2\nTITLE\n66\n1\n0\nATTRIB\n1\nv\n2\nNO\n0\nSEQEND\n0\nENDBLK\n";
+    text += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nB0\n0\nENDSEC\n0\nEOF\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fan.dxf");
+    ASSERT_TRUE(WriteDrawing(path, text));
+    QList<DwgBlockAttributes> records;
+    EXPECT_EQ(getAttributesFromDwg(path, "TITLE", 3, 0, records), 0);
+    EXPECT_TRUE(records.isEmpty());
+    // Nesting beyond the depth bound is not followed: 40 frames deep.
+    QByteArray deep = "0\nSECTION\n2\nBLOCKS\n";
+    for (int i = 0; i < 40; ++i)
+        deep += "0\nBLOCK\n2\nD" + QByteArray::number(i) + "\n0\nINSERT\n2\nD" + QByteArray::number(i + 1) +
+                "\n0\nENDBLK\n";
+    deep += "0\nBLOCK\n2\nD40\n0\nINSERT\n2\nTITLE\n0\nENDBLK\n0\nENDSEC\n";
+    deep += "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nD38\n0\nINSERT\n2\nD0\n0\nENDSEC\n0\nEOF\n";
+    ASSERT_TRUE(WriteDrawing(path, deep));
+    ASSERT_NE(getAttributesFromDwg(path, "TITLE", 3, 0, records), 0);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].location, QStringList({"*Model_Space", "D38", "D39", "D40"}));
+}

@@ -1,0 +1,132 @@
+#include "platform/DxfGroupReader.h"
+
+#include <QBuffer>
+
+#include <algorithm>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Hands out at most a few bytes per read and can fail after a number of
+// bytes, so every boundary of the reader's pieces is crossed.
+class TrickleDevice : public QIODevice
+{
+public:
+    TrickleDevice(QByteArray data, qint64 step, qint64 failAt = -1)
+        : m_data(std::move(data)), m_step(step), m_failAt(failAt)
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        if (m_failAt >= 0 && m_at >= m_failAt) {
+            setErrorString(QStringLiteral("device gone"));
+            return -1;
+        }
+        const qint64 count = std::min({max, m_step, qint64(m_data.size()) - m_at});
+        std::memcpy(out, m_data.constData() + m_at, size_t(count));
+        m_at += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_step;
+    qint64 m_failAt;
+    qint64 m_at = 0;
+};
+
+using DxfPairs = QList<QPair<int, QByteArray>>;
+
+DxfPairs ReadPairs(QIODevice& device, QString* error = nullptr)
+{
+    DxfGroupReader reader(device);
+    DxfPairs pairs;
+    while (reader.Next())
+        pairs.append({reader.Code(), reader.Value().toByteArray()});
+    if (error)
+        *error = reader.Error();
+    return pairs;
+}
+
+DxfPairs ReadPairs(const QByteArray& bytes, QString* error = nullptr)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadPairs(buffer, error);
+}
+
+} // namespace
+
+TEST(DxfGroupReaderTest, PairsWhateverTheLineEndsAndPadding)
+{
+    const DxfPairs expected{{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, " AC1015 "}, {0, "ENDSEC"}};
+    const QByteArray forms[] = {
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n AC1015 \n0\nENDSEC\n0\nEOF\n",
+        "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\n AC1015 \r\n  0\r\nENDSEC\r\n  "
+        "0\r\nEOF\r\n",
+        "\xEF\xBB\xBF"
+        "0 \nSECTION\n\t2\nHEADER\n9\n$ACADVER\n1\n AC1015 \n0\nENDSEC", // no EOF, no last line end
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n AC1015 \n0\nENDSEC\n0\nEOF\nanything after the end",
+    };
+    for (const QByteArray& form : forms) {
+        QString error;
+        EXPECT_EQ(ReadPairs(form, &error), expected) << form.toStdString();
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+}
+
+TEST(DxfGroupReaderTest, BadInputStopsWithAClearError)
+{
+    const struct
+    {
+        QByteArray bytes;
+        const char* error;
+    } cases[] = {
+        {QByteArray("Drawing Binary DXF\r\n\x1a\0", 22) + QByteArray(40, '\1'), "binary DXF"},
+        {"AC1018\0\0\0", "DWG drawing"},
+        {"this is no drawing", "holds no group code"},
+        {"0\nSECTION\nSECTION\n", "Line 3 of the drawing holds no group code"},
+        {"2000\nvalue\n", "holds no group code"},
+        {"-6\nvalue\n", "holds no group code"},
+        {"0\nSECTION\n2", "ends inside a group"},
+        {"1\n" + QByteArray(DxfGroupReader::kMaxLine + 1, 'x') + "\n", "longer than"},
+        {"1\n" + QByteArray(3 * DxfGroupReader::kMaxLine, 'x'), "longer than"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        ReadPairs(c.bytes, &error);
+        EXPECT_TRUE(error.contains(c.error)) << c.error << " got: " << error.toStdString();
+    }
+    TrickleDevice failing("0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n", 4, 9);
+    QString error;
+    ReadPairs(failing, &error);
+    EXPECT_TRUE(error.contains("device gone")) << error.toStdString();
+}
+
+TEST(DxfGroupReaderTest, ReadsInPiecesAsAWhole)
+{
+    // Values of every length up to well past the buffer, so lines straddle
+    // each piece boundary; read whole and through devices that trickle.
+    QByteArray text;
+    DxfPairs expected;
+    for (int i = 0; i < 1500; ++i) {
+        const QByteArray value(i * 37 % 1500, char('a' + i % 26));
+        text += QByteArray::number(i % 1000) + (i % 2 ? "\r\n" : "\n") + value + "\n";
+        expected.append({i % 1000, value});
+    }
+    ASSERT_GT(text.size(), 2 * DxfGroupReader::kMaxLine);
+    EXPECT_EQ(ReadPairs(text), expected);
+    for (const qint64 step : {13, 4093}) {
+        TrickleDevice device(text, step);
+        QString error;
+        EXPECT_EQ(ReadPairs(device, &error), expected) << step;
+        EXPECT_TRUE(error.isEmpty());
+    }
+}

@@ -1,0 +1,206 @@
+#include "platform/MessageBox.h"
+#include "platform/ShellFileOperation.h"
+#include "support/FileSizeLimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Records each reported copy step and answers with the test's own step.
+class RecordingProgress : public ShellFileProgress
+{
+public:
+    explicit RecordingProgress(std::function<bool(qint64, qint64)> step) : m_step(std::move(step)) {}
+    bool Update(qint64 done, qint64 total, const QString&) override { return m_step(done, total); }
+
+private:
+    std::function<bool(qint64, qint64)> m_step;
+};
+
+class ShellFileOperationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", Path("share-data").toUtf8());
+        m_oldBox = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+            asked.append(request);
+            return (request.type & MB_TYPEMASK) == MB_YESNO ? IDYES : DefaultMessageBoxAnswer(request.type);
+        });
+        QDir().mkpath(Path("to"));
+    }
+    void TearDown() override
+    {
+        SetShellFileProgressFactory({});
+        SetMessageBoxHandler(m_oldBox);
+        qputenv("XDG_DATA_HOME", m_oldDataHome);
+    }
+    QString Path(const QString& relative) const { return m_dir.filePath(relative); }
+    void Write(const QString& relative, const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(Path(relative)).absolutePath());
+        QFile file(Path(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    QStringList Entries(const QString& relative) const
+    {
+        return QDir(Path(relative)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    int Run(unsigned int func, const QStringList& from, const QStringList& to, bool* aborted = nullptr)
+    {
+        SHFILEOPSTRUCT op;
+        op.wFunc = func;
+        op.pFrom = from;
+        op.pTo = to;
+        const int result = SHFileOperation(&op);
+        if (aborted)
+            *aborted = op.fAnyOperationsAborted;
+        return result;
+    }
+    void ProgressBy(std::function<bool(qint64, qint64)> step)
+    {
+        SetShellFileProgressFactory([step](void*, unsigned int) { return std::make_unique<RecordingProgress>(step); });
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_oldDataHome;
+    MessageBoxHandler m_oldBox;
+    QList<MessageBoxRequest> asked;
+};
+
+// Reading a pipe waits for a writer that never comes: the copy is refused
+// before it starts, not left hanging.
+TEST_F(ShellFileOperationTest, OnlyFilesFoldersAndLinksAreCopied)
+{
+    Write("from/dir/a.txt", "a");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("from/dir/pipe")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("from/pipe")).constData(), 0600), 0);
+    for (const char* source : {"from/dir", "from/pipe"}) {
+        asked.clear();
+        EXPECT_EQ(Run(FO_COPY, {Path(source)}, {Path("to")}), SHELL_OP_FAILED) << source;
+        EXPECT_TRUE(Entries("to").isEmpty()) << source;
+        ASSERT_EQ(asked.size(), 1) << source;
+        EXPECT_TRUE(asked[0].text.contains("is not a file, folder or link")) << source;
+    }
+    // A move that needs no copy takes the pipe along.
+    EXPECT_EQ(Run(FO_MOVE, {Path("from/dir")}, {Path("to")}), 0);
+    EXPECT_TRUE(QFileInfo(Path("to/dir/pipe")).exists());
+}
+
+// The source cut short half-way through its copy: the copy holds neither
+// the old nor the new file, so it is a failure and goes.
+TEST_F(ShellFileOperationTest, ASourceThatChangesWhileItIsCopiedFailsTheCopy)
+{
+    const QByteArray big(3 << 20, 'b');
+    Write("from/big.bin", big);
+    Write("from/dir/big.bin", big);
+    for (const char* source : {"from/big.bin", "from/dir"}) {
+        Write("from/big.bin", big);
+        Write("from/dir/big.bin", big);
+        const QString truncated = Path(source).endsWith("dir") ? Path("from/dir/big.bin") : Path(source);
+        ProgressBy([&](qint64, qint64) { return QFile::resize(truncated, 1000); });
+        asked.clear();
+        EXPECT_EQ(Run(FO_COPY, {Path(source)}, {Path("to")}), SHELL_OP_FAILED) << source;
+        EXPECT_TRUE(Entries("to").isEmpty()) << source;
+        EXPECT_EQ(asked.size(), 1) << source;
+    }
+}
+
+TEST_F(ShellFileOperationTest, ProgressReachesTheTotalAndCancelLeavesNothingBehind)
+{
+    Write("from/dir/a.bin", QByteArray(1500000, 'a'));
+    Write("from/dir/sub/b.bin", QByteArray(1500000, 'b'));
+    QList<QPair<qint64, qint64>> steps;
+    ProgressBy([&](qint64 done, qint64 total) {
+        steps.append({done, total});
+        return true;
+    });
+    ASSERT_EQ(Run(FO_COPY, {Path("from/dir")}, {Path("to")}), 0);
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.last(), qMakePair(qint64(3000000), qint64(3000000)));
+    EXPECT_EQ(QFileInfo(Path("to/dir/sub/b.bin")).size(), 1500000);
+
+    QDir().mkpath(Path("again"));
+    for (const char* source : {"from/dir", "from/dir/a.bin"}) {
+        ProgressBy([](qint64, qint64) { return false; });
+        bool aborted = false;
+        EXPECT_EQ(Run(FO_COPY, {Path(source)}, {Path("again")}, &aborted), SHELL_OP_CANCELLED) << source;
+        EXPECT_TRUE(aborted) << source;
+        EXPECT_TRUE(Entries("again").isEmpty()) << source;
+    }
+}
+
+TEST_F(ShellFileOperationTest, TheTrashRecordIsWrittenWholeBeforeTheItemMoves)
+{
+    Write("from/a.txt", "a");
+    {
+        FileSizeLimit full(10);
+        ASSERT_TRUE(full.IsActive());
+        asked.clear();
+        EXPECT_EQ(Run(FO_DELETE, {Path("from/a.txt")}, {}), SHELL_OP_FAILED);
+    }
+    EXPECT_TRUE(QFileInfo::exists(Path("from/a.txt")));
+    EXPECT_TRUE(Entries("share-data/Trash/info").isEmpty());
+    EXPECT_TRUE(Entries("share-data/Trash/files").isEmpty());
+    ASSERT_EQ(asked.size(), 2); // the question, then the error
+    EXPECT_TRUE(asked[1].text.contains("it was not deleted"));
+
+    // With room, each item lands beside its record; a second of the same name takes another.
+    ASSERT_EQ(Run(FO_DELETE, {Path("from/a.txt")}, {}), 0);
+    Write("from/a b.txt", "2");
+    Write("from/a.txt", "3");
+    ASSERT_EQ(Run(FO_DELETE, {Path("from/a.txt"), Path("from/a b.txt")}, {}), 0);
+    EXPECT_EQ(Entries("share-data/Trash/files"), (QStringList{"a b.txt", "a.2.txt", "a.txt"}));
+    QFile record(Path("share-data/Trash/info/a b.txt.trashinfo"));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = record.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "[Trash Info]");
+    EXPECT_EQ(lines[1], "Path=" + QFile::encodeName(Path("from")).replace(" ", "%20") + "/a%20b.txt");
+    EXPECT_TRUE(lines[2].startsWith("DeletionDate=20"));
+    EXPECT_EQ(Entries("share-data/Trash/info").size(), 3);
+}
+
+// Called directly, a rename still takes only a name in the item's own folder.
+TEST_F(ShellFileOperationTest, ARenameRefusesWhatIsNotOneNewName)
+{
+    Write("p/old.txt", "old");
+    Write("p/new", "kept");
+    QDir().mkpath(Path("p/sub"));
+    ASSERT_TRUE(QFile::link(Path("p/sub"), Path("p/link")));
+    struct Case
+    {
+        const char* name;
+        QString to;
+    } const cases[] = {
+        {"a NUL ending the name early", Path("p/new") + QChar(0) + "evil"},
+        {"a folder through a link", Path("p/link/../x")},
+        {"another folder", Path("p/sub/x")},
+        {"an existing name", Path("p/new")},
+        {"the parent", Path("p/..")},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        EXPECT_EQ(Run(FO_RENAME, {Path("p/old.txt")}, {c.to}), SHELL_OP_FAILED) << c.name;
+        EXPECT_EQ(asked.size(), 1) << c.name;
+    }
+    EXPECT_EQ(Entries("p"), (QStringList{"link", "new", "old.txt", "sub"}));
+    EXPECT_TRUE(Entries("p/sub").isEmpty());
+    QFile kept(Path("p/new"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "kept");
+    EXPECT_EQ(Run(FO_RENAME, {Path("p/old.txt")}, {Path("p/renamed.txt")}), 0);
+    EXPECT_TRUE(QFileInfo::exists(Path("p/renamed.txt")));
+}
+
+} // namespace

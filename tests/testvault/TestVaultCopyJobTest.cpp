@@ -1,0 +1,97 @@
+// The server's copy of documents: checked and answered at once, copied
+// afterwards a document at a time, its progress and outcome reported by the
+// vault status.
+
+#include "testvault/TestVaultCopyJob.h"
+#include "testvault/TestVaultState.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class TestVaultCopyJobTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        state.AddUser("ann", "pw");
+        state.AddProject("Src");
+        state.AddProject("Dst");
+        for (const char* name : {"a.prt", "b.prt", "c.prt"})
+            ASSERT_EQ(state.AddDocument("Src", {name, "A", "ann"}), 0);
+        copy.User = "ann";
+        for (const char* name : {"a", "b", "c"})
+            copy.Docs.append({QString("%1.prt").arg(name), "A", QString("%1-copy.prt").arg(name), "", "Dst", "",
+                              "", "", "ann"});
+    }
+    QString project(const QString& document) const
+    {
+        TestVaultDocument found;
+        return state.Documents().FindDocument(document, &found) ? found.Project : QString();
+    }
+
+    TestVaultState state;
+    TestVaultCopyProjectInfo copy;
+};
+
+} // namespace
+
+TEST_F(TestVaultCopyJobTest, ProgressAdvancesWithThePollsAndTheEndCarriesTheOutcome)
+{
+    TestVaultCopyJob& job = state.CopyJob();
+    TestVaultVaultStatus status;
+    EXPECT_FALSE(job.Poll(&status)) << "nothing to report before the first copy";
+    // A pause longer than any test: the copy takes a step per poll only.
+    job.SetStepPause(600000);
+    ASSERT_EQ(job.Start(copy), 0);
+    QList<int> positions;
+    int underWay = 0;
+    for (int poll = 0; poll < 1000; ++poll) {
+        ASSERT_TRUE(job.Poll(&status));
+        EXPECT_EQ(status.MaxPos, 3);
+        EXPECT_GE(status.Pos, positions.isEmpty() ? 0 : positions.last());
+        positions.append(status.Pos);
+        if (status.Request == 0)
+            break;
+        EXPECT_EQ(status.Request, 1064);
+        ++underWay;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GE(underWay, 2) << "several polls saw the copy under way";
+    EXPECT_EQ(positions.last(), 3);
+    EXPECT_EQ(status.Err, 0);
+    EXPECT_EQ(project("c-copy.prt"), "Dst");
+    // The outcome stays until the next copy.
+    ASSERT_TRUE(job.Poll(&status));
+    EXPECT_EQ(status.Request, 0);
+    EXPECT_EQ(status.Pos, 3);
+}
+
+TEST_F(TestVaultCopyJobTest, TheWholeRequestIsCheckedBeforeAnythingIsCopied)
+{
+    copy.Docs[2].OldRev = "Z";
+    EXPECT_EQ(state.CopyJob().Start(copy), 340);
+    state.CopyJob().WaitUntilIdle();
+    EXPECT_EQ(project("a-copy.prt"), "");
+}
+
+TEST_F(TestVaultCopyJobTest, ADocumentThatFailsMidwayEndsTheCopyWithItsCode)
+{
+    TestVaultCopyJob& job = state.CopyJob();
+    job.SetStepPause(600000);
+    ASSERT_EQ(job.Start(copy), 0);
+    // Taken after the check: the second document cannot be made.
+    ASSERT_EQ(state.AddDocument("Dst", {"b-copy.prt", "A", "ann"}), 0);
+    TestVaultVaultStatus status;
+    while (job.IsRunning())
+        job.Poll(&status);
+    ASSERT_TRUE(job.Poll(&status));
+    EXPECT_EQ(status.Request, 0);
+    EXPECT_NE(status.Err, 0);
+    EXPECT_FALSE(status.Message.isEmpty());
+    EXPECT_EQ(status.Pos, 1);
+    EXPECT_EQ(project("c-copy.prt"), "") << "nothing after the failure";
+}

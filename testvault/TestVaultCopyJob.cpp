@@ -1,0 +1,149 @@
+#include "testvault/TestVaultCopyJob.h"
+
+#include "testvault/TestVaultReplies.h"
+#include "testvault/TestVaultState.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr qint32 kCopyRequest = 1064;
+
+} // namespace
+
+TestVaultCopyJob::TestVaultCopyJob(TestVaultState& state) : m_state(state) {}
+
+TestVaultCopyJob::~TestVaultCopyJob()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_bStop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+qint32 TestVaultCopyJob::Start(const TestVaultCopyProjectInfo& copy)
+{
+    const qint32 check = m_state.CheckCopy(copy);
+    if (check != TestVaultState::kOk)
+        return check;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!running()) {
+            // A new copy: the outcome of the last one is forgotten.
+            m_nDone = m_nTotal = 0;
+            m_nError = 0;
+        }
+        m_strUser = copy.User;
+        m_pending.append(copy.Docs);
+        m_nTotal += int(copy.Docs.size());
+        m_bStarted = true;
+        if (!m_thread.joinable())
+            m_thread = std::thread(&TestVaultCopyJob::run, this);
+    }
+    m_wake.notify_all();
+    return TestVaultState::kOk;
+}
+
+void TestVaultCopyJob::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_bStop || !m_pending.isEmpty(); });
+        if (m_bStop)
+            return;
+        // The pause between documents, cut short by a poll.
+        if (m_nPauseMs > 0 && m_nDone > 0 && !m_bPolled)
+            m_wake.wait_for(lock, std::chrono::milliseconds(m_nPauseMs), [this] { return m_bStop || m_bPolled; });
+        if (m_bStop)
+            return;
+        m_bPolled = false;
+        TestVaultCopyProjectInfo one;
+        one.User = m_strUser;
+        one.Docs = {m_pending.takeFirst()};
+        m_strCurrent = one.Docs.first().NewDoc;
+        m_bCopying = true;
+        lock.unlock();
+        const qint32 code = m_state.CopyDocuments(one);
+        lock.lock();
+        m_bCopying = false;
+        if (code != TestVaultState::kOk) {
+            m_nError = code;
+            m_nTotal = m_nDone;
+            m_pending.clear();
+        } else {
+            ++m_nDone;
+        }
+        if (!running())
+            m_idle.notify_all();
+    }
+}
+
+bool TestVaultCopyJob::Poll(TestVaultVaultStatus* status)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_bStarted)
+            return false;
+        const bool under = running();
+        status->Request = under ? kCopyRequest : 0;
+        status->Value = under ? QStringLiteral("Copying %1").arg(m_strCurrent)
+                                : QStringLiteral("%1 documents copied").arg(m_nDone);
+        status->Pos = m_nDone;
+        status->MaxPos = m_nTotal;
+        status->Err = under ? 0 : m_nError;
+        status->Message = status->Err ? TestVaultReplies::MessageFor(status->Err) : QString();
+        m_bPolled = under;
+    }
+    m_wake.notify_all();
+    return true;
+}
+
+void TestVaultCopyJob::SetStepPause(int milliseconds)
+{
+    std::lock_guard lock(m_mutex);
+    m_nPauseMs = milliseconds;
+}
+
+void TestVaultCopyJob::WaitUntilIdle()
+{
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return !running(); });
+}
+
+bool TestVaultCopyJob::IsRunning() const
+{
+    std::lock_guard lock(m_mutex);
+    return running();
+}
+
+qint32 TestVaultState::CheckCopy(const TestVaultCopyProjectInfo& copy) const
+{
+    std::lock_guard lock(m_mutex);
+    if (findUser(copy.User) < 0)
+        return kUnknownUser;
+    const QList<TestVaultDocument> all = m_documents.Documents();
+    QStringList newNames;
+    for (const TestVaultCopyProjectInfo::Doc& doc : copy.Docs) {
+        const int source = TestVaultDocuments::IndexOf(all, doc.OldDoc);
+        if (source < 0)
+            return TestVaultDocuments::kUnknownDocument;
+        if (!all[source].FindRevision(doc.OldRev))
+            return TestVaultDocuments::kUnknownRevision;
+        if (findProject(doc.NewProject) < 0)
+            return kUnknownProject;
+        // Document names are unique in the whole vault, and in the request.
+        const QString key = doc.NewDoc.trimmed().toCaseFolded();
+        if (key.isEmpty() || TestVaultDocuments::IndexOf(all, doc.NewDoc) >= 0 || newNames.contains(key))
+            return kInvalidRequest;
+        newNames.append(key);
+    }
+    return kOk;
+}
+
+TestVaultCopyJob& TestVaultState::CopyJob()
+{
+    return *m_copyJob;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The copy of documents into other projects (admin request 1064) as the
+// server runs it: the request is checked and answered at once, then the
+// documents are copied one after another on a thread of the server's, and
+// the vault status (request 85) reports how far the copy has come and, once
+// it is over, how it ended. A copy stops at its first failing document.
+
+#include "testvault/TestVaultAdminRecords.h"
+
+#include <QList>
+#include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class TestVaultState;
+struct TestVaultVaultStatus;
+
+class TestVaultCopyJob
+{
+public:
+    explicit TestVaultCopyJob(TestVaultState& state);
+    ~TestVaultCopyJob();
+    TestVaultCopyJob(const TestVaultCopyJob&) = delete;
+    TestVaultCopyJob& operator=(const TestVaultCopyJob&) = delete;
+
+    // Checks the request as a whole and, when it passes, starts the copy
+    // (a copy asked for while one runs joins it). The code of the check.
+    qint32 Start(const TestVaultCopyProjectInfo& copy);
+    // The state of the copy under way or, once it is over, how the last one
+    // ended; false before the first copy. Each poll lets the copy take its
+    // next step at once.
+    bool Poll(TestVaultVaultStatus* status);
+    // The time the copy waits between two documents unless a poll comes
+    // first; long pauses make a copy advance one document per poll.
+    void SetStepPause(int milliseconds);
+    // Returns once no copy is under way.
+    void WaitUntilIdle();
+    bool IsRunning() const;
+
+private:
+    void run();
+    // With the mutex held.
+    bool running() const { return m_bCopying || !m_pending.isEmpty(); }
+
+    TestVaultState& m_state;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::thread m_thread;
+    bool m_bStop = false;
+    bool m_bStarted = false;
+    bool m_bPolled = false;
+    bool m_bCopying = false;
+    int m_nPauseMs = 0;
+    QString m_strUser;
+    QList<TestVaultCopyProjectInfo::Doc> m_pending;
+    QString m_strCurrent;
+    int m_nDone = 0;
+    int m_nTotal = 0;
+    qint32 m_nError = 0;
+};
