@@ -13,6 +13,7 @@
 #include "support/PageFixture.h"
 #include "support/PropertySetBytes.h"
 #include "testvault/TestVaultDocuments.h"
+#include "readers/DxfText.h"
 #include "readers/kestToolboxUtils.h"
 #include "testvault/TestVaultSeed.h"
 #include "testvault/samples/SampleDocuments.h"
@@ -632,4 +633,26 @@ TEST_F(BulkLoadTest, ANewLibraryPartIsListedWithoutRevisionsAndGoesToItsLibrary)
     ASSERT_TRUE(run());
     EXPECT_EQ(load->m_failedNames, QStringList()) << reportText().toStdString();
     EXPECT_EQ(vaultDocument("washer.tvrprt").Project, library);
+}
+
+TEST_F(BulkLoadTest, TheExternalReferencesOfADxfDrawingAreAddedAndSent)
+{
+    // The plan uses the grid drawing beside it and one that is gone.
+    writeLoadFile(data("site/plan.dxf"),
+                  DxfText({}, {{QStringLiteral("GRID"), QStringLiteral("grid.dxf")},
+                               {QStringLiteral("GONE"), QStringLiteral("gone.dxf")}}));
+    writeLoadFile(data("site/grid.dxf"), DxfText({}));
+    ASSERT_TRUE(add(data("site/plan.dxf")));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"plan.dxf", "grid.dxf"}));
+
+    ASSERT_TRUE(run());
+    EXPECT_EQ(load->m_checkedInNames, (QStringList{"plan.dxf", "grid.dxf"}));
+    const TestVaultDocument plan = vaultDocument("plan.dxf");
+    ASSERT_EQ(plan.Revisions.size(), 1);
+    QStringList listed;
+    for (const TestVaultConfig& config : plan.Revisions.first().Record.Configs)
+        if (config.Lists[TestVaultConfig::Ref])
+            for (const TestVaultItem& item : *config.Lists[TestVaultConfig::Ref])
+                listed << item.Name + "/" + item.Rev;
+    EXPECT_EQ(listed, QStringList{"grid.dxf/A"});
 }
