@@ -270,3 +270,25 @@ TEST_F(BulkLoadDialogTest, TheOptionControlsDriveTheRules)
         EXPECT_FALSE(d->GetDlgItem(kestBulkLoad::StatusChosen)->isEnabled());
     });
 }
+
+TEST_F(BulkLoadDialogTest, AnotherProjectRetargetsTheRowsAndTheSameOneDoesNothing)
+{
+    auto d = dialog(QStringLiteral("Gone"));
+    runModal(*d, [&] {
+        auto* projects = d->GetDlgItemAs<QComboBox>(kestBulkLoadDialog::kProjectList);
+        EXPECT_EQ(projects->currentIndex(), 0) << "a project the vault no longer lists";
+        EXPECT_EQ(projects->currentText(), QStringLiteral("Gears"));
+        m_selected = m_data + QStringLiteral("/notes.txt");
+        click(*d, kestBulkLoadDialog::kAddButton);
+        const auto targets = [&] {
+            return gridColumn(d->FilesGrid(), d->FilesGrid()->Column(kestBulkLoadFilesGrid::kProjectColumn));
+        };
+        EXPECT_EQ(targets(), QStringList{"Gears"});
+        m_server.ClearConnections();
+        projects->setCurrentIndex(0);
+        EXPECT_TRUE(m_server.Connections(TestVaultServer::Port::Request).isEmpty());
+        projects->setCurrentIndex(1);
+        EXPECT_EQ(targets(), QStringList{"Pumps"});
+        EXPECT_EQ(d->m_strProjectName, QStringLiteral("Pumps"));
+    });
+}
