@@ -314,8 +314,13 @@ bool kestBulkLoadFilesGrid::RemoveAllRows()
 
 void kestBulkLoadFilesGrid::ClearAllRowData()
 {
-    for (int row = RowCount(); row >= 1; --row)
-        RemoveRowData(row);
+    // Every name goes, so the map is emptied once rather than name by name.
+    const ROWCOL col = Column(kNameColumn);
+    for (int row = RowCount(); row >= 1; --row) {
+        delete GetRowData(row);
+        Model()->SetItemData(ROWCOL(row), col, 0);
+    }
+    m_nameMap.clear();
 }
 
 void kestBulkLoadFilesGrid::selectRows(int first, int last)
