@@ -1,7 +1,7 @@
 // The bulk load at 1x, 10x and 100x, each beside a floor doing the same work
 // in the same run:
-// - the files grid filled row by row with its records, beside a bare grid
-//   model filled with the same texts;
+// - the files grid filled row by row with its records, beside a grid model
+//   filled with the same texts, bare and shown in a plain table view;
 // - the Add of a folder of small files against the test vault on loopback,
 //   beside the bare round trips it cannot do without (a document summary
 //   and a vault time per file);
@@ -19,6 +19,7 @@
 #include "protocol/kestConnection.h"
 
 #include <QDir>
+#include <QTableView>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
@@ -126,7 +127,9 @@ bool rawLoopbackCopy(qint64 bytes)
     return sent && received == bytes;
 }
 
-void BM_BulkLoadGridRows(benchmark::State& state)
+// The floor's model is bare, or shown in a plain table view: the second
+// tells the grid's own work from the view's per-row insertion.
+template <bool Shown> void BM_BulkLoadGridRows(benchmark::State& state)
 {
     vault();
     const int rows = int(state.range(0));
@@ -146,6 +149,9 @@ void BM_BulkLoadGridRows(benchmark::State& state)
         },
         [&] {
             CGridModel model;
+            QTableView view;
+            if (Shown)
+                view.setModel(&model);
             model.SetColCount(9);
             for (const QString& name : names) {
                 const QString texts[9] = {QString(),           name,       QStringLiteral("Part"),
@@ -235,6 +241,17 @@ void BM_BulkCheckInRun(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BulkLoadGridRows)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_BulkLoadGridRows, false)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_BulkLoadGridRows, true)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulkLoadAddFolder)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulkCheckInRun)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
