@@ -567,7 +567,8 @@ bool kestBulkLoad::FillRevisionProperties(const QString& path, const QString& na
 
 // --- rules
 
-bool kestBulkLoad::ComputeBulkRevision(const QString& name, const QString& path, QString& revision)
+bool kestBulkLoad::ComputeBulkRevision(const QString& name, const QString& path, QString& revision,
+                                       const kestDocumentSummary* known)
 {
     revision.clear();
     int error = 0;
@@ -579,7 +580,9 @@ bool kestBulkLoad::ComputeBulkRevision(const QString& name, const QString& path,
     if (revision.isEmpty() && (m_nRevisionRule == RevisionFromVault || m_nRevisionRule == RevisionFromDocument)) {
         kestDocumentSummary summary;
         int code = 0;
-        if (!m_connection.GetDocumentSummary(name, QString(), &summary, code) || code != 0)
+        if (known)
+            summary = *known;
+        else if (!m_connection.GetDocumentSummary(name, QString(), &summary, code) || code != 0)
             return boxLookupFailure(code);
         revision = summary.m_DefaultRev;
     }

@@ -178,7 +178,10 @@ public:
                                 kestDocRevInfo2* revisionInfo);
 
     // --- rules
-    bool ComputeBulkRevision(const QString& name, const QString& path, QString& revision);
+    // The summary the caller has just read for the name, when it has one,
+    // stands for the lookup the vault rules would make again.
+    bool ComputeBulkRevision(const QString& name, const QString& path, QString& revision,
+                             const kestDocumentSummary* known = nullptr);
     bool ComputeBulkStatus(const QString& name, const QString& path, QString& status);
     bool IsValidBulkStatus(const QString& name, const QString& status, int& code);
     QString BulkTargetProject(const QString& name, const QString& path, int addMode, const QString& addRoot) const;

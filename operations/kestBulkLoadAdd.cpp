@@ -337,7 +337,7 @@ void kestBulkLoad::AddBulkFile(const QString& path)
     ReadFileProperties(path, number, description, status, info->m_values);
     QString revision;
     if (info->m_bRevisionManaged) {
-        ComputeBulkRevision(name, path, revision);
+        ComputeBulkRevision(name, path, revision, &summary);
         if (revision.isEmpty())
             revision = m_strDefaultRev;
     } else {
@@ -512,7 +512,7 @@ kestBulkLoadFileData* kestBulkLoad::addReferenceRow(std::unique_ptr<kestBulkLoad
     // A CAD reference kept without revisions keeps its mark.
     if (info->m_bRevisionManaged || !cadReference) {
         QString revision;
-        ComputeBulkRevision(name, reference, revision);
+        ComputeBulkRevision(name, reference, revision, &summary);
         if (!revision.isEmpty()) {
             info->m_strDefaultRevision = revision;
             info->m_strRevision = revision;

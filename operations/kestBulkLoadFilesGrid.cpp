@@ -103,10 +103,23 @@ void kestBulkLoadFilesGrid::setText(int row, ROWCOL id, const QString& text)
 
 void kestBulkLoadFilesGrid::setItemData(int row, quintptr data)
 {
-    const ROWCOL col = Column(kNameColumn);
-    CGridStyle style = GetStyle(ROWCOL(row), col);
-    style.itemData = data;
-    SetStyleRange(CGridRange(ROWCOL(row), col), style);
+    Model()->SetItemData(ROWCOL(row), Column(kNameColumn), data);
+}
+
+QSharedPointer<const CGridLook> kestBulkLoadFilesGrid::kindLookOf(int kind)
+{
+    if (kind == 0)
+        return {};
+    const unsigned int control = kind == 2   ? kExistingDocumentControl
+                                 : kind == 3 ? kNewDocumentControl
+                                             : kOtherKindControl;
+    QSharedPointer<const CGridLook>& look = m_kindLooks[control];
+    if (!look) {
+        auto made = QSharedPointer<CGridLook>::create();
+        made->controlId = control;
+        look = made;
+    }
+    return look;
 }
 
 void kestBulkLoadFilesGrid::setKind(int row, int kind)
@@ -146,15 +159,33 @@ int kestBulkLoadFilesGrid::AddFileRow(int kind, const QString& name, const QStri
                                       const QString& revision, const QString& status, const QString& number,
                                       const QString& description, const QString& project, const QString& path)
 {
-    const int row = RowCount() + 1;
-    SetRowCount(ROWCOL(row));
-    writeTexts(row, kind, name, typeName, revision, status, number, description, project, path);
-    setItemData(row, 0);
-    if (revision.compare(NotRevisionManaged(), Qt::CaseInsensitive) == 0)
-        Model()->ModifyLook(CGridRange(ROWCOL(row), 1, ROWCOL(row), GetColCount()), [](CGridLook& look) {
-            look.textColor = bulkloadgrid::kNotRevisionManagedColour;
-        });
-    m_nameMap.insert(name.toLower(), row);
+    // The row goes in whole, its cells filled before the view hears of it:
+    // a grid of many thousand files grows one row at a time.
+    QString shownProject = project;
+    if (const CKestServerAdminApp* app = KestApp())
+        app->TranslateFixedName(shownProject);
+    const QString* texts[kColumnCount + 1] = {nullptr,      nullptr,      &name,    &typeName,     &revision,
+                                              &number,      &description, &status,  &shownProject, &path};
+    ROWCOL idAt[kColumnCount + 1] = {};
+    for (ROWCOL id = 1; id <= kColumnCount; ++id)
+        if (const ROWCOL col = Column(id); col >= 1 && col <= kColumnCount)
+            idAt[col] = id;
+    const bool notManaged = revision.compare(NotRevisionManaged(), Qt::CaseInsensitive) == 0;
+    const QSharedPointer<const CGridLook> kindLook = kindLookOf(kind);
+    AppendRows(1, [&](ROWCOL, ROWCOL col, CGridModel::CellInit& cell) {
+        const ROWCOL id = col <= kColumnCount ? idAt[col] : 0;
+        if (id == kKindColumn && kindLook)
+            cell.look = kindLook;
+        else if (id != 0 && texts[id])
+            cell.value = *texts[id];
+        if (notManaged) {
+            auto coloured = QSharedPointer<CGridLook>::create(cell.look ? *cell.look : CGridLook());
+            coloured->textColor = bulkloadgrid::kNotRevisionManagedColour;
+            cell.look = coloured;
+        }
+    });
+    const int row = RowCount();
+    m_nameMap.insert_or_assign(name.toLower(), row);
     return row;
 }
 
@@ -237,10 +268,10 @@ bool kestBulkLoadFilesGrid::IsNameInGrid(const QString& name, int& row) const
 {
     if (name.isEmpty())
         return false;
-    const auto found = m_nameMap.constFind(name.toLower());
-    if (found == m_nameMap.constEnd())
+    const auto found = m_nameMap.find(name.toLower());
+    if (found == m_nameMap.end())
         return false;
-    row = found.value();
+    row = found->second;
     return true;
 }
 
@@ -249,7 +280,7 @@ void kestBulkLoadFilesGrid::RemoveRowData(int row)
     kestBulkLoadFileData* record = GetRowData(row);
     if (!record)
         return;
-    m_nameMap.remove(record->GetName().toLower());
+    m_nameMap.erase(record->GetName().toLower());
     // The record takes its reference information with it.
     delete record;
     setItemData(row, 0);
@@ -283,8 +314,13 @@ bool kestBulkLoadFilesGrid::RemoveAllRows()
 
 void kestBulkLoadFilesGrid::ClearAllRowData()
 {
-    for (int row = RowCount(); row >= 1; --row)
-        RemoveRowData(row);
+    // Every name goes, so the map is emptied once rather than name by name.
+    const ROWCOL col = Column(kNameColumn);
+    for (int row = RowCount(); row >= 1; --row) {
+        delete GetRowData(row);
+        Model()->SetItemData(ROWCOL(row), col, 0);
+    }
+    m_nameMap.clear();
 }
 
 void kestBulkLoadFilesGrid::selectRows(int first, int last)

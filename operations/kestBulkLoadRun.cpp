@@ -276,6 +276,8 @@ bool kestBulkLoad::EnsureSubProjects(const QString&, const QString& target, QStr
     if (segments.isEmpty())
         return true;
     QString parent = segments.takeFirst();
+    // A target that names the root alone goes to the root, not to no project.
+    project = parent;
     for (const QString& segment : std::as_const(segments)) {
         kestProjectInfo info;
         info.m_Parent.clear();

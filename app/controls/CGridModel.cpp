@@ -20,6 +20,25 @@ void CGridModel::SetRowCount(ROWCOL rows)
     }
 }
 
+void CGridModel::AppendRows(ROWCOL count, const std::function<void(ROWCOL, ROWCOL, CellInit&)>& fill)
+{
+    if (count == 0)
+        return;
+    const ROWCOL now = GetRowCount();
+    const ROWCOL cols = GetColCount();
+    beginInsertRows(QModelIndex(), int(now), int(now + count) - 1);
+    for (ROWCOL row = now + 1; row <= now + count; ++row) {
+        Row cells(cols);
+        for (ROWCOL col = 1; col <= cols; ++col) {
+            CellInit init;
+            fill(row, col, init);
+            cells[col - 1] = Cell{std::move(init.value), init.itemData, std::move(init.look)};
+        }
+        m_rows.push_back(std::move(cells));
+    }
+    endInsertRows();
+}
+
 void CGridModel::SetColCount(ROWCOL cols)
 {
     const ROWCOL now = GetColCount();
@@ -104,6 +123,12 @@ void CGridModel::SetValue(ROWCOL row, ROWCOL col, const QString& value)
         c->value = value;
         cellsChanged(CGridRange(row, col));
     }
+}
+
+void CGridModel::SetItemData(ROWCOL row, ROWCOL col, quintptr data)
+{
+    if (Cell* c = cell(row, col))
+        c->itemData = data;
 }
 
 void CGridModel::cellsChanged(const CGridRange& range)

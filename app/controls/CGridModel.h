@@ -82,9 +82,25 @@ public:
     // cells share one copy of its look.
     void SetStyleRange(const CGridRange& range, const CGridStyle& style);
     void SetValue(ROWCOL row, ROWCOL col, const QString& value);
+    // The cell's item data alone: nothing a view shows changes, so no
+    // notice goes out.
+    void SetItemData(ROWCOL row, ROWCOL col, quintptr data);
     // Changes the look of each cell of the range through the editor.
     template <class Edit>
     void ModifyLook(const CGridRange& range, Edit edit);
+
+    // What a new cell holds when rows are appended whole; a null look is the
+    // plain one.
+    struct CellInit
+    {
+        QString value;
+        quintptr itemData = 0;
+        QSharedPointer<const CGridLook> look;
+    };
+    // Appends count rows whose cells fill(row, col, cell) sets before the
+    // view hears of them: one insertion and no change notice per cell, so a
+    // list that grows a row at a time stays cheap.
+    void AppendRows(ROWCOL count, const std::function<void(ROWCOL, ROWCOL, CellInit&)>& fill);
 
     // Takes the rows from..to out; false when they are not all in the grid.
     bool RemoveRows(ROWCOL from, ROWCOL to);

@@ -171,12 +171,24 @@ void CGridWnd::SetColumnControl(ROWCOL col, unsigned int controlId, const QStrin
 {
     if (col < 1 || col > GetColCount())
         return;
-    m_columnControls[col - 1] = {true, controlId, choiceList};
+    auto look = QSharedPointer<CGridLook>::create();
+    look->controlId = controlId;
+    look->choiceList = choiceList;
+    m_columnControls[col - 1] = {true, controlId, choiceList, look};
     if (GetRowCount() > 0)
         m_pModel->ModifyLook(CGridRange(1, col, GetRowCount(), col), [&](CGridLook& look) {
             look.controlId = controlId;
             look.choiceList = choiceList;
         });
+}
+
+void CGridWnd::AppendRows(ROWCOL count, const std::function<void(ROWCOL, ROWCOL, CGridModel::CellInit&)>& fill)
+{
+    m_pModel->AppendRows(count, [&](ROWCOL row, ROWCOL col, CGridModel::CellInit& cell) {
+        if (col <= m_columnControls.size() && m_columnControls[col - 1].set)
+            cell.look = m_columnControls[col - 1].look;
+        fill(row, col, cell);
+    });
 }
 
 void CGridWnd::SetColCount(ROWCOL cols)

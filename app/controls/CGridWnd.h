@@ -53,6 +53,9 @@ public:
     ROWCOL GetRowCount() const { return m_pModel->GetRowCount(); }
     ROWCOL GetColCount() const { return m_pModel->GetColCount(); }
     void SetRowCount(ROWCOL rows);
+    // Rows added at the end as one insertion: each new cell starts with its
+    // column's control look, and fill may change what it holds.
+    void AppendRows(ROWCOL count, const std::function<void(ROWCOL, ROWCOL, CGridModel::CellInit&)>& fill);
     void SetColCount(ROWCOL cols);
     CGridStyle GetStyle(ROWCOL row, ROWCOL col) const { return m_pModel->GetStyle(row, col); }
     void SetStyleRange(const CGridRange& range, const CGridStyle& style)
@@ -210,6 +213,8 @@ private:
         bool set = false;
         unsigned int controlId = 0;
         QString choiceList;
+        // The look appended rows start with in this column.
+        QSharedPointer<const CGridLook> look;
     };
     std::vector<ColumnControl> m_columnControls;
     MenuTracker m_menuTracker;

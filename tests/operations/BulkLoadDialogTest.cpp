@@ -233,3 +233,62 @@ TEST_F(BulkLoadDialogTest, TheProjectPageOpensTheDialog)
     });
     EXPECT_EQ(ProjectCommandOpeners().BulkLoad(QStringLiteral("Gears")), IDCANCEL);
 }
+
+TEST_F(BulkLoadDialogTest, TheOptionControlsDriveTheRules)
+{
+    auto d = dialog();
+    runModal(*d, [&] {
+        m_selected = m_data + QStringLiteral("/notes.txt");
+        click(*d, kestBulkLoadDialog::kAddButton);
+        const auto revisions = [&] {
+            return gridColumn(d->FilesGrid(), d->FilesGrid()->Column(kestBulkLoadFilesGrid::kRevisionColumn));
+        };
+        EXPECT_EQ(revisions(), QStringList{"A"});
+
+        // A typed revision: focus on the edit chooses its rule, leaving it applies it.
+        auto* typed = d->GetDlgItemAs<QLineEdit>(kestBulkLoadDialog::kTypedRevision);
+        typed->setText(QStringLiteral("C"));
+        QFocusEvent in(QEvent::FocusIn);
+        QCoreApplication::sendEvent(typed, &in);
+        EXPECT_EQ(d->IsDlgButtonChecked(kestBulkLoad::RevisionTyped), 1u);
+        EXPECT_EQ(d->IsDlgButtonChecked(kestBulkLoad::RevisionFromVault), 0u);
+        EXPECT_EQ(revisions(), QStringList{"C"});
+        click(*d, kestBulkLoad::RevisionFromVault);
+        EXPECT_EQ(revisions(), QStringList{"A"});
+        EXPECT_EQ(d->IsDlgButtonChecked(kestBulkLoad::RevisionTyped), 0u);
+
+        // Only the custom filter takes a pattern.
+        auto* filters = d->GetDlgItemAs<QComboBox>(kestBulkLoadDialog::kFilterList);
+        EXPECT_EQ(filters->count(), 11);
+        EXPECT_FALSE(d->GetDlgItem(kestBulkLoadDialog::kCustomFilter)->isEnabled());
+        filters->setCurrentIndex(kestBulkLoad::kCustomFilter);
+        EXPECT_TRUE(d->GetDlgItem(kestBulkLoadDialog::kCustomFilter)->isEnabled());
+        filters->setCurrentIndex(3);
+        EXPECT_FALSE(d->GetDlgItem(kestBulkLoadDialog::kCustomFilter)->isEnabled());
+
+        // Without a workflow that offers statuses the status rule cannot be chosen.
+        EXPECT_FALSE(d->GetDlgItem(kestBulkLoad::StatusChosen)->isEnabled());
+    });
+}
+
+TEST_F(BulkLoadDialogTest, AnotherProjectRetargetsTheRowsAndTheSameOneDoesNothing)
+{
+    auto d = dialog(QStringLiteral("Gone"));
+    runModal(*d, [&] {
+        auto* projects = d->GetDlgItemAs<QComboBox>(kestBulkLoadDialog::kProjectList);
+        EXPECT_EQ(projects->currentIndex(), 0) << "a project the vault no longer lists";
+        EXPECT_EQ(projects->currentText(), QStringLiteral("Gears"));
+        m_selected = m_data + QStringLiteral("/notes.txt");
+        click(*d, kestBulkLoadDialog::kAddButton);
+        const auto targets = [&] {
+            return gridColumn(d->FilesGrid(), d->FilesGrid()->Column(kestBulkLoadFilesGrid::kProjectColumn));
+        };
+        EXPECT_EQ(targets(), QStringList{"Gears"});
+        m_server.ClearConnections();
+        projects->setCurrentIndex(0);
+        EXPECT_TRUE(m_server.Connections(TestVaultServer::Port::Request).isEmpty());
+        projects->setCurrentIndex(1);
+        EXPECT_EQ(targets(), QStringList{"Pumps"});
+        EXPECT_EQ(d->m_strProjectName, QStringLiteral("Pumps"));
+    });
+}

@@ -13,6 +13,8 @@
 #include "support/PageFixture.h"
 #include "support/PropertySetBytes.h"
 #include "testvault/TestVaultDocuments.h"
+#include "readers/DxfText.h"
+#include "readers/kestToolboxUtils.h"
 #include "testvault/TestVaultSeed.h"
 #include "testvault/samples/SampleDocuments.h"
 #include "testvault/TestVaultWorkflow.h"
@@ -452,6 +454,11 @@ TEST_F(BulkLoadTest, BusyAnswersAndBrokenTransfersDuringTheRun)
              m_server.SetFault(TestVaultServer::Port::Data, cut);
          },
          false},
+        {"cut mid-reply",
+         [this] {
+             m_server.SetFault(TestVaultServer::Port::Request, TestVaultFault::truncateReply(6, 1));
+         },
+         false},
     };
     for (const auto& c : cases) {
         m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
@@ -481,6 +488,8 @@ TEST_F(BulkLoadTest, SubProjectsAreMadeBelowTheirParentsAndStay)
     ASSERT_EQ(app.m_adminConnection.GetProjectInfo(QStringLiteral("B"), info), 0);
     EXPECT_EQ(info.m_Parent, QStringLiteral("A"));
     EXPECT_FALSE(load->EnsureSubProjects("x.txt", "P\\Z", project)) << "Z lies below another parent";
+    ASSERT_TRUE(load->EnsureSubProjects("x.txt", "\\P\\", project));
+    EXPECT_EQ(project, QStringLiteral("P")) << "the root alone";
 }
 
 TEST_F(BulkLoadTest, CancelLetsTheDocumentInHandFinish)
@@ -576,4 +585,74 @@ TEST_F(BulkLoadTest, ARowThatWentDuringTheRunIsPassedOver)
     ASSERT_TRUE(run());
     EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"});
     EXPECT_TRUE(load->m_failedNames.isEmpty());
+}
+
+TEST_F(BulkLoadTest, AStoppedServerIsSaidAndNothingIsAdded)
+{
+    writeLoadFile(data("a.txt"), "a");
+    m_server.Stop();
+    EXPECT_FALSE(add(data("a.txt")));
+    // The request connection reports a server it cannot reach as a failed exchange.
+    EXPECT_EQ(askedTexts(), (QStringList{serverError(40, str(33)), str(442)}));
+    EXPECT_EQ(grid.RowCount(), 0);
+}
+
+TEST_F(BulkLoadTest, CancelInTheLogStopsTheScanAndKeepsWhatWasAdded)
+{
+    for (const char* name : {"a/1.txt", "a/2.txt", "b/3.txt", "b/4.txt"})
+        writeLoadFile(data(name), name);
+    int steps = 0;
+    // Steps: the folder, folder a, its two files, folder b, ...
+    load->m_beforeStep = [&] {
+        if (++steps == 5)
+            log.OnCancel();
+    };
+    EXPECT_TRUE(add(m_data));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"1.txt", "2.txt"}));
+    EXPECT_EQ(log.AddedCount(), 2);
+}
+
+TEST_F(BulkLoadTest, ANewLibraryPartIsListedWithoutRevisionsAndGoesToItsLibrary)
+{
+    const QString library = kestToolboxUtils::ToolboxReferencesProject();
+    m_server.State().AddProject(library);
+    TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+    settings.ToolboxFolders = {data("lib")};
+    settings.ToolboxProjects = {library};
+    m_server.State().SetGlobalSettings(settings);
+    ASSERT_TRUE(load->ReadPropertyNamesAndSettings());
+    writeLoadCad(data("lib/washer.tvrprt"));
+    writeLoadCad(data("frame.tvrasm"), {data("lib/washer.tvrprt")});
+
+    ASSERT_TRUE(add(data("frame.tvrasm")));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"frame.tvrasm", "washer.tvrprt"}));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kRevisionColumn),
+              (QStringList{"A", kestBulkLoadFilesGrid::NotRevisionManaged()}));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kProjectColumn), (QStringList{"P", ""}));
+
+    ASSERT_TRUE(run());
+    EXPECT_EQ(load->m_failedNames, QStringList()) << reportText().toStdString();
+    EXPECT_EQ(vaultDocument("washer.tvrprt").Project, library);
+}
+
+TEST_F(BulkLoadTest, TheExternalReferencesOfADxfDrawingAreAddedAndSent)
+{
+    // The plan uses the grid drawing beside it and one that is gone.
+    writeLoadFile(data("site/plan.dxf"),
+                  DxfText({}, {{QStringLiteral("GRID"), QStringLiteral("grid.dxf")},
+                               {QStringLiteral("GONE"), QStringLiteral("gone.dxf")}}));
+    writeLoadFile(data("site/grid.dxf"), DxfText({}));
+    ASSERT_TRUE(add(data("site/plan.dxf")));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"plan.dxf", "grid.dxf"}));
+
+    ASSERT_TRUE(run());
+    EXPECT_EQ(load->m_checkedInNames, (QStringList{"plan.dxf", "grid.dxf"}));
+    const TestVaultDocument plan = vaultDocument("plan.dxf");
+    ASSERT_EQ(plan.Revisions.size(), 1);
+    QStringList listed;
+    for (const TestVaultConfig& config : plan.Revisions.first().Record.Configs)
+        if (config.Lists[TestVaultConfig::Ref])
+            for (const TestVaultItem& item : *config.Lists[TestVaultConfig::Ref])
+                listed << item.Name + "/" + item.Rev;
+    EXPECT_EQ(listed, QStringList{"grid.dxf/A"});
 }
