@@ -27,6 +27,22 @@
 namespace {
 
 constexpr qint64 kBudget = 32 << 20;
+
+// What the process may grow by while it reads one hostile answer: the budget
+// and the allocator's share around it. Under AddressSanitizer freed blocks
+// stay in quarantine and every block carries red zones, so the share is larger.
+#if defined(__SANITIZE_ADDRESS__)
+#define KEST_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KEST_TEST_ASAN 1
+#endif
+#endif
+#ifdef KEST_TEST_ASAN
+constexpr qint64 kPeakAllowance = kBudget * 2;
+#else
+constexpr qint64 kPeakAllowance = kBudget * 3 / 2;
+#endif
 constexpr int kMiB = 1 << 20;
 
 // Takes the header block, sends the opening, then repeats the piece until
@@ -147,7 +163,7 @@ TEST_F(ReplyBudgetLimits, CountsAndLengthsStopAtTheBudget)
         EXPECT_EQ(c.run(connection), c.code);
         // The budget, and room for the allocator's own share of what was
         // kept (the sanitizers' red zones among it).
-        EXPECT_LT(peak.Growth(), kBudget * 3 / 2);
+        EXPECT_LT(peak.Growth(), kPeakAllowance);
     }
 }
 
@@ -188,7 +204,7 @@ TEST_F(ReplyBudgetLimits, APositionalBlockAndItsListsCountAgainstTheBudget)
                 refused = true;
             }
         }
-        EXPECT_LT(peak.Growth(), kBudget * 3 / 2);
+        EXPECT_LT(peak.Growth(), kPeakAllowance);
         // The server stops sending once nobody reads.
         ::shutdown(ends[0], SHUT_RDWR);
         server.join();
