@@ -192,20 +192,38 @@ void kestCListCtrl::FitColumnsToContents()
 {
     QHeaderView* header = this->header();
     const int columns = GetColumnCount();
+    // The last shown column (in the order shown) may give up what it only
+    // holds to fill the list; every other column keeps at least its width.
+    int last = -1;
+    for (int visual = columns - 1; visual >= 0 && last < 0; --visual) {
+        const int column = header->logicalIndex(visual);
+        if (column >= 0 && !header->isSectionHidden(column) && header->sectionSize(column) > 0)
+            last = column;
+    }
     QList<int> wanted(columns, -1);
     int total = 0;
     for (int column = 0; column < columns; ++column) {
         const int size = header->sectionSize(column);
         if (header->isSectionHidden(column) || size == 0)
             continue;
-        wanted[column] = std::max({size, contentWidth(column), std::max(0, header->sectionSizeHint(column))});
+        const int need = std::max(contentWidth(column), std::max(0, header->sectionSizeHint(column)));
+        wanted[column] = column == last ? need : std::max(size, need);
         total += wanted[column];
     }
-    if (total > viewport()->width())
+    const int room = viewport()->width();
+    if (total > room)
         return;
     for (int column = 0; column < columns; ++column) {
+        if (column == last)
+            continue;
         if (wanted[column] > header->sectionSize(column))
             header->resizeSection(column, wanted[column]);
+    }
+    if (last >= 0) {
+        const int others = total - wanted[last];
+        const int fill = std::max(wanted[last], room - others);
+        if (fill != header->sectionSize(last))
+            header->resizeSection(last, fill);
     }
 }
 

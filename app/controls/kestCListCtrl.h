@@ -95,7 +95,8 @@ public:
     // (contents and title; the last column also fills the free width).
     bool SetColumnWidth(int column, int width);
     // Widens cut columns to their contents while the window has room for
-    // all of them; hidden columns stay hidden and nothing ever shrinks.
+    // all of them, the last shown column filling what is left; hidden
+    // columns stay hidden and no other column ever shrinks.
     void FitColumnsToContents();
 
     // Display position p holds column order[p].
