@@ -278,7 +278,8 @@ struct UsersVault : PageBenchVault
                 return false;
         return true;
     }
-    int rows() const { return int(users.size()); }
+    // The users and the logged-in administrator.
+    int rows() const { return int(users.size()) + 1; }
     int shown() const
     {
         const auto* list = page->GetDlgItemAs<kestCListCtrl>(1207);
