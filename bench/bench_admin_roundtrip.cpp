@@ -1,14 +1,22 @@
 // One admin request round trip on loopback (the list of users from the test
-// vault server), beside the same exchange done raw (connect, send the very
-// same request bytes, receive the whole reply, close) followed by a plain
-// loop that builds the same QStrings from the reply's bytes, in the same run.
+// vault server), beside the same exchange done with bare system calls in the
+// same run: a fresh blocking connection to the address the connection
+// resolved once, the abortive close the client asks for, the very same
+// request bytes sent, the whole reply received, the socket closed, and a
+// plain loop appending the same QStrings from the reply's bytes to a list.
+// The floor goes through none of the client's own socket layer, so its
+// waits, deadlines and buffering count against the request.
 
 #include "PairedRatio.h"
-#include "protocol/HardCloseSocket.h"
 #include "protocol/kestAdminConnection.h"
 #include "testvault/TestVaultServer.h"
 
 #include <QtEndian>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -82,8 +90,10 @@ Fixture& fixture(int users)
 void BM_AdminGetUsers(benchmark::State& state)
 {
     Fixture& f = fixture(int(state.range(0)));
-    quint32 address = 0;
-    Socket::ResolveIPv4("127.0.0.1", &address);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(f.server.AdminPort());
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
     QByteArray reply(f.replyBytes, Qt::Uninitialized);
     QStringList built;
     QStringList users;
@@ -97,19 +107,27 @@ void BM_AdminGetUsers(benchmark::State& state)
             return ok;
         },
         [&] {
-            const SOCKET s = Socket::ConnectAddress(address, f.server.AdminPort(), 5000);
-            if (s == INVALID_SOCKET || !Socket::SendAll(s, f.request.constData(), f.request.size()))
+            const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (s < 0)
                 return false;
+            const linger abortive{1, 0};
+            bool ok = ::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+                      ::setsockopt(s, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive) == 0;
+            for (qsizetype sent = 0; ok && sent < f.request.size();) {
+                const ssize_t wrote = ::send(s, f.request.constData() + sent, size_t(f.request.size() - sent),
+                                             MSG_NOSIGNAL);
+                ok = wrote > 0;
+                sent += ok ? wrote : 0;
+            }
             int have = 0;
-            while (have < f.replyBytes) {
-                const int got = Socket::Recv(s, reply.data() + have, f.replyBytes - have);
+            while (ok && have < f.replyBytes) {
+                const ssize_t got = ::recv(s, reply.data() + have, size_t(f.replyBytes - have), 0);
                 if (got <= 0)
                     break;
-                have += got;
+                have += int(got);
             }
-            HardCloseSocket(s);
+            ::close(s);
             built.clear();
-            built.reserve(qsizetype(f.names.size()));
             for (const auto& [offset, length] : f.names) {
                 QString name(length, Qt::Uninitialized);
                 std::memcpy(name.data(), reply.constData() + offset, size_t(length) * 2);

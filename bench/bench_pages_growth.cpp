@@ -1,18 +1,23 @@
-// How the two pages that fill from the largest lists grow with the vault:
-// the workflow page at 100, 1,000 and 10,000 statuses (every status chaining
-// to the next by name, so each rule names another status) and the users and
-// groups page at 200, 2,000 and 20,000 users in a tenth as many groups of ten
-// members. Each load is timed beside its floor in the same run: the same
-// admin requests made straight on the connection, plus a bare fill of the
-// same widgets with the same texts. The counters give each median, the ratio
-// to the floor and the growth from the size ten times smaller.
+// How the pages that fill from the largest lists grow with the vault: the
+// workflow page at 100, 1,000 and 10,000 statuses (every status chaining to
+// the next by name, so each rule names another status), loaded, saved and
+// with one status moved; the users and groups page at 200, 2,000 and 20,000
+// users in a tenth as many groups of ten members; the custom properties page
+// at 500, 5,000 and 50,000 definitions, loaded and saved. Each step is timed
+// beside its floor in the same run: the same admin requests made straight on
+// the connection, plus a bare fill of the same widgets with the same texts.
+// The counters give each median, the ratio to the floor and the growth from
+// the size ten times smaller.
 
 #include "PageBenchVault.h"
 #include "PairedRatio.h"
+#include "app/controls/kestCListCtrl.h"
+#include "model/kestCustPropDefsInfo.h"
 #include "model/kestGlobalSettings.h"
 #include "model/kestProjects.h"
 #include "model/kestStatusInfo.h"
 #include "model/kestUserInfo.h"
+#include "pages/projects/kestPropertiesPP.h"
 #include "pages/server/kestUsersGroupsPP.h"
 #include "pages/server/kestWorkflowPP.h"
 #include "testvault/TestVaultWorkflow.h"
@@ -37,26 +42,59 @@ double growth(std::map<long, double>& medians, long size, double measuredMs)
     return smaller != medians.end() && smaller->second > 0 ? measuredMs / smaller->second : 0;
 }
 
-// The page's load timed beside its floor: the replayed requests plus the
-// bare fill. Connections the test vault records are dropped after each.
-template <typename Vault, typename Fill>
-void measureLoad(benchmark::State& state, Vault& vault, Fill bareFill)
+// The vault of one size, made once. Every vault has its application object
+// and the pages reach theirs through the global one, so the one in use is
+// made current again.
+template <typename Vault>
+Vault& vaultOfSize(int size)
+{
+    static std::map<int, std::unique_ptr<Vault>> vaults;
+    auto& vault = vaults[size];
+    if (!vault)
+        vault = std::make_unique<Vault>(size);
+    SetKestApp(&vault->app);
+    return *vault;
+}
+
+// A page's step timed beside its floor, with the growth from the size ten
+// times smaller (each benchmark keeps its own medians). Connections the test
+// vault records are dropped after each.
+template <typename Vault, typename Step, typename Floor>
+void measureStep(benchmark::State& state, Vault& vault, Step step, Floor floor)
 {
     static std::map<long, double> medians;
     paired::Run(
         state,
         [&] {
-            vault.page->OnSetActive();
+            const bool ok = step();
             vault.server.ClearConnections();
-            return true;
+            return ok;
         },
         [&] {
-            const bool ok = vault.replay();
-            bareFill();
+            const bool ok = floor();
             vault.server.ClearConnections();
             return ok;
         });
     state.counters["growth"] = growth(medians, state.range(0), state.counters["measured_ms"]);
+}
+
+// The page's load beside the replayed requests plus the bare fill. A page
+// that did not show every row (no templates, a failed read) fails the run
+// rather than time an empty page.
+template <typename Vault, typename Fill>
+void measureLoad(benchmark::State& state, Vault& vault, Fill bareFill)
+{
+    measureStep(
+        state, vault,
+        [&] {
+            vault.page->OnSetActive();
+            return vault.shown() == vault.rows();
+        },
+        [&] {
+            const bool ok = vault.replay();
+            bareFill();
+            return ok;
+        });
 }
 
 // --- workflow ---------------------------------------------------------------------
@@ -109,15 +147,13 @@ struct WorkflowVault : PageBenchVault
         kestProjects::DeleteList(projects);
         return ok && workflow.GetItemCount() == names.size();
     }
+    int rows() const { return int(names.size()); }
+    int shown() const { return page->GetStatusCount(); }
 };
 
 WorkflowVault& workflowVault(int statuses)
 {
-    static std::map<int, std::unique_ptr<WorkflowVault>> vaults;
-    auto& vault = vaults[statuses];
-    if (!vault)
-        vault = std::make_unique<WorkflowVault>(statuses);
-    return *vault;
+    return vaultOfSize<WorkflowVault>(statuses);
 }
 
 void BM_WorkflowPageLoad(benchmark::State& state)
@@ -133,6 +169,68 @@ void BM_WorkflowPageLoad(benchmark::State& state)
         checkIn.addItems(vault.names);
         otherRevs.addItems(vault.names);
     });
+}
+
+// The save beside the same three requests sent with the workflow as read.
+void BM_WorkflowPageSave(benchmark::State& state)
+{
+    WorkflowVault& vault = workflowVault(int(state.range(0)));
+    vault.page->OnSetActive();
+    kestAdminConnection& admin = vault.app.m_adminConnection;
+    kestStatusInfo workflow;
+    if (vault.shown() != vault.rows() || admin.GetStatusInfo(workflow) != 0) {
+        state.SkipWithError("the workflow was not read");
+        return;
+    }
+    measureStep(
+        state, vault, [&] { return vault.page->SaveWorkflow(); },
+        [&] {
+            kestGlobalSettings settings;
+            return admin.SetStatusInfo(workflow) == 0 && admin.GetGlobalSettings(settings) == 0 &&
+                   admin.SetGlobalSettings(settings) == 0;
+        });
+}
+
+// One status in the middle moved up and back down, beside swapping the two
+// texts in the list and in both status combos.
+void BM_WorkflowMoveStatus(benchmark::State& state)
+{
+    WorkflowVault& vault = workflowVault(int(state.range(0)));
+    kestWorkflowPP& page = *vault.page;
+    page.OnSetActive();
+    if (vault.shown() != vault.rows()) {
+        state.SkipWithError("the workflow was not shown");
+        return;
+    }
+    const int middle = page.GetStatusCount() / 2;
+    QListWidget list;
+    QComboBox checkIn, otherRevs;
+    list.addItems(vault.names);
+    checkIn.addItems(vault.names);
+    otherRevs.addItems(vault.names);
+    auto swapTexts = [](auto setText, auto text, int a, int b) {
+        const QString first = text(a);
+        setText(a, text(b));
+        setText(b, first);
+    };
+    measureStep(
+        state, vault,
+        [&] {
+            page.SelectStatus(middle);
+            page.OnMoveStatusUp();
+            page.OnMoveStatusDown();
+            return page.GetSelectedStatus() == middle;
+        },
+        [&] {
+            for (int twice = 0; twice < 2; ++twice) {
+                swapTexts([&](int row, const QString& text) { list.item(row)->setText(text); },
+                          [&](int row) { return list.item(row)->text(); }, middle, middle - 1);
+                for (QComboBox* combo : {&checkIn, &otherRevs})
+                    swapTexts([&](int row, const QString& text) { combo->setItemText(row, text); },
+                              [&](int row) { return combo->itemText(row); }, middle, middle - 1);
+            }
+            return true;
+        });
 }
 
 // --- users and groups -------------------------------------------------------------------
@@ -180,15 +278,18 @@ struct UsersVault : PageBenchVault
                 return false;
         return true;
     }
+    // The users and the logged-in administrator.
+    int rows() const { return int(users.size()) + 1; }
+    int shown() const
+    {
+        const auto* list = page->GetDlgItemAs<kestCListCtrl>(1207);
+        return list ? list->GetItemCount() : -1;
+    }
 };
 
 UsersVault& usersVault(int users)
 {
-    static std::map<int, std::unique_ptr<UsersVault>> vaults;
-    auto& vault = vaults[users];
-    if (!vault)
-        vault = std::make_unique<UsersVault>(users);
-    return *vault;
+    return vaultOfSize<UsersVault>(users);
 }
 
 // The same rows in two plain lists of the page's columns.
@@ -215,7 +316,77 @@ void BM_UsersPageLoad(benchmark::State& state)
     measureLoad(state, vault, [&] { bareUserRows(usersModel, membersModel, vault.users); });
 }
 
+// --- custom properties ----------------------------------------------------------------
+
+struct PropertiesVault : PageBenchVault
+{
+    std::unique_ptr<kestPropertiesPP> page;
+    QStringList names;
+
+    // Every tenth definition a list with five allowed values, as a vault
+    // keeps a few pick lists among its plain texts.
+    explicit PropertiesVault(int definitions)
+    {
+        names = NumberedNames(QStringLiteral("Property "), definitions);
+        QList<TestVaultCustPropDef> defs;
+        for (int i = 0; i < definitions; ++i) {
+            TestVaultCustPropDef def;
+            def.Name = names[i];
+            if (i % 10 == 0) {
+                def.Type = 3;
+                def.StringArray = NumberedNames(QStringLiteral("Value "), 5);
+            }
+            defs.append(def);
+        }
+        server.State().SetCustPropDefs(defs);
+        page = std::make_unique<kestPropertiesPP>();
+        page->Create();
+    }
+
+    bool replay()
+    {
+        kestCustPropDefsInfo defs;
+        return app.m_adminConnection.GetCustPropInfo(defs) == 0 && defs.GetCount() == names.size();
+    }
+    int rows() const { return int(names.size()); }
+    int shown() const { return int(page->Names().size()); }
+};
+
+PropertiesVault& propertiesVault(int definitions)
+{
+    return vaultOfSize<PropertiesVault>(definitions);
+}
+
+void BM_PropertiesPageLoad(benchmark::State& state)
+{
+    PropertiesVault& vault = propertiesVault(int(state.range(0)));
+    QListWidget list;
+    measureLoad(state, vault, [&] {
+        list.clear();
+        list.addItems(vault.names);
+    });
+}
+
+// The save beside the definitions as read sent straight back.
+void BM_PropertiesPageSave(benchmark::State& state)
+{
+    PropertiesVault& vault = propertiesVault(int(state.range(0)));
+    vault.page->OnSetActive();
+    kestCustPropDefsInfo defs;
+    if (vault.shown() != vault.rows() || vault.app.m_adminConnection.GetCustPropInfo(defs) != 0) {
+        state.SkipWithError("the definitions were not read");
+        return;
+    }
+    measureStep(
+        state, vault, [&] { return vault.page->SaveProperties(); },
+        [&] { return vault.app.m_adminConnection.SetCustPropInfo(defs) == 0; });
+}
+
 } // namespace
 
 BENCHMARK(BM_WorkflowPageLoad)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UsersPageLoad)->Arg(200)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkflowPageSave)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkflowMoveStatus)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropertiesPageLoad)->Arg(500)->Arg(5000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropertiesPageSave)->Arg(500)->Arg(5000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -42,6 +42,7 @@ void kestBaseAcadAttributeArray::RemoveAll()
 {
     qDeleteAll(m_blocks);
     m_blocks.clear();
+    m_byName.clear();
 }
 
 kestBaseAcadBlockAttributeData*
@@ -49,11 +50,11 @@ kestBaseAcadAttributeArray::AddUnique(std::unique_ptr<kestBaseAcadBlockAttribute
 {
     if (!block)
         return nullptr;
-    for (kestBaseAcadBlockAttributeData* held : std::as_const(m_blocks)) {
-        if (held->GetBlockName().compare(block->GetBlockName(), Qt::CaseInsensitive) == 0)
-            return held; // the given block goes with its owner
-    }
+    const QString key = block->GetBlockName().toCaseFolded();
+    if (kestBaseAcadBlockAttributeData* held = m_byName.value(key))
+        return held; // the given block goes with its owner
     m_blocks.append(block.release());
+    m_byName.insert(key, m_blocks.back());
     return m_blocks.back();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/CObject.h"
 #include "protocol/XMLObj.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -68,6 +69,11 @@ protected:
     virtual kestBaseAcadBlockAttributeData* NewBlock(const QString& blockName) const;
 
     QList<kestBaseAcadBlockAttributeData*> m_blocks;
+
+private:
+    // Each held block by its case-folded name: a drawing with thousands of
+    // blocks is read without comparing every new name against every held one.
+    QHash<QString, kestBaseAcadBlockAttributeData*> m_byName;
 };
 
 class kestAcadAttributeArray : public kestBaseAcadAttributeArray, public XMLObj

@@ -5,6 +5,8 @@
 #include "model/kestStringSet.h"
 #include "protocol/XMLStore.h"
 
+#include <QSet>
+
 namespace {
 
 // Name, three ints and the allowed values' count: the least an entry takes.
@@ -228,17 +230,20 @@ bool kestCustPropDefsInfo::HasUserDefinitions() const
 
 kestError kestCustPropDefsInfo::Validate()
 {
-    kestStringSet seen(false, 257);
+    // The names lowered as a case-blind name set compares them, each lowered
+    // once: a list of many thousand definitions is checked on every save.
+    QSet<QString> seen;
+    seen.reserve(qsizetype(m_entries.size()));
     for (const auto& entry : m_entries) {
         if (!entry)
             return kestError(1);
         kestError nameResult = entry->ValidateName();
         if (!nameResult.IsOK())
             return nameResult;
-        const QString trimmed = entry->GetName().trimmed();
-        if (seen.Contains(trimmed))
+        const qsizetype before = seen.size();
+        seen.insert(entry->GetName().trimmed().toLower());
+        if (seen.size() == before)
             return kestError(66);
-        seen.Add(trimmed, 1);
     }
     return kestError(0);
 }

@@ -321,17 +321,13 @@ int kestDeleteRevDialog::addRevisionRow(List which, int index, kestDeleteRevItem
     if (m_nFilter == filterSelected && !rev->m_Selected)
         return -1;
     kestDeleteRevCListCtrl* list = m_pList[which];
-    const int row = list->InsertItem(index, rev->m_pDoc->m_Text1);
+    QStringList texts{rev->m_pDoc->m_Text1, rev->m_Name,       rev->m_pDoc->m_Text2, rev->m_pDoc->m_Text3,
+                      rev->m_pDoc->m_Text4, rev->m_DateText};
+    if (which == restoreList)
+        texts.append(rev->m_StateText);
+    const int row = list->InsertItem(index, texts, reinterpret_cast<qintptr>(rev));
     if (row < 0)
         return -1;
-    list->SetItemText(row, 1, rev->m_Name);
-    list->SetItemText(row, 2, rev->m_pDoc->m_Text2);
-    list->SetItemText(row, 3, rev->m_pDoc->m_Text3);
-    list->SetItemText(row, 4, rev->m_pDoc->m_Text4);
-    list->SetItemText(row, 5, rev->m_DateText);
-    if (which == restoreList)
-        list->SetItemText(row, 6, rev->m_StateText);
-    list->SetItemData(row, reinterpret_cast<qintptr>(rev));
     if (rev->m_State == kestDeleteRevItem::stateArchived)
         list->SetRowTextColor(row, kestDeleteRevCListCtrl::ArchivedRowColor());
     if (rev->m_Selected)

@@ -51,6 +51,7 @@ void TestVaultState::AddUsersAndGroups(const QStringList& users,
         user.Name = name;
         m_users.append(user);
     }
+    reindexUsers();
     QSet<QString> takenGroups = lowerNames(m_groups);
     for (const auto& [name, members] : groups) {
         if (!validName(name) || takenGroups.contains(name.toLower()))

@@ -81,7 +81,14 @@ void TestVaultState::removeFromAccess(const QString& name)
 
 int TestVaultState::findUser(const QString& name) const
 {
-    return indexByName(m_users, name);
+    return m_userIndex.value(name.toCaseFolded(), -1);
+}
+
+void TestVaultState::reindexUsers()
+{
+    m_userIndex.clear();
+    for (int i = int(m_users.size()) - 1; i >= 0; --i)
+        m_userIndex.insert(m_users[i].Name.toCaseFolded(), i);
 }
 
 int TestVaultState::findGroup(const QString& name) const
@@ -110,6 +117,7 @@ qint32 TestVaultState::AddUser(const QString& name, const QString& password)
     if (findUser(name) >= 0)
         return kUserExists;
     m_users.append(User{name, password, {}, {}, {}, {}, {}});
+    m_userIndex.insert(name.toCaseFolded(), int(m_users.size()) - 1);
     return kOk;
 }
 
@@ -126,6 +134,7 @@ qint32 TestVaultState::RenameUser(const QString& oldName, const QString& newName
         return kUserExists;
     const QString current = m_users[index].Name;
     m_users[index].Name = newName;
+    reindexUsers();
     renameIn(m_admins, current, newName);
     for (Group& group : m_groups) {
         renameIn(group.Members, current, newName);
@@ -142,6 +151,7 @@ qint32 TestVaultState::DeleteUser(const QString& name)
     if (index < 0)
         return kUnknownUser;
     m_users.removeAt(index);
+    reindexUsers();
     removeFrom(m_admins, name);
     for (Group& group : m_groups) {
         removeFrom(group.Members, name);

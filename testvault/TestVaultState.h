@@ -409,6 +409,8 @@ private:
     QList<TestVaultProjectNode> projectList() const;
     qint32 canonicalMembers(const QStringList& names, QStringList* out) const;
     int findUser(const QString& name) const;
+    // After users were renamed or removed: every position again.
+    void reindexUsers();
     int findGroup(const QString& name) const;
     // The names as the vault spells them, each once; kUnknownUser when one
     // is no user.
@@ -425,6 +427,9 @@ private:
 
     std::function<qint64()> m_revisionClock;
     QList<User> m_users;
+    // Each user's position by case-folded name (the first of a name): a
+    // vault of many thousand users answers one request per user.
+    QHash<QString, int> m_userIndex;
     QList<Group> m_groups;
     QStringList m_admins;
     QString m_adminText;

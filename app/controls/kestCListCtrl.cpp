@@ -350,17 +350,23 @@ QModelIndex kestCListCtrl::cell(int item, int column) const
 
 int kestCListCtrl::InsertItem(int item, const QString& text)
 {
+    return InsertItem(item, QStringList{text});
+}
+
+int kestCListCtrl::InsertItem(int item, const QStringList& texts, qintptr data)
+{
     // Rows live in the columns: a list without columns holds no rows.
     if (item < 0 || GetColumnCount() == 0)
         return -1;
     item = std::min(item, GetItemCount());
     QList<QStandardItem*> cells;
     for (int column = 0; column < GetColumnCount(); ++column) {
-        auto* entry = new QStandardItem;
+        auto* entry = new QStandardItem(texts.value(column));
         entry->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         cells.append(entry);
     }
-    cells[0]->setText(text);
+    if (data != 0)
+        cells[0]->setData(qlonglong(data), kItemDataRole);
     if (m_bCheckBoxes) {
         cells[0]->setCheckable(true);
         cells[0]->setCheckState(Qt::Unchecked);

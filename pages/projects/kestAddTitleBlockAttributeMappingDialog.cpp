@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSet>
 
 namespace {
 
@@ -82,8 +83,7 @@ void kestAddTitleBlockAttributeMappingDialog::loadRecord()
     m_mapping.clear();
     if (fillBlockList(m_blocks, m_pRecord->GetBlockName())) {
         const kestAcadDrawingAttributePropertyMap& map = m_pRecord->GetPropertyMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            m_pGrid->SetMappedValue(it.key(), it.value());
+        m_pGrid->SetMappedValues(map);
     }
     m_strBlockName = m_strBlockChoice = m_pRecord->GetBlockName();
     UpdateData(false);
@@ -113,11 +113,19 @@ bool kestAddTitleBlockAttributeMappingDialog::fillBlockList(const kestAcadAttrib
     m_nNameSource = 1;
     combo->show();
     edit->hide();
+    // A name offered once in any case, checked against the names added so far
+    // rather than by searching the combo: a drawing may hold thousands of blocks.
+    QSet<QString> offered;
+    combo->setUpdatesEnabled(false);
     for (int i = 0; i < blocks.GetSize(); ++i) {
         const kestBaseAcadBlockAttributeData* block = blocks.GetAt(i);
-        if (combo->findText(block->GetBlockName(), Qt::MatchFixedString) < 0)
+        const QString key = block->GetBlockName().toCaseFolded();
+        if (!offered.contains(key)) {
+            offered.insert(key);
             combo->addItem(block->GetBlockName(), block->GetAttributeNames());
+        }
     }
+    combo->setUpdatesEnabled(true);
     combo->setCurrentIndex(0);
     const int chosen = select.isEmpty() ? -1 : combo->findText(select, Qt::MatchFixedString);
     if (chosen >= 0)

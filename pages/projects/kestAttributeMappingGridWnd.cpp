@@ -8,6 +8,7 @@
 #include "pages/projects/kestTitleBlockStrings.h"
 #include "platform/ui/CWaitCursor.h"
 
+#include <QHash>
 #include <QHeaderView>
 
 namespace {
@@ -94,6 +95,18 @@ bool kestAttributeMappingGridWnd::SetMappedValue(const QString& key, const QStri
         }
     }
     return false;
+}
+
+void kestAttributeMappingGridWnd::SetMappedValues(const QMap<QString, QString>& values)
+{
+    // The first row of a property wins, as in a search from the top.
+    QHash<QString, ROWCOL> rows;
+    for (ROWCOL row = GetRowCount(); row >= 1; --row)
+        rows.insert(GetValueRowCol(row, 1).toCaseFolded(), row);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (const ROWCOL row = rows.value(it.key().toCaseFolded()); row > 0)
+            SetValueRange(CGridRange(row, 2), it.value());
+    }
 }
 
 bool kestAttributeMappingGridWnd::IsUnmappedValue(const QString& value)

@@ -36,6 +36,9 @@ public:
     void ClearMappedValues();
     // Column 2 of the first row whose property equals the key ignoring case.
     bool SetMappedValue(const QString& key, const QString& value);
+    // Every key's value, as SetMappedValue would set each, with the rows
+    // found through one index of the properties.
+    void SetMappedValues(const QMap<QString, QString>& values);
     // Offers the mapped rows, in order, to the record; true when a row was mapped.
     bool CollectMappings(kestQvOleMappingInfo& mapping) const;
     // The mapped rows, a later row overwriting an earlier one's key; true.

@@ -14,8 +14,9 @@
 
 namespace {
 
-// Where a line keeps the name of the definition it came from.
-constexpr int kPropertyOriginRole = Qt::UserRole;
+// Where a line keeps the position, in the list as read, of the definition it
+// came from; a new name has none.
+constexpr int kPropertyEntryRole = Qt::UserRole;
 
 } // namespace
 
@@ -75,10 +76,10 @@ QString kestPropertiesPP::findLine(const QString& name) const
     return QString();
 }
 
-void kestPropertiesPP::addLine(const QString& name, const QString& origin)
+void kestPropertiesPP::addLine(const QString& name, const QVariant& entry)
 {
     auto* item = new QListWidgetItem(name);
-    item->setData(kPropertyOriginRole, origin);
+    item->setData(kPropertyEntryRole, entry);
     m_pList->addItem(item);
 }
 
@@ -93,13 +94,16 @@ void kestPropertiesPP::ReadPage()
         return;
     m_loaded = std::move(defs);
     if (m_pList) {
+        m_pList->setUpdatesEnabled(false);
         m_pList->clear();
         kestCustPropDefsInfo::Cursor cursor = 0;
         m_loaded->ResetIterator(&cursor);
-        while (const kestCustPropDefEntry* entry = m_loaded->GetNext(&cursor)) {
+        for (kestCustPropDefsInfo::Cursor at = cursor; const kestCustPropDefEntry* entry = m_loaded->GetNext(&cursor);
+             at = cursor) {
             if (entry->GetSystem() == 0)
-                addLine(entry->GetName(), entry->GetName());
+                addLine(entry->GetName(), QVariant::fromValue(at));
         }
+        m_pList->setUpdatesEnabled(true);
     }
     UpdateButtons();
     SetPageModified(false);
@@ -109,25 +113,30 @@ bool kestPropertiesPP::SaveProperties()
 {
     CWaitCursor wait;
     CKestServerAdminApp* app = KestApp();
-    // The definitions as read, by name without regard to case (the first of
-    // a name wins, as a lookup in list order would find it).
+    // A new name that is the name of a definition as read (in any case; the
+    // first of a name wins) takes that definition, so the definitions are
+    // indexed by name, once, only when a new name is listed.
     QHash<QString, const kestCustPropDefEntry*> known;
-    kestCustPropDefsInfo::Cursor cursor = 0;
-    m_loaded->ResetIterator(&cursor);
-    while (const kestCustPropDefEntry* entry = m_loaded->GetNext(&cursor)) {
-        const QString key = entry->GetName().toCaseFolded();
-        if (!known.contains(key))
-            known.insert(key, entry);
-    }
+    auto byName = [this, &known](const QString& name) -> const kestCustPropDefEntry* {
+        if (known.isEmpty()) {
+            kestCustPropDefsInfo::Cursor cursor = 0;
+            while (const kestCustPropDefEntry* entry = m_loaded->GetNext(&cursor)) {
+                const QString key = entry->GetName().toCaseFolded();
+                if (!known.contains(key))
+                    known.insert(key, entry);
+            }
+        }
+        return known.value(name.toCaseFolded());
+    };
     kestCustPropDefsInfo defs;
     for (int row = 0; m_pList && row < m_pList->count(); ++row) {
         const QListWidgetItem* item = m_pList->item(row);
-        const QString origin = item->data(kPropertyOriginRole).toString();
+        const QVariant origin = item->data(kPropertyEntryRole);
         kestCustPropDefEntry* entry = defs.AddEntry();
+        kestCustPropDefsInfo::Cursor at = origin.value<kestCustPropDefsInfo::Cursor>();
         // An existing definition keeps its type, required flag and allowed
-        // values; a renamed line keeps those of the name it replaced.
-        if (const kestCustPropDefEntry* same =
-                known.value((origin.isEmpty() ? item->text() : origin).toCaseFolded())) {
+        // values; a renamed line keeps those of the definition it replaced.
+        if (const kestCustPropDefEntry* same = origin.isValid() ? m_loaded->GetNext(&at) : byName(item->text())) {
             *entry = *same;
         } else {
             entry->SetType(0);
@@ -156,7 +165,7 @@ bool kestPropertiesPP::AddName(const QString& name)
         KestApp()->MsgError(this, CKestServerAdminApp::LoadString(158).arg(same));
         return false;
     }
-    addLine(name, QString());
+    addLine(name, QVariant());
     SetPageModified(true);
     return true;
 }
@@ -178,7 +187,7 @@ void kestPropertiesPP::OnRename()
         KestApp()->MsgError(this, CKestServerAdminApp::LoadString(160).arg(same));
         return;
     }
-    const QString origin = selected->data(kPropertyOriginRole).toString();
+    const QVariant origin = selected->data(kPropertyEntryRole);
     removeLine(selected);
     addLine(dialog.m_strName, origin);
     UpdateButtons();

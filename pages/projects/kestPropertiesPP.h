@@ -8,6 +8,7 @@
 #include <memory>
 
 class QListWidget;
+class QVariant;
 class QListWidgetItem;
 class kestCustPropDefsInfo;
 
@@ -55,8 +56,9 @@ private:
     };
     // The first line equal to name without regard to case, or empty.
     QString findLine(const QString& name) const;
-    // Appends a line; origin names the definition it came from (empty for a new name).
-    void addLine(const QString& name, const QString& origin);
+    // Appends a line; entry is the position of the definition it came from
+    // in the list as read (none for a new name).
+    void addLine(const QString& name, const QVariant& entry);
     void removeLine(QListWidgetItem* item);
 
     QListWidget* m_pList = nullptr;

@@ -18,13 +18,20 @@ QString statusAt(const QStringList& names, int choice, int first)
 kestStatusPositions::kestStatusPositions(const QStringList& names)
 {
     m_first.reserve(names.size());
+    m_exact.reserve(names.size());
     // From the last name up, so the first position of a name is the one kept.
-    for (qsizetype i = names.size() - 1; i >= 0; --i)
+    for (qsizetype i = names.size() - 1; i >= 0; --i) {
         m_first.insert(names[i].toCaseFolded(), int(i));
+        m_exact.insert(names[i], int(i));
+    }
+    if (m_exact.size() != m_first.size())
+        m_exact.clear();
 }
 
 int kestStatusPositions::Find(const QString& name) const
 {
+    if (const auto exact = m_exact.constFind(name); exact != m_exact.constEnd())
+        return exact.value();
     return m_first.value(name.toCaseFolded(), -1);
 }
 

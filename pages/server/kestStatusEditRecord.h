@@ -57,6 +57,10 @@ public:
 
 private:
     QHash<QString, int> m_first;
+    // The names as written: most rules name a status exactly as the list
+    // does, found without folding the name. Left empty when two names differ
+    // only in case, where only the folded lookup knows which comes first.
+    QHash<QString, int> m_exact;
 };
 
 // The status at position was removed: references to it become "no status",

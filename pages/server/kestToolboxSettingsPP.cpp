@@ -182,9 +182,8 @@ bool kestToolboxSettingsPP::HoldsToolboxData() const
 int kestToolboxSettingsPP::appendRow(std::unique_ptr<kestToolboxFolderItem> entry, const QString& folder)
 {
     m_editing = true;
-    const int row = m_list->InsertItem(m_list->GetItemCount(), entry->m_Description);
-    m_list->SetItemText(row, 1, folder);
-    m_list->SetItemData(row, reinterpret_cast<qintptr>(entry.get()));
+    const int row =
+        m_list->InsertItem(m_list->GetItemCount(), {entry->m_Description, folder}, reinterpret_cast<qintptr>(entry.get()));
     if (auto* model = qobject_cast<QStandardItemModel*>(m_list->model()))
         model->item(row, 0)->setEditable(true);
     m_editing = false;

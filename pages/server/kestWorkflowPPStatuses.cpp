@@ -82,19 +82,25 @@ void kestWorkflowPP::OnMoveStatusUp()
         KestApp()->MsgWarning(this, CKestServerAdminApp::LoadString(258));
         return;
     }
-    // Rebuilt in the new order, as the combos must mirror the list.
-    QStringList names = statusNames();
-    names.swapItemsAt(n, m);
     std::swap(m_records[n], m_records[m]);
     const int checkIn = m_pCheckInCombo->currentIndex();
     const int otherRevs = m_pOtherRevsCombo->currentIndex();
+    // Only the two names trade places, in the list and in both combos (which
+    // mirror it), so a move costs the same however long the workflow is.
+    auto swapTexts = [n, m](auto text, auto setText) {
+        const QString moved = text(n);
+        setText(n, text(m));
+        setText(m, moved);
+    };
     m_bSelecting = true;
-    m_pStatuses->setUpdatesEnabled(false);
-    m_pStatuses->clear();
-    resetStatusCombos();
-    for (const QString& name : names)
-        appendStatusName(name);
-    m_pStatuses->setUpdatesEnabled(true);
+    swapTexts([this](int row) { return m_pStatuses->item(row)->text(); },
+              [this](int row, const QString& name) { m_pStatuses->item(row)->setText(name); });
+    for (const auto& [combo, first] : {std::pair{m_pCheckInCombo, kFirstCheckIn}, std::pair{m_pOtherRevsCombo, kFirstOtherRevs}}) {
+        QComboBox* const box = combo;
+        const int offset = first;
+        swapTexts([box, offset](int row) { return box->itemText(row + offset); },
+                  [box, offset](int row, const QString& name) { box->setItemText(row + offset, name); });
+    }
     m_bSelecting = false;
     SelectStatus(m);
     auto swapped = [](int selection, int first, int a, int b) {

@@ -138,6 +138,29 @@ TEST_F(TitleBlockDialogTest, OneSampleBlockNamesTheEditAndManyFillTheComboOnceEa
     EXPECT_EQ(record.GetPropertyMap(), (QMap<QString, QString>{{"Weight", "BY"}}));
 }
 
+TEST_F(TitleBlockDialogTest, EditingARecordChoosesItsBlockAndShowsEachMappingOnItsPropertysRow)
+{
+    kestAcadDrawingData record;
+    fill(record.GetAttributeArray(), {{"Frame", {"TITLE"}}, {"Stamp", {"DATE", "BY"}}});
+    record.SetBlockName("Stamp");
+    record.AddAttributeMapping("title", "DATE");
+    record.AddAttributeMapping("Weight", "BY");
+    record.AddAttributeMapping("Gone", "DATE");
+    kestAddTitleBlockAttributeMappingDialog dialog(true, &record);
+    run(dialog, [&] {
+        EXPECT_EQ(comboEntries(), QStringList({"Frame", "Stamp"}));
+        EXPECT_EQ(combo()->currentText(), "Stamp");
+        QMap<QString, QString> shown;
+        const QStringList properties = column(1);
+        const QStringList values = column(2);
+        for (qsizetype row = 0; row < properties.size(); ++row)
+            if (!values[row].isEmpty())
+                shown.insert(properties[row], values[row]);
+        // A key matches its row in any case; one with no row is left out.
+        EXPECT_EQ(shown, (QMap<QString, QString>{{"Title", "DATE"}, {"Weight", "BY"}}));
+    });
+}
+
 TEST_F(TitleBlockDialogTest, ABlockOfAnOlderDrawingIsOfferedUnderItsOwnName)
 {
     QList<DwgTitleBlock> blocks;

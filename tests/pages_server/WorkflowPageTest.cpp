@@ -461,6 +461,29 @@ TEST(StatusReferences, RenumberingFollowsTheList)
     }
 }
 
+TEST(StatusPositions, ANameFindsTheFirstStatusOfThatNameInAnyCase)
+{
+    struct Case
+    {
+        QStringList names;
+        QString name;
+        int position;
+    };
+    const QList<Case> cases = {
+        {{"Draft", "Review"}, "Review", 1},
+        {{"Draft", "Review"}, "REVIEW", 1},
+        {{"Draft", "Review"}, "Released", -1},
+        {{"Draft", "Review", "Draft"}, "Draft", 0},
+        // The exact spelling comes second: the first in any case still wins.
+        {{"draft", "Review", "Draft"}, "Draft", 0},
+        {{"Review", "DRAFT", "Draft"}, "Draft", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.join(',').toStdString() + " / " + c.name.toStdString());
+        EXPECT_EQ(kestStatusPositions(c.names).Find(c.name), c.position);
+    }
+}
+
 TEST(StatusAccessList, AWriteGroupWinsInAnyOrderAndExplicitMarksStay)
 {
     using Mark = kestStatusAccessList::Mark;
