@@ -17,6 +17,7 @@
 #include "protocol/kestStringUtils.h"
 #include "support/PageFixture.h"
 #include "testvault/TestVaultCopyJob.h"
+#include "testvault/TestVaultWorkflow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -540,4 +541,48 @@ TEST_F(CopyProjectDlgTest, SelectAndReplaceOpensOnTheChosenColumnsAndAppliesItsC
         EXPECT_EQ(seen[1].search, "bolt");
         EXPECT_TRUE(seen[1].okEnabled);
     });
+}
+
+TEST_F(CopyProjectDlgTest, WithAWorkflowTheStatusHasAColumnOfItsOwnThatTheCopySends)
+{
+    TestVaultStatusInfo workflow;
+    workflow.Active = 1;
+    workflow.Items = {{"Draft", {}}, {"Released", {}}};
+    TestVaultWorkflow::Store(m_server.State(), workflow);
+    m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
+        for (TestVaultDocument& d : all)
+            if (d.Name == "frame.tvrasm")
+                d.Revisions[0].Status = "Released";
+        return 0;
+    });
+    const int result = run([&](kestCopyProjectDlg& d) {
+        auto* grid = d.GetDlgItemAs<kestCopyProjectGrid>(1452);
+        const ROWCOL status = d.Rows()->Col(Rows::kStatus);
+        EXPECT_EQ(status, 17u) << "after the owner";
+        EXPECT_FALSE(grid->IsColHidden(status));
+        EXPECT_EQ(grid->GetValueRowCol(0, status), str(592));
+        EXPECT_EQ(grid->Model()->GetLook(0, status).choiceList, str(269) + "\n" + str(268) + "\nDraft\nReleased\n");
+        EXPECT_EQ(column(d, Rows::kStatus), (QStringList{"Draft", "Draft"})) << "the first status to start with";
+        struct Step
+        {
+            int index;
+            QStringList statuses;
+        };
+        for (const Step& s : {Step{3, {"Released", "Released"}}, Step{1, {"", ""}}, Step{0, {"Released", ""}},
+                              Step{2, {"Draft", "Draft"}}})
+            d.Rows()->ApplyHeaderChoice(status, s.index);
+        EXPECT_EQ(column(d, Rows::kStatus), (QStringList{"Draft", "Draft"}));
+        d.Rows()->ApplyHeaderChoice(status, 0);
+        EXPECT_EQ(column(d, Rows::kStatus), (QStringList{"Released", ""})) << "index 0 puts back the old status";
+        grid->Model()->SetValue(rowOf(d, "bolt.tvrprt"), status, "Draft");
+        d.GetDlgItemAs<QPushButton>(1459)->click();
+    });
+    EXPECT_EQ(result, IDOK);
+    m_server.State().CopyJob().WaitUntilIdle();
+    for (const auto& [name, status] : {std::pair<QString, QString>{"frame Copy.tvrasm", "Released"},
+                                       std::pair<QString, QString>{"bolt Copy.tvrprt", "Draft"}}) {
+        TestVaultDocument copy;
+        ASSERT_TRUE(m_server.State().Documents().FindDocument(name, &copy));
+        EXPECT_EQ(copy.Revisions.last().Status, status) << name.toStdString();
+    }
 }
