@@ -2,6 +2,7 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "app/kestHelpOpener.h"
+#include "platform/MessageBox.h"
 
 #include <QComboBox>
 #include <QListWidget>
