@@ -6,6 +6,7 @@
 #include "CopyProjectFixtures.h"
 #include "app/ResourceLibrary.h"
 #include "app/Screenshot.h"
+#include "app/kestStatusDialog.h"
 #include "app/kestVaultStatusProgressDialog.h"
 #include "operations/kestCopyProjectDlg.h"
 #include "operations/kestCopyProjectGrid.h"
@@ -585,4 +586,31 @@ TEST_F(CopyProjectDlgTest, WithAWorkflowTheStatusHasAColumnOfItsOwnThatTheCopySe
         ASSERT_TRUE(m_server.State().Documents().FindDocument(name, &copy));
         EXPECT_EQ(copy.Revisions.last().Status, status) << name.toStdString();
     }
+}
+
+TEST_F(CopyProjectDlgTest, CancelWhileTheVaultIsReadClosesTheDialogWithoutAMessage)
+{
+    // The vault never answers the tree: only the progress window's Cancel ends the wait.
+    m_server.SetFault(Port::Request, TestVaultFault::stall(1));
+    bool cancelled = false;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [&] {
+        kestStatusDialog* status = app.GetStatusDialog();
+        if (!status || !status->isVisible())
+            return;
+        timer->stop();
+        EXPECT_EQ(status->GetDlgItemText(1292), str(9288));
+        cancelled = true;
+        status->OnCmdMsg(1350);
+    });
+    timer->start();
+    kestCopyProjectDlg dialog;
+    dialog.m_strSourceProject = "Main";
+    EXPECT_EQ(dialog.DoModal(), 0);
+    delete timer;
+    m_server.ClearFault(Port::Request);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(asked.isEmpty()) << askedTexts().join("|").toStdString();
+    EXPECT_FALSE(app.GetStatusDialog()->isVisible());
 }
