@@ -35,11 +35,14 @@ bool kestVaultStatus::Run(kestConnection* connection, const kestVaultStatusTexts
     const ResourceModuleScope previousModule;
     if (!LoadUiUtilResourceLibrary())
         return false;
+    // No window is up yet; an abandon of a former run is forgotten.
+    m_dialog.m_startEvent.Reset();
     std::thread worker(&kestVaultStatus::workerThread, this);
     const int result = m_dialog.DoModal();
-    if (result == -1)
-        // No window will ever signal the worker: release it.
-        m_dialog.m_startEvent.Abandon();
+    // The window is gone. A worker that never saw it up (a window that could
+    // not be made, or one cancelled before the worker looked) would wait for
+    // it for ever: release it.
+    m_dialog.m_startEvent.Abandon();
     worker.join();
     return result != -1;
 }

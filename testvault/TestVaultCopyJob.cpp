@@ -55,8 +55,13 @@ void TestVaultCopyJob::run()
         if (m_bStop)
             return;
         // The pause between documents, cut short by a poll.
-        if (m_nPauseMs > 0 && m_nDone > 0 && !m_bPolled)
-            m_wake.wait_for(lock, std::chrono::milliseconds(m_nPauseMs), [this] { return m_bStop || m_bPolled; });
+        // A new pause counts from when the wait began.
+        if (m_nDone > 0) {
+            const auto since = std::chrono::steady_clock::now();
+            while (!m_bStop && !m_bPolled && m_nPauseMs > 0 &&
+                   std::chrono::steady_clock::now() < since + std::chrono::milliseconds(m_nPauseMs))
+                m_wake.wait_until(lock, since + std::chrono::milliseconds(m_nPauseMs));
+        }
         if (m_bStop)
             return;
         m_bPolled = false;
@@ -103,8 +108,11 @@ bool TestVaultCopyJob::Poll(TestVaultVaultStatus* status)
 
 void TestVaultCopyJob::SetStepPause(int milliseconds)
 {
-    std::lock_guard lock(m_mutex);
-    m_nPauseMs = milliseconds;
+    {
+        std::lock_guard lock(m_mutex);
+        m_nPauseMs = milliseconds;
+    }
+    m_wake.notify_all();
 }
 
 void TestVaultCopyJob::WaitUntilIdle()

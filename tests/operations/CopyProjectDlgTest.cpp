@@ -6,21 +6,26 @@
 #include "CopyProjectFixtures.h"
 #include "app/ResourceLibrary.h"
 #include "app/Screenshot.h"
+#include "app/kestStatusDialog.h"
+#include "app/kestVaultStatusProgressDialog.h"
 #include "operations/kestCopyProjectDlg.h"
 #include "operations/kestCopyProjectGrid.h"
 #include "operations/kestCopyProjectRows.h"
 #include "operations/kestOperationsRegistration.h"
+#include "operations/kestSelectReplaceDialog.h"
 #include "pages/projects/kestProjectCommandOpeners.h"
 #include "platform/ResourceSet.h"
 #include "protocol/kestStringUtils.h"
 #include "support/PageFixture.h"
 #include "testvault/TestVaultCopyJob.h"
+#include "testvault/TestVaultWorkflow.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 namespace {
@@ -76,11 +81,11 @@ protected:
     }
 
     // Runs the dialog on Main with act once it is up; its result.
-    int run(const std::function<void(kestCopyProjectDlg&)>& act, const QString& source = "Main")
+    int run(const std::function<void(kestCopyProjectDlg&)>& act, int statusPollMs = 5)
     {
         kestCopyProjectDlg dialog;
-        dialog.m_strSourceProject = source;
-        dialog.m_nStatusPollMs = 5;
+        dialog.m_strSourceProject = "Main";
+        dialog.m_nStatusPollMs = statusPollMs;
         // The loading keeps events flowing while it waits for the vault: act
         // once the dialog is up.
         std::function<void()> whenShown = [&] {
@@ -128,9 +133,11 @@ protected:
         TestVaultProjectInfo info;
         return m_server.State().GetProjectInfo(project, &info) == 0 ? info.Parent : QStringLiteral("<none>");
     }
-    QStringList requestPortCodes()
+    // The request-port requests since the connections were last cleared,
+    // when accepted stood at the given count.
+    QStringList requestPortCodes(int acceptedBefore)
     {
-        m_server.WaitForConnections(Port::Request, m_server.Accepted(Port::Request));
+        m_server.WaitForConnections(Port::Request, m_server.Accepted(Port::Request) - acceptedBefore);
         return requestCodes(m_server.Connections(Port::Request));
     }
 };
@@ -232,13 +239,14 @@ TEST_F(CopyProjectDlgTest, TheRenameRuleSwapsTheSuffixOrPrefixAndRemoveTakesItAw
 
 TEST_F(CopyProjectDlgTest, TheCopyCreatesParentsFirstThenCopiesThenTheAccessLists)
 {
-    clearRequests();
+    int acceptedBefore = 0;
     const int result = run([&](kestCopyProjectDlg& d) {
         includeSubProjects(d);
         d.GetDlgItemAs<QComboBox>(1461)->setCurrentIndex(3); // "Other"
         auto* grid = d.GetDlgItemAs<kestCopyProjectGrid>(1452);
         grid->Model()->SetValue(rowOf(d, "bolt.tvrprt"), d.Rows()->Col(Rows::kNewOwner), "bob");
         clearRequests();
+        acceptedBefore = m_server.Accepted(Port::Request);
         d.GetDlgItemAs<QPushButton>(1459)->click();
     });
     EXPECT_EQ(result, IDOK);
@@ -246,7 +254,7 @@ TEST_F(CopyProjectDlgTest, TheCopyCreatesParentsFirstThenCopiesThenTheAccessList
     EXPECT_EQ(requests(), (QList<int>{1024, 1020, 1024, 1020, 1064, 1008, 1019, 1009, 1020, 1008, 1019, 1009,
                                       1020}));
     // The server went on after answering; the window followed it over several polls.
-    EXPECT_GE(requestPortCodes().count("85"), 3);
+    EXPECT_GE(requestPortCodes(acceptedBefore).count("85"), 3);
     m_server.State().CopyJob().WaitUntilIdle();
     EXPECT_EQ(parentOf("Main Copy"), "Other");
     EXPECT_EQ(parentOf("Sub Copy"), "Main Copy");
@@ -394,17 +402,33 @@ TEST_F(CopyProjectDlgTest, EachLaterFailureIsToldAndOnlyWhatWasReadIsWritten)
 
 TEST_F(CopyProjectDlgTest, CancelInTheStatusWindowLeavesTheServerToFinishAndStillCopiesTheLists)
 {
-    const int result = run([&](kestCopyProjectDlg& d) {
-        // The status window is the active modal window once the copy runs.
-        QTimer::singleShot(50, [] {
-            if (auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                if (QWidget* cancel = FindDlgItem(window, 2))
-                    static_cast<QPushButton*>(cancel)->click();
-        });
-        d.GetDlgItemAs<QPushButton>(1459)->click();
-    });
+    // Enough documents that the server is still copying when the window goes.
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(m_server.State().Documents().AddDocument(CopySourceDocument(QString("washer%1.tvrprt").arg(i), "Main")),
+                  0);
+    bool cancelled = false;
+    const int result = run(
+        [&](kestCopyProjectDlg& d) {
+            // Cancel as soon as the vault-status window is up.
+            auto* timer = new QTimer(&d);
+            timer->setInterval(5);
+            QObject::connect(timer, &QTimer::timeout, [&cancelled, timer] {
+                auto* window = qobject_cast<kestVaultStatusProgressDialog*>(QApplication::activeModalWidget());
+                if (!window)
+                    return;
+                timer->stop();
+                cancelled = true;
+                static_cast<QPushButton*>(window->GetDlgItem(2))->click();
+            });
+            timer->start();
+            d.GetDlgItemAs<QPushButton>(1459)->click();
+        },
+        200);
+    EXPECT_TRUE(cancelled);
     EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(m_server.State().CopyJob().IsRunning()) << "the window went before the server was done";
     EXPECT_EQ(access("Main Copy", false), access("Main", false));
+    EXPECT_EQ(access("Main Copy", true), access("Main", true));
     // The server goes on without the window.
     m_server.State().CopyJob().SetStepPause(0);
     m_server.State().CopyJob().WaitUntilIdle();
@@ -449,4 +473,144 @@ TEST_F(CopyProjectDlgTest, ALoadingThatFailsShowsTheCodeAndLeavesNothingToCopy)
             EXPECT_TRUE(asked.first().text.startsWith("Error: ")) << asked.first().text.toStdString();
         m_server.State().ClearInjectedErrors();
     }
+}
+
+TEST_F(CopyProjectDlgTest, SelectAndReplaceOpensOnTheChosenColumnsAndAppliesItsChoices)
+{
+    run([&](kestCopyProjectDlg& d) {
+        auto* grid = d.GetDlgItemAs<kestCopyProjectGrid>(1452);
+        // What the select-and-replace window showed when it came up.
+        struct Seen
+        {
+            QList<int> entries;
+            QString search;
+            bool okEnabled = false;
+        };
+        QList<Seen> seen;
+        auto answer = [&](std::function<void(kestSelectReplaceDialog&)> fill) {
+            auto* timer = new QTimer(&d);
+            timer->setInterval(5);
+            QObject::connect(timer, &QTimer::timeout, [&seen, fill, timer] {
+                auto* s = qobject_cast<kestSelectReplaceDialog*>(QApplication::activeModalWidget());
+                if (!s)
+                    return;
+                timer->stop();
+                timer->deleteLater();
+                Seen now;
+                auto* list = s->GetDlgItemAs<QListWidget>(1217);
+                for (int i = 0; i < list->count(); ++i)
+                    if (list->item(i)->isSelected())
+                        now.entries.append(i);
+                now.search = s->GetDlgItemText(1479);
+                now.okEnabled = s->GetDlgItem(1476)->isEnabled();
+                seen.append(now);
+                fill(*s);
+            });
+            timer->start();
+        };
+        auto cancel = [](kestSelectReplaceDialog& s) { s.EndDialog(IDCANCEL); };
+
+        // The owner's header opens nothing; the check box's header opens the name.
+        d.Rows()->OnHeaderDoubleClick(0, d.Rows()->Col(Rows::kNewOwner));
+        EXPECT_TRUE(seen.isEmpty());
+        answer([](kestSelectReplaceDialog& s) {
+            EXPECT_FALSE(s.GetDlgItem(1478)->isEnabled());
+            s.GetDlgItemAs<QComboBox>(1461)->setCurrentIndex(3);
+            EXPECT_TRUE(s.GetDlgItem(1476)->isEnabled());
+            EXPECT_TRUE(s.GetDlgItem(1478)->isEnabled());
+            s.GetDlgItemAs<QLineEdit>(1479)->setText("bolt");
+            s.GetDlgItemAs<QLineEdit>(1478)->setText("_B");
+            s.resize(480, 340);
+            SaveScreenshot(&s, "SelectReplaceDialog");
+            s.GetDlgItemAs<QPushButton>(1476)->click();
+        });
+        d.Rows()->OnHeaderDoubleClick(0, d.Rows()->Col(Rows::kCheck));
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_EQ(seen[0].entries, QList<int>{0});
+        EXPECT_FALSE(seen[0].okEnabled) << "no action, no check action";
+        EXPECT_EQ(column(d, Rows::kNewName), (QStringList{"frame Copy.tvrasm", "bolt Copy_B.tvrprt"}));
+
+        // The button takes the selected columns; the last choices come back.
+        grid->selectionModel()->select(grid->Model()->index(1, int(d.Rows()->Col(Rows::kNewNumber)) - 1),
+                                       QItemSelectionModel::Select);
+        grid->selectionModel()->select(grid->Model()->index(1, int(d.Rows()->Col(Rows::kNewDescription)) - 1),
+                                       QItemSelectionModel::Select);
+        answer(cancel);
+        d.GetDlgItemAs<QPushButton>(1508)->click();
+        ASSERT_EQ(seen.size(), 2);
+        EXPECT_EQ(seen[1].entries, (QList<int>{1, 2}));
+        EXPECT_EQ(seen[1].search, "bolt");
+        EXPECT_TRUE(seen[1].okEnabled);
+    });
+}
+
+TEST_F(CopyProjectDlgTest, WithAWorkflowTheStatusHasAColumnOfItsOwnThatTheCopySends)
+{
+    TestVaultStatusInfo workflow;
+    workflow.Active = 1;
+    workflow.Items = {{"Draft", {}}, {"Released", {}}};
+    TestVaultWorkflow::Store(m_server.State(), workflow);
+    m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
+        for (TestVaultDocument& d : all)
+            if (d.Name == "frame.tvrasm")
+                d.Revisions[0].Status = "Released";
+        return 0;
+    });
+    const int result = run([&](kestCopyProjectDlg& d) {
+        auto* grid = d.GetDlgItemAs<kestCopyProjectGrid>(1452);
+        const ROWCOL status = d.Rows()->Col(Rows::kStatus);
+        EXPECT_EQ(status, 17u) << "after the owner";
+        EXPECT_FALSE(grid->IsColHidden(status));
+        EXPECT_EQ(grid->GetValueRowCol(0, status), str(592));
+        EXPECT_EQ(grid->Model()->GetLook(0, status).choiceList, str(269) + "\n" + str(268) + "\nDraft\nReleased\n");
+        EXPECT_EQ(column(d, Rows::kStatus), (QStringList{"Draft", "Draft"})) << "the first status to start with";
+        struct Step
+        {
+            int index;
+            QStringList statuses;
+        };
+        for (const Step& s : {Step{3, {"Released", "Released"}}, Step{1, {"", ""}}, Step{0, {"Released", ""}},
+                              Step{2, {"Draft", "Draft"}}})
+            d.Rows()->ApplyHeaderChoice(status, s.index);
+        EXPECT_EQ(column(d, Rows::kStatus), (QStringList{"Draft", "Draft"}));
+        d.Rows()->ApplyHeaderChoice(status, 0);
+        EXPECT_EQ(column(d, Rows::kStatus), (QStringList{"Released", ""})) << "index 0 puts back the old status";
+        grid->Model()->SetValue(rowOf(d, "bolt.tvrprt"), status, "Draft");
+        d.GetDlgItemAs<QPushButton>(1459)->click();
+    });
+    EXPECT_EQ(result, IDOK);
+    m_server.State().CopyJob().WaitUntilIdle();
+    for (const auto& [name, status] : {std::pair<QString, QString>{"frame Copy.tvrasm", "Released"},
+                                       std::pair<QString, QString>{"bolt Copy.tvrprt", "Draft"}}) {
+        TestVaultDocument copy;
+        ASSERT_TRUE(m_server.State().Documents().FindDocument(name, &copy));
+        EXPECT_EQ(copy.Revisions.last().Status, status) << name.toStdString();
+    }
+}
+
+TEST_F(CopyProjectDlgTest, CancelWhileTheVaultIsReadClosesTheDialogWithoutAMessage)
+{
+    // The vault never answers the tree: only the progress window's Cancel ends the wait.
+    m_server.SetFault(Port::Request, TestVaultFault::stall(1));
+    bool cancelled = false;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [&] {
+        kestStatusDialog* status = app.GetStatusDialog();
+        if (!status || !status->isVisible())
+            return;
+        timer->stop();
+        EXPECT_EQ(status->GetDlgItemText(1292), str(9288));
+        cancelled = true;
+        status->OnCmdMsg(1350);
+    });
+    timer->start();
+    kestCopyProjectDlg dialog;
+    dialog.m_strSourceProject = "Main";
+    EXPECT_EQ(dialog.DoModal(), 0);
+    delete timer;
+    m_server.ClearFault(Port::Request);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(asked.isEmpty()) << askedTexts().join("|").toStdString();
+    EXPECT_FALSE(app.GetStatusDialog()->isVisible());
 }

@@ -9,6 +9,7 @@
 #include "model/kestProjects.h"
 #include "model/kestTreeItem.h"
 #include "operations/kestCopyProjectRows.h"
+#include "operations/kestSelectReplaceDialog.h"
 #include "platform/CStringArray.h"
 #include "platform/CTime.h"
 #include "support/PageFixture.h"
@@ -30,6 +31,8 @@ const kestTreeItem* findProject(const kestTreeItem* node, const QString& name)
     }
     return nullptr;
 }
+
+using Rows = kestCopyProjectRows;
 
 } // namespace
 
@@ -344,4 +347,98 @@ TEST(CopyProjectNameRule, ModesPlaceTheTextAsTold)
     rows.ApplyNameRule("part", out, false);
     EXPECT_EQ(out, "part") << "an empty text to replace changes nothing";
     EXPECT_EQ(kestCopyProjectRows::WithNewMark("x"), "x_NEW");
+}
+
+TEST_F(CopyProjectRowsTest, SelectAndReplaceChangesMatchingCellsAndChecks)
+{
+    using S = kestSelectReplaceSettings;
+    struct Case
+    {
+        const char* name;
+        ROWCOL column;
+        S settings;
+        ROWCOL shown;
+        QStringList values;
+        QStringList checks;
+    };
+    auto settings = [](QString search, bool ignoreCase, bool whole, int action, QString text, int check = 0) {
+        S s;
+        s.SearchText = search;
+        s.IgnoreCase = ignoreCase;
+        s.WholeCell = whole;
+        s.Action = action;
+        s.ReplaceText = text;
+        s.CheckAction = check;
+        return s;
+    };
+    const QStringList all(7, "1");
+    const Case cases[] = {
+        {"an empty text matches every name; the end goes before the extension",
+         Rows::kIndentedName,
+         settings("", false, false, S::kAddAtEnd, "_x"),
+         Rows::kNewName,
+         {"Sub_Copy_x", "lid_Copy_x.tvrprt", "frame_Copy_Copy_x.tvrasm", "frame_Copy_x.tvrasm", "bolt_Copy_x.tvrprt",
+          "nut_Copy_x.tvrprt", "stand_Copy_x.tvrasm"},
+         all},
+        {"ignoring case keeps the extension",
+         Rows::kIndentedName,
+         settings("TVR", true, false, S::kReplace, "q"),
+         Rows::kNewName,
+         {"Sub_Copy", "lid_Copy.tvrprt", "frame_Copy_Copy.tvrasm", "frame_Copy.tvrasm", "bolt_Copy.tvrprt",
+          "nut_Copy.tvrprt", "stand_Copy.tvrasm"},
+         all},
+        {"with case the extension is searched too",
+         Rows::kIndentedName,
+         settings("rt", false, false, S::kReplace, "RT"),
+         Rows::kNewName,
+         {"Sub_Copy", "lid_Copy.tvrpRT", "frame_Copy_Copy.tvrasm", "frame_Copy.tvrasm", "bolt_Copy.tvrpRT",
+          "nut_Copy.tvrpRT", "stand_Copy.tvrasm"},
+         all},
+        {"whole cell ignoring case with no text: only empty cells, checked off",
+         Rows::kNewNumber,
+         settings("", true, true, S::kNoAction, "", S::kUncheck),
+         Rows::kNewNumber,
+         {"", "N-lid.", "N-fram", "N-fram", "N-bolt", "N-nut.", "N-stan"},
+         {"0", "1", "1", "1", "1", "1", "1"}},
+        {"in front of matching descriptions",
+         Rows::kNewDescription,
+         settings("FRAME", true, false, S::kAddInFront, "Old "),
+         Rows::kNewDescription,
+         {"Below_Copy", "lid.tvrprt description", "Old frame_Copy.tvrasm description", "Old frame.tvrasm description",
+          "bolt.tvrprt description", "nut.tvrprt description", "stand.tvrasm description"},
+         all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_rows->LoadRows(*m_source, true);
+        m_rows->ApplySelectReplaceToColumn(c.settings, c.column);
+        EXPECT_EQ(column(c.shown), c.values);
+        EXPECT_EQ(column(Rows::kCheck), c.checks);
+        // The indented name and the name check follow the plain name.
+        EXPECT_EQ(column(Rows::kIndentedName).first().trimmed(), column(Rows::kNewName).first());
+        EXPECT_EQ(m_status.first, int(c.checks.count("1")));
+    }
+    // "frame_Copy_Copy.tvrasm" is free, "frame_Copy.tvrasm" taken: a name
+    // made free by the replacement leaves the count.
+    m_rows->LoadRows(*m_source, true);
+    ASSERT_EQ(m_rows->ConflictCount(), 1);
+    m_rows->ApplySelectReplaceToColumn(settings("frame_Copy.", false, false, S::kReplace, "frame_New."),
+                                       Rows::kIndentedName);
+    EXPECT_EQ(m_rows->ConflictCount(), 0);
+}
+
+TEST(SelectReplaceNoCase, ReplacesEveryOccurrenceKeepingTheRest)
+{
+    struct Case
+    {
+        QString text, what, with, out;
+    } cases[] = {
+        {"AbcABCabc", "abc", "x", "xxx"},
+        {"Bolt-BOLT", "bolt", "Nut", "Nut-Nut"},
+        {"aaa", "aa", "b", "ba"}, // left to right, no overlap
+        {"Keep", "", "x", "Keep"},
+        {"Keep", "zz", "x", "Keep"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kestSelectReplaceDialog::ReplaceNoCase(c.text, c.what, c.with), c.out) << c.text.toStdString();
 }

@@ -273,10 +273,22 @@ TEST_F(TestVaultPositionalRequestsTest, SummaryAndPropertiesOfADocument)
                                Le32(3) + Le32(0);
     EXPECT_EQ(reply(12, Le32(12) + S("bolt.tvrprt")).toHex().toStdString(),
               (kOk + Le32(1) + summary).toHex().toStdString());
-    // No name asks what a new document gets, and a name no document has is
-    // answered as a new document: both succeed.
-    EXPECT_TRUE(reply(12, Le32(12) + S("")).startsWith(kOk + Le32(1)));
-    EXPECT_TRUE(reply(12, Le32(12) + S("nothing.tvrprt")).startsWith(kOk + Le32(1)));
+    // No name: what a new document would get, its first revision by the scheme.
+    TestVaultRevisionInfo scheme;
+    scheme.PrimaryScheme = {"A", "Z"};
+    scheme.PrimaryType = 2;
+    scheme.SecondaryScheme = {"1", "99"};
+    scheme.SecondaryType = 2;
+    scheme.PrimarySeparator = ".";
+    scheme.WorkingCopy = "WIP";
+    server.State().SetRevisionScheme(scheme);
+    QByteArray defaults;
+    for (const char* text : {"", "", "", "", "", "", "", "", "A", "1", "", "WIP", "A.1", "Status", ""})
+        defaults += S(text);
+    defaults += Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le32(0);
+    EXPECT_EQ(reply(12, Le32(12) + S("")).toHex(), (kOk + Le32(1) + defaults).toHex());
+    // A name no document has is answered as a new document too.
+    EXPECT_TRUE(reply(12, Le32(12) + S("none.tvrprt")).startsWith(kOk + Le32(1)));
 
     EXPECT_EQ(reply(79, S("bolt.tvrprt") + S("") + S("")).toHex(),
               (kOk + Le32(1) + Le32(1) + S("Cost") + S("3")).toHex());

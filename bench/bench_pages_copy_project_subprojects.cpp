@@ -1,0 +1,186 @@
+// The copy-project rows of a project with sub-projects, 50 documents in each
+// (1x: 100 documents in 2 sub-projects, 10x, 100x: 10,000 in 200), against
+// the test vault on loopback, each beside a baseline timed alternately in
+// the same run:
+// - the vault request and every row made with sub-projects included, beside
+//   the bare vault request for the same tree;
+// - select-and-replace over every new name (contains, ignoring case, the
+//   extension kept), beside the bare replacement of the same names in a list.
+
+#include "PageBenchApplication.h"
+#include "PairedRatio.h"
+#include "model/kestGlobalSettings.h"
+#include "model/kestProjects.h"
+#include "model/kestTreeItem.h"
+#include "operations/kestCopyProjectRows.h"
+#include "operations/kestSelectReplaceDialog.h"
+#include "platform/CStringArray.h"
+#include "platform/CTime.h"
+#include "testvault/TestVaultServer.h"
+
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kDocumentsPerProject = 50;
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    TestVaultServer server;
+    CKestServerAdminApp app;
+    int documents = 0;
+
+    explicit Fixture(int subProjects)
+    {
+        PreparePageBenchApp(dir, app);
+        server.Start();
+        server.SetRecording(false);
+        server.State().AddUser("ann", "pw");
+        TestVaultProjectInfo main;
+        main.Description = QStringLiteral("Machine");
+        server.State().CreateProject("Machine", main);
+        for (int p = 0; p < subProjects; ++p) {
+            const QString project = QStringLiteral("Unit %1").arg(p, 4, 10, QLatin1Char('0'));
+            TestVaultProjectInfo info;
+            info.Description = project + QStringLiteral(" parts");
+            info.Parent = QStringLiteral("Machine");
+            server.State().CreateProject(project, info);
+            for (int i = 0; i < kDocumentsPerProject; ++i) {
+                TestVaultDocument d;
+                d.Name = QStringLiteral("%1 Part %2.tvrprt").arg(project).arg(i, 3, 10, QLatin1Char('0'));
+                d.Project = project;
+                d.Owner = QStringLiteral("ann");
+                d.Description = QStringLiteral("Part %1").arg(i);
+                TestVaultRevision revision;
+                revision.Record.Rev = QStringLiteral("A");
+                d.Revisions.append(revision);
+                server.State().Documents().AddDocument(d);
+                ++documents;
+            }
+        }
+        app.m_connection.Init("127.0.0.1", server.RequestPort(), server.DataPort(), "ann", "pw", 2, 0);
+    }
+
+    bool readTree(kestTreeItem& root)
+    {
+        CTime serverTime;
+        CStringArray none1, none2;
+        kestProjects projects;
+        kestGlobalSettings settings;
+        int code = -1;
+        const bool ok =
+            app.m_connection.GetVaultTree(0, serverTime, &root, &projects, &settings, none1, none2, code);
+        kestProjects::DeleteList(projects);
+        return ok && code == 0;
+    }
+};
+
+Fixture& fixture(int subProjects)
+{
+    PageBenchApplication();
+    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    auto& f = fixtures[subProjects];
+    if (!f)
+        f = std::make_unique<Fixture>(subProjects);
+    return *f;
+}
+
+// The source project under the tree's vault node.
+const kestTreeItem* machine(const kestTreeItem& root)
+{
+    for (const kestTreeItem* node = root.m_Child; node; node = node->m_Sibling)
+        if (node->Name() == QLatin1String("Machine"))
+            return node;
+    return nullptr;
+}
+
+void BM_CopyProjectRowsWithSubProjects(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)));
+    const ROWCOL expected = ROWCOL(f.documents + state.range(0));
+    paired::Run(
+        state,
+        [&] {
+            kestTreeItem root;
+            bool made = f.readTree(root) && machine(root);
+            if (made) {
+                kestCopyProjectGrid grid;
+                kestCopyProjectRows rows(&grid);
+                rows.m_strSuffix = QStringLiteral(" Copy");
+                rows.SetupGrid();
+                rows.LoadRows(*machine(root), true);
+                made = grid.GetRowCount() == expected;
+            }
+            kestTreeItem::DeleteTree(&root, false);
+            return made;
+        },
+        [&] {
+            kestTreeItem root;
+            const bool read = f.readTree(root);
+            kestTreeItem::DeleteTree(&root, false);
+            return read;
+        });
+    state.SetItemsProcessed(state.iterations() * qint64(expected));
+}
+
+void BM_SelectReplaceOverCopyRows(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)));
+    kestTreeItem root;
+    if (!f.readTree(root) || !machine(root)) {
+        state.SkipWithError("no tree");
+        return;
+    }
+    kestCopyProjectGrid grid;
+    kestCopyProjectRows rows(&grid);
+    rows.m_strSuffix = QStringLiteral(" Copy");
+    rows.SetupGrid();
+    rows.LoadRows(*machine(root), true);
+    QStringList names;
+    for (ROWCOL row = 1; row <= grid.GetRowCount(); ++row)
+        names.append(rows.Cell(row, kestCopyProjectRows::kNewName));
+    kestSelectReplaceSettings there, back;
+    there.IgnoreCase = back.IgnoreCase = true;
+    there.Action = back.Action = kestSelectReplaceSettings::kReplace;
+    there.SearchText = back.ReplaceText = QStringLiteral("part");
+    there.ReplaceText = back.SearchText = QStringLiteral("Piece");
+    bool forth = true;
+    paired::Run(
+        state,
+        [&] {
+            // Alternately there and back, so every run changes every name.
+            rows.ApplySelectReplaceToColumn(forth ? there : back, kestCopyProjectRows::kIndentedName);
+            forth = !forth;
+            return rows.CheckedCount() == int(grid.GetRowCount());
+        },
+        [&] {
+            QStringList replaced;
+            replaced.reserve(names.size());
+            for (const QString& name : names) {
+                const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+                replaced.append(kestSelectReplaceDialog::ReplaceNoCase(name.left(dot), there.SearchText,
+                                                                       there.ReplaceText) +
+                                name.mid(dot));
+            }
+            benchmark::DoNotOptimize(replaced);
+            return replaced.size() == names.size();
+        });
+    kestTreeItem::DeleteTree(&root, false);
+    state.SetItemsProcessed(state.iterations() * qint64(names.size()));
+}
+
+} // namespace
+
+BENCHMARK(BM_CopyProjectRowsWithSubProjects)
+    ->Arg(2)
+    ->Arg(20)
+    ->Arg(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectReplaceOverCopyRows)->Arg(2)->Arg(20)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
