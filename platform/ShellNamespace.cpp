@@ -34,6 +34,7 @@ struct Resolved
     int special = CSIDL_DESKTOP;
     QString path;      // the item's own file-system path
     QString childBase; // the folder its children lie in
+    QString folder;    // for a file or folder, the childBase it was followed from
     QString name;
     bool share = false;
 };
@@ -54,57 +55,90 @@ QList<QByteArrayView> itemViews(const Pidl& pidl)
     return items;
 }
 
-Resolved resolve(const ShellLayout& layout, const Pidl& pidl)
+// Follows one item from where the items before it led; false where the
+// item leads nowhere.
+bool step(const ShellLayout& layout, QByteArrayView item, bool first, Resolved& r)
+{
+    if (item.isEmpty())
+        return false;
+    const char kind = item[0];
+    const QString text = QString::fromUtf8(item.sliced(1));
+    if (kind == kSpecial && first && item.size() == 2) {
+        r.special = quint8(item[1]);
+        r.path.clear();
+        r.childBase.clear();
+        if (r.special == CSIDL_PERSONAL) {
+            r.path = layout.documents;
+            r.childBase = layout.documents;
+        } else if (r.special == CSIDL_BITBUCKET) {
+            r.childBase = layout.trash;
+        } else if (r.special != CSIDL_DRIVES && r.special != CSIDL_NETWORK) {
+            return false;
+        }
+    } else if (kind == kRoot && r.kind == kSpecial && (r.special == CSIDL_DRIVES || r.special == CSIDL_NETWORK) &&
+               QDir::isAbsolutePath(text) && QDir::cleanPath(text) == text) {
+        r.share = r.special == CSIDL_NETWORK;
+        r.path = text;
+        r.childBase = text;
+        r.special = -1;
+    } else if ((kind == kFolder || kind == kFile) && !r.childBase.isEmpty() && ShellNamespace::IsPlainName(text)) {
+        r.folder = r.childBase;
+        r.path = childPath(r.childBase, text);
+        // A link that leads to a folder is listed like the folder.
+        r.childBase = r.path;
+        r.special = -1;
+    } else {
+        return false;
+    }
+    r.kind = kind;
+    r.name = text;
+    return true;
+}
+
+Resolved resolveItems(const ShellLayout& layout, const QList<QByteArrayView>& items, qsizetype count)
 {
     Resolved r;
+    r.path = layout.desktop;
+    r.childBase = layout.desktop;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!step(layout, items[i], i == 0, r)) {
+            r.valid = false;
+            return r;
+        }
+    }
+    return r;
+}
+
+Resolved resolve(const ShellLayout& layout, const Pidl& pidl)
+{
     if (pidl.isNull()) {
+        Resolved r;
         r.valid = false;
         return r;
     }
-    r.path = layout.desktop;
-    r.childBase = layout.desktop;
     const QList<QByteArrayView> items = itemViews(pidl);
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QByteArrayView item = items[i];
-        if (item.isEmpty()) {
-            r.valid = false;
-            return r;
-        }
-        const char kind = item[0];
-        const QString text = QString::fromUtf8(item.sliced(1));
-        if (kind == kSpecial && i == 0 && item.size() == 2) {
-            r.special = quint8(item[1]);
-            r.path.clear();
-            r.childBase.clear();
-            if (r.special == CSIDL_PERSONAL) {
-                r.path = layout.documents;
-                r.childBase = layout.documents;
-            } else if (r.special == CSIDL_BITBUCKET) {
-                r.childBase = layout.trash;
-            } else if (r.special != CSIDL_DRIVES && r.special != CSIDL_NETWORK) {
-                r.valid = false;
-                return r;
-            }
-        } else if (kind == kRoot && r.kind == kSpecial &&
-                   (r.special == CSIDL_DRIVES || r.special == CSIDL_NETWORK) && QDir::isAbsolutePath(text) &&
-                   QDir::cleanPath(text) == text) {
-            r.share = r.special == CSIDL_NETWORK;
-            r.path = text;
-            r.childBase = text;
-            r.special = -1;
-        } else if ((kind == kFolder || kind == kFile) && !r.childBase.isEmpty() &&
-                   ShellNamespace::IsPlainName(text)) {
-            r.path = childPath(r.childBase, text);
-            // A link that leads to a folder is listed like the folder.
-            r.childBase = r.path;
-            r.special = -1;
-        } else {
-            r.valid = false;
-            return r;
-        }
-        r.kind = kind;
-        r.name = text;
-    }
+    if (items.size() < 2)
+        return resolveItems(layout, items, items.size());
+    // The children of one folder are resolved one after another, and often
+    // several times each: where the folder is was worked out for the first
+    // of them and is kept, so each further look follows only the last item.
+    struct Kept
+    {
+        QByteArray parent;
+        QString desktop;
+        QString documents;
+        QString trash;
+        Resolved resolved;
+    };
+    thread_local std::optional<Kept> kept;
+    const QByteArrayView parent(pidl.constData(), items.last().data() - 2 - pidl.constData());
+    if (!kept || kept->parent != parent || kept->desktop != layout.desktop || kept->documents != layout.documents ||
+        kept->trash != layout.trash)
+        kept = Kept{parent.toByteArray(), layout.desktop, layout.documents, layout.trash,
+                    resolveItems(layout, items, items.size() - 1)};
+    Resolved r = kept->resolved;
+    if (r.valid && !step(layout, items.last(), false, r))
+        r.valid = false;
     return r;
 }
 
@@ -148,14 +182,15 @@ bool mayAccess(const struct stat& status, mode_t owner, mode_t group, mode_t oth
     return status.st_mode & other;
 }
 
-// Whether entries of the folder may be renamed, deleted and moved. The
-// children of one folder are asked in a row, so the folder's answer is kept
-// for a moment instead of being asked once per child.
-bool folderWritable(const QString& folder)
+// Whether entries of the folder an item lies in may be renamed, deleted and
+// moved; `base` is the folder as the item's list reached it. The children of
+// one folder are asked in a row, so the folder's answer is kept for a moment
+// instead of being asked once per child.
+bool folderWritable(const QString& base, const QString& itemPath)
 {
     struct Kept
     {
-        QString folder;
+        QString base;
         bool writable = false;
         qint64 atMs = 0;
     };
@@ -165,15 +200,17 @@ bool folderWritable(const QString& folder)
     };
     clock_gettime(CLOCK_MONOTONIC, &now);
     const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    if (kept.folder == folder && nowMs - kept.atMs < 1000)
+    if (kept.base == base && nowMs - kept.atMs < 1000)
         return kept.writable;
+    // The item's name is a plain name, so where it lies depends on the base alone.
+    const QString folder = QFileInfo(itemPath).absolutePath();
     struct stat status
     {
     };
     const bool writable = ::stat(QFile::encodeName(folder).constData(), &status) == 0 &&
                           mayAccess(status, S_IWUSR, S_IWGRP, S_IWOTH) &&
                           mayAccess(status, S_IXUSR, S_IXGRP, S_IXOTH);
-    kept = {folder, writable, nowMs};
+    kept = {base, writable, nowMs};
     return writable;
 }
 
@@ -287,7 +324,7 @@ int kindRank(char kind)
     }
 }
 
-int compareItems(const QByteArray& a, const QByteArray& b)
+int compareItems(QByteArrayView a, QByteArrayView b)
 {
     const char ka = a.isEmpty() ? 0 : a[0];
     const char kb = b.isEmpty() ? 0 : b[0];
@@ -298,7 +335,8 @@ int compareItems(const QByteArray& a, const QByteArray& b)
         const int rb = specialRank(b.size() > 1 ? quint8(b[1]) : -1);
         return ra == rb ? 0 : (ra < rb ? -1 : 1);
     }
-    return compareNames(QString::fromUtf8(a.mid(1)), QString::fromUtf8(b.mid(1)));
+    return compareNames(QString::fromUtf8(a.sliced(qMin<qsizetype>(1, a.size()))),
+                        QString::fromUtf8(b.sliced(qMin<qsizetype>(1, b.size()))));
 }
 
 bool isPseudoFileSystem(const QByteArray& type)
@@ -560,7 +598,7 @@ quint32 ShellNamespace::Attributes(const Pidl& pidl, quint32 mask)
         attributes |= SFGAO_FOLDER;
     if (isHiddenName(r.name))
         attributes |= SFGAO_HIDDEN | SFGAO_GHOSTED;
-    if (folderWritable(QFileInfo(r.path).absolutePath()))
+    if (folderWritable(r.folder, r.path))
         attributes |= SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_CANMOVE;
     if (reachable && mayAccess(target, S_IRUSR, S_IRGRP, S_IROTH))
         attributes |= SFGAO_CANCOPY;
@@ -696,8 +734,8 @@ int ShellNamespace::CompareSortKeys(const ShellSortKey& first, const ShellSortKe
 
 int ShellFolder::CompareIDs(const Pidl& first, const Pidl& second) const
 {
-    const QList<QByteArray> a = PidlItems(first);
-    const QList<QByteArray> b = PidlItems(second);
+    const QList<QByteArrayView> a = itemViews(first);
+    const QList<QByteArrayView> b = itemViews(second);
     for (qsizetype i = 0; i < a.size() && i < b.size(); ++i)
         if (const int c = compareItems(a[i], b[i]))
             return c;
