@@ -6,9 +6,12 @@
 #include <QMutex>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QVarLengthArray>
 
 #include <optional>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,10 +48,13 @@ QString childPath(const QString& base, const QString& name)
 }
 
 // The items of a list as views into it: a list is resolved for every look
-// at an item, and copying each item out would cost more than the walk.
-QList<QByteArrayView> itemViews(const Pidl& pidl)
+// at an item, and copying each item out (or even allocating the list of
+// views) would cost more than the walk.
+using ItemViews = QVarLengthArray<QByteArrayView, 8>;
+
+ItemViews itemViews(const Pidl& pidl)
 {
-    QList<QByteArrayView> items;
+    ItemViews items;
     const QByteArrayView bytes(pidl);
     for (int offset = 0, next = 0; (next = PidlNext(pidl, offset)) > 0; offset = next)
         items.append(bytes.sliced(offset + 2, next - offset - 2));
@@ -95,7 +101,7 @@ bool step(const ShellLayout& layout, QByteArrayView item, bool first, Resolved& 
     return true;
 }
 
-Resolved resolveItems(const ShellLayout& layout, const QList<QByteArrayView>& items, qsizetype count)
+Resolved resolveItems(const ShellLayout& layout, const ItemViews& items, qsizetype count)
 {
     Resolved r;
     r.path = layout.desktop;
@@ -116,7 +122,7 @@ Resolved resolve(const ShellLayout& layout, const Pidl& pidl)
         r.valid = false;
         return r;
     }
-    const QList<QByteArrayView> items = itemViews(pidl);
+    const ItemViews items = itemViews(pidl);
     if (items.size() < 2)
         return resolveItems(layout, items, items.size());
     // The children of one folder are resolved one after another, and often
@@ -162,7 +168,8 @@ bool isHiddenName(const QString& name)
 // read and write anything). Access lists are not looked at.
 bool mayAccess(const struct stat& status, mode_t owner, mode_t group, mode_t other)
 {
-    const uid_t user = geteuid();
+    // The program never changes its user or groups: both are asked once.
+    static const uid_t user = geteuid();
     if (user == 0)
         return true;
     if (status.st_uid == user)
@@ -220,24 +227,37 @@ bool hasSubfolder(const QString& path)
     return it.hasNext();
 }
 
-// Lists a folder on disk; false when it cannot be read.
+// Lists a folder on disk; false when it cannot be read. The entries' kinds
+// come from the listing itself where the file system gives them, so a
+// folder of many files costs no look at each.
 bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children)
 {
     const QFileInfo folder(path);
     if (!folder.isDir() || !folder.isReadable())
         return false;
-    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        const QFileInfo info = it.nextFileInfo();
-        const QString name = info.fileName();
+    DIR* dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir)
+        return true; // gone or closed since the look above: nothing to list
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* raw = entry->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+            continue;
+        const QString name = QFile::decodeName(raw);
         if (isHiddenName(name) && !(flags & SHCONTF_INCLUDEHIDDEN))
             continue;
         // A link is a shortcut, listed with the files even when it leads to a folder.
-        const bool isFolder = info.isDir() && !info.isSymLink();
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat status
+            {
+            };
+            isFolder = ::fstatat(dirfd(dir), raw, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+        }
         if (!(flags & (isFolder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
             continue;
         children->append(PidlFromItems({textItem(isFolder ? kFolder : kFile, name)}));
     }
+    ::closedir(dir);
     return true;
 }
 
@@ -707,9 +727,9 @@ std::unique_ptr<ShellFolder> ShellFolder::BindToObject(const Pidl& child) const
 ShellSortKey ShellNamespace::SortKeyOf(const Pidl& pidl)
 {
     ShellSortKey key;
-    const QList<QByteArrayView> items = itemViews(pidl);
+    const ItemViews items = itemViews(pidl);
     key.depth = int(items.size());
-    if (items.isEmpty())
+    if (items.empty())
         return key;
     const QByteArrayView last = items.last();
     const char kind = last.isEmpty() ? 0 : last[0];
@@ -734,8 +754,8 @@ int ShellNamespace::CompareSortKeys(const ShellSortKey& first, const ShellSortKe
 
 int ShellFolder::CompareIDs(const Pidl& first, const Pidl& second) const
 {
-    const QList<QByteArrayView> a = itemViews(first);
-    const QList<QByteArrayView> b = itemViews(second);
+    const ItemViews a = itemViews(first);
+    const ItemViews b = itemViews(second);
     for (qsizetype i = 0; i < a.size() && i < b.size(); ++i)
         if (const int c = compareItems(a[i], b[i]))
             return c;
