@@ -2,6 +2,8 @@
 
 #include "platform/ItemIdList.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 using Utils = qvFileExplorerShellTreeUtils_c;
@@ -199,3 +201,63 @@ TEST(ShellNamesTest, SortKeysOrderSiblingsAsTheirListsDo)
 }
 
 } // namespace
+
+TEST_F(ShellNamespaceTest, ChildrenOfDifferentFoldersAndLayoutsEachResolveFromTheirOwnFolder)
+{
+    MakeFile("data/a/one.txt");
+    MakeFile("data/b/two.txt");
+    MakeFile("Desktop/three.txt");
+    MakeFile("elsewhere/three.txt");
+    const Pidl a = ShellNamespace::ParseDisplayName(Path("data/a"));
+    const Pidl b = ShellNamespace::ParseDisplayName(Path("data/b"));
+    const Pidl one = ShellNamespace::NameItem("one.txt", false);
+    // Siblings of one folder, then another folder, then back again.
+    EXPECT_EQ(ShellNamespace::PathFromIDList(PidlConcat(a, one)), Path("data/a/one.txt"));
+    EXPECT_EQ(ShellNamespace::PathFromIDList(PidlConcat(a, ShellNamespace::NameItem("x", false))),
+              Path("data/a/x"));
+    EXPECT_EQ(ShellNamespace::PathFromIDList(PidlConcat(b, ShellNamespace::NameItem("two.txt", false))),
+              Path("data/b/two.txt"));
+    EXPECT_EQ(ShellNamespace::PathFromIDList(PidlConcat(a, one)), Path("data/a/one.txt"));
+    // A child's own item is checked even when its folder was resolved before.
+    EXPECT_EQ(ShellNamespace::PathFromIDList(PidlConcat(a, PidlFromItems({QByteArray("F..")}))), "");
+    EXPECT_EQ(ShellNamespace::PathFromIDList(PidlConcat(a, one)), Path("data/a/one.txt"));
+
+    // The same list on the desktop follows the desktop when it moves.
+    const Pidl onDesktop = ShellNamespace::NameItem("three.txt", false);
+    const Pidl nested = PidlConcat(ShellNamespace::NameItem("sub", true), onDesktop);
+    EXPECT_EQ(ShellNamespace::PathFromIDList(nested), Path("Desktop/sub/three.txt"));
+    ShellLayout moved = ShellNamespace::Layout();
+    moved.desktop = Path("elsewhere");
+    ShellNamespace::SetLayout(moved);
+    EXPECT_EQ(ShellNamespace::PathFromIDList(nested), Path("elsewhere/sub/three.txt"));
+}
+
+TEST_F(ShellNamespaceTest, AListingTellsFoldersFromFilesLinksAndHiddenEntries)
+{
+    MakeFolder("data/list/folder");
+    MakeFile("data/list/file.txt");
+    MakeFile("data/list/.hidden");
+    MakeLink("data/list/folder", "data/list/to-folder");
+    MakeLink("data/list/nowhere", "data/list/broken");
+    ASSERT_EQ(mkfifo(QFile::encodeName(Path("data/list/pipe")).constData(), 0600), 0);
+    const ShellFolder folder(ShellNamespace::ParseDisplayName(Path("data/list")));
+    const struct
+    {
+        quint32 flags;
+        QStringList expected;
+    } cases[] = {
+        {Shell::SHCONTF_FOLDERS, {"Dfolder"}},
+        {Shell::SHCONTF_NONFOLDERS, {"Fbroken", "Ffile.txt", "Fpipe", "Fto-folder"}},
+        {Shell::SHCONTF_FOLDERS | Shell::SHCONTF_NONFOLDERS | Shell::SHCONTF_INCLUDEHIDDEN,
+         {"Dfolder", "F.hidden", "Fbroken", "Ffile.txt", "Fpipe", "Fto-folder"}},
+    };
+    for (const auto& c : cases) {
+        QList<Pidl> children;
+        ASSERT_TRUE(folder.EnumObjects(c.flags, &children));
+        QStringList found;
+        for (const Pidl& child : children)
+            found << QString::fromUtf8(PidlItems(child).value(0));
+        found.sort();
+        EXPECT_EQ(found, c.expected) << c.flags;
+    }
+}
