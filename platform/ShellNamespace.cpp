@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QVarLengthArray>
+#include <QtEndian>
 
 #include <optional>
 
@@ -44,7 +45,15 @@ struct Resolved
 
 QString childPath(const QString& base, const QString& name)
 {
-    return base.endsWith(QLatin1Char('/')) ? base + name : base + QLatin1Char('/') + name;
+    // Put together in one allocation: every child of a listed folder is resolved this way.
+    const bool slash = base.endsWith(QLatin1Char('/'));
+    QString path;
+    path.reserve(base.size() + name.size() + (slash ? 0 : 1));
+    path.append(base);
+    if (!slash)
+        path.append(QLatin1Char('/'));
+    path.append(name);
+    return path;
 }
 
 // The items of a list as views into it: a list is resolved for every look
@@ -127,7 +136,8 @@ Resolved resolve(const ShellLayout& layout, const Pidl& pidl)
         return resolveItems(layout, items, items.size());
     // The children of one folder are resolved one after another, and often
     // several times each: where the folder is was worked out for the first
-    // of them and is kept, so each further look follows only the last item.
+    // of them and is kept, so each further look follows only the last item,
+    // and a look at the child just resolved again follows none.
     struct Kept
     {
         QByteArray parent;
@@ -135,16 +145,22 @@ Resolved resolve(const ShellLayout& layout, const Pidl& pidl)
         QString documents;
         QString trash;
         Resolved resolved;
+        Pidl last;
+        Resolved lastResolved;
     };
     thread_local std::optional<Kept> kept;
     const QByteArrayView parent(pidl.constData(), items.last().data() - 2 - pidl.constData());
     if (!kept || kept->parent != parent || kept->desktop != layout.desktop || kept->documents != layout.documents ||
         kept->trash != layout.trash)
         kept = Kept{parent.toByteArray(), layout.desktop, layout.documents, layout.trash,
-                    resolveItems(layout, items, items.size() - 1)};
+                    resolveItems(layout, items, items.size() - 1), Pidl(), Resolved()};
+    else if (!kept->last.isNull() && kept->last == pidl)
+        return kept->lastResolved;
     Resolved r = kept->resolved;
     if (r.valid && !step(layout, items.last(), false, r))
         r.valid = false;
+    kept->last = pidl;
+    kept->lastResolved = r;
     return r;
 }
 
@@ -156,6 +172,22 @@ QByteArray specialItem(int csidl)
 QByteArray textItem(char kind, const QString& text)
 {
     return QByteArray(1, kind) + text.toUtf8();
+}
+
+// A list of the one item textItem would make, built in place: a folder's
+// listing names each of its entries so.
+Pidl textItemList(char kind, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    char count[2];
+    qToLittleEndian(quint16(utf8.size() + 1 + 2), count);
+    Pidl list;
+    list.reserve(utf8.size() + 5);
+    list.append(count, 2);
+    list.append(kind);
+    list.append(utf8);
+    list.append(2, '\0');
+    return list;
 }
 
 bool isHiddenName(const QString& name)
@@ -255,7 +287,7 @@ bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children)
         }
         if (!(flags & (isFolder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
             continue;
-        children->append(PidlFromItems({textItem(isFolder ? kFolder : kFile, name)}));
+        children->append(textItemList(isFolder ? kFolder : kFile, name));
     }
     ::closedir(dir);
     return true;
@@ -475,7 +507,7 @@ bool ShellNamespace::IsPlainName(const QString& name)
 
 Pidl ShellNamespace::NameItem(const QString& name, bool folder)
 {
-    return IsPlainName(name) ? PidlFromItems({textItem(folder ? kFolder : kFile, name)}) : Pidl();
+    return IsPlainName(name) ? textItemList(folder ? kFolder : kFile, name) : Pidl();
 }
 
 Pidl ShellNamespace::SpecialFolderLocation(int csidl)
