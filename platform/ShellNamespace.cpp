@@ -90,13 +90,15 @@ bool step(const ShellLayout& layout, QByteArrayView item, bool first, Resolved& 
         } else if (r.special != CSIDL_DRIVES && r.special != CSIDL_NETWORK) {
             return false;
         }
-    } else if (kind == kRoot && r.kind == kSpecial && (r.special == CSIDL_DRIVES || r.special == CSIDL_NETWORK) &&
-               QDir::isAbsolutePath(text) && QDir::cleanPath(text) == text) {
+    } else if (kind == kRoot && r.kind == kSpecial &&
+               (r.special == CSIDL_DRIVES || r.special == CSIDL_NETWORK) && QDir::isAbsolutePath(text) &&
+               QDir::cleanPath(text) == text) {
         r.share = r.special == CSIDL_NETWORK;
         r.path = text;
         r.childBase = text;
         r.special = -1;
-    } else if ((kind == kFolder || kind == kFile) && !r.childBase.isEmpty() && ShellNamespace::IsPlainName(text)) {
+    } else if ((kind == kFolder || kind == kFile) && !r.childBase.isEmpty() &&
+               ShellNamespace::IsPlainName(text)) {
         r.folder = r.childBase;
         r.path = childPath(r.childBase, text);
         // A link that leads to a folder is listed like the folder.
@@ -150,10 +152,15 @@ Resolved resolve(const ShellLayout& layout, const Pidl& pidl)
     };
     thread_local std::optional<Kept> kept;
     const QByteArrayView parent(pidl.constData(), items.last().data() - 2 - pidl.constData());
-    if (!kept || kept->parent != parent || kept->desktop != layout.desktop || kept->documents != layout.documents ||
-        kept->trash != layout.trash)
-        kept = Kept{parent.toByteArray(), layout.desktop, layout.documents, layout.trash,
-                    resolveItems(layout, items, items.size() - 1), Pidl(), Resolved()};
+    if (!kept || kept->parent != parent || kept->desktop != layout.desktop ||
+        kept->documents != layout.documents || kept->trash != layout.trash)
+        kept = Kept{parent.toByteArray(),
+                    layout.desktop,
+                    layout.documents,
+                    layout.trash,
+                    resolveItems(layout, items, items.size() - 1),
+                    Pidl(),
+                    Resolved()};
     else if (!kept->last.isNull() && kept->last == pidl)
         return kept->lastResolved;
     Resolved r = kept->resolved;
@@ -283,7 +290,8 @@ bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children)
             struct stat status
             {
             };
-            isFolder = ::fstatat(dirfd(dir), raw, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+            isFolder =
+                ::fstatat(dirfd(dir), raw, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
         }
         if (!(flags & (isFolder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
             continue;
@@ -315,8 +323,19 @@ int compareFoldedNames(const QString& a, const QString& foldedA, const QString& 
 {
     const QString& fa = foldedA;
     const QString& fb = foldedB;
-    qsizetype i = 0;
-    qsizetype j = 0;
+    // Siblings share long beginnings: the common part is passed over at
+    // once, back to where a digit run in it starts, as the walk below would
+    // find it all equal.
+    qsizetype same = 0;
+    const qsizetype shorter = qMin(fa.size(), fb.size());
+    const QChar* pa = fa.constData();
+    const QChar* pb = fb.constData();
+    while (same < shorter && pa[same] == pb[same])
+        ++same;
+    while (same > 0 && pa[same - 1].isDigit())
+        --same;
+    qsizetype i = same;
+    qsizetype j = same;
     while (i < fa.size() && j < fb.size()) {
         if (fa[i].isDigit() && fb[j].isDigit()) {
             qsizetype ei = i;

@@ -178,6 +178,23 @@ TEST_F(ShellNamespaceTest, TheShellsOrderPutsFoldersFirstAndNumbersByValue)
     EXPECT_EQ(order(file2, ShellNamespace::NameItem("file2", false)), 0);
     // Names that differ only in case are still two items.
     EXPECT_NE(order(file2, ShellNamespace::NameItem("FILE2", false)), 0);
+
+    // Numbers count by value even where the names begin alike and part
+    // into the middle of a number.
+    const struct
+    {
+        const char* first;
+        const char* second;
+        int sign;
+    } pairs[] = {
+        {"a12", "a1x", 1},    {"Part 10", "Part 9", 1}, {"file10b", "File10a", 1},       {"x002", "x2", -1},
+        {"v1.10", "v1.9", 1}, {"same", "same", 0},      {"Part 000123", "Part 124", -1},
+    };
+    for (const auto& pair : pairs) {
+        const int c =
+            order(ShellNamespace::NameItem(pair.first, false), ShellNamespace::NameItem(pair.second, false));
+        EXPECT_EQ((c > 0) - (c < 0), pair.sign) << pair.first << " / " << pair.second;
+    }
 }
 
 TEST(ShellNamesTest, SortKeysOrderSiblingsAsTheirListsDo)
