@@ -312,8 +312,14 @@ QStringView withoutLeadingZeros(QStringView digits)
 QString foldedName(const QString& name)
 {
     QString folded = name;
-    for (QChar& c : folded)
-        c = c.toCaseFolded();
+    for (QChar& c : folded) {
+        // Plain letters fold to their small forms: most names are all such.
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            c = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+        else
+            c = c.toCaseFolded();
+    }
     return folded;
 }
 
