@@ -633,7 +633,10 @@ QString qvFileExplorerShellTreeUtils_c::GetNameFromPath(const QString& path)
     QString text = path;
     if (text.endsWith(QLatin1Char('\\')) || text.endsWith(QLatin1Char('/')))
         text.chop(1);
-    const qsizetype cut = qMax(text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/')));
+    // One walk back to the last separator of either kind.
+    qsizetype cut = text.size() - 1;
+    while (cut >= 0 && text[cut] != QLatin1Char('\\') && text[cut] != QLatin1Char('/'))
+        --cut;
     return cut < 0 ? text : text.mid(cut + 1);
 }
 
