@@ -301,13 +301,6 @@ bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children)
     return true;
 }
 
-QStringView withoutLeadingZeros(QStringView digits)
-{
-    while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
-        digits = digits.mid(1);
-    return digits;
-}
-
 // Each character folded on its own, as the comparison reads them.
 QString foldedName(const QString& name)
 {
@@ -342,26 +335,35 @@ int compareFoldedNames(const QString& a, const QString& foldedA, const QString& 
         --same;
     qsizetype i = same;
     qsizetype j = same;
-    while (i < fa.size() && j < fb.size()) {
-        if (fa[i].isDigit() && fb[j].isDigit()) {
-            qsizetype ei = i;
-            qsizetype ej = j;
-            while (ei < fa.size() && fa[ei].isDigit())
+    const qsizetype sizeA = fa.size();
+    const qsizetype sizeB = fb.size();
+    while (i < sizeA && j < sizeB) {
+        if (pa[i].isDigit() && pb[j].isDigit()) {
+            qsizetype ei = i + 1;
+            qsizetype ej = j + 1;
+            while (ei < sizeA && pa[ei].isDigit())
                 ++ei;
-            while (ej < fb.size() && fb[ej].isDigit())
+            while (ej < sizeB && pb[ej].isDigit())
                 ++ej;
-            const QStringView na = withoutLeadingZeros(QStringView(fa).mid(i, ei - i));
-            const QStringView nb = withoutLeadingZeros(QStringView(fb).mid(j, ej - j));
-            if (na.size() != nb.size())
-                return na.size() < nb.size() ? -1 : 1;
-            if (const int c = na.compare(nb))
-                return c < 0 ? -1 : 1;
+            // The runs without their leading zeros: the longer is the larger
+            // number, and of two as long the first differing digit decides.
+            qsizetype si = i;
+            qsizetype sj = j;
+            while (ei - si > 1 && pa[si] == QLatin1Char('0'))
+                ++si;
+            while (ej - sj > 1 && pb[sj] == QLatin1Char('0'))
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            for (; si < ei; ++si, ++sj)
+                if (pa[si] != pb[sj])
+                    return pa[si].unicode() < pb[sj].unicode() ? -1 : 1;
             i = ei;
             j = ej;
             continue;
         }
-        const char32_t ca = fa[i].unicode();
-        const char32_t cb = fb[j].unicode();
+        const char16_t ca = pa[i].unicode();
+        const char16_t cb = pb[j].unicode();
         if (ca != cb)
             return ca < cb ? -1 : 1;
         ++i;
