@@ -32,10 +32,13 @@ void qvFileExplorerShellTreeItem_c::SetImages(int image, int selectedImage)
 
 const ShellSortKey* qvFileExplorerShellTreeItem_c::SortKey() const
 {
+    // A kept key is answered first: a sort asks for it at every comparison,
+    // and an item's list never changes without its data (and key) going.
+    if (m_sortKey)
+        return &*m_sortKey;
     if (!m_data || m_data->m_pidl.isNull())
         return nullptr;
-    if (!m_sortKey)
-        m_sortKey = ShellNamespace::SortKeyOf(m_data->m_pidl);
+    m_sortKey = ShellNamespace::SortKeyOf(m_data->m_pidl);
     return &*m_sortKey;
 }
 

@@ -27,6 +27,33 @@ quint32 enumFlags(quint32 options)
     return flags;
 }
 
+// The model's index of an item, found by rows from the top.
+QModelIndex modelIndexOf(QTreeWidget* tree, QTreeWidgetItem* item)
+{
+    if (!item)
+        return QModelIndex();
+    QTreeWidgetItem* parent = item->parent();
+    const int row = parent ? parent->indexOfChild(item) : tree->indexOfTopLevelItem(item);
+    return tree->model()->index(row, 0, modelIndexOf(tree, parent));
+}
+
+// The rows of an item's expanded children. An item asked on its own whether
+// it is expanded looks itself up among its siblings, and after a sort that
+// is a walk through the level for each child; by row each answer is one look.
+QList<int> expandedChildRows(QTreeWidgetItem* item)
+{
+    QList<int> rows;
+    QTreeWidget* tree = item->treeWidget();
+    if (!tree)
+        return rows;
+    const QModelIndex parent = modelIndexOf(tree, item);
+    const QAbstractItemModel* model = tree->model();
+    for (int i = 0; i < item->childCount(); ++i)
+        if (tree->isExpanded(model->index(i, 0, parent)))
+            rows << i;
+    return rows;
+}
+
 } // namespace
 
 bool qvFileExplorerShellTreeUtils_c::ShowShortcutsUnder(QTreeWidgetItem* item)
@@ -202,9 +229,8 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     snapshot.clear();
 
     int answer = 1;
-    for (int i = 0; i < item->childCount(); ++i)
-        if (IsItemExpanded(item->child(i)))
-            answer = RefreshLevel(item->child(i), false);
+    for (int row : expandedChildRows(item))
+        answer = RefreshLevel(item->child(row), false);
     if (item->childCount() > 0 && changed)
         SortChildren(item);
     return answer;

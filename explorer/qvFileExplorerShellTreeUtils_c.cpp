@@ -442,9 +442,13 @@ void qvFileExplorerShellTreeUtils_c::UpdateChildrenButton(QTreeWidgetItem* item)
     const Pidl pidl = GetItemPidl(item);
     bool wanted = true;
     if (GetItemSpecialFolder(item) != CSIDL_DESKTOP) {
-        const quint32 attributes = ShellNamespace::Attributes(pidl, SFGAO_HASSUBFOLDER | SFGAO_FILESYSTEM |
-                                                                        SFGAO_FOLDER | SFGAO_LINK);
+        const quint32 asked = SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK;
+        quint32 attributes = ShellNamespace::Attributes(pidl, asked);
         const QString path = GetShellItemPath(item, false);
+        // Whether a folder holds subfolders is a walk through the folder, and
+        // it decides the button only for a link or an item without a path.
+        if ((attributes & SFGAO_FOLDER) && (path.isEmpty() || (attributes & SFGAO_LINK)))
+            attributes = ShellNamespace::Attributes(pidl, asked | SFGAO_HASSUBFOLDER);
         wanted = IsShortcutToFolder(path) || HasChildren(attributes, path, pidl);
     }
     if (wanted != (shellItem->Children() != 0))
@@ -629,7 +633,10 @@ QString qvFileExplorerShellTreeUtils_c::GetNameFromPath(const QString& path)
     QString text = path;
     if (text.endsWith(QLatin1Char('\\')) || text.endsWith(QLatin1Char('/')))
         text.chop(1);
-    const qsizetype cut = qMax(text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/')));
+    // One walk back to the last separator of either kind.
+    qsizetype cut = text.size() - 1;
+    while (cut >= 0 && text[cut] != QLatin1Char('\\') && text[cut] != QLatin1Char('/'))
+        --cut;
     return cut < 0 ? text : text.mid(cut + 1);
 }
 

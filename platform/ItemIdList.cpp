@@ -67,9 +67,15 @@ Pidl PidlCopy(const Pidl& list)
 
 Pidl PidlConcat(const Pidl& first, const Pidl& second)
 {
-    QByteArray items = first.left(itemsLength(first));
-    items.append(second.left(itemsLength(second)));
-    return terminated(items);
+    // Built in one allocation: every child of a listed folder is named this way.
+    const int firstLength = itemsLength(first);
+    const int secondLength = itemsLength(second);
+    QByteArray items;
+    items.reserve(firstLength + secondLength + kCountBytes);
+    items.append(first.constData(), firstLength);
+    items.append(second.constData(), secondLength);
+    items.append(kCountBytes, '\0');
+    return items;
 }
 
 bool PidlSplitLast(const Pidl& list, Pidl* parent, Pidl* last)

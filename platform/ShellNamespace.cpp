@@ -6,9 +6,13 @@
 #include <QMutex>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QVarLengthArray>
+#include <QtEndian>
 
 #include <optional>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,77 +38,136 @@ struct Resolved
     int special = CSIDL_DESKTOP;
     QString path;      // the item's own file-system path
     QString childBase; // the folder its children lie in
+    QString folder;    // for a file or folder, the childBase it was followed from
     QString name;
     bool share = false;
 };
 
 QString childPath(const QString& base, const QString& name)
 {
-    return base.endsWith(QLatin1Char('/')) ? base + name : base + QLatin1Char('/') + name;
+    // Put together in one allocation: every child of a listed folder is resolved this way.
+    const bool slash = base.endsWith(QLatin1Char('/'));
+    QString path;
+    path.reserve(base.size() + name.size() + (slash ? 0 : 1));
+    path.append(base);
+    if (!slash)
+        path.append(QLatin1Char('/'));
+    path.append(name);
+    return path;
 }
 
 // The items of a list as views into it: a list is resolved for every look
-// at an item, and copying each item out would cost more than the walk.
-QList<QByteArrayView> itemViews(const Pidl& pidl)
+// at an item, and copying each item out (or even allocating the list of
+// views) would cost more than the walk.
+using ItemViews = QVarLengthArray<QByteArrayView, 8>;
+
+ItemViews itemViews(const Pidl& pidl)
 {
-    QList<QByteArrayView> items;
+    ItemViews items;
     const QByteArrayView bytes(pidl);
     for (int offset = 0, next = 0; (next = PidlNext(pidl, offset)) > 0; offset = next)
         items.append(bytes.sliced(offset + 2, next - offset - 2));
     return items;
 }
 
-Resolved resolve(const ShellLayout& layout, const Pidl& pidl)
+// Follows one item from where the items before it led; false where the
+// item leads nowhere.
+bool step(const ShellLayout& layout, QByteArrayView item, bool first, Resolved& r)
+{
+    if (item.isEmpty())
+        return false;
+    const char kind = item[0];
+    const QString text = QString::fromUtf8(item.sliced(1));
+    if (kind == kSpecial && first && item.size() == 2) {
+        r.special = quint8(item[1]);
+        r.path.clear();
+        r.childBase.clear();
+        if (r.special == CSIDL_PERSONAL) {
+            r.path = layout.documents;
+            r.childBase = layout.documents;
+        } else if (r.special == CSIDL_BITBUCKET) {
+            r.childBase = layout.trash;
+        } else if (r.special != CSIDL_DRIVES && r.special != CSIDL_NETWORK) {
+            return false;
+        }
+    } else if (kind == kRoot && r.kind == kSpecial &&
+               (r.special == CSIDL_DRIVES || r.special == CSIDL_NETWORK) && QDir::isAbsolutePath(text) &&
+               QDir::cleanPath(text) == text) {
+        r.share = r.special == CSIDL_NETWORK;
+        r.path = text;
+        r.childBase = text;
+        r.special = -1;
+    } else if ((kind == kFolder || kind == kFile) && !r.childBase.isEmpty() &&
+               ShellNamespace::IsPlainName(text)) {
+        r.folder = r.childBase;
+        r.path = childPath(r.childBase, text);
+        // A link that leads to a folder is listed like the folder.
+        r.childBase = r.path;
+        r.special = -1;
+    } else {
+        return false;
+    }
+    r.kind = kind;
+    r.name = text;
+    return true;
+}
+
+Resolved resolveItems(const ShellLayout& layout, const ItemViews& items, qsizetype count)
 {
     Resolved r;
+    r.path = layout.desktop;
+    r.childBase = layout.desktop;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!step(layout, items[i], i == 0, r)) {
+            r.valid = false;
+            return r;
+        }
+    }
+    return r;
+}
+
+Resolved resolve(const ShellLayout& layout, const Pidl& pidl)
+{
     if (pidl.isNull()) {
+        Resolved r;
         r.valid = false;
         return r;
     }
-    r.path = layout.desktop;
-    r.childBase = layout.desktop;
-    const QList<QByteArrayView> items = itemViews(pidl);
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QByteArrayView item = items[i];
-        if (item.isEmpty()) {
-            r.valid = false;
-            return r;
-        }
-        const char kind = item[0];
-        const QString text = QString::fromUtf8(item.sliced(1));
-        if (kind == kSpecial && i == 0 && item.size() == 2) {
-            r.special = quint8(item[1]);
-            r.path.clear();
-            r.childBase.clear();
-            if (r.special == CSIDL_PERSONAL) {
-                r.path = layout.documents;
-                r.childBase = layout.documents;
-            } else if (r.special == CSIDL_BITBUCKET) {
-                r.childBase = layout.trash;
-            } else if (r.special != CSIDL_DRIVES && r.special != CSIDL_NETWORK) {
-                r.valid = false;
-                return r;
-            }
-        } else if (kind == kRoot && r.kind == kSpecial &&
-                   (r.special == CSIDL_DRIVES || r.special == CSIDL_NETWORK) && QDir::isAbsolutePath(text) &&
-                   QDir::cleanPath(text) == text) {
-            r.share = r.special == CSIDL_NETWORK;
-            r.path = text;
-            r.childBase = text;
-            r.special = -1;
-        } else if ((kind == kFolder || kind == kFile) && !r.childBase.isEmpty() &&
-                   ShellNamespace::IsPlainName(text)) {
-            r.path = childPath(r.childBase, text);
-            // A link that leads to a folder is listed like the folder.
-            r.childBase = r.path;
-            r.special = -1;
-        } else {
-            r.valid = false;
-            return r;
-        }
-        r.kind = kind;
-        r.name = text;
-    }
+    const ItemViews items = itemViews(pidl);
+    if (items.size() < 2)
+        return resolveItems(layout, items, items.size());
+    // The children of one folder are resolved one after another, and often
+    // several times each: where the folder is was worked out for the first
+    // of them and is kept, so each further look follows only the last item,
+    // and a look at the child just resolved again follows none.
+    struct Kept
+    {
+        QByteArray parent;
+        QString desktop;
+        QString documents;
+        QString trash;
+        Resolved resolved;
+        Pidl last;
+        Resolved lastResolved;
+    };
+    thread_local std::optional<Kept> kept;
+    const QByteArrayView parent(pidl.constData(), items.last().data() - 2 - pidl.constData());
+    if (!kept || kept->parent != parent || kept->desktop != layout.desktop ||
+        kept->documents != layout.documents || kept->trash != layout.trash)
+        kept = Kept{parent.toByteArray(),
+                    layout.desktop,
+                    layout.documents,
+                    layout.trash,
+                    resolveItems(layout, items, items.size() - 1),
+                    Pidl(),
+                    Resolved()};
+    else if (!kept->last.isNull() && kept->last == pidl)
+        return kept->lastResolved;
+    Resolved r = kept->resolved;
+    if (r.valid && !step(layout, items.last(), false, r))
+        r.valid = false;
+    kept->last = pidl;
+    kept->lastResolved = r;
     return r;
 }
 
@@ -118,6 +181,22 @@ QByteArray textItem(char kind, const QString& text)
     return QByteArray(1, kind) + text.toUtf8();
 }
 
+// A list of the one item textItem would make, built in place: a folder's
+// listing names each of its entries so.
+Pidl textItemList(char kind, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    char count[2];
+    qToLittleEndian(quint16(utf8.size() + 1 + 2), count);
+    Pidl list;
+    list.reserve(utf8.size() + 5);
+    list.append(count, 2);
+    list.append(kind);
+    list.append(utf8);
+    list.append(2, '\0');
+    return list;
+}
+
 bool isHiddenName(const QString& name)
 {
     return name.startsWith(QLatin1Char('.'));
@@ -128,7 +207,8 @@ bool isHiddenName(const QString& name)
 // read and write anything). Access lists are not looked at.
 bool mayAccess(const struct stat& status, mode_t owner, mode_t group, mode_t other)
 {
-    const uid_t user = geteuid();
+    // The program never changes its user or groups: both are asked once.
+    static const uid_t user = geteuid();
     if (user == 0)
         return true;
     if (status.st_uid == user)
@@ -148,14 +228,15 @@ bool mayAccess(const struct stat& status, mode_t owner, mode_t group, mode_t oth
     return status.st_mode & other;
 }
 
-// Whether entries of the folder may be renamed, deleted and moved. The
-// children of one folder are asked in a row, so the folder's answer is kept
-// for a moment instead of being asked once per child.
-bool folderWritable(const QString& folder)
+// Whether entries of the folder an item lies in may be renamed, deleted and
+// moved; `base` is the folder as the item's list reached it. The children of
+// one folder are asked in a row, so the folder's answer is kept for a moment
+// instead of being asked once per child.
+bool folderWritable(const QString& base, const QString& itemPath)
 {
     struct Kept
     {
-        QString folder;
+        QString base;
         bool writable = false;
         qint64 atMs = 0;
     };
@@ -165,15 +246,17 @@ bool folderWritable(const QString& folder)
     };
     clock_gettime(CLOCK_MONOTONIC, &now);
     const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    if (kept.folder == folder && nowMs - kept.atMs < 1000)
+    if (kept.base == base && nowMs - kept.atMs < 1000)
         return kept.writable;
+    // The item's name is a plain name, so where it lies depends on the base alone.
+    const QString folder = QFileInfo(itemPath).absolutePath();
     struct stat status
     {
     };
     const bool writable = ::stat(QFile::encodeName(folder).constData(), &status) == 0 &&
                           mayAccess(status, S_IWUSR, S_IWGRP, S_IWOTH) &&
                           mayAccess(status, S_IXUSR, S_IXGRP, S_IXOTH);
-    kept = {folder, writable, nowMs};
+    kept = {base, writable, nowMs};
     return writable;
 }
 
@@ -183,40 +266,53 @@ bool hasSubfolder(const QString& path)
     return it.hasNext();
 }
 
-// Lists a folder on disk; false when it cannot be read.
+// Lists a folder on disk; false when it cannot be read. The entries' kinds
+// come from the listing itself where the file system gives them, so a
+// folder of many files costs no look at each.
 bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children)
 {
     const QFileInfo folder(path);
     if (!folder.isDir() || !folder.isReadable())
         return false;
-    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        const QFileInfo info = it.nextFileInfo();
-        const QString name = info.fileName();
+    DIR* dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir)
+        return true; // gone or closed since the look above: nothing to list
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* raw = entry->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+            continue;
+        const QString name = QFile::decodeName(raw);
         if (isHiddenName(name) && !(flags & SHCONTF_INCLUDEHIDDEN))
             continue;
         // A link is a shortcut, listed with the files even when it leads to a folder.
-        const bool isFolder = info.isDir() && !info.isSymLink();
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat status
+            {
+            };
+            isFolder =
+                ::fstatat(dirfd(dir), raw, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+        }
         if (!(flags & (isFolder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
             continue;
-        children->append(PidlFromItems({textItem(isFolder ? kFolder : kFile, name)}));
+        children->append(textItemList(isFolder ? kFolder : kFile, name));
     }
+    ::closedir(dir);
     return true;
-}
-
-QStringView withoutLeadingZeros(QStringView digits)
-{
-    while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
-        digits = digits.mid(1);
-    return digits;
 }
 
 // Each character folded on its own, as the comparison reads them.
 QString foldedName(const QString& name)
 {
     QString folded = name;
-    for (QChar& c : folded)
-        c = c.toCaseFolded();
+    for (QChar& c : folded) {
+        // Plain letters fold to their small forms: most names are all such.
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            c = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+        else
+            c = c.toCaseFolded();
+    }
     return folded;
 }
 
@@ -226,28 +322,48 @@ int compareFoldedNames(const QString& a, const QString& foldedA, const QString& 
 {
     const QString& fa = foldedA;
     const QString& fb = foldedB;
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < fa.size() && j < fb.size()) {
-        if (fa[i].isDigit() && fb[j].isDigit()) {
-            qsizetype ei = i;
-            qsizetype ej = j;
-            while (ei < fa.size() && fa[ei].isDigit())
+    // Siblings share long beginnings: the common part is passed over at
+    // once, back to where a digit run in it starts, as the walk below would
+    // find it all equal.
+    qsizetype same = 0;
+    const qsizetype shorter = qMin(fa.size(), fb.size());
+    const QChar* pa = fa.constData();
+    const QChar* pb = fb.constData();
+    while (same < shorter && pa[same] == pb[same])
+        ++same;
+    while (same > 0 && pa[same - 1].isDigit())
+        --same;
+    qsizetype i = same;
+    qsizetype j = same;
+    const qsizetype sizeA = fa.size();
+    const qsizetype sizeB = fb.size();
+    while (i < sizeA && j < sizeB) {
+        if (pa[i].isDigit() && pb[j].isDigit()) {
+            qsizetype ei = i + 1;
+            qsizetype ej = j + 1;
+            while (ei < sizeA && pa[ei].isDigit())
                 ++ei;
-            while (ej < fb.size() && fb[ej].isDigit())
+            while (ej < sizeB && pb[ej].isDigit())
                 ++ej;
-            const QStringView na = withoutLeadingZeros(QStringView(fa).mid(i, ei - i));
-            const QStringView nb = withoutLeadingZeros(QStringView(fb).mid(j, ej - j));
-            if (na.size() != nb.size())
-                return na.size() < nb.size() ? -1 : 1;
-            if (const int c = na.compare(nb))
-                return c < 0 ? -1 : 1;
+            // The runs without their leading zeros: the longer is the larger
+            // number, and of two as long the first differing digit decides.
+            qsizetype si = i;
+            qsizetype sj = j;
+            while (ei - si > 1 && pa[si] == QLatin1Char('0'))
+                ++si;
+            while (ej - sj > 1 && pb[sj] == QLatin1Char('0'))
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            for (; si < ei; ++si, ++sj)
+                if (pa[si] != pb[sj])
+                    return pa[si].unicode() < pb[sj].unicode() ? -1 : 1;
             i = ei;
             j = ej;
             continue;
         }
-        const char32_t ca = fa[i].unicode();
-        const char32_t cb = fb[j].unicode();
+        const char16_t ca = pa[i].unicode();
+        const char16_t cb = pb[j].unicode();
         if (ca != cb)
             return ca < cb ? -1 : 1;
         ++i;
@@ -287,7 +403,7 @@ int kindRank(char kind)
     }
 }
 
-int compareItems(const QByteArray& a, const QByteArray& b)
+int compareItems(QByteArrayView a, QByteArrayView b)
 {
     const char ka = a.isEmpty() ? 0 : a[0];
     const char kb = b.isEmpty() ? 0 : b[0];
@@ -298,7 +414,8 @@ int compareItems(const QByteArray& a, const QByteArray& b)
         const int rb = specialRank(b.size() > 1 ? quint8(b[1]) : -1);
         return ra == rb ? 0 : (ra < rb ? -1 : 1);
     }
-    return compareNames(QString::fromUtf8(a.mid(1)), QString::fromUtf8(b.mid(1)));
+    return compareNames(QString::fromUtf8(a.sliced(qMin<qsizetype>(1, a.size()))),
+                        QString::fromUtf8(b.sliced(qMin<qsizetype>(1, b.size()))));
 }
 
 bool isPseudoFileSystem(const QByteArray& type)
@@ -417,7 +534,7 @@ bool ShellNamespace::IsPlainName(const QString& name)
 
 Pidl ShellNamespace::NameItem(const QString& name, bool folder)
 {
-    return IsPlainName(name) ? PidlFromItems({textItem(folder ? kFolder : kFile, name)}) : Pidl();
+    return IsPlainName(name) ? textItemList(folder ? kFolder : kFile, name) : Pidl();
 }
 
 Pidl ShellNamespace::SpecialFolderLocation(int csidl)
@@ -560,7 +677,7 @@ quint32 ShellNamespace::Attributes(const Pidl& pidl, quint32 mask)
         attributes |= SFGAO_FOLDER;
     if (isHiddenName(r.name))
         attributes |= SFGAO_HIDDEN | SFGAO_GHOSTED;
-    if (folderWritable(QFileInfo(r.path).absolutePath()))
+    if (folderWritable(r.folder, r.path))
         attributes |= SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_CANMOVE;
     if (reachable && mayAccess(target, S_IRUSR, S_IRGRP, S_IROTH))
         attributes |= SFGAO_CANCOPY;
@@ -669,9 +786,9 @@ std::unique_ptr<ShellFolder> ShellFolder::BindToObject(const Pidl& child) const
 ShellSortKey ShellNamespace::SortKeyOf(const Pidl& pidl)
 {
     ShellSortKey key;
-    const QList<QByteArrayView> items = itemViews(pidl);
+    const ItemViews items = itemViews(pidl);
     key.depth = int(items.size());
-    if (items.isEmpty())
+    if (items.empty())
         return key;
     const QByteArrayView last = items.last();
     const char kind = last.isEmpty() ? 0 : last[0];
@@ -696,8 +813,8 @@ int ShellNamespace::CompareSortKeys(const ShellSortKey& first, const ShellSortKe
 
 int ShellFolder::CompareIDs(const Pidl& first, const Pidl& second) const
 {
-    const QList<QByteArray> a = PidlItems(first);
-    const QList<QByteArray> b = PidlItems(second);
+    const ItemViews a = itemViews(first);
+    const ItemViews b = itemViews(second);
     for (qsizetype i = 0; i < a.size() && i < b.size(); ++i)
         if (const int c = compareItems(a[i], b[i]))
             return c;

@@ -2,6 +2,8 @@
 
 #include "platform/ItemIdList.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 using Utils = qvFileExplorerShellTreeUtils_c;
@@ -176,6 +178,23 @@ TEST_F(ShellNamespaceTest, TheShellsOrderPutsFoldersFirstAndNumbersByValue)
     EXPECT_EQ(order(file2, ShellNamespace::NameItem("file2", false)), 0);
     // Names that differ only in case are still two items.
     EXPECT_NE(order(file2, ShellNamespace::NameItem("FILE2", false)), 0);
+
+    // Numbers count by value even where the names begin alike and part
+    // into the middle of a number.
+    const struct
+    {
+        const char* first;
+        const char* second;
+        int sign;
+    } pairs[] = {
+        {"a12", "a1x", 1},    {"Part 10", "Part 9", 1}, {"file10b", "File10a", 1},       {"x002", "x2", -1},
+        {"v1.10", "v1.9", 1}, {"same", "same", 0},      {"Part 000123", "Part 124", -1},
+    };
+    for (const auto& pair : pairs) {
+        const int c =
+            order(ShellNamespace::NameItem(pair.first, false), ShellNamespace::NameItem(pair.second, false));
+        EXPECT_EQ((c > 0) - (c < 0), pair.sign) << pair.first << " / " << pair.second;
+    }
 }
 
 TEST(ShellNamesTest, SortKeysOrderSiblingsAsTheirListsDo)
@@ -199,3 +218,63 @@ TEST(ShellNamesTest, SortKeysOrderSiblingsAsTheirListsDo)
 }
 
 } // namespace
+
+TEST_F(ShellNamespaceTest, ChildrenOfDifferentFoldersAndLayoutsEachResolveFromTheirOwnFolder)
+{
+    MakeFile("data/a/one.txt");
+    MakeFile("data/b/two.txt");
+    MakeFile("Desktop/three.txt");
+    MakeFile("elsewhere/three.txt");
+    const Pidl a = ShellNamespace::ParseDisplayName(Path("data/a"));
+    const Pidl b = ShellNamespace::ParseDisplayName(Path("data/b"));
+    const Pidl one = ShellNamespace::NameItem("one.txt", false);
+    // Siblings of one folder, then another folder, then back again.
+    EXPECT_EQ(ShellNamespace::PathFromIDList(PidlConcat(a, one)), Path("data/a/one.txt"));
+    EXPECT_EQ(ShellNamespace::PathFromIDList(PidlConcat(a, ShellNamespace::NameItem("x", false))),
+              Path("data/a/x"));
+    EXPECT_EQ(ShellNamespace::PathFromIDList(PidlConcat(b, ShellNamespace::NameItem("two.txt", false))),
+              Path("data/b/two.txt"));
+    EXPECT_EQ(ShellNamespace::PathFromIDList(PidlConcat(a, one)), Path("data/a/one.txt"));
+    // A child's own item is checked even when its folder was resolved before.
+    EXPECT_EQ(ShellNamespace::PathFromIDList(PidlConcat(a, PidlFromItems({QByteArray("F..")}))), "");
+    EXPECT_EQ(ShellNamespace::PathFromIDList(PidlConcat(a, one)), Path("data/a/one.txt"));
+
+    // The same list on the desktop follows the desktop when it moves.
+    const Pidl onDesktop = ShellNamespace::NameItem("three.txt", false);
+    const Pidl nested = PidlConcat(ShellNamespace::NameItem("sub", true), onDesktop);
+    EXPECT_EQ(ShellNamespace::PathFromIDList(nested), Path("Desktop/sub/three.txt"));
+    ShellLayout moved = ShellNamespace::Layout();
+    moved.desktop = Path("elsewhere");
+    ShellNamespace::SetLayout(moved);
+    EXPECT_EQ(ShellNamespace::PathFromIDList(nested), Path("elsewhere/sub/three.txt"));
+}
+
+TEST_F(ShellNamespaceTest, AListingTellsFoldersFromFilesLinksAndHiddenEntries)
+{
+    MakeFolder("data/list/folder");
+    MakeFile("data/list/file.txt");
+    MakeFile("data/list/.hidden");
+    MakeLink("data/list/folder", "data/list/to-folder");
+    MakeLink("data/list/nowhere", "data/list/broken");
+    ASSERT_EQ(mkfifo(QFile::encodeName(Path("data/list/pipe")).constData(), 0600), 0);
+    const ShellFolder folder(ShellNamespace::ParseDisplayName(Path("data/list")));
+    const struct
+    {
+        quint32 flags;
+        QStringList expected;
+    } cases[] = {
+        {Shell::SHCONTF_FOLDERS, {"Dfolder"}},
+        {Shell::SHCONTF_NONFOLDERS, {"Fbroken", "Ffile.txt", "Fpipe", "Fto-folder"}},
+        {Shell::SHCONTF_FOLDERS | Shell::SHCONTF_NONFOLDERS | Shell::SHCONTF_INCLUDEHIDDEN,
+         {"Dfolder", "F.hidden", "Fbroken", "Ffile.txt", "Fpipe", "Fto-folder"}},
+    };
+    for (const auto& c : cases) {
+        QList<Pidl> children;
+        ASSERT_TRUE(folder.EnumObjects(c.flags, &children));
+        QStringList found;
+        for (const Pidl& child : children)
+            found << QString::fromUtf8(PidlItems(child).value(0));
+        found.sort();
+        EXPECT_EQ(found, c.expected) << c.flags;
+    }
+}
