@@ -19,6 +19,7 @@
 
 namespace {
 
+constexpr int kProjectExists = 1004;
 constexpr unsigned int kDescriptionTakenString = 619;
 constexpr unsigned int kNothingToCopyString = 626;
 constexpr unsigned int kNameTakenString = 627;
@@ -189,6 +190,9 @@ void kestCopyProjectDlg::OnOK()
             if (code != 0) {
                 app->MsgServerError(
                     this, code, FormatString(CKestServerAdminApp::LoadString(kNotCreatedString), pair.m_NewProject));
+                // A name the vault answered as taken is taken for the rows too.
+                if (code == kProjectExists)
+                    made.append(pair);
                 takeNames(made);
                 return;
             }

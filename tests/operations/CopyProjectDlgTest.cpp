@@ -331,6 +331,7 @@ TEST_F(CopyProjectDlgTest, AProjectThatCannotBeCreatedStopsTheCopyBeforeAnyDocum
         EXPECT_EQ(requests(), (QList<int>{1024, 1020, 1024}));
         // What was made is taken now: the same copy cannot be sent again.
         EXPECT_FALSE(d.IsNameFree());
+        EXPECT_FALSE(d.Rows()->GetRowFlags(rowOf(d, "Sub")).NameFree) << "the name the vault refused";
         EXPECT_FALSE(copyEnabled(d));
     });
     EXPECT_NE(result, IDOK);
