@@ -7,6 +7,7 @@
 // request; its copy waits, so the new names stay free for the next round.
 // The new projects are made once beforehand.
 
+#include "CopyProjectBenchVault.h"
 #include "PageBenchVault.h"
 #include "PairedRatio.h"
 #include "model/kestCopyProjectInfo.h"
@@ -16,14 +17,9 @@
 
 #include <QCheckBox>
 
-#include <map>
-#include <memory>
-
 #include <benchmark/benchmark.h>
 
 namespace {
-
-constexpr int kDocumentsPerProject = 50;
 
 struct Fixture : PageBenchVault
 {
@@ -36,27 +32,7 @@ struct Fixture : PageBenchVault
         server.SetRecording(false);
         // The accepted copies wait: nothing is ever copied, so names stay free.
         vault.CopyJob().SetStepPause(24 * 3600 * 1000);
-        TestVaultProjectInfo main;
-        main.Description = QStringLiteral("Machine");
-        vault.CreateProject("Machine", main);
-        for (int p = 0; p < subProjects; ++p) {
-            const QString project = QStringLiteral("Unit %1").arg(p, 4, 10, QLatin1Char('0'));
-            TestVaultProjectInfo info;
-            info.Description = project + QStringLiteral(" parts");
-            info.Parent = QStringLiteral("Machine");
-            vault.CreateProject(project, info);
-            for (int i = 0; i < kDocumentsPerProject; ++i) {
-                TestVaultDocument d;
-                d.Name = QStringLiteral("%1 Part %2.tvrprt").arg(project).arg(i, 3, 10, QLatin1Char('0'));
-                d.Project = project;
-                d.Owner = QStringLiteral("ann");
-                TestVaultRevision revision;
-                revision.Record.Rev = QStringLiteral("A");
-                d.Revisions.append(revision);
-                vault.Documents().AddDocument(d);
-                ++documents;
-            }
-        }
+        documents = SeedMachineWithUnits(vault, subProjects);
         app.m_connection.Init("127.0.0.1", server.RequestPort(), server.DataPort(), "ann", "pw", 2, 0);
         dialog = std::make_unique<kestCopyProjectDlg>();
         dialog->m_strSourceProject = QStringLiteral("Machine");
@@ -69,11 +45,7 @@ struct Fixture : PageBenchVault
 Fixture& fixture(int subProjects)
 {
     PageBenchApplication();
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
-    auto& f = fixtures[subProjects];
-    if (!f)
-        f = std::make_unique<Fixture>(subProjects);
-    return *f;
+    return CopyBenchFixture<Fixture>(subProjects);
 }
 
 void BM_CopyRequestFromTheRows(benchmark::State& state)
