@@ -578,6 +578,8 @@ TEST_F(CopyProjectDlgTest, WithAWorkflowTheStatusHasAColumnOfItsOwnThatTheCopySe
         d.Rows()->ApplyHeaderChoice(status, 0);
         EXPECT_EQ(column(d, Rows::kStatus), (QStringList{"Released", ""})) << "index 0 puts back the old status";
         grid->Model()->SetValue(rowOf(d, "bolt.tvrprt"), status, "Draft");
+        d.resize(980, 640);
+        SaveScreenshot(&d, "CopyProjectDialogWithStatus");
         d.GetDlgItemAs<QPushButton>(1459)->click();
     });
     EXPECT_EQ(result, IDOK);
