@@ -7,6 +7,7 @@
 // - select-and-replace over every new name (contains, ignoring case, the
 //   extension kept), beside the bare replacement of the same names in a list.
 
+#include "CopyProjectBenchVault.h"
 #include "PageBenchApplication.h"
 #include "PairedRatio.h"
 #include "model/kestGlobalSettings.h"
@@ -20,14 +21,9 @@
 
 #include <QTemporaryDir>
 
-#include <map>
-#include <memory>
-
 #include <benchmark/benchmark.h>
 
 namespace {
-
-constexpr int kDocumentsPerProject = 50;
 
 struct Fixture
 {
@@ -42,28 +38,7 @@ struct Fixture
         server.Start();
         server.SetRecording(false);
         server.State().AddUser("ann", "pw");
-        TestVaultProjectInfo main;
-        main.Description = QStringLiteral("Machine");
-        server.State().CreateProject("Machine", main);
-        for (int p = 0; p < subProjects; ++p) {
-            const QString project = QStringLiteral("Unit %1").arg(p, 4, 10, QLatin1Char('0'));
-            TestVaultProjectInfo info;
-            info.Description = project + QStringLiteral(" parts");
-            info.Parent = QStringLiteral("Machine");
-            server.State().CreateProject(project, info);
-            for (int i = 0; i < kDocumentsPerProject; ++i) {
-                TestVaultDocument d;
-                d.Name = QStringLiteral("%1 Part %2.tvrprt").arg(project).arg(i, 3, 10, QLatin1Char('0'));
-                d.Project = project;
-                d.Owner = QStringLiteral("ann");
-                d.Description = QStringLiteral("Part %1").arg(i);
-                TestVaultRevision revision;
-                revision.Record.Rev = QStringLiteral("A");
-                d.Revisions.append(revision);
-                server.State().Documents().AddDocument(d);
-                ++documents;
-            }
-        }
+        documents = SeedMachineWithUnits(server.State(), subProjects);
         app.m_connection.Init("127.0.0.1", server.RequestPort(), server.DataPort(), "ann", "pw", 2, 0);
     }
 
@@ -84,11 +59,7 @@ struct Fixture
 Fixture& fixture(int subProjects)
 {
     PageBenchApplication();
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
-    auto& f = fixtures[subProjects];
-    if (!f)
-        f = std::make_unique<Fixture>(subProjects);
-    return *f;
+    return CopyBenchFixture<Fixture>(subProjects);
 }
 
 // The source project under the tree's vault node.

@@ -24,6 +24,7 @@
 #include <memory>
 
 class kestCopyProjectGrid;
+class kestCopyProjectInfo;
 class kestCopyProjectRows;
 class QComboBox;
 class QLineEdit;
@@ -76,6 +77,11 @@ public:
     // each with its parent in its project record; the number of pairs.
     int OrderProjectPairs(const QHash<QString, kestCopyProjectProjectInfo>& pairs,
                           QList<kestCopyProjectProjectInfo>& ordered) const;
+    // The copy's checks and its request from the rows: the projects to
+    // create in their order and the documents for the server to copy. 0, or
+    // the string id of the check that failed (nothing is sent then).
+    unsigned int BuildCopy(const QString& user, kestCopyProjectInfo& copy,
+                           QList<kestCopyProjectProjectInfo>& ordered) const;
     // Button 1508 and the double-click on a header of the columns 12 to 16:
     // select-and-replace on those columns.
     void OpenSelectReplace(const QList<ROWCOL>& columns);

@@ -19,6 +19,7 @@
 
 namespace {
 
+constexpr int kProjectExists = 1004;
 constexpr unsigned int kDescriptionTakenString = 619;
 constexpr unsigned int kNothingToCopyString = 626;
 constexpr unsigned int kNameTakenString = 627;
@@ -86,14 +87,12 @@ int kestCopyProjectDlg::OrderProjectPairs(const QHash<QString, kestCopyProjectPr
     return int(ordered.size());
 }
 
-void kestCopyProjectDlg::OnOK()
+unsigned int kestCopyProjectDlg::BuildCopy(const QString& user, kestCopyProjectInfo& copy,
+                                         QList<kestCopyProjectProjectInfo>& ordered) const
 {
-    // The checks below hold whether or not the Copy button was enabled.
-    CKestServerAdminApp* app = KestApp();
-    if (!m_pRows || !app)
-        return;
-    kestCopyProjectRows& rows = *m_pRows;
-    kestAdminConnection& admin = app->m_adminConnection;
+    if (!m_pRows)
+        return kNothingToCopyString;
+    const kestCopyProjectRows& rows = *m_pRows;
 
     // Every check comes before the first request.
     QHash<QString, kestCopyProjectProjectInfo> pairs;
@@ -106,12 +105,10 @@ void kestCopyProjectDlg::OnOK()
     if (m_pParent->currentIndex() > 0)
         top.m_ProjectInfo.m_Parent = m_pParent->currentText().trimmed();
     if (rows.m_projectDescriptions.Contains(top.m_ProjectInfo.m_Description)) {
-        AfxMessageBox(kDescriptionTakenString);
-        return;
+        return kDescriptionTakenString;
     }
     if (!m_bNameFree) {
-        AfxMessageBox(kNameTakenString);
-        return;
+        return kNameTakenString;
     }
     pairs.insert(key(top.m_OldProject), top);
     newNames.insert(key(top.m_NewProject));
@@ -134,25 +131,21 @@ void kestCopyProjectDlg::OnOK()
         pair.m_ProjectInfo.m_Description = rows.Cell(row, kestCopyProjectRows::kNewDescription);
         // Two new projects of one name would fail halfway through.
         if (!flags.NameFree || newNames.contains(key(pair.m_NewProject))) {
-            AfxMessageBox(kNameTakenString);
-            return;
+            return kNameTakenString;
         }
         const QString description = pair.m_ProjectInfo.m_Description.toLower();
         if (rows.m_projectDescriptions.Contains(description) || newDescriptions.contains(description)) {
-            AfxMessageBox(kDescriptionTakenString);
-            return;
+            return kDescriptionTakenString;
         }
         newNames.insert(key(pair.m_NewProject));
         newDescriptions.insert(description);
         pairs.insert(key(pair.m_OldProject), pair);
     }
     if (documentRows.isEmpty()) {
-        AfxMessageBox(kNothingToCopyString);
-        return;
+        return kNothingToCopyString;
     }
 
-    kestCopyProjectInfo copy;
-    copy.SetUser(admin.GetUserName());
+    copy.SetUser(user);
     for (ROWCOL row : documentRows) {
         kestCopyDocInfo* doc = copy.AddDoc();
         doc->m_OldDoc = rows.Cell(row, kestCopyProjectRows::kOldName);
@@ -177,8 +170,24 @@ void kestCopyProjectDlg::OnOK()
         doc->m_NewOwner = rows.Cell(row, kestCopyProjectRows::kNewOwner);
     }
 
-    QList<kestCopyProjectProjectInfo> ordered;
     OrderProjectPairs(pairs, ordered);
+    return 0;
+}
+
+void kestCopyProjectDlg::OnOK()
+{
+    // The checks hold whether or not the Copy button was enabled.
+    CKestServerAdminApp* app = KestApp();
+    if (!m_pRows || !app)
+        return;
+    kestAdminConnection& admin = app->m_adminConnection;
+    // Every check comes before the first request.
+    kestCopyProjectInfo copy;
+    QList<kestCopyProjectProjectInfo> ordered;
+    if (const unsigned int refusal = BuildCopy(admin.GetUserName(), copy, ordered)) {
+        AfxMessageBox(refusal);
+        return;
+    }
     // No document moves before every new project exists: one that cannot
     // be made would leave its documents to land in someone else's project.
     QList<kestCopyProjectProjectInfo> made;
@@ -189,6 +198,9 @@ void kestCopyProjectDlg::OnOK()
             if (code != 0) {
                 app->MsgServerError(
                     this, code, FormatString(CKestServerAdminApp::LoadString(kNotCreatedString), pair.m_NewProject));
+                // A name the vault answered as taken is taken for the rows too.
+                if (code == kProjectExists)
+                    made.append(pair);
                 takeNames(made);
                 return;
             }

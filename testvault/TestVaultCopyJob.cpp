@@ -3,6 +3,9 @@
 #include "testvault/TestVaultReplies.h"
 #include "testvault/TestVaultState.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <chrono>
 
 namespace {
@@ -55,13 +58,11 @@ void TestVaultCopyJob::run()
         if (m_bStop)
             return;
         // The pause between documents, cut short by a poll.
-        // A new pause counts from when the wait began.
-        if (m_nDone > 0) {
-            const auto since = std::chrono::steady_clock::now();
-            while (!m_bStop && !m_bPolled && m_nPauseMs > 0 &&
-                   std::chrono::steady_clock::now() < since + std::chrono::milliseconds(m_nPauseMs))
-                m_wake.wait_until(lock, since + std::chrono::milliseconds(m_nPauseMs));
-        }
+        // Before each document; a new pause counts from when the wait began.
+        const auto since = std::chrono::steady_clock::now();
+        while (!m_bStop && !m_bPolled && m_nPauseMs > 0 &&
+               std::chrono::steady_clock::now() < since + std::chrono::milliseconds(m_nPauseMs))
+            m_wake.wait_until(lock, since + std::chrono::milliseconds(m_nPauseMs));
         if (m_bStop)
             return;
         m_bPolled = false;
@@ -133,9 +134,14 @@ qint32 TestVaultState::CheckCopy(const TestVaultCopyProjectInfo& copy) const
     if (findUser(copy.User) < 0)
         return kUnknownUser;
     const QList<TestVaultDocument> all = m_documents.Documents();
-    QStringList newNames;
+    // Names looked up once each: a copy of a whole project names thousands.
+    QHash<QString, int> byName;
+    byName.reserve(all.size());
+    for (int i = 0; i < all.size(); ++i)
+        byName.insert(all[i].Name.toLower(), i);
+    QSet<QString> newNames;
     for (const TestVaultCopyProjectInfo::Doc& doc : copy.Docs) {
-        const int source = TestVaultDocuments::IndexOf(all, doc.OldDoc);
+        const int source = byName.value(doc.OldDoc.toLower(), -1);
         if (source < 0)
             return TestVaultDocuments::kUnknownDocument;
         if (!all[source].FindRevision(doc.OldRev))
@@ -143,10 +149,10 @@ qint32 TestVaultState::CheckCopy(const TestVaultCopyProjectInfo& copy) const
         if (findProject(doc.NewProject) < 0)
             return kUnknownProject;
         // Document names are unique in the whole vault, and in the request.
-        const QString key = doc.NewDoc.trimmed().toCaseFolded();
-        if (key.isEmpty() || TestVaultDocuments::IndexOf(all, doc.NewDoc) >= 0 || newNames.contains(key))
+        const QString key = doc.NewDoc.trimmed().toLower();
+        if (key.isEmpty() || byName.contains(doc.NewDoc.toLower()) || newNames.contains(key))
             return kInvalidRequest;
-        newNames.append(key);
+        newNames.insert(key);
     }
     return kOk;
 }

@@ -32,7 +32,7 @@ public:
     // ended; false before the first copy. Each poll lets the copy take its
     // next step at once.
     bool Poll(TestVaultVaultStatus* status);
-    // The time the copy waits between two documents unless a poll comes
+    // The time the copy waits before each document unless a poll comes
     // first; long pauses make a copy advance one document per poll.
     void SetStepPause(int milliseconds);
     // Returns once no copy is under way.

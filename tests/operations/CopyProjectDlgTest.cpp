@@ -18,6 +18,7 @@
 #include "protocol/kestStringUtils.h"
 #include "support/PageFixture.h"
 #include "testvault/TestVaultCopyJob.h"
+#include "testvault/TestVaultSeed.h"
 #include "testvault/TestVaultWorkflow.h"
 
 #include <QApplication>
@@ -331,6 +332,7 @@ TEST_F(CopyProjectDlgTest, AProjectThatCannotBeCreatedStopsTheCopyBeforeAnyDocum
         EXPECT_EQ(requests(), (QList<int>{1024, 1020, 1024}));
         // What was made is taken now: the same copy cannot be sent again.
         EXPECT_FALSE(d.IsNameFree());
+        EXPECT_FALSE(d.Rows()->GetRowFlags(rowOf(d, "Sub")).NameFree) << "the name the vault refused";
         EXPECT_FALSE(copyEnabled(d));
     });
     EXPECT_NE(result, IDOK);
@@ -576,6 +578,8 @@ TEST_F(CopyProjectDlgTest, WithAWorkflowTheStatusHasAColumnOfItsOwnThatTheCopySe
         d.Rows()->ApplyHeaderChoice(status, 0);
         EXPECT_EQ(column(d, Rows::kStatus), (QStringList{"Released", ""})) << "index 0 puts back the old status";
         grid->Model()->SetValue(rowOf(d, "bolt.tvrprt"), status, "Draft");
+        d.resize(980, 640);
+        SaveScreenshot(&d, "CopyProjectDialogWithStatus");
         d.GetDlgItemAs<QPushButton>(1459)->click();
     });
     EXPECT_EQ(result, IDOK);
@@ -613,4 +617,32 @@ TEST_F(CopyProjectDlgTest, CancelWhileTheVaultIsReadClosesTheDialogWithoutAMessa
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(asked.isEmpty()) << askedTexts().join("|").toStdString();
     EXPECT_FALSE(app.GetStatusDialog()->isVisible());
+}
+
+TEST_F(CopyProjectDlgTest, TheDemoVaultsGearboxIsCopiedWithItsHousing)
+{
+    TestVaultState& vault = m_server.State();
+    TestVaultSeed::Demo(vault);
+    vault.SetAdminUsers(QString(), {"admin", "ann"});
+    vault.CopyJob().SetStepPause(600000);
+    const int result = run([&](kestCopyProjectDlg& d) {
+        d.GetDlgItemAs<QComboBox>(1455)->setCurrentIndex(d.GetDlgItemAs<QComboBox>(1455)->findText("Gearbox"));
+        includeSubProjects(d);
+        EXPECT_TRUE(copyEnabled(d)) << d.Rows()->ConflictCount();
+        d.GetDlgItemAs<QPushButton>(1459)->click();
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(asked.isEmpty()) << askedTexts().join("|").toStdString();
+    vault.CopyJob().WaitUntilIdle();
+    EXPECT_EQ(projectOf("gearbox Copy.tvrasm"), "Gearbox Copy");
+    // The assembly's part goes with the assembly; the sub-project's own
+    // documents go into the sub-project's copy.
+    EXPECT_EQ(projectOf("housing Copy.tvrprt"), "Gearbox Copy");
+    EXPECT_EQ(projectOf("housing Copy.prt"), "Housing Copy");
+    EXPECT_EQ(projectOf("housing Copy.drw"), "Housing Copy");
+    EXPECT_EQ(parentOf("Housing Copy"), "Gearbox Copy");
+    for (const bool write : {false, true}) {
+        EXPECT_EQ(access("Gearbox Copy", write), access("Gearbox", write));
+        EXPECT_EQ(access("Housing Copy", write), access("Housing", write));
+    }
 }

@@ -1,0 +1,49 @@
+#pragma once
+// The vault of the copy-project benchmarks: a project "Machine" with
+// sub-projects "Unit 0000", ..., 50 documents in each; and one fixture per
+// size, made on first use.
+
+#include "testvault/TestVaultState.h"
+
+#include <map>
+#include <memory>
+
+constexpr int kCopyBenchDocumentsPerProject = 50;
+
+// The number of documents seeded.
+inline int SeedMachineWithUnits(TestVaultState& vault, int subProjects)
+{
+    TestVaultProjectInfo main;
+    main.Description = QStringLiteral("Machine");
+    vault.CreateProject("Machine", main);
+    int documents = 0;
+    for (int p = 0; p < subProjects; ++p) {
+        const QString project = QStringLiteral("Unit %1").arg(p, 4, 10, QLatin1Char('0'));
+        TestVaultProjectInfo info;
+        info.Description = project + QStringLiteral(" parts");
+        info.Parent = QStringLiteral("Machine");
+        vault.CreateProject(project, info);
+        for (int i = 0; i < kCopyBenchDocumentsPerProject; ++i) {
+            TestVaultDocument d;
+            d.Name = QStringLiteral("%1 Part %2.tvrprt").arg(project).arg(i, 3, 10, QLatin1Char('0'));
+            d.Project = project;
+            d.Owner = QStringLiteral("ann");
+            d.Description = QStringLiteral("Part %1").arg(i);
+            TestVaultRevision revision;
+            revision.Record.Rev = QStringLiteral("A");
+            d.Revisions.append(revision);
+            vault.Documents().AddDocument(d);
+            ++documents;
+        }
+    }
+    return documents;
+}
+
+template <class Fixture> Fixture& CopyBenchFixture(int subProjects)
+{
+    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    auto& f = fixtures[subProjects];
+    if (!f)
+        f = std::make_unique<Fixture>(subProjects);
+    return *f;
+}
