@@ -1,6 +1,7 @@
 #include "app/controls/CGridModel.h"
 
 #include <algorithm>
+#include <utility>
 
 CGridModel::CGridModel(QObject* parent) : QAbstractTableModel(parent), m_plain(QSharedPointer<CGridLook>::create())
 {
@@ -49,6 +50,7 @@ void CGridModel::SetColCount(ROWCOL cols)
     else
         beginRemoveColumns(QModelIndex(), int(cols), int(now) - 1);
     m_header.resize(cols);
+    m_headerColumnsStale = true;
     for (Row& row : m_rows)
         row.resize(cols);
     if (cols > now)
@@ -64,14 +66,28 @@ bool CGridModel::IsValidCell(ROWCOL row, ROWCOL col) const
 
 CGridModel::Cell* CGridModel::cell(ROWCOL row, ROWCOL col)
 {
+    // Whoever asks for a header cell to write may change its item data.
+    if (row == 0)
+        m_headerColumnsStale = true;
+    return const_cast<Cell*>(std::as_const(*this).cell(row, col));
+}
+
+const CGridModel::Cell* CGridModel::cell(ROWCOL row, ROWCOL col) const
+{
     if (!IsValidCell(row, col))
         return nullptr;
     return row == 0 ? &m_header[col - 1] : &m_rows[row - 1][col - 1];
 }
 
-const CGridModel::Cell* CGridModel::cell(ROWCOL row, ROWCOL col) const
+ROWCOL CGridModel::HeaderColumnOf(quintptr itemData) const
 {
-    return const_cast<CGridModel*>(this)->cell(row, col);
+    if (m_headerColumnsStale) {
+        m_headerColumns.clear();
+        for (ROWCOL col = GetColCount(); col >= 1; --col)
+            m_headerColumns.insert(m_header[col - 1].itemData, col);
+        m_headerColumnsStale = false;
+    }
+    return m_headerColumns.value(itemData, 0);
 }
 
 CGridStyle CGridModel::GetStyle(ROWCOL row, ROWCOL col) const
@@ -162,6 +178,7 @@ void CGridModel::MoveCols(ROWCOL from, ROWCOL to, ROWCOL dest)
     // persistent state; the grid puts its column state back afterwards.
     beginResetModel();
     move(m_header);
+    m_headerColumnsStale = true;
     for (Row& row : m_rows)
         move(row);
     endResetModel();

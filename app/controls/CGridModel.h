@@ -78,6 +78,8 @@ public:
     QString GetValue(ROWCOL row, ROWCOL col) const;
     quintptr GetItemData(ROWCOL row, ROWCOL col) const;
     const CGridLook& GetLook(ROWCOL row, ROWCOL col) const;
+    // The first column whose header cell holds the item data; 0 when none.
+    ROWCOL HeaderColumnOf(quintptr itemData) const;
     // Every cell of the range (clipped to the grid) takes the style; the
     // cells share one copy of its look.
     void SetStyleRange(const CGridRange& range, const CGridStyle& style);
@@ -143,6 +145,11 @@ private:
     Row m_header;
     std::vector<Row> m_rows;
     QSharedPointer<const CGridLook> m_plain;
+    // The header cells' item data to their columns, built on the first look-up
+    // after the header row changed: grids look their columns up by id for
+    // every cell they write.
+    mutable QHash<quintptr, ROWCOL> m_headerColumns;
+    mutable bool m_headerColumnsStale = true;
 };
 
 template <class Edit>

@@ -410,10 +410,7 @@ quintptr CGridWnd::GetCellItemData(qint64 row, ROWCOL col) const
 
 ROWCOL CGridWnd::ColumnIndexById(quintptr id) const
 {
-    for (ROWCOL col = 1; col <= GetColCount(); ++col)
-        if (m_pModel->GetItemData(0, col) == id)
-            return col;
-    return 0;
+    return m_pModel->HeaderColumnOf(id);
 }
 
 QString CGridWnd::GetCellText(ROWCOL row, ROWCOL col) const
