@@ -242,15 +242,15 @@ void BM_BulkCheckInRun(benchmark::State& state)
 } // namespace
 
 BENCHMARK_TEMPLATE(BM_BulkLoadGridRows, false)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(200000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BulkLoadGridRows, true)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(200000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulkLoadAddFolder)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
