@@ -18,7 +18,9 @@
 #include "operations/kestBulkLoadFilesGrid.h"
 #include "protocol/kestConnection.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QTableView>
 #include <QFile>
 
@@ -145,7 +147,9 @@ template <bool Shown> void BM_BulkLoadGridRows(benchmark::State& state)
                                                 QStringLiteral("P"), QStringLiteral("/data/") + name);
                 grid.SetRowData(row, NewBulkLoadFileData(name, 3));
             }
-            return grid.RowCount() == rows;
+            // The step ends when the table shows every row.
+            QCoreApplication::processEvents();
+            return grid.RowCount() == rows && grid.verticalHeader()->count() == rows;
         },
         [&] {
             CGridModel model;
@@ -159,6 +163,7 @@ template <bool Shown> void BM_BulkLoadGridRows(benchmark::State& state)
                                           QStringLiteral("Draft"), QStringLiteral("P"), QStringLiteral("/data/") + name};
                 model.AppendRows(1, [&](ROWCOL, ROWCOL col, CGridModel::CellInit& cell) { cell.value = texts[col - 1]; });
             }
+            QCoreApplication::processEvents();
             return model.GetRowCount() == ROWCOL(rows);
         });
     state.SetItemsProcessed(state.iterations() * rows);

@@ -484,5 +484,5 @@ bool kestBulkLoadFilesGrid::eventFilter(QObject* watched, QEvent* event)
 void kestBulkLoadFilesGrid::SetTopRow(int row)
 {
     if (validRow(row))
-        scrollTo(model()->index(row - 1, 0), QAbstractItemView::PositionAtTop);
+        scrollTo(Model()->IndexOf(ROWCOL(row), 1), QAbstractItemView::PositionAtTop);
 }
