@@ -18,7 +18,9 @@
 #include "operations/kestBulkLoadFilesGrid.h"
 #include "protocol/kestConnection.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QTableView>
 #include <QFile>
 
@@ -145,7 +147,9 @@ template <bool Shown> void BM_BulkLoadGridRows(benchmark::State& state)
                                                 QStringLiteral("P"), QStringLiteral("/data/") + name);
                 grid.SetRowData(row, NewBulkLoadFileData(name, 3));
             }
-            return grid.RowCount() == rows;
+            // The step ends when the table shows every row.
+            QCoreApplication::processEvents();
+            return grid.RowCount() == rows && grid.verticalHeader()->count() == rows;
         },
         [&] {
             CGridModel model;
@@ -159,6 +163,7 @@ template <bool Shown> void BM_BulkLoadGridRows(benchmark::State& state)
                                           QStringLiteral("Draft"), QStringLiteral("P"), QStringLiteral("/data/") + name};
                 model.AppendRows(1, [&](ROWCOL, ROWCOL col, CGridModel::CellInit& cell) { cell.value = texts[col - 1]; });
             }
+            QCoreApplication::processEvents();
             return model.GetRowCount() == ROWCOL(rows);
         });
     state.SetItemsProcessed(state.iterations() * rows);
@@ -242,15 +247,15 @@ void BM_BulkCheckInRun(benchmark::State& state)
 } // namespace
 
 BENCHMARK_TEMPLATE(BM_BulkLoadGridRows, false)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(200000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BulkLoadGridRows, true)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(200000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulkLoadAddFolder)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -316,9 +316,9 @@ void kestBulkLoadFilesGrid::ClearAllRowData()
 {
     // Every name goes, so the map is emptied once rather than name by name.
     const ROWCOL col = Column(kNameColumn);
-    for (int row = RowCount(); row >= 1; --row) {
-        delete GetRowData(row);
-        Model()->SetItemData(ROWCOL(row), col, 0);
+    for (ROWCOL row = GetRowCount(); row >= 1; --row) {
+        delete reinterpret_cast<kestBulkLoadFileData*>(Model()->GetItemData(row, col));
+        Model()->SetItemData(row, col, 0);
     }
     m_nameMap.clear();
 }
@@ -484,5 +484,5 @@ bool kestBulkLoadFilesGrid::eventFilter(QObject* watched, QEvent* event)
 void kestBulkLoadFilesGrid::SetTopRow(int row)
 {
     if (validRow(row))
-        scrollTo(model()->index(row - 1, 0), QAbstractItemView::PositionAtTop);
+        scrollTo(Model()->IndexOf(ROWCOL(row), 1), QAbstractItemView::PositionAtTop);
 }

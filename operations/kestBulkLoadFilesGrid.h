@@ -141,8 +141,15 @@ private:
     int m_sortState[kColumnCount + 1];
     ROWCOL m_nSortColumn = kNameColumn;
     // Lower-case names: the standard map takes a grid of many thousand
-    // files in half the time of QHash.
-    std::unordered_map<QString, int> m_nameMap;
+    // files in half the time of QHash. Its hasher is left without noexcept on
+    // purpose: the map then keeps each name's hash in its node, so growing the
+    // table and searching a bucket never go back to the names' texts, which
+    // at a hundred thousand files is most of the map's time.
+    struct NameHash
+    {
+        size_t operator()(const QString& name) const { return size_t(qHash(name)); }
+    };
+    std::unordered_map<QString, int, NameHash> m_nameMap;
     // The header section a press began on, to tell a click from a drag.
     int m_nPressedSection = -1;
     bool m_bRowsLocked = false;

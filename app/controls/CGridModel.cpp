@@ -1,6 +1,7 @@
 #include "app/controls/CGridModel.h"
 
 #include <algorithm>
+#include <utility>
 
 CGridModel::CGridModel(QObject* parent) : QAbstractTableModel(parent), m_plain(QSharedPointer<CGridLook>::create())
 {
@@ -8,16 +9,37 @@ CGridModel::CGridModel(QObject* parent) : QAbstractTableModel(parent), m_plain(Q
 
 void CGridModel::SetRowCount(ROWCOL rows)
 {
+    AnnounceRows();
     const ROWCOL now = GetRowCount();
     if (rows > now) {
         beginInsertRows(QModelIndex(), int(now), int(rows) - 1);
         m_rows.resize(rows, Row(m_header.size()));
+        m_announced = rows;
         endInsertRows();
     } else if (rows < now) {
         beginRemoveRows(QModelIndex(), int(rows), int(now) - 1);
         m_rows.resize(rows);
+        m_announced = rows;
         endRemoveRows();
     }
+}
+
+void CGridModel::SetBatchAppends(bool on)
+{
+    if (!on)
+        AnnounceRows();
+    m_batchAppends = on;
+}
+
+void CGridModel::AnnounceRows()
+{
+    m_announceQueued = false;
+    const ROWCOL now = GetRowCount();
+    if (m_announced >= now)
+        return;
+    beginInsertRows(QModelIndex(), int(m_announced), int(now) - 1);
+    m_announced = now;
+    endInsertRows();
 }
 
 void CGridModel::AppendRows(ROWCOL count, const std::function<void(ROWCOL, ROWCOL, CellInit&)>& fill)
@@ -26,21 +48,35 @@ void CGridModel::AppendRows(ROWCOL count, const std::function<void(ROWCOL, ROWCO
         return;
     const ROWCOL now = GetRowCount();
     const ROWCOL cols = GetColCount();
-    beginInsertRows(QModelIndex(), int(now), int(now + count) - 1);
-    for (ROWCOL row = now + 1; row <= now + count; ++row) {
-        Row cells(cols);
-        for (ROWCOL col = 1; col <= cols; ++col) {
-            CellInit init;
-            fill(row, col, init);
-            cells[col - 1] = Cell{std::move(init.value), init.itemData, std::move(init.look)};
+    auto append = [&] {
+        for (ROWCOL row = now + 1; row <= now + count; ++row) {
+            Row cells(cols);
+            for (ROWCOL col = 1; col <= cols; ++col) {
+                CellInit init;
+                fill(row, col, init);
+                cells[col - 1] = Cell{std::move(init.value), init.itemData, std::move(init.look)};
+            }
+            m_rows.push_back(std::move(cells));
         }
-        m_rows.push_back(std::move(cells));
+    };
+    if (!m_batchAppends) {
+        AnnounceRows();
+        beginInsertRows(QModelIndex(), int(now), int(now + count) - 1);
+        append();
+        m_announced = GetRowCount();
+        endInsertRows();
+        return;
     }
-    endInsertRows();
+    append();
+    if (!m_announceQueued) {
+        m_announceQueued = true;
+        QMetaObject::invokeMethod(this, &CGridModel::AnnounceRows, Qt::QueuedConnection);
+    }
 }
 
 void CGridModel::SetColCount(ROWCOL cols)
 {
+    AnnounceRows();
     const ROWCOL now = GetColCount();
     if (cols == now)
         return;
@@ -49,6 +85,7 @@ void CGridModel::SetColCount(ROWCOL cols)
     else
         beginRemoveColumns(QModelIndex(), int(cols), int(now) - 1);
     m_header.resize(cols);
+    m_headerColumnsStale = true;
     for (Row& row : m_rows)
         row.resize(cols);
     if (cols > now)
@@ -64,14 +101,28 @@ bool CGridModel::IsValidCell(ROWCOL row, ROWCOL col) const
 
 CGridModel::Cell* CGridModel::cell(ROWCOL row, ROWCOL col)
 {
+    // Whoever asks for a header cell to write may change its item data.
+    if (row == 0)
+        m_headerColumnsStale = true;
+    return const_cast<Cell*>(std::as_const(*this).cell(row, col));
+}
+
+const CGridModel::Cell* CGridModel::cell(ROWCOL row, ROWCOL col) const
+{
     if (!IsValidCell(row, col))
         return nullptr;
     return row == 0 ? &m_header[col - 1] : &m_rows[row - 1][col - 1];
 }
 
-const CGridModel::Cell* CGridModel::cell(ROWCOL row, ROWCOL col) const
+ROWCOL CGridModel::HeaderColumnOf(quintptr itemData) const
 {
-    return const_cast<CGridModel*>(this)->cell(row, col);
+    if (m_headerColumnsStale) {
+        m_headerColumns.clear();
+        for (ROWCOL col = GetColCount(); col >= 1; --col)
+            m_headerColumns.insert(m_header[col - 1].itemData, col);
+        m_headerColumnsStale = false;
+    }
+    return m_headerColumns.value(itemData, 0);
 }
 
 CGridStyle CGridModel::GetStyle(ROWCOL row, ROWCOL col) const
@@ -133,6 +184,7 @@ void CGridModel::SetItemData(ROWCOL row, ROWCOL col, quintptr data)
 
 void CGridModel::cellsChanged(const CGridRange& range)
 {
+    AnnounceRows();
     if (range.top == 0)
         emit headerDataChanged(Qt::Horizontal, int(std::max<ROWCOL>(range.left, 1)) - 1,
                                int(std::min(range.right, GetColCount())) - 1);
@@ -149,6 +201,7 @@ void CGridModel::MoveCols(ROWCOL from, ROWCOL to, ROWCOL dest)
     const ROWCOL count = GetColCount();
     if (from < 1 || to < from || to > count || dest < 1 || dest > count || dest == from)
         return;
+    AnnounceRows();
     const ROWCOL width = to - from + 1;
     // The block lands at dest counted in the order after its removal.
     const ROWCOL landing = std::min(dest, count - width + 1);
@@ -162,6 +215,7 @@ void CGridModel::MoveCols(ROWCOL from, ROWCOL to, ROWCOL dest)
     // persistent state; the grid puts its column state back afterwards.
     beginResetModel();
     move(m_header);
+    m_headerColumnsStale = true;
     for (Row& row : m_rows)
         move(row);
     endResetModel();
@@ -171,8 +225,10 @@ bool CGridModel::RemoveRows(ROWCOL from, ROWCOL to)
 {
     if (from < 1 || to < from || to > GetRowCount())
         return false;
+    AnnounceRows();
     beginRemoveRows(QModelIndex(), int(from) - 1, int(to) - 1);
     m_rows.erase(m_rows.begin() + (from - 1), m_rows.begin() + to);
+    m_announced = GetRowCount();
     endRemoveRows();
     return true;
 }
@@ -182,6 +238,7 @@ void CGridModel::SortRows(ROWCOL from, ROWCOL to, ROWCOL col, bool descending,
 {
     if (from < 1 || to <= from || to > GetRowCount() || col < 1 || col > GetColCount())
         return;
+    AnnounceRows();
     const auto first = m_rows.begin() + (from - 1);
     const auto last = m_rows.begin() + to;
     // A reset, as for moved columns: cheaper for the view than a layout
@@ -198,12 +255,15 @@ QModelIndex CGridModel::IndexOf(ROWCOL row, ROWCOL col) const
 {
     if (row < 1 || col < 1)
         return QModelIndex();
+    // An index of a row the views have not heard of would be refused.
+    if (row > m_announced)
+        const_cast<CGridModel*>(this)->AnnounceRows();
     return index(int(row) - 1, int(col) - 1);
 }
 
 int CGridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_announced);
 }
 
 int CGridModel::columnCount(const QModelIndex& parent) const

@@ -78,6 +78,8 @@ public:
     QString GetValue(ROWCOL row, ROWCOL col) const;
     quintptr GetItemData(ROWCOL row, ROWCOL col) const;
     const CGridLook& GetLook(ROWCOL row, ROWCOL col) const;
+    // The first column whose header cell holds the item data; 0 when none.
+    ROWCOL HeaderColumnOf(quintptr itemData) const;
     // Every cell of the range (clipped to the grid) takes the style; the
     // cells share one copy of its look.
     void SetStyleRange(const CGridRange& range, const CGridStyle& style);
@@ -101,6 +103,14 @@ public:
     // view hears of them: one insertion and no change notice per cell, so a
     // list that grows a row at a time stays cheap.
     void AppendRows(ROWCOL count, const std::function<void(ROWCOL, ROWCOL, CellInit&)>& fill);
+    // With batching on, appended rows reach the views as one insertion when
+    // the event loop next runs, or sooner when anything else changes the
+    // table or an index is asked for: a view's work for each inserted row
+    // is most of what filling a shown grid a row at a time costs. The
+    // grid's own calls see every row at once either way.
+    void SetBatchAppends(bool on);
+    // Tells the views now of the rows appended since they last heard.
+    void AnnounceRows();
 
     // Takes the rows from..to out; false when they are not all in the grid.
     bool RemoveRows(ROWCOL from, ROWCOL to);
@@ -137,17 +147,27 @@ private:
     Cell* cell(ROWCOL row, ROWCOL col);
     const Cell* cell(ROWCOL row, ROWCOL col) const;
     void cellsChanged(const CGridRange& range);
+    // The rows the views know of: all but those waiting to be announced.
+    ROWCOL m_announced = 0;
+    bool m_batchAppends = false;
+    bool m_announceQueued = false;
 
     // Row 0 (the headers), then the data rows; the row headers of column 0
     // are the row numbers and keep no cells.
     Row m_header;
     std::vector<Row> m_rows;
     QSharedPointer<const CGridLook> m_plain;
+    // The header cells' item data to their columns, built on the first look-up
+    // after the header row changed: grids look their columns up by id for
+    // every cell they write.
+    mutable QHash<quintptr, ROWCOL> m_headerColumns;
+    mutable bool m_headerColumnsStale = true;
 };
 
 template <class Edit>
 void CGridModel::ModifyLook(const CGridRange& range, Edit edit)
 {
+    AnnounceRows();
     for (ROWCOL row = range.top; row <= range.bottom && row <= GetRowCount(); ++row) {
         for (ROWCOL col = std::max<ROWCOL>(range.left, 1); col <= range.right && col <= GetColCount(); ++col) {
             Cell* c = cell(row, col);

@@ -83,6 +83,9 @@ CGridWnd::CGridWnd(QWidget* parent)
     : QTableView(parent), m_pModel(new CGridModel(this)), m_pDispatcher(new Dispatcher(this)),
       m_pPlainEdit(std::make_unique<CGridEditControl>(this, 0))
 {
+    // Rows added one at a time reach the table as one insertion per turn of
+    // the event loop.
+    m_pModel->SetBatchAppends(true);
     setModel(m_pModel);
     setItemDelegate(m_pDispatcher);
     setMouseTracking(true);
@@ -410,10 +413,7 @@ quintptr CGridWnd::GetCellItemData(qint64 row, ROWCOL col) const
 
 ROWCOL CGridWnd::ColumnIndexById(quintptr id) const
 {
-    for (ROWCOL col = 1; col <= GetColCount(); ++col)
-        if (m_pModel->GetItemData(0, col) == id)
-            return col;
-    return 0;
+    return m_pModel->HeaderColumnOf(id);
 }
 
 QString CGridWnd::GetCellText(ROWCOL row, ROWCOL col) const
@@ -747,6 +747,17 @@ bool CGridWnd::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QTableView::eventFilter(watched, event);
+}
+
+bool CGridWnd::viewportEvent(QEvent* event)
+{
+    // Rows appended since the event loop last ran are drawn, and scrolled
+    // to, like the others, even when the grid is drawn before that turn.
+    if (event->type() == QEvent::Paint && m_pModel->rowCount() < int(GetRowCount())) {
+        m_pModel->AnnounceRows();
+        executeDelayedItemsLayout();
+    }
+    return QTableView::viewportEvent(event);
 }
 
 bool CGridWnd::event(QEvent* event)

@@ -407,3 +407,45 @@ TEST(GridTabTest, TabLeavesTheGridForTheDialogsNeighbours)
 }
 
 } // namespace
+
+// Rows appended one at a time are the grid's at once, and the table hears of
+// them as one insertion: when the event loop runs, or before anything else
+// changes the table or asks for an index.
+TEST_F(GridWndTest, AppendedRowsReachTheTableAsOneInsertion)
+{
+    QList<std::pair<int, int>> inserted;
+    QObject::connect(grid.Model(), &QAbstractItemModel::rowsInserted, &grid,
+                     [&](const QModelIndex&, int first, int last) { inserted.append({first, last}); });
+    auto append = [&](const QString& text) {
+        grid.AppendRows(1, [&](ROWCOL, ROWCOL col, CGridModel::CellInit& cell) {
+            if (col == 1)
+                cell.value = text;
+        });
+    };
+    append("a");
+    append("b");
+    EXPECT_EQ(grid.GetRowCount(), 5u);
+    EXPECT_EQ(grid.GetValueRowCol(5, 1), "b");
+    EXPECT_TRUE(inserted.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inserted, (QList<std::pair<int, int>>{{3, 4}}));
+    EXPECT_EQ(grid.verticalHeader()->count(), 5);
+
+    // Each kind of change first tells of the rows waiting.
+    const QList<std::function<void()>> changes{
+        [&] { grid.SetValueRange(CGridRange(6, 1), "x"); },
+        [&] { grid.SelectRow(grid.GetRowCount()); },
+        [&] { grid.RemoveRows(1, 1); },
+        [&] { grid.SetRowCount(grid.GetRowCount() + 1); },
+        [&] {
+            grid.Model()->SortRows(1, grid.GetRowCount(), 1, false,
+                                   [](const QString& a, const QString& b) { return a.compare(b); });
+        },
+    };
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        append("c");
+        changes[i]();
+        EXPECT_EQ(grid.Model()->rowCount(), int(grid.GetRowCount())) << "change " << i;
+        EXPECT_EQ(grid.verticalHeader()->count(), int(grid.GetRowCount())) << "change " << i;
+    }
+}
