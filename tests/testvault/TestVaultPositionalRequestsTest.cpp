@@ -274,9 +274,18 @@ TEST_F(TestVaultPositionalRequestsTest, SummaryAndPropertiesOfADocument)
     EXPECT_EQ(reply(12, Le32(12) + S("bolt.tvrprt")).toHex().toStdString(),
               (kOk + Le32(1) + summary).toHex().toStdString());
     // No name asks what a new document gets, and a name no document has is
-    // answered as a new document: both succeed.
-    EXPECT_TRUE(reply(12, Le32(12) + S("")).startsWith(kOk + Le32(1)));
-    EXPECT_TRUE(reply(12, Le32(12) + S("nothing.tvrprt")).startsWith(kOk + Le32(1)));
+    // answered as a new document: both succeed with the same summary, which
+    // in a sequential vault proposes revision 1.
+    TestVaultRevisionInfo sequential = server.State().RevisionScheme();
+    sequential.UseSequentialRev = 1;
+    sequential.WorkingCopy = "WIP";
+    server.State().SetRevisionScheme(sequential);
+    const QByteArray newDocument = S("").repeated(8) + S("1") + S("") + S("") + S("WIP") + S("1") + S("Status") +
+                                   S("") + Le32(0) + Le32(0) + Le32(1) + Le32(0) + Le32(0);
+    EXPECT_EQ(reply(12, Le32(12) + S("")).toHex().toStdString(),
+              (kOk + Le32(1) + newDocument).toHex().toStdString());
+    EXPECT_EQ(reply(12, Le32(12) + S("nothing.tvrprt")).toHex().toStdString(),
+              (kOk + Le32(1) + newDocument).toHex().toStdString());
 
     EXPECT_EQ(reply(79, S("bolt.tvrprt") + S("") + S("")).toHex(),
               (kOk + Le32(1) + Le32(1) + S("Cost") + S("3")).toHex());
