@@ -12,6 +12,7 @@
 #include "platform/CTime.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
+#include "protocol/kestReplyCodes.h"
 #include "protocol/kestStringUtils.h"
 
 #include <QComboBox>
