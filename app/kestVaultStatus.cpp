@@ -27,7 +27,7 @@ bool kestVaultStatus::Run(kestConnection* connection, const kestVaultStatusTexts
     if (!connection)
         return false;
     m_texts = texts;
-    m_bEnded = false;
+    m_bEnded.store(false);
     m_error = kestError();
     s_pConnection.store(connection);
     // Template 104 and string 501 come from the UI-utility set while the
@@ -86,7 +86,7 @@ void kestVaultStatus::workerThread()
     // A poll that never reached the server leaves an empty record, which
     // must not pass for a success.
     const bool failed = !error.IsNoError() || !requestError.IsNoError();
-    m_bEnded = true;
+    m_bEnded.store(true);
     m_error = !error.IsNoError() ? error : requestError;
     m_dialog.PostStatusText(failed ? m_texts.m_strFailure : m_texts.m_strSuccess);
     m_dialog.PostProgressComplete();

@@ -38,7 +38,7 @@ public:
     // After Run: whether the window saw the operation end, and its error
     // (0 after a success). Written by the worker before it ends, read after
     // Run has joined it.
-    bool HasEnded() const { return m_bEnded; }
+    bool HasEnded() const { return m_bEnded.load(); }
     const kestError& GetError() const { return m_error; }
 
     kestVaultStatusProgressDialog m_dialog;
@@ -49,7 +49,7 @@ public:
 private:
     void workerThread();
 
-    bool m_bEnded = false;
+    std::atomic<bool> m_bEnded{false};
     kestError m_error;
 
     // The connection the worker polls: one runner is active at a time.

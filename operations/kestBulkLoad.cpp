@@ -596,7 +596,9 @@ bool kestBulkLoad::ComputeBulkRevision(const QString& name, const QString& path,
     return false;
 }
 
-void kestBulkLoad::ApplyRevisionRule()
+// Gives every row what the rule computes from its name and file; a row the
+// rule has no answer for keeps its text.
+void kestBulkLoad::applyRule(bool revisionColumn)
 {
     if (!m_pGrid || m_pGrid->RowCount() == 0)
         return;
@@ -605,13 +607,25 @@ void kestBulkLoad::ApplyRevisionRule()
         QString name, type, revision, status, number, description, project, path;
         if (!m_pGrid->GetRowTexts(row, name, type, revision, status, number, description, project, path))
             continue;
+        QString computed;
+        if (!revisionColumn) {
+            ComputeBulkStatus(name.trimmed(), path, computed);
+            if (!computed.isEmpty())
+                m_pGrid->SetStatusText(row, computed);
+            continue;
+        }
+        // A file the vault keeps no revisions of gets none.
         if (revision.compare(kestBulkLoadFilesGrid::NotRevisionManaged(), Qt::CaseInsensitive) == 0)
             continue;
-        QString computed;
         ComputeBulkRevision(name.trimmed(), path, computed);
         if (!computed.isEmpty())
             m_pGrid->SetRevisionText(row, computed);
     }
+}
+
+void kestBulkLoad::ApplyRevisionRule()
+{
+    applyRule(true);
 }
 
 bool kestBulkLoad::IsValidBulkStatus(const QString& name, const QString& status, int& code)
@@ -668,18 +682,7 @@ bool kestBulkLoad::ComputeBulkStatus(const QString& name, const QString& path, Q
 
 void kestBulkLoad::ApplyStatusRule()
 {
-    if (!m_pGrid || m_pGrid->RowCount() == 0)
-        return;
-    kestWaitCursor wait;
-    for (int row = 1; row <= m_pGrid->RowCount(); ++row) {
-        QString name, type, revision, status, number, description, project, path;
-        if (!m_pGrid->GetRowTexts(row, name, type, revision, status, number, description, project, path))
-            continue;
-        QString computed;
-        ComputeBulkStatus(name.trimmed(), path, computed);
-        if (!computed.isEmpty())
-            m_pGrid->SetStatusText(row, computed);
-    }
+    applyRule(false);
 }
 
 QString kestBulkLoad::BulkTargetProject(const QString& name, const QString& path, int addMode,

@@ -272,6 +272,8 @@ protected:
 private:
     void step();
     bool boxLookupFailure(int code);
+    void applyRule(bool revisionColumn);
+    void fillVaultValues(const QString& path, const QString& name, kestRefInfo* info);
     kestPropertyUtils* readerFor(const QString& path, bool forWriting);
     QString readProperty(const QString& path, const QString& name);
     QString typeText(const QString& name, int typeCode, int libraryKind, bool byKind) const;

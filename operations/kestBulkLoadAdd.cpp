@@ -390,21 +390,29 @@ bool kestBulkLoad::FillBulkRefInfo(const QString& path, const QString& name, kes
     info->m_strPath = path;
     // Only a regular file can be read and sent; anything else counts as missing.
     info->m_bMissing = !QFileInfo(path).isFile();
+    fillVaultValues(path, name, info);
+    return true;
+}
+
+// A new document takes its file's creation time; one the vault has takes the
+// values of its latest revision.
+void kestBulkLoad::fillVaultValues(const QString& path, const QString& name, kestRefInfo* info)
+{
     if (info->m_bNewDocument) {
         GetFileCreationTime(path, info->m_nCreationTime);
-        return true;
+        return;
     }
     kestDocumentInfo2 document;
     int code = 0;
     if (!m_connection.GetDocumentInfo(name, &document, code) || code != 0) {
         boxLookupFailure(code);
-        return true;
+        return;
     }
     kestPropertyUtils values(&m_propertyNames);
     values.SetFile(name);
+    CKestServerAdminApp* app = KestApp();
     if (!values.GetValuesFromDocumentInfo(&info->m_values, &document) && app)
         app->MsgServerError(m_pBoxOwner, code, bulkadd::text(bulkadd::kLookupFailedText));
-    return true;
 }
 
 void kestBulkLoad::MergeRevisionChoices(const kestDocumentSummary& summary)
@@ -619,19 +627,6 @@ bool kestBulkLoad::FillReferenceRefInfo(const QString& referencingPath, const QS
         info->m_strRevision = kestBulkLoadFilesGrid::NotRevisionManaged();
         info->m_bRevisionManaged = false;
     }
-    if (info->m_bNewDocument) {
-        GetFileCreationTime(referencePath, info->m_nCreationTime);
-        return true;
-    }
-    kestDocumentInfo2 document;
-    int code = 0;
-    if (!m_connection.GetDocumentInfo(name, &document, code) || code != 0) {
-        boxLookupFailure(code);
-        return true;
-    }
-    kestPropertyUtils values(&m_propertyNames);
-    values.SetFile(name);
-    if (!values.GetValuesFromDocumentInfo(&info->m_values, &document) && app)
-        app->MsgServerError(m_pBoxOwner, code, bulkadd::text(bulkadd::kLookupFailedText));
+    fillVaultValues(referencePath, name, info);
     return true;
 }

@@ -309,6 +309,13 @@ TestVaultDocumentSummary NewDocumentSummary(const TestVaultState& state)
     TestVaultDocumentSummary summary;
     summary.StatusPropertyName = QStringLiteral("Status");
     summary.Access = 1;
+    summary.WorkingRev = scheme.WorkingCopy;
+    if (scheme.UseSequentialRev) {
+        // A sequential scheme counts from 1.
+        summary.PrimaryRev = QStringLiteral("1");
+        summary.DefaultRev = summary.PrimaryRev;
+        return summary;
+    }
     if (scheme.PrimaryType == kNoLevel) {
         // A vault without a scheme takes any revision; it proposes "A".
         summary.PrimaryRev = QStringLiteral("A");
@@ -320,7 +327,6 @@ TestVaultDocumentSummary NewDocumentSummary(const TestVaultState& state)
     summary.TertiaryRev = scheme.TertiaryType == kNoLevel || summary.SecondaryRev.isEmpty()
                               ? QString()
                               : scheme.TertiaryScheme.value(0);
-    summary.WorkingRev = scheme.WorkingCopy;
     summary.DefaultRev = summary.PrimaryRev;
     if (!summary.SecondaryRev.isEmpty())
         summary.DefaultRev += scheme.PrimarySeparator + summary.SecondaryRev;

@@ -47,9 +47,10 @@ qint32 CheckRevision(const TestVaultRevisionInfo& scheme, const TestVaultDocumen
 
 // The summary of a document as the server describes it.
 TestVaultDocumentSummary SummaryOf(const TestVaultState& state, const TestVaultDocument& document);
-// What the vault says of a name no document has: no project and no modified
-// date, and the revisions its scheme gives a new document (the first value
-// of each level, the working copy, and the first whole revision as default).
+// What the vault says of a name no document has, or of no name at all: no
+// project and no modified date, and the revisions its scheme gives a new
+// document (the first value of each level, or 1 where revisions are
+// sequential, the working copy, and the first whole revision as default).
 TestVaultDocumentSummary NewDocumentSummary(const TestVaultState& state);
 // The summary's archive order: thirteen texts, Access, the low 32 bits of
 // both times, ItemType, IsLatestRevObsolete, then the two status texts.

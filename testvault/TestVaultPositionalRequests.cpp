@@ -2,7 +2,6 @@
 
 #include "testvault/TestVaultArchiveDocuments.h"
 #include "testvault/TestVaultCopyJob.h"
-#include "testvault/TestVaultDocumentDefaults.h"
 #include "testvault/TestVaultError.h"
 #include "testvault/TestVaultHeader.h"
 #include "testvault/TestVaultProperties.h"
@@ -128,7 +127,7 @@ qint32 documentSummary(const Call& c)
         c.error(c.injected);
         c.out.Int(c.injected == kOk ? 1 : 0);
         if (c.injected == kOk)
-            TestVaultDocumentDefaults(c.state).Write(c.out);
+            TestVaultArchiveDocuments::NewDocumentSummary(c.state).Write(c.out);
         return c.injected;
     }
     const Target t(c.state, name, QString(), c.injected);

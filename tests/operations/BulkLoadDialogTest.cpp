@@ -14,9 +14,11 @@
 #include "testvault/TestVaultDocuments.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 

@@ -419,20 +419,20 @@ TEST_F(BulkLoadTest, AFailedCheckInLeavesTheFileAsItWas)
 {
     // A compound document gets the vault's values written into it before it
     // is sent; when the vault refuses it, the user's bytes come back.
-    ASSERT_TRUE(PropertySetBytes::WriteDocument(data("spec.doc"), PropertySetBytes::DocumentSummary(),
+    ASSERT_TRUE(PropertySetBytes::WriteDocument(data("summary.doc"), PropertySetBytes::DocumentSummary(),
                                                 PropertySetBytes::Summary()));
     writeLoadFile(data("plain.txt"), "plain");
-    const QByteArray before = loadedBytes(data("spec.doc"));
+    const QByteArray before = loadedBytes(data("summary.doc"));
     ASSERT_TRUE(add(m_data));
     m_server.State().InjectError(61, 300);
     ASSERT_TRUE(run());
-    EXPECT_EQ(loadedBytes(data("spec.doc")), before);
+    EXPECT_EQ(loadedBytes(data("summary.doc")), before);
     EXPECT_EQ(loadedBytes(data("plain.txt")), QByteArray("plain"));
-    EXPECT_EQ(load->m_failedNames, (QStringList{"plain.txt", "spec.doc"}));
-    EXPECT_TRUE(reportText().contains(str(409).arg("spec.doc")));
-    EXPECT_TRUE(reportText().contains(str(421).arg("spec.doc")));
+    EXPECT_EQ(load->m_failedNames, (QStringList{"plain.txt", "summary.doc"}));
+    EXPECT_TRUE(reportText().contains(str(409).arg("summary.doc")));
+    EXPECT_TRUE(reportText().contains(str(421).arg("summary.doc")));
     const QStringList leftOver = QDir(m_data).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_EQ(leftOver, (QStringList{"plain.txt", "spec.doc"})) << "no kept original stays behind";
+    EXPECT_EQ(leftOver, (QStringList{"plain.txt", "summary.doc"})) << "no kept original stays behind";
 }
 
 TEST_F(BulkLoadTest, BusyAnswersAndBrokenTransfersDuringTheRun)

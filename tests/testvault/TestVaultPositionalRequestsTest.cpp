@@ -273,22 +273,19 @@ TEST_F(TestVaultPositionalRequestsTest, SummaryAndPropertiesOfADocument)
                                Le32(3) + Le32(0);
     EXPECT_EQ(reply(12, Le32(12) + S("bolt.tvrprt")).toHex().toStdString(),
               (kOk + Le32(1) + summary).toHex().toStdString());
-    // No name: what a new document would get, its first revision by the scheme.
-    TestVaultRevisionInfo scheme;
-    scheme.PrimaryScheme = {"A", "Z"};
-    scheme.PrimaryType = 2;
-    scheme.SecondaryScheme = {"1", "99"};
-    scheme.SecondaryType = 2;
-    scheme.PrimarySeparator = ".";
-    scheme.WorkingCopy = "WIP";
-    server.State().SetRevisionScheme(scheme);
-    QByteArray defaults;
-    for (const char* text : {"", "", "", "", "", "", "", "", "A", "1", "", "WIP", "A.1", "Status", ""})
-        defaults += S(text);
-    defaults += Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le32(0);
-    EXPECT_EQ(reply(12, Le32(12) + S("")).toHex(), (kOk + Le32(1) + defaults).toHex());
-    // A name no document has is answered as a new document too.
-    EXPECT_TRUE(reply(12, Le32(12) + S("none.tvrprt")).startsWith(kOk + Le32(1)));
+    // No name asks what a new document gets, and a name no document has is
+    // answered as a new document: both succeed with the same summary, which
+    // in a sequential vault proposes revision 1.
+    TestVaultRevisionInfo sequential = server.State().RevisionScheme();
+    sequential.UseSequentialRev = 1;
+    sequential.WorkingCopy = "WIP";
+    server.State().SetRevisionScheme(sequential);
+    const QByteArray newDocument = S("").repeated(8) + S("1") + S("") + S("") + S("WIP") + S("1") + S("Status") +
+                                   S("") + Le32(0) + Le32(0) + Le32(1) + Le32(0) + Le32(0);
+    EXPECT_EQ(reply(12, Le32(12) + S("")).toHex().toStdString(),
+              (kOk + Le32(1) + newDocument).toHex().toStdString());
+    EXPECT_EQ(reply(12, Le32(12) + S("nothing.tvrprt")).toHex().toStdString(),
+              (kOk + Le32(1) + newDocument).toHex().toStdString());
 
     EXPECT_EQ(reply(79, S("bolt.tvrprt") + S("") + S("")).toHex(),
               (kOk + Le32(1) + Le32(1) + S("Cost") + S("3")).toHex());

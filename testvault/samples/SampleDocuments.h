@@ -6,6 +6,7 @@
 
 #include "platform/CompoundDocument.h"
 #include "platform/CompoundDocumentManager.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,7 @@ inline bool WriteCad(const QString& path, const QStringList& references)
 inline bool WriteText(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly) && WriteWhole(file, bytes);
 }
 
 // A drawing whose title block carries a title and a material.
