@@ -3,12 +3,32 @@
 // sub-projects "Unit 0000", ..., 50 documents in each; and one fixture per
 // size, made on first use.
 
+#include "model/kestGlobalSettings.h"
+#include "model/kestProjects.h"
+#include "model/kestTreeItem.h"
+#include "platform/CStringArray.h"
+#include "platform/CTime.h"
+#include "protocol/kestConnection.h"
 #include "testvault/TestVaultState.h"
 
 #include <map>
 #include <memory>
 
 constexpr int kCopyBenchDocumentsPerProject = 50;
+
+// The vault tree into root, as the copy dialog reads it; false when the
+// request fails.
+inline bool ReadCopyBenchTree(kestConnection& connection, kestTreeItem& root)
+{
+    CTime serverTime;
+    CStringArray none1, none2;
+    kestProjects projects;
+    kestGlobalSettings settings;
+    int code = -1;
+    const bool ok = connection.GetVaultTree(0, serverTime, &root, &projects, &settings, none1, none2, code);
+    kestProjects::DeleteList(projects);
+    return ok && code == 0;
+}
 
 // The number of documents seeded.
 inline int SeedMachineWithUnits(TestVaultState& vault, int subProjects)

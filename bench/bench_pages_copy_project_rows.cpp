@@ -3,6 +3,7 @@
 // grid, beside the bare vault request for the same tree, timed alternately
 // in one run against the test vault on loopback.
 
+#include "CopyProjectBenchVault.h"
 #include "PageBenchApplication.h"
 #include "PairedRatio.h"
 #include "model/kestGlobalSettings.h"
@@ -56,19 +57,7 @@ struct Fixture
         app.m_connection.Init("127.0.0.1", server.RequestPort(), server.DataPort(), "ann", "pw", 2, 0);
     }
 
-    // The vault tree into root; false when the request fails.
-    bool readTree(kestTreeItem& root)
-    {
-        CTime serverTime;
-        CStringArray none1, none2;
-        kestProjects projects;
-        kestGlobalSettings settings;
-        int code = -1;
-        const bool ok =
-            app.m_connection.GetVaultTree(0, serverTime, &root, &projects, &settings, none1, none2, code);
-        kestProjects::DeleteList(projects);
-        return ok && code == 0;
-    }
+    bool readTree(kestTreeItem& root) { return ReadCopyBenchTree(app.m_connection, root); }
 };
 
 Fixture& fixture()

@@ -42,18 +42,7 @@ struct Fixture
         app.m_connection.Init("127.0.0.1", server.RequestPort(), server.DataPort(), "ann", "pw", 2, 0);
     }
 
-    bool readTree(kestTreeItem& root)
-    {
-        CTime serverTime;
-        CStringArray none1, none2;
-        kestProjects projects;
-        kestGlobalSettings settings;
-        int code = -1;
-        const bool ok =
-            app.m_connection.GetVaultTree(0, serverTime, &root, &projects, &settings, none1, none2, code);
-        kestProjects::DeleteList(projects);
-        return ok && code == 0;
-    }
+    bool readTree(kestTreeItem& root) { return ReadCopyBenchTree(app.m_connection, root); }
 };
 
 Fixture& fixture(int subProjects)
