@@ -112,10 +112,10 @@ bool kestCopyProjectGrid::viewportEvent(QEvent* event)
         const QModelIndex index = indexAt(help->pos());
         const QString tip =
             index.isValid() ? CellTooltip(CGridModel::RowOf(index), CGridModel::ColOf(index)) : QString();
+        // A cell without a tip of its own shows its text whole when cut.
         if (tip.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), tip, viewport());
+            return CGridWnd::viewportEvent(event);
+        QToolTip::showText(help->globalPos(), tip, viewport());
         return true;
     }
     return CGridWnd::viewportEvent(event);

@@ -7,12 +7,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QValidator>
 #include <QKeyEvent>
 #include <QStyleOption>
+#include <QToolTip>
 
 namespace {
 
@@ -117,6 +119,21 @@ void CGridControl::drawBackground(QPainter* painter, const QStyleOptionViewItem&
 void CGridControl::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     Draw(painter, option, index);
+}
+
+bool CGridControl::IsTextCut(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return !lookOf(index).wrapText && sizeHint(option, index).width() > GetCellRect(option.rect, index).width();
+}
+
+bool CGridControl::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index)
+{
+    if (event->type() == QEvent::ToolTip && index.isValid() && !IsTextCut(option, index)) {
+        QToolTip::hideText();
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 bool CGridControl::ValidateString(const QString&) const

@@ -77,6 +77,12 @@ public:
     QWidget* ActiveEditor() const { return m_pActiveEditor; }
     // What the open editor holds; false when none is open.
     virtual bool GetCurrentText(QString& text) const;
+    // Whether the cell's text is cut to the width the cell gives it; cells
+    // that draw no text are never cut.
+    virtual bool IsTextCut(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // A cut text shows whole as the cell's tooltip; one shown whole needs none.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
@@ -194,6 +200,7 @@ public:
     bool Is3d() const { return m_bDraw3d; }
     void Draw(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override { return nullptr; }
+    bool IsTextCut(const QStyleOptionViewItem&, const QModelIndex&) const override { return false; }
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
 

@@ -281,6 +281,8 @@ QVariant CGridModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
+    // A text cut to its column is whole in the tooltip.
+    case Qt::ToolTipRole:
         return GetValue(row, col);
     case Qt::TextAlignmentRole:
         return QVariant((look.horizontal | look.vertical).toInt());

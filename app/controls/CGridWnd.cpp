@@ -69,6 +69,12 @@ public:
     {
         control(index)->destroyEditor(editor, index);
     }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        return index.isValid() ? control(index)->helpEvent(event, view, option, index)
+                               : QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override
     {
@@ -108,6 +114,11 @@ CGridWnd::CGridWnd(QWidget* parent)
     };
     connect(m_pModel, &QAbstractItemModel::columnsInserted, this, followColumnCount);
     connect(m_pModel, &QAbstractItemModel::columnsRemoved, this, followColumnCount);
+    // Appended rows arrive as one insertion per turn of the event loop, and
+    // the columns are fitted once after it.
+    connect(m_pModel, &QAbstractItemModel::rowsInserted, this, &CGridWnd::scheduleFit);
+    connect(m_pModel, &QAbstractItemModel::dataChanged, this, &CGridWnd::scheduleFit);
+    connect(m_pModel, &QAbstractItemModel::headerDataChanged, this, &CGridWnd::scheduleFit);
     RegisterControl(kStaticTextControl, new CGridStaticControl(this, kStaticTextControl));
     // A column the user drags to a new place moves in the table itself, so
     // that a column's index stays its place on screen and its id goes with it.
@@ -192,6 +203,7 @@ void CGridWnd::AppendRows(ROWCOL count, const std::function<void(ROWCOL, ROWCOL,
             cell.look = m_columnControls[col - 1].look;
         fill(row, col, cell);
     });
+    scheduleFit();
 }
 
 void CGridWnd::SetColCount(ROWCOL cols)
@@ -749,8 +761,81 @@ bool CGridWnd::eventFilter(QObject* watched, QEvent* event)
     return QTableView::eventFilter(watched, event);
 }
 
+void CGridWnd::scheduleFit()
+{
+    // A grid not shown has no width to fit to; it is fitted when it shows.
+    if (m_bFitPending || !isVisible())
+        return;
+    m_bFitPending = true;
+    // Posted: the fit runs in the same turn as the rows appended are
+    // announced, once for all of them.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bFitPending = false;
+            FitColumnsToContents();
+        },
+        Qt::QueuedConnection);
+}
+
+void CGridWnd::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    scheduleFit();
+}
+
+void CGridWnd::FitColumnsToContents()
+{
+    // The rows appended this turn count too.
+    m_pModel->AnnounceRows();
+    QHeaderView* header = horizontalHeader();
+    const int columns = int(GetColCount());
+    auto shown = [&](int column) {
+        return !header->isSectionHidden(column) && header->sectionSize(column) > 0;
+    };
+    // A column the grid fixed keeps its width whatever it holds.
+    auto sizable = [&](int column) { return header->sectionResizeMode(column) != QHeaderView::Fixed; };
+    // The last shown column (in the order shown) may give up what it only
+    // holds to fill the grid; every other column keeps at least its width.
+    int last = -1;
+    for (int visual = columns - 1; visual >= 0 && last < 0; --visual) {
+        const int column = header->logicalIndex(visual);
+        if (column >= 0 && shown(column))
+            last = sizable(column) ? column : columns;
+    }
+    QList<int> wanted(columns, -1);
+    int total = 0;
+    for (int column = 0; column < columns; ++column) {
+        if (!shown(column))
+            continue;
+        const int size = header->sectionSize(column);
+        if (sizable(column)) {
+            // Rows are sampled, so a long grid costs no more than a short one.
+            const int need = std::max({0, sizeHintForColumn(column), header->sectionSizeHint(column)});
+            wanted[column] = column == last ? need : std::max(size, need);
+        } else {
+            wanted[column] = size;
+        }
+        total += wanted[column];
+    }
+    const int room = viewport()->width();
+    if (total > room)
+        return;
+    for (int column = 0; column < columns; ++column)
+        if (column != last && wanted[column] > header->sectionSize(column))
+            header->resizeSection(column, wanted[column]);
+    if (last >= 0 && last < columns) {
+        const int fill = std::max(wanted[last], room - (total - wanted[last]));
+        if (fill != header->sectionSize(last))
+            header->resizeSection(last, fill);
+    }
+}
+
 bool CGridWnd::viewportEvent(QEvent* event)
 {
+    // A scroll bar that comes or goes changes the room the columns have.
+    if (event->type() == QEvent::Resize)
+        scheduleFit();
     // Rows appended since the event loop last ran are drawn, and scrolled
     // to, like the others, even when the grid is drawn before that turn.
     if (event->type() == QEvent::Paint && m_pModel->rowCount() < int(GetRowCount())) {

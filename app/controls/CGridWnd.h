@@ -97,6 +97,13 @@ public:
     bool IsLockUpdate() const { return m_bLocked; }
     void Redraw();
 
+    // Widens cut columns to their contents while the grid has room for all
+    // of them, the last shown column filling what is left; hidden columns
+    // stay hidden, fixed ones keep their width and no other column ever
+    // shrinks. Runs by itself once per turn of the event loop after rows
+    // are added, cells change or the grid is resized.
+    void FitColumnsToContents();
+
     // Row and column under a point of the grid window; false outside the cells.
     bool HitTest(const QPoint& point, ROWCOL& row, ROWCOL& col) const;
 
@@ -184,8 +191,10 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void scheduleFit();
     bool isFlagged(ROWCOL col) const;
     // The column with the header text (compared ignoring case), 0 when none.
     ROWCOL columnByHeaderText(const QString& text) const;
@@ -207,6 +216,7 @@ private:
     int m_nLayoutId = 0;
     QPoint m_menuPoint;
     bool m_bLocked = false;
+    bool m_bFitPending = false;
     // Per column, moved with it.
     std::vector<bool> m_hidden;
     struct ColumnControl

@@ -11,4 +11,5 @@ class kestGCImage : public CGridStaticControl
 public:
     explicit kestGCImage(CGridWnd* grid, unsigned int controlId = 0);
     void Draw(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool IsTextCut(const QStyleOptionViewItem&, const QModelIndex&) const override { return false; }
 };

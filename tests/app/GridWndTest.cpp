@@ -11,9 +11,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -448,4 +450,81 @@ TEST_F(GridWndTest, AppendedRowsReachTheTableAsOneInsertion)
         EXPECT_EQ(grid.Model()->rowCount(), int(grid.GetRowCount())) << "change " << i;
         EXPECT_EQ(grid.verticalHeader()->count(), int(grid.GetRowCount())) << "change " << i;
     }
+}
+
+namespace {
+
+// Sends the viewport a tooltip request over the cell; the tooltip shown,
+// empty when none. A tip once shown lingers a moment after it is hidden,
+// so callers ask for the cells without one first.
+QString tooltipOver(CGridWnd& grid, ROWCOL row, ROWCOL col)
+{
+    const QPoint pos = grid.visualRect(grid.Model()->IndexOf(row, col)).center();
+    QHelpEvent help(QEvent::ToolTip, pos, grid.viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(grid.viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+} // namespace
+
+// Cut columns widen to their contents when every shown column then fits,
+// the last one filling what is left; in a narrow grid nothing moves, and
+// hidden or fixed columns keep what they have.
+TEST_F(GridWndTest, CutColumnsWidenToTheirContentsWhereTheGridHasRoom)
+{
+    const QString longText = QStringLiteral("Library Components of the north plant");
+    struct Case
+    {
+        const char* name;
+        int gridWidth;
+        bool widens;
+    };
+    for (const Case& c : {Case{"wide", 900, true}, Case{"narrow", 260, false}}) {
+        SCOPED_TRACE(c.name);
+        grid.resize(c.gridWidth, 300);
+        grid.HideCols(3, 3, false);
+        for (int column = 0; column < 4; ++column)
+            grid.setColumnWidth(column, 60);
+        grid.HideCols(3, 3, true);
+        grid.horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+        QCoreApplication::processEvents();
+        grid.AppendRows(1, [&](ROWCOL, ROWCOL col, CGridModel::CellInit& cell) {
+            cell.value = col == 1 ? longText : longText.left(3);
+        });
+        QCoreApplication::processEvents();
+
+        const int need = grid.fontMetrics().horizontalAdvance(longText);
+        if (c.widens)
+            EXPECT_GE(grid.columnWidth(0), need);
+        else
+            EXPECT_EQ(grid.columnWidth(0), 60);
+        EXPECT_EQ(grid.columnWidth(1), 60);
+        EXPECT_TRUE(grid.isColumnHidden(2));
+        EXPECT_TRUE(grid.IsColHidden(3));
+        if (c.widens)
+            EXPECT_EQ(grid.columnWidth(0) + grid.columnWidth(1) + grid.columnWidth(3),
+                      grid.viewport()->width());
+        else
+            EXPECT_EQ(grid.columnWidth(3), 60);
+        grid.horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
+    }
+}
+
+// A cut text shows whole as its cell's tooltip; a text shown whole and a
+// check box show none.
+TEST_F(GridWndTest, CutTextShowsWholeAsTheTooltip)
+{
+    const QString longText = QStringLiteral("Carol Newcastle, drawing office");
+    grid.RegisterControl(900, new CGridCheckBoxControl(&grid, true, 0, 0, 900));
+    grid.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid.SetValueRange(CGridRange(1, 1), longText);
+    grid.SetColumnControl(3, 900);
+    grid.SetValueRange(CGridRange(1, 3), "1");
+    grid.setColumnWidth(0, 40);
+    grid.setColumnWidth(2, 4);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(tooltipOver(grid, 1, 2), QString());
+    EXPECT_EQ(tooltipOver(grid, 1, 3), QString());
+    EXPECT_EQ(tooltipOver(grid, 1, 1), longText);
 }

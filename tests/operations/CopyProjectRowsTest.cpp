@@ -14,10 +14,13 @@
 #include "platform/CTime.h"
 #include "support/PageFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -158,6 +161,16 @@ TEST_F(CopyProjectRowsTest, RowsFollowTheTreeWithEachDocumentOnceAndSubProjectsO
     EXPECT_EQ(m_rows->ConflictCount(), 1);
     EXPECT_EQ(m_grid->CellTooltip(rowOf("frame.tvrasm"), m_rows->Col(kestCopyProjectRows::kIndentedName)),
               CKestServerAdminApp::LoadString(662));
+    // The conflict's tip is what the cell shows, not its text.
+    m_grid->show();
+    const ROWCOL frame = rowOf("frame.tvrasm");
+    const QModelIndex cell = m_grid->Model()->IndexOf(frame, m_rows->Col(kestCopyProjectRows::kIndentedName));
+    const QPoint over = m_grid->visualRect(cell).center();
+    QHelpEvent help(QEvent::ToolTip, over, m_grid->viewport()->mapToGlobal(over));
+    QApplication::sendEvent(m_grid->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), CKestServerAdminApp::LoadString(662));
+    // Shown, the grid fits its cut columns to the room it has.
+    QCoreApplication::processEvents();
     SaveScreenshot(m_grid.get(), QStringLiteral("CopyProjectGrid"));
 }
 
