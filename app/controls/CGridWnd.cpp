@@ -115,10 +115,20 @@ CGridWnd::CGridWnd(QWidget* parent)
     connect(m_pModel, &QAbstractItemModel::columnsInserted, this, followColumnCount);
     connect(m_pModel, &QAbstractItemModel::columnsRemoved, this, followColumnCount);
     // Appended rows arrive as one insertion per turn of the event loop, and
-    // the columns are fitted once after it.
-    connect(m_pModel, &QAbstractItemModel::rowsInserted, this, &CGridWnd::scheduleFit);
-    connect(m_pModel, &QAbstractItemModel::dataChanged, this, &CGridWnd::scheduleFit);
+    // the columns are fitted once after it. A shown grid measures only the
+    // cells that came or changed, so one filled a row per turn stays cheap.
+    connect(m_pModel, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        measureCells(first, 0, last, int(GetColCount()) - 1);
+    });
+    connect(m_pModel, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                measureCells(topLeft.row(), topLeft.column(), bottomRight.row(), bottomRight.column());
+            });
     connect(m_pModel, &QAbstractItemModel::headerDataChanged, this, &CGridWnd::scheduleFit);
+    for (auto signal : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::columnsInserted,
+                        &QAbstractItemModel::columnsRemoved})
+        connect(m_pModel, signal, this, [this] { m_bNeedStale = true; });
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, [this] { m_bNeedStale = true; });
     RegisterControl(kStaticTextControl, new CGridStaticControl(this, kStaticTextControl));
     // A column the user drags to a new place moves in the table itself, so
     // that a column's index stays its place on screen and its id goes with it.
@@ -778,6 +788,28 @@ void CGridWnd::scheduleFit()
         Qt::QueuedConnection);
 }
 
+void CGridWnd::measureCells(int top, int left, int bottom, int right)
+{
+    // Too many cells at once, or a grid not shown, is measured afresh (by
+    // sampling) when it is next fitted.
+    constexpr qint64 kMostCells = 4000;
+    if (!isVisible() || qint64(bottom - top + 1) * (right - left + 1) > kMostCells)
+        m_bNeedStale = true;
+    if (!m_bNeedStale) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const int grid = showGrid() ? 1 : 0;
+        for (int row = top; row <= bottom; ++row) {
+            for (int column = left; column <= right && column < int(m_cellNeed.size()); ++column) {
+                const QModelIndex index = m_pModel->index(row, column);
+                int& need = m_cellNeed[size_t(column)];
+                need = std::max(need, itemDelegateForIndex(index)->sizeHint(option, index).width() + grid);
+            }
+        }
+    }
+    scheduleFit();
+}
+
 void CGridWnd::showEvent(QShowEvent* event)
 {
     QTableView::showEvent(event);
@@ -790,6 +822,13 @@ void CGridWnd::FitColumnsToContents()
     m_pModel->AnnounceRows();
     QHeaderView* header = horizontalHeader();
     const int columns = int(GetColCount());
+    if (m_bNeedStale || int(m_cellNeed.size()) != columns) {
+        m_cellNeed.assign(size_t(columns), 0);
+        // Rows are sampled, so a long grid costs no more than a short one.
+        for (int column = 0; column < columns; ++column)
+            m_cellNeed[size_t(column)] = std::max(0, sizeHintForColumn(column));
+        m_bNeedStale = false;
+    }
     auto shown = [&](int column) {
         return !header->isSectionHidden(column) && header->sectionSize(column) > 0;
     };
@@ -810,8 +849,7 @@ void CGridWnd::FitColumnsToContents()
             continue;
         const int size = header->sectionSize(column);
         if (sizable(column)) {
-            // Rows are sampled, so a long grid costs no more than a short one.
-            const int need = std::max({0, sizeHintForColumn(column), header->sectionSizeHint(column)});
+            const int need = std::max(m_cellNeed[size_t(column)], header->sectionSizeHint(column));
             wanted[column] = column == last ? need : std::max(size, need);
         } else {
             wanted[column] = size;

@@ -195,6 +195,9 @@ protected:
 
 private:
     void scheduleFit();
+    // Widens what the columns' cells need by the cells of the block
+    // (model rows and columns), then schedules the fit.
+    void measureCells(int top, int left, int bottom, int right);
     bool isFlagged(ROWCOL col) const;
     // The column with the header text (compared ignoring case), 0 when none.
     ROWCOL columnByHeaderText(const QString& text) const;
@@ -217,6 +220,10 @@ private:
     QPoint m_menuPoint;
     bool m_bLocked = false;
     bool m_bFitPending = false;
+    // The widest cell of each column as last measured; stale after rows go,
+    // columns change or the grid was not shown.
+    std::vector<int> m_cellNeed;
+    bool m_bNeedStale = true;
     // Per column, moved with it.
     std::vector<bool> m_hidden;
     struct ColumnControl
