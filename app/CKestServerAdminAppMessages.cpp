@@ -147,6 +147,12 @@ void CKestServerAdminApp::RetryServer()
         m_pSheet->ShowActivePageAgain();
 }
 
+void CKestServerAdminApp::MsgRequestError(QWidget* parent, int code, const QString& text)
+{
+    if (!ReportServerGone(parent, code))
+        MsgError(parent, text);
+}
+
 void CKestServerAdminApp::MsgServerError(QWidget* parent, int code, const QString& detail)
 {
     if (ReportServerGone(parent, code))
