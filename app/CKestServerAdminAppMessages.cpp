@@ -107,7 +107,10 @@ bool CKestServerAdminApp::ReportServerGone(QWidget* parent, int code)
 {
     const Socket::ExchangeFailure failure = Socket::LastExchangeFailure();
     // Before the login its dialog says itself what became of the server.
-    if (!m_bLoggedIn || !IsServerGoneCode(code))
+    // The admin port's framework failure (45) counts when the socket layer
+    // saw the server unreachable, silent or given up.
+    const bool gone = IsServerGoneCode(code) || (code == 45 && failure.kind != Socket::Failure::None);
+    if (!m_bLoggedIn || !gone)
         return false;
     if (m_bServerGone)
         return true;

@@ -220,6 +220,19 @@ TEST_F(ServerGoneTest, AStoppedServerEndsTheCommandWithOneMessageNamingServerAnd
     EXPECT_TRUE(asked.isEmpty());
 }
 
+TEST_F(ServerGoneTest, AServerSilentPastTheExchangeDeadlineIsSaidOnceAsNotAnswering)
+{
+    Socket::SetExchangeTimeout(300);
+    m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::stall());
+    kestServerInfo info;
+    const int code = app.m_adminConnection.GetServerInfo(info);
+    app.MsgServerError(nullptr, code, QString());
+    QStringList users;
+    app.MsgServerError(nullptr, app.m_adminConnection.GetUsers(users), QString());
+    ASSERT_EQ(asked.size(), 1) << code;
+    EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(9151).arg("127.0.0.1").arg(m_server.AdminPort()));
+}
+
 TEST_F(ServerGoneTest, RetryAndTheShownTabLoadTheCurrentPageAgain)
 {
     RegisterAdminPage(kestAdminPageSlot::Server, [] { return new ReadingPage("server"); });
