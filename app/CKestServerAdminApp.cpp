@@ -59,10 +59,7 @@ CKestServerAdminApp::CKestServerAdminApp()
     // The thread that makes the application is the window's: its requests
     // wait behind the contacting window. A cancelled wait holds the later
     // requests back as a lost server does, without a message.
-    m_pRequestWait = new kestRequestWait([this] { return m_strServer; },
-                                         [this] {
-                                             m_bServerGone = true;
-                                         });
+    m_pRequestWait = new kestRequestWait([this] { return m_strServer; }, [this] { m_bServerGone = true; });
     m_pRequestWait->Install();
 }
 

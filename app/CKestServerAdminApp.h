@@ -236,6 +236,9 @@ public:
     void MsgPresetWarning(QWidget* parent);
     // The numbered reply, the reply's own text when it has one, then the detail.
     void MsgServerError(QWidget* parent, int code, const QString& detail);
+    // The error box with the caller's own text for a failed request, unless
+    // the code says the server is gone (see ReportServerGone).
+    void MsgRequestError(QWidget* parent, int code, const QString& text);
     // The string id of a reply code's text, 0 when it has none.
     static unsigned int ReplyCodeStringId(int code);
 

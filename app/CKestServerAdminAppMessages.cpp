@@ -106,8 +106,11 @@ bool CKestServerAdminApp::IsServerGoneCode(int code)
 bool CKestServerAdminApp::ReportServerGone(QWidget* parent, int code)
 {
     const Socket::ExchangeFailure failure = Socket::LastExchangeFailure();
+    // The admin port's framework failure (45) counts when the socket layer
+    // saw the server unreachable, silent or given up.
+    const bool gone = IsServerGoneCode(code) || (code == 45 && failure.kind != Socket::Failure::None);
     // Before the login its dialog says itself what became of the server.
-    if (!m_bLoggedIn || !IsServerGoneCode(code))
+    if (!m_bLoggedIn || !gone)
         return false;
     if (m_bServerGone)
         return true;
@@ -121,8 +124,8 @@ bool CKestServerAdminApp::ReportServerGone(QWidget* parent, int code)
     const unsigned int textId = failure.kind == Socket::Failure::TimedOut ? kServerSilentText : kServerGoneText;
     const int answer =
         show(parent, LoadString(textId).arg(m_strServer).arg(port), kWarningCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION);
-    // After the command that met the failure has ended: its remaining
-    // requests still fail at once and quietly.
+    // Retry waits until the command that met the failure has ended; its
+    // remaining requests fail at once and quietly meanwhile.
     if (answer == IDRETRY)
         QTimer::singleShot(0, [this] {
             if (KestApp() == this)
@@ -145,6 +148,12 @@ void CKestServerAdminApp::RetryServer()
     ClearServerGone();
     if (m_pSheet)
         m_pSheet->ShowActivePageAgain();
+}
+
+void CKestServerAdminApp::MsgRequestError(QWidget* parent, int code, const QString& text)
+{
+    if (!ReportServerGone(parent, code))
+        MsgError(parent, text);
 }
 
 void CKestServerAdminApp::MsgServerError(QWidget* parent, int code, const QString& detail)

@@ -1,5 +1,7 @@
 #pragma once
-// The window shown while the login contacts a newly typed server.
+// The window shown while the program waits on the server: the login's
+// contact with a newly typed server, the start-up's first contact and any
+// request of the window's thread that lasts.
 
 #include "app/kestWaitDialog.h"
 

@@ -48,19 +48,15 @@ void kestRequestWait::WaitBegins()
 
 bool kestRequestWait::Poll()
 {
-    // A request started by an event dispatched here waits without dispatching
-    // again: the outer wait's window already takes the input.
-    if (m_bInPoll || !m_bBusy)
-        return m_bAbandoned;
     // A short exchange dispatches nothing: whatever is queued (input,
     // timers, posted calls) runs after it, not inside the code that waits.
-    if (!m_pWindow && m_clock.elapsed() < kWindowDelayMs)
+    if (m_bAbandoned || !m_bBusy || (!m_pWindow && m_clock.elapsed() < kWindowDelayMs))
         return m_bAbandoned;
-    m_bInPoll = true;
     if (!m_pWindow)
         showWindow();
+    // A request that a timer or posted call starts inside this dispatch
+    // dispatches in turn, so the window paints and takes Cancel throughout.
     const bool cancelled = m_pWindow && m_pWindow->PollCancel() != 0;
-    m_bInPoll = false;
     if (cancelled && !m_bAbandoned) {
         m_bAbandoned = true;
         if (m_onCancel)

@@ -56,7 +56,6 @@ private:
     bool m_bInstalled = false;
     bool m_bAbandoned = false;
     bool m_bBusy = false;
-    bool m_bInPoll = false;
     bool m_bIdlePosted = false;
     int m_nDepth = 0;
 };

@@ -251,7 +251,7 @@ bool kestPopupPreviewDialog::fillRevisions(const QString& name, const QString& r
     kestDocumentSummary summary;
     int code = 0;
     if (!app->m_connection.GetDocumentSummary(name, QString(), &summary, code)) {
-        app->MsgError(this, CKestServerAdminApp::LoadString(kDocumentUnreadable));
+        app->MsgRequestError(this, code, CKestServerAdminApp::LoadString(kDocumentUnreadable));
         return false;
     }
     if (summary.m_ModifiedDateTime.isEmpty()) {

@@ -84,6 +84,6 @@ void kestServerPP::OnClearServerLog()
     CKestServerAdminApp* app = KestApp();
     if (!app || app->MsgYesNoCancel(this, CKestServerAdminApp::LoadString(250)) != IDYES)
         return;
-    if (app->m_adminConnection.ClearServerFile(kServerFileKind) != 0)
-        app->MsgError(this, CKestServerAdminApp::LoadString(252));
+    if (const int rc = app->m_adminConnection.ClearServerFile(kServerFileKind))
+        app->MsgRequestError(this, rc, CKestServerAdminApp::LoadString(252));
 }

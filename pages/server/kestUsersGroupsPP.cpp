@@ -134,8 +134,8 @@ bool kestUsersGroupsPP::FillUserList()
     for (const QString& name : names) {
         const int row = m_pUsers->InsertItem(m_pUsers->GetItemCount(), name);
         kestUserInfo record;
-        if (!app->m_adminConnection.GetUserInfo(name, record).IsOK()) {
-            app->MsgError(this, str(319, name));
+        if (const kestError read = app->m_adminConnection.GetUserInfo(name, record); !read.IsOK()) {
+            app->MsgRequestError(this, read.GetErrorCode(), str(319, name));
             m_bReadUsers = true;
             MarkReadFailed();
             return false;
@@ -375,11 +375,11 @@ void kestUsersGroupsPP::OnAddUser()
     CWaitCursor wait;
     const QString name = dialog.m_strName;
     kestUserInfo record;
-    if (!app->m_adminConnection.GetUserInfo(name, record).IsOK())
-        app->MsgError(this, str(319, name));
+    if (const kestError read = app->m_adminConnection.GetUserInfo(name, record); !read.IsOK())
+        app->MsgRequestError(this, read.GetErrorCode(), str(319, name));
     takeDialogValues(dialog, record);
-    if (!app->m_adminConnection.SetUserInfo(record).IsOK())
-        app->MsgError(this, str(199, name).trimmed());
+    if (const kestError written = app->m_adminConnection.SetUserInfo(record); !written.IsOK())
+        app->MsgRequestError(this, written.GetErrorCode(), str(199, name).trimmed());
     if (FillUserList())
         LoadGroups();
 }
@@ -405,8 +405,8 @@ void kestUsersGroupsPP::OnEditUser()
 
     CKestServerAdminApp* app = KestApp();
     kestUserInfo record;
-    if (!app->m_adminConnection.GetUserInfo(current, record).IsOK()) {
-        app->MsgError(this, str(319, current));
+    if (const kestError read = app->m_adminConnection.GetUserInfo(current, record); !read.IsOK()) {
+        app->MsgRequestError(this, read.GetErrorCode(), str(319, current));
         return;
     }
     kestChgUserName dialog(this);
@@ -436,8 +436,8 @@ void kestUsersGroupsPP::OnEditUser()
             app->m_adminConnection.SetUserName(newName);
             app->m_connection.SetUserName(newName);
         }
-        if (!app->m_adminConnection.GetUserInfo(newName, record).IsOK()) {
-            app->MsgError(this, str(319, newName));
+        if (const kestError read = app->m_adminConnection.GetUserInfo(newName, record); !read.IsOK()) {
+            app->MsgRequestError(this, read.GetErrorCode(), str(319, newName));
             return;
         }
     }
@@ -445,8 +445,8 @@ void kestUsersGroupsPP::OnEditUser()
     takeDialogValues(dialog, record);
     // The connections take a new password only once the server holds it; a
     // password left as read (or never sent by the server) is none.
-    if (!app->m_adminConnection.SetUserInfo(record).IsOK()) {
-        app->MsgError(this, str(199, newName).trimmed());
+    if (const kestError written = app->m_adminConnection.SetUserInfo(record); !written.IsOK()) {
+        app->MsgRequestError(this, written.GetErrorCode(), str(199, newName).trimmed());
     } else if (self && dialog.m_strPassword != readPassword) {
         app->m_adminConnection.SetPassword(dialog.m_strPassword);
         app->m_connection.SetPassword(dialog.m_strPassword);

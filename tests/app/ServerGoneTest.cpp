@@ -94,9 +94,24 @@ TEST_F(ServerGoneTest, ASilentExchangeWaitsBehindThePaintingWindowAndCancelEndsI
     QElapsedTimer clock;
     qint64 busyAt = -1, windowAt = -1, cancelledAt = -1;
     bool pictured = false;
+    // A timer that fires inside the wait starts a request of its own, which
+    // meets the same silence: the window must go on painting through it.
+    int nestedCode = 0;
+    int paintsBeforeNested = -1;
+    bool nestedDone = false;
+    QTimer nested;
+    nested.setSingleShot(true);
+    QObject::connect(&nested, &QTimer::timeout, [&] {
+        paintsBeforeNested = paints.paints;
+        kestServerInfo inner;
+        nestedCode = app.m_adminConnection.GetServerInfo(inner);
+        nestedDone = true;
+    });
     QTimer tick;
     tick.setInterval(20);
     QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (windowAt >= 0 && paintsBeforeNested < 0 && !nested.isActive())
+            nested.start(0);
         if (busyAt < 0 && QApplication::overrideCursor() &&
             QApplication::overrideCursor()->shape() == Qt::WaitCursor)
             busyAt = clock.elapsed();
@@ -110,7 +125,7 @@ TEST_F(ServerGoneTest, ASilentExchangeWaitsBehindThePaintingWindowAndCancelEndsI
             pictured = !SaveScreenshot(window, QStringLiteral("ContactingServerBehindAPage")).isEmpty();
         // Input for other windows is held off while the window is up.
         EXPECT_EQ(QApplication::activeModalWidget(), window);
-        if (cancelledAt < 0 && paints.paints >= 3) {
+        if (cancelledAt < 0 && paintsBeforeNested >= 0 && paints.paints >= paintsBeforeNested + 3) {
             cancelledAt = clock.elapsed();
             window->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
         }
@@ -124,6 +139,8 @@ TEST_F(ServerGoneTest, ASilentExchangeWaitsBehindThePaintingWindowAndCancelEndsI
     qApp->removeEventFilter(&paints);
 
     EXPECT_NE(code, 0);
+    EXPECT_TRUE(nestedDone);
+    EXPECT_NE(nestedCode, 0);
     EXPECT_GE(busyAt, 0);
     EXPECT_GE(windowAt, kestRequestWait::kWindowDelayMs - 50);
     EXPECT_LT(windowAt, 2000);
@@ -218,6 +235,19 @@ TEST_F(ServerGoneTest, AStoppedServerEndsTheCommandWithOneMessageNamingServerAnd
     EXPECT_EQ(second->loads, 1);
     EXPECT_FALSE(app.IsServerGone());
     EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(ServerGoneTest, AServerSilentPastTheExchangeDeadlineIsSaidOnceAsNotAnswering)
+{
+    Socket::SetExchangeTimeout(300);
+    m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::stall());
+    kestServerInfo info;
+    const int code = app.m_adminConnection.GetServerInfo(info);
+    app.MsgServerError(nullptr, code, QString());
+    QStringList users;
+    app.MsgServerError(nullptr, app.m_adminConnection.GetUsers(users), QString());
+    ASSERT_EQ(asked.size(), 1) << code;
+    EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(9151).arg("127.0.0.1").arg(m_server.AdminPort()));
 }
 
 TEST_F(ServerGoneTest, RetryAndTheShownTabLoadTheCurrentPageAgain)

@@ -559,6 +559,20 @@ TEST_F(UsersPage, ABrokenConnectionIsReportedAndNothingHangs)
     EXPECT_TRUE(app.IsServerGone());
 }
 
+TEST_F(UsersPage, AServerGoneWhileAUserIsReadIsSaidOnceAndHoldsTheRestBack)
+{
+    open();
+    m_server.State().InjectError(1053, 44, 1);
+    asked.clear();
+    m_page->OnSetActive();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].type, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(app.IsServerGone());
+    asked.clear();
+    m_page->OnSetActive();
+    EXPECT_TRUE(asked.isEmpty());
+}
+
 TEST_F(UsersPage, TheLongestNamesTheServerTakesLeaveThePageItsWidth)
 {
     open();
