@@ -30,6 +30,15 @@ inline bool ReadCopyBenchTree(kestConnection& connection, kestTreeItem& root)
     return ok && code == 0;
 }
 
+// The benchmarks' floor: the vault tree read and dropped.
+inline bool ReadAndDropCopyBenchTree(kestConnection& connection)
+{
+    kestTreeItem root;
+    const bool read = ReadCopyBenchTree(connection, root);
+    kestTreeItem::DeleteTree(&root, false);
+    return read;
+}
+
 // The number of documents seeded.
 inline int SeedMachineWithUnits(TestVaultState& vault, int subProjects)
 {

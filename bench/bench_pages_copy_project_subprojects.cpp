@@ -80,12 +80,7 @@ void BM_CopyProjectRowsWithSubProjects(benchmark::State& state)
             kestTreeItem::DeleteTree(&root, false);
             return made;
         },
-        [&] {
-            kestTreeItem root;
-            const bool read = f.readTree(root);
-            kestTreeItem::DeleteTree(&root, false);
-            return read;
-        });
+        [&] { return ReadAndDropCopyBenchTree(f.app.m_connection); });
     state.SetItemsProcessed(state.iterations() * qint64(expected));
 }
 
