@@ -202,6 +202,12 @@ public:
     void SetPopupPreviewFactory(std::function<QWidget*()> factory) { m_previewFactory = std::move(factory); }
     // The maker every application of the run uses unless it was given its own.
     static void RegisterPopupPreviewFactory(std::function<QWidget*()> factory);
+    // Brings the preview up on the preview selection. Opened from a tree of a
+    // modal dialog, it goes with that dialog, else it could take no input
+    // while the dialog runs.
+    void ShowPopupPreview();
+    // Shows the preview selection again while the preview is up.
+    void RefreshPopupPreview();
 
     // --- what the popup preview shows
     // The selected item of one of the program's trees; none at construction.

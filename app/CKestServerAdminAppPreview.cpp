@@ -4,6 +4,9 @@
 #include "app/CKestServerAdminApp.h"
 #include "platform/ui/ResourceBitmap.h"
 
+#include <QApplication>
+#include <QWindow>
+
 namespace {
 
 std::function<QWidget*()>& registeredPreviewFactory()
@@ -30,6 +33,27 @@ QWidget* CKestServerAdminApp::GetPopupPreviewDialog()
             m_pPreviewDialog->hide();
     }
     return m_pPreviewDialog;
+}
+
+void CKestServerAdminApp::ShowPopupPreview()
+{
+    QWidget* preview = GetPopupPreviewDialog();
+    if (!preview)
+        return;
+    m_bPreviewShown = true;
+    preview->show();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != preview && preview->windowHandle() && modal->windowHandle())
+        preview->windowHandle()->setTransientParent(modal->windowHandle());
+    preview->raise();
+    preview->activateWindow();
+    RefreshPopupPreview();
+}
+
+void CKestServerAdminApp::RefreshPopupPreview()
+{
+    if (m_bPreviewShown && m_pPreviewDialog)
+        QMetaObject::invokeMethod(m_pPreviewDialog, "RefreshPreview", Qt::DirectConnection);
 }
 
 const QPixmap& CKestServerAdminApp::GetDefaultPreviewBitmap()

@@ -232,6 +232,14 @@ bool kestLocalCTreeCtrl::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_F5:
         m_pCommands->Refresh(false);
         break;
+    case Qt::Key_Space:
+        // The preview of the caret file, as file managers show one.
+        if (modifiers != Qt::NoModifier || !item)
+            return false;
+        onCurrentItemChanged(item);
+        if (CKestServerAdminApp* app = KestApp())
+            app->ShowPopupPreview();
+        break;
     default:
         return false;
     }
@@ -360,9 +368,12 @@ void kestLocalCTreeCtrl::onCurrentItemChanged(QTreeWidgetItem* current)
     CKestServerAdminApp* app = KestApp();
     if (!app || !current)
         return;
+    const bool moved = app->m_hPreviewItem != current || app->m_pPreviewLocalTree != this;
     app->m_pPreviewTree = this;
     app->m_pPreviewLocalTree = this;
     app->m_hPreviewItem = current;
+    if (moved)
+        app->RefreshPopupPreview();
 }
 
 // --- dragging

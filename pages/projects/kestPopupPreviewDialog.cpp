@@ -111,6 +111,9 @@ void kestPopupPreviewDialog::setItemText(const QString& text)
 {
     m_strItemText = text;
     UpdateData(false);
+    // A long path is cut in the box; its tooltip holds it whole.
+    if (QWidget* edit = GetDlgItem(kItemText))
+        edit->setToolTip(text);
 }
 
 QString kestPopupPreviewDialog::GetSelectedRevision() const

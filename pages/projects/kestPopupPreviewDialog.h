@@ -45,7 +45,7 @@ public:
     // Shows the preview of the application's current selection; an empty
     // revision or configuration asks for the server's default.
     void ShowPreview(const QString& revision, const QString& configuration);
-    void RefreshPreview() { ShowPreview(QString(), QString()); }
+    Q_INVOKABLE void RefreshPreview() { ShowPreview(QString(), QString()); }
 
     // The chosen entries without the markers the lists append; empty without
     // a choice (and for the configuration list's first entry).

@@ -2,10 +2,15 @@
 
 #include "platform/ui/CDialog.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ResourceSet.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMovie>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
 
 TEST_F(AppTest, MainSetHoldsTheTemplatesWithTheirControlIds)
 {
@@ -101,5 +106,40 @@ TEST_F(AppTest, MissingResourceSetsAreReported)
                                      .arg(c.error)
                                      .arg(c.folder));
         EXPECT_EQ(ResourceSet::CurrentRoot(), MainResourceRoot());
+    }
+}
+
+// Every text a window shows says what it sets: none is a bare "?" or a
+// numbered "option" or "choice".
+TEST_F(AppTest, NoShownTextIsANumberedOptionOrAQuestionMark)
+{
+    const QRegularExpression unreadable(
+        QStringLiteral("^\\s*\\?\\s*$|\\b(option|choice)\\s+(\\d+|[A-Z])\\b|\\b(first|second|third)\\s+(start-up\\s+)?"
+                       "(option|choice)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QDir dialogs(ResourceSet::CurrentRoot() + QStringLiteral("/dialogs"));
+    const QStringList templates = dialogs.entryList({QStringLiteral("*.ui")});
+    ASSERT_GT(templates.size(), 20);
+    for (const QString& name : templates) {
+        QFile file(dialogs.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        QXmlStreamReader xml(&file);
+        QString property;
+        while (!xml.atEnd()) {
+            if (!xml.readNextStartElement())
+                continue;
+            if (xml.name() == QLatin1String("property"))
+                property = xml.attributes().value(QLatin1String("name")).toString();
+            else if (xml.name() == QLatin1String("string") &&
+                     (property == QLatin1String("text") || property == QLatin1String("title") ||
+                      property == QLatin1String("windowTitle"))) {
+                const QString text = xml.readElementText();
+                EXPECT_FALSE(unreadable.match(text).hasMatch()) << name.toStdString() << ": " << text.toStdString();
+            }
+        }
+    }
+    for (unsigned int id = 1; id < 10000; ++id) {
+        const QString text = CKestServerAdminApp::LoadString(id);
+        EXPECT_FALSE(unreadable.match(text).hasMatch()) << id << ": " << text.toStdString();
     }
 }

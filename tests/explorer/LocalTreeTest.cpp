@@ -3,6 +3,7 @@
 
 #include "app/kestBulkSelectionTarget.h"
 #include "explorer/kestLocalDragData.h"
+#include "pages/projects/kestPopupPreviewDialog.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -459,6 +461,44 @@ TEST_F(LocalTreeTest, TheSelectedFileIsWhatThePreviewShows)
     EXPECT_EQ(app.m_pPreviewLocalTree.data(), Tree());
     EXPECT_EQ(app.m_hPreviewItem, file);
     EXPECT_EQ(app.GetLocalItemPath(Tree(), file), Path("default/a.txt"));
+}
+
+// Space brings the preview up on the caret file, also from the tree of a
+// modal dialog (the preview must take input there); while it is up it follows
+// the caret, once closed it reads nothing more.
+TEST_F(LocalTreeTest, SpaceShowsThePreviewOfTheCaretFileWhichFollowsTheCaret)
+{
+    RegisterPopupPreview();
+    MakeFile("default/a.txt");
+    MakeFile("default/b.txt");
+    QTreeWidgetItem* folder = Folder();
+    Tree();
+    QDialog host;
+    host.setWindowModality(Qt::ApplicationModal);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    Tree()->setCurrentItem(Child(folder, "a.txt"));
+    QWidget* preview = app.GetPopupPreviewDialog();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->isVisible()) << "nothing shows the preview before it is asked for";
+
+    QTest::keyClick(Tree(), Qt::Key_Space);
+    auto* path = preview->findChild<QLineEdit*>(QStringLiteral("1070"));
+    ASSERT_NE(path, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(app.m_bPreviewShown);
+    EXPECT_EQ(QDir::cleanPath(path->text()), Path("default/a.txt"));
+    ASSERT_NE(preview->windowHandle(), nullptr);
+    EXPECT_EQ(preview->windowHandle()->transientParent(), host.windowHandle());
+    EXPECT_FALSE(SaveScreenshot(preview, QStringLiteral("local_tree_preview")).isEmpty());
+
+    Tree()->setCurrentItem(Child(folder, "b.txt"));
+    EXPECT_EQ(QDir::cleanPath(path->text()), Path("default/b.txt"));
+
+    preview->close();
+    EXPECT_FALSE(app.m_bPreviewShown);
+    Tree()->setCurrentItem(Child(folder, "a.txt"));
+    EXPECT_EQ(QDir::cleanPath(path->text()), Path("default/b.txt"));
 }
 
 TEST_F(LocalTreeTest, TakesThePlaceOfItsHostsPlaceholder)
