@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -44,14 +45,14 @@ kestNetResource server(const QString& host, const QString& provider)
     return resource;
 }
 
-// Collects the names the Avahi browsers announce until they say all is told.
+// Collects the names the Avahi browsers announce until each has said all is
+// told or has failed.
 class AvahiListener : public QObject
 {
     Q_OBJECT
 public:
     QSet<QString> paths;
     QStringList hosts;
-    int pending = 0;
     QEventLoop loop;
 
 public Q_SLOTS:
@@ -67,11 +68,17 @@ public Q_SLOTS:
                 hosts << name;
         }
     }
-    void allForNow(const QDBusMessage& message)
+    // A browser that fails after saying all is told counts once.
+    void finished(const QDBusMessage& message)
     {
-        if (paths.contains(message.path()) && --pending <= 0)
+        if (paths.contains(message.path()))
+            m_finished << message.path();
+        if (!paths.isEmpty() && m_finished.contains(paths))
             loop.quit();
     }
+
+private:
+    QSet<QString> m_finished;
 };
 
 } // namespace
@@ -143,10 +150,14 @@ QList<kestNetResource> kestLocalNetworkEnumerator::Enumerate(const kestNetResour
 QList<kestNetResource> kestLocalNetworkEnumerator::discoveredHosts(QString* note) const
 {
     QList<kestNetResource> level;
-    // A connection of this thread's own: the worker has no other.
-    const QString name = QStringLiteral("kest-netbrowse-%1").arg(quintptr(this), 0, 16);
+    // A connection of this call's own: the worker has no other, and a worker
+    // left behind by a dialog's time limit may still be using an earlier one.
+    static std::atomic<unsigned int> calls{0};
+    const QString name = QStringLiteral("kest-netbrowse-%1").arg(++calls);
     {
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
+        QDBusConnection bus = m_busAddress.isEmpty()
+                                  ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, name)
+                                  : QDBusConnection::connectToBus(m_busAddress, name);
         const bool daemon = bus.isConnected() && bus.interface() &&
                             bus.interface()->isServiceRegistered(QLatin1String(kAvahiService)).value();
         if (!daemon) {
@@ -154,23 +165,26 @@ QList<kestNetResource> kestLocalNetworkEnumerator::discoveredHosts(QString* note
                 *note = ResourceSet::LoadString(UiUtilResourceRoot(), kNoDiscoveryNote);
         } else {
             AvahiListener listener;
-            // Subscribed before the browsers exist, so no early answer is missed.
-            bus.connect(QLatin1String(kAvahiService), QString(), QLatin1String(kAvahiBrowser),
-                        QStringLiteral("ItemNew"), &listener, SLOT(itemNew(QDBusMessage)));
-            bus.connect(QLatin1String(kAvahiService), QString(), QLatin1String(kAvahiBrowser),
-                        QStringLiteral("AllForNow"), &listener, SLOT(allForNow(QDBusMessage)));
+            // Subscribed on every path before the browsers exist: the daemon
+            // starts announcing before it answers with a browser's path.
+            const auto subscribe = [&bus, &listener](const char* signal, const char* slot) {
+                bus.connect(QLatin1String(kAvahiService), QString(), QLatin1String(kAvahiBrowser),
+                            QLatin1String(signal), &listener, slot);
+            };
+            subscribe("ItemNew", SLOT(itemNew(QDBusMessage)));
+            subscribe("AllForNow", SLOT(finished(QDBusMessage)));
+            subscribe("Failure", SLOT(finished(QDBusMessage)));
             for (const char* type : {"_smb._tcp", "_workstation._tcp"}) {
                 QDBusMessage call = QDBusMessage::createMethodCall(
                     QLatin1String(kAvahiService), QStringLiteral("/"),
                     QStringLiteral("org.freedesktop.Avahi.Server"), QStringLiteral("ServiceBrowserNew"));
+                // Any interface, any protocol, the link-local domain, no flags.
                 call << -1 << -1 << QString::fromLatin1(type) << QStringLiteral("local") << 0u;
                 const QDBusReply<QDBusObjectPath> reply = bus.call(call, QDBus::Block, m_discoveryMs);
-                if (reply.isValid()) {
+                if (reply.isValid())
                     listener.paths << reply.value().path();
-                    ++listener.pending;
-                }
             }
-            if (listener.pending > 0) {
+            if (!listener.paths.isEmpty()) {
                 QTimer::singleShot(m_discoveryMs, &listener.loop, &QEventLoop::quit);
                 listener.loop.exec();
             }
@@ -178,14 +192,18 @@ QList<kestNetResource> kestLocalNetworkEnumerator::discoveredHosts(QString* note
                 bus.call(QDBusMessage::createMethodCall(QLatin1String(kAvahiService), path,
                                                         QLatin1String(kAvahiBrowser), QStringLiteral("Free")),
                          QDBus::NoBlock);
-            // Workstation names carry the machine's address in brackets.
             for (QString host : std::as_const(listener.hosts)) {
+                // Workstation names carry the machine's address in brackets.
                 host = host.section(QStringLiteral(" ["), 0, 0).trimmed();
+                // A service's name is free text; one with a path's separator
+                // names no computer, and the tree would cut it at the separator.
+                if (host.isEmpty() || host.contains(QLatin1Char('/')) || host.contains(QLatin1Char('\\')))
+                    continue;
                 bool known = false;
                 for (const kestNetResource& r : std::as_const(level))
                     known =
                         known || r.remoteName.compare(QStringLiteral("//") + host, Qt::CaseInsensitive) == 0;
-                if (!host.isEmpty() && !known)
+                if (!known)
                     level << server(host, QLatin1String(kServiceDiscoveryProvider));
             }
         }

@@ -1,6 +1,7 @@
 // The desktop's secret store for real: a keyring daemon inside a private
 // D-Bus session, where this machine can start one.
 #include "app/kestKeychainCredentialStore.h"
+#include "support/PrivateBus.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -9,13 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
-
 namespace {
 
-constexpr int kStartMs = 5000;
+constexpr int kStartMs = PrivateBus::kStartMs;
 
 // A session bus and a keyring daemon of their own. They live as long as
 // this test program: the store's bus connection ends the program with
@@ -26,31 +23,20 @@ public:
     // Empty when it runs, else why not.
     QString Start()
     {
-        const QString bus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-        if (bus.isEmpty() || keyring.isEmpty())
-            return QStringLiteral("dbus-daemon or gnome-keyring-daemon is not installed");
+        if (keyring.isEmpty())
+            return QStringLiteral("gnome-keyring-daemon is not installed");
         if (!m_dir.isValid())
             return QStringLiteral("no temporary folder");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), m_dir.path());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
-        // Each in a session of its own, ended when this program ends.
-        for (QProcess* process : {&m_bus, &m_keyring})
-            process->setChildProcessModifier([] {
-                ::setsid();
-                ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            });
-        m_bus.setProcessEnvironment(environment);
-        m_bus.start(bus, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                          QStringLiteral("--print-address=1"),
-                          QStringLiteral("--address=unix:dir=") + m_dir.path()});
-        if (!m_bus.waitForStarted(kStartMs) || !m_bus.waitForReadyRead(kStartMs))
-            return QStringLiteral("the session bus did not start");
-        const QByteArray address = m_bus.readLine().trimmed();
-        if (address.isEmpty())
-            return QStringLiteral("the session bus gave no address");
+        const QString why = m_bus.Start(environment);
+        if (!why.isEmpty())
+            return why;
+        const QByteArray address = m_bus.Address();
+        PrivateBus::EndWithThisProgram(&m_keyring);
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
         m_keyring.setProcessEnvironment(environment);
         // The password given on its input creates and unlocks the login keyring.
@@ -67,7 +53,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_bus;
+    PrivateBus m_bus;
     QProcess m_keyring;
 };
 

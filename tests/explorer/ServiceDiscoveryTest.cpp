@@ -1,0 +1,258 @@
+// The local network's computers as the service discovery daemon announces
+// them, asked of a stand-in daemon on a private bus.
+#include "app/AppFixture.h"
+#include "app/Screenshot.h"
+#include "explorer/CNetDlg.h"
+#include "support/PrivateBus.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <future>
+
+namespace {
+
+constexpr char kDaemonName[] = "org.freedesktop.Avahi";
+constexpr char kBrowserInterface[] = "org.freedesktop.Avahi.ServiceBrowser";
+constexpr unsigned int kNoDiscoveryNote = 505;
+
+// What a browser of one service type announces: its names, then the signals
+// that end its first round (none: it never says it is done). At once, before
+// the answer that tells the caller the browser's path, as the real daemon may;
+// or that long after it.
+struct Announcement
+{
+    QStringList names;
+    QStringList endings = {QStringLiteral("AllForNow")};
+    int afterMs = -1;
+};
+
+// The daemon's server object, as much of it as browsing needs. It answers on
+// the test's thread, which the level's worker leaves free.
+class FakeAvahiServer : public QDBusVirtualObject
+{
+public:
+    QMap<QString, Announcement> announcements;
+    // "type domain interface protocol flags" of each browser asked for.
+    QStringList asked;
+
+    QString introspect(const QString&) const override { return QString(); }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.path() != QLatin1String("/") || message.member() != QLatin1String("ServiceBrowserNew"))
+            return false;
+        // The real method takes exactly these; anything else is refused.
+        if (message.interface() != QLatin1String("org.freedesktop.Avahi.Server") ||
+            message.signature() != QLatin1String("iissu")) {
+            connection.send(message.createErrorReply(QDBusError::InvalidArgs, message.signature()));
+            return true;
+        }
+        const QList<QVariant> args = message.arguments();
+        const QString type = args.at(2).toString();
+        asked << QStringLiteral("%1 %2 %3 %4 %5")
+                     .arg(type, args.at(3).toString())
+                     .arg(args.at(0).toInt())
+                     .arg(args.at(1).toInt())
+                     .arg(args.at(4).toUInt());
+        const QString path = QStringLiteral("/Client1/ServiceBrowser%1").arg(asked.size());
+        const Announcement announcement = announcements.value(type);
+        const auto announce = [bus = connection, type, path, announcement] {
+            const auto say = [&bus](const QString& from, const QString& member, const QVariantList& values) {
+                QDBusMessage signal =
+                    QDBusMessage::createSignal(from, QLatin1String(kBrowserInterface), member);
+                signal.setArguments(values);
+                bus.send(signal);
+            };
+            const auto itemNew = [&say, &type](const QString& from, const QString& name) {
+                say(from, QStringLiteral("ItemNew"),
+                    {2, 0, name, type, QStringLiteral("local"), QVariant::fromValue(0u)});
+            };
+            // Another client's browser: everyone subscribed on every path hears it.
+            itemNew(QStringLiteral("/Client9/ServiceBrowser1"), QStringLiteral("stranger"));
+            for (const QString& name : announcement.names)
+                itemNew(path, name);
+            for (const QString& ending : announcement.endings)
+                say(path, ending,
+                    ending == QLatin1String("Failure") ? QVariantList{QStringLiteral("Too many objects")}
+                                                       : QVariantList());
+        };
+        if (announcement.afterMs < 0)
+            announce();
+        connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(path))));
+        if (announcement.afterMs >= 0)
+            QTimer::singleShot(announcement.afterMs, this, announce);
+        return true;
+    }
+};
+
+class ServiceDiscoveryTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(LoadUiUtilResourceLibraryFrom(EnglishResourceFolder()));
+        ResourceSet::SetCurrentRoot(MainResourceRoot());
+        const QString why = m_bus.Start();
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        m_enumerator.m_busAddress = QString::fromUtf8(m_bus.Address());
+        m_enumerator.m_discoveryMs = 5000;
+    }
+    void TearDown() override
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-avahi"));
+        SetNetworkEnumerator(nullptr);
+        AppTest::TearDown();
+    }
+    // The stand-in daemon on the private bus, with its name.
+    void StartDaemon()
+    {
+        QDBusConnection daemon =
+            QDBusConnection::connectToBus(m_enumerator.m_busAddress, QStringLiteral("fake-avahi"));
+        ASSERT_TRUE(daemon.isConnected());
+        ASSERT_TRUE(daemon.registerVirtualObject(QStringLiteral("/"), &m_server, QDBusConnection::SubPath));
+        ASSERT_TRUE(daemon.registerService(QLatin1String(kDaemonName)));
+    }
+    // The level asked as the dialog asks it: on a worker, while this thread
+    // goes on with its events.
+    QList<kestNetResource> Discover(QString* note)
+    {
+        kestNetResource level;
+        level.provider = QLatin1String(kestLocalNetworkEnumerator::kServiceDiscoveryProvider);
+        std::future<QList<kestNetResource>> found = std::async(
+            std::launch::async, [this, &level, note] { return m_enumerator.Enumerate(&level, note); });
+        while (found.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            QCoreApplication::processEvents();
+        return found.get();
+    }
+    static QStringList Names(const QList<kestNetResource>& level)
+    {
+        QStringList names;
+        for (const kestNetResource& resource : level) {
+            EXPECT_EQ(resource.displayType, RESOURCEDISPLAYTYPE_SERVER);
+            names << resource.remoteName;
+        }
+        return names;
+    }
+
+    PrivateBus m_bus;
+    FakeAvahiServer m_server;
+    kestLocalNetworkEnumerator m_enumerator;
+};
+
+TEST_F(ServiceDiscoveryTest, AnnouncedComputersAreListedOnceByTheirNames)
+{
+    m_server.announcements[QStringLiteral("_smb._tcp")] = {
+        {"Alpha", "plans-server", "alpha", "Büro & Lager", "Files/Plans", "back\\slash"},
+        // One that fails after saying it is done still counts once, and
+        // before the other has announced anything.
+        {"AllForNow", "Failure"}};
+    m_server.announcements[QStringLiteral("_workstation._tcp")] = {
+        {"alpha [00:11:22:33:44:55]", "zeta [00:11:22:33:44:66]", "ZETA [00:11:22:33:44:66]",
+         " [00:11:22:33:44:77]", "odd[1]"},
+        {"AllForNow"},
+        50};
+    StartDaemon();
+    QString note;
+    QElapsedTimer clock;
+    clock.start();
+    const QList<kestNetResource> found = Discover(&note);
+    EXPECT_LT(clock.elapsed(), m_enumerator.m_discoveryMs) << "every browser said it was done";
+    EXPECT_EQ(Names(found),
+              QStringList({"//Alpha", "//plans-server", "//Büro & Lager", "//zeta", "//odd[1]"}));
+    EXPECT_EQ(found.value(0).provider, QLatin1String(kestLocalNetworkEnumerator::kServiceDiscoveryProvider));
+    EXPECT_EQ(note, QString());
+    EXPECT_EQ(m_server.asked, QStringList({"_smb._tcp local -1 -1 0", "_workstation._tcp local -1 -1 0"}));
+}
+
+TEST_F(ServiceDiscoveryTest, ABrowserThatFailsOrNeverFinishesEndsTheListening)
+{
+    struct Case
+    {
+        const char* what;
+        QStringList workstationEndings;
+        int discoveryMs;
+    };
+    StartDaemon();
+    for (const Case& c : {Case{"fails", {"Failure"}, 5000}, Case{"never finishes", {}, 200}}) {
+        SCOPED_TRACE(c.what);
+        m_server.announcements[QStringLiteral("_smb._tcp")] = {{"nas"}};
+        m_server.announcements[QStringLiteral("_workstation._tcp")] = {{"desk [00:11:22:33:44:55]"},
+                                                                       c.workstationEndings};
+        m_enumerator.m_discoveryMs = c.discoveryMs;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(Names(Discover(nullptr)), QStringList({"//nas", "//desk"}));
+        EXPECT_LT(clock.elapsed(), 2000);
+    }
+}
+
+TEST_F(ServiceDiscoveryTest, WithoutTheDaemonTheLevelIsEmptyAndSaysWhy)
+{
+    const QString expected = ResourceSet::LoadString(UiUtilResourceRoot(), kNoDiscoveryNote);
+    ASSERT_FALSE(expected.isEmpty());
+    // A bus without the daemon, then no bus at all.
+    for (const QString& address : {m_enumerator.m_busAddress, QStringLiteral("unix:path=/nonexistent/bus")}) {
+        SCOPED_TRACE(address.toStdString());
+        m_enumerator.m_busAddress = address;
+        QString note;
+        EXPECT_TRUE(Discover(&note).isEmpty());
+        EXPECT_EQ(note, expected);
+    }
+}
+
+TEST_F(ServiceDiscoveryTest, TheDialogListsTheLocalNetworkSortedAndAnswersTheChosenComputer)
+{
+    m_server.announcements[QStringLiteral("_smb._tcp")] = {{"zeta", "plans-server"}};
+    m_server.announcements[QStringLiteral("_workstation._tcp")] = {
+        {"Alpha [00:11:22:33:44:55]", "mid [00:11:22:33:44:66]"}};
+    StartDaemon();
+    auto enumerator = std::make_shared<kestLocalNetworkEnumerator>();
+    enumerator->m_busAddress = m_enumerator.m_busAddress;
+    enumerator->m_mountTablePath = m_dir.filePath(QStringLiteral("no-mounts"));
+    SetNetworkEnumerator(enumerator);
+
+    struct Case
+    {
+        bool daemon;
+        QStringList labels;
+        int chosen;
+        QString name;
+        const char* screenshot;
+    };
+    const QString noDiscovery = ResourceSet::LoadString(UiUtilResourceRoot(), kNoDiscoveryNote);
+    for (const Case& c :
+         {Case{
+              true, {"Alpha", "mid", "plans-server", "zeta"}, 2, "plans-server", "network_dialog_discovered"},
+          // The daemon gone, the level says why it is empty.
+          Case{false, {noDiscovery}, 0, QString(), "network_dialog_no_discovery"}}) {
+        SCOPED_TRACE(c.screenshot);
+        if (!c.daemon) {
+            ASSERT_TRUE(
+                QDBusConnection(QStringLiteral("fake-avahi")).unregisterService(QLatin1String(kDaemonName)));
+        }
+        CNetDlg dialog;
+        ASSERT_TRUE(dialog.Create());
+        dialog.show();
+        const QList<QTreeWidgetItem*> found = dialog.Tree().GetTree()->findItems(
+            ResourceSet::LoadString(UiUtilResourceRoot(), 504), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        QTreeWidgetItem* network = found.first();
+        network->setExpanded(true);
+        QStringList labels;
+        for (int i = 0; i < network->childCount(); ++i)
+            labels << network->child(i)->text(0);
+        EXPECT_EQ(labels, c.labels);
+        dialog.Tree().GetTree()->setCurrentItem(network->child(c.chosen));
+        EXPECT_EQ(dialog.GetChosenName(), c.name);
+        SaveScreenshot(&dialog, QLatin1String(c.screenshot));
+    }
+}
+
+} // namespace
