@@ -34,7 +34,7 @@ QString capitalised(const char* name)
 // anna.berg, ben.berg, ... then anna.carter; each round through all the
 // names after the first adds its number (anna.berg2). Namesakes keep the
 // same display name, as on a real site.
-QList<TestVaultUserInfo> users(int count)
+QList<TestVaultUserInfo> userRecords(int count)
 {
     constexpr int firsts = int(std::size(kFirstNames));
     constexpr int pairs = firsts * int(std::size(kSurnames));
@@ -124,7 +124,7 @@ void TestVaultSeed::Large(TestVaultState& state)
 {
     Demo(state);
 
-    const QList<TestVaultUserInfo> records = users(kLargeUsers);
+    const QList<TestVaultUserInfo> records = userRecords(kLargeUsers);
     QStringList names;
     names.reserve(records.size());
     for (const TestVaultUserInfo& record : records)
