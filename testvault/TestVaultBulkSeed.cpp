@@ -65,3 +65,18 @@ void TestVaultState::AddUsersAndGroups(const QStringList& users,
         m_groups.append(group);
     }
 }
+
+void TestVaultState::AddStatuses(const QStringList& names)
+{
+    std::lock_guard lock(m_mutex);
+    QSet<QString> taken;
+    taken.reserve(m_statuses.size() + names.size());
+    for (const QString& status : std::as_const(m_statuses))
+        taken.insert(status.toLower());
+    for (const QString& name : names) {
+        if (!taken.contains(name.toLower())) {
+            taken.insert(name.toLower());
+            m_statuses.append(name);
+        }
+    }
+}

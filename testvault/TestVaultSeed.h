@@ -1,5 +1,6 @@
 #pragma once
-// Ready-made vault contents: the demo vault of the run script.
+// Ready-made vault contents: the demo vault of the run script, and the same
+// vault at the size of a large site, to try the pages on.
 
 class TestVaultState;
 
@@ -9,4 +10,13 @@ public:
     // Users admin (password "admin", administrator), alice and bob; groups
     // Engineering and Purchasing; a few projects and workflow statuses.
     static void Demo(TestVaultState& state);
+
+    // The demo vault with, after its own, kLargeStatuses more workflow
+    // statuses, whose rules name other statuses, users and groups, and
+    // kLargeUsers more users, each in one of the groups of kLargeGroupSize.
+    // Takes well under a second.
+    static constexpr int kLargeStatuses = 10000;
+    static constexpr int kLargeUsers = 20000;
+    static constexpr int kLargeGroupSize = 10;
+    static void Large(TestVaultState& state);
 };

@@ -233,6 +233,8 @@ public:
 
     // --- statuses (kept for the demo vault and later requests) ---------------
     void AddStatus(const QString& name);
+    // For large vaults: the new names of the list, checked against a set.
+    void AddStatuses(const QStringList& names);
     QStringList Statuses() const;
 
     // --- documents with revisions and history (own lock) ---------------------

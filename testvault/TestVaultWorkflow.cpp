@@ -14,6 +14,15 @@ constexpr qint64 kItemBytes = 8 + 4;
 constexpr qint64 kSetEntryBytes = 3 * 8 + 4;
 } // namespace
 
+TestVaultStatusRule TestVaultStatusRule::Of(qint32 type, const QString& text, qint32 behavior)
+{
+    TestVaultStatusRule made;
+    made.Type = type;
+    made.Text = text;
+    made.Behavior = behavior;
+    return made;
+}
+
 bool TestVaultStatusRule::operator==(const TestVaultStatusRule& o) const
 {
     return Type == o.Type && std::equal(Allow, Allow + 4, o.Allow) && Text == o.Text &&

@@ -29,6 +29,8 @@ struct TestVaultStatusRule
     // Kind 6.
     qint32 Allowed = 1;
 
+    // A rule of that kind; the text and behaviour are those of kinds 2, 3, 4 and 7.
+    static TestVaultStatusRule Of(qint32 type, const QString& text = QString(), qint32 behavior = 0);
     bool operator==(const TestVaultStatusRule& o) const;
     // int "Type", then the values of the kind.
     void Write(TestVaultWriter& out) const;

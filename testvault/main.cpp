@@ -42,7 +42,9 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A vault server on 127.0.0.1 for tests and trials."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("seed"), QStringLiteral("Vault content to start with: demo or empty."),
+    parser.addOption({QStringLiteral("seed"),
+                      QStringLiteral("Vault content to start with: demo, large (the demo with thousands of "
+                                     "statuses, users and groups) or empty."),
                       QStringLiteral("name"), QStringLiteral("empty")});
     parser.addOption({QStringLiteral("request-port"), QStringLiteral("Request port (0: a free one)."),
                       QStringLiteral("port")});
@@ -75,8 +77,10 @@ int main(int argc, char** argv)
     const QString seed = parser.value(QStringLiteral("seed"));
     if (seed == QStringLiteral("demo")) {
         TestVaultSeed::Demo(server.State());
+    } else if (seed == QStringLiteral("large")) {
+        TestVaultSeed::Large(server.State());
     } else if (seed != QStringLiteral("empty")) {
-        std::fprintf(stderr, "kestTestVault: unknown seed '%s' (demo or empty)\n", qPrintable(seed));
+        std::fprintf(stderr, "kestTestVault: unknown seed '%s' (demo, large or empty)\n", qPrintable(seed));
         return 2;
     }
 

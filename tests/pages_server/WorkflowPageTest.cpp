@@ -18,16 +18,11 @@ namespace {
 
 TestVaultStatusRule rule(qint32 type)
 {
-    TestVaultStatusRule r;
-    r.Type = type;
-    return r;
+    return TestVaultStatusRule::Of(type);
 }
 TestVaultStatusRule textRule(qint32 type, const QString& text, qint32 behavior = 0)
 {
-    TestVaultStatusRule r = rule(type);
-    r.Text = text;
-    r.Behavior = behavior;
-    return r;
+    return TestVaultStatusRule::Of(type, text, behavior);
 }
 TestVaultStatusRule accessRule(qint32 read, const QStringList& readNames, qint32 write, const QStringList& writeNames)
 {
