@@ -19,6 +19,7 @@
 #include "testvault/samples/SampleDocuments.h"
 #include "testvault/TestVaultWorkflow.h"
 
+#include <QTest>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -332,8 +333,13 @@ TEST_F(BulkLoadTest, RevisionAndStatusRulesAskTheVault)
     load->m_nStatusRule = kestBulkLoad::StatusFromVault;
     load->ApplyStatusRule();
     EXPECT_EQ(column(kestBulkLoadFilesGrid::kStatusColumn), QStringList{"Draft"});
+    // The vault lists a connection once it has closed it, which may come
+    // just after the client read its reply.
+    const auto port = TestVaultServer::Port::Request;
+    for (int waited = 0; m_server.Ended(port) < m_server.Accepted(port) && waited < 5000; waited += 5)
+        QTest::qWait(5);
     QList<int> sent;
-    for (const TestVaultRecord& record : m_server.Connections(TestVaultServer::Port::Request))
+    for (const TestVaultRecord& record : m_server.Connections(port))
         sent.append(record.Header.Request);
     EXPECT_TRUE(sent.contains(11) && sent.contains(104) && sent.contains(82));
 }
