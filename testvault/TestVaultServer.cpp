@@ -71,6 +71,10 @@ bool TestVaultServer::Start(Ports wanted)
     if (m_running)
         return true;
     m_stopping = false;
+    {
+        std::lock_guard lock(m_workerMutex);
+        m_closing = false;
+    }
     const quint16 ports[3] = {wanted.Request, wanted.Data, wanted.Admin};
     for (int i = 0; i < 3; ++i) {
         m_listeners[i] = openListener(ports[i], &m_ports[i], &m_lastError);
@@ -104,12 +108,19 @@ void TestVaultServer::Stop()
             acceptor.join();
     }
     closeListeners();
+    std::vector<std::thread> threads;
     {
         std::lock_guard lock(m_workerMutex);
-        for (int s : m_liveSockets)
-            ::shutdown(s, SHUT_RDWR);
+        for (const auto& live : m_live)
+            ::shutdown(live->socket, SHUT_RDWR);
+        // Connections accepted but not yet taken are still served (they end
+        // at once, the server stopping), so each leaves its record.
+        m_closing = true;
+        threads.swap(m_threads);
     }
-    reapWorkers(true);
+    m_connectionWaiting.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
     m_running = false;
 }
 
@@ -130,6 +141,10 @@ TestVaultFault TestVaultServer::takeFault(Port port)
 {
     std::lock_guard lock(m_faultMutex);
     TestVaultFault& fault = m_faults[int(port)];
+    if (fault.skip > 0) {
+        --fault.skip;
+        return TestVaultFault{};
+    }
     const TestVaultFault taken = fault;
     if (fault.connections > 0 && --fault.connections == 0)
         fault = TestVaultFault{};
@@ -164,24 +179,6 @@ void TestVaultServer::ClearConnections()
     m_records.clear();
 }
 
-void TestVaultServer::reapWorkers(bool all)
-{
-    std::vector<std::unique_ptr<Worker>> finished;
-    {
-        std::lock_guard lock(m_workerMutex);
-        for (auto it = m_workers.begin(); it != m_workers.end();) {
-            if (all || (*it)->done->load()) {
-                finished.push_back(std::move(*it));
-                it = m_workers.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (auto& worker : finished)
-        worker->thread.join();
-}
-
 void TestVaultServer::acceptLoop(Port port)
 {
     const int listener = m_listeners[int(port)];
@@ -191,7 +188,6 @@ void TestVaultServer::acceptLoop(Port port)
             continue;
         // Beyond the cap, further clients wait in the listen queue until a
         // connection ends, so a flood cannot make threads without bound.
-        reapWorkers(false);
         if (liveConnections() >= kMaxConnections) {
             yieldLongestIdle();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -204,23 +200,46 @@ void TestVaultServer::acceptLoop(Port port)
         ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         timeval sendTimeout{kSendTimeoutMs / 1000, 0};
         ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-        auto worker = std::make_unique<Worker>();
-        worker->done = std::make_shared<std::atomic<bool>>(false);
-        auto done = worker->done;
-        worker->watch = std::make_shared<TestVaultIdleWatch>();
-        worker->socket = s;
-        auto watch = worker->watch;
-        TestVaultFault fault = takeFault(port);
+        auto live = std::make_unique<Live>();
+        live->port = port;
+        live->socket = s;
+        live->fault = takeFault(port);
+        live->sequence = m_nextSequence++;
+        live->watch = std::make_shared<TestVaultIdleWatch>();
         ++m_accepted[int(port)];
-        const qint64 sequence = m_nextSequence++;
-        // Listed before its thread runs, so the thread's removal always follows.
-        std::lock_guard lock(m_workerMutex);
-        m_liveSockets.append(s);
-        worker->thread = std::thread([this, port, s, fault, done, sequence, watch] {
-            serve(port, s, fault, sequence, watch);
-            done->store(true);
-        });
-        m_workers.push_back(std::move(worker));
+        {
+            std::lock_guard lock(m_workerMutex);
+            m_waiting.push_back(live.get());
+            m_live.push_back(std::move(live));
+            // A thread is made only when none waits for work: one client
+            // after another is served by the same thread, with no thread
+            // made and ended for each connection.
+            if (m_idleThreads < int(m_waiting.size()))
+                m_threads.emplace_back(&TestVaultServer::serveLoop, this);
+        }
+        m_connectionWaiting.notify_one();
+    }
+}
+
+void TestVaultServer::serveLoop()
+{
+    std::unique_lock lock(m_workerMutex);
+    for (;;) {
+        ++m_idleThreads;
+        m_connectionWaiting.wait(lock, [this] { return !m_waiting.empty() || m_closing; });
+        --m_idleThreads;
+        if (m_waiting.empty())
+            return;
+        Live* live = m_waiting.front();
+        m_waiting.pop_front();
+        const Port port = live->port;
+        const int socket = live->socket;
+        const TestVaultFault fault = live->fault;
+        const qint64 sequence = live->sequence;
+        std::shared_ptr<TestVaultIdleWatch> watch = live->watch;
+        lock.unlock();
+        serve(port, socket, fault, sequence, std::move(watch));
+        lock.lock();
     }
 }
 
@@ -230,18 +249,16 @@ void TestVaultServer::yieldLongestIdle()
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     std::lock_guard lock(m_workerMutex);
-    Worker* longest = nullptr;
+    Live* longest = nullptr;
     qint64 since = 0;
-    for (const auto& worker : m_workers) {
-        if (worker->done->load())
-            continue;
-        if (worker->watch->yield.load())
+    for (const auto& live : m_live) {
+        if (live->watch->yield.load())
             return;
         // A connection that only just began to wait may be between two
         // values of one request; it is left alone.
-        const qint64 waiting = worker->watch->waitingSinceMs.load();
+        const qint64 waiting = live->watch->waitingSinceMs.load();
         if (waiting >= 0 && now - waiting >= kYieldAfterMs && (!longest || waiting < since)) {
-            longest = worker.get();
+            longest = live.get();
             since = waiting;
         }
     }
@@ -289,7 +306,7 @@ void TestVaultServer::serve(Port port, int socket, TestVaultFault fault, qint64 
     }
     {
         std::lock_guard lock(m_workerMutex);
-        m_liveSockets.removeOne(socket);
+        std::erase_if(m_live, [socket](const auto& live) { return live->socket == socket; });
         ::close(socket);
     }
     std::lock_guard lock(m_recordMutex);
@@ -302,7 +319,7 @@ void TestVaultServer::serve(Port port, int socket, TestVaultFault fault, qint64 
 int TestVaultServer::liveConnections()
 {
     std::lock_guard lock(m_workerMutex);
-    return int(m_workers.size());
+    return int(m_live.size());
 }
 
 void TestVaultServer::SetRecording(bool on)

@@ -1,7 +1,9 @@
 #pragma once
 // A real vault server on loopback for tests: the request, data and admin
-// ports on free ports (or given ones), one thread per accepted connection,
-// an in-memory vault, per-port faults, and a record of every connection.
+// ports on free ports (or given ones), each accepted connection served by a
+// thread of its own while it lasts (threads are kept for the next connection
+// rather than made anew for each), an in-memory vault, per-port faults, and a
+// record of every connection.
 //
 //     TestVaultServer server;
 //     server.Start();
@@ -21,6 +23,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -91,22 +94,26 @@ public:
     void SetIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
 
 private:
-    struct Worker
+    // An accepted connection, from its accept until its thread has ended it.
+    struct Live
     {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-        std::shared_ptr<TestVaultIdleWatch> watch;
+        Port port = Port::Admin;
         int socket = -1;
+        TestVaultFault fault;
+        qint64 sequence = 0;
+        std::shared_ptr<TestVaultIdleWatch> watch;
     };
 
     void acceptLoop(Port port);
+    // A serving thread: takes accepted connections in turn until the server
+    // stops and none is left waiting.
+    void serveLoop();
     void serve(Port port, int socket, TestVaultFault fault, qint64 sequence,
                std::shared_ptr<TestVaultIdleWatch> watch);
     // Asks the connection that has waited longest for its client to end,
     // unless one asked before is still ending.
     void yieldLongestIdle();
     TestVaultFault takeFault(Port port);
-    void reapWorkers(bool all);
     int liveConnections();
     void closeListeners();
 
@@ -127,9 +134,15 @@ private:
     TestVaultFault m_faults[3];
 
     std::mutex m_workerMutex;
-    std::vector<std::unique_ptr<Worker>> m_workers;
-    // Sockets of live connections, so Stop can wake a handler blocked in a send.
-    QList<int> m_liveSockets;
+    // Every accepted connection not yet ended, and those of them no thread
+    // has taken yet (oldest first).
+    std::vector<std::unique_ptr<Live>> m_live;
+    std::deque<Live*> m_waiting;
+    std::condition_variable m_connectionWaiting;
+    std::vector<std::thread> m_threads;
+    int m_idleThreads = 0;
+    // Set once the acceptors have ended: threads leave when nothing waits.
+    bool m_closing = false;
 
     mutable std::mutex m_recordMutex;
     mutable std::condition_variable m_recordAdded;

@@ -374,11 +374,18 @@ void TestVaultState::InjectHeaderError(qint32 request, qint32 code, int times)
     m_injectedHeader.insert(request, Injection{code, times});
 }
 
+void TestVaultState::InjectUserInfoError(const QString& name, qint32 code)
+{
+    std::lock_guard lock(m_mutex);
+    m_unreadableUsers.insert(name.toCaseFolded(), code);
+}
+
 void TestVaultState::ClearInjectedErrors()
 {
     std::lock_guard lock(m_mutex);
     m_injected.clear();
     m_injectedHeader.clear();
+    m_unreadableUsers.clear();
 }
 
 qint32 TestVaultState::take(QHash<qint32, Injection>& map, qint32 request)
@@ -1001,6 +1008,8 @@ qint32 TestVaultState::TestQueue(QString* message) const
 qint32 TestVaultState::GetUserInfo(const QString& name, TestVaultUserInfo* info) const
 {
     std::lock_guard lock(m_mutex);
+    if (const qint32 injected = m_unreadableUsers.value(name.toCaseFolded()))
+        return injected;
     const int index = findUser(name);
     if (index < 0)
         return kUnknownUser;

@@ -357,6 +357,9 @@ public:
     void InjectError(qint32 request, qint32 code, int times = -1);
     // On the request port: the header exchange of this request answers code.
     void InjectHeaderError(qint32 request, qint32 code, int times = -1);
+    // The record of this user (any spelling) answers code instead, until
+    // the injected errors are cleared: one read among many fails.
+    void InjectUserInfoError(const QString& name, qint32 code);
     void ClearInjectedErrors();
     // The injected code for this request, counting the call; 0 for none.
     qint32 TakeInjectedError(qint32 request);
@@ -472,6 +475,7 @@ private:
     static qint32 take(QHash<qint32, Injection>& map, qint32 request);
     QHash<qint32, Injection> m_injected;
     QHash<qint32, Injection> m_injectedHeader;
+    QHash<QString, qint32> m_unreadableUsers;
     qint32 m_loginReply = 0;
     qint32 m_requiredUpdate = 0;
     bool m_starting = false;
