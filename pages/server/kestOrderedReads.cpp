@@ -62,10 +62,22 @@ void kestOrderedReads::work(kestAdminConnection& own)
         const Socket::ExchangeFailure failure = Socket::LastExchangeFailure();
         lock.lock();
         m_outcomes[size_t(index)] = Outcome{true, ok, failure};
-        // A full bell still holds rings the window's thread has not heard.
-        const char ring = 1;
-        ::send(m_bell[1], &ring, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (m_awaited >= 0 && batchEnded(m_awaited)) {
+            m_awaited = -1;
+            // A full bell still holds rings the window's thread has not heard.
+            const char ring = 1;
+            ::send(m_bell[1], &ring, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+        }
     }
+}
+
+bool kestOrderedReads::batchEnded(int first) const
+{
+    const int end = std::min(first + kBatch, m_count);
+    for (int index = first; index < end; ++index)
+        if (!m_outcomes[size_t(index)].ended)
+            return false;
+    return true;
 }
 
 std::optional<bool> kestOrderedReads::Take(int index)
@@ -84,6 +96,7 @@ std::optional<bool> kestOrderedReads::Take(int index)
             stop();
             return std::nullopt;
         }
+        m_awaited = index;
         lock.unlock();
         // Each wait is bounded as one exchange of the window's thread is.
         Socket::StartExchange(m_bell[0]);

@@ -34,10 +34,13 @@ class kestAdminConnection;
 class kestOrderedReads
 {
 public:
-    static constexpr int kThreads = 6;
+    static constexpr int kThreads = 8;
     // How far the threads may read ahead of the entry the window's thread
     // takes, so a stopped fill leaves little read for nothing.
     static constexpr int kLead = 1024;
+    // A window's thread that has to wait is woken once the entry it waits
+    // for and the next few have all been read, not once for each of them.
+    static constexpr int kBatch = kThreads;
 
     // Makes the read of entry index on the thread's connection; true when it
     // succeeded. It runs on the reader's threads, so it may write only what
@@ -69,6 +72,9 @@ private:
     };
 
     void work(kestAdminConnection& own);
+    // Whether the reads from entry first on, kBatch of them (fewer at the
+    // list's end), have all ended.
+    bool batchEnded(int first) const;
     // Stops the threads (a read under way is given up) and waits for them.
     void stop();
 
@@ -85,6 +91,8 @@ private:
     std::condition_variable m_leadMoved;
     int m_next = 0;
     int m_taken = 0;
+    // The entry the window's thread waits for, -1 while it does not wait.
+    int m_awaited = -1;
     int m_waitingThreads = 0;
     std::atomic<bool> m_stopped{false};
 };
