@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,7 +30,9 @@ constexpr qint64 kYieldAfterMs = 100;
 
 int openListener(quint16 wanted, quint16* actual, QString* error)
 {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Not blocking: of the threads a client wakes, those that come too late
+    // to accept it go back to waiting.
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (s < 0) {
         *error = QStringLiteral("socket: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return -1;
@@ -71,10 +74,6 @@ bool TestVaultServer::Start(Ports wanted)
     if (m_running)
         return true;
     m_stopping = false;
-    {
-        std::lock_guard lock(m_workerMutex);
-        m_closing = false;
-    }
     const quint16 ports[3] = {wanted.Request, wanted.Data, wanted.Admin};
     for (int i = 0; i < 3; ++i) {
         m_listeners[i] = openListener(ports[i], &m_ports[i], &m_lastError);
@@ -84,8 +83,12 @@ bool TestVaultServer::Start(Ports wanted)
         }
     }
     m_running = true;
-    for (int i = 0; i < 3; ++i)
-        m_acceptors[i] = std::thread(&TestVaultServer::acceptLoop, this, Port(i));
+    {
+        std::lock_guard lock(m_workerMutex);
+        m_idleThreads = 0;
+        m_threads.emplace_back(&TestVaultServer::serveLoop, this);
+    }
+    m_capWatch = std::thread(&TestVaultServer::watchCap, this);
     return true;
 }
 
@@ -103,24 +106,20 @@ void TestVaultServer::Stop()
     if (!m_running)
         return;
     m_stopping = true;
-    for (std::thread& acceptor : m_acceptors) {
-        if (acceptor.joinable())
-            acceptor.join();
-    }
-    closeListeners();
+    m_capReached.notify_all();
+    if (m_capWatch.joinable())
+        m_capWatch.join();
     std::vector<std::thread> threads;
     {
         std::lock_guard lock(m_workerMutex);
         for (const auto& live : m_live)
             ::shutdown(live->socket, SHUT_RDWR);
-        // Connections accepted but not yet taken are still served (they end
-        // at once, the server stopping), so each leaves its record.
-        m_closing = true;
+        // No thread is made from now on.
         threads.swap(m_threads);
     }
-    m_connectionWaiting.notify_all();
     for (std::thread& thread : threads)
         thread.join();
+    closeListeners();
     m_running = false;
 }
 
@@ -179,68 +178,108 @@ void TestVaultServer::ClearConnections()
     m_records.clear();
 }
 
-void TestVaultServer::acceptLoop(Port port)
+void TestVaultServer::watchCap()
 {
-    const int listener = m_listeners[int(port)];
+    std::unique_lock lock(m_workerMutex);
     while (!m_stopping) {
-        pollfd p{listener, POLLIN, 0};
-        if (::poll(&p, 1, kSliceMs) <= 0)
+        m_capReached.wait_for(lock, std::chrono::milliseconds(kSliceMs),
+                              [this] { return m_stopping || int(m_live.size()) >= kMaxConnections; });
+        if (m_stopping || int(m_live.size()) < kMaxConnections)
             continue;
-        // Beyond the cap, further clients wait in the listen queue until a
-        // connection ends, so a flood cannot make threads without bound.
-        if (liveConnections() >= kMaxConnections) {
+        lock.unlock();
+        // Every place is taken: further clients wait in the listen queue
+        // until a connection ends, so a flood cannot make threads without
+        // bound; an idle connection gives up its place to a waiting client.
+        pollfd p[3];
+        for (int i = 0; i < 3; ++i)
+            p[i] = pollfd{m_listeners[i], POLLIN, 0};
+        if (::poll(p, 3, kSliceMs) > 0) {
             yieldLongestIdle();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            continue;
         }
-        const int s = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        lock.lock();
+    }
+}
+
+int TestVaultServer::acceptOne(const int* ready, int count, Port* port)
+{
+    for (int i = 0; i < count; ++i) {
+        const int s = ::accept4(m_listeners[ready[i]], nullptr, nullptr, SOCK_CLOEXEC);
         if (s < 0)
             continue;
         const int on = 1;
         ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         timeval sendTimeout{kSendTimeoutMs / 1000, 0};
         ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-        auto live = std::make_unique<Live>();
-        live->port = port;
-        live->socket = s;
-        live->fault = takeFault(port);
-        live->sequence = m_nextSequence++;
-        live->watch = std::make_shared<TestVaultIdleWatch>();
-        ++m_accepted[int(port)];
-        {
-            std::lock_guard lock(m_workerMutex);
-            m_waiting.push_back(live.get());
-            m_live.push_back(std::move(live));
-            // A thread is made only when none waits for work: one client
-            // after another is served by the same thread, with no thread
-            // made and ended for each connection.
-            if (m_idleThreads < int(m_waiting.size()))
-                m_threads.emplace_back(&TestVaultServer::serveLoop, this);
-        }
-        m_connectionWaiting.notify_one();
+        *port = Port(ready[i]);
+        return s;
     }
+    return -1;
 }
 
 void TestVaultServer::serveLoop()
 {
-    std::unique_lock lock(m_workerMutex);
-    for (;;) {
-        ++m_idleThreads;
-        m_connectionWaiting.wait(lock, [this] { return !m_waiting.empty() || m_closing; });
-        --m_idleThreads;
-        if (m_waiting.empty())
-            return;
-        Live* live = m_waiting.front();
-        m_waiting.pop_front();
-        const Port port = live->port;
-        const int socket = live->socket;
-        const TestVaultFault fault = live->fault;
-        const qint64 sequence = live->sequence;
-        std::shared_ptr<TestVaultIdleWatch> watch = live->watch;
-        lock.unlock();
-        serve(port, socket, fault, sequence, std::move(watch));
-        lock.lock();
+    // Every waiting thread watches the three listeners; a client wakes one
+    // of them, which accepts it and serves it itself. One client after
+    // another is served by the threads already there, none made or ended
+    // for a connection and none handing a connection to another.
+    const int poller = ::epoll_create1(EPOLL_CLOEXEC);
+    for (int i = 0; i < 3; ++i) {
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLEXCLUSIVE;
+        event.data.u32 = quint32(i);
+        ::epoll_ctl(poller, EPOLL_CTL_ADD, m_listeners[i], &event);
     }
+    {
+        std::lock_guard lock(m_workerMutex);
+        ++m_idleThreads;
+    }
+    while (!m_stopping) {
+        epoll_event events[3];
+        const int n = ::epoll_wait(poller, events, 3, kSliceMs);
+        if (n < 0 && errno != EINTR)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+        if (n <= 0)
+            continue;
+        int ready[3];
+        for (int i = 0; i < n; ++i)
+            ready[i] = int(events[i].data.u32);
+        Live* live = nullptr;
+        {
+            std::unique_lock lock(m_workerMutex);
+            if (m_stopping)
+                continue;
+            // Every place is taken: the client is left to the cap's watch.
+            if (int(m_live.size()) >= kMaxConnections) {
+                lock.unlock();
+                m_capReached.notify_all();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            Port port = Port::Admin;
+            const int accepted = acceptOne(ready, n, &port);
+            if (accepted < 0)
+                continue;
+            auto made = std::make_unique<Live>();
+            made->port = port;
+            made->socket = accepted;
+            made->fault = takeFault(made->port);
+            made->sequence = m_nextSequence++;
+            made->watch = std::make_shared<TestVaultIdleWatch>();
+            ++m_accepted[int(made->port)];
+            live = made.get();
+            m_live.push_back(std::move(made));
+            --m_idleThreads;
+            // Another thread stays ready for the next client.
+            if (m_idleThreads == 0 && int(m_threads.size()) < kMaxConnections)
+                m_threads.emplace_back(&TestVaultServer::serveLoop, this);
+        }
+        // serve removes the entry once the connection has ended.
+        serve(live->port, live->socket, live->fault, live->sequence, live->watch);
+        std::lock_guard lock(m_workerMutex);
+        ++m_idleThreads;
+    }
+    ::close(poller);
 }
 
 void TestVaultServer::yieldLongestIdle()

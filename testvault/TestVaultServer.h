@@ -1,9 +1,9 @@
 #pragma once
 // A real vault server on loopback for tests: the request, data and admin
 // ports on free ports (or given ones), each accepted connection served by a
-// thread of its own while it lasts (threads are kept for the next connection
-// rather than made anew for each), an in-memory vault, per-port faults, and a
-// record of every connection.
+// thread of its own while it lasts (the thread that accepts it, kept for the
+// next connection rather than made anew for each), an in-memory vault,
+// per-port faults, and a record of every connection.
 //
 //     TestVaultServer server;
 //     server.Start();
@@ -23,7 +23,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -104,10 +103,15 @@ private:
         std::shared_ptr<TestVaultIdleWatch> watch;
     };
 
-    void acceptLoop(Port port);
-    // A serving thread: takes accepted connections in turn until the server
-    // stops and none is left waiting.
+    // A serving thread: waits for a client on any port, accepts it and
+    // serves it, until the server stops.
     void serveLoop();
+    // Accepts a client on the first of the ready listeners that still has
+    // one; its socket, or -1 when others took them all.
+    int acceptOne(const int* ready, int count, Port* port);
+    // While every place is taken, lets the connection that has waited
+    // longest for its client give its place to a client that waits.
+    void watchCap();
     void serve(Port port, int socket, TestVaultFault fault, qint64 sequence,
                std::shared_ptr<TestVaultIdleWatch> watch);
     // Asks the connection that has waited longest for its client to end,
@@ -124,7 +128,7 @@ private:
     QString m_lastError;
     quint16 m_ports[3] = {0, 0, 0};
     int m_listeners[3] = {-1, -1, -1};
-    std::thread m_acceptors[3];
+    std::thread m_capWatch;
     std::atomic<int> m_accepted[3] = {0, 0, 0};
     std::atomic<qint64> m_nextSequence{0};
     std::atomic<int> m_ended[3] = {0, 0, 0};
@@ -134,15 +138,12 @@ private:
     TestVaultFault m_faults[3];
 
     std::mutex m_workerMutex;
-    // Every accepted connection not yet ended, and those of them no thread
-    // has taken yet (oldest first).
+    // Every accepted connection not yet ended.
     std::vector<std::unique_ptr<Live>> m_live;
-    std::deque<Live*> m_waiting;
-    std::condition_variable m_connectionWaiting;
+    std::condition_variable m_capReached;
     std::vector<std::thread> m_threads;
+    // Threads waiting for a client.
     int m_idleThreads = 0;
-    // Set once the acceptors have ended: threads leave when nothing waits.
-    bool m_closing = false;
 
     mutable std::mutex m_recordMutex;
     mutable std::condition_variable m_recordAdded;
