@@ -93,7 +93,13 @@ void TestVaultState::reindexUsers()
 
 int TestVaultState::findGroup(const QString& name) const
 {
-    return indexByName(m_groups, name);
+    if (m_groupsIndexed != m_groups.size()) {
+        m_groupIndex.clear();
+        for (int i = int(m_groups.size()) - 1; i >= 0; --i)
+            m_groupIndex.insert(m_groups[i].Name.toCaseFolded(), i);
+        m_groupsIndexed = m_groups.size();
+    }
+    return m_groupIndex.value(name.toCaseFolded(), -1);
 }
 
 qint32 TestVaultState::canonicalUsers(const QStringList& names, QStringList* out) const
@@ -218,6 +224,7 @@ qint32 TestVaultState::RenameGroup(const QString& oldName, const QString& newNam
         return kGroupExists;
     renameInAccess(m_groups[index].Name, newName);
     m_groups[index].Name = newName;
+    m_groupsIndexed = -1;
     return kOk;
 }
 
@@ -229,6 +236,7 @@ qint32 TestVaultState::DeleteGroup(const QString& name)
         return kUnknownGroup;
     removeFromAccess(m_groups[index].Name);
     m_groups.removeAt(index);
+    m_groupsIndexed = -1;
     return kOk;
 }
 

@@ -434,6 +434,11 @@ private:
     // vault of many thousand users answers one request per user.
     QHash<QString, int> m_userIndex;
     QList<Group> m_groups;
+    // Each group's position by case-folded name, built when first asked for
+    // after the groups changed (m_groupsIndexed is the count it was built
+    // for; -1 after a rename or removal).
+    mutable QHash<QString, int> m_groupIndex;
+    mutable qsizetype m_groupsIndexed = -1;
     QStringList m_admins;
     QString m_adminText;
     QList<Project> m_projects;
