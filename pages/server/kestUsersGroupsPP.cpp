@@ -253,8 +253,9 @@ void kestUsersGroupsPP::ReadPage()
     std::vector<QStringList> membersOf(size_t(groupNames.size()));
     kestOrderedReads reads(app->m_adminConnection, int(groupNames.size()),
                            [groupNames, &membersOf](kestAdminConnection& own, int i) {
+                               QStringList& members = membersOf[size_t(i)];
                                QStringList second;
-                               return own.GetGroupMembers(groupNames.at(i), membersOf[size_t(i)], second) == 0;
+                               return own.GetGroupMembers(groupNames.at(i), members, second) == 0;
                            });
     for (int i = 0; i < groupNames.size(); ++i) {
         const QString& group = groupNames.at(i);
