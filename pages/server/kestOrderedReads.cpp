@@ -58,17 +58,37 @@ void kestOrderedReads::work(kestAdminConnection& own)
             return;
         const int index = m_next++;
         lock.unlock();
-        const bool ok = m_read(own, index);
+        bool ok = false;
+        bool made = true;
+        try {
+            ok = m_read(own, index);
+        } catch (...) {
+            made = false;
+        }
         const Socket::ExchangeFailure failure = Socket::LastExchangeFailure();
         lock.lock();
-        m_outcomes[size_t(index)] = Outcome{true, ok, failure};
-        if (m_awaited >= 0 && batchEnded(m_awaited)) {
+        // A read that failed in itself, not at the server, stops the threads:
+        // the window's thread makes it and the rest itself.
+        if (!made)
+            m_stopped = true;
+        else
+            m_outcomes[size_t(index)] = Outcome{true, ok, failure};
+        if (m_stopped || (m_awaited >= 0 && batchEnded(m_awaited))) {
             m_awaited = -1;
-            // A full bell still holds rings the window's thread has not heard.
-            const char ring = 1;
-            ::send(m_bell[1], &ring, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+            ring();
+        }
+        if (m_stopped) {
+            m_leadMoved.notify_all();
+            return;
         }
     }
+}
+
+void kestOrderedReads::ring()
+{
+    // A full bell still holds rings the window's thread has not heard.
+    const char ring = 1;
+    ::send(m_bell[1], &ring, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 bool kestOrderedReads::batchEnded(int first) const
@@ -90,12 +110,16 @@ std::optional<bool> kestOrderedReads::Take(int index)
         if (m_waitingThreads > 0)
             m_leadMoved.notify_all();
     }
-    while (!m_outcomes[size_t(index)].ended) {
+    for (;;) {
+        // Once stopped, a read still under way may have been given up and
+        // count as failed: none is taken from the threads any more.
         if (m_stopped) {
             lock.unlock();
             stop();
             return std::nullopt;
         }
+        if (m_outcomes[size_t(index)].ended)
+            break;
         m_awaited = index;
         lock.unlock();
         // Each wait is bounded as one exchange of the window's thread is.

@@ -57,10 +57,10 @@ public:
     // Waits for the read of entry index, indexes taken in order from 0, and
     // answers whether it succeeded; the way its exchange failed becomes the
     // calling thread's own, as if that thread had made it. Empty once a wait
-    // was given up (Cancel, or no answer within the exchange's time): the
-    // threads are stopped then, and the caller makes this read and the rest
-    // itself: by then every thread has ended, so what they wrote is the
-    // caller's alone again.
+    // was given up (Cancel, or no answer within the exchange's time) or a
+    // read failed in itself (it threw): the threads are stopped then, and the
+    // caller makes this read and the rest itself. By then every thread has
+    // ended, so what they wrote is the caller's alone again.
     std::optional<bool> Take(int index);
 
 private:
@@ -72,6 +72,8 @@ private:
     };
 
     void work(kestAdminConnection& own);
+    // Wakes the window's thread from its wait on the bell.
+    void ring();
     // Whether the reads from entry first on, kBatch of them (fewer at the
     // list's end), have all ended.
     bool batchEnded(int first) const;
