@@ -257,6 +257,8 @@ void kestWorkflowPP::ReadPage()
     resetStatusCombos();
 
     QStringList names;
+    names.reserve(workflow.GetItemCount());
+    m_records.reserve(size_t(workflow.GetItemCount()));
     workflow.ResetIterator();
     while (const kestStatusItem* item = workflow.GetNext())
         names.append(item->GetValue());
