@@ -44,37 +44,26 @@ double growth(std::map<long, double>& medians, long size, double measuredMs)
 
 // The vault of one size, made once. Every vault has its application object
 // and the pages reach theirs through the global one, so the one in use is
-// made current again.
-template <typename Vault>
-Vault& vaultOfSize(int size)
+// made current again. Its server keeps no record of the connections, as a
+// real one keeps none: tens of thousands of exchanges per step.
+template <typename Vault> Vault& vaultOfSize(int size)
 {
     static std::map<int, std::unique_ptr<Vault>> vaults;
     auto& vault = vaults[size];
-    if (!vault)
+    if (!vault) {
         vault = std::make_unique<Vault>(size);
+        vault->server.SetRecording(false);
+    }
     SetKestApp(&vault->app);
     return *vault;
 }
 
 // A page's step timed beside its floor, with the growth from the size ten
-// times smaller (each benchmark keeps its own medians). Connections the test
-// vault records are dropped after each.
-template <typename Vault, typename Step, typename Floor>
-void measureStep(benchmark::State& state, Vault& vault, Step step, Floor floor)
+// times smaller (each benchmark keeps its own medians).
+template <typename Step, typename Floor> void measureStep(benchmark::State& state, Step step, Floor floor)
 {
     static std::map<long, double> medians;
-    paired::Run(
-        state,
-        [&] {
-            const bool ok = step();
-            vault.server.ClearConnections();
-            return ok;
-        },
-        [&] {
-            const bool ok = floor();
-            vault.server.ClearConnections();
-            return ok;
-        });
+    paired::Run(state, step, floor);
     state.counters["growth"] = growth(medians, state.range(0), state.counters["measured_ms"]);
 }
 
@@ -85,7 +74,7 @@ template <typename Vault, typename Fill>
 void measureLoad(benchmark::State& state, Vault& vault, Fill bareFill)
 {
     measureStep(
-        state, vault,
+        state,
         [&] {
             vault.page->OnSetActive();
             return vault.shown() == vault.rows();
@@ -183,7 +172,7 @@ void BM_WorkflowPageSave(benchmark::State& state)
         return;
     }
     measureStep(
-        state, vault, [&] { return vault.page->SaveWorkflow(); },
+        state, [&] { return vault.page->SaveWorkflow(); },
         [&] {
             kestGlobalSettings settings;
             return admin.SetStatusInfo(workflow) == 0 && admin.GetGlobalSettings(settings) == 0 &&
@@ -214,7 +203,7 @@ void BM_WorkflowMoveStatus(benchmark::State& state)
         setText(b, first);
     };
     measureStep(
-        state, vault,
+        state,
         [&] {
             page.SelectStatus(middle);
             page.OnMoveStatusUp();
@@ -300,8 +289,8 @@ void bareUserRows(QStandardItemModel& usersModel, QStandardItemModel& membersMod
     usersModel.setColumnCount(5);
     membersModel.setColumnCount(2);
     for (const QString& user : users) {
-        usersModel.appendRow({new QStandardItem(user), new QStandardItem, new QStandardItem, new QStandardItem,
-                              new QStandardItem});
+        usersModel.appendRow({new QStandardItem(user), new QStandardItem, new QStandardItem,
+                              new QStandardItem, new QStandardItem});
         membersModel.appendRow({new QStandardItem(user), new QStandardItem});
     }
 }
@@ -378,15 +367,40 @@ void BM_PropertiesPageSave(benchmark::State& state)
         return;
     }
     measureStep(
-        state, vault, [&] { return vault.page->SaveProperties(); },
+        state, [&] { return vault.page->SaveProperties(); },
         [&] { return vault.app.m_adminConnection.SetCustPropInfo(defs) == 0; });
 }
 
 } // namespace
 
-BENCHMARK(BM_WorkflowPageLoad)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkflowPageLoad)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UsersPageLoad)->Arg(200)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WorkflowPageSave)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WorkflowMoveStatus)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PropertiesPageLoad)->Arg(500)->Arg(5000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PropertiesPageSave)->Arg(500)->Arg(5000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkflowPageSave)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkflowMoveStatus)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropertiesPageLoad)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropertiesPageSave)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

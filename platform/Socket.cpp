@@ -248,6 +248,11 @@ void Socket::ClearExchangeFailure()
     t_failure = ExchangeFailure();
 }
 
+void Socket::SetLastExchangeFailure(ExchangeFailure failure)
+{
+    t_failure = failure;
+}
+
 int Socket::LastError()
 {
     return t_lastError;

@@ -75,6 +75,9 @@ public:
     };
     static ExchangeFailure LastExchangeFailure();
     static void ClearExchangeFailure();
+    // Makes a failure met on another thread this thread's own, for a request
+    // made there on this thread's behalf.
+    static void SetLastExchangeFailure(ExchangeFailure failure);
 
     // What a thread's waits answer to while no scope of the thread is alive:
     // the window's thread keeps every request it makes behind its waiting

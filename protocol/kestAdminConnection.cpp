@@ -191,6 +191,19 @@ int kestAdminConnection::ResolveEndpoint()
     }
 }
 
+void kestAdminConnection::CopyLoginFrom(const kestAdminConnection& other)
+{
+    auto otherLock = other.LockRequests();
+    auto lock = LockRequests();
+    m_port = other.m_port;
+    m_endpoint = other.m_endpoint;
+    m_host = other.m_host;
+    m_header = other.m_header;
+    m_userName = other.m_userName;
+    m_password = other.m_password;
+    m_mode = other.m_mode;
+}
+
 SOCKET kestAdminConnection::SendAdminHeader(int requestCode, int mode, int parameterLength)
 {
     auto lock = LockRequests();

@@ -70,6 +70,9 @@ public:
     int Init(const QString& host, int port, const QString& user, const QString& password, int clientType);
     int SetLogin(const QString& user, const QString& password, const QString& host);
     int ResolveEndpoint();
+    // Takes the other connection's server, login and mode, so that another
+    // thread can make the same requests as it on sockets of its own.
+    void CopyLoginFrom(const kestAdminConnection& other);
 
     // Connects and sends the header block; returns the connected socket. A
     // failed connect throws the int 41; send failures throw the framework's

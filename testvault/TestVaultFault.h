@@ -42,6 +42,8 @@ struct TestVaultFault
     int delayMs = 0;
     // How many further connections the fault hits; -1 for all of them.
     int connections = -1;
+    // How many further connections pass untouched before it hits any.
+    int skip = 0;
     // A closing fault resets the connection (linger on, zero seconds)
     // instead of closing it in order, so the client's receive fails.
     bool reset = false;
@@ -66,6 +68,12 @@ struct TestVaultFault
     {
         TestVaultFault fault = *this;
         fault.reset = true;
+        return fault;
+    }
+    TestVaultFault afterConnections(int count) const
+    {
+        TestVaultFault fault = *this;
+        fault.skip = count;
         return fault;
     }
 };

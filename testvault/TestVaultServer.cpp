@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,7 +30,9 @@ constexpr qint64 kYieldAfterMs = 100;
 
 int openListener(quint16 wanted, quint16* actual, QString* error)
 {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Not blocking: of the threads a client wakes, those that come too late
+    // to accept it go back to waiting.
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (s < 0) {
         *error = QStringLiteral("socket: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return -1;
@@ -80,8 +83,12 @@ bool TestVaultServer::Start(Ports wanted)
         }
     }
     m_running = true;
-    for (int i = 0; i < 3; ++i)
-        m_acceptors[i] = std::thread(&TestVaultServer::acceptLoop, this, Port(i));
+    {
+        std::lock_guard lock(m_workerMutex);
+        m_idleThreads = 0;
+        m_threads.emplace_back(&TestVaultServer::serveLoop, this);
+    }
+    m_capWatch = std::thread(&TestVaultServer::watchCap, this);
     return true;
 }
 
@@ -99,17 +106,20 @@ void TestVaultServer::Stop()
     if (!m_running)
         return;
     m_stopping = true;
-    for (std::thread& acceptor : m_acceptors) {
-        if (acceptor.joinable())
-            acceptor.join();
-    }
-    closeListeners();
+    m_capReached.notify_all();
+    if (m_capWatch.joinable())
+        m_capWatch.join();
+    std::vector<std::thread> threads;
     {
         std::lock_guard lock(m_workerMutex);
-        for (int s : m_liveSockets)
-            ::shutdown(s, SHUT_RDWR);
+        for (const auto& live : m_live)
+            ::shutdown(live->socket, SHUT_RDWR);
+        // No thread is made from now on.
+        threads.swap(m_threads);
     }
-    reapWorkers(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    closeListeners();
     m_running = false;
 }
 
@@ -130,6 +140,10 @@ TestVaultFault TestVaultServer::takeFault(Port port)
 {
     std::lock_guard lock(m_faultMutex);
     TestVaultFault& fault = m_faults[int(port)];
+    if (fault.skip > 0) {
+        --fault.skip;
+        return TestVaultFault{};
+    }
     const TestVaultFault taken = fault;
     if (fault.connections > 0 && --fault.connections == 0)
         fault = TestVaultFault{};
@@ -164,64 +178,108 @@ void TestVaultServer::ClearConnections()
     m_records.clear();
 }
 
-void TestVaultServer::reapWorkers(bool all)
+void TestVaultServer::watchCap()
 {
-    std::vector<std::unique_ptr<Worker>> finished;
-    {
-        std::lock_guard lock(m_workerMutex);
-        for (auto it = m_workers.begin(); it != m_workers.end();) {
-            if (all || (*it)->done->load()) {
-                finished.push_back(std::move(*it));
-                it = m_workers.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (auto& worker : finished)
-        worker->thread.join();
-}
-
-void TestVaultServer::acceptLoop(Port port)
-{
-    const int listener = m_listeners[int(port)];
+    std::unique_lock lock(m_workerMutex);
     while (!m_stopping) {
-        pollfd p{listener, POLLIN, 0};
-        if (::poll(&p, 1, kSliceMs) <= 0)
+        m_capReached.wait_for(lock, std::chrono::milliseconds(kSliceMs),
+                              [this] { return m_stopping || int(m_live.size()) >= kMaxConnections; });
+        if (m_stopping || int(m_live.size()) < kMaxConnections)
             continue;
-        // Beyond the cap, further clients wait in the listen queue until a
-        // connection ends, so a flood cannot make threads without bound.
-        reapWorkers(false);
-        if (liveConnections() >= kMaxConnections) {
+        lock.unlock();
+        // Every place is taken: further clients wait in the listen queue
+        // until a connection ends, so a flood cannot make threads without
+        // bound; an idle connection gives up its place to a waiting client.
+        pollfd p[3];
+        for (int i = 0; i < 3; ++i)
+            p[i] = pollfd{m_listeners[i], POLLIN, 0};
+        if (::poll(p, 3, kSliceMs) > 0) {
             yieldLongestIdle();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            continue;
         }
-        const int s = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        lock.lock();
+    }
+}
+
+int TestVaultServer::acceptOne(const int* ready, int count, Port* port)
+{
+    for (int i = 0; i < count; ++i) {
+        const int s = ::accept4(m_listeners[ready[i]], nullptr, nullptr, SOCK_CLOEXEC);
         if (s < 0)
             continue;
         const int on = 1;
         ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         timeval sendTimeout{kSendTimeoutMs / 1000, 0};
         ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-        auto worker = std::make_unique<Worker>();
-        worker->done = std::make_shared<std::atomic<bool>>(false);
-        auto done = worker->done;
-        worker->watch = std::make_shared<TestVaultIdleWatch>();
-        worker->socket = s;
-        auto watch = worker->watch;
-        TestVaultFault fault = takeFault(port);
-        ++m_accepted[int(port)];
-        const qint64 sequence = m_nextSequence++;
-        // Listed before its thread runs, so the thread's removal always follows.
-        std::lock_guard lock(m_workerMutex);
-        m_liveSockets.append(s);
-        worker->thread = std::thread([this, port, s, fault, done, sequence, watch] {
-            serve(port, s, fault, sequence, watch);
-            done->store(true);
-        });
-        m_workers.push_back(std::move(worker));
+        *port = Port(ready[i]);
+        return s;
     }
+    return -1;
+}
+
+void TestVaultServer::serveLoop()
+{
+    // Every waiting thread watches the three listeners; a client wakes one
+    // of them, which accepts it and serves it itself. One client after
+    // another is served by the threads already there, none made or ended
+    // for a connection and none handing a connection to another.
+    const int poller = ::epoll_create1(EPOLL_CLOEXEC);
+    for (int i = 0; i < 3; ++i) {
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLEXCLUSIVE;
+        event.data.u32 = quint32(i);
+        ::epoll_ctl(poller, EPOLL_CTL_ADD, m_listeners[i], &event);
+    }
+    {
+        std::lock_guard lock(m_workerMutex);
+        ++m_idleThreads;
+    }
+    while (!m_stopping) {
+        epoll_event events[3];
+        const int n = ::epoll_wait(poller, events, 3, kSliceMs);
+        if (n < 0 && errno != EINTR)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+        if (n <= 0)
+            continue;
+        int ready[3];
+        for (int i = 0; i < n; ++i)
+            ready[i] = int(events[i].data.u32);
+        Live* live = nullptr;
+        {
+            std::unique_lock lock(m_workerMutex);
+            if (m_stopping)
+                continue;
+            // Every place is taken: the client is left to the cap's watch.
+            if (int(m_live.size()) >= kMaxConnections) {
+                lock.unlock();
+                m_capReached.notify_all();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            Port port = Port::Admin;
+            const int accepted = acceptOne(ready, n, &port);
+            if (accepted < 0)
+                continue;
+            auto made = std::make_unique<Live>();
+            made->port = port;
+            made->socket = accepted;
+            made->fault = takeFault(made->port);
+            made->sequence = m_nextSequence++;
+            made->watch = std::make_shared<TestVaultIdleWatch>();
+            ++m_accepted[int(made->port)];
+            live = made.get();
+            m_live.push_back(std::move(made));
+            --m_idleThreads;
+            // Another thread stays ready for the next client.
+            if (m_idleThreads == 0 && int(m_threads.size()) < kMaxConnections)
+                m_threads.emplace_back(&TestVaultServer::serveLoop, this);
+        }
+        // serve removes the entry once the connection has ended.
+        serve(live->port, live->socket, live->fault, live->sequence, live->watch);
+        std::lock_guard lock(m_workerMutex);
+        ++m_idleThreads;
+    }
+    ::close(poller);
 }
 
 void TestVaultServer::yieldLongestIdle()
@@ -230,18 +288,16 @@ void TestVaultServer::yieldLongestIdle()
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     std::lock_guard lock(m_workerMutex);
-    Worker* longest = nullptr;
+    Live* longest = nullptr;
     qint64 since = 0;
-    for (const auto& worker : m_workers) {
-        if (worker->done->load())
-            continue;
-        if (worker->watch->yield.load())
+    for (const auto& live : m_live) {
+        if (live->watch->yield.load())
             return;
         // A connection that only just began to wait may be between two
         // values of one request; it is left alone.
-        const qint64 waiting = worker->watch->waitingSinceMs.load();
+        const qint64 waiting = live->watch->waitingSinceMs.load();
         if (waiting >= 0 && now - waiting >= kYieldAfterMs && (!longest || waiting < since)) {
-            longest = worker.get();
+            longest = live.get();
             since = waiting;
         }
     }
@@ -289,7 +345,7 @@ void TestVaultServer::serve(Port port, int socket, TestVaultFault fault, qint64 
     }
     {
         std::lock_guard lock(m_workerMutex);
-        m_liveSockets.removeOne(socket);
+        std::erase_if(m_live, [socket](const auto& live) { return live->socket == socket; });
         ::close(socket);
     }
     std::lock_guard lock(m_recordMutex);
@@ -302,7 +358,7 @@ void TestVaultServer::serve(Port port, int socket, TestVaultFault fault, qint64 
 int TestVaultServer::liveConnections()
 {
     std::lock_guard lock(m_workerMutex);
-    return int(m_workers.size());
+    return int(m_live.size());
 }
 
 void TestVaultServer::SetRecording(bool on)

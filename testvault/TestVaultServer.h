@@ -1,7 +1,9 @@
 #pragma once
 // A real vault server on loopback for tests: the request, data and admin
-// ports on free ports (or given ones), one thread per accepted connection,
-// an in-memory vault, per-port faults, and a record of every connection.
+// ports on free ports (or given ones), each accepted connection served by a
+// thread of its own while it lasts (the thread that accepts it, kept for the
+// next connection rather than made anew for each), an in-memory vault,
+// per-port faults, and a record of every connection.
 //
 //     TestVaultServer server;
 //     server.Start();
@@ -91,22 +93,31 @@ public:
     void SetIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
 
 private:
-    struct Worker
+    // An accepted connection, from its accept until its thread has ended it.
+    struct Live
     {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-        std::shared_ptr<TestVaultIdleWatch> watch;
+        Port port = Port::Admin;
         int socket = -1;
+        TestVaultFault fault;
+        qint64 sequence = 0;
+        std::shared_ptr<TestVaultIdleWatch> watch;
     };
 
-    void acceptLoop(Port port);
+    // A serving thread: waits for a client on any port, accepts it and
+    // serves it, until the server stops.
+    void serveLoop();
+    // Accepts a client on the first of the ready listeners that still has
+    // one; its socket, or -1 when others took them all.
+    int acceptOne(const int* ready, int count, Port* port);
+    // While every place is taken, lets the connection that has waited
+    // longest for its client give its place to a client that waits.
+    void watchCap();
     void serve(Port port, int socket, TestVaultFault fault, qint64 sequence,
                std::shared_ptr<TestVaultIdleWatch> watch);
     // Asks the connection that has waited longest for its client to end,
     // unless one asked before is still ending.
     void yieldLongestIdle();
     TestVaultFault takeFault(Port port);
-    void reapWorkers(bool all);
     int liveConnections();
     void closeListeners();
 
@@ -117,7 +128,7 @@ private:
     QString m_lastError;
     quint16 m_ports[3] = {0, 0, 0};
     int m_listeners[3] = {-1, -1, -1};
-    std::thread m_acceptors[3];
+    std::thread m_capWatch;
     std::atomic<int> m_accepted[3] = {0, 0, 0};
     std::atomic<qint64> m_nextSequence{0};
     std::atomic<int> m_ended[3] = {0, 0, 0};
@@ -127,9 +138,12 @@ private:
     TestVaultFault m_faults[3];
 
     std::mutex m_workerMutex;
-    std::vector<std::unique_ptr<Worker>> m_workers;
-    // Sockets of live connections, so Stop can wake a handler blocked in a send.
-    QList<int> m_liveSockets;
+    // Every accepted connection not yet ended.
+    std::vector<std::unique_ptr<Live>> m_live;
+    std::condition_variable m_capReached;
+    std::vector<std::thread> m_threads;
+    // Threads waiting for a client.
+    int m_idleThreads = 0;
 
     mutable std::mutex m_recordMutex;
     mutable std::condition_variable m_recordAdded;

@@ -93,7 +93,13 @@ void TestVaultState::reindexUsers()
 
 int TestVaultState::findGroup(const QString& name) const
 {
-    return indexByName(m_groups, name);
+    if (m_groupsIndexed != m_groups.size()) {
+        m_groupIndex.clear();
+        for (int i = int(m_groups.size()) - 1; i >= 0; --i)
+            m_groupIndex.insert(m_groups[i].Name.toCaseFolded(), i);
+        m_groupsIndexed = m_groups.size();
+    }
+    return m_groupIndex.value(name.toCaseFolded(), -1);
 }
 
 qint32 TestVaultState::canonicalUsers(const QStringList& names, QStringList* out) const
@@ -218,6 +224,7 @@ qint32 TestVaultState::RenameGroup(const QString& oldName, const QString& newNam
         return kGroupExists;
     renameInAccess(m_groups[index].Name, newName);
     m_groups[index].Name = newName;
+    m_groupsIndexed = -1;
     return kOk;
 }
 
@@ -229,6 +236,7 @@ qint32 TestVaultState::DeleteGroup(const QString& name)
         return kUnknownGroup;
     removeFromAccess(m_groups[index].Name);
     m_groups.removeAt(index);
+    m_groupsIndexed = -1;
     return kOk;
 }
 
@@ -374,11 +382,18 @@ void TestVaultState::InjectHeaderError(qint32 request, qint32 code, int times)
     m_injectedHeader.insert(request, Injection{code, times});
 }
 
+void TestVaultState::InjectUserInfoError(const QString& name, qint32 code)
+{
+    std::lock_guard lock(m_mutex);
+    m_unreadableUsers.insert(name.toCaseFolded(), code);
+}
+
 void TestVaultState::ClearInjectedErrors()
 {
     std::lock_guard lock(m_mutex);
     m_injected.clear();
     m_injectedHeader.clear();
+    m_unreadableUsers.clear();
 }
 
 qint32 TestVaultState::take(QHash<qint32, Injection>& map, qint32 request)
@@ -1001,6 +1016,8 @@ qint32 TestVaultState::TestQueue(QString* message) const
 qint32 TestVaultState::GetUserInfo(const QString& name, TestVaultUserInfo* info) const
 {
     std::lock_guard lock(m_mutex);
+    if (const qint32 injected = m_unreadableUsers.value(name.toCaseFolded()))
+        return injected;
     const int index = findUser(name);
     if (index < 0)
         return kUnknownUser;

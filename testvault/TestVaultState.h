@@ -359,6 +359,9 @@ public:
     void InjectError(qint32 request, qint32 code, int times = -1);
     // On the request port: the header exchange of this request answers code.
     void InjectHeaderError(qint32 request, qint32 code, int times = -1);
+    // The record of this user (any spelling) answers code instead, until
+    // the injected errors are cleared: one read among many fails.
+    void InjectUserInfoError(const QString& name, qint32 code);
     void ClearInjectedErrors();
     // The injected code for this request, counting the call; 0 for none.
     qint32 TakeInjectedError(qint32 request);
@@ -433,6 +436,11 @@ private:
     // vault of many thousand users answers one request per user.
     QHash<QString, int> m_userIndex;
     QList<Group> m_groups;
+    // Each group's position by case-folded name, built when first asked for
+    // after the groups changed (m_groupsIndexed is the count it was built
+    // for; -1 after a rename or removal).
+    mutable QHash<QString, int> m_groupIndex;
+    mutable qsizetype m_groupsIndexed = -1;
     QStringList m_admins;
     QString m_adminText;
     QList<Project> m_projects;
@@ -474,6 +482,7 @@ private:
     static qint32 take(QHash<qint32, Injection>& map, qint32 request);
     QHash<qint32, Injection> m_injected;
     QHash<qint32, Injection> m_injectedHeader;
+    QHash<QString, qint32> m_unreadableUsers;
     qint32 m_loginReply = 0;
     qint32 m_requiredUpdate = 0;
     bool m_starting = false;

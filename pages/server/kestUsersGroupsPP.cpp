@@ -7,6 +7,7 @@
 #include "pages/server/kestAddUserDialog.h"
 #include "pages/server/kestChgGroupName.h"
 #include "pages/server/kestChgUserName.h"
+#include "pages/server/kestOrderedReads.h"
 #include "platform/CSortStringArray.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/CMenu.h"
@@ -15,7 +16,9 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -131,10 +134,23 @@ bool kestUsersGroupsPP::FillUserList()
     }
     names.Sort(CSortStringArray::CompareCollateNoCase);
     m_pUsers->DeleteAllItems();
-    for (const QString& name : names) {
+    // The records are read a few at once and shown in the names' order.
+    const QStringList sorted = names;
+    std::vector<kestUserInfo> records(size_t(sorted.size()));
+    std::vector<kestError> errors(size_t(sorted.size()));
+    kestOrderedReads reads(app->m_adminConnection, int(sorted.size()),
+                           [sorted, &records, &errors](kestAdminConnection& own, int i) {
+                               errors[size_t(i)] = own.GetUserInfo(sorted.at(i), records[size_t(i)]);
+                               return errors[size_t(i)].IsOK();
+                           });
+    for (int i = 0; i < sorted.size(); ++i) {
+        const QString& name = sorted.at(i);
         const int row = m_pUsers->InsertItem(m_pUsers->GetItemCount(), name);
-        kestUserInfo record;
-        if (const kestError read = app->m_adminConnection.GetUserInfo(name, record); !read.IsOK()) {
+        kestUserInfo& record = records[size_t(i)];
+        // A wait given up leaves this read and the rest to this thread.
+        const kestError read =
+            reads.Take(i) ? errors[size_t(i)] : app->m_adminConnection.GetUserInfo(name, record);
+        if (!read.IsOK()) {
             app->MsgRequestError(this, read.GetErrorCode(), str(319, name));
             m_bReadUsers = true;
             MarkReadFailed();
@@ -233,11 +249,20 @@ void kestUsersGroupsPP::ReadPage()
     // a group whose members cannot be read is left out quietly. Each row's
     // text is set once, after every group was read.
     QList<QStringList> groupsOfRow(m_pMembers->GetItemCount());
-    for (const QString& group : m_groupNames) {
-        QStringList groupMembers;
-        if (!readMembers(group, groupMembers))
+    const QStringList groupNames = m_groupNames;
+    std::vector<QStringList> membersOf(size_t(groupNames.size()));
+    kestOrderedReads reads(app->m_adminConnection, int(groupNames.size()),
+                           [groupNames, &membersOf](kestAdminConnection& own, int i) {
+                               QStringList& members = membersOf[size_t(i)];
+                               QStringList second;
+                               return own.GetGroupMembers(groupNames.at(i), members, second) == 0;
+                           });
+    for (int i = 0; i < groupNames.size(); ++i) {
+        const QString& group = groupNames.at(i);
+        const std::optional<bool> read = reads.Take(i);
+        if (!(read ? *read : readMembers(group, membersOf[size_t(i)])))
             continue;
-        for (const QString& member : groupMembers)
+        for (const QString& member : std::as_const(membersOf[size_t(i)]))
             if (const int row = kestCListCtrl::FindInIndex(rows, member); row >= 0)
                 groupsOfRow[row].append(group);
     }

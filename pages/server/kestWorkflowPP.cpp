@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QListWidget>
+#include <QStringListModel>
 
 namespace {
 
@@ -151,6 +152,10 @@ bool kestWorkflowPP::OnInitDialog()
         m_bLoading = false;
         return true;
     }
+    // The status combos hold plain texts: a workflow's names go in as one
+    // list, not as an item object per status in each combo.
+    for (QComboBox* combo : {m_pCheckInCombo, m_pOtherRevsCombo})
+        combo->setModel(new QStringListModel(combo));
     connect(m_pStatuses, &QListWidget::currentRowChanged, this, [this] {
         if (!m_bSelecting)
             RefreshStatusControls();
@@ -202,8 +207,10 @@ void kestWorkflowPP::appendStatusNames(const QStringList& names)
     // One call per widget with its painting held, however many statuses.
     for (QWidget* widget : std::initializer_list<QWidget*>{m_pCheckInCombo, m_pOtherRevsCombo, m_pStatuses})
         widget->setUpdatesEnabled(false);
-    m_pCheckInCombo->addItems(names);
-    m_pOtherRevsCombo->addItems(names);
+    for (QComboBox* combo : {m_pCheckInCombo, m_pOtherRevsCombo}) {
+        auto* texts = static_cast<QStringListModel*>(combo->model());
+        texts->setStringList(texts->stringList() + names);
+    }
     m_pStatuses->addItems(names);
     for (QWidget* widget : std::initializer_list<QWidget*>{m_pCheckInCombo, m_pOtherRevsCombo, m_pStatuses})
         widget->setUpdatesEnabled(true);
@@ -250,6 +257,8 @@ void kestWorkflowPP::ReadPage()
     resetStatusCombos();
 
     QStringList names;
+    names.reserve(workflow.GetItemCount());
+    m_records.reserve(size_t(workflow.GetItemCount()));
     workflow.ResetIterator();
     while (const kestStatusItem* item = workflow.GetNext())
         names.append(item->GetValue());

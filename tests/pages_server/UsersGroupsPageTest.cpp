@@ -4,10 +4,13 @@
 // account.
 
 #include "app/controls/kestCListCtrl.h"
+#include "app/kestContactingServerDialog.h"
+#include "app/kestRequestWait.h"
 #include "pages/server/kestUsersGroupsPP.h"
 #include "pages/server/kestWorkflowPP.h"
 #include "pages_server/PagesFixture.h"
 
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTest>
@@ -102,6 +105,34 @@ protected:
     }
     bool saveEnabled() const { return m_page->GetDlgItem(1042)->isEnabled(); }
 
+    // Adds count users, each with a display name of its own; returns every
+    // user's name in the page's order.
+    QStringList addNumberedUsers(int count)
+    {
+        QStringList names = {"ann", "bob", "Carl", "dora"};
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("user%1").arg(i, 3, 10, QLatin1Char('0'));
+            EXPECT_EQ(m_server.State().AddUser(name, "pw"), 0);
+            setRecord(name, "Shown " + name, "", "", "");
+            names.append(name);
+        }
+        return names;
+    }
+    // Runs action about every 20 ms once the waiting window is up, until the
+    // load on the page ends.
+    void reloadWhileWaiting(const std::function<void(kestContactingServerDialog*)>& action)
+    {
+        QTimer tick;
+        tick.setInterval(20);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            kestContactingServerDialog* window = app.GetRequestWait()->Window();
+            if (window && window->isVisible())
+                action(window);
+        });
+        tick.start();
+        m_page->OnSetActive();
+    }
+
     std::unique_ptr<kestUsersGroupsPP> m_page;
 };
 
@@ -131,6 +162,67 @@ TEST_F(UsersPage, AnUnreadableRecordEndsTheFillAndSkipsTheGroups)
     EXPECT_EQ(column(users(), 0), QStringList({"ann"}));
     EXPECT_EQ(askedTexts(), QStringList({str(319, "ann")}));
     EXPECT_EQ(groups()->count(), 0);
+}
+
+// The records are read a few at once, yet each row gets its own and the
+// first unreadable one, in the rows' order, ends the fill with the rows before it.
+TEST_F(UsersPage, ManyRecordsKeepTheirRowsAndTheFirstUnreadableOneInOrderEndsTheFill)
+{
+    const QStringList names = addNumberedUsers(60);
+    open();
+    ASSERT_EQ(column(users(), 0), names);
+    for (int row = 4; row < names.size(); ++row)
+        EXPECT_EQ(users()->GetItemText(row, 1), "Shown " + names[row]);
+
+    m_server.State().InjectUserInfoError(names[40], 23);
+    m_server.State().InjectUserInfoError(names[50], 23);
+    asked.clear();
+    m_page->OnSetActive();
+    EXPECT_EQ(column(users(), 0), names.mid(0, 41));
+    EXPECT_EQ(users()->GetItemText(39, 1), "Shown " + names[39]);
+    EXPECT_EQ(askedTexts(), QStringList({str(319, names[40])}));
+    EXPECT_TRUE(m_page->IsOffline());
+}
+
+TEST_F(UsersPage, CancelWhileRecordsAreReadEndsTheFillAtOnceAndQuietly)
+{
+    open();
+    // Every read after the list of names is held unanswered.
+    m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::stall().afterConnections(1));
+    asked.clear();
+    QElapsedTimer clock;
+    qint64 cancelledAt = -1;
+    clock.start();
+    reloadWhileWaiting([&](kestContactingServerDialog* window) {
+        if (cancelledAt >= 0)
+            return;
+        cancelledAt = clock.elapsed();
+        window->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+    });
+    ASSERT_GE(cancelledAt, 0);
+    EXPECT_LT(clock.elapsed() - cancelledAt, 1000);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(app.IsServerGone());
+    EXPECT_EQ(column(users(), 0), QStringList({"ann"}));
+    EXPECT_TRUE(m_page->IsOffline());
+}
+
+TEST_F(UsersPage, AServerStoppedWhileRecordsAreReadIsSaidOnceAndKeepsTheRowsBefore)
+{
+    const QStringList names = addNumberedUsers(60);
+    open();
+    // The list and twenty records come; the rest wait until the server stops.
+    m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::stall().afterConnections(21));
+    asked.clear();
+    reloadWhileWaiting([&](kestContactingServerDialog*) { m_server.Stop(); });
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].type, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(app.IsServerGone());
+    const QStringList shown = column(users(), 0);
+    EXPECT_GE(shown.size(), 1);
+    EXPECT_LT(shown.size(), names.size());
+    EXPECT_EQ(shown, names.mid(0, shown.size()));
+    EXPECT_TRUE(m_page->IsOffline());
 }
 
 // The chosen group's member list goes back whole from the checked rows: a
