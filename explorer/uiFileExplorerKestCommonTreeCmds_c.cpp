@@ -415,9 +415,13 @@ void uiFileExplorerKestCommonTreeCmds_c::DeleteItemDataTree(QTreeWidgetItem* ite
 
 int uiFileExplorerKestCommonTreeCmds_c::DeleteChildren(QTreeWidgetItem* item)
 {
-    // From the last: each removal then leaves the others where they are.
-    while (item && item->childCount() > 0)
-        DeleteItem(item->child(item->childCount() - 1));
+    if (!item)
+        return 0;
+    // The level leaves the tree in one removal: taken one by one, every
+    // child would be a removal of its own for the view to account for.
+    const QList<QTreeWidgetItem*> children = item->takeChildren();
+    for (auto child = children.crbegin(); child != children.crend(); ++child)
+        DeleteItem(*child);
     return 0;
 }
 
