@@ -7,6 +7,8 @@
 
 #include <QTreeWidget>
 
+#include <algorithm>
+
 using namespace Shell;
 
 namespace {
@@ -108,6 +110,15 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
         if (AdmitChild(folder, child, absolute, place, showShortcuts, &attributes, &driveType))
             if (QTreeWidgetItem* item = MakeShellItem(parent, absolute, attributes, driveType))
                 items << item;
+    }
+    if (parent && parent->childCount() == 0 && parent->treeWidget()) {
+        // A level filled from empty goes in sorted, as sorting it after
+        // would leave it (the tree's sort is stable as well); the view then
+        // meets one insertion and no reordering.
+        std::stable_sort(items.begin(), items.end(),
+                         [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return *a < *b; });
+        parent->addChildren(items);
+        return;
     }
     if (parent)
         parent->addChildren(items);

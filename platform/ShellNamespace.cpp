@@ -301,19 +301,76 @@ bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children)
     return true;
 }
 
-// Each character folded on its own, as the comparison reads them.
+// One character folded on its own, as the comparison reads it. Plain
+// letters fold to their small forms without a look-up: most names are all such.
+char16_t foldedUnit(char16_t u)
+{
+    if (u < 0x80)
+        return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+    return QChar(u).toCaseFolded().unicode();
+}
+
 QString foldedName(const QString& name)
 {
     QString folded = name;
-    for (QChar& c : folded) {
-        // Plain letters fold to their small forms: most names are all such.
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            c = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
-        else
-            c = c.toCaseFolded();
-    }
+    for (QChar& c : folded)
+        c = QChar(foldedUnit(c.unicode()));
     return folded;
+}
+
+bool isPlainDigit(char16_t u)
+{
+    return u >= u'0' && u <= u'9';
+}
+
+// The name as one text whose plain order of characters is the order
+// compareFoldedNames gives names: each character folded, each run of
+// digits as a '0', its length without leading zeros and those digits (a
+// run then meets any other character as its first digit would, and a
+// longer number sorts after a shorter one), then a 0 and the exact name
+// for the tie. A sort then compares texts without reading numbers or
+// folding again. False for a name with a NUL or with digits of other
+// scripts, whose digit runs this form cannot tell: such names compare the
+// long way.
+bool collationOf(const QString& name, QString* collation)
+{
+    const char16_t* units = reinterpret_cast<const char16_t*>(name.utf16());
+    const qsizetype size = name.size();
+    // At most three characters for each of the name's (a one-digit run),
+    // the separator and the name again; written in place, as a sort builds
+    // one for every item of a level.
+    QString key(4 * size + 1, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    char16_t* const begin = out;
+    for (qsizetype i = 0; i < size;) {
+        const char16_t u = foldedUnit(units[i]);
+        if (isPlainDigit(u)) {
+            qsizetype end = i + 1;
+            while (end < size && isPlainDigit(units[end]))
+                ++end;
+            qsizetype start = i;
+            while (end - start > 1 && units[start] == u'0')
+                ++start;
+            if (end - start >= 0xD800)
+                return false;
+            *out++ = u'0';
+            *out++ = char16_t(end - start);
+            for (qsizetype d = start; d < end; ++d)
+                *out++ = units[d];
+            i = end;
+            continue;
+        }
+        if (u == 0 || (u >= 0x80 && QChar(u).isDigit()))
+            return false;
+        *out++ = u;
+        ++i;
+    }
+    *out++ = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        *out++ = units[i];
+    key.truncate(out - begin);
+    *collation = std::move(key);
+    return true;
 }
 
 // Names with their digit runs compared by value, letters without regard to
@@ -798,7 +855,9 @@ ShellSortKey ShellNamespace::SortKeyOf(const Pidl& pidl)
         return key;
     }
     key.name = last.size() > 1 ? QString::fromUtf8(last.sliced(1)) : QString();
-    key.folded = foldedName(key.name);
+    key.collated = collationOf(key.name, &key.collation);
+    if (!key.collated)
+        key.folded = foldedName(key.name);
     return key;
 }
 
@@ -808,7 +867,12 @@ int ShellNamespace::CompareSortKeys(const ShellSortKey& first, const ShellSortKe
         return first.rank < second.rank ? -1 : 1;
     if (first.rank == kindRank(kSpecial))
         return first.special == second.special ? 0 : (first.special < second.special ? -1 : 1);
-    return compareFoldedNames(first.name, first.folded, second.name, second.folded);
+    if (first.collated && second.collated) {
+        const int order = QStringView(first.collation).compare(QStringView(second.collation));
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
+    return compareFoldedNames(first.name, first.collated ? foldedName(first.name) : first.folded, second.name,
+                              second.collated ? foldedName(second.name) : second.folded);
 }
 
 int ShellFolder::CompareIDs(const Pidl& first, const Pidl& second) const

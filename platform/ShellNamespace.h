@@ -110,6 +110,10 @@ struct ShellSortKey
     int rank = 0;
     int special = 0;
     QString name;
+    // The name in a form whose plain order is the shell's order of names,
+    // when the name has one; else the name folded, compared the long way.
+    bool collated = false;
+    QString collation;
     QString folded;
 };
 

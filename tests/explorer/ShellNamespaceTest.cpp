@@ -201,8 +201,13 @@ TEST(ShellNamesTest, SortKeysOrderSiblingsAsTheirListsDo)
 {
     const ShellFolder desktop(ShellNamespace::SpecialFolderLocation(Shell::CSIDL_DESKTOP));
     QList<Pidl> items;
+    // Runs of digits meet letters, signs below and above the digits, other
+    // runs, leading zeros and digits of other scripts.
     for (const char* name :
-         {"b10", "B9", "a", "A", "file.txt", "x002", "x2", "\xc3\x84rger", "arm", "10", "9z"})
+         {"b10", "B9", "a", "A", "file.txt", "x002", "x2", "\xc3\x84rger", "arm", "10", "9z", "Part 000123.tvrprt",
+          "part 124.tvrprt", "Part 0", "Part 00", "a-1", "a 1", "a:1", "a1b", "a01b", "a1", "a01", "a0", "007", "7",
+          "0", "00", "12345678901234567890", "1234567890123456789", "x\xd9\xa3", "x3", "\xef\xbc\x91", "1",
+          "Stra\xc3\x9f" "e", "STRASSE", "\xe1\xba\x9e"})
         items << ShellNamespace::NameItem(QString::fromUtf8(name), false);
     items << ShellNamespace::NameItem("Zeta", true) << ShellNamespace::NameItem("alpha", true);
     for (int csidl : {Shell::CSIDL_DRIVES, Shell::CSIDL_PERSONAL})
