@@ -66,25 +66,32 @@ bool qvFileExplorerShellTreeUtils_c::ShowShortcutsUnder(QTreeWidgetItem* item)
     return show;
 }
 
-bool qvFileExplorerShellTreeUtils_c::AdmitChild(const ShellFolder* folder, const Pidl& child,
-                                                const Pidl& absolute, const LevelPlace& place,
-                                                bool showShortcuts, quint32* attributes, int* driveType)
+bool qvFileExplorerShellTreeUtils_c::AdmitChild(const Pidl& absolute, const QString& path, quint32 found,
+                                                const LevelPlace& place, bool showShortcuts, quint32* attributes,
+                                                int* driveType)
 {
     if (IsExcluded(absolute))
         return false;
-    if (FAILED(folder->GetAttributesOf(child, attributes)))
-        *attributes = 0;
+    *attributes = found;
     if (IsFilteredOut(*attributes, showShortcuts))
         return false;
-    if (place.underDesktop && IsHiddenDesktopShortcut(*attributes, ShellNamespace::PathFromIDList(absolute)))
+    if (place.underDesktop && IsHiddenDesktopShortcut(*attributes, path))
         return false;
     *driveType = -1;
     if (place.underComputer) {
-        *driveType = ShellNamespace::DriveType(ShellNamespace::PathFromIDList(absolute));
+        *driveType = ShellNamespace::DriveType(path);
         if (*driveType == DRIVE_UNKNOWN || *driveType == DRIVE_NO_ROOT_DIR)
             return false;
     }
     return true;
+}
+
+QString qvFileExplorerShellTreeUtils_c::ChildPath(const ShellFolder* folder, const Pidl& parentPidl,
+                                                  const ShellChild& child, const Pidl& absolute)
+{
+    // The listing's path is that of the folder's child; a caller that
+    // names the level by another list gets the path of that list's child.
+    return parentPidl == folder->Absolute() ? child.path : ShellNamespace::PathFromIDList(absolute);
 }
 
 void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, const Pidl& parentPidl,
@@ -92,8 +99,8 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
 {
     if (!folder || parentPidl.isNull())
         return;
-    QList<Pidl> children;
-    if (!folder->EnumObjects(enumFlags(m_options), &children)) {
+    QList<ShellChild> children;
+    if (!folder->EnumChildren(enumFlags(m_options), kLevelAttributes, &children)) {
         if (auto* shellParent = qvFileExplorerShellTreeItem_c::From(parent))
             shellParent->SetChildren(0);
         return;
@@ -103,11 +110,12 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
     // The level goes into the tree at once: one insertion for all its items.
     QList<QTreeWidgetItem*> items;
     items.reserve(children.size());
-    for (const Pidl& child : children) {
-        const Pidl absolute = PidlConcat(parentPidl, child);
-        quint32 attributes = kLevelAttributes;
+    for (const ShellChild& child : children) {
+        const Pidl absolute = PidlConcat(parentPidl, child.item);
+        quint32 attributes = 0;
         int driveType = -1;
-        if (AdmitChild(folder, child, absolute, place, showShortcuts, &attributes, &driveType))
+        if (AdmitChild(absolute, ChildPath(folder, parentPidl, child, absolute), child.attributes, place,
+                       showShortcuts, &attributes, &driveType))
             if (QTreeWidgetItem* item = MakeShellItem(parent, absolute, attributes, driveType))
                 items << item;
     }
@@ -147,19 +155,21 @@ bool qvFileExplorerShellTreeUtils_c::ScanFolder(const ShellFolder* folder, const
         return false;
     if (depth == 0)
         return true;
-    QList<Pidl> children;
-    if (!folder->EnumObjects(enumFlags(m_options), &children))
+    // Only a scan that goes deeper needs to know which children hold folders.
+    QList<ShellChild> children;
+    if (!folder->EnumChildren(enumFlags(m_options), kLevelAttributes | (depth > 1 ? SFGAO_HASSUBFOLDER : 0),
+                              &children))
         return true;
     const LevelPlace place{IsSpecialFolder(CSIDL_DESKTOP, parentPidl),
                            IsSpecialFolder(CSIDL_DRIVES, parentPidl)};
-    for (const Pidl& child : children) {
+    for (const ShellChild& listed : children) {
+        const Pidl& child = listed.item;
         const Pidl absolute = PidlConcat(parentPidl, child);
-        // Only a scan that goes deeper needs to know which children hold folders.
-        quint32 attributes = kLevelAttributes | (depth > 1 ? SFGAO_HASSUBFOLDER : 0);
+        const QString path = ChildPath(folder, parentPidl, listed, absolute);
+        quint32 attributes = 0;
         int driveType = -1;
-        if (!AdmitChild(folder, child, absolute, place, showShortcuts, &attributes, &driveType))
+        if (!AdmitChild(absolute, path, listed.attributes, place, showShortcuts, &attributes, &driveType))
             continue;
-        const QString path = ShellNamespace::PathFromIDList(absolute);
         int hasChildren = 0;
         // Removable, network and CD drives are never read to decide their button.
         if (driveType == DRIVE_REMOVABLE || driveType == DRIVE_CDROM || driveType == DRIVE_REMOTE)

@@ -630,14 +630,19 @@ bool qvFileExplorerShellTreeUtils_c::StrRetToText(const StrRet* name, const Pidl
 
 QString qvFileExplorerShellTreeUtils_c::GetNameFromPath(const QString& path)
 {
-    QString text = path;
-    if (text.endsWith(QLatin1Char('\\')) || text.endsWith(QLatin1Char('/')))
-        text.chop(1);
+    // Read in place: a copy of the path would be one more allocation for
+    // every child of a level.
+    const QChar* text = path.constData();
+    qsizetype end = path.size();
+    if (end > 0 && (text[end - 1] == QLatin1Char('\\') || text[end - 1] == QLatin1Char('/')))
+        --end;
     // One walk back to the last separator of either kind.
-    qsizetype cut = text.size() - 1;
+    qsizetype cut = end - 1;
     while (cut >= 0 && text[cut] != QLatin1Char('\\') && text[cut] != QLatin1Char('/'))
         --cut;
-    return cut < 0 ? text : text.mid(cut + 1);
+    if (cut < 0 && end == path.size())
+        return path;
+    return path.mid(cut + 1, end - cut - 1);
 }
 
 // --- options

@@ -270,11 +270,14 @@ protected:
         bool underDesktop = false;
         bool underComputer = false;
     };
-    // Whether a child of a level is shown, with its attributes (asked with
-    // the mask they hold on entry) and its kind of drive; filling and
-    // scanning a level skip the same children.
-    bool AdmitChild(const ShellFolder* folder, const Pidl& child, const Pidl& absolute,
-                    const LevelPlace& place, bool showShortcuts, quint32* attributes, int* driveType);
+    // Whether a child of a level is shown, with its attributes (those its
+    // listing found) and its kind of drive; filling and scanning a level
+    // skip the same children.
+    bool AdmitChild(const Pidl& absolute, const QString& path, quint32 found, const LevelPlace& place,
+                    bool showShortcuts, quint32* attributes, int* driveType);
+    // The path of a listed child of the level `parentPidl` names.
+    static QString ChildPath(const ShellFolder* folder, const Pidl& parentPidl, const ShellChild& child,
+                             const Pidl& absolute);
     // The items a user sees selected, in tree order, collapsed levels left out.
     QList<QTreeWidgetItem*> SelectedVisibleItems() const;
 

@@ -9,6 +9,8 @@
 #include <QVarLengthArray>
 #include <QtEndian>
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
 
 #include <dirent.h>
@@ -27,6 +29,9 @@ constexpr char kFile = 'F';
 
 QMutex g_layoutLock;
 std::optional<ShellLayout> g_layout;
+// Counts the layouts the namespace has had (under the lock), so that what
+// was resolved under an earlier one is not taken for current.
+std::atomic<quint64> g_layoutGeneration{1};
 // A layout that was set stays as it is; a detected one follows the mounts.
 bool g_layoutSet = false;
 
@@ -71,22 +76,22 @@ ItemViews itemViews(const Pidl& pidl)
 }
 
 // Follows one item from where the items before it led; false where the
-// item leads nowhere.
-bool step(const ShellLayout& layout, QByteArrayView item, bool first, Resolved& r)
+// item leads nowhere. Only a first item reads the layout.
+bool step(const ShellLayout* layout, QByteArrayView item, bool first, Resolved& r)
 {
     if (item.isEmpty())
         return false;
     const char kind = item[0];
     const QString text = QString::fromUtf8(item.sliced(1));
-    if (kind == kSpecial && first && item.size() == 2) {
+    if (kind == kSpecial && first && layout && item.size() == 2) {
         r.special = quint8(item[1]);
         r.path.clear();
         r.childBase.clear();
         if (r.special == CSIDL_PERSONAL) {
-            r.path = layout.documents;
-            r.childBase = layout.documents;
+            r.path = layout->documents;
+            r.childBase = layout->documents;
         } else if (r.special == CSIDL_BITBUCKET) {
-            r.childBase = layout.trash;
+            r.childBase = layout->trash;
         } else if (r.special != CSIDL_DRIVES && r.special != CSIDL_NETWORK) {
             return false;
         }
@@ -118,7 +123,7 @@ Resolved resolveItems(const ShellLayout& layout, const ItemViews& items, qsizety
     r.path = layout.desktop;
     r.childBase = layout.desktop;
     for (qsizetype i = 0; i < count; ++i) {
-        if (!step(layout, items[i], i == 0, r)) {
+        if (!step(&layout, items[i], i == 0, r)) {
             r.valid = false;
             return r;
         }
@@ -126,49 +131,54 @@ Resolved resolveItems(const ShellLayout& layout, const ItemViews& items, qsizety
     return r;
 }
 
-Resolved resolve(const ShellLayout& layout, const Pidl& pidl)
+// Where a list leads, as this thread last found it: valid until its next
+// look. The children of one folder are resolved one after another, and
+// often several times each: where the folder is was worked out for the
+// first of them and is kept, so each further look follows only the last
+// item, and a look at the child just resolved again follows none and
+// costs no copy of the layout.
+const Resolved& resolved(const Pidl& pidl)
 {
-    if (pidl.isNull()) {
+    static const Resolved nowhere = [] {
         Resolved r;
         r.valid = false;
         return r;
-    }
-    const ItemViews items = itemViews(pidl);
-    if (items.size() < 2)
-        return resolveItems(layout, items, items.size());
-    // The children of one folder are resolved one after another, and often
-    // several times each: where the folder is was worked out for the first
-    // of them and is kept, so each further look follows only the last item,
-    // and a look at the child just resolved again follows none.
+    }();
+    if (pidl.isNull())
+        return nowhere;
     struct Kept
     {
+        quint64 parentGeneration = 0;
         QByteArray parent;
-        QString desktop;
-        QString documents;
-        QString trash;
-        Resolved resolved;
+        Resolved parentResolved;
+        quint64 lastGeneration = 0;
         Pidl last;
         Resolved lastResolved;
     };
-    thread_local std::optional<Kept> kept;
-    const QByteArrayView parent(pidl.constData(), items.last().data() - 2 - pidl.constData());
-    if (!kept || kept->parent != parent || kept->desktop != layout.desktop ||
-        kept->documents != layout.documents || kept->trash != layout.trash)
-        kept = Kept{parent.toByteArray(),
-                    layout.desktop,
-                    layout.documents,
-                    layout.trash,
-                    resolveItems(layout, items, items.size() - 1),
-                    Pidl(),
-                    Resolved()};
-    else if (!kept->last.isNull() && kept->last == pidl)
-        return kept->lastResolved;
-    Resolved r = kept->resolved;
-    if (r.valid && !step(layout, items.last(), false, r))
-        r.valid = false;
-    kept->last = pidl;
-    kept->lastResolved = r;
-    return r;
+    thread_local Kept kept;
+    // Read before the layout: a change after it leaves what is kept stale, never wrong.
+    const quint64 generation = g_layoutGeneration.load(std::memory_order_acquire);
+    if (kept.lastGeneration == generation && !kept.last.isNull() && kept.last == pidl)
+        return kept.lastResolved;
+    const ItemViews items = itemViews(pidl);
+    Resolved r;
+    if (items.size() < 2) {
+        r = resolveItems(ShellNamespace::Layout(), items, items.size());
+    } else {
+        const QByteArrayView parent(pidl.constData(), items.last().data() - 2 - pidl.constData());
+        if (kept.parentGeneration != generation || kept.parent.isNull() || kept.parent != parent) {
+            kept.parent = parent.toByteArray();
+            kept.parentResolved = resolveItems(ShellNamespace::Layout(), items, items.size() - 1);
+            kept.parentGeneration = generation;
+        }
+        r = kept.parentResolved;
+        if (r.valid && !step(nullptr, items.last(), false, r))
+            r.valid = false;
+    }
+    kept.last = pidl;
+    kept.lastResolved = std::move(r);
+    kept.lastGeneration = generation;
+    return kept.lastResolved;
 }
 
 QByteArray specialItem(int csidl)
@@ -183,9 +193,8 @@ QByteArray textItem(char kind, const QString& text)
 
 // A list of the one item textItem would make, built in place: a folder's
 // listing names each of its entries so.
-Pidl textItemList(char kind, const QString& text)
+Pidl textItemList(char kind, QByteArrayView utf8)
 {
-    const QByteArray utf8 = text.toUtf8();
     char count[2];
     qToLittleEndian(quint16(utf8.size() + 1 + 2), count);
     Pidl list;
@@ -195,6 +204,11 @@ Pidl textItemList(char kind, const QString& text)
     list.append(utf8);
     list.append(2, '\0');
     return list;
+}
+
+Pidl textItemList(char kind, const QString& text)
+{
+    return textItemList(kind, QByteArrayView(text.toUtf8()));
 }
 
 bool isHiddenName(const QString& name)
@@ -296,6 +310,93 @@ bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children)
         if (!(flags & (isFolder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
             continue;
         children->append(textItemList(isFolder ? kFolder : kFile, name));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+// The attributes one look at a file-system entry gives (and one at a
+// link's target, which `at` and `native` name as fstatat takes them):
+// its kind and what this process may do with it; `writable` tells
+// whether the entries of its folder may be renamed, deleted and moved.
+quint32 lookedAttributes(const struct stat& entry, int at, const char* native, const QString& name,
+                         const QString& path, bool writable, quint32 mask)
+{
+    quint32 attributes = SFGAO_FILESYSTEM;
+    struct stat target = entry;
+    bool reachable = true;
+    if (S_ISLNK(entry.st_mode)) {
+        attributes |= SFGAO_LINK;
+        reachable = ::fstatat(at, native, &target, 0) == 0;
+    }
+    if (reachable && S_ISDIR(target.st_mode)) // for a link, when it leads to a folder
+        attributes |= SFGAO_FOLDER;
+    if (isHiddenName(name))
+        attributes |= SFGAO_HIDDEN | SFGAO_GHOSTED;
+    if (writable)
+        attributes |= SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_CANMOVE;
+    if (reachable && mayAccess(target, S_IRUSR, S_IRGRP, S_IROTH))
+        attributes |= SFGAO_CANCOPY;
+    if (!reachable || !mayAccess(target, S_IWUSR, S_IWGRP, S_IWOTH))
+        attributes |= SFGAO_READONLY;
+    if ((attributes & SFGAO_FOLDER) && (mask & SFGAO_HASSUBFOLDER) && hasSubfolder(path))
+        attributes |= SFGAO_HASSUBFOLDER;
+    return attributes;
+}
+
+// Lists a folder on disk with each entry's path and attributes; false
+// when it cannot be read. Each entry is looked at once, by its name in
+// the open folder, so the kernel does not walk the folder's path again
+// for every entry; the folder's own rights are asked once for all.
+bool listFolderLooked(const QString& path, quint32 flags, quint32 mask, QList<ShellChild>* children)
+{
+    const QFileInfo folder(path);
+    if (!folder.isDir() || !folder.isReadable())
+        return false;
+    DIR* dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir)
+        return true; // gone or closed since the look above: nothing to list
+    const int at = dirfd(dir);
+    std::optional<bool> writable;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* raw = entry->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+            continue;
+        // A name is hidden by its leading dot, the same byte in any encoding.
+        if (raw[0] == '.' && !(flags & SHCONTF_INCLUDEHIDDEN))
+            continue;
+        struct stat status
+        {
+        };
+        auto look = [&] { return ::fstatat(at, raw, &status, AT_SYMLINK_NOFOLLOW) == 0; };
+        // The kind as a listing tells it: a link is a shortcut, listed with
+        // the files even when it leads to a folder.
+        std::optional<bool> looked;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            looked = look();
+            isFolder = *looked && S_ISDIR(status.st_mode);
+        }
+        if (!(flags & (isFolder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
+            continue;
+        if (!looked)
+            looked = look();
+        // A name of plain letters reads the same in every encoding: its
+        // bytes are its list's text as they stand, and its characters need
+        // no decoder.
+        const QByteArrayView bytes(raw);
+        const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+        const QString name = plain ? QString::fromLatin1(bytes) : QFile::decodeName(raw);
+        ShellChild child;
+        child.item = plain ? textItemList(isFolder ? kFolder : kFile, bytes)
+                           : textItemList(isFolder ? kFolder : kFile, name);
+        child.path = childPath(path, name);
+        if (*looked) {
+            if (!writable)
+                writable = folderWritable(path, child.path);
+            child.attributes = lookedAttributes(status, at, raw, name, child.path, *writable, mask);
+        }
+        children->append(std::move(child));
     }
     ::closedir(dir);
     return true;
@@ -574,6 +675,7 @@ void ShellNamespace::SetLayout(const ShellLayout& layout)
             volume.root = QDir::cleanPath(volume.root);
     g_layout = clean;
     g_layoutSet = true;
+    g_layoutGeneration.fetch_add(1, std::memory_order_release);
 }
 
 void ShellNamespace::ResetLayout()
@@ -581,12 +683,18 @@ void ShellNamespace::ResetLayout()
     QMutexLocker lock(&g_layoutLock);
     g_layout.reset();
     g_layoutSet = false;
+    g_layoutGeneration.fetch_add(1, std::memory_order_release);
 }
 
 bool ShellNamespace::IsPlainName(const QString& name)
 {
-    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    // One walk for both characters: every child's list is checked so.
+    for (const QChar c : name)
+        if (c == QLatin1Char('/') || c.unicode() == 0)
+            return false;
+    return true;
 }
 
 Pidl ShellNamespace::NameItem(const QString& name, bool folder)
@@ -615,7 +723,7 @@ Pidl ShellNamespace::SpecialFolderLocation(int csidl)
 
 QString ShellNamespace::PathFromIDList(const Pidl& pidl)
 {
-    const Resolved r = resolve(Layout(), pidl);
+    const Resolved& r = resolved(pidl);
     return r.valid ? r.path : QString();
 }
 
@@ -667,8 +775,7 @@ Pidl ShellNamespace::ParseDisplayName(const QString& path)
 
 QString ShellNamespace::DisplayName(const Pidl& pidl)
 {
-    const ShellLayout layout = Layout();
-    const Resolved r = resolve(layout, pidl);
+    const Resolved& r = resolved(pidl);
     if (!r.valid)
         return QString();
     switch (r.kind) {
@@ -677,7 +784,7 @@ QString ShellNamespace::DisplayName(const Pidl& pidl)
     case kSpecial:
         switch (r.special) {
         case CSIDL_PERSONAL: {
-            const QString name = QFileInfo(layout.documents).fileName();
+            const QString name = QFileInfo(Layout().documents).fileName();
             return name.isEmpty() ? QStringLiteral("Documents") : name;
         }
         case CSIDL_DRIVES:
@@ -687,12 +794,14 @@ QString ShellNamespace::DisplayName(const Pidl& pidl)
         default:
             return QStringLiteral("Trash");
         }
-    case kRoot:
+    case kRoot: {
+        const ShellLayout layout = Layout();
         for (const QList<ShellVolume>& list : {layout.volumes, layout.shares})
             for (const ShellVolume& volume : list)
                 if (volume.root == r.path && !volume.name.isEmpty())
                     return volume.name;
         return r.path;
+    }
     default:
         return r.name;
     }
@@ -700,7 +809,7 @@ QString ShellNamespace::DisplayName(const Pidl& pidl)
 
 quint32 ShellNamespace::Attributes(const Pidl& pidl, quint32 mask)
 {
-    const Resolved r = resolve(Layout(), pidl);
+    const Resolved& r = resolved(pidl);
     if (!r.valid)
         return 0;
     switch (r.kind) {
@@ -723,26 +832,8 @@ quint32 ShellNamespace::Attributes(const Pidl& pidl, quint32 mask)
     };
     if (::lstat(native.constData(), &entry) != 0)
         return 0;
-    quint32 attributes = SFGAO_FILESYSTEM;
-    struct stat target = entry;
-    bool reachable = true;
-    if (S_ISLNK(entry.st_mode)) {
-        attributes |= SFGAO_LINK;
-        reachable = ::stat(native.constData(), &target) == 0;
-    }
-    if (reachable && S_ISDIR(target.st_mode)) // for a link, when it leads to a folder
-        attributes |= SFGAO_FOLDER;
-    if (isHiddenName(r.name))
-        attributes |= SFGAO_HIDDEN | SFGAO_GHOSTED;
-    if (folderWritable(r.folder, r.path))
-        attributes |= SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_CANMOVE;
-    if (reachable && mayAccess(target, S_IRUSR, S_IRGRP, S_IROTH))
-        attributes |= SFGAO_CANCOPY;
-    if (!reachable || !mayAccess(target, S_IWUSR, S_IWGRP, S_IWOTH))
-        attributes |= SFGAO_READONLY;
-    if ((attributes & SFGAO_FOLDER) && (mask & SFGAO_HASSUBFOLDER) && hasSubfolder(r.path))
-        attributes |= SFGAO_HASSUBFOLDER;
-    return attributes;
+    return lookedAttributes(entry, AT_FDCWD, native.constData(), r.name, r.path, folderWritable(r.folder, r.path),
+                            mask);
 }
 
 int ShellNamespace::DriveType(const QString& path)
@@ -777,8 +868,7 @@ ShellFolder::ShellFolder(const Pidl& absolute) : m_pidl(PidlCopy(absolute)) {}
 
 bool ShellFolder::EnumObjects(quint32 flags, QList<Pidl>* children) const
 {
-    const ShellLayout layout = ShellNamespace::Layout();
-    const Resolved r = resolve(layout, m_pidl);
+    const Resolved r = resolved(m_pidl);
     if (!r.valid)
         return false;
     children->clear();
@@ -808,6 +898,36 @@ bool ShellFolder::EnumObjects(quint32 flags, QList<Pidl>* children) const
     return listFolder(r.childBase, flags, children);
 }
 
+bool ShellFolder::EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* children) const
+{
+    const Resolved r = resolved(m_pidl);
+    if (!r.valid)
+        return false;
+    const bool ownFolders =
+        r.kind == 0 || (r.kind == kSpecial && (r.special == CSIDL_DRIVES || r.special == CSIDL_NETWORK));
+    if (!ownFolders) {
+        children->clear();
+        if (r.kind == kSpecial && r.special == CSIDL_BITBUCKET && !QFileInfo(r.childBase).isDir())
+            return true; // an empty trash has no folder yet
+        return listFolderLooked(r.childBase, flags, mask, children);
+    }
+    // The desktop, Computer and Network hold the shell's own items: each is asked on its own.
+    QList<Pidl> items;
+    if (!EnumObjects(flags, &items))
+        return false;
+    children->clear();
+    for (const Pidl& item : items) {
+        ShellChild child;
+        child.item = item;
+        child.path = ShellNamespace::PathFromIDList(PidlConcat(m_pidl, item));
+        quint32 attributes = mask;
+        if (SUCCEEDED(GetAttributesOf(item, &attributes)))
+            child.attributes = attributes;
+        children->append(std::move(child));
+    }
+    return true;
+}
+
 HRESULT ShellFolder::GetAttributesOf(const Pidl& child, quint32* attributes) const
 {
     const quint32 found = ShellNamespace::Attributes(PidlConcat(m_pidl, child), *attributes);
@@ -820,7 +940,7 @@ HRESULT ShellFolder::GetAttributesOf(const Pidl& child, quint32* attributes) con
 HRESULT ShellFolder::GetDisplayNameOf(const Pidl& child, quint32 flags, StrRet* name) const
 {
     const Pidl absolute = PidlConcat(m_pidl, child);
-    const Resolved r = resolve(ShellNamespace::Layout(), absolute);
+    const Resolved r = resolved(absolute);
     if (!r.valid)
         return E_FAIL;
     name->uType = StrRet::WSTR;
@@ -834,7 +954,7 @@ std::unique_ptr<ShellFolder> ShellFolder::BindToObject(const Pidl& child) const
     // A folder binds by what its list says it is, without a look at the
     // disk: a folder that has gone binds and then cannot be listed.
     const Pidl absolute = PidlConcat(m_pidl, child);
-    const Resolved r = resolve(ShellNamespace::Layout(), absolute);
+    const Resolved r = resolved(absolute);
     if (!r.valid || (r.kind == kFile && !QFileInfo(r.path).isDir()))
         return nullptr;
     return std::make_unique<ShellFolder>(absolute);

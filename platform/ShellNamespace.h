@@ -155,6 +155,16 @@ public:
     static Pidl NameItem(const QString& name, bool folder);
 };
 
+// A child of a folder as a listing finds it: its list relative to the
+// folder, its file-system path (empty outside the file system) and its
+// attributes as GetAttributesOf answers them (0 where that fails).
+struct ShellChild
+{
+    Pidl item;
+    QString path;
+    quint32 attributes = 0;
+};
+
 // One folder of the namespace, bound to its absolute list.
 class ShellFolder
 {
@@ -164,6 +174,10 @@ public:
 
     // The children as one-item lists; false when the folder cannot be listed.
     bool EnumObjects(quint32 flags, QList<Pidl>* children) const;
+    // The children with their paths and attributes, SFGAO_HASSUBFOLDER
+    // only where `mask` asks for it: what EnumObjects, PathFromIDList and
+    // GetAttributesOf answer child by child, from one pass over the folder.
+    bool EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* children) const;
     // The attributes of a child (a list relative to this folder); a failure
     // for a child that does not exist.
     HRESULT GetAttributesOf(const Pidl& child, quint32* attributes) const;

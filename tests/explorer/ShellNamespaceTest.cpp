@@ -283,3 +283,45 @@ TEST_F(ShellNamespaceTest, AListingTellsFoldersFromFilesLinksAndHiddenEntries)
         EXPECT_EQ(found, c.expected) << c.flags;
     }
 }
+
+TEST_F(ShellNamespaceTest, AListingWithItsLooksAnswersAsTheQuestionsChildByChildDo)
+{
+    MakeFolder("data/list/folder/inner");
+    MakeFolder("data/list/empty");
+    MakeFile("data/list/file.txt");
+    MakeFile("data/list/locked.txt");
+    ASSERT_EQ(chmod(QFile::encodeName(Path("data/list/locked.txt")).constData(), 0444), 0);
+    MakeFile("data/list/.hidden");
+    MakeFile(QString::fromUtf8("data/list/Pr\xc3\xbc" "fung.tvrprt"));
+    MakeLink("data/list/folder", "data/list/to-folder");
+    MakeLink("data/list/nowhere", "data/list/broken");
+    ASSERT_EQ(mkfifo(QFile::encodeName(Path("data/list/pipe")).constData(), 0600), 0);
+    MakeFile("Desktop/note.txt");
+    const Pidl folders[] = {ShellNamespace::ParseDisplayName(Path("data/list")),
+                            ShellNamespace::SpecialFolderLocation(Shell::CSIDL_DESKTOP),
+                            ShellNamespace::SpecialFolderLocation(Shell::CSIDL_DRIVES)};
+    const quint32 all = Shell::SHCONTF_FOLDERS | Shell::SHCONTF_NONFOLDERS | Shell::SHCONTF_INCLUDEHIDDEN;
+    for (const Pidl& pidl : folders) {
+        const ShellFolder folder(pidl);
+        for (const quint32 mask : {Shell::SFGAO_FOLDER, Shell::SFGAO_FOLDER | Shell::SFGAO_HASSUBFOLDER}) {
+            QList<Pidl> expected;
+            ASSERT_TRUE(folder.EnumObjects(all, &expected));
+            QList<ShellChild> children;
+            ASSERT_TRUE(folder.EnumChildren(all, mask, &children));
+            ASSERT_EQ(children.size(), expected.size());
+            for (qsizetype i = 0; i < children.size(); ++i) {
+                const ShellChild& child = children[i];
+                const QString name = ShellNamespace::DisplayName(PidlConcat(pidl, child.item));
+                EXPECT_EQ(child.item, expected[i]) << name.toStdString();
+                EXPECT_EQ(child.path, ShellNamespace::PathFromIDList(PidlConcat(pidl, child.item)));
+                quint32 attributes = mask;
+                if (FAILED(folder.GetAttributesOf(child.item, &attributes)))
+                    attributes = 0;
+                EXPECT_EQ(child.attributes, attributes) << name.toStdString() << " " << mask;
+            }
+        }
+    }
+    // A folder that is not there cannot be listed.
+    QList<ShellChild> none;
+    EXPECT_FALSE(ShellFolder(items({"Fnowhere"})).EnumChildren(all, 0, &none));
+}
