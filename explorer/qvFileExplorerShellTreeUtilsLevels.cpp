@@ -67,8 +67,8 @@ bool qvFileExplorerShellTreeUtils_c::ShowShortcutsUnder(QTreeWidgetItem* item)
 }
 
 bool qvFileExplorerShellTreeUtils_c::AdmitChild(const Pidl& absolute, const QString& path, quint32 found,
-                                                const LevelPlace& place, bool showShortcuts, quint32* attributes,
-                                                int* driveType)
+                                                const LevelPlace& place, bool showShortcuts,
+                                                quint32* attributes, int* driveType)
 {
     if (IsExcluded(absolute))
         return false;

@@ -280,10 +280,14 @@ bool hasSubfolder(const QString& path)
     return it.hasNext();
 }
 
-// Lists a folder on disk; false when it cannot be read. The entries' kinds
-// come from the listing itself where the file system gives them, so a
-// folder of many files costs no look at each.
-bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children)
+// Walks the entries of a folder on disk that `flags` list, each with its
+// kind as the listing tells it (a link is a shortcut, listed with the
+// files even when it leads to a folder); false when the folder cannot be
+// read. The kinds come from the listing itself where the file system gives
+// them, so a folder of many files costs no look at each. `visit` gets the
+// open folder, the entry's name and kind, and the look at it when telling
+// the kind took one.
+template <typename Visit> bool walkFolder(const QString& path, quint32 flags, Visit visit)
 {
     const QFileInfo folder(path);
     if (!folder.isDir() || !folder.isReadable())
@@ -291,28 +295,36 @@ bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children)
     DIR* dir = ::opendir(QFile::encodeName(path).constData());
     if (!dir)
         return true; // gone or closed since the look above: nothing to list
+    const int at = dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const char* raw = entry->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
-        const QString name = QFile::decodeName(raw);
-        if (isHiddenName(name) && !(flags & SHCONTF_INCLUDEHIDDEN))
+        // A name is hidden by its leading dot, the same byte in any encoding.
+        if (raw[0] == '.' && !(flags & SHCONTF_INCLUDEHIDDEN))
             continue;
-        // A link is a shortcut, listed with the files even when it leads to a folder.
+        struct stat status
+        {
+        };
+        std::optional<bool> looked;
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
-            struct stat status
-            {
-            };
-            isFolder =
-                ::fstatat(dirfd(dir), raw, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+            looked = ::fstatat(at, raw, &status, AT_SYMLINK_NOFOLLOW) == 0;
+            isFolder = *looked && S_ISDIR(status.st_mode);
         }
         if (!(flags & (isFolder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
             continue;
-        children->append(textItemList(isFolder ? kFolder : kFile, name));
+        visit(at, raw, isFolder, looked, status);
     }
     ::closedir(dir);
     return true;
+}
+
+bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children)
+{
+    return walkFolder(path, flags, [children](int, const char* raw, bool isFolder, const auto&, const auto&) {
+        children->append(textItemList(isFolder ? kFolder : kFile, QFile::decodeName(raw)));
+    });
 }
 
 // The attributes one look at a file-system entry gives (and one at a
@@ -350,56 +362,30 @@ quint32 lookedAttributes(const struct stat& entry, int at, const char* native, c
 // for every entry; the folder's own rights are asked once for all.
 bool listFolderLooked(const QString& path, quint32 flags, quint32 mask, QList<ShellChild>* children)
 {
-    const QFileInfo folder(path);
-    if (!folder.isDir() || !folder.isReadable())
-        return false;
-    DIR* dir = ::opendir(QFile::encodeName(path).constData());
-    if (!dir)
-        return true; // gone or closed since the look above: nothing to list
-    const int at = dirfd(dir);
     std::optional<bool> writable;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* raw = entry->d_name;
-        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
-            continue;
-        // A name is hidden by its leading dot, the same byte in any encoding.
-        if (raw[0] == '.' && !(flags & SHCONTF_INCLUDEHIDDEN))
-            continue;
-        struct stat status
-        {
-        };
-        auto look = [&] { return ::fstatat(at, raw, &status, AT_SYMLINK_NOFOLLOW) == 0; };
-        // The kind as a listing tells it: a link is a shortcut, listed with
-        // the files even when it leads to a folder.
-        std::optional<bool> looked;
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            looked = look();
-            isFolder = *looked && S_ISDIR(status.st_mode);
-        }
-        if (!(flags & (isFolder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
-            continue;
-        if (!looked)
-            looked = look();
-        // A name of plain letters reads the same in every encoding: its
-        // bytes are its list's text as they stand, and its characters need
-        // no decoder.
-        const QByteArrayView bytes(raw);
-        const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
-        const QString name = plain ? QString::fromLatin1(bytes) : QFile::decodeName(raw);
-        ShellChild child;
-        child.item = plain ? textItemList(isFolder ? kFolder : kFile, bytes)
-                           : textItemList(isFolder ? kFolder : kFile, name);
-        child.path = childPath(path, name);
-        if (*looked) {
-            if (!writable)
-                writable = folderWritable(path, child.path);
-            child.attributes = lookedAttributes(status, at, raw, name, child.path, *writable, mask);
-        }
-        children->append(std::move(child));
-    }
-    ::closedir(dir);
-    return true;
+    return walkFolder(
+        path, flags,
+        [&](int at, const char* raw, bool isFolder, std::optional<bool> looked, struct stat status) {
+            if (!looked)
+                looked = ::fstatat(at, raw, &status, AT_SYMLINK_NOFOLLOW) == 0;
+            // A name of plain letters reads the same in every
+            // encoding: its bytes are its list's text as they
+            // stand, and its characters need no decoder.
+            const QByteArrayView bytes(raw);
+            const bool plain =
+                std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+            const QString name = plain ? QString::fromLatin1(bytes) : QFile::decodeName(raw);
+            ShellChild child;
+            child.item = plain ? textItemList(isFolder ? kFolder : kFile, bytes)
+                               : textItemList(isFolder ? kFolder : kFile, name);
+            child.path = childPath(path, name);
+            if (*looked) {
+                if (!writable)
+                    writable = folderWritable(path, child.path);
+                child.attributes = lookedAttributes(status, at, raw, name, child.path, *writable, mask);
+            }
+            children->append(std::move(child));
+        });
 }
 
 // One character folded on its own, as the comparison reads it. Plain
@@ -832,8 +818,8 @@ quint32 ShellNamespace::Attributes(const Pidl& pidl, quint32 mask)
     };
     if (::lstat(native.constData(), &entry) != 0)
         return 0;
-    return lookedAttributes(entry, AT_FDCWD, native.constData(), r.name, r.path, folderWritable(r.folder, r.path),
-                            mask);
+    return lookedAttributes(entry, AT_FDCWD, native.constData(), r.name, r.path,
+                            folderWritable(r.folder, r.path), mask);
 }
 
 int ShellNamespace::DriveType(const QString& path)

@@ -203,12 +203,14 @@ TEST(ShellNamesTest, SortKeysOrderSiblingsAsTheirListsDo)
     QList<Pidl> items;
     // Runs of digits meet letters, signs below and above the digits, other
     // runs, leading zeros and digits of other scripts.
-    for (const char* name :
-         {"b10", "B9", "a", "A", "file.txt", "x002", "x2", "\xc3\x84rger", "arm", "10", "9z", "Part 000123.tvrprt",
-          "part 124.tvrprt", "Part 0", "Part 00", "a-1", "a 1", "a:1", "a1b", "a01b", "a1", "a01", "a0", "007", "7",
-          "0", "00", "12345678901234567890", "1234567890123456789", "x\xd9\xa3", "x3", "\xef\xbc\x91", "1",
-          "Stra\xc3\x9f" "e", "STRASSE", "\xe1\xba\x9e"})
-        items << ShellNamespace::NameItem(QString::fromUtf8(name), false);
+    const QStringList names =
+        QString::fromUtf16(u"b10|B9|a|A|file.txt|x002|x2|\u00c4rger|arm|10|9z|"
+                           u"Part 000123.tvrprt|part 124.tvrprt|Part 0|Part 00|a-1|a 1|a:1|"
+                           u"a1b|a01b|a1|a01|a0|007|7|0|00|12345678901234567890|"
+                           u"1234567890123456789|x\u0663|x3|\uff11|1|Stra\u00dfe|STRASSE|\u1e9e")
+            .split(QLatin1Char('|'));
+    for (const QString& name : names)
+        items << ShellNamespace::NameItem(name, false);
     items << ShellNamespace::NameItem("Zeta", true) << ShellNamespace::NameItem("alpha", true);
     for (int csidl : {Shell::CSIDL_DRIVES, Shell::CSIDL_PERSONAL})
         items << PidlFromItems({QByteArray("S") + char(csidl)});
@@ -292,7 +294,7 @@ TEST_F(ShellNamespaceTest, AListingWithItsLooksAnswersAsTheQuestionsChildByChild
     MakeFile("data/list/locked.txt");
     ASSERT_EQ(chmod(QFile::encodeName(Path("data/list/locked.txt")).constData(), 0444), 0);
     MakeFile("data/list/.hidden");
-    MakeFile(QString::fromUtf8("data/list/Pr\xc3\xbc" "fung.tvrprt"));
+    MakeFile(QString::fromUtf16(u"data/list/Pr\u00fcfung.tvrprt"));
     MakeLink("data/list/folder", "data/list/to-folder");
     MakeLink("data/list/nowhere", "data/list/broken");
     ASSERT_EQ(mkfifo(QFile::encodeName(Path("data/list/pipe")).constData(), 0600), 0);
