@@ -628,21 +628,22 @@ bool qvFileExplorerShellTreeUtils_c::StrRetToText(const StrRet* name, const Pidl
     }
 }
 
-QString qvFileExplorerShellTreeUtils_c::GetNameFromPath(const QString& path)
+QStringView qvFileExplorerShellTreeUtils_c::NameViewOfPath(QStringView path)
 {
-    // Read in place: a copy of the path would be one more allocation for
-    // every child of a level.
-    const QChar* text = path.constData();
     qsizetype end = path.size();
-    if (end > 0 && (text[end - 1] == QLatin1Char('\\') || text[end - 1] == QLatin1Char('/')))
+    if (end > 0 && (path[end - 1] == QLatin1Char('\\') || path[end - 1] == QLatin1Char('/')))
         --end;
     // One walk back to the last separator of either kind.
     qsizetype cut = end - 1;
-    while (cut >= 0 && text[cut] != QLatin1Char('\\') && text[cut] != QLatin1Char('/'))
+    while (cut >= 0 && path[cut] != QLatin1Char('\\') && path[cut] != QLatin1Char('/'))
         --cut;
-    if (cut < 0 && end == path.size())
-        return path;
-    return path.mid(cut + 1, end - cut - 1);
+    return path.sliced(cut + 1, end - cut - 1);
+}
+
+QString qvFileExplorerShellTreeUtils_c::GetNameFromPath(const QString& path)
+{
+    const QStringView name = NameViewOfPath(path);
+    return name.size() == path.size() ? path : name.toString();
 }
 
 // --- options

@@ -216,6 +216,8 @@ public:
     // The last component of a path, "/" and "\" both separating, after one
     // trailing separator is dropped.
     static QString GetNameFromPath(const QString& path);
+    // The same as a view into the path.
+    static QStringView NameViewOfPath(QStringView path);
 
     // --- options
     quint32 GetOptions() const { return m_options; }

@@ -245,7 +245,11 @@ bool uiFileExplorerKestCommonTreeCmds_c::CreateItemData(qvShellFileInfo info, co
                                                         int kindHint)
 {
     const int kind = kindHint != -1 ? kindHint : ClassifyItem(path, pidl);
-    const QString name = path.isEmpty() ? info.displayName : GetNameFromPath(path);
+    // A file's name is mostly its display name: then both share one text.
+    const QStringView last = NameViewOfPath(path);
+    const QString name = path.isEmpty()             ? info.displayName
+                         : last == info.displayName ? info.displayName
+                                                    : last.toString();
     auto data = std::make_unique<uiFileExplorerTreeItemData_c>(pidl, kind, name, path);
     if (info.attributes & SFGAO_LINK)
         data->m_kind = qvFileExplorerShellUtilsItemData_c::Shortcut;

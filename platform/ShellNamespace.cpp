@@ -50,14 +50,14 @@ struct Resolved
 
 QString childPath(const QString& base, const QString& name)
 {
-    // Put together in one allocation: every child of a listed folder is resolved this way.
+    // Written in place into one allocation: every child of a listed folder
+    // is resolved this way.
     const bool slash = base.endsWith(QLatin1Char('/'));
-    QString path;
-    path.reserve(base.size() + name.size() + (slash ? 0 : 1));
-    path.append(base);
+    QString path(base.size() + (slash ? 0 : 1) + name.size(), Qt::Uninitialized);
+    QChar* out = std::copy(base.cbegin(), base.cend(), path.data());
     if (!slash)
-        path.append(QLatin1Char('/'));
-    path.append(name);
+        *out++ = QLatin1Char('/');
+    std::copy(name.cbegin(), name.cend(), out);
     return path;
 }
 
@@ -195,14 +195,13 @@ QByteArray textItem(char kind, const QString& text)
 // listing names each of its entries so.
 Pidl textItemList(char kind, QByteArrayView utf8)
 {
-    char count[2];
-    qToLittleEndian(quint16(utf8.size() + 1 + 2), count);
-    Pidl list;
-    list.reserve(utf8.size() + 5);
-    list.append(count, 2);
-    list.append(kind);
-    list.append(utf8);
-    list.append(2, '\0');
+    // Written in place: a folder's listing names each of its entries so.
+    Pidl list(utf8.size() + 5, Qt::Uninitialized);
+    char* out = list.data();
+    qToLittleEndian(quint16(utf8.size() + 1 + 2), out);
+    out[2] = kind;
+    out = std::copy(utf8.begin(), utf8.end(), out + 3);
+    out[0] = out[1] = '\0';
     return list;
 }
 
