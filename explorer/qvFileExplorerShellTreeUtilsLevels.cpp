@@ -162,6 +162,7 @@ bool qvFileExplorerShellTreeUtils_c::ScanFolder(const ShellFolder* folder, const
         return true;
     const LevelPlace place{IsSpecialFolder(CSIDL_DESKTOP, parentPidl),
                            IsSpecialFolder(CSIDL_DRIVES, parentPidl)};
+    snapshot->reserve(snapshot->size() + children.size());
     for (const ShellChild& listed : children) {
         const Pidl& child = listed.item;
         const Pidl absolute = PidlConcat(parentPidl, child);
@@ -177,7 +178,9 @@ bool qvFileExplorerShellTreeUtils_c::ScanFolder(const ShellFolder* folder, const
         else
             hasChildren = HasChildren(attributes, path, absolute) ? 1 : 0;
 
-        QString name = GetNameFromPath(path);
+        // A file's key is mostly its name in the listing: then both share one text.
+        const QStringView last = NameViewOfPath(path);
+        QString name = last == listed.name ? listed.name : last.toString();
         if (name.isEmpty()) {
             StrRet shellName;
             if (SUCCEEDED(folder->GetDisplayNameOf(child, SHGDN_NORMAL, &shellName)))
@@ -206,8 +209,18 @@ QString qvFileExplorerShellTreeUtils_c::ChildKey(QTreeWidgetItem* child)
     // A key taken from the stored display name alone would not match a
     // drive or share whose name differs from its folder's, and such a child
     // would be dropped and inserted again, collapsed, on every refresh.
+    // A file name follows from the item's list and the layout alone, so it
+    // is worked out once for as long as both stay.
+    const auto* shellChild = qvFileExplorerShellTreeItem_c::From(child);
+    const quint64 generation = ShellNamespace::LayoutGeneration();
+    if (const QString* kept = shellChild ? shellChild->LevelKey(generation) : nullptr)
+        return *kept;
     const QString key = GetNameFromPath(ShellNamespace::PathFromIDList(GetItemPidl(child)));
-    return key.isEmpty() ? GetItemName(child) : key;
+    if (key.isEmpty())
+        return GetItemName(child);
+    if (shellChild)
+        shellChild->KeepLevelKey(generation, key);
+    return key;
 }
 
 int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool force)

@@ -396,8 +396,11 @@ bool qvFileExplorerShellTreeUtils_c::IsExcluded(const Pidl& pidl)
 {
     if (!EnsureDesktopFolder())
         return false;
+    // Lists of different lengths never name the same item: a child of a
+    // folder on disk is told from the special folders by its length alone.
+    const int items = PidlItemCount(pidl);
     for (const Pidl& excluded : m_excluded)
-        if (m_desktopFolder->CompareIDs(excluded, pidl) == 0)
+        if (PidlItemCount(excluded) == items && m_desktopFolder->CompareIDs(excluded, pidl) == 0)
             return true;
     return false;
 }

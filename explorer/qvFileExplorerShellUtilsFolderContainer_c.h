@@ -5,17 +5,20 @@
 
 #include "platform/ItemIdList.h"
 
+#include <QHashFunctions>
 #include <QString>
 
-#include <map>
 #include <memory>
+#include <unordered_map>
 
 class qvFileExplorerShellUtilsFolderContainer_c;
 
 // Children by name. The names keep their case: the file system holds "Part"
 // and "part" as two files, and one key for both would drop one of them from
-// the tree at every refresh.
-using qvFolderSnapshot = std::map<QString, std::unique_ptr<qvFileExplorerShellUtilsFolderContainer_c>>;
+// the tree at every refresh. Hashed: a refresh looks up every child of the
+// level, and the level is sorted afterwards, not by this order.
+using qvFolderSnapshot =
+    std::unordered_map<QString, std::unique_ptr<qvFileExplorerShellUtilsFolderContainer_c>>;
 
 class qvFileExplorerShellUtilsFolderContainer_c
 {

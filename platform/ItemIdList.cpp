@@ -57,6 +57,14 @@ int PidlSize(const Pidl& list)
     return list.isNull() ? 0 : itemsLength(list) + kCountBytes;
 }
 
+int PidlItemCount(const Pidl& list)
+{
+    int items = 0;
+    for (int offset = 0; int count = itemCount(list, offset); offset += count)
+        ++items;
+    return items;
+}
+
 Pidl PidlAlloc(int size)
 {
     return Pidl(qMax(size, 0), '\0');

@@ -157,7 +157,7 @@ const Resolved& resolved(const Pidl& pidl)
     };
     thread_local Kept kept;
     // Read before the layout: a change after it leaves what is kept stale, never wrong.
-    const quint64 generation = g_layoutGeneration.load(std::memory_order_acquire);
+    const quint64 generation = ShellNamespace::LayoutGeneration();
     if (kept.lastGeneration == generation && !kept.last.isNull() && kept.last == pidl)
         return kept.lastResolved;
     const ItemViews items = itemViews(pidl);
@@ -378,6 +378,7 @@ bool listFolderLooked(const QString& path, quint32 flags, quint32 mask, QList<Sh
             child.item = plain ? textItemList(isFolder ? kFolder : kFile, bytes)
                                : textItemList(isFolder ? kFolder : kFile, name);
             child.path = childPath(path, name);
+            child.name = name;
             if (*looked) {
                 if (!writable)
                     writable = folderWritable(path, child.path);
@@ -641,6 +642,11 @@ void ShellNamespace::RefreshVolumes()
         return;
     }
     detectVolumes(*g_layout);
+}
+
+quint64 ShellNamespace::LayoutGeneration()
+{
+    return g_layoutGeneration.load(std::memory_order_acquire);
 }
 
 ShellLayout ShellNamespace::Layout()

@@ -132,6 +132,9 @@ public:
     static ShellLayout DetectLayout();
     // Looks at the mounts again, unless the layout was set.
     static void RefreshVolumes();
+    // Changes whenever the folders behind the lists may have: what was
+    // worked out of a list under one value holds while it stays.
+    static quint64 LayoutGeneration();
 
     // Null when the folder cannot be located.
     static Pidl SpecialFolderLocation(int csidl);
@@ -162,6 +165,8 @@ struct ShellChild
 {
     Pidl item;
     QString path;
+    // Its name in a folder on disk; empty for the shell's own items.
+    QString name;
     quint32 attributes = 0;
 };
 

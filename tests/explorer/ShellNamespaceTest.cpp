@@ -23,6 +23,9 @@ TEST(ItemIdListTest, SizesCopiesAndSplitsFollowTheCountedLayout)
     const Pidl two = items({"Fab", "Fcde"});
     EXPECT_EQ(two.toHex(), QByteArray("0500466162") + "060046636465" + "0000");
     EXPECT_EQ(PidlSize(two), 13);
+    EXPECT_EQ(PidlItemCount(two), 2);
+    EXPECT_EQ(PidlItemCount(items({})), 0);
+    EXPECT_EQ(PidlItemCount(Pidl()), 0);
     EXPECT_EQ(PidlNext(two, 0), 5);
     EXPECT_EQ(PidlNextItem(two, 0), 5);
     EXPECT_EQ(PidlNextItem(two, 5), -1); // the next one is the terminator
@@ -68,6 +71,7 @@ TEST(ItemIdListTest, ADamagedListIsReadAsAShorterOneNeverPastItsBytes)
     for (const auto& c : cases) {
         EXPECT_EQ(PidlSize(c.bytes), c.size) << c.name;
         EXPECT_EQ(PidlItems(c.bytes).size(), c.items) << c.name;
+        EXPECT_EQ(PidlItemCount(c.bytes), c.items) << c.name;
         EXPECT_EQ(PidlSize(PidlCopy(c.bytes)), c.size) << c.name;
     }
 }
