@@ -44,11 +44,12 @@ const ShellSortKey* qvFileExplorerShellTreeItem_c::SortKey() const
 
 bool qvFileExplorerShellTreeItem_c::operator<(const QTreeWidgetItem& other) const
 {
-    const auto* shellOther = From(const_cast<QTreeWidgetItem*>(&other));
-    if (!shellOther)
+    if (other.type() != UserType)
         return QTreeWidgetItem::operator<(other);
-    const ShellSortKey* mine = SortKey();
-    const ShellSortKey* theirs = shellOther->SortKey();
+    const auto* shellOther = static_cast<const qvFileExplorerShellTreeItem_c*>(&other);
+    // A sort asks at every comparison: kept keys are answered on the spot.
+    const ShellSortKey* mine = m_sortKey ? &*m_sortKey : SortKey();
+    const ShellSortKey* theirs = shellOther->m_sortKey ? &*shellOther->m_sortKey : shellOther->SortKey();
     // Siblings have lists of one length; anything else takes the long way.
     if (mine && theirs && mine->depth == theirs->depth)
         return ShellNamespace::CompareSortKeys(*mine, *theirs) < 0;

@@ -99,6 +99,9 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
 {
     if (!folder || parentPidl.isNull())
         return;
+    // Taken before the listing: keys worked out under a layout that changes
+    // meanwhile are then stale, never taken for current.
+    const quint64 generation = ShellNamespace::LayoutGeneration();
     QList<ShellChild> children;
     if (!folder->EnumChildren(enumFlags(m_options), kLevelAttributes, &children)) {
         if (auto* shellParent = qvFileExplorerShellTreeItem_c::From(parent))
@@ -112,12 +115,21 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
     items.reserve(children.size());
     for (const ShellChild& child : children) {
         const Pidl absolute = PidlConcat(parentPidl, child.item);
+        const QString path = ChildPath(folder, parentPidl, child, absolute);
         quint32 attributes = 0;
         int driveType = -1;
-        if (AdmitChild(absolute, ChildPath(folder, parentPidl, child, absolute), child.attributes, place,
-                       showShortcuts, &attributes, &driveType))
-            if (QTreeWidgetItem* item = MakeShellItem(parent, absolute, attributes, driveType))
-                items << item;
+        if (!AdmitChild(absolute, path, child.attributes, place, showShortcuts, &attributes, &driveType))
+            continue;
+        QTreeWidgetItem* item = MakeShellItem(parent, absolute, attributes, driveType);
+        if (!item)
+            continue;
+        // The key a refresh looks the child up by, from the path at hand:
+        // the first refresh then works out no key again.
+        const QStringView last = NameViewOfPath(path);
+        const auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
+        if (!last.isEmpty() && shellItem)
+            shellItem->KeepLevelKey(generation, last == child.name ? child.name : last.toString());
+        items << item;
     }
     if (parent && parent->childCount() == 0 && parent->treeWidget()) {
         // A level filled from empty goes in sorted, as sorting it after

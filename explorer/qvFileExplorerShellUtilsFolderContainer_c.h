@@ -13,12 +13,21 @@
 
 class qvFileExplorerShellUtilsFolderContainer_c;
 
+// A name's hash for a snapshot, with the process's own seed: the names of
+// a shared folder are chosen by whoever writes there, and must not be able
+// to make a refresh slow by all hashing alike.
+struct qvSnapshotKeyHash
+{
+    size_t operator()(const QString& key) const noexcept { return qHash(key, QHashSeed::globalSeed()); }
+};
+
 // Children by name. The names keep their case: the file system holds "Part"
 // and "part" as two files, and one key for both would drop one of them from
 // the tree at every refresh. Hashed: a refresh looks up every child of the
 // level, and the level is sorted afterwards, not by this order.
 using qvFolderSnapshot =
-    std::unordered_map<QString, std::unique_ptr<qvFileExplorerShellUtilsFolderContainer_c>>;
+    std::unordered_map<QString, std::unique_ptr<qvFileExplorerShellUtilsFolderContainer_c>,
+                       qvSnapshotKeyHash>;
 
 class qvFileExplorerShellUtilsFolderContainer_c
 {

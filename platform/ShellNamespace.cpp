@@ -418,11 +418,10 @@ bool isPlainDigit(char16_t u)
 // for the tie. A sort then compares texts without reading numbers or
 // folding again. False for a name with a NUL or with digits of other
 // scripts, whose digit runs this form cannot tell: such names compare the
-// long way.
-bool collationOf(const QString& name, QString* collation)
+// long way. `units` are the name's UTF-16 units, or its bytes when all are
+// plain letters (which are the same characters).
+template <typename Unit> bool collationOf(const Unit* units, qsizetype size, QString* collation)
 {
-    const char16_t* units = reinterpret_cast<const char16_t*>(name.utf16());
-    const qsizetype size = name.size();
     // At most three characters for each of the name's (a one-digit run),
     // the separator and the name again; written in place, as a sort builds
     // one for every item of a level.
@@ -430,20 +429,20 @@ bool collationOf(const QString& name, QString* collation)
     char16_t* out = reinterpret_cast<char16_t*>(key.data());
     char16_t* const begin = out;
     for (qsizetype i = 0; i < size;) {
-        const char16_t u = foldedUnit(units[i]);
+        const char16_t u = foldedUnit(char16_t(units[i]));
         if (isPlainDigit(u)) {
             qsizetype end = i + 1;
-            while (end < size && isPlainDigit(units[end]))
+            while (end < size && isPlainDigit(char16_t(units[end])))
                 ++end;
             qsizetype start = i;
-            while (end - start > 1 && units[start] == u'0')
+            while (end - start > 1 && units[start] == Unit('0'))
                 ++start;
             if (end - start >= 0xD800)
                 return false;
             *out++ = u'0';
             *out++ = char16_t(end - start);
             for (qsizetype d = start; d < end; ++d)
-                *out++ = units[d];
+                *out++ = char16_t(units[d]);
             i = end;
             continue;
         }
@@ -454,10 +453,16 @@ bool collationOf(const QString& name, QString* collation)
     }
     *out++ = 0;
     for (qsizetype i = 0; i < size; ++i)
-        *out++ = units[i];
+        *out++ = char16_t(units[i]);
     key.truncate(out - begin);
     *collation = std::move(key);
     return true;
+}
+
+// The exact name a collation ends with.
+QString nameOfCollation(const QString& collation)
+{
+    return collation.sliced(collation.indexOf(QChar(0)) + 1);
 }
 
 // Names with their digit runs compared by value, letters without regard to
@@ -965,9 +970,18 @@ ShellSortKey ShellNamespace::SortKeyOf(const Pidl& pidl)
         key.special = specialRank(last.size() > 1 ? quint8(last[1]) : -1);
         return key;
     }
-    key.name = last.size() > 1 ? QString::fromUtf8(last.sliced(1)) : QString();
-    key.collated = collationOf(key.name, &key.collation);
-    if (!key.collated)
+    const QByteArrayView text = last.size() > 1 ? last.sliced(1) : QByteArrayView();
+    // A name of plain letters is read from its bytes as they stand.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80 && c != 0; }))
+        key.collated = collationOf(text.data(), text.size(), &key.collation);
+    if (!key.collated) {
+        key.name = text.isEmpty() ? QString() : QString::fromUtf8(text);
+        key.collated = collationOf(reinterpret_cast<const char16_t*>(key.name.constData()), key.name.size(),
+                                   &key.collation);
+    }
+    if (key.collated)
+        key.name.clear();
+    else
         key.folded = foldedName(key.name);
     return key;
 }
@@ -982,8 +996,11 @@ int ShellNamespace::CompareSortKeys(const ShellSortKey& first, const ShellSortKe
         const int order = QStringView(first.collation).compare(QStringView(second.collation));
         return order < 0 ? -1 : (order > 0 ? 1 : 0);
     }
-    return compareFoldedNames(first.name, first.collated ? foldedName(first.name) : first.folded, second.name,
-                              second.collated ? foldedName(second.name) : second.folded);
+    // A collated name meets one that is not: both compare the long way.
+    const QString firstName = first.collated ? nameOfCollation(first.collation) : first.name;
+    const QString secondName = second.collated ? nameOfCollation(second.collation) : second.name;
+    return compareFoldedNames(firstName, first.collated ? foldedName(firstName) : first.folded, secondName,
+                              second.collated ? foldedName(secondName) : second.folded);
 }
 
 int ShellFolder::CompareIDs(const Pidl& first, const Pidl& second) const

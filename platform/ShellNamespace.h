@@ -109,11 +109,12 @@ struct ShellSortKey
     int depth = 0;
     int rank = 0;
     int special = 0;
-    QString name;
     // The name in a form whose plain order is the shell's order of names,
-    // when the name has one; else the name folded, compared the long way.
+    // which holds the name as well, when the name has one; else the name
+    // and the name folded, compared the long way.
     bool collated = false;
     QString collation;
+    QString name;
     QString folded;
 };
 
