@@ -86,12 +86,27 @@ bool qvFileExplorerShellTreeUtils_c::AdmitChild(const Pidl& absolute, const QStr
     return true;
 }
 
-QString qvFileExplorerShellTreeUtils_c::ChildPath(const ShellFolder* folder, const Pidl& parentPidl,
-                                                  const ShellChild& child, const Pidl& absolute)
+bool qvFileExplorerShellTreeUtils_c::PlaceChild(const ShellFolder* folder, const Pidl& parentPidl,
+                                                const ShellChild& child, Pidl* absolute, QString* path)
 {
-    // The listing's path is that of the folder's child; a caller that
-    // names the level by another list gets the path of that list's child.
-    return parentPidl == folder->Absolute() ? child.path : ShellNamespace::PathFromIDList(absolute);
+    // The listing names the folder's child; a caller that names the level
+    // by another list gets that list's child.
+    if (parentPidl == folder->Absolute()) {
+        *absolute = child.absolute;
+        *path = child.path;
+        return true;
+    }
+    *absolute = PidlConcat(parentPidl, LastItemOf(child.absolute));
+    *path = ShellNamespace::PathFromIDList(*absolute);
+    return false;
+}
+
+Pidl qvFileExplorerShellTreeUtils_c::LastItemOf(const Pidl& pidl)
+{
+    Pidl parent;
+    Pidl last;
+    PidlSplitLast(pidl, &parent, &last);
+    return last;
 }
 
 void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, const Pidl& parentPidl,
@@ -114,13 +129,19 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
     QList<QTreeWidgetItem*> items;
     items.reserve(children.size());
     for (const ShellChild& child : children) {
-        const Pidl absolute = PidlConcat(parentPidl, child.item);
-        const QString path = ChildPath(folder, parentPidl, child, absolute);
+        Pidl absolute;
+        QString path;
+        const bool listedHere = PlaceChild(folder, parentPidl, child, &absolute, &path);
         quint32 attributes = 0;
         int driveType = -1;
         if (!AdmitChild(absolute, path, child.attributes, place, showShortcuts, &attributes, &driveType))
             continue;
+        // A child of a folder on disk is built from what its listing told.
+        const ListedChild listed{&absolute, child.name, path};
+        const ListedChild* const outer = m_listedChild;
+        m_listedChild = listedHere && !child.name.isEmpty() ? &listed : nullptr;
         QTreeWidgetItem* item = MakeShellItem(parent, absolute, attributes, driveType);
+        m_listedChild = outer;
         if (!item)
             continue;
         // The key a refresh looks the child up by, from the path at hand:
@@ -176,9 +197,9 @@ bool qvFileExplorerShellTreeUtils_c::ScanFolder(const ShellFolder* folder, const
                            IsSpecialFolder(CSIDL_DRIVES, parentPidl)};
     snapshot->reserve(snapshot->size() + children.size());
     for (const ShellChild& listed : children) {
-        const Pidl& child = listed.item;
-        const Pidl absolute = PidlConcat(parentPidl, child);
-        const QString path = ChildPath(folder, parentPidl, listed, absolute);
+        Pidl absolute;
+        QString path;
+        PlaceChild(folder, parentPidl, listed, &absolute, &path);
         quint32 attributes = 0;
         int driveType = -1;
         if (!AdmitChild(absolute, path, listed.attributes, place, showShortcuts, &attributes, &driveType))
@@ -195,6 +216,7 @@ bool qvFileExplorerShellTreeUtils_c::ScanFolder(const ShellFolder* folder, const
         QString name = last == listed.name ? listed.name : last.toString();
         if (name.isEmpty()) {
             StrRet shellName;
+            const Pidl child = LastItemOf(listed.absolute);
             if (SUCCEEDED(folder->GetDisplayNameOf(child, SHGDN_NORMAL, &shellName)))
                 StrRetToText(&shellName, child, &name, kMaxName);
         }
@@ -202,7 +224,7 @@ bool qvFileExplorerShellTreeUtils_c::ScanFolder(const ShellFolder* folder, const
                                                                                  absolute, path);
         entry->m_driveType = driveType;
         if (depth > 0 && (attributes & SFGAO_HASSUBFOLDER)) {
-            if (const std::unique_ptr<ShellFolder> sub = folder->BindToObject(child)) {
+            if (const std::unique_ptr<ShellFolder> sub = folder->BindToObject(LastItemOf(listed.absolute))) {
                 auto nested = std::make_unique<qvFolderSnapshot>();
                 ScanFolder(sub.get(), absolute, depth - 1, nested.get(), showShortcuts);
                 if (!nested->empty())

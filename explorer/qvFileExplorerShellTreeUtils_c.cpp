@@ -214,10 +214,11 @@ bool qvFileExplorerShellTreeUtils_c::BuildShellItem(const Pidl& pidl, QTreeWidge
 {
     if (!EnsureDesktopFolder())
         return false;
+    const ListedChild* listed = ListedChildOf(pidl);
     qvShellFileInfo info;
-    info.displayName = ShellNamespace::DisplayName(pidl);
+    info.displayName = listed ? listed->displayName : ShellNamespace::DisplayName(pidl);
     info.attributes = attributes != 0 ? attributes : ShellNamespace::Attributes(pidl, 0xFFFFFFFFu);
-    QString path = ShellNamespace::PathFromIDList(pidl);
+    QString path = listed ? listed->path : ShellNamespace::PathFromIDList(pidl);
 
     if (attributes != 0) {
         QString extension;

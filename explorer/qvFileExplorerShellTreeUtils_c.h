@@ -277,13 +277,30 @@ protected:
     // skip the same children.
     bool AdmitChild(const Pidl& absolute, const QString& path, quint32 found, const LevelPlace& place,
                     bool showShortcuts, quint32* attributes, int* driveType);
-    // The path of a listed child of the level `parentPidl` names.
-    static QString ChildPath(const ShellFolder* folder, const Pidl& parentPidl, const ShellChild& child,
-                             const Pidl& absolute);
+    // The absolute list and path of a listed child of the level
+    // `parentPidl` names; true when they are the listing's own.
+    static bool PlaceChild(const ShellFolder* folder, const Pidl& parentPidl, const ShellChild& child,
+                           Pidl* absolute, QString* path);
+    // The last item of a list, with its terminator: a child relative to its folder.
+    static Pidl LastItemOf(const Pidl& pidl);
+    // What the listing told of the child being built from it: its display
+    // name and path need no second look then. Null outside such a build.
+    struct ListedChild
+    {
+        const Pidl* pidl = nullptr;
+        QString displayName;
+        QString path;
+    };
+    const ListedChild* ListedChildOf(const Pidl& pidl) const
+    {
+        return m_listedChild && (m_listedChild->pidl == &pidl || *m_listedChild->pidl == pidl) ? m_listedChild
+                                                                                               : nullptr;
+    }
     // The items a user sees selected, in tree order, collapsed levels left out.
     QList<QTreeWidgetItem*> SelectedVisibleItems() const;
 
 private:
+    const ListedChild* m_listedChild = nullptr;
     int m_firstShellCommandId = 1;
     int m_lastShellCommandId = 10000;
     QTreeWidget* m_tree = nullptr;

@@ -210,6 +210,19 @@ Pidl textItemList(char kind, const QString& text)
     return textItemList(kind, QByteArrayView(text.toUtf8()));
 }
 
+// The absolute list of a folder's child: the folder's items, given without
+// their terminator, and the child's own item, written in one allocation.
+Pidl childItemList(QByteArrayView folderItems, char kind, QByteArrayView utf8)
+{
+    Pidl list(folderItems.size() + utf8.size() + 5, Qt::Uninitialized);
+    char* out = std::copy(folderItems.begin(), folderItems.end(), list.data());
+    qToLittleEndian(quint16(utf8.size() + 1 + 2), out);
+    out[2] = kind;
+    out = std::copy(utf8.begin(), utf8.end(), out + 3);
+    out[0] = out[1] = '\0';
+    return list;
+}
+
 bool isHiddenName(const QString& name)
 {
     return name.startsWith(QLatin1Char('.'));
@@ -359,8 +372,10 @@ quint32 lookedAttributes(const struct stat& entry, int at, const char* native, c
 // when it cannot be read. Each entry is looked at once, by its name in
 // the open folder, so the kernel does not walk the folder's path again
 // for every entry; the folder's own rights are asked once for all.
-bool listFolderLooked(const QString& path, quint32 flags, quint32 mask, QList<ShellChild>* children)
+bool listFolderLooked(const QString& path, const Pidl& folderPidl, quint32 flags, quint32 mask,
+                      QList<ShellChild>* children)
 {
+    const QByteArrayView folderItems(folderPidl.constData(), qMax(PidlSize(folderPidl) - 2, 0));
     std::optional<bool> writable;
     return walkFolder(
         path, flags,
@@ -375,8 +390,8 @@ bool listFolderLooked(const QString& path, quint32 flags, quint32 mask, QList<Sh
                 std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
             const QString name = plain ? QString::fromLatin1(bytes) : QFile::decodeName(raw);
             ShellChild child;
-            child.item = plain ? textItemList(isFolder ? kFolder : kFile, bytes)
-                               : textItemList(isFolder ? kFolder : kFile, name);
+            child.absolute = childItemList(folderItems, isFolder ? kFolder : kFile,
+                                           plain ? bytes : QByteArrayView(name.toUtf8()));
             child.path = childPath(path, name);
             child.name = name;
             if (*looked) {
@@ -905,7 +920,7 @@ bool ShellFolder::EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* c
         children->clear();
         if (r.kind == kSpecial && r.special == CSIDL_BITBUCKET && !QFileInfo(r.childBase).isDir())
             return true; // an empty trash has no folder yet
-        return listFolderLooked(r.childBase, flags, mask, children);
+        return listFolderLooked(r.childBase, m_pidl, flags, mask, children);
     }
     // The desktop, Computer and Network hold the shell's own items: each is asked on its own.
     QList<Pidl> items;
@@ -914,8 +929,8 @@ bool ShellFolder::EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* c
     children->clear();
     for (const Pidl& item : items) {
         ShellChild child;
-        child.item = item;
-        child.path = ShellNamespace::PathFromIDList(PidlConcat(m_pidl, item));
+        child.absolute = PidlConcat(m_pidl, item);
+        child.path = ShellNamespace::PathFromIDList(child.absolute);
         quint32 attributes = mask;
         if (SUCCEEDED(GetAttributesOf(item, &attributes)))
             child.attributes = attributes;

@@ -159,12 +159,13 @@ public:
     static Pidl NameItem(const QString& name, bool folder);
 };
 
-// A child of a folder as a listing finds it: its list relative to the
-// folder, its file-system path (empty outside the file system) and its
-// attributes as GetAttributesOf answers them (0 where that fails).
+// A child of a folder as a listing finds it: its absolute list (the
+// folder's and its own item), its file-system path (empty outside the file
+// system) and its attributes as GetAttributesOf answers them (0 where that
+// fails).
 struct ShellChild
 {
-    Pidl item;
+    Pidl absolute;
     QString path;
     // Its name in a folder on disk; empty for the shell's own items.
     QString name;

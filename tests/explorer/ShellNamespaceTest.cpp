@@ -317,11 +317,13 @@ TEST_F(ShellNamespaceTest, AListingWithItsLooksAnswersAsTheQuestionsChildByChild
             ASSERT_EQ(children.size(), expected.size());
             for (qsizetype i = 0; i < children.size(); ++i) {
                 const ShellChild& child = children[i];
-                const QString name = ShellNamespace::DisplayName(PidlConcat(pidl, child.item));
-                EXPECT_EQ(child.item, expected[i]) << name.toStdString();
-                EXPECT_EQ(child.path, ShellNamespace::PathFromIDList(PidlConcat(pidl, child.item)));
+                const QString name = ShellNamespace::DisplayName(child.absolute);
+                EXPECT_EQ(child.absolute, PidlConcat(pidl, expected[i])) << name.toStdString();
+                EXPECT_EQ(child.path, ShellNamespace::PathFromIDList(child.absolute));
+                // A child on disk carries its name, which is its display name.
+                EXPECT_TRUE(child.name.isEmpty() || child.name == name) << name.toStdString();
                 quint32 attributes = mask;
-                if (FAILED(folder.GetAttributesOf(child.item, &attributes)))
+                if (FAILED(folder.GetAttributesOf(expected[i], &attributes)))
                     attributes = 0;
                 EXPECT_EQ(child.attributes, attributes) << name.toStdString() << " " << mask;
             }
