@@ -10,6 +10,9 @@
 #include <QIcon>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <functional>
+
 using namespace Shell;
 
 namespace {
@@ -423,9 +426,13 @@ int uiFileExplorerKestCommonTreeCmds_c::DeleteChildren(QTreeWidgetItem* item)
         return 0;
     // The level leaves the tree in one removal: taken one by one, every
     // child would be a removal of its own for the view to account for.
-    const QList<QTreeWidgetItem*> children = item->takeChildren();
-    for (auto child = children.crbegin(); child != children.crend(); ++child)
-        DeleteItem(*child);
+    QList<QTreeWidgetItem*> children = item->takeChildren();
+    // Out of the tree the order no longer matters: going through memory in
+    // order, a large level's items give their memory back without a cache
+    // miss at each.
+    std::sort(children.begin(), children.end(), std::less<>());
+    for (QTreeWidgetItem* child : children)
+        DeleteItem(child);
     return 0;
 }
 
