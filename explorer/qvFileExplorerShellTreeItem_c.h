@@ -74,6 +74,9 @@ public:
 
     // Siblings sort in the shell's order of their identifier lists.
     bool operator<(const QTreeWidgetItem& other) const override;
+    // Puts items of one level into that order, stably, as a sort of the
+    // level in the tree would.
+    static void SortSiblings(QList<QTreeWidgetItem*>& items);
 
 private:
     // Taken from the item's list on the first comparison; a sort then costs

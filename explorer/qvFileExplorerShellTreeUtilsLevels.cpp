@@ -7,8 +7,6 @@
 
 #include <QTreeWidget>
 
-#include <algorithm>
-
 using namespace Shell;
 
 namespace {
@@ -156,8 +154,7 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
         // A level filled from empty goes in sorted, as sorting it after
         // would leave it (the tree's sort is stable as well); the view then
         // meets one insertion and no reordering.
-        std::stable_sort(items.begin(), items.end(),
-                         [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return *a < *b; });
+        qvFileExplorerShellTreeItem_c::SortSiblings(items);
         parent->addChildren(items);
         return;
     }

@@ -211,7 +211,9 @@ TEST(ShellNamesTest, SortKeysOrderSiblingsAsTheirListsDo)
         QString::fromUtf16(u"b10|B9|a|A|file.txt|x002|x2|\u00c4rger|arm|10|9z|"
                            u"Part 000123.tvrprt|part 124.tvrprt|Part 0|Part 00|a-1|a 1|a:1|"
                            u"a1b|a01b|a1|a01|a0|007|7|0|00|12345678901234567890|"
-                           u"1234567890123456789|x\u0663|x3|\uff11|1|Stra\u00dfe|STRASSE|\u1e9e")
+                           u"1234567890123456789|x\u0663|x3|\uff11|1|Stra\u00dfe|STRASSE|\u1e9e|"
+                           u"Gearbox housing 000001 rev A.tvrdrw|gearbox housing 000001 rev B.tvrdrw|"
+                           u"Gearbox housing 1 rev a.tvrdrw|Gearbox housing 000001 rev A.tvrdrw.bak")
             .split(QLatin1Char('|'));
     for (const QString& name : names)
         items << ShellNamespace::NameItem(name, false);
@@ -226,6 +228,24 @@ TEST(ShellNamesTest, SortKeysOrderSiblingsAsTheirListsDo)
                       sign(desktop.CompareIDs(first, second)))
                 << ShellNamespace::DisplayName(first).toStdString() << " / "
                 << ShellNamespace::DisplayName(second).toStdString();
+
+    // A level sorted at once takes the same order, also where names begin
+    // alike for longer than a sort looks at first.
+    QList<QTreeWidgetItem*> level;
+    for (qsizetype i = items.size(); i-- > 0;) {
+        qvShellTreeItemDesc desc;
+        desc.param = std::make_unique<qvFileExplorerShellUtilsItemData_c>(items[i], QString());
+        level << new qvFileExplorerShellTreeItem_c(std::move(desc));
+    }
+    qvFileExplorerShellTreeItem_c::SortSiblings(level);
+    QList<Pidl> sorted = items;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const Pidl& a, const Pidl& b) { return desktop.CompareIDs(a, b) < 0; });
+    QList<Pidl> found;
+    for (QTreeWidgetItem* item : level)
+        found << qvFileExplorerShellTreeItem_c::From(item)->Data()->m_pidl;
+    EXPECT_EQ(found, sorted);
+    qDeleteAll(level);
 }
 
 } // namespace
