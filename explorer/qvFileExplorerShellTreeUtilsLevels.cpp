@@ -7,6 +7,10 @@
 
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 using namespace Shell;
 
 namespace {
@@ -273,15 +277,36 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     ScanFolder(folder.get(), folderPidl, 1, &snapshot, showShortcuts);
     OnLevelScanned(snapshot);
 
-    bool changed = false;
-    for (int i = 0; i < item->childCount();) {
-        QTreeWidgetItem* child = item->child(i);
+    // Each child takes the entry of its key, the first in the level's order
+    // where two share one; the others go. The children are visited in the
+    // order of their memory, which is mostly the order they were listed
+    // in, as their entries are listed again: a large level is then read
+    // through, not jumped about in.
+    const int count = item->childCount();
+    const size_t size = size_t(count);
+    std::vector<std::pair<QTreeWidgetItem*, int>> inMemory;
+    inMemory.reserve(size);
+    for (int i = 0; i < count; ++i)
+        inMemory.emplace_back(item->child(i), i);
+    std::sort(inMemory.begin(), inMemory.end(),
+              [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+    std::vector<qvFolderSnapshot::iterator> found(size, snapshot.end());
+    for (const auto& [child, i] : inMemory) {
         const auto* shellChild = qvFileExplorerShellTreeItem_c::From(child);
-        const auto found = shellChild && shellChild->Data() ? snapshot.find(ChildKey(child)) : snapshot.end();
-        if (found != snapshot.end()) {
-            UpdateItemFromEntry(child, found->second.get());
-            snapshot.erase(found);
-            ++i;
+        if (shellChild && shellChild->Data())
+            found[size_t(i)] = snapshot.find(ChildKey(child));
+    }
+    std::vector<std::unique_ptr<qvFileExplorerShellUtilsFolderContainer_c>> taken(size);
+    for (size_t i = 0; i < size; ++i)
+        if (found[i] != snapshot.end() && found[i]->second)
+            taken[i] = std::move(found[i]->second);
+    for (const auto& [child, i] : inMemory)
+        if (taken[size_t(i)])
+            UpdateItemFromEntry(child, taken[size_t(i)].get());
+    bool changed = false;
+    for (int i = count; i-- > 0;) {
+        if (taken[size_t(i)]) {
+            snapshot.erase(found[size_t(i)]);
             continue;
         }
         delete item->takeChild(i);
