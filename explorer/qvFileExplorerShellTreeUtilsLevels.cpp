@@ -303,6 +303,7 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     for (const auto& [child, i] : inMemory)
         if (taken[size_t(i)])
             UpdateItemFromEntry(child, taken[size_t(i)].get());
+    // From the last: each removal leaves the rows before it where they are.
     bool changed = false;
     for (int i = count; i-- > 0;) {
         if (taken[size_t(i)]) {

@@ -191,27 +191,9 @@ QByteArray textItem(char kind, const QString& text)
     return QByteArray(1, kind) + text.toUtf8();
 }
 
-// A list of the one item textItem would make, built in place: a folder's
-// listing names each of its entries so.
-Pidl textItemList(char kind, QByteArrayView utf8)
-{
-    // Written in place: a folder's listing names each of its entries so.
-    Pidl list(utf8.size() + 5, Qt::Uninitialized);
-    char* out = list.data();
-    qToLittleEndian(quint16(utf8.size() + 1 + 2), out);
-    out[2] = kind;
-    out = std::copy(utf8.begin(), utf8.end(), out + 3);
-    out[0] = out[1] = '\0';
-    return list;
-}
-
-Pidl textItemList(char kind, const QString& text)
-{
-    return textItemList(kind, QByteArrayView(text.toUtf8()));
-}
-
 // The absolute list of a folder's child: the folder's items, given without
-// their terminator, and the child's own item, written in one allocation.
+// their terminator, and the child's own item, written in place into one
+// allocation, as a folder's listing names each of its entries so.
 Pidl childItemList(QByteArrayView folderItems, char kind, QByteArrayView utf8)
 {
     Pidl list(folderItems.size() + utf8.size() + 5, Qt::Uninitialized);
@@ -221,6 +203,12 @@ Pidl childItemList(QByteArrayView folderItems, char kind, QByteArrayView utf8)
     out = std::copy(utf8.begin(), utf8.end(), out + 3);
     out[0] = out[1] = '\0';
     return list;
+}
+
+// A list of the one item textItem would make.
+Pidl textItemList(char kind, const QString& text)
+{
+    return childItemList(QByteArrayView(), kind, QByteArrayView(text.toUtf8()));
 }
 
 bool isHiddenName(const QString& name)
