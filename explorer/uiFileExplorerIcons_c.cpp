@@ -348,6 +348,27 @@ void uiFileExplorerIcons_c::IconForFileShifted(const QString& name, const QStrin
         *selectedImage += 9;
 }
 
+const int* uiFileExplorerIcons_c::recentType(const QString& key)
+{
+    if (m_recentChanges != m_store->Changes()) {
+        m_recentCount = 0;
+        m_recentChanges = m_store->Changes();
+        return nullptr;
+    }
+    for (int i = 0; i < m_recentCount; ++i)
+        if (m_recentTypes[size_t(i)].key == key)
+            return &m_recentTypes[size_t(i)].index;
+    return nullptr;
+}
+
+void uiFileExplorerIcons_c::rememberType(const QString& key, int index)
+{
+    // The key may only view a buffer of the caller's: the kept one is a copy.
+    const size_t slot = m_recentCount < int(m_recentTypes.size()) ? size_t(m_recentCount++)
+                                                                  : m_recentNext++ % m_recentTypes.size();
+    m_recentTypes[slot] = RecentType{QString(key.constData(), key.size()), index};
+}
+
 void uiFileExplorerIcons_c::IconForPidl(const QString& name, const Pidl& pidl, int* image, int* selectedImage,
                                         bool isFolder)
 {
@@ -366,11 +387,20 @@ void uiFileExplorerIcons_c::IconForPidl(const QString& name, const Pidl& pidl, i
     const QString key = dottedExtensionToLookUp(name, buffer);
     int index = -1;
     // Every shortcut may point elsewhere, so none is answered from the store.
-    if (key != QLatin1String(".lnk") && m_store->LookupIndex(key, index)) {
+    const bool shortcut = key == QLatin1String(".lnk");
+    if (const int* recent = shortcut ? nullptr : recentType(key)) {
+        setBoth(image, selectedImage, *recent);
+        return;
+    }
+    if (!shortcut && m_store->LookupIndex(key, index)) {
+        rememberType(key, index);
         setBoth(image, selectedImage, index);
         return;
     }
     if (m_unknownExtensions.contains(key)) {
+        // Only a change of the store makes such a type known.
+        if (!shortcut)
+            rememberType(key, kDefaultFileImage);
         setBoth(image, selectedImage, kDefaultFileImage);
         return;
     }

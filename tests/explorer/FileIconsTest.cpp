@@ -161,6 +161,13 @@ TEST_F(FileIconsTest, ShellItemsShortcutsAndFolders)
     icons->IconForPidl("e.XYZ", pidl("c.pdf"), &again, &selected, false);
     EXPECT_EQ(again, image);
     EXPECT_EQ(m_asked.size(), 3);
+    // A type answered before follows a change of the store.
+    icons->Store().SetIndex(".pdf", 40);
+    icons->IconForPidl("f.pdf", pidl("c.pdf"), &image, &selected, false);
+    EXPECT_EQ(image, 40);
+    icons->Store().RemoveExtension(".pdf");
+    icons->IconForPidl("g.pdf", pidl("c.pdf"), &image, &selected, false);
+    EXPECT_EQ(m_asked.size(), 4);
     icons->IconForPidl("x.pdf", Pidl(), &image, &selected, false);
     EXPECT_EQ(image, 29);
     ShellNamespace::ResetLayout();
