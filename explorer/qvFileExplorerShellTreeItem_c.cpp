@@ -2,6 +2,9 @@
 
 #include "explorer/qvFileExplorerShellTreeUtils_c.h"
 
+#include <algorithm>
+#include <vector>
+
 qvFileExplorerShellTreeItem_c::qvFileExplorerShellTreeItem_c(qvShellTreeItemDesc&& desc)
     : QTreeWidgetItem(UserType)
 {
@@ -44,13 +47,56 @@ const ShellSortKey* qvFileExplorerShellTreeItem_c::SortKey() const
 
 bool qvFileExplorerShellTreeItem_c::operator<(const QTreeWidgetItem& other) const
 {
-    const auto* shellOther = From(const_cast<QTreeWidgetItem*>(&other));
-    if (!shellOther)
+    if (other.type() != UserType)
         return QTreeWidgetItem::operator<(other);
-    const ShellSortKey* mine = SortKey();
-    const ShellSortKey* theirs = shellOther->SortKey();
+    const auto* shellOther = static_cast<const qvFileExplorerShellTreeItem_c*>(&other);
+    // A sort asks at every comparison: kept keys are answered on the spot.
+    const ShellSortKey* mine = m_sortKey ? &*m_sortKey : SortKey();
+    const ShellSortKey* theirs = shellOther->m_sortKey ? &*shellOther->m_sortKey : shellOther->SortKey();
     // Siblings have lists of one length; anything else takes the long way.
     if (mine && theirs && mine->depth == theirs->depth)
         return ShellNamespace::CompareSortKeys(*mine, *theirs) < 0;
     return qvFileExplorerShellTreeUtils_c::CompareItems(m_data.get(), shellOther->m_data.get(), 0) < 0;
+}
+
+void qvFileExplorerShellTreeItem_c::SortSiblings(QList<QTreeWidgetItem*>& items)
+{
+    // An item's place among its siblings is mostly decided by the first
+    // characters of its collation: they are copied next to the item into one
+    // array, which a large level is sorted through, and an item itself is
+    // read only where two begin alike. The order is operator<'s, kept stable.
+    struct Entry
+    {
+        quint64 head[3] = {};
+        bool hasHead = false;
+        int depth = 0;
+        int rank = 0;
+        QTreeWidgetItem* item = nullptr;
+    };
+    std::vector<Entry> entries(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        Entry& entry = entries[size_t(i)];
+        entry.item = items[i];
+        const qvFileExplorerShellTreeItem_c* shell = From(items[i]);
+        const ShellSortKey* key = shell ? shell->SortKey() : nullptr;
+        if (!key || !key->collated)
+            continue;
+        entry.hasHead = true;
+        entry.depth = key->depth;
+        entry.rank = key->rank;
+        // Four characters to a number, the first highest: numbers then
+        // order as the characters do, and a shorter text's zeros come first.
+        const qsizetype units = qMin<qsizetype>(key->collation.size(), 12);
+        for (qsizetype u = 0; u < units; ++u)
+            entry.head[u / 4] |= quint64(key->collation.at(u).unicode()) << (48 - 16 * (u % 4));
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.hasHead && b.hasHead && a.depth == b.depth && a.rank == b.rank)
+            for (int i = 0; i < 3; ++i)
+                if (a.head[i] != b.head[i])
+                    return a.head[i] < b.head[i];
+        return *a.item < *b.item;
+    });
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i] = entries[size_t(i)].item;
 }

@@ -50,6 +50,18 @@ public:
     {
         m_data = std::move(data);
         m_sortKey.reset();
+        m_levelKey.reset();
+    }
+
+    // The item's key in a snapshot of its level, as worked out under the
+    // namespace's layout `generation`; null when none is kept for it.
+    const QString* LevelKey(quint64 generation) const
+    {
+        return m_levelKey && m_levelKey->generation == generation ? &m_levelKey->key : nullptr;
+    }
+    void KeepLevelKey(quint64 generation, const QString& key) const
+    {
+        m_levelKey = LevelKeyKept{generation, key};
     }
 
     int Children() const { return m_children; }
@@ -62,6 +74,9 @@ public:
 
     // Siblings sort in the shell's order of their identifier lists.
     bool operator<(const QTreeWidgetItem& other) const override;
+    // Puts items of one level into that order, stably, as a sort of the
+    // level in the tree would.
+    static void SortSiblings(QList<QTreeWidgetItem*>& items);
 
 private:
     // Taken from the item's list on the first comparison; a sort then costs
@@ -70,6 +85,12 @@ private:
 
     std::unique_ptr<qvFileExplorerShellUtilsItemData_c> m_data;
     mutable std::optional<ShellSortKey> m_sortKey;
+    struct LevelKeyKept
+    {
+        quint64 generation = 0;
+        QString key;
+    };
+    mutable std::optional<LevelKeyKept> m_levelKey;
     int m_children = 0;
     quint32 m_state = 0;
     int m_image = 0;

@@ -7,6 +7,10 @@
 
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 using namespace Shell;
 
 namespace {
@@ -64,25 +68,47 @@ bool qvFileExplorerShellTreeUtils_c::ShowShortcutsUnder(QTreeWidgetItem* item)
     return show;
 }
 
-bool qvFileExplorerShellTreeUtils_c::AdmitChild(const ShellFolder* folder, const Pidl& child,
-                                                const Pidl& absolute, const LevelPlace& place,
-                                                bool showShortcuts, quint32* attributes, int* driveType)
+bool qvFileExplorerShellTreeUtils_c::AdmitChild(const Pidl& absolute, const QString& path, quint32 found,
+                                                const LevelPlace& place, bool showShortcuts,
+                                                quint32* attributes, int* driveType)
 {
     if (IsExcluded(absolute))
         return false;
-    if (FAILED(folder->GetAttributesOf(child, attributes)))
-        *attributes = 0;
+    *attributes = found;
     if (IsFilteredOut(*attributes, showShortcuts))
         return false;
-    if (place.underDesktop && IsHiddenDesktopShortcut(*attributes, ShellNamespace::PathFromIDList(absolute)))
+    if (place.underDesktop && IsHiddenDesktopShortcut(*attributes, path))
         return false;
     *driveType = -1;
     if (place.underComputer) {
-        *driveType = ShellNamespace::DriveType(ShellNamespace::PathFromIDList(absolute));
+        *driveType = ShellNamespace::DriveType(path);
         if (*driveType == DRIVE_UNKNOWN || *driveType == DRIVE_NO_ROOT_DIR)
             return false;
     }
     return true;
+}
+
+bool qvFileExplorerShellTreeUtils_c::PlaceChild(const ShellFolder* folder, const Pidl& parentPidl,
+                                                const ShellChild& child, Pidl* absolute, QString* path)
+{
+    // The listing names the folder's child; a caller that names the level
+    // by another list gets that list's child.
+    if (parentPidl == folder->Absolute()) {
+        *absolute = child.absolute;
+        *path = child.path;
+        return true;
+    }
+    *absolute = PidlConcat(parentPidl, LastItemOf(child.absolute));
+    *path = ShellNamespace::PathFromIDList(*absolute);
+    return false;
+}
+
+Pidl qvFileExplorerShellTreeUtils_c::LastItemOf(const Pidl& pidl)
+{
+    Pidl parent;
+    Pidl last;
+    PidlSplitLast(pidl, &parent, &last);
+    return last;
 }
 
 void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, const Pidl& parentPidl,
@@ -90,8 +116,11 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
 {
     if (!folder || parentPidl.isNull())
         return;
-    QList<Pidl> children;
-    if (!folder->EnumObjects(enumFlags(m_options), &children)) {
+    // Taken before the listing: keys worked out under a layout that changes
+    // meanwhile are then stale, never taken for current.
+    const quint64 generation = ShellNamespace::LayoutGeneration();
+    QList<ShellChild> children;
+    if (!folder->EnumChildren(enumFlags(m_options), kLevelAttributes, &children)) {
         if (auto* shellParent = qvFileExplorerShellTreeItem_c::From(parent))
             shellParent->SetChildren(0);
         return;
@@ -101,13 +130,37 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
     // The level goes into the tree at once: one insertion for all its items.
     QList<QTreeWidgetItem*> items;
     items.reserve(children.size());
-    for (const Pidl& child : children) {
-        const Pidl absolute = PidlConcat(parentPidl, child);
-        quint32 attributes = kLevelAttributes;
+    for (const ShellChild& child : children) {
+        Pidl absolute;
+        QString path;
+        const bool listedHere = PlaceChild(folder, parentPidl, child, &absolute, &path);
+        quint32 attributes = 0;
         int driveType = -1;
-        if (AdmitChild(folder, child, absolute, place, showShortcuts, &attributes, &driveType))
-            if (QTreeWidgetItem* item = MakeShellItem(parent, absolute, attributes, driveType))
-                items << item;
+        if (!AdmitChild(absolute, path, child.attributes, place, showShortcuts, &attributes, &driveType))
+            continue;
+        // A child of a folder on disk is built from what its listing told.
+        const ListedChild listed{&absolute, child.name, path};
+        const ListedChild* const outer = m_listedChild;
+        m_listedChild = listedHere && !child.name.isEmpty() ? &listed : nullptr;
+        QTreeWidgetItem* item = MakeShellItem(parent, absolute, attributes, driveType);
+        m_listedChild = outer;
+        if (!item)
+            continue;
+        // The key a refresh looks the child up by, from the path at hand:
+        // the first refresh then works out no key again.
+        const QStringView last = NameViewOfPath(path);
+        const auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
+        if (!last.isEmpty() && shellItem)
+            shellItem->KeepLevelKey(generation, last == child.name ? child.name : last.toString());
+        items << item;
+    }
+    if (parent && parent->childCount() == 0 && parent->treeWidget()) {
+        // A level filled from empty goes in sorted, as sorting it after
+        // would leave it (the tree's sort is stable as well); the view then
+        // meets one insertion and no reordering.
+        qvFileExplorerShellTreeItem_c::SortSiblings(items);
+        parent->addChildren(items);
+        return;
     }
     if (parent)
         parent->addChildren(items);
@@ -136,19 +189,22 @@ bool qvFileExplorerShellTreeUtils_c::ScanFolder(const ShellFolder* folder, const
         return false;
     if (depth == 0)
         return true;
-    QList<Pidl> children;
-    if (!folder->EnumObjects(enumFlags(m_options), &children))
+    // Only a scan that goes deeper needs to know which children hold folders.
+    QList<ShellChild> children;
+    if (!folder->EnumChildren(enumFlags(m_options), kLevelAttributes | (depth > 1 ? SFGAO_HASSUBFOLDER : 0),
+                              &children))
         return true;
     const LevelPlace place{IsSpecialFolder(CSIDL_DESKTOP, parentPidl),
                            IsSpecialFolder(CSIDL_DRIVES, parentPidl)};
-    for (const Pidl& child : children) {
-        const Pidl absolute = PidlConcat(parentPidl, child);
-        // Only a scan that goes deeper needs to know which children hold folders.
-        quint32 attributes = kLevelAttributes | (depth > 1 ? SFGAO_HASSUBFOLDER : 0);
+    snapshot->reserve(snapshot->size() + children.size());
+    for (const ShellChild& listed : children) {
+        Pidl absolute;
+        QString path;
+        PlaceChild(folder, parentPidl, listed, &absolute, &path);
+        quint32 attributes = 0;
         int driveType = -1;
-        if (!AdmitChild(folder, child, absolute, place, showShortcuts, &attributes, &driveType))
+        if (!AdmitChild(absolute, path, listed.attributes, place, showShortcuts, &attributes, &driveType))
             continue;
-        const QString path = ShellNamespace::PathFromIDList(absolute);
         int hasChildren = 0;
         // Removable, network and CD drives are never read to decide their button.
         if (driveType == DRIVE_REMOVABLE || driveType == DRIVE_CDROM || driveType == DRIVE_REMOTE)
@@ -156,9 +212,12 @@ bool qvFileExplorerShellTreeUtils_c::ScanFolder(const ShellFolder* folder, const
         else
             hasChildren = HasChildren(attributes, path, absolute) ? 1 : 0;
 
-        QString name = GetNameFromPath(path);
+        // A file's key is mostly its name in the listing: then both share one text.
+        const QStringView last = NameViewOfPath(path);
+        QString name = last == listed.name ? listed.name : last.toString();
         if (name.isEmpty()) {
             StrRet shellName;
+            const Pidl child = LastItemOf(listed.absolute);
             if (SUCCEEDED(folder->GetDisplayNameOf(child, SHGDN_NORMAL, &shellName)))
                 StrRetToText(&shellName, child, &name, kMaxName);
         }
@@ -166,7 +225,7 @@ bool qvFileExplorerShellTreeUtils_c::ScanFolder(const ShellFolder* folder, const
                                                                                  absolute, path);
         entry->m_driveType = driveType;
         if (depth > 0 && (attributes & SFGAO_HASSUBFOLDER)) {
-            if (const std::unique_ptr<ShellFolder> sub = folder->BindToObject(child)) {
+            if (const std::unique_ptr<ShellFolder> sub = folder->BindToObject(LastItemOf(listed.absolute))) {
                 auto nested = std::make_unique<qvFolderSnapshot>();
                 ScanFolder(sub.get(), absolute, depth - 1, nested.get(), showShortcuts);
                 if (!nested->empty())
@@ -185,8 +244,18 @@ QString qvFileExplorerShellTreeUtils_c::ChildKey(QTreeWidgetItem* child)
     // A key taken from the stored display name alone would not match a
     // drive or share whose name differs from its folder's, and such a child
     // would be dropped and inserted again, collapsed, on every refresh.
+    // A file name follows from the item's list and the layout alone, so it
+    // is worked out once for as long as both stay.
+    const auto* shellChild = qvFileExplorerShellTreeItem_c::From(child);
+    const quint64 generation = ShellNamespace::LayoutGeneration();
+    if (const QString* kept = shellChild ? shellChild->LevelKey(generation) : nullptr)
+        return *kept;
     const QString key = GetNameFromPath(ShellNamespace::PathFromIDList(GetItemPidl(child)));
-    return key.isEmpty() ? GetItemName(child) : key;
+    if (key.isEmpty())
+        return GetItemName(child);
+    if (shellChild)
+        shellChild->KeepLevelKey(generation, key);
+    return key;
 }
 
 int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool force)
@@ -208,15 +277,37 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     ScanFolder(folder.get(), folderPidl, 1, &snapshot, showShortcuts);
     OnLevelScanned(snapshot);
 
-    bool changed = false;
-    for (int i = 0; i < item->childCount();) {
-        QTreeWidgetItem* child = item->child(i);
+    // Each child takes the entry of its key, the first in the level's order
+    // where two share one; the others go. The children are visited in the
+    // order of their memory, which is mostly the order they were listed
+    // in, as their entries are listed again: a large level is then read
+    // through, not jumped about in.
+    const int count = item->childCount();
+    const size_t size = size_t(count);
+    std::vector<std::pair<QTreeWidgetItem*, int>> inMemory;
+    inMemory.reserve(size);
+    for (int i = 0; i < count; ++i)
+        inMemory.emplace_back(item->child(i), i);
+    std::sort(inMemory.begin(), inMemory.end(),
+              [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+    std::vector<qvFolderSnapshot::iterator> found(size, snapshot.end());
+    for (const auto& [child, i] : inMemory) {
         const auto* shellChild = qvFileExplorerShellTreeItem_c::From(child);
-        const auto found = shellChild && shellChild->Data() ? snapshot.find(ChildKey(child)) : snapshot.end();
-        if (found != snapshot.end()) {
-            UpdateItemFromEntry(child, found->second.get());
-            snapshot.erase(found);
-            ++i;
+        if (shellChild && shellChild->Data())
+            found[size_t(i)] = snapshot.find(ChildKey(child));
+    }
+    std::vector<std::unique_ptr<qvFileExplorerShellUtilsFolderContainer_c>> taken(size);
+    for (size_t i = 0; i < size; ++i)
+        if (found[i] != snapshot.end() && found[i]->second)
+            taken[i] = std::move(found[i]->second);
+    for (const auto& [child, i] : inMemory)
+        if (taken[size_t(i)])
+            UpdateItemFromEntry(child, taken[size_t(i)].get());
+    // From the last: each removal leaves the rows before it where they are.
+    bool changed = false;
+    for (int i = count; i-- > 0;) {
+        if (taken[size_t(i)]) {
+            snapshot.erase(found[size_t(i)]);
             continue;
         }
         delete item->takeChild(i);

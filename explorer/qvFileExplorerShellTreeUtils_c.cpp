@@ -214,10 +214,11 @@ bool qvFileExplorerShellTreeUtils_c::BuildShellItem(const Pidl& pidl, QTreeWidge
 {
     if (!EnsureDesktopFolder())
         return false;
+    const ListedChild* listed = ListedChildOf(pidl);
     qvShellFileInfo info;
-    info.displayName = ShellNamespace::DisplayName(pidl);
+    info.displayName = listed ? listed->displayName : ShellNamespace::DisplayName(pidl);
     info.attributes = attributes != 0 ? attributes : ShellNamespace::Attributes(pidl, 0xFFFFFFFFu);
-    QString path = ShellNamespace::PathFromIDList(pidl);
+    QString path = listed ? listed->path : ShellNamespace::PathFromIDList(pidl);
 
     if (attributes != 0) {
         QString extension;
@@ -396,8 +397,11 @@ bool qvFileExplorerShellTreeUtils_c::IsExcluded(const Pidl& pidl)
 {
     if (!EnsureDesktopFolder())
         return false;
+    // Lists of different lengths never name the same item: a child of a
+    // folder on disk is told from the special folders by its length alone.
+    const int items = PidlItemCount(pidl);
     for (const Pidl& excluded : m_excluded)
-        if (m_desktopFolder->CompareIDs(excluded, pidl) == 0)
+        if (PidlItemCount(excluded) == items && m_desktopFolder->CompareIDs(excluded, pidl) == 0)
             return true;
     return false;
 }
@@ -628,16 +632,22 @@ bool qvFileExplorerShellTreeUtils_c::StrRetToText(const StrRet* name, const Pidl
     }
 }
 
+QStringView qvFileExplorerShellTreeUtils_c::NameViewOfPath(QStringView path)
+{
+    qsizetype end = path.size();
+    if (end > 0 && (path[end - 1] == QLatin1Char('\\') || path[end - 1] == QLatin1Char('/')))
+        --end;
+    // One walk back to the last separator of either kind.
+    qsizetype cut = end - 1;
+    while (cut >= 0 && path[cut] != QLatin1Char('\\') && path[cut] != QLatin1Char('/'))
+        --cut;
+    return path.sliced(cut + 1, end - cut - 1);
+}
+
 QString qvFileExplorerShellTreeUtils_c::GetNameFromPath(const QString& path)
 {
-    QString text = path;
-    if (text.endsWith(QLatin1Char('\\')) || text.endsWith(QLatin1Char('/')))
-        text.chop(1);
-    // One walk back to the last separator of either kind.
-    qsizetype cut = text.size() - 1;
-    while (cut >= 0 && text[cut] != QLatin1Char('\\') && text[cut] != QLatin1Char('/'))
-        --cut;
-    return cut < 0 ? text : text.mid(cut + 1);
+    const QStringView name = NameViewOfPath(path);
+    return name.size() == path.size() ? path : name.toString();
 }
 
 // --- options

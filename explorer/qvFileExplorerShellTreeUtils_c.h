@@ -216,6 +216,8 @@ public:
     // The last component of a path, "/" and "\" both separating, after one
     // trailing separator is dropped.
     static QString GetNameFromPath(const QString& path);
+    // The same as a view into the path.
+    static QStringView NameViewOfPath(QStringView path);
 
     // --- options
     quint32 GetOptions() const { return m_options; }
@@ -270,15 +272,35 @@ protected:
         bool underDesktop = false;
         bool underComputer = false;
     };
-    // Whether a child of a level is shown, with its attributes (asked with
-    // the mask they hold on entry) and its kind of drive; filling and
-    // scanning a level skip the same children.
-    bool AdmitChild(const ShellFolder* folder, const Pidl& child, const Pidl& absolute,
-                    const LevelPlace& place, bool showShortcuts, quint32* attributes, int* driveType);
+    // Whether a child of a level is shown, with its attributes (those its
+    // listing found) and its kind of drive; filling and scanning a level
+    // skip the same children.
+    bool AdmitChild(const Pidl& absolute, const QString& path, quint32 found, const LevelPlace& place,
+                    bool showShortcuts, quint32* attributes, int* driveType);
+    // The absolute list and path of a listed child of the level
+    // `parentPidl` names; true when they are the listing's own.
+    static bool PlaceChild(const ShellFolder* folder, const Pidl& parentPidl, const ShellChild& child,
+                           Pidl* absolute, QString* path);
+    // The last item of a list, with its terminator: a child relative to its folder.
+    static Pidl LastItemOf(const Pidl& pidl);
+    // What the listing told of the child being built from it: its display
+    // name and path need no second look then. Null outside such a build.
+    struct ListedChild
+    {
+        const Pidl* pidl = nullptr;
+        QString displayName;
+        QString path;
+    };
+    const ListedChild* ListedChildOf(const Pidl& pidl) const
+    {
+        return m_listedChild && (m_listedChild->pidl == &pidl || *m_listedChild->pidl == pidl) ? m_listedChild
+                                                                                               : nullptr;
+    }
     // The items a user sees selected, in tree order, collapsed levels left out.
     QList<QTreeWidgetItem*> SelectedVisibleItems() const;
 
 private:
+    const ListedChild* m_listedChild = nullptr;
     int m_firstShellCommandId = 1;
     int m_lastShellCommandId = 10000;
     QTreeWidget* m_tree = nullptr;

@@ -5,17 +5,41 @@
 
 #include "platform/ItemIdList.h"
 
+#include <QHashFunctions>
 #include <QString>
 
-#include <map>
+#include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 class qvFileExplorerShellUtilsFolderContainer_c;
 
+// A name's hash for a snapshot, with the process's own seed: the names of
+// a shared folder are chosen by whoever writes there, and must not be able
+// to make a refresh slow by all hashing alike. A name of fewer than eight
+// characters is hashed as a zero-filled block of eight: Qt's hash of so
+// short a text takes a slow road on some processors, and many names are
+// that short.
+struct qvSnapshotKeyHash
+{
+    size_t operator()(const QString& key) const noexcept
+    {
+        const size_t seed = QHashSeed::globalSeed();
+        if (key.size() >= 8)
+            return qHash(key, seed);
+        char16_t block[8] = {};
+        std::transform(key.cbegin(), key.cend(), block, [](QChar c) { return c.unicode(); });
+        return qHashBits(block, sizeof(block), seed ^ size_t(key.size()));
+    }
+};
+
 // Children by name. The names keep their case: the file system holds "Part"
 // and "part" as two files, and one key for both would drop one of them from
-// the tree at every refresh.
-using qvFolderSnapshot = std::map<QString, std::unique_ptr<qvFileExplorerShellUtilsFolderContainer_c>>;
+// the tree at every refresh. Hashed: a refresh looks up every child of the
+// level, and the level is sorted afterwards, not by this order.
+using qvFolderSnapshot =
+    std::unordered_map<QString, std::unique_ptr<qvFileExplorerShellUtilsFolderContainer_c>,
+                       qvSnapshotKeyHash>;
 
 class qvFileExplorerShellUtilsFolderContainer_c
 {

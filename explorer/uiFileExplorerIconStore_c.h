@@ -12,6 +12,16 @@ public:
 
     // False for an empty key: a name without an extension has no type to remember.
     bool SetIndex(const QString& extension, int index);
-    bool RemoveExtension(const QString& extension) { return Remove(extension); }
-    bool Clear() { return RemoveAll(); }
+    bool RemoveExtension(const QString& extension);
+    bool Clear();
+    // The table's own writers, counted as well.
+    bool Remove(const QString& extension) { return RemoveExtension(extension); }
+    bool RemoveAll() { return Clear(); }
+
+    // Grows with every change of the table: what was looked up in it holds
+    // while the count stays.
+    quint64 Changes() const { return m_changes; }
+
+private:
+    quint64 m_changes = 0;
 };

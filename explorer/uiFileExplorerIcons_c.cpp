@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QPalette>
 #include <QStorageInfo>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,6 +54,27 @@ QString dottedExtension(const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+using KeyBuffer = QVarLengthArray<QChar, 32>;
+
+// The same, for a look-up only: an extension of plain letters is lowered
+// into `buffer` and the text only views it, so a known type costs no
+// allocation. Never to be stored.
+QString dottedExtensionToLookUp(const QString& name, KeyBuffer& buffer)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return QString();
+    const QStringView extension = QStringView(name).sliced(dot);
+    for (const QChar c : extension)
+        if (c.unicode() >= 0x80)
+            return dottedExtension(name);
+    buffer.resize(extension.size());
+    std::transform(extension.begin(), extension.end(), buffer.begin(), [](QChar c) {
+        return c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + 32) : c;
+    });
+    return QString::fromRawData(buffer.constData(), buffer.size());
 }
 
 void setBoth(int* image, int* selectedImage, int index)
@@ -324,6 +348,27 @@ void uiFileExplorerIcons_c::IconForFileShifted(const QString& name, const QStrin
         *selectedImage += 9;
 }
 
+const int* uiFileExplorerIcons_c::recentType(const QString& key)
+{
+    if (m_recentChanges != m_store->Changes()) {
+        m_recentCount = 0;
+        m_recentChanges = m_store->Changes();
+        return nullptr;
+    }
+    for (int i = 0; i < m_recentCount; ++i)
+        if (m_recentTypes[size_t(i)].key == key)
+            return &m_recentTypes[size_t(i)].index;
+    return nullptr;
+}
+
+void uiFileExplorerIcons_c::rememberType(const QString& key, int index)
+{
+    // The key may only view a buffer of the caller's: the kept one is a copy.
+    const size_t slot = m_recentCount < int(m_recentTypes.size()) ? size_t(m_recentCount++)
+                                                                  : m_recentNext++ % m_recentTypes.size();
+    m_recentTypes[slot] = RecentType{QString(key.constData(), key.size()), index};
+}
+
 void uiFileExplorerIcons_c::IconForPidl(const QString& name, const Pidl& pidl, int* image, int* selectedImage,
                                         bool isFolder)
 {
@@ -338,18 +383,28 @@ void uiFileExplorerIcons_c::IconForPidl(const QString& name, const Pidl& pidl, i
         IconForName(name, QString(), image, selectedImage, 2);
         return;
     }
-    const QString key = dottedExtension(name);
+    KeyBuffer buffer;
+    const QString key = dottedExtensionToLookUp(name, buffer);
     int index = -1;
     // Every shortcut may point elsewhere, so none is answered from the store.
-    if (key != QLatin1String(".lnk") && m_store->LookupIndex(key, index)) {
+    const bool shortcut = key == QLatin1String(".lnk");
+    if (const int* recent = shortcut ? nullptr : recentType(key)) {
+        setBoth(image, selectedImage, *recent);
+        return;
+    }
+    if (!shortcut && m_store->LookupIndex(key, index)) {
+        rememberType(key, index);
         setBoth(image, selectedImage, index);
         return;
     }
     if (m_unknownExtensions.contains(key)) {
+        // Only a change of the store makes such a type known.
+        if (!shortcut)
+            rememberType(key, kDefaultFileImage);
         setBoth(image, selectedImage, kDefaultFileImage);
         return;
     }
     const QString path = ShellNamespace::PathFromIDList(pidl);
     const QIcon icon = path.isEmpty() ? QIcon() : shellIcon(path, 1);
-    setBoth(image, selectedImage, addForKey(icon, key));
+    setBoth(image, selectedImage, addForKey(icon, dottedExtension(name)));
 }

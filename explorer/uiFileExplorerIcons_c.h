@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -119,6 +120,20 @@ private:
     QStringList m_driveRoots;
     // Extensions the desktop gave no icon of their own.
     QSet<QString> m_unknownExtensions;
+    // The types met last and their images, while the store stays as it
+    // was: a level of many files asks for a few types over and over, and
+    // comparing a few short keys costs less than a look-up in the store.
+    struct RecentType
+    {
+        QString key;
+        int index = 0;
+    };
+    std::array<RecentType, 8> m_recentTypes;
+    int m_recentCount = 0;
+    size_t m_recentNext = 0;
+    quint64 m_recentChanges = 0;
+    const int* recentType(const QString& key);
+    void rememberType(const QString& key, int index);
     int m_shortCadExtensions = 0;
     ShellIconSource m_source;
 };

@@ -408,17 +408,17 @@ bool uiFileExplorerKestCommonTreeCmds_c::BuildShellItem(const Pidl& pidl, QTreeW
 {
     if (!EnsureDesktopFolder())
         return false;
+    const ListedChild* listed = ListedChildOf(pidl);
     qvShellFileInfo info;
-    info.displayName = ShellNamespace::DisplayName(pidl);
+    info.displayName = listed ? listed->displayName : ShellNamespace::DisplayName(pidl);
     info.attributes = attributes != 0 ? attributes : ShellNamespace::Attributes(pidl, 0xFFFFFFFFu);
-    const QString path = ShellNamespace::PathFromIDList(pidl);
-    if (attributes != 0) {
+    const QString path = listed ? listed->path : ShellNamespace::PathFromIDList(pidl);
+    // The level's attributes tell the folder bit already, and only a folder
+    // holds subfolders: a file costs no further look on disk, nor at its name.
+    if (attributes != 0 && (info.attributes & SFGAO_FOLDER) && !(info.attributes & SFGAO_HASSUBFOLDER)) {
         QString extension;
         GetExtension(path, &extension);
-        // The level's attributes tell the folder bit already, and only a
-        // folder holds subfolders: a file costs no further look on disk.
         if (extension.compare(QStringLiteral("zip"), Qt::CaseInsensitive) != 0 &&
-            (info.attributes & SFGAO_FOLDER) && !(info.attributes & SFGAO_HASSUBFOLDER) &&
             HasPidlAttribute(pidl, SFGAO_HASSUBFOLDER))
             info.attributes |= SFGAO_HASSUBFOLDER;
     }

@@ -10,6 +10,9 @@
 #include <QIcon>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <functional>
+
 using namespace Shell;
 
 namespace {
@@ -245,7 +248,11 @@ bool uiFileExplorerKestCommonTreeCmds_c::CreateItemData(qvShellFileInfo info, co
                                                         int kindHint)
 {
     const int kind = kindHint != -1 ? kindHint : ClassifyItem(path, pidl);
-    const QString name = path.isEmpty() ? info.displayName : GetNameFromPath(path);
+    // A file's name is mostly its display name: then both share one text.
+    const QStringView last = NameViewOfPath(path);
+    const QString name = path.isEmpty()             ? info.displayName
+                         : last == info.displayName ? info.displayName
+                                                    : last.toString();
     auto data = std::make_unique<uiFileExplorerTreeItemData_c>(pidl, kind, name, path);
     if (info.attributes & SFGAO_LINK)
         data->m_kind = qvFileExplorerShellUtilsItemData_c::Shortcut;
@@ -415,9 +422,17 @@ void uiFileExplorerKestCommonTreeCmds_c::DeleteItemDataTree(QTreeWidgetItem* ite
 
 int uiFileExplorerKestCommonTreeCmds_c::DeleteChildren(QTreeWidgetItem* item)
 {
-    // From the last: each removal then leaves the others where they are.
-    while (item && item->childCount() > 0)
-        DeleteItem(item->child(item->childCount() - 1));
+    if (!item)
+        return 0;
+    // The level leaves the tree in one removal: taken one by one, every
+    // child would be a removal of its own for the view to account for.
+    QList<QTreeWidgetItem*> children = item->takeChildren();
+    // Out of the tree the order no longer matters: going through memory in
+    // order, a large level's items give their memory back without a cache
+    // miss at each.
+    std::sort(children.begin(), children.end(), std::less<>());
+    for (QTreeWidgetItem* child : children)
+        DeleteItem(child);
     return 0;
 }
 

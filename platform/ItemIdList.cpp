@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kCountBytes = 2;
@@ -55,6 +57,14 @@ int PidlSize(const Pidl& list)
     return list.isNull() ? 0 : itemsLength(list) + kCountBytes;
 }
 
+int PidlItemCount(const Pidl& list)
+{
+    int items = 0;
+    for (int offset = 0; int count = itemCount(list, offset); offset += count)
+        ++items;
+    return items;
+}
+
 Pidl PidlAlloc(int size)
 {
     return Pidl(qMax(size, 0), '\0');
@@ -67,14 +77,14 @@ Pidl PidlCopy(const Pidl& list)
 
 Pidl PidlConcat(const Pidl& first, const Pidl& second)
 {
-    // Built in one allocation: every child of a listed folder is named this way.
+    // Written in place into one allocation: every child of a listed folder
+    // is named this way.
     const int firstLength = itemsLength(first);
     const int secondLength = itemsLength(second);
-    QByteArray items;
-    items.reserve(firstLength + secondLength + kCountBytes);
-    items.append(first.constData(), firstLength);
-    items.append(second.constData(), secondLength);
-    items.append(kCountBytes, '\0');
+    QByteArray items(firstLength + secondLength + kCountBytes, Qt::Uninitialized);
+    char* out = std::copy_n(first.constData(), firstLength, items.data());
+    out = std::copy_n(second.constData(), secondLength, out);
+    std::fill_n(out, kCountBytes, '\0');
     return items;
 }
 

@@ -21,6 +21,8 @@ int PidlNext(const Pidl& list, int offset);
 int PidlNextItem(const Pidl& list, int offset);
 // The byte counts of all items plus 2 for the terminator; 0 for a null list.
 int PidlSize(const Pidl& list);
+// The number of items; 0 for a null or empty list.
+int PidlItemCount(const Pidl& list);
 // A zero-filled block of `size` bytes.
 Pidl PidlAlloc(int size);
 // The whole list with its terminator; null for null.

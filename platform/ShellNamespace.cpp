@@ -9,6 +9,8 @@
 #include <QVarLengthArray>
 #include <QtEndian>
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
 
 #include <dirent.h>
@@ -27,6 +29,9 @@ constexpr char kFile = 'F';
 
 QMutex g_layoutLock;
 std::optional<ShellLayout> g_layout;
+// Counts the layouts the namespace has had (under the lock), so that what
+// was resolved under an earlier one is not taken for current.
+std::atomic<quint64> g_layoutGeneration{1};
 // A layout that was set stays as it is; a detected one follows the mounts.
 bool g_layoutSet = false;
 
@@ -45,14 +50,14 @@ struct Resolved
 
 QString childPath(const QString& base, const QString& name)
 {
-    // Put together in one allocation: every child of a listed folder is resolved this way.
+    // Written in place into one allocation: every child of a listed folder
+    // is resolved this way.
     const bool slash = base.endsWith(QLatin1Char('/'));
-    QString path;
-    path.reserve(base.size() + name.size() + (slash ? 0 : 1));
-    path.append(base);
+    QString path(base.size() + (slash ? 0 : 1) + name.size(), Qt::Uninitialized);
+    QChar* out = std::copy(base.cbegin(), base.cend(), path.data());
     if (!slash)
-        path.append(QLatin1Char('/'));
-    path.append(name);
+        *out++ = QLatin1Char('/');
+    std::copy(name.cbegin(), name.cend(), out);
     return path;
 }
 
@@ -71,22 +76,22 @@ ItemViews itemViews(const Pidl& pidl)
 }
 
 // Follows one item from where the items before it led; false where the
-// item leads nowhere.
-bool step(const ShellLayout& layout, QByteArrayView item, bool first, Resolved& r)
+// item leads nowhere. Only a first item reads the layout.
+bool step(const ShellLayout* layout, QByteArrayView item, bool first, Resolved& r)
 {
     if (item.isEmpty())
         return false;
     const char kind = item[0];
     const QString text = QString::fromUtf8(item.sliced(1));
-    if (kind == kSpecial && first && item.size() == 2) {
+    if (kind == kSpecial && first && layout && item.size() == 2) {
         r.special = quint8(item[1]);
         r.path.clear();
         r.childBase.clear();
         if (r.special == CSIDL_PERSONAL) {
-            r.path = layout.documents;
-            r.childBase = layout.documents;
+            r.path = layout->documents;
+            r.childBase = layout->documents;
         } else if (r.special == CSIDL_BITBUCKET) {
-            r.childBase = layout.trash;
+            r.childBase = layout->trash;
         } else if (r.special != CSIDL_DRIVES && r.special != CSIDL_NETWORK) {
             return false;
         }
@@ -118,7 +123,7 @@ Resolved resolveItems(const ShellLayout& layout, const ItemViews& items, qsizety
     r.path = layout.desktop;
     r.childBase = layout.desktop;
     for (qsizetype i = 0; i < count; ++i) {
-        if (!step(layout, items[i], i == 0, r)) {
+        if (!step(&layout, items[i], i == 0, r)) {
             r.valid = false;
             return r;
         }
@@ -126,49 +131,54 @@ Resolved resolveItems(const ShellLayout& layout, const ItemViews& items, qsizety
     return r;
 }
 
-Resolved resolve(const ShellLayout& layout, const Pidl& pidl)
+// Where a list leads, as this thread last found it: valid until its next
+// look. The children of one folder are resolved one after another, and
+// often several times each: where the folder is was worked out for the
+// first of them and is kept, so each further look follows only the last
+// item, and a look at the child just resolved again follows none and
+// costs no copy of the layout.
+const Resolved& resolved(const Pidl& pidl)
 {
-    if (pidl.isNull()) {
+    static const Resolved nowhere = [] {
         Resolved r;
         r.valid = false;
         return r;
-    }
-    const ItemViews items = itemViews(pidl);
-    if (items.size() < 2)
-        return resolveItems(layout, items, items.size());
-    // The children of one folder are resolved one after another, and often
-    // several times each: where the folder is was worked out for the first
-    // of them and is kept, so each further look follows only the last item,
-    // and a look at the child just resolved again follows none.
+    }();
+    if (pidl.isNull())
+        return nowhere;
     struct Kept
     {
+        quint64 parentGeneration = 0;
         QByteArray parent;
-        QString desktop;
-        QString documents;
-        QString trash;
-        Resolved resolved;
+        Resolved parentResolved;
+        quint64 lastGeneration = 0;
         Pidl last;
         Resolved lastResolved;
     };
-    thread_local std::optional<Kept> kept;
-    const QByteArrayView parent(pidl.constData(), items.last().data() - 2 - pidl.constData());
-    if (!kept || kept->parent != parent || kept->desktop != layout.desktop ||
-        kept->documents != layout.documents || kept->trash != layout.trash)
-        kept = Kept{parent.toByteArray(),
-                    layout.desktop,
-                    layout.documents,
-                    layout.trash,
-                    resolveItems(layout, items, items.size() - 1),
-                    Pidl(),
-                    Resolved()};
-    else if (!kept->last.isNull() && kept->last == pidl)
-        return kept->lastResolved;
-    Resolved r = kept->resolved;
-    if (r.valid && !step(layout, items.last(), false, r))
-        r.valid = false;
-    kept->last = pidl;
-    kept->lastResolved = r;
-    return r;
+    thread_local Kept kept;
+    // Read before the layout: a change after it leaves what is kept stale, never wrong.
+    const quint64 generation = ShellNamespace::LayoutGeneration();
+    if (kept.lastGeneration == generation && !kept.last.isNull() && kept.last == pidl)
+        return kept.lastResolved;
+    const ItemViews items = itemViews(pidl);
+    Resolved r;
+    if (items.size() < 2) {
+        r = resolveItems(ShellNamespace::Layout(), items, items.size());
+    } else {
+        const QByteArrayView parent(pidl.constData(), items.last().data() - 2 - pidl.constData());
+        if (kept.parentGeneration != generation || kept.parent.isNull() || kept.parent != parent) {
+            kept.parent = parent.toByteArray();
+            kept.parentResolved = resolveItems(ShellNamespace::Layout(), items, items.size() - 1);
+            kept.parentGeneration = generation;
+        }
+        r = kept.parentResolved;
+        if (r.valid && !step(nullptr, items.last(), false, r))
+            r.valid = false;
+    }
+    kept.last = pidl;
+    kept.lastResolved = std::move(r);
+    kept.lastGeneration = generation;
+    return kept.lastResolved;
 }
 
 QByteArray specialItem(int csidl)
@@ -181,20 +191,24 @@ QByteArray textItem(char kind, const QString& text)
     return QByteArray(1, kind) + text.toUtf8();
 }
 
-// A list of the one item textItem would make, built in place: a folder's
-// listing names each of its entries so.
+// The absolute list of a folder's child: the folder's items, given without
+// their terminator, and the child's own item, written in place into one
+// allocation, as a folder's listing names each of its entries so.
+Pidl childItemList(QByteArrayView folderItems, char kind, QByteArrayView utf8)
+{
+    Pidl list(folderItems.size() + utf8.size() + 5, Qt::Uninitialized);
+    char* out = std::copy(folderItems.begin(), folderItems.end(), list.data());
+    qToLittleEndian(quint16(utf8.size() + 1 + 2), out);
+    out[2] = kind;
+    out = std::copy(utf8.begin(), utf8.end(), out + 3);
+    out[0] = out[1] = '\0';
+    return list;
+}
+
+// A list of the one item textItem would make.
 Pidl textItemList(char kind, const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    char count[2];
-    qToLittleEndian(quint16(utf8.size() + 1 + 2), count);
-    Pidl list;
-    list.reserve(utf8.size() + 5);
-    list.append(count, 2);
-    list.append(kind);
-    list.append(utf8);
-    list.append(2, '\0');
-    return list;
+    return childItemList(QByteArrayView(), kind, QByteArrayView(text.toUtf8()));
 }
 
 bool isHiddenName(const QString& name)
@@ -266,10 +280,14 @@ bool hasSubfolder(const QString& path)
     return it.hasNext();
 }
 
-// Lists a folder on disk; false when it cannot be read. The entries' kinds
-// come from the listing itself where the file system gives them, so a
-// folder of many files costs no look at each.
-bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children)
+// Walks the entries of a folder on disk that `flags` list, each with its
+// kind as the listing tells it (a link is a shortcut, listed with the
+// files even when it leads to a folder); false when the folder cannot be
+// read. The kinds come from the listing itself where the file system gives
+// them, so a folder of many files costs no look at each. `visit` gets the
+// open folder, the entry's name and kind, and the look at it when telling
+// the kind took one.
+template <typename Visit> bool walkFolder(const QString& path, quint32 flags, Visit visit)
 {
     const QFileInfo folder(path);
     if (!folder.isDir() || !folder.isReadable())
@@ -277,43 +295,177 @@ bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children)
     DIR* dir = ::opendir(QFile::encodeName(path).constData());
     if (!dir)
         return true; // gone or closed since the look above: nothing to list
+    const int at = dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const char* raw = entry->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
-        const QString name = QFile::decodeName(raw);
-        if (isHiddenName(name) && !(flags & SHCONTF_INCLUDEHIDDEN))
+        // A name is hidden by its leading dot, the same byte in any encoding.
+        if (raw[0] == '.' && !(flags & SHCONTF_INCLUDEHIDDEN))
             continue;
-        // A link is a shortcut, listed with the files even when it leads to a folder.
+        struct stat status
+        {
+        };
+        std::optional<bool> looked;
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
-            struct stat status
-            {
-            };
-            isFolder =
-                ::fstatat(dirfd(dir), raw, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+            looked = ::fstatat(at, raw, &status, AT_SYMLINK_NOFOLLOW) == 0;
+            isFolder = *looked && S_ISDIR(status.st_mode);
         }
         if (!(flags & (isFolder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
             continue;
-        children->append(textItemList(isFolder ? kFolder : kFile, name));
+        visit(at, raw, isFolder, looked, status);
     }
     ::closedir(dir);
     return true;
 }
 
-// Each character folded on its own, as the comparison reads them.
+bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children)
+{
+    return walkFolder(path, flags, [children](int, const char* raw, bool isFolder, const auto&, const auto&) {
+        children->append(textItemList(isFolder ? kFolder : kFile, QFile::decodeName(raw)));
+    });
+}
+
+// The attributes one look at a file-system entry gives (and one at a
+// link's target, which `at` and `native` name as fstatat takes them):
+// its kind and what this process may do with it; `writable` tells
+// whether the entries of its folder may be renamed, deleted and moved.
+quint32 lookedAttributes(const struct stat& entry, int at, const char* native, const QString& name,
+                         const QString& path, bool writable, quint32 mask)
+{
+    quint32 attributes = SFGAO_FILESYSTEM;
+    struct stat target = entry;
+    bool reachable = true;
+    if (S_ISLNK(entry.st_mode)) {
+        attributes |= SFGAO_LINK;
+        reachable = ::fstatat(at, native, &target, 0) == 0;
+    }
+    if (reachable && S_ISDIR(target.st_mode)) // for a link, when it leads to a folder
+        attributes |= SFGAO_FOLDER;
+    if (isHiddenName(name))
+        attributes |= SFGAO_HIDDEN | SFGAO_GHOSTED;
+    if (writable)
+        attributes |= SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_CANMOVE;
+    if (reachable && mayAccess(target, S_IRUSR, S_IRGRP, S_IROTH))
+        attributes |= SFGAO_CANCOPY;
+    if (!reachable || !mayAccess(target, S_IWUSR, S_IWGRP, S_IWOTH))
+        attributes |= SFGAO_READONLY;
+    if ((attributes & SFGAO_FOLDER) && (mask & SFGAO_HASSUBFOLDER) && hasSubfolder(path))
+        attributes |= SFGAO_HASSUBFOLDER;
+    return attributes;
+}
+
+// Lists a folder on disk with each entry's path and attributes; false
+// when it cannot be read. Each entry is looked at once, by its name in
+// the open folder, so the kernel does not walk the folder's path again
+// for every entry; the folder's own rights are asked once for all.
+bool listFolderLooked(const QString& path, const Pidl& folderPidl, quint32 flags, quint32 mask,
+                      QList<ShellChild>* children)
+{
+    const QByteArrayView folderItems(folderPidl.constData(), qMax(PidlSize(folderPidl) - 2, 0));
+    std::optional<bool> writable;
+    return walkFolder(
+        path, flags,
+        [&](int at, const char* raw, bool isFolder, std::optional<bool> looked, struct stat status) {
+            if (!looked)
+                looked = ::fstatat(at, raw, &status, AT_SYMLINK_NOFOLLOW) == 0;
+            // A name of plain letters reads the same in every
+            // encoding: its bytes are its list's text as they
+            // stand, and its characters need no decoder.
+            const QByteArrayView bytes(raw);
+            const bool plain =
+                std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+            const QString name = plain ? QString::fromLatin1(bytes) : QFile::decodeName(raw);
+            ShellChild child;
+            child.absolute = childItemList(folderItems, isFolder ? kFolder : kFile,
+                                           plain ? bytes : QByteArrayView(name.toUtf8()));
+            child.path = childPath(path, name);
+            child.name = name;
+            if (*looked) {
+                if (!writable)
+                    writable = folderWritable(path, child.path);
+                child.attributes = lookedAttributes(status, at, raw, name, child.path, *writable, mask);
+            }
+            children->append(std::move(child));
+        });
+}
+
+// One character folded on its own, as the comparison reads it. Plain
+// letters fold to their small forms without a look-up: most names are all such.
+char16_t foldedUnit(char16_t u)
+{
+    if (u < 0x80)
+        return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+    return QChar(u).toCaseFolded().unicode();
+}
+
 QString foldedName(const QString& name)
 {
     QString folded = name;
-    for (QChar& c : folded) {
-        // Plain letters fold to their small forms: most names are all such.
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            c = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
-        else
-            c = c.toCaseFolded();
-    }
+    for (QChar& c : folded)
+        c = QChar(foldedUnit(c.unicode()));
     return folded;
+}
+
+bool isPlainDigit(char16_t u)
+{
+    return u >= u'0' && u <= u'9';
+}
+
+// The name as one text whose plain order of characters is the order
+// compareFoldedNames gives names: each character folded, each run of
+// digits as a '0', its length without leading zeros and those digits (a
+// run then meets any other character as its first digit would, and a
+// longer number sorts after a shorter one), then a 0 and the exact name
+// for the tie. A sort then compares texts without reading numbers or
+// folding again. False for a name with a NUL or with digits of other
+// scripts, whose digit runs this form cannot tell: such names compare the
+// long way. `units` are the name's UTF-16 units, or its bytes when all are
+// plain letters (which are the same characters).
+template <typename Unit> bool collationOf(const Unit* units, qsizetype size, QString* collation)
+{
+    // At most three characters for each of the name's (a one-digit run),
+    // the separator and the name again; written in place, as a sort builds
+    // one for every item of a level.
+    QString key(4 * size + 1, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    char16_t* const begin = out;
+    for (qsizetype i = 0; i < size;) {
+        const char16_t u = foldedUnit(char16_t(units[i]));
+        if (isPlainDigit(u)) {
+            qsizetype end = i + 1;
+            while (end < size && isPlainDigit(char16_t(units[end])))
+                ++end;
+            qsizetype start = i;
+            while (end - start > 1 && units[start] == Unit('0'))
+                ++start;
+            if (end - start >= 0xD800)
+                return false;
+            *out++ = u'0';
+            *out++ = char16_t(end - start);
+            for (qsizetype d = start; d < end; ++d)
+                *out++ = char16_t(units[d]);
+            i = end;
+            continue;
+        }
+        if (u == 0 || (u >= 0x80 && QChar(u).isDigit()))
+            return false;
+        *out++ = u;
+        ++i;
+    }
+    *out++ = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        *out++ = char16_t(units[i]);
+    key.truncate(out - begin);
+    *collation = std::move(key);
+    return true;
+}
+
+// The exact name a collation ends with.
+QString nameOfCollation(const QString& collation)
+{
+    return collation.sliced(collation.indexOf(QChar(0)) + 1);
 }
 
 // Names with their digit runs compared by value, letters without regard to
@@ -500,6 +652,11 @@ void ShellNamespace::RefreshVolumes()
     detectVolumes(*g_layout);
 }
 
+quint64 ShellNamespace::LayoutGeneration()
+{
+    return g_layoutGeneration.load(std::memory_order_acquire);
+}
+
 ShellLayout ShellNamespace::Layout()
 {
     QMutexLocker lock(&g_layoutLock);
@@ -517,6 +674,7 @@ void ShellNamespace::SetLayout(const ShellLayout& layout)
             volume.root = QDir::cleanPath(volume.root);
     g_layout = clean;
     g_layoutSet = true;
+    g_layoutGeneration.fetch_add(1, std::memory_order_release);
 }
 
 void ShellNamespace::ResetLayout()
@@ -524,12 +682,18 @@ void ShellNamespace::ResetLayout()
     QMutexLocker lock(&g_layoutLock);
     g_layout.reset();
     g_layoutSet = false;
+    g_layoutGeneration.fetch_add(1, std::memory_order_release);
 }
 
 bool ShellNamespace::IsPlainName(const QString& name)
 {
-    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    // One walk for both characters: every child's list is checked so.
+    for (const QChar c : name)
+        if (c == QLatin1Char('/') || c.unicode() == 0)
+            return false;
+    return true;
 }
 
 Pidl ShellNamespace::NameItem(const QString& name, bool folder)
@@ -558,7 +722,7 @@ Pidl ShellNamespace::SpecialFolderLocation(int csidl)
 
 QString ShellNamespace::PathFromIDList(const Pidl& pidl)
 {
-    const Resolved r = resolve(Layout(), pidl);
+    const Resolved& r = resolved(pidl);
     return r.valid ? r.path : QString();
 }
 
@@ -610,8 +774,7 @@ Pidl ShellNamespace::ParseDisplayName(const QString& path)
 
 QString ShellNamespace::DisplayName(const Pidl& pidl)
 {
-    const ShellLayout layout = Layout();
-    const Resolved r = resolve(layout, pidl);
+    const Resolved& r = resolved(pidl);
     if (!r.valid)
         return QString();
     switch (r.kind) {
@@ -620,7 +783,7 @@ QString ShellNamespace::DisplayName(const Pidl& pidl)
     case kSpecial:
         switch (r.special) {
         case CSIDL_PERSONAL: {
-            const QString name = QFileInfo(layout.documents).fileName();
+            const QString name = QFileInfo(Layout().documents).fileName();
             return name.isEmpty() ? QStringLiteral("Documents") : name;
         }
         case CSIDL_DRIVES:
@@ -630,12 +793,14 @@ QString ShellNamespace::DisplayName(const Pidl& pidl)
         default:
             return QStringLiteral("Trash");
         }
-    case kRoot:
+    case kRoot: {
+        const ShellLayout layout = Layout();
         for (const QList<ShellVolume>& list : {layout.volumes, layout.shares})
             for (const ShellVolume& volume : list)
                 if (volume.root == r.path && !volume.name.isEmpty())
                     return volume.name;
         return r.path;
+    }
     default:
         return r.name;
     }
@@ -643,7 +808,7 @@ QString ShellNamespace::DisplayName(const Pidl& pidl)
 
 quint32 ShellNamespace::Attributes(const Pidl& pidl, quint32 mask)
 {
-    const Resolved r = resolve(Layout(), pidl);
+    const Resolved& r = resolved(pidl);
     if (!r.valid)
         return 0;
     switch (r.kind) {
@@ -666,26 +831,8 @@ quint32 ShellNamespace::Attributes(const Pidl& pidl, quint32 mask)
     };
     if (::lstat(native.constData(), &entry) != 0)
         return 0;
-    quint32 attributes = SFGAO_FILESYSTEM;
-    struct stat target = entry;
-    bool reachable = true;
-    if (S_ISLNK(entry.st_mode)) {
-        attributes |= SFGAO_LINK;
-        reachable = ::stat(native.constData(), &target) == 0;
-    }
-    if (reachable && S_ISDIR(target.st_mode)) // for a link, when it leads to a folder
-        attributes |= SFGAO_FOLDER;
-    if (isHiddenName(r.name))
-        attributes |= SFGAO_HIDDEN | SFGAO_GHOSTED;
-    if (folderWritable(r.folder, r.path))
-        attributes |= SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_CANMOVE;
-    if (reachable && mayAccess(target, S_IRUSR, S_IRGRP, S_IROTH))
-        attributes |= SFGAO_CANCOPY;
-    if (!reachable || !mayAccess(target, S_IWUSR, S_IWGRP, S_IWOTH))
-        attributes |= SFGAO_READONLY;
-    if ((attributes & SFGAO_FOLDER) && (mask & SFGAO_HASSUBFOLDER) && hasSubfolder(r.path))
-        attributes |= SFGAO_HASSUBFOLDER;
-    return attributes;
+    return lookedAttributes(entry, AT_FDCWD, native.constData(), r.name, r.path,
+                            folderWritable(r.folder, r.path), mask);
 }
 
 int ShellNamespace::DriveType(const QString& path)
@@ -720,8 +867,7 @@ ShellFolder::ShellFolder(const Pidl& absolute) : m_pidl(PidlCopy(absolute)) {}
 
 bool ShellFolder::EnumObjects(quint32 flags, QList<Pidl>* children) const
 {
-    const ShellLayout layout = ShellNamespace::Layout();
-    const Resolved r = resolve(layout, m_pidl);
+    const Resolved r = resolved(m_pidl);
     if (!r.valid)
         return false;
     children->clear();
@@ -751,6 +897,36 @@ bool ShellFolder::EnumObjects(quint32 flags, QList<Pidl>* children) const
     return listFolder(r.childBase, flags, children);
 }
 
+bool ShellFolder::EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* children) const
+{
+    const Resolved r = resolved(m_pidl);
+    if (!r.valid)
+        return false;
+    const bool ownFolders =
+        r.kind == 0 || (r.kind == kSpecial && (r.special == CSIDL_DRIVES || r.special == CSIDL_NETWORK));
+    if (!ownFolders) {
+        children->clear();
+        if (r.kind == kSpecial && r.special == CSIDL_BITBUCKET && !QFileInfo(r.childBase).isDir())
+            return true; // an empty trash has no folder yet
+        return listFolderLooked(r.childBase, m_pidl, flags, mask, children);
+    }
+    // The desktop, Computer and Network hold the shell's own items: each is asked on its own.
+    QList<Pidl> items;
+    if (!EnumObjects(flags, &items))
+        return false;
+    children->clear();
+    for (const Pidl& item : items) {
+        ShellChild child;
+        child.absolute = PidlConcat(m_pidl, item);
+        child.path = ShellNamespace::PathFromIDList(child.absolute);
+        quint32 attributes = mask;
+        if (SUCCEEDED(GetAttributesOf(item, &attributes)))
+            child.attributes = attributes;
+        children->append(std::move(child));
+    }
+    return true;
+}
+
 HRESULT ShellFolder::GetAttributesOf(const Pidl& child, quint32* attributes) const
 {
     const quint32 found = ShellNamespace::Attributes(PidlConcat(m_pidl, child), *attributes);
@@ -763,7 +939,7 @@ HRESULT ShellFolder::GetAttributesOf(const Pidl& child, quint32* attributes) con
 HRESULT ShellFolder::GetDisplayNameOf(const Pidl& child, quint32 flags, StrRet* name) const
 {
     const Pidl absolute = PidlConcat(m_pidl, child);
-    const Resolved r = resolve(ShellNamespace::Layout(), absolute);
+    const Resolved r = resolved(absolute);
     if (!r.valid)
         return E_FAIL;
     name->uType = StrRet::WSTR;
@@ -777,7 +953,7 @@ std::unique_ptr<ShellFolder> ShellFolder::BindToObject(const Pidl& child) const
     // A folder binds by what its list says it is, without a look at the
     // disk: a folder that has gone binds and then cannot be listed.
     const Pidl absolute = PidlConcat(m_pidl, child);
-    const Resolved r = resolve(ShellNamespace::Layout(), absolute);
+    const Resolved r = resolved(absolute);
     if (!r.valid || (r.kind == kFile && !QFileInfo(r.path).isDir()))
         return nullptr;
     return std::make_unique<ShellFolder>(absolute);
@@ -797,8 +973,19 @@ ShellSortKey ShellNamespace::SortKeyOf(const Pidl& pidl)
         key.special = specialRank(last.size() > 1 ? quint8(last[1]) : -1);
         return key;
     }
-    key.name = last.size() > 1 ? QString::fromUtf8(last.sliced(1)) : QString();
-    key.folded = foldedName(key.name);
+    const QByteArrayView text = last.size() > 1 ? last.sliced(1) : QByteArrayView();
+    // A name of plain letters is read from its bytes as they stand.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80 && c != 0; }))
+        key.collated = collationOf(text.data(), text.size(), &key.collation);
+    if (!key.collated) {
+        key.name = text.isEmpty() ? QString() : QString::fromUtf8(text);
+        key.collated = collationOf(reinterpret_cast<const char16_t*>(key.name.constData()), key.name.size(),
+                                   &key.collation);
+    }
+    if (key.collated)
+        key.name.clear();
+    else
+        key.folded = foldedName(key.name);
     return key;
 }
 
@@ -808,7 +995,15 @@ int ShellNamespace::CompareSortKeys(const ShellSortKey& first, const ShellSortKe
         return first.rank < second.rank ? -1 : 1;
     if (first.rank == kindRank(kSpecial))
         return first.special == second.special ? 0 : (first.special < second.special ? -1 : 1);
-    return compareFoldedNames(first.name, first.folded, second.name, second.folded);
+    if (first.collated && second.collated) {
+        const int order = QStringView(first.collation).compare(QStringView(second.collation));
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
+    // A collated name meets one that is not: both compare the long way.
+    const QString firstName = first.collated ? nameOfCollation(first.collation) : first.name;
+    const QString secondName = second.collated ? nameOfCollation(second.collation) : second.name;
+    return compareFoldedNames(firstName, first.collated ? foldedName(firstName) : first.folded, secondName,
+                              second.collated ? foldedName(secondName) : second.folded);
 }
 
 int ShellFolder::CompareIDs(const Pidl& first, const Pidl& second) const

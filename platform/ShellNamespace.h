@@ -109,6 +109,11 @@ struct ShellSortKey
     int depth = 0;
     int rank = 0;
     int special = 0;
+    // The name in a form whose plain order is the shell's order of names,
+    // which holds the name as well, when the name has one; else the name
+    // and the name folded, compared the long way.
+    bool collated = false;
+    QString collation;
     QString name;
     QString folded;
 };
@@ -128,6 +133,9 @@ public:
     static ShellLayout DetectLayout();
     // Looks at the mounts again, unless the layout was set.
     static void RefreshVolumes();
+    // Changes whenever the folders behind the lists may have: what was
+    // worked out of a list under one value holds while it stays.
+    static quint64 LayoutGeneration();
 
     // Null when the folder cannot be located.
     static Pidl SpecialFolderLocation(int csidl);
@@ -151,6 +159,19 @@ public:
     static Pidl NameItem(const QString& name, bool folder);
 };
 
+// A child of a folder as a listing finds it: its absolute list (the
+// folder's and its own item), its file-system path (empty outside the file
+// system) and its attributes as GetAttributesOf answers them (0 where that
+// fails).
+struct ShellChild
+{
+    Pidl absolute;
+    QString path;
+    // Its name in a folder on disk; empty for the shell's own items.
+    QString name;
+    quint32 attributes = 0;
+};
+
 // One folder of the namespace, bound to its absolute list.
 class ShellFolder
 {
@@ -160,6 +181,10 @@ public:
 
     // The children as one-item lists; false when the folder cannot be listed.
     bool EnumObjects(quint32 flags, QList<Pidl>* children) const;
+    // The children with their paths and attributes, SFGAO_HASSUBFOLDER
+    // only where `mask` asks for it: what EnumObjects, PathFromIDList and
+    // GetAttributesOf answer child by child, from one pass over the folder.
+    bool EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* children) const;
     // The attributes of a child (a list relative to this folder); a failure
     // for a child that does not exist.
     HRESULT GetAttributesOf(const Pidl& child, quint32* attributes) const;

@@ -151,6 +151,23 @@ TEST_F(FileIconsTest, ShellItemsShortcutsAndFolders)
     icons->IconForPidl("c.pdf", pidl("c.pdf"), &image, &selected, false);
     EXPECT_EQ(image, icons->Store().GetIndex(".pdf"));
     EXPECT_EQ(m_asked.size(), 2);
+    // Whatever the case of the name; a new type is asked once and then
+    // answered under its own key.
+    icons->IconForPidl("C.PDF", pidl("c.pdf"), &image, &selected, false);
+    EXPECT_EQ(image, icons->Store().GetIndex(".pdf"));
+    icons->IconForPidl("d.Xyz", pidl("c.pdf"), &image, &selected, false);
+    EXPECT_EQ(m_asked.size(), 3);
+    int again = -5;
+    icons->IconForPidl("e.XYZ", pidl("c.pdf"), &again, &selected, false);
+    EXPECT_EQ(again, image);
+    EXPECT_EQ(m_asked.size(), 3);
+    // A type answered before follows a change of the store.
+    icons->Store().SetIndex(".pdf", 40);
+    icons->IconForPidl("f.pdf", pidl("c.pdf"), &image, &selected, false);
+    EXPECT_EQ(image, 40);
+    icons->Store().RemoveExtension(".pdf");
+    icons->IconForPidl("g.pdf", pidl("c.pdf"), &image, &selected, false);
+    EXPECT_EQ(m_asked.size(), 4);
     icons->IconForPidl("x.pdf", Pidl(), &image, &selected, false);
     EXPECT_EQ(image, 29);
     ShellNamespace::ResetLayout();

@@ -131,6 +131,25 @@ TEST_F(LocalTreeCommandsTest, RefreshReplacesAChangedDefaultFolderAndKeepsAnUnch
     EXPECT_EQ(Tree()->topLevelItemCount(), 1);
 }
 
+TEST_F(LocalTreeCommandsTest, DeletingALevelLeavesItsItemCurrentAndReadyToFillAgain)
+{
+    MakeFile("default/a.txt");
+    MakeFile("default/b.txt");
+    MakeFile("default/sub/c.txt");
+    QTreeWidgetItem* root = DefaultRoot();
+    Expand(root);
+    ASSERT_EQ(Labels(root), QStringList({"sub", "a.txt", "b.txt"}));
+    Expand(Child(root, "sub"));
+    Tree()->setCurrentItem(Child(root, "b.txt"));
+
+    EXPECT_EQ(Cmds()->DeleteChildren(root), 0);
+    EXPECT_EQ(root->childCount(), 0);
+    EXPECT_EQ(Tree()->currentItem(), root);
+    root->setExpanded(false);
+    Expand(root);
+    EXPECT_EQ(Labels(root), QStringList({"sub", "a.txt", "b.txt"}));
+}
+
 TEST_F(LocalTreeCommandsTest, AResyncLeavesOrdinaryRootsAsTheyWere)
 {
     QTreeWidgetItem* desktop = Tree()->topLevelItem(0);

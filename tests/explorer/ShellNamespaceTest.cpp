@@ -23,6 +23,9 @@ TEST(ItemIdListTest, SizesCopiesAndSplitsFollowTheCountedLayout)
     const Pidl two = items({"Fab", "Fcde"});
     EXPECT_EQ(two.toHex(), QByteArray("0500466162") + "060046636465" + "0000");
     EXPECT_EQ(PidlSize(two), 13);
+    EXPECT_EQ(PidlItemCount(two), 2);
+    EXPECT_EQ(PidlItemCount(items({})), 0);
+    EXPECT_EQ(PidlItemCount(Pidl()), 0);
     EXPECT_EQ(PidlNext(two, 0), 5);
     EXPECT_EQ(PidlNextItem(two, 0), 5);
     EXPECT_EQ(PidlNextItem(two, 5), -1); // the next one is the terminator
@@ -68,6 +71,7 @@ TEST(ItemIdListTest, ADamagedListIsReadAsAShorterOneNeverPastItsBytes)
     for (const auto& c : cases) {
         EXPECT_EQ(PidlSize(c.bytes), c.size) << c.name;
         EXPECT_EQ(PidlItems(c.bytes).size(), c.items) << c.name;
+        EXPECT_EQ(PidlItemCount(c.bytes), c.items) << c.name;
         EXPECT_EQ(PidlSize(PidlCopy(c.bytes)), c.size) << c.name;
     }
 }
@@ -201,9 +205,18 @@ TEST(ShellNamesTest, SortKeysOrderSiblingsAsTheirListsDo)
 {
     const ShellFolder desktop(ShellNamespace::SpecialFolderLocation(Shell::CSIDL_DESKTOP));
     QList<Pidl> items;
-    for (const char* name :
-         {"b10", "B9", "a", "A", "file.txt", "x002", "x2", "\xc3\x84rger", "arm", "10", "9z"})
-        items << ShellNamespace::NameItem(QString::fromUtf8(name), false);
+    // Runs of digits meet letters, signs below and above the digits, other
+    // runs, leading zeros and digits of other scripts.
+    const QStringList names =
+        QString::fromUtf16(u"b10|B9|a|A|file.txt|x002|x2|\u00c4rger|arm|10|9z|"
+                           u"Part 000123.tvrprt|part 124.tvrprt|Part 0|Part 00|a-1|a 1|a:1|"
+                           u"a1b|a01b|a1|a01|a0|007|7|0|00|12345678901234567890|"
+                           u"1234567890123456789|x\u0663|x3|\uff11|1|Stra\u00dfe|STRASSE|\u1e9e|"
+                           u"Gearbox housing 000001 rev A.tvrdrw|gearbox housing 000001 rev B.tvrdrw|"
+                           u"Gearbox housing 1 rev a.tvrdrw|Gearbox housing 000001 rev A.tvrdrw.bak")
+            .split(QLatin1Char('|'));
+    for (const QString& name : names)
+        items << ShellNamespace::NameItem(name, false);
     items << ShellNamespace::NameItem("Zeta", true) << ShellNamespace::NameItem("alpha", true);
     for (int csidl : {Shell::CSIDL_DRIVES, Shell::CSIDL_PERSONAL})
         items << PidlFromItems({QByteArray("S") + char(csidl)});
@@ -215,6 +228,24 @@ TEST(ShellNamesTest, SortKeysOrderSiblingsAsTheirListsDo)
                       sign(desktop.CompareIDs(first, second)))
                 << ShellNamespace::DisplayName(first).toStdString() << " / "
                 << ShellNamespace::DisplayName(second).toStdString();
+
+    // A level sorted at once takes the same order, also where names begin
+    // alike for longer than a sort looks at first.
+    QList<QTreeWidgetItem*> level;
+    for (qsizetype i = items.size(); i-- > 0;) {
+        qvShellTreeItemDesc desc;
+        desc.param = std::make_unique<qvFileExplorerShellUtilsItemData_c>(items[i], QString());
+        level << new qvFileExplorerShellTreeItem_c(std::move(desc));
+    }
+    qvFileExplorerShellTreeItem_c::SortSiblings(level);
+    QList<Pidl> sorted = items;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const Pidl& a, const Pidl& b) { return desktop.CompareIDs(a, b) < 0; });
+    QList<Pidl> found;
+    for (QTreeWidgetItem* item : level)
+        found << qvFileExplorerShellTreeItem_c::From(item)->Data()->m_pidl;
+    EXPECT_EQ(found, sorted);
+    qDeleteAll(level);
 }
 
 } // namespace
@@ -277,4 +308,48 @@ TEST_F(ShellNamespaceTest, AListingTellsFoldersFromFilesLinksAndHiddenEntries)
         found.sort();
         EXPECT_EQ(found, c.expected) << c.flags;
     }
+}
+
+TEST_F(ShellNamespaceTest, AListingWithItsLooksAnswersAsTheQuestionsChildByChildDo)
+{
+    MakeFolder("data/list/folder/inner");
+    MakeFolder("data/list/empty");
+    MakeFile("data/list/file.txt");
+    MakeFile("data/list/locked.txt");
+    ASSERT_EQ(chmod(QFile::encodeName(Path("data/list/locked.txt")).constData(), 0444), 0);
+    MakeFile("data/list/.hidden");
+    MakeFile(QString::fromUtf16(u"data/list/Pr\u00fcfung.tvrprt"));
+    MakeLink("data/list/folder", "data/list/to-folder");
+    MakeLink("data/list/nowhere", "data/list/broken");
+    ASSERT_EQ(mkfifo(QFile::encodeName(Path("data/list/pipe")).constData(), 0600), 0);
+    MakeFile("Desktop/note.txt");
+    const Pidl folders[] = {ShellNamespace::ParseDisplayName(Path("data/list")),
+                            ShellNamespace::SpecialFolderLocation(Shell::CSIDL_DESKTOP),
+                            ShellNamespace::SpecialFolderLocation(Shell::CSIDL_DRIVES)};
+    const quint32 all = Shell::SHCONTF_FOLDERS | Shell::SHCONTF_NONFOLDERS | Shell::SHCONTF_INCLUDEHIDDEN;
+    for (const Pidl& pidl : folders) {
+        const ShellFolder folder(pidl);
+        for (const quint32 mask : {Shell::SFGAO_FOLDER, Shell::SFGAO_FOLDER | Shell::SFGAO_HASSUBFOLDER}) {
+            QList<Pidl> expected;
+            ASSERT_TRUE(folder.EnumObjects(all, &expected));
+            QList<ShellChild> children;
+            ASSERT_TRUE(folder.EnumChildren(all, mask, &children));
+            ASSERT_EQ(children.size(), expected.size());
+            for (qsizetype i = 0; i < children.size(); ++i) {
+                const ShellChild& child = children[i];
+                const QString name = ShellNamespace::DisplayName(child.absolute);
+                EXPECT_EQ(child.absolute, PidlConcat(pidl, expected[i])) << name.toStdString();
+                EXPECT_EQ(child.path, ShellNamespace::PathFromIDList(child.absolute));
+                // A child on disk carries its name, which is its display name.
+                EXPECT_TRUE(child.name.isEmpty() || child.name == name) << name.toStdString();
+                quint32 attributes = mask;
+                if (FAILED(folder.GetAttributesOf(expected[i], &attributes)))
+                    attributes = 0;
+                EXPECT_EQ(child.attributes, attributes) << name.toStdString() << " " << mask;
+            }
+        }
+    }
+    // A folder that is not there cannot be listed.
+    QList<ShellChild> none;
+    EXPECT_FALSE(ShellFolder(items({"Fnowhere"})).EnumChildren(all, 0, &none));
 }
