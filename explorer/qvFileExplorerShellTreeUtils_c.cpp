@@ -634,12 +634,17 @@ bool qvFileExplorerShellTreeUtils_c::StrRetToText(const StrRet* name, const Pidl
 
 QStringView qvFileExplorerShellTreeUtils_c::NameViewOfPath(QStringView path)
 {
+    // A path of this computer's file system is cut at "/" alone: there a
+    // backslash is part of a name, and two files told apart only before it
+    // would otherwise show, refresh and compare as one. Other paths (a
+    // server's, a share's) are cut at the last separator of either kind.
+    const bool local = path.startsWith(QLatin1Char('/'));
+    const auto separates = [local](QChar c) { return c == QLatin1Char('/') || (!local && c == QLatin1Char('\\')); };
     qsizetype end = path.size();
-    if (end > 0 && (path[end - 1] == QLatin1Char('\\') || path[end - 1] == QLatin1Char('/')))
+    if (end > 0 && separates(path[end - 1]))
         --end;
-    // One walk back to the last separator of either kind.
     qsizetype cut = end - 1;
-    while (cut >= 0 && path[cut] != QLatin1Char('\\') && path[cut] != QLatin1Char('/'))
+    while (cut >= 0 && !separates(path[cut]))
         --cut;
     return path.sliced(cut + 1, end - cut - 1);
 }

@@ -67,17 +67,32 @@ TEST_F(FolderLevelTest, AFolderThatCannotBeListedLosesItsButtonWhenFilled)
     EXPECT_EQ(Shell(root)->Children(), 0);
 }
 
-TEST_F(FolderLevelTest, NamesThatDifferOnlyInCaseAreTwoChildrenThroughARefresh)
+TEST_F(FolderLevelTest, NamesThisFileSystemTellsApartAreTwoChildrenThroughARefresh)
 {
-    // This file system tells them apart, so the tree must too.
-    MakeFile("data/p/Part.tvrprt");
-    MakeFile("data/p/part.tvrprt");
-    QTreeWidgetItem* root = Expanded("data/p");
-    ASSERT_EQ(root->childCount(), 2);
-    QTreeWidgetItem* first = root->child(0);
-    m_cmds->RefreshLevel(root, false);
-    EXPECT_EQ(root->childCount(), 2);
-    EXPECT_EQ(root->child(0), first);
+    // Names that differ only in case, or only before a backslash (a plain
+    // character here), are two files, so the tree shows two items.
+    const struct
+    {
+        const char* folder;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"data/case", "Part.tvrprt", "part.tvrprt"},
+        {"data/slash", "a\\b.txt", "c\\b.txt"},
+    };
+    for (const auto& c : cases) {
+        MakeFile(QStringLiteral("%1/%2").arg(c.folder, c.first));
+        MakeFile(QStringLiteral("%1/%2").arg(c.folder, c.second));
+        QTreeWidgetItem* root = Expanded(c.folder);
+        ASSERT_EQ(root->childCount(), 2) << c.folder;
+        EXPECT_EQ(QSet<QString>({root->child(0)->text(0), root->child(1)->text(0)}),
+                  QSet<QString>({c.first, c.second}))
+            << c.folder;
+        QTreeWidgetItem* first = root->child(0);
+        m_cmds->RefreshLevel(root, false);
+        EXPECT_EQ(root->childCount(), 2) << c.folder;
+        EXPECT_EQ(root->child(0), first) << c.folder;
+    }
 }
 
 TEST_F(FolderLevelTest, ADriveNamedApartFromItsFolderSurvivesARefresh)
