@@ -185,7 +185,7 @@ int kestBulkLoadFilesGrid::AddFileRow(int kind, const QString& name, const QStri
         }
     });
     const int row = RowCount();
-    m_nameMap.insert_or_assign(name.toLower(), row);
+    m_nameMap.Insert(name, row);
     return row;
 }
 
@@ -268,11 +268,7 @@ bool kestBulkLoadFilesGrid::IsNameInGrid(const QString& name, int& row) const
 {
     if (name.isEmpty())
         return false;
-    const auto found = m_nameMap.find(name.toLower());
-    if (found == m_nameMap.end())
-        return false;
-    row = found->second;
-    return true;
+    return m_nameMap.Find(name, row);
 }
 
 void kestBulkLoadFilesGrid::RemoveRowData(int row)
@@ -280,7 +276,7 @@ void kestBulkLoadFilesGrid::RemoveRowData(int row)
     kestBulkLoadFileData* record = GetRowData(row);
     if (!record)
         return;
-    m_nameMap.erase(record->GetName().toLower());
+    m_nameMap.Remove(record->GetName());
     // The record takes its reference information with it.
     delete record;
     setItemData(row, 0);
@@ -320,7 +316,7 @@ void kestBulkLoadFilesGrid::ClearAllRowData()
         delete reinterpret_cast<kestBulkLoadFileData*>(Model()->GetItemData(row, col));
         Model()->SetItemData(row, col, 0);
     }
-    m_nameMap.clear();
+    m_nameMap.Clear();
 }
 
 void kestBulkLoadFilesGrid::selectRows(int first, int last)
