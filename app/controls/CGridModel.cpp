@@ -244,10 +244,27 @@ void CGridModel::SortRows(ROWCOL from, ROWCOL to, ROWCOL col, bool descending,
     // A reset, as for moved columns: cheaper for the view than a layout
     // change that keeps every persistent index.
     beginResetModel();
-    std::stable_sort(first, last, [&](const Row& a, const Row& b) {
-        const int order = compare(a[col - 1].value, b[col - 1].value);
+    // The keys are sorted side by side with their rows' places and the rows
+    // moved once after: a comparison then reads the two texts alone, not
+    // the rows they sit in, which at 100,000 rows is most of a sort's time.
+    struct Key
+    {
+        QString value;
+        size_t row;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(last - first));
+    for (auto row = first; row != last; ++row)
+        keys.push_back({(*row)[col - 1].value, size_t(row - first)});
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        const int order = compare(a.value, b.value);
         return descending ? order > 0 : order < 0;
     });
+    std::vector<Row> sorted;
+    sorted.reserve(keys.size());
+    for (const Key& key : keys)
+        sorted.push_back(std::move(first[ptrdiff_t(key.row)]));
+    std::move(sorted.begin(), sorted.end(), first);
     endResetModel();
 }
 
