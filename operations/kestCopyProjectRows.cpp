@@ -311,7 +311,6 @@ void kestCopyProjectRows::LoadRows(const kestTreeItem& sourceProject, bool inclu
     m_rowNames.RemoveAll();
     m_vaultNames.Add(QString(), 1);
     const bool wasLocked = m_pGrid->LockUpdate(true);
-    m_flags.clear();
     if (m_pGrid->GetRowCount() > 0)
         m_pGrid->RemoveRows(1, m_pGrid->GetRowCount());
     m_bIncludeSubProjects = includeSubProjects;
@@ -323,14 +322,30 @@ void kestCopyProjectRows::LoadRows(const kestTreeItem& sourceProject, bool inclu
     m_pGrid->Redraw();
 }
 
+// A row's flags travel in the item data of its new-name cell, so they move
+// with the row and cost no look-up by name.
 kestCopyRowFlags kestCopyProjectRows::GetRowFlags(ROWCOL row) const
 {
-    return m_flags.value(Cell(row, kOldName).toLower());
+    if (row < 1 || row > m_pGrid->GetRowCount())
+        return {};
+    const quintptr bits = m_pGrid->GetCellItemData(row, Col(kNewName));
+    kestCopyRowFlags flags;
+    flags.IsProject = bits & kProjectFlag;
+    flags.NameFree = bits & kNameFreeFlag;
+    flags.DescriptionFree = bits & kDescriptionFreeFlag;
+    return flags;
+}
+
+quintptr kestCopyProjectRows::flagBits(const kestCopyRowFlags& flags)
+{
+    return (flags.IsProject ? kProjectFlag : 0) | (flags.NameFree ? kNameFreeFlag : 0) |
+           (flags.DescriptionFree ? kDescriptionFreeFlag : 0);
 }
 
 void kestCopyProjectRows::SetRowFlags(ROWCOL row, const kestCopyRowFlags& flags)
 {
-    m_flags.insert(Cell(row, kOldName).toLower(), flags);
+    if (row >= 1 && row <= m_pGrid->GetRowCount())
+        m_pGrid->Model()->SetItemData(row, Col(kNewName), flagBits(flags));
 }
 
 int kestCopyProjectRows::conflictsOf(ROWCOL row) const

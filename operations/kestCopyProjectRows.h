@@ -149,10 +149,14 @@ private:
     void setHeaderCheck(const QString& value);
     void colour(ROWCOL row, ROWCOL id, bool conflict, const QString& tip);
     void copyStateChanged();
+    // The flags as the item data of a row's new-name cell keeps them.
+    static constexpr quintptr kProjectFlag = 1;
+    static constexpr quintptr kNameFreeFlag = 2;
+    static constexpr quintptr kDescriptionFreeFlag = 4;
+    static quintptr flagBits(const kestCopyRowFlags& flags);
 
     // The grid outlives the rows in the dialog; the pointer tells if not.
     QPointer<kestCopyProjectGrid> m_pGrid;
-    QHash<QString, kestCopyRowFlags> m_flags;
     QHash<QString, int> m_iconByType;
     int m_nConflicts = 0;
     int m_nChecked = 0;
