@@ -20,6 +20,8 @@
 #include <QPointer>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class kestTreeItem;
 struct kestSelectReplaceSettings;
@@ -141,9 +143,8 @@ public:
     QWidget* m_pMessageParent = nullptr;
 
 private:
-    void setCell(ROWCOL row, ROWCOL id, const QString& text, unsigned int control, bool readOnly,
-                 quintptr itemData = 0);
-    void addRow(const kestTreeItem& node, int level, ROWCOL row);
+    // The rows of the nodes found, each at its level, added at the end.
+    void appendRows(const std::vector<std::pair<const kestTreeItem*, int>>& found);
     // The conflicts a checked row adds to the counter.
     int conflictsOf(ROWCOL row) const;
     void setHeaderCheck(const QString& value);
