@@ -503,7 +503,12 @@ QColor kestCopyProjectRows::UpdateRowColors(ROWCOL row)
 
 void kestCopyProjectRows::ApplyNewName(ROWCOL row, ROWCOL col)
 {
-    QString name = m_pGrid->GetCellText(row, col).trimmed();
+    ApplyNewName(row, m_pGrid->GetCellText(row, col));
+}
+
+void kestCopyProjectRows::ApplyNewName(ROWCOL row, const QString& typed)
+{
+    QString name = typed.trimmed();
     if (name.isEmpty())
         name = Cell(row, kOldName);
     else if (!m_strKeptExtension.isEmpty())
@@ -705,11 +710,13 @@ void kestCopyProjectRows::ApplySelectReplaceToColumn(const kestSelectReplaceSett
             break;
         }
         if (text != cell) {
-            m_pGrid->Model()->SetValue(row, col, text);
-            if (name)
-                ApplyNewName(row, col);
-            else if (workId == kNewDescription)
-                CheckNewDescription(row);
+            if (name) {
+                ApplyNewName(row, text);
+            } else {
+                m_pGrid->Model()->SetValue(row, col, text);
+                if (workId == kNewDescription)
+                    CheckNewDescription(row);
+            }
         }
         if (settings.CheckAction == S::kCheck || settings.CheckAction == S::kUncheck)
             m_pGrid->Model()->SetValue(row, Col(kCheck),

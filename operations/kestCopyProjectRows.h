@@ -84,6 +84,9 @@ public:
     void RecountRows();
     QColor UpdateRowColors(ROWCOL row);
     void ApplyNewName(ROWCOL row, ROWCOL col);
+    // The text as the row's new name (its old one when blank), with the
+    // indented name, the flags and the conflict count following it.
+    void ApplyNewName(ROWCOL row, const QString& typed);
     void CheckNewDescription(ROWCOL row);
     kestCopyRowFlags GetRowFlags(ROWCOL row) const;
     void SetRowFlags(ROWCOL row, const kestCopyRowFlags& flags);
