@@ -5,7 +5,9 @@
 // - the vault request and every row made with sub-projects included, beside
 //   the bare vault request for the same tree;
 // - select-and-replace over every new name (contains, ignoring case, the
-//   extension kept), beside the bare replacement of the same names in a list.
+//   extension kept), beside the bare replacement of the same names in a list
+//   and the look-up of each new name among the vault's names, which every
+//   renamed row needs to show whether its name is free.
 
 #include "CopyProjectBenchVault.h"
 #include "PageBenchApplication.h"
@@ -117,13 +119,16 @@ void BM_SelectReplaceOverCopyRows(benchmark::State& state)
         [&] {
             QStringList replaced;
             replaced.reserve(names.size());
+            int taken = 0;
             for (const QString& name : names) {
                 const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
                 replaced.append(kestSelectReplaceDialog::ReplaceNoCase(name.left(dot), there.SearchText,
                                                                        there.ReplaceText) +
                                 name.mid(dot));
+                taken += rows.m_vaultNames.Contains(replaced.back()) ? 1 : 0;
             }
             benchmark::DoNotOptimize(replaced);
+            benchmark::DoNotOptimize(taken);
             return replaced.size() == names.size();
         });
     kestTreeItem::DeleteTree(&root, false);
