@@ -118,11 +118,17 @@ ROWCOL CGridModel::HeaderColumnOf(quintptr itemData) const
 {
     if (m_headerColumnsStale) {
         m_headerColumns.clear();
-        for (ROWCOL col = GetColCount(); col >= 1; --col)
-            m_headerColumns.insert(m_header[col - 1].itemData, col);
+        m_smallHeaderColumns.assign(kSmallHeaderIds, 0);
+        for (ROWCOL col = GetColCount(); col >= 1; --col) {
+            const quintptr id = m_header[col - 1].itemData;
+            if (id < kSmallHeaderIds)
+                m_smallHeaderColumns[id] = col;
+            else
+                m_headerColumns.insert(id, col);
+        }
         m_headerColumnsStale = false;
     }
-    return m_headerColumns.value(itemData, 0);
+    return itemData < kSmallHeaderIds ? m_smallHeaderColumns[itemData] : m_headerColumns.value(itemData, 0);
 }
 
 CGridStyle CGridModel::GetStyle(ROWCOL row, ROWCOL col) const
