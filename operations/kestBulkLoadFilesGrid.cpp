@@ -6,6 +6,7 @@
 #include "platform/Collate.h"
 #include "platform/ui/CDialog.h"
 
+#include <QCollator>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -218,17 +219,25 @@ bool kestBulkLoadFilesGrid::GetRowTexts(int row, QString& name, QString& typeNam
 {
     if (!validRow(row))
         return false;
+    // A run reads every row: the cell being edited, if any, is found once
+    // and gives what is typed; the others give their stored texts.
     const ROWCOL r = ROWCOL(row);
-    name = GetCellText(r, Column(kNameColumn));
-    typeName = GetCellText(r, Column(kTypeColumn));
-    revision = GetCellText(r, Column(kRevisionColumn));
-    status = GetCellText(r, Column(kStatusColumn));
-    number = GetCellText(r, Column(kNumberColumn));
-    description = GetCellText(r, Column(kDescriptionColumn));
-    project = GetCellText(r, Column(kProjectColumn));
+    ROWCOL editedRow = 0, editedCol = 0;
+    const bool editing = GetCurrentCell(editedRow, editedCol) && editedRow == r;
+    auto text = [&](ROWCOL id) {
+        const ROWCOL col = Column(id);
+        return editing && col == editedCol ? GetCellText(r, col) : Model()->GetValue(r, col);
+    };
+    name = text(kNameColumn);
+    typeName = text(kTypeColumn);
+    revision = text(kRevisionColumn);
+    status = text(kStatusColumn);
+    number = text(kNumberColumn);
+    description = text(kDescriptionColumn);
+    project = text(kProjectColumn);
     if (const CKestServerAdminApp* app = KestApp())
         app->UntranslateFixedName(project);
-    path = GetCellText(r, Column(kPathColumn));
+    path = text(kPathColumn);
     return true;
 }
 
@@ -387,13 +396,16 @@ void kestBulkLoadFilesGrid::sortBy(ROWCOL position, bool descending)
 {
     const bool numeric = Model()->GetItemData(0, position) == kKindColumn;
     const bool wasLocked = LockUpdate(true);
-    Model()->SortRows(1, GetRowCount(), position, descending, [numeric](const QString& a, const QString& b) {
+    // One collator for the whole sort, as the locale-aware comparison would
+    // find for each pair.
+    const QCollator collator;
+    Model()->SortRows(1, GetRowCount(), position, descending, [numeric, &collator](const QString& a, const QString& b) {
         if (numeric) {
             const double x = a.toDouble();
             const double y = b.toDouble();
             return x < y ? -1 : (x > y ? 1 : 0);
         }
-        return a.localeAwareCompare(b);
+        return collator.compare(a, b);
     });
     LockUpdate(wasLocked);
     Redraw();
