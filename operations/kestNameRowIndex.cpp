@@ -2,11 +2,31 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 constexpr size_t kFirstCapacity = 64;
 
 } // namespace
+
+QStringView kestNameRowIndex::lowered(const QString& name, Buffer& buffer)
+{
+    // Most file names are plain ASCII, lowered here without a new string;
+    // any other name is lowered as QString does it.
+    const char16_t* text = reinterpret_cast<const char16_t*>(name.utf16());
+    const qsizetype size = name.size();
+    if (std::all_of(text, text + size, [](char16_t c) { return c < 0x80; })) {
+        buffer.resize(size);
+        std::transform(text, text + size, buffer.data(),
+                       [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; });
+    } else {
+        const QString lower = name.toLower();
+        buffer.resize(lower.size());
+        std::copy_n(reinterpret_cast<const char16_t*>(lower.utf16()), lower.size(), buffer.data());
+    }
+    return QStringView(buffer.data(), buffer.size());
+}
 
 quint32 kestNameRowIndex::hashOf(QStringView key)
 {
@@ -59,12 +79,13 @@ void kestNameRowIndex::Insert(const QString& name, int row)
     // At most three slots in four taken keeps the runs a search walks short.
     if (size_t(m_nCount + 1) * 4 > m_slots.size() * 3)
         regrow(std::max(kFirstCapacity, m_slots.size() * 2));
-    const QString key = name.toLower();
+    Buffer buffer;
+    const QStringView key = lowered(name, buffer);
     const quint32 hash = hashOf(key);
     Slot& slot = m_slots[probe(key, hash)];
     if (slot.size == 0) {
         slot = {hash, 0, quint32(m_text.size()), quint32(key.size()) + 1};
-        m_text.insert(m_text.end(), key.utf16(), key.utf16() + key.size());
+        m_text.insert(m_text.end(), buffer.begin(), buffer.end());
         ++m_nCount;
     }
     slot.row = row;
@@ -74,7 +95,8 @@ bool kestNameRowIndex::Find(const QString& name, int& row) const
 {
     if (m_nCount == 0)
         return false;
-    const QString key = name.toLower();
+    Buffer buffer;
+    const QStringView key = lowered(name, buffer);
     const Slot& slot = m_slots[probe(key, hashOf(key))];
     if (slot.size == 0)
         return false;
@@ -86,7 +108,8 @@ void kestNameRowIndex::Remove(const QString& name)
 {
     if (m_nCount == 0)
         return;
-    const QString key = name.toLower();
+    Buffer buffer;
+    const QStringView key = lowered(name, buffer);
     size_t hole = probe(key, hashOf(key));
     if (m_slots[hole].size == 0)
         return;

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <vector>
 
@@ -35,6 +36,9 @@ private:
         quint32 offset = 0;
         quint32 size = 0;
     };
+    using Buffer = QVarLengthArray<char16_t, 256>;
+    // The name in lower case, as QString::toLower gives it, in the buffer.
+    static QStringView lowered(const QString& name, Buffer& buffer);
     static quint32 hashOf(QStringView key);
     QStringView keyOf(const Slot& slot) const
     {

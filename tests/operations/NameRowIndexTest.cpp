@@ -40,8 +40,14 @@ TEST(NameRowIndexTest, NamesStayFindableThroughRemovalsAndReuse)
         }
     }
 
-    // A removed name can come back; Clear forgets every name.
+    // Names beyond ASCII match in any case too.
     int row = 0;
+    index.Insert(QStringLiteral("ÄRGER ÖL.TVRPRT"), 7);
+    EXPECT_TRUE(index.Find(QStringLiteral("ärger öl.tvrprt"), row));
+    EXPECT_EQ(row, 7);
+    EXPECT_FALSE(index.Find(QStringLiteral("arger ol.tvrprt"), row));
+
+    // A removed name can come back; Clear forgets every name.
     index.Insert(names[3], 5);
     EXPECT_TRUE(index.Find(names[3], row));
     EXPECT_EQ(row, 5);
