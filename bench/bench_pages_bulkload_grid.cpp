@@ -1,7 +1,8 @@
 // The bulk load's files grid with 2,000, 20,000 and 200,000 files: every row
 // added with its record, sorted by name as a header click does and read back
-// row by row, beside the same texts kept in plain string lists, sorted with
-// the same comparison and read back, timed alternately in one run.
+// row by row, beside the same texts kept in plain string lists with the same
+// records beside them and a plain table view made, sorted with the same
+// comparison and read back, timed alternately in one run.
 
 #include "PageBenchApplication.h"
 #include "PairedRatio.h"
@@ -9,11 +10,13 @@
 #include "operations/kestBulkLoadFilesGrid.h"
 
 #include <QStringList>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -70,11 +73,18 @@ void BM_BulkLoadGridSortReadBack(benchmark::State& state)
             return grid.RowCount() == count && grid.GetRowData(1) != nullptr;
         },
         [&] {
+            // The table view every grid is, made and dropped; each row's
+            // record made and freed as the measured step's are.
+            const QTableView view;
             std::vector<QStringList> rows;
+            std::vector<std::unique_ptr<kestBulkLoadFileData>> records;
             rows.reserve(count);
-            for (const QString& name : names)
+            records.reserve(count);
+            for (const QString& name : names) {
                 rows.push_back({name, QStringLiteral("Part"), QStringLiteral("A"), QStringLiteral("Draft"),
                                 QString(), QString(), QStringLiteral("P"), QStringLiteral("/data/") + name});
+                records.emplace_back(NewBulkLoadFileData(name, 3));
+            }
             std::stable_sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) {
                 return a[0].localeAwareCompare(b[0]) > 0;
             });
