@@ -837,6 +837,18 @@ void CGridWnd::measureCells(int top, int left, int bottom, int right)
     scheduleFit();
 }
 
+int CGridWnd::sizeHintForColumn(int column) const
+{
+    m_pModel->AnnounceRows();
+    return QTableView::sizeHintForColumn(column);
+}
+
+int CGridWnd::sizeHintForRow(int row) const
+{
+    m_pModel->AnnounceRows();
+    return QTableView::sizeHintForRow(row);
+}
+
 void CGridWnd::showEvent(QShowEvent* event)
 {
     QTableView::showEvent(event);

@@ -161,6 +161,9 @@ TEST_F(CopyProjectRowsTest, RowsFollowTheTreeWithEachDocumentOnceAndSubProjectsO
     EXPECT_EQ(m_rows->ConflictCount(), 1);
     EXPECT_EQ(m_grid->CellTooltip(rowOf("frame.tvrasm"), m_rows->Col(kestCopyProjectRows::kIndentedName)),
               CKestServerAdminApp::LoadString(662));
+    // The new names' column fits the longest of them.
+    EXPECT_GE(m_grid->columnWidth(int(m_rows->Col(kestCopyProjectRows::kIndentedName)) - 1),
+              m_grid->fontMetrics().horizontalAdvance(QStringLiteral("  frame_Copy_Copy.tvrasm")));
     // How each kind of cell is drawn and edited, for a project row and a document row.
     using R = kestCopyProjectRows;
     struct LookCase
