@@ -3,7 +3,8 @@
 // the test vault on loopback, each beside a baseline timed alternately in
 // the same run:
 // - the vault request and every row made with sub-projects included, beside
-//   the bare vault request for the same tree;
+//   the bare vault request for the same tree and a plain table's column
+//   fitted to the same new names, as the rows fit theirs;
 // - select-and-replace over every new name (contains, ignoring case, the
 //   extension kept), beside the bare replacement of the same names in a list
 //   and the look-up of each new name among the vault's names, which every
@@ -82,7 +83,7 @@ void BM_CopyProjectRowsWithSubProjects(benchmark::State& state)
             kestTreeItem::DeleteTree(&root, false);
             return made;
         },
-        [&] { return ReadAndDropCopyBenchTree(f.app.m_connection); });
+        [&] { return ReadCopyBenchTreeAndFitNames(f.app.m_connection, machine); });
     state.SetItemsProcessed(state.iterations() * qint64(expected));
 }
 
