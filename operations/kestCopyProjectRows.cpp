@@ -229,10 +229,9 @@ void kestCopyProjectRows::appendRows(const std::vector<std::pair<const kestTreeI
         withChoices(look(kestCopyProjectGrid::kComboControl, false), m_strUserList);
     const QSharedPointer<const CGridLook> status =
         withChoices(look(kestCopyProjectGrid::kComboControl, false), m_strStatusList);
-    const QSharedPointer<const CGridLook> nameFree = coloured(false, QString());
+    const QSharedPointer<const CGridLook> noConflict = coloured(false, QString());
     const QSharedPointer<const CGridLook> projectNameTaken = coloured(true, CKestServerAdminApp::LoadString(661));
     const QSharedPointer<const CGridLook> documentNameTaken = coloured(true, CKestServerAdminApp::LoadString(662));
-    const QSharedPointer<const CGridLook> descriptionFree = coloured(false, QString());
     const QSharedPointer<const CGridLook> descriptionTaken = coloured(true, CKestServerAdminApp::LoadString(660));
 
     ROWCOL idAt[kestCopyProjectGrid::kColumnCount + 1] = {};
@@ -320,7 +319,7 @@ void kestCopyProjectRows::appendRows(const std::vector<std::pair<const kestTreeI
             break;
         case kIndentedName:
             cell = {indent(found[size_t(row - first)].second) + made.newName, 0,
-                    made.flags.NameFree ? nameFree
+                    made.flags.NameFree ? noConflict
                     : made.project      ? projectNameTaken
                                         : documentNameTaken};
             break;
@@ -330,7 +329,7 @@ void kestCopyProjectRows::appendRows(const std::vector<std::pair<const kestTreeI
         case kNewDescription:
             cell = {made.newDescription, 0,
                     !made.project                ? edit
-                    : made.flags.DescriptionFree ? descriptionFree
+                    : made.flags.DescriptionFree ? noConflict
                                                  : descriptionTaken};
             break;
         case kNewOwner:
