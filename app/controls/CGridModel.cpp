@@ -252,7 +252,7 @@ void CGridModel::SortRows(ROWCOL from, ROWCOL to, ROWCOL col, bool descending,
     beginResetModel();
     // The keys are sorted side by side with their rows' places and the rows
     // moved once after: a comparison then reads the two texts alone, not
-    // the rows they sit in, which at 100,000 rows is most of a sort's time.
+    // the rows they sit in, scattered over memory in a long grid.
     struct Key
     {
         QString value;
