@@ -48,6 +48,9 @@ void CGridModel::AppendRows(ROWCOL count, const std::function<void(ROWCOL, ROWCO
         return;
     const ROWCOL now = GetRowCount();
     const ROWCOL cols = GetColCount();
+    // Room for a range at once, still growing by doubling for single rows.
+    if (m_rows.capacity() < size_t(now) + count)
+        m_rows.reserve(std::max(size_t(now) + count, 2 * m_rows.capacity()));
     auto append = [&] {
         for (ROWCOL row = now + 1; row <= now + count; ++row) {
             Row cells(cols);
