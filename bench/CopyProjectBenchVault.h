@@ -11,8 +11,13 @@
 #include "protocol/kestConnection.h"
 #include "testvault/TestVaultState.h"
 
+#include <QStringListModel>
+#include <QTableView>
+
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 constexpr int kCopyBenchDocumentsPerProject = 50;
 
@@ -30,13 +35,33 @@ inline bool ReadCopyBenchTree(kestConnection& connection, kestTreeItem& root)
     return ok && code == 0;
 }
 
-// The benchmarks' floor: the vault tree read and dropped.
-inline bool ReadAndDropCopyBenchTree(kestConnection& connection)
+// The floor of the rows benchmarks: the vault tree read, the new names of
+// the source project's subtree indented by their levels, and a plain table's
+// column fitted to them, as the rows fit their name column; false when the
+// tree or its source project is missing.
+template <class Source> bool ReadCopyBenchTreeAndFitNames(kestConnection& connection, Source source)
 {
     kestTreeItem root;
-    const bool read = ReadCopyBenchTree(connection, root);
+    const kestTreeItem* project = ReadCopyBenchTree(connection, root) ? source(root) : nullptr;
+    if (project) {
+        QStringList names;
+        std::vector<std::pair<const kestTreeItem*, int>> pending{{project->m_Child, 0}};
+        while (!pending.empty()) {
+            auto [node, level] = pending.back();
+            pending.pop_back();
+            for (; node; node = node->m_Sibling) {
+                names.append(QString(2 * level, QLatin1Char(' ')) + node->Name() + QStringLiteral(" Copy"));
+                if (node->m_Child)
+                    pending.push_back({node->m_Child, level + 1});
+            }
+        }
+        QStringListModel model(names);
+        QTableView view;
+        view.setModel(&model);
+        view.resizeColumnToContents(0);
+    }
     kestTreeItem::DeleteTree(&root, false);
-    return read;
+    return project != nullptr;
 }
 
 // The number of documents seeded.

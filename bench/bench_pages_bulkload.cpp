@@ -1,7 +1,8 @@
 // The bulk load at 1x, 10x and 100x, each beside a floor doing the same work
 // in the same run:
 // - the files grid filled row by row with its records, beside a grid model
-//   filled with the same texts, bare and shown in a plain table view;
+//   filled with the same texts, bare and shown in a plain table view, and
+//   the same records made and freed;
 // - the Add of a folder of small files against the test vault on loopback,
 //   beside the bare round trips it cannot do without (a document summary
 //   and a vault time per file);
@@ -31,6 +32,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <thread>
 
 namespace {
@@ -157,7 +159,10 @@ template <bool Shown> void BM_BulkLoadGridRows(benchmark::State& state)
             if (Shown)
                 view.setModel(&model);
             model.SetColCount(9);
+            std::vector<std::unique_ptr<kestBulkLoadFileData>> records;
+            records.reserve(size_t(rows));
             for (const QString& name : names) {
+                records.emplace_back(NewBulkLoadFileData(name, 3));
                 const QString texts[9] = {QString(),           name,       QStringLiteral("Part"),
                                           QStringLiteral("A"), QString(),  QString(),
                                           QStringLiteral("Draft"), QStringLiteral("P"), QStringLiteral("/data/") + name};

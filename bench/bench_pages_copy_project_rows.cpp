@@ -1,7 +1,8 @@
 // The copy-project rows of a project of 5,000 documents, a fifth of them
 // referencing the next one: the vault request and every row made in the
-// grid, beside the bare vault request for the same tree, timed alternately
-// in one run against the test vault on loopback.
+// grid, beside the bare vault request for the same tree and a plain table's
+// column fitted to the same new names, timed alternately in one run against
+// the test vault on loopback.
 
 #include "CopyProjectBenchVault.h"
 #include "PageBenchApplication.h"
@@ -86,7 +87,10 @@ void BM_CopyProjectRowsOfFiveThousandDocuments(benchmark::State& state)
             kestTreeItem::DeleteTree(&root, false);
             return made;
         },
-        [&] { return ReadAndDropCopyBenchTree(f.app.m_connection); });
+        [&] {
+            return ReadCopyBenchTreeAndFitNames(f.app.m_connection,
+                                                [](const kestTreeItem& root) { return root.m_Child; });
+        });
     state.SetItemsProcessed(state.iterations() * kDocumentCount);
 }
 

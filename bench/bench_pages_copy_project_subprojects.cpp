@@ -3,9 +3,12 @@
 // the test vault on loopback, each beside a baseline timed alternately in
 // the same run:
 // - the vault request and every row made with sub-projects included, beside
-//   the bare vault request for the same tree;
+//   the bare vault request for the same tree and a plain table's column
+//   fitted to the same new names, as the rows fit theirs;
 // - select-and-replace over every new name (contains, ignoring case, the
-//   extension kept), beside the bare replacement of the same names in a list.
+//   extension kept), beside the bare replacement of the same names in a list
+//   and the look-up of each new name among the vault's names, which every
+//   renamed row needs to show whether its name is free.
 
 #include "CopyProjectBenchVault.h"
 #include "PageBenchApplication.h"
@@ -80,7 +83,7 @@ void BM_CopyProjectRowsWithSubProjects(benchmark::State& state)
             kestTreeItem::DeleteTree(&root, false);
             return made;
         },
-        [&] { return ReadAndDropCopyBenchTree(f.app.m_connection); });
+        [&] { return ReadCopyBenchTreeAndFitNames(f.app.m_connection, machine); });
     state.SetItemsProcessed(state.iterations() * qint64(expected));
 }
 
@@ -117,13 +120,16 @@ void BM_SelectReplaceOverCopyRows(benchmark::State& state)
         [&] {
             QStringList replaced;
             replaced.reserve(names.size());
+            int taken = 0;
             for (const QString& name : names) {
                 const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
                 replaced.append(kestSelectReplaceDialog::ReplaceNoCase(name.left(dot), there.SearchText,
                                                                        there.ReplaceText) +
                                 name.mid(dot));
+                taken += rows.m_vaultNames.Contains(replaced.back()) ? 1 : 0;
             }
             benchmark::DoNotOptimize(replaced);
+            benchmark::DoNotOptimize(taken);
             return replaced.size() == names.size();
         });
     kestTreeItem::DeleteTree(&root, false);

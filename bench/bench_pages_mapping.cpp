@@ -3,6 +3,8 @@
 // - 5,000 vault properties filled with a sample's 5,000 names, one edit's
 //   uniqueness check and the mapping collected, beside the bare read of the
 //   5,000 definitions (1044) and the write of a 5,000-pair mapping (1060);
+// - the property column filled with 2,000, 20,000 and 200,000 names, beside
+//   a bare grid model taking the same rows;
 // - 2,000 title-block definitions loaded into the page, the last moved up
 //   100 rows and saved, beside the bare read and write of the same list
 //   (1051, 1052);
@@ -12,6 +14,7 @@
 #include "DxfBenchText.h"
 #include "PageBenchVault.h"
 #include "PairedRatio.h"
+#include "app/controls/CGridModel.h"
 #include "model/kestAcadDrawingData.h"
 #include "model/kestCustPropDefsInfo.h"
 #include "model/kestQvOleMappingInfo.h"
@@ -21,6 +24,7 @@
 #include "platform/DwgUtility.h"
 #include "testvault/TestVaultProperties.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -100,6 +104,37 @@ void BM_MappingGridFillCheckCollect(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kProperties);
 }
 
+void BM_MappingGridPropertyNames(benchmark::State& state)
+{
+    fixture();
+    const int count = int(state.range(0));
+    const QStringList names = NumberedNames("Property ", count);
+    QWidget owner;
+    auto* grid = new kestAttributeMappingGridWnd(&owner);
+    grid->InitializeGrid();
+    CGridModel model;
+    model.SetColCount(2);
+    paired::Run(
+        state,
+        [&] {
+            grid->SetRowCount(0);
+            grid->SetPropertyNames(names);
+            QCoreApplication::processEvents();
+            return grid->GetRowCount() == ROWCOL(count);
+        },
+        [&] {
+            model.SetRowCount(0);
+            for (const QString& name : names)
+                model.AppendRows(1, [&](ROWCOL, ROWCOL col, CGridModel::CellInit& cell) {
+                    if (col == 1)
+                        cell.value = name;
+                });
+            QCoreApplication::processEvents();
+            return model.GetRowCount() == ROWCOL(count);
+        });
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 void BM_TitleBlockPageLoadMoveSave(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -154,5 +189,11 @@ void BM_TitleBlocksOfA50MBDrawing(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_MappingGridFillCheckCollect)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MappingGridPropertyNames)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleBlockPageLoadMoveSave)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleBlocksOfA50MBDrawing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -6,6 +6,7 @@
 #include "platform/Collate.h"
 #include "platform/ui/CDialog.h"
 
+#include <QCollator>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -185,7 +186,7 @@ int kestBulkLoadFilesGrid::AddFileRow(int kind, const QString& name, const QStri
         }
     });
     const int row = RowCount();
-    m_nameMap.insert_or_assign(name.toLower(), row);
+    m_nameMap.Insert(name, row);
     return row;
 }
 
@@ -218,17 +219,25 @@ bool kestBulkLoadFilesGrid::GetRowTexts(int row, QString& name, QString& typeNam
 {
     if (!validRow(row))
         return false;
+    // A run reads every row: the cell being edited, if any, is found once
+    // and gives what is typed; the others give their stored texts.
     const ROWCOL r = ROWCOL(row);
-    name = GetCellText(r, Column(kNameColumn));
-    typeName = GetCellText(r, Column(kTypeColumn));
-    revision = GetCellText(r, Column(kRevisionColumn));
-    status = GetCellText(r, Column(kStatusColumn));
-    number = GetCellText(r, Column(kNumberColumn));
-    description = GetCellText(r, Column(kDescriptionColumn));
-    project = GetCellText(r, Column(kProjectColumn));
+    ROWCOL editedRow = 0, editedCol = 0;
+    const bool editing = GetCurrentCell(editedRow, editedCol) && editedRow == r;
+    auto text = [&](ROWCOL id) {
+        const ROWCOL col = Column(id);
+        return editing && col == editedCol ? GetCellText(r, col) : Model()->GetValue(r, col);
+    };
+    name = text(kNameColumn);
+    typeName = text(kTypeColumn);
+    revision = text(kRevisionColumn);
+    status = text(kStatusColumn);
+    number = text(kNumberColumn);
+    description = text(kDescriptionColumn);
+    project = text(kProjectColumn);
     if (const CKestServerAdminApp* app = KestApp())
         app->UntranslateFixedName(project);
-    path = GetCellText(r, Column(kPathColumn));
+    path = text(kPathColumn);
     return true;
 }
 
@@ -268,11 +277,7 @@ bool kestBulkLoadFilesGrid::IsNameInGrid(const QString& name, int& row) const
 {
     if (name.isEmpty())
         return false;
-    const auto found = m_nameMap.find(name.toLower());
-    if (found == m_nameMap.end())
-        return false;
-    row = found->second;
-    return true;
+    return m_nameMap.Find(name, row);
 }
 
 void kestBulkLoadFilesGrid::RemoveRowData(int row)
@@ -280,7 +285,7 @@ void kestBulkLoadFilesGrid::RemoveRowData(int row)
     kestBulkLoadFileData* record = GetRowData(row);
     if (!record)
         return;
-    m_nameMap.erase(record->GetName().toLower());
+    m_nameMap.Remove(record->GetName());
     // The record takes its reference information with it.
     delete record;
     setItemData(row, 0);
@@ -320,7 +325,7 @@ void kestBulkLoadFilesGrid::ClearAllRowData()
         delete reinterpret_cast<kestBulkLoadFileData*>(Model()->GetItemData(row, col));
         Model()->SetItemData(row, col, 0);
     }
-    m_nameMap.clear();
+    m_nameMap.Clear();
 }
 
 void kestBulkLoadFilesGrid::selectRows(int first, int last)
@@ -391,13 +396,16 @@ void kestBulkLoadFilesGrid::sortBy(ROWCOL position, bool descending)
 {
     const bool numeric = Model()->GetItemData(0, position) == kKindColumn;
     const bool wasLocked = LockUpdate(true);
-    Model()->SortRows(1, GetRowCount(), position, descending, [numeric](const QString& a, const QString& b) {
+    // One collator for the whole sort, as the locale-aware comparison would
+    // find for each pair.
+    const QCollator collator;
+    Model()->SortRows(1, GetRowCount(), position, descending, [numeric, &collator](const QString& a, const QString& b) {
         if (numeric) {
             const double x = a.toDouble();
             const double y = b.toDouble();
             return x < y ? -1 : (x > y ? 1 : 0);
         }
-        return a.localeAwareCompare(b);
+        return collator.compare(a, b);
     });
     LockUpdate(wasLocked);
     Redraw();

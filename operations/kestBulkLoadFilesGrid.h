@@ -9,11 +9,10 @@
 // columns in front sort on a double click.
 
 #include "app/controls/CGridWnd.h"
+#include "operations/kestNameRowIndex.h"
 
 #include <QHash>
 #include <QString>
-
-#include <unordered_map>
 
 class kestBulkLoadFileData;
 
@@ -140,16 +139,8 @@ private:
     // Per column position 1 to 9.
     int m_sortState[kColumnCount + 1];
     ROWCOL m_nSortColumn = kNameColumn;
-    // Lower-case names: the standard map takes a grid of many thousand
-    // files in half the time of QHash. Its hasher is left without noexcept on
-    // purpose: the map then keeps each name's hash in its node, so growing the
-    // table and searching a bucket never go back to the names' texts, which
-    // at a hundred thousand files is most of the map's time.
-    struct NameHash
-    {
-        size_t operator()(const QString& name) const { return size_t(qHash(name)); }
-    };
-    std::unordered_map<QString, int, NameHash> m_nameMap;
+    // Names to the rows they were added in.
+    kestNameRowIndex m_nameMap;
     // The header section a press began on, to tell a click from a drag.
     int m_nPressedSection = -1;
     bool m_bRowsLocked = false;

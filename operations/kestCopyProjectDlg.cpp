@@ -393,7 +393,6 @@ void kestCopyProjectDlg::ApplyRenameRule()
     const bool prefix = prefixMode();
     QString& current = prefix ? rows.m_strPrefix : rows.m_strSuffix;
     const QString rule = ruleText();
-    const ROWCOL col = rows.Col(kestCopyProjectRows::kNewName);
     const bool wasLocked = m_pGrid->LockUpdate(true);
     for (ROWCOL row = 1; row <= m_pGrid->GetRowCount(); ++row) {
         QString base, extension;
@@ -405,8 +404,7 @@ void kestCopyProjectDlg::ApplyRenameRule()
             else if (!prefix && base.endsWith(current, Qt::CaseInsensitive))
                 base = base.left(base.size() - current.size()) + rule;
         }
-        m_pGrid->Model()->SetValue(row, col, extension.isEmpty() ? base : base + QLatin1Char('.') + extension);
-        rows.ApplyNewName(row, col);
+        rows.ApplyNewName(row, extension.isEmpty() ? base : base + QLatin1Char('.') + extension);
     }
     current = rule;
     rows.RecountRows();

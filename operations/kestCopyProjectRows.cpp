@@ -152,17 +152,6 @@ void kestCopyProjectRows::SetupGrid()
     grid.RestoreColumnLayout();
 }
 
-void kestCopyProjectRows::setCell(ROWCOL row, ROWCOL id, const QString& text, unsigned int control,
-                                  bool readOnly, quintptr itemData)
-{
-    CGridStyle style;
-    style.value = text;
-    style.itemData = itemData;
-    style.look.controlId = control;
-    style.look.readOnly = readOnly;
-    m_pGrid->SetStyleRange(CGridRange(row, Col(id)), style);
-}
-
 QString kestCopyProjectRows::MakeNewName(const QString& name) const
 {
     QString base, extension;
@@ -196,62 +185,164 @@ void kestCopyProjectRows::ApplyNameRule(const QString& name, QString& out, bool 
     }
 }
 
-void kestCopyProjectRows::addRow(const kestTreeItem& node, int level, ROWCOL row)
+void kestCopyProjectRows::appendRows(const std::vector<std::pair<const kestTreeItem*, int>>& found)
 {
-    m_bWritingChecks = true;
-    const bool project = isProject(node);
-    const QString name = node.Name();
-    const QString newName = MakeNewName(name);
-    const QString description = NodeDescription(node);
-    const QString newDescription = project ? description + m_strSuffix : description;
-    const kestTreeItem* owningProject = nearestProject(node);
+    // Every row goes in whole as one insertion, its cells sharing a few
+    // looks, coloured already as a recount would colour them: thousands of
+    // rows with a look and a change notice per cell cost many times what
+    // their texts do.
     constexpr unsigned int kStatic = CGridWnd::kStaticTextControl;
-    setCell(row, kOldName, name, kStatic, false, reinterpret_cast<quintptr>(&node));
-    setCell(row, kOldNumber, NodeNumber(node), kStatic, true);
-    setCell(row, kOldDescription, description, kStatic, true);
-    setCell(row, kOldRevision, NodeRevision(node), kStatic, true);
-    setCell(row, kProject, owningProject ? owningProject->Name() : QString(), kStatic, true);
-    setCell(row, kOldOwner, node.Owner(), kStatic, true);
-    setCell(row, kOldStatus, NodeStatus(node), kStatic, true);
-    setCell(row, kLevel, QString::number(level), kestCopyProjectGrid::kEditControl, true);
-    setCell(row, kNewName, newName, kStatic, false);
-    setCell(row, kCheck, QStringLiteral("1"), kestCopyProjectGrid::kCheckBoxControl, false);
+    auto look = [](unsigned int control, bool readOnly) {
+        auto made = QSharedPointer<CGridLook>::create();
+        made->controlId = control;
+        made->readOnly = readOnly;
+        return made;
+    };
+    const auto withChoices = [](QSharedPointer<CGridLook> made, const QString& choices) {
+        made->choiceList = choices;
+        return made;
+    };
+    auto coloured = [&](bool conflict, const QString& tip) {
+        auto made = look(kestCopyProjectGrid::kEditControl, false);
+        made->textColor = conflict ? kConflict : m_windowText;
+        if (!tip.isEmpty())
+            made->userAttributes.insert(kestCopyProjectGrid::kTooltipAttribute, tip);
+        return QSharedPointer<const CGridLook>(made);
+    };
+    const QPalette colours = m_pGrid->palette();
+    const QSharedPointer<const CGridLook> oldText = look(kStatic, false);
+    const QSharedPointer<const CGridLook> oldFixed = look(kStatic, true);
+    const QSharedPointer<const CGridLook> levelLook = look(kestCopyProjectGrid::kEditControl, true);
+    const QSharedPointer<const CGridLook> edit = look(kestCopyProjectGrid::kEditControl, false);
+    const QSharedPointer<const CGridLook> check = look(kestCopyProjectGrid::kCheckBoxControl, false);
+    auto projectCheckLook = look(kestCopyProjectGrid::kCheckBoxControl, false);
+    projectCheckLook->interior = colours.color(QPalette::Base);
+    const QSharedPointer<const CGridLook> projectCheck = projectCheckLook;
+    const QSharedPointer<const CGridLook> icon = look(kestCopyProjectGrid::kImageControl, false);
+    // As DisableRange leaves a cell; it leaves rows from 9999 on as they are.
+    auto disabledIconLook = look(kestCopyProjectGrid::kImageControl, false);
+    disabledIconLook->enabled = false;
+    disabledIconLook->interior = colours.color(QPalette::Button);
+    disabledIconLook->textColor = colours.color(QPalette::Disabled, QPalette::Text);
+    const QSharedPointer<const CGridLook> disabledIcon = disabledIconLook;
+    const QSharedPointer<const CGridLook> owner =
+        withChoices(look(kestCopyProjectGrid::kComboControl, false), m_strUserList);
+    const QSharedPointer<const CGridLook> status =
+        withChoices(look(kestCopyProjectGrid::kComboControl, false), m_strStatusList);
+    const QSharedPointer<const CGridLook> noConflict = coloured(false, QString());
+    const QSharedPointer<const CGridLook> projectNameTaken = coloured(true, CKestServerAdminApp::LoadString(661));
+    const QSharedPointer<const CGridLook> documentNameTaken = coloured(true, CKestServerAdminApp::LoadString(662));
+    const QSharedPointer<const CGridLook> descriptionTaken = coloured(true, CKestServerAdminApp::LoadString(660));
+
+    ROWCOL idAt[kestCopyProjectGrid::kColumnCount + 1] = {};
+    for (ROWCOL id = 1; id <= kestCopyProjectGrid::kColumnCount; ++id)
+        if (const ROWCOL col = Col(id); col >= 1 && col <= kestCopyProjectGrid::kColumnCount)
+            idAt[col] = id;
     CKestServerAdminApp* app = KestApp();
-    int icon = kProjectIcon;
-    if (!project) {
-        // A file's icon is its type's: asked once per extension.
-        const QString type = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
-        const auto known = m_iconByType.constFind(type);
-        if (known != m_iconByType.constEnd())
-            icon = known.value();
-        else
-            icon = m_iconByType[type] = app ? app->GetFileNameIconIndex(name) : 0;
-    }
-    setCell(row, kIcon, QString::number(icon), kestCopyProjectGrid::kImageControl, false,
-            app ? reinterpret_cast<quintptr>(&app->m_imageList1) : 0);
-    m_pGrid->DisableRange(CGridRange(row, Col(kIcon)));
-    setCell(row, kIndentedName, indent(level) + newName, kestCopyProjectGrid::kEditControl, false);
-    setCell(row, kNewNumber, project ? QString() : NodeNumber(node), kestCopyProjectGrid::kEditControl,
-            false);
-    setCell(row, kNewDescription, newDescription, kestCopyProjectGrid::kEditControl, false);
-    setCell(row, kNewOwner, project ? QString() : node.Owner(), kestCopyProjectGrid::kComboControl, false);
-    m_pGrid->Model()->ModifyLook(CGridRange(row, Col(kNewOwner)),
-                                 [&](CGridLook& look) { look.choiceList = m_strUserList; });
-    if (!project) {
-        setCell(row, kStatus, m_strFirstStatus, kestCopyProjectGrid::kComboControl, false);
-        m_pGrid->Model()->ModifyLook(CGridRange(row, Col(kStatus)),
-                                     [&](CGridLook& look) { look.choiceList = m_strStatusList; });
-    }
-    if (project)
-        m_pGrid->Model()->ModifyLook(CGridRange(row, Col(kCheck)), [&](CGridLook& look) {
-            look.interior = m_pGrid->palette().color(QPalette::Base);
-        });
-    m_bWritingChecks = false;
-    kestCopyRowFlags flags;
-    flags.IsProject = project;
-    flags.NameFree = !m_vaultNames.Contains(newName) && IsPlainName(newName);
-    flags.DescriptionFree = project && !m_projectDescriptions.Contains(newDescription);
-    SetRowFlags(row, flags);
+    const quintptr images = app ? reinterpret_cast<quintptr>(&app->m_imageList1) : 0;
+
+    // What the row being filled shows, made once per row.
+    struct Row
+    {
+        const kestTreeItem* node = nullptr;
+        bool project = false;
+        QString name, newName, description, newDescription, number, level, icon;
+        kestCopyRowFlags flags;
+    } made;
+    const ROWCOL first = m_pGrid->GetRowCount() + 1;
+    ROWCOL madeRow = 0;
+    auto make = [&](ROWCOL row) {
+        const auto& [node, level] = found[size_t(row - first)];
+        made.node = node;
+        made.project = isProject(*node);
+        made.name = node->Name();
+        made.newName = MakeNewName(made.name);
+        made.description = NodeDescription(*node);
+        made.newDescription = made.project ? made.description + m_strSuffix : made.description;
+        made.number = NodeNumber(*node);
+        made.level = QString::number(level);
+        int image = kProjectIcon;
+        if (!made.project) {
+            // A file's icon is its type's: asked once per extension.
+            const QString type = made.name.mid(made.name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+            const auto known = m_iconByType.constFind(type);
+            if (known != m_iconByType.constEnd())
+                image = known.value();
+            else
+                image = m_iconByType[type] = app ? app->GetFileNameIconIndex(made.name) : 0;
+        }
+        made.icon = QString::number(image);
+        made.flags.IsProject = made.project;
+        made.flags.NameFree = !m_vaultNames.Contains(made.newName) && IsPlainName(made.newName);
+        made.flags.DescriptionFree = made.project && !m_projectDescriptions.Contains(made.newDescription);
+        madeRow = row;
+    };
+    m_pGrid->AppendRows(ROWCOL(found.size()), [&](ROWCOL row, ROWCOL col, CGridModel::CellInit& cell) {
+        if (row != madeRow)
+            make(row);
+        const kestTreeItem& node = *made.node;
+        switch (col <= kestCopyProjectGrid::kColumnCount ? idAt[col] : 0) {
+        case kOldName:
+            cell = {made.name, reinterpret_cast<quintptr>(made.node), oldText};
+            break;
+        case kOldNumber:
+            cell = {made.number, 0, oldFixed};
+            break;
+        case kOldDescription:
+            cell = {made.description, 0, oldFixed};
+            break;
+        case kOldRevision:
+            cell = {NodeRevision(node), 0, oldFixed};
+            break;
+        case kProject: {
+            const kestTreeItem* owningProject = nearestProject(node);
+            cell = {owningProject ? owningProject->Name() : QString(), 0, oldFixed};
+            break;
+        }
+        case kOldOwner:
+            cell = {node.Owner(), 0, oldFixed};
+            break;
+        case kOldStatus:
+            cell = {NodeStatus(node), 0, oldFixed};
+            break;
+        case kLevel:
+            cell = {made.level, 0, levelLook};
+            break;
+        case kNewName:
+            cell = {made.newName, flagBits(made.flags), oldText};
+            break;
+        case kCheck:
+            cell = {QStringLiteral("1"), 0, made.project ? projectCheck : check};
+            break;
+        case kIcon:
+            cell = {made.icon, images, row < 9999 ? disabledIcon : icon};
+            break;
+        case kIndentedName:
+            cell = {indent(found[size_t(row - first)].second) + made.newName, 0,
+                    made.flags.NameFree ? noConflict
+                    : made.project      ? projectNameTaken
+                                        : documentNameTaken};
+            break;
+        case kNewNumber:
+            cell = {made.project ? QString() : made.number, 0, edit};
+            break;
+        case kNewDescription:
+            cell = {made.newDescription, 0,
+                    !made.project                ? edit
+                    : made.flags.DescriptionFree ? noConflict
+                                                 : descriptionTaken};
+            break;
+        case kNewOwner:
+            cell = {made.project ? QString() : node.Owner(), 0, owner};
+            break;
+        case kStatus:
+            if (!made.project)
+                cell = {m_strFirstStatus, 0, status};
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 bool kestCopyProjectRows::AddTreeRows(const kestTreeItem* node, int level, bool listed, bool walkSiblings)
@@ -299,10 +390,7 @@ bool kestCopyProjectRows::AddTreeRows(const kestTreeItem* node, int level, bool 
         if (step.node->m_Child)
             pending.push_back({step.node->m_Child, step.level + 1, false, true});
     }
-    ROWCOL row = m_pGrid->GetRowCount();
-    m_pGrid->SetRowCount(row + ROWCOL(found.size()));
-    for (const auto& [item, itemLevel] : found)
-        addRow(*item, itemLevel, ++row);
+    appendRows(found);
     return result;
 }
 
@@ -311,7 +399,6 @@ void kestCopyProjectRows::LoadRows(const kestTreeItem& sourceProject, bool inclu
     m_rowNames.RemoveAll();
     m_vaultNames.Add(QString(), 1);
     const bool wasLocked = m_pGrid->LockUpdate(true);
-    m_flags.clear();
     if (m_pGrid->GetRowCount() > 0)
         m_pGrid->RemoveRows(1, m_pGrid->GetRowCount());
     m_bIncludeSubProjects = includeSubProjects;
@@ -323,14 +410,30 @@ void kestCopyProjectRows::LoadRows(const kestTreeItem& sourceProject, bool inclu
     m_pGrid->Redraw();
 }
 
+// A row's flags travel in the item data of its new-name cell, so they move
+// with the row and cost no look-up by name.
 kestCopyRowFlags kestCopyProjectRows::GetRowFlags(ROWCOL row) const
 {
-    return m_flags.value(Cell(row, kOldName).toLower());
+    if (row < 1 || row > m_pGrid->GetRowCount())
+        return {};
+    const quintptr bits = m_pGrid->GetCellItemData(row, Col(kNewName));
+    kestCopyRowFlags flags;
+    flags.IsProject = bits & kProjectFlag;
+    flags.NameFree = bits & kNameFreeFlag;
+    flags.DescriptionFree = bits & kDescriptionFreeFlag;
+    return flags;
+}
+
+quintptr kestCopyProjectRows::flagBits(const kestCopyRowFlags& flags)
+{
+    return (flags.IsProject ? kProjectFlag : 0) | (flags.NameFree ? kNameFreeFlag : 0) |
+           (flags.DescriptionFree ? kDescriptionFreeFlag : 0);
 }
 
 void kestCopyProjectRows::SetRowFlags(ROWCOL row, const kestCopyRowFlags& flags)
 {
-    m_flags.insert(Cell(row, kOldName).toLower(), flags);
+    if (row >= 1 && row <= m_pGrid->GetRowCount())
+        m_pGrid->Model()->SetItemData(row, Col(kNewName), flagBits(flags));
 }
 
 int kestCopyProjectRows::conflictsOf(ROWCOL row) const
@@ -399,7 +502,12 @@ QColor kestCopyProjectRows::UpdateRowColors(ROWCOL row)
 
 void kestCopyProjectRows::ApplyNewName(ROWCOL row, ROWCOL col)
 {
-    QString name = m_pGrid->GetCellText(row, col).trimmed();
+    ApplyNewName(row, m_pGrid->GetCellText(row, col));
+}
+
+void kestCopyProjectRows::ApplyNewName(ROWCOL row, const QString& typed)
+{
+    QString name = typed.trimmed();
     if (name.isEmpty())
         name = Cell(row, kOldName);
     else if (!m_strKeptExtension.isEmpty())
@@ -601,11 +709,13 @@ void kestCopyProjectRows::ApplySelectReplaceToColumn(const kestSelectReplaceSett
             break;
         }
         if (text != cell) {
-            m_pGrid->Model()->SetValue(row, col, text);
-            if (name)
-                ApplyNewName(row, col);
-            else if (workId == kNewDescription)
-                CheckNewDescription(row);
+            if (name) {
+                ApplyNewName(row, text);
+            } else {
+                m_pGrid->Model()->SetValue(row, col, text);
+                if (workId == kNewDescription)
+                    CheckNewDescription(row);
+            }
         }
         if (settings.CheckAction == S::kCheck || settings.CheckAction == S::kUncheck)
             m_pGrid->Model()->SetValue(row, Col(kCheck),

@@ -20,6 +20,8 @@
 #include <QPointer>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class kestTreeItem;
 struct kestSelectReplaceSettings;
@@ -82,6 +84,9 @@ public:
     void RecountRows();
     QColor UpdateRowColors(ROWCOL row);
     void ApplyNewName(ROWCOL row, ROWCOL col);
+    // The text as the row's new name (its old one when blank), with the
+    // indented name, the flags and the conflict count following it.
+    void ApplyNewName(ROWCOL row, const QString& typed);
     void CheckNewDescription(ROWCOL row);
     kestCopyRowFlags GetRowFlags(ROWCOL row) const;
     void SetRowFlags(ROWCOL row, const kestCopyRowFlags& flags);
@@ -141,18 +146,21 @@ public:
     QWidget* m_pMessageParent = nullptr;
 
 private:
-    void setCell(ROWCOL row, ROWCOL id, const QString& text, unsigned int control, bool readOnly,
-                 quintptr itemData = 0);
-    void addRow(const kestTreeItem& node, int level, ROWCOL row);
+    // The rows of the nodes found, each at its level, added at the end.
+    void appendRows(const std::vector<std::pair<const kestTreeItem*, int>>& found);
     // The conflicts a checked row adds to the counter.
     int conflictsOf(ROWCOL row) const;
     void setHeaderCheck(const QString& value);
     void colour(ROWCOL row, ROWCOL id, bool conflict, const QString& tip);
     void copyStateChanged();
+    // The flags as the item data of a row's new-name cell keeps them.
+    static constexpr quintptr kProjectFlag = 1;
+    static constexpr quintptr kNameFreeFlag = 2;
+    static constexpr quintptr kDescriptionFreeFlag = 4;
+    static quintptr flagBits(const kestCopyRowFlags& flags);
 
     // The grid outlives the rows in the dialog; the pointer tells if not.
     QPointer<kestCopyProjectGrid> m_pGrid;
-    QHash<QString, kestCopyRowFlags> m_flags;
     QHash<QString, int> m_iconByType;
     int m_nConflicts = 0;
     int m_nChecked = 0;

@@ -48,6 +48,9 @@ void CGridModel::AppendRows(ROWCOL count, const std::function<void(ROWCOL, ROWCO
         return;
     const ROWCOL now = GetRowCount();
     const ROWCOL cols = GetColCount();
+    // Room for a range at once, still growing by doubling for single rows.
+    if (m_rows.capacity() < size_t(now) + count)
+        m_rows.reserve(std::max(size_t(now) + count, 2 * m_rows.capacity()));
     auto append = [&] {
         for (ROWCOL row = now + 1; row <= now + count; ++row) {
             Row cells(cols);
@@ -118,11 +121,17 @@ ROWCOL CGridModel::HeaderColumnOf(quintptr itemData) const
 {
     if (m_headerColumnsStale) {
         m_headerColumns.clear();
-        for (ROWCOL col = GetColCount(); col >= 1; --col)
-            m_headerColumns.insert(m_header[col - 1].itemData, col);
+        m_smallHeaderColumns.assign(kSmallHeaderIds, 0);
+        for (ROWCOL col = GetColCount(); col >= 1; --col) {
+            const quintptr id = m_header[col - 1].itemData;
+            if (id < kSmallHeaderIds)
+                m_smallHeaderColumns[id] = col;
+            else
+                m_headerColumns.insert(id, col);
+        }
         m_headerColumnsStale = false;
     }
-    return m_headerColumns.value(itemData, 0);
+    return itemData < kSmallHeaderIds ? m_smallHeaderColumns[itemData] : m_headerColumns.value(itemData, 0);
 }
 
 CGridStyle CGridModel::GetStyle(ROWCOL row, ROWCOL col) const
@@ -244,10 +253,27 @@ void CGridModel::SortRows(ROWCOL from, ROWCOL to, ROWCOL col, bool descending,
     // A reset, as for moved columns: cheaper for the view than a layout
     // change that keeps every persistent index.
     beginResetModel();
-    std::stable_sort(first, last, [&](const Row& a, const Row& b) {
-        const int order = compare(a[col - 1].value, b[col - 1].value);
+    // The keys are sorted side by side with their rows' places and the rows
+    // moved once after: a comparison then reads the two texts alone, not
+    // the rows they sit in, scattered over memory in a long grid.
+    struct Key
+    {
+        QString value;
+        size_t row;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(last - first));
+    for (auto row = first; row != last; ++row)
+        keys.push_back({(*row)[col - 1].value, size_t(row - first)});
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        const int order = compare(a.value, b.value);
         return descending ? order > 0 : order < 0;
     });
+    std::vector<Row> sorted;
+    sorted.reserve(keys.size());
+    for (const Key& key : keys)
+        sorted.push_back(std::move(first[ptrdiff_t(key.row)]));
+    std::move(sorted.begin(), sorted.end(), first);
     endResetModel();
 }
 

@@ -161,6 +161,9 @@ private:
     // after the header row changed: grids look their columns up by id for
     // every cell they write.
     mutable QHash<quintptr, ROWCOL> m_headerColumns;
+    // The ids below this, which are most, are found by index instead.
+    static constexpr quintptr kSmallHeaderIds = 64;
+    mutable std::vector<ROWCOL> m_smallHeaderColumns;
     mutable bool m_headerColumnsStale = true;
 };
 

@@ -17,6 +17,32 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace {
+
+// The row header. Its size hint measures the numbers of a hundred rows at
+// each end, every turn of the event loop that added rows; a header the grid
+// gave a fixed width takes that width whatever the numbers need, so it
+// answers without measuring.
+class RowHeader : public QHeaderView
+{
+public:
+    // Clickable and highlighting, as the table's own header is.
+    explicit RowHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        if (minimumWidth() == maximumWidth())
+            return QSize(maximumWidth(), defaultSectionSize());
+        return QHeaderView::sizeHint();
+    }
+};
+
+} // namespace
+
 // Hands each cell to the control its style names.
 class CGridWnd::Dispatcher : public QStyledItemDelegate
 {
@@ -92,6 +118,7 @@ CGridWnd::CGridWnd(QWidget* parent)
     // Rows added one at a time reach the table as one insertion per turn of
     // the event loop.
     m_pModel->SetBatchAppends(true);
+    setVerticalHeader(new RowHeader(this));
     setModel(m_pModel);
     setItemDelegate(m_pDispatcher);
     setMouseTracking(true);
@@ -808,6 +835,18 @@ void CGridWnd::measureCells(int top, int left, int bottom, int right)
         }
     }
     scheduleFit();
+}
+
+int CGridWnd::sizeHintForColumn(int column) const
+{
+    m_pModel->AnnounceRows();
+    return QTableView::sizeHintForColumn(column);
+}
+
+int CGridWnd::sizeHintForRow(int row) const
+{
+    m_pModel->AnnounceRows();
+    return QTableView::sizeHintForRow(row);
 }
 
 void CGridWnd::showEvent(QShowEvent* event)

@@ -188,6 +188,10 @@ protected:
     // the place it goes to, or 0 to leave it where it was.
     virtual ROWCOL OnColumnDropped(ROWCOL from, ROWCOL dest);
 
+    // Measure every row, the appended ones the views have not heard of yet too.
+    int sizeHintForColumn(int column) const override;
+    int sizeHintForRow(int row) const override;
+
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool viewportEvent(QEvent* event) override;

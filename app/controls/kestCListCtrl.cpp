@@ -353,7 +353,7 @@ int kestCListCtrl::InsertItem(int item, const QString& text)
     return InsertItem(item, QStringList{text});
 }
 
-int kestCListCtrl::InsertItem(int item, const QStringList& texts, qintptr data)
+int kestCListCtrl::InsertItem(int item, const QStringList& texts, qintptr data, const QIcon& icon)
 {
     // Rows live in the columns: a list without columns holds no rows.
     if (item < 0 || GetColumnCount() == 0)
@@ -367,6 +367,8 @@ int kestCListCtrl::InsertItem(int item, const QStringList& texts, qintptr data)
     }
     if (data != 0)
         cells[0]->setData(qlonglong(data), kItemDataRole);
+    if (!icon.isNull())
+        cells[0]->setIcon(icon);
     if (m_bCheckBoxes) {
         cells[0]->setCheckable(true);
         cells[0]->setCheckState(Qt::Unchecked);

@@ -18,12 +18,12 @@
 #include <QPoint>
 #include <QString>
 #include <QHash>
+#include <QIcon>
 #include <QTreeView>
 
 #include <functional>
 
 class CMenu;
-class QIcon;
 class QStandardItemModel;
 
 // The column widths the list sizes by itself.
@@ -108,10 +108,10 @@ public:
     int GetItemCount() const { return model()->rowCount(); }
     // The new row's index, -1 when the index is out of range.
     int InsertItem(int item, const QString& text);
-    // A row whose columns take the texts in order (the rest empty) and its
-    // item data, made whole before it goes in: one insertion and no change
-    // notice per cell, for lists that fill thousands of rows.
-    int InsertItem(int item, const QStringList& texts, qintptr data = 0);
+    // A row whose columns take the texts in order (the rest empty), its
+    // item data and its icon, made whole before it goes in: one insertion
+    // and no change notice per cell, for lists that fill thousands of rows.
+    int InsertItem(int item, const QStringList& texts, qintptr data = 0, const QIcon& icon = QIcon());
     bool SetItemText(int item, int column, const QString& text);
     QString GetItemText(int item, int column) const;
     bool SetItemData(int item, qintptr data);

@@ -50,14 +50,31 @@ void kestAttributeMappingGridWnd::SizeColumns()
 
 void kestAttributeMappingGridWnd::SetPropertyNames(const QStringList& names)
 {
-    SetRowCount(ROWCOL(names.size()));
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        CGridStyle style = GetStyle(ROWCOL(i + 1), 1);
-        style.value = names[i];
-        style.look.readOnly = true;
-        style.look.enabled = false;
-        SetStyleRange(CGridRange(ROWCOL(i + 1), 1), style);
-    }
+    // The rows go in anew as one insertion, each whole: thousands of vault
+    // properties with a change notice apiece cost the view more than the
+    // grid. Column 2 of the rows that stay keeps what it held.
+    std::vector<CGridStyle> kept;
+    for (ROWCOL row = 1; row <= GetRowCount() && row <= ROWCOL(names.size()); ++row)
+        kept.push_back(GetStyle(row, 2));
+    SetRowCount(0);
+    QSharedPointer<const CGridLook> fixed;
+    AppendRows(ROWCOL(names.size()), [&](ROWCOL row, ROWCOL col, CGridModel::CellInit& cell) {
+        if (col == 1) {
+            if (!fixed) {
+                auto look = QSharedPointer<CGridLook>::create(cell.look ? *cell.look : CGridLook());
+                look->readOnly = true;
+                look->enabled = false;
+                fixed = look;
+            }
+            cell.value = names[qsizetype(row) - 1];
+            cell.look = fixed;
+        } else if (row <= kept.size()) {
+            const CGridStyle& style = kept[row - 1];
+            cell.value = style.value;
+            cell.itemData = style.itemData;
+            cell.look = QSharedPointer<CGridLook>::create(style.look);
+        }
+    });
     SizeColumns();
 }
 

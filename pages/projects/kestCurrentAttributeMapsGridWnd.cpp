@@ -63,6 +63,26 @@ void kestCurrentAttributeMapsGridWnd::SetRowData(ROWCOL row, kestAcadDrawingData
     SetStyleRange(CGridRange(row, 1), style);
 }
 
+void kestCurrentAttributeMapsGridWnd::AddRows(const QList<QPair<QString, kestAcadDrawingData*>>& rows)
+{
+    const ROWCOL first = GetRowCount() + 1;
+    QSharedPointer<const CGridLook> fixed;
+    AppendRows(ROWCOL(rows.size()), [&](ROWCOL row, ROWCOL col, CGridModel::CellInit& cell) {
+        if (col != 1)
+            return;
+        // One read-only look shared by every row, as SetRowData gives each.
+        if (!fixed) {
+            auto look = QSharedPointer<CGridLook>::create(cell.look ? *cell.look : CGridLook());
+            look->readOnly = true;
+            fixed = look;
+        }
+        const auto& [caption, record] = rows[qsizetype(row - first)];
+        cell.value = caption;
+        cell.itemData = quintptr(record);
+        cell.look = fixed;
+    });
+}
+
 kestAcadDrawingData* kestCurrentAttributeMapsGridWnd::GetRowData(qint64 row) const
 {
     if (row <= 0 || row > qint64(GetRowCount()))

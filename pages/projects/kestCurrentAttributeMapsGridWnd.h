@@ -31,6 +31,9 @@ public:
     void InitializeGrid();
     void SizeColumns();
     void SetRowData(ROWCOL row, kestAcadDrawingData* record);
+    // Rows added at the end as one insertion, each showing its caption and
+    // carrying its definition.
+    void AddRows(const QList<QPair<QString, kestAcadDrawingData*>>& rows);
     // Null for row 0 or below and for rows the grid does not have.
     kestAcadDrawingData* GetRowData(qint64 row) const;
     // The one selected row; false when none or several are selected.

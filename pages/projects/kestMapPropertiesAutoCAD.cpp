@@ -82,12 +82,12 @@ bool kestMapPropertiesAutoCAD::OnInitDialog()
         m_pGrid->SizeColumns();
     }
     if (m_pGrid && m_definitions.GetSize() > 0) {
-        m_pGrid->SetRowCount(ROWCOL(m_definitions.GetSize()));
-        for (qsizetype i = 0; i < m_definitions.GetSize(); ++i) {
-            kestAcadDrawingData* record = m_definitions.GetAt(i);
-            m_pGrid->SetValueRange(CGridRange(ROWCOL(i + 1), 1), loadedCaption(record));
-            m_pGrid->SetRowData(ROWCOL(i + 1), record);
-        }
+        QList<QPair<QString, kestAcadDrawingData*>> rows;
+        rows.reserve(m_definitions.GetSize());
+        for (qsizetype i = 0; i < m_definitions.GetSize(); ++i)
+            rows.append({loadedCaption(m_definitions.GetAt(i)), m_definitions.GetAt(i)});
+        m_pGrid->SetRowCount(0);
+        m_pGrid->AddRows(rows);
         m_pGrid->SizeColumns();
     }
     updateButtons();
@@ -152,10 +152,7 @@ void kestMapPropertiesAutoCAD::AddDefinition()
         return;
     }
     m_definitions.Add(record);
-    const ROWCOL row = m_pGrid->GetRowCount() + 1;
-    m_pGrid->SetRowCount(row);
-    m_pGrid->SetValueRange(CGridRange(row, 1), loadedCaption(record));
-    m_pGrid->SetRowData(row, record);
+    m_pGrid->AddRows({{loadedCaption(record), record}});
     m_pGrid->SizeColumns();
     update();
 }

@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QStandardItemModel>
 
 namespace {
 
@@ -297,17 +296,13 @@ void kestServerPP::ReadPage()
     if (m_list) {
         // Thousands of rows: the view catches up once, not after every row.
         m_list->setUpdatesEnabled(false);
+        // Each row goes in whole, with its icon and kind.
         const QIcon groupIcon = app->m_imageList1.ExtractIcon(0);
         const QIcon userIcon = app->m_imageList1.ExtractIcon(1);
-        auto* model = qobject_cast<QStandardItemModel*>(m_list->model());
-        for (const auto& [names, image] : {std::pair{&groups, 0}, std::pair{&users, 1}})
-            for (const QString& name : *names) {
-                const int row = m_list->InsertItem(m_list->GetItemCount(), name);
-                if (model && row >= 0) {
-                    model->item(row, 0)->setData(image, kImageRole);
-                    model->item(row, 0)->setIcon(image == 0 ? groupIcon : userIcon);
-                }
-            }
+        for (const QString& name : std::as_const(groups))
+            m_list->InsertItem(m_list->GetItemCount(), {name}, kGroupRow, groupIcon);
+        for (const QString& name : std::as_const(users))
+            m_list->InsertItem(m_list->GetItemCount(), {name}, kUserRow, userIcon);
         m_list->AutoSizeColumns(0, 9999, 0, -1);
         m_list->setUpdatesEnabled(true);
     }
@@ -427,9 +422,8 @@ bool kestServerPP::SaveSettings()
         if (CollateNoCase(name, me) == 0)
             stillAdmin = m_list->GetCheck(row);
     }
-    auto* model = m_list ? qobject_cast<QStandardItemModel*>(m_list->model()) : nullptr;
     for (int row = 0; row < rows; ++row) {
-        if (!m_list->GetCheck(row) || !model || model->item(row, 0)->data(kImageRole).toInt() != 0)
+        if (!m_list->GetCheck(row) || m_list->GetItemData(row) != kGroupRow)
             continue;
         QStringList members, second;
         if (const int rc = admin.GetGroupMembers(m_list->GetItemText(row, 0), members, second)) {

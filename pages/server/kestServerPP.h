@@ -21,8 +21,9 @@ class kestServerPP : public kestAdminPageBase
     Q_OBJECT
 public:
     static constexpr unsigned int kTemplateId = 719;
-    // Where a row of the rights list keeps its image: 0 group, 1 user.
-    static constexpr int kImageRole = Qt::UserRole + 20;
+    // The item data of the rights list's rows.
+    static constexpr qintptr kGroupRow = 1;
+    static constexpr qintptr kUserRow = 2;
     // Between two looks at a stopping or starting service.
     static constexpr int kStopPollMs = 1000;
     static constexpr int kMinStartSleepMs = 1000;

@@ -470,6 +470,25 @@ QString tooltipOver(CGridWnd& grid, ROWCOL row, ROWCOL col)
 // Cut columns widen to their contents when every shown column then fits,
 // the last one filling what is left; in a narrow grid nothing moves, and
 // hidden or fixed columns keep what they have.
+// The row header keeps a width the grid fixed however many rows come and
+// sizes to its numbers otherwise.
+TEST_F(GridWndTest, TheRowHeaderTakesAFixedWidthOrItsNumbers)
+{
+    QHeaderView* rows = grid.verticalHeader();
+    grid.SetRowCount(2000);
+    QCoreApplication::processEvents();
+    EXPECT_GE(rows->width(), rows->fontMetrics().horizontalAdvance(QStringLiteral("2000")));
+    rows->setFixedWidth(23);
+    grid.SetRowCount(20000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows->width(), 23);
+
+    // It answers clicks and highlights as a plain table's row header does.
+    const QTableView plain;
+    EXPECT_EQ(rows->sectionsClickable(), plain.verticalHeader()->sectionsClickable());
+    EXPECT_EQ(rows->highlightSections(), plain.verticalHeader()->highlightSections());
+}
+
 TEST_F(GridWndTest, CutColumnsWidenToTheirContentsWhereTheGridHasRoom)
 {
     const QString longText = QStringLiteral("Library Components of the north plant");

@@ -161,6 +161,41 @@ TEST_F(CopyProjectRowsTest, RowsFollowTheTreeWithEachDocumentOnceAndSubProjectsO
     EXPECT_EQ(m_rows->ConflictCount(), 1);
     EXPECT_EQ(m_grid->CellTooltip(rowOf("frame.tvrasm"), m_rows->Col(kestCopyProjectRows::kIndentedName)),
               CKestServerAdminApp::LoadString(662));
+    // The new names' column fits the longest of them.
+    EXPECT_GE(m_grid->columnWidth(int(m_rows->Col(kestCopyProjectRows::kIndentedName)) - 1),
+              m_grid->fontMetrics().horizontalAdvance(QStringLiteral("  frame_Copy_Copy.tvrasm")));
+    // How each kind of cell is drawn and edited, for a project row and a document row.
+    using R = kestCopyProjectRows;
+    struct LookCase
+    {
+        const char* row;
+        ROWCOL id;
+        unsigned int control;
+        bool readOnly;
+        bool enabled;
+        QString choices;
+    } const looks[] = {
+        {"Sub", R::kOldName, CGridWnd::kStaticTextControl, false, true, {}},
+        {"bolt.tvrprt", R::kOldRevision, CGridWnd::kStaticTextControl, true, true, {}},
+        {"bolt.tvrprt", R::kLevel, kestCopyProjectGrid::kEditControl, true, true, {}},
+        {"bolt.tvrprt", R::kCheck, kestCopyProjectGrid::kCheckBoxControl, false, true, {}},
+        {"Sub", R::kIcon, kestCopyProjectGrid::kImageControl, false, false, {}},
+        {"bolt.tvrprt", R::kIndentedName, kestCopyProjectGrid::kEditControl, false, true, {}},
+        {"bolt.tvrprt", R::kNewOwner, kestCopyProjectGrid::kComboControl, false, true, "\nann\nbob\n"},
+    };
+    for (const LookCase& c : looks) {
+        const CGridLook& look = m_grid->Model()->GetLook(rowOf(c.row), m_rows->Col(c.id));
+        EXPECT_EQ(look.controlId, c.control) << c.row << " " << c.id;
+        EXPECT_EQ(look.readOnly, c.readOnly) << c.row << " " << c.id;
+        EXPECT_EQ(look.enabled, c.enabled) << c.row << " " << c.id;
+        EXPECT_EQ(look.choiceList, c.choices) << c.row << " " << c.id;
+    }
+    EXPECT_EQ(m_grid->Model()->GetLook(rowOf("frame.tvrasm"), m_rows->Col(R::kIndentedName)).textColor,
+              QColor(255, 0, 0));
+    EXPECT_EQ(m_grid->Model()->GetLook(bolt, m_rows->Col(R::kIndentedName)).textColor,
+              m_grid->palette().color(QPalette::WindowText));
+    EXPECT_EQ(m_grid->Model()->GetLook(rowOf("Sub"), m_rows->Col(R::kCheck)).interior,
+              m_grid->palette().color(QPalette::Base));
     // The conflict's tip is what the cell shows, not its text.
     m_grid->show();
     const ROWCOL frame = rowOf("frame.tvrasm");

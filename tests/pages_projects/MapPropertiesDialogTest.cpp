@@ -238,6 +238,28 @@ TEST_F(MapPropertiesDialogTest, ANameAnotherRowMapsIsRefusedAndEmptiedWhileUnmap
     EXPECT_EQ(askedTexts(), QStringList({str(384)}));
 }
 
+// Names given again: the rows that stay keep their mapped values, every
+// name is fixed, and new rows take the column's control.
+TEST_F(MapPropertiesDialogTest, PropertyNamesGivenAgainKeepTheStayingRowsValues)
+{
+    kestAttributeMappingGridWnd grid;
+    grid.InitializeGrid();
+    grid.SetPropertyNames({"A", "B", "C"});
+    grid.SetValueRange(CGridRange(1, 2), "first");
+    grid.SetValueRange(CGridRange(3, 2), "third");
+    grid.SetPropertyNames({"Title", "Number"});
+    EXPECT_EQ(gridColumn(&grid, 1), QStringList({"Title", "Number"}));
+    EXPECT_EQ(gridColumn(&grid, 2), QStringList({"first", ""}));
+    grid.SetPropertyNames({"Title", "Number", "Weight"});
+    EXPECT_EQ(gridColumn(&grid, 2), QStringList({"first", "", ""}));
+    for (ROWCOL row = 1; row <= 3; ++row) {
+        EXPECT_TRUE(grid.GetStyle(row, 1).look.readOnly) << row;
+        EXPECT_FALSE(grid.GetStyle(row, 1).look.enabled) << row;
+        EXPECT_EQ(grid.GetStyle(row, 1).look.controlId, unsigned(CGridWnd::kStaticTextControl)) << row;
+        EXPECT_EQ(grid.GetStyle(row, 2).look.controlId, kestAttributeMappingGridWnd::kEditControl) << row;
+    }
+}
+
 TEST_F(MapPropertiesDialogTest, AFailedSaveKeepsTheDialogOpenAndItAnswersOkOnceAPageSaved)
 {
     kestMapProperties dialog;

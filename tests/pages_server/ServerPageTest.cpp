@@ -113,6 +113,15 @@ TEST_F(ServerPageTest, UserDeleteTwoKeepsDeleteUnusedOffAndSavesItAsZero)
 
 TEST_F(ServerPageTest, RightsWalkKeepsTheAdministratorThroughAGroupOrRefuses)
 {
+    // A group image and a user image, told apart by colour.
+    CImageList& images = KestApp()->m_imageList1;
+    ASSERT_TRUE(images.Create(16, 16, ILC_COLOR16 | ILC_MASK, 0, 0));
+    const auto removeImages = qScopeGuard([&images] { images.DeleteImageList(); });
+    for (const QColor colour : {QColor(Qt::red), QColor(Qt::blue)}) {
+        QPixmap image(16, 16);
+        image.fill(colour);
+        images.Add(QIcon(image));
+    }
     auto page = open<kestServerPP>();
     kestCListCtrl* list = page->AdminList();
     const int me = list->FindItemByText("ann");
@@ -120,6 +129,13 @@ TEST_F(ServerPageTest, RightsWalkKeepsTheAdministratorThroughAGroupOrRefuses)
     ASSERT_GE(me, 0);
     ASSERT_TRUE(list->GetCheck(me));
     EXPECT_LT(group, me) << "groups come first";
+    // Every row shows its kind's icon.
+    auto icon = [list](int row) {
+        return list->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+    };
+    EXPECT_EQ(icon(group).pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_EQ(icon(list->FindItemByText("Others")).pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_EQ(icon(me).pixelColor(8, 8), QColor(Qt::blue));
 
     // Unchecked, with a checked group that does not hold the administrator:
     // refused after the membership query, nothing more sent.
