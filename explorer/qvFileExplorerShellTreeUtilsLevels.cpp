@@ -288,24 +288,36 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     ScanLevel(folder.get(), folderPidl, false, showShortcuts, &scan);
     OnLevelScanned(scan);
 
-    // The scan's children by key, in one array of places: each slot holds
-    // an entry's number plus one, or 0. Where two share a key the later
-    // listed holds it, as a snapshot keeps the later; the other is dropped.
+    // The scan's children by key, in one array of places: each holds an
+    // entry's number plus one (0 when free) and its key's hash, so a look
+    // compares texts only where the hashes agree. Where two share a key the
+    // later listed holds it, as a snapshot keeps the later; the other is
+    // dropped.
+    struct Place
+    {
+        quint32 hash = 0;
+        int entry = 0;
+    };
     size_t places = 16;
     while (places < 2 * scan.size())
         places *= 2;
     const size_t mask = places - 1;
-    std::vector<int> byKey(places, 0);
+    std::vector<Place> byKey(places);
     const qvSnapshotKeyHash hash;
-    const auto slotOf = [&](const QString& key) {
-        size_t slot = hash(key) & mask;
-        while (byKey[slot] != 0 && scan[size_t(byKey[slot] - 1)].name != key)
-            slot = (slot + 1) & mask;
-        return slot;
+    const auto placeOf = [&](const QString& key, quint32 h) {
+        size_t at = h & mask;
+        while (byKey[at].entry != 0 &&
+               (byKey[at].hash != h || scan[size_t(byKey[at].entry - 1)].name != key))
+            at = (at + 1) & mask;
+        return at;
     };
-    for (size_t e = 0; e < scan.size(); ++e)
-        if (!scan[e].name.isEmpty())
-            byKey[slotOf(scan[e].name)] = int(e) + 1;
+    const auto entryOf = [&](const QString& key) { return byKey[placeOf(key, quint32(hash(key)))].entry; };
+    for (size_t e = 0; e < scan.size(); ++e) {
+        if (scan[e].name.isEmpty())
+            continue;
+        const quint32 h = quint32(hash(scan[e].name));
+        byKey[placeOf(scan[e].name, h)] = Place{h, int(e) + 1};
+    }
 
     // Each child takes the entry of its key, the first in the level's order
     // where two share one; the others go. The children are visited in the
@@ -325,7 +337,7 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     for (const auto& [child, i] : inMemory) {
         const auto* shellChild = qvFileExplorerShellTreeItem_c::From(child);
         if (shellChild && shellChild->Data())
-            found[size_t(i)] = byKey[slotOf(ChildKey(child))] - 1;
+            found[size_t(i)] = entryOf(ChildKey(child)) - 1;
     }
     std::vector<bool> taken(scan.size(), false);
     for (size_t i = 0; i < size; ++i) {
@@ -336,15 +348,16 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
             found[i] = kNone;
         taken[size_t(e)] = true;
     }
-    // One entry object serves every child: an unchanged level then costs
-    // no object per child, only shared copies of what the scan holds.
+    // One entry object serves every child, handed what the scan holds: an
+    // unchanged level then costs no object or copy per child. A taken
+    // entry's list and path are not needed again.
     qvFileExplorerShellUtilsFolderContainer_c entry(0, 0, Pidl(), QString());
     for (const auto& [child, i] : inMemory) {
         if (found[size_t(i)] < 0)
             continue;
-        const qvLevelEntry& listed = scan[size_t(found[size_t(i)])];
-        entry.m_pidl = listed.absolute;
-        entry.m_path = listed.path;
+        qvLevelEntry& listed = scan[size_t(found[size_t(i)])];
+        entry.m_pidl = std::move(listed.absolute);
+        entry.m_path = std::move(listed.path);
         entry.m_hasChildren = listed.hasChildren;
         entry.m_attributes = listed.attributes;
         entry.m_driveType = listed.driveType;
@@ -360,7 +373,7 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     }
     for (size_t e = 0; e < scan.size(); ++e) {
         const qvLevelEntry& listed = scan[e];
-        if (taken[e] || listed.name.isEmpty() || byKey[slotOf(listed.name)] != int(e) + 1)
+        if (taken[e] || listed.name.isEmpty() || entryOf(listed.name) != int(e) + 1)
             continue;
         InsertPidl(item, PidlCopy(listed.absolute), nullptr);
         changed = true;
