@@ -312,11 +312,17 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
         return at;
     };
     const auto entryOf = [&](const QString& key) { return byKey[placeOf(key, quint32(hash(key)))].entry; };
+    // Whether an entry holds its key's place: the one a child of that key takes.
+    std::vector<bool> held(scan.size(), false);
     for (size_t e = 0; e < scan.size(); ++e) {
         if (scan[e].name.isEmpty())
             continue;
         const quint32 h = quint32(hash(scan[e].name));
-        byKey[placeOf(scan[e].name, h)] = Place{h, int(e) + 1};
+        Place& place = byKey[placeOf(scan[e].name, h)];
+        if (place.entry != 0)
+            held[size_t(place.entry - 1)] = false;
+        place = Place{h, int(e) + 1};
+        held[e] = true;
     }
 
     // Each child takes the entry of its key, the first in the level's order
@@ -332,12 +338,22 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
         inMemory.emplace_back(item->child(i), i);
     std::sort(inMemory.begin(), inMemory.end(),
               [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+    // A level listed as before lists its children in the order they were
+    // made in, which is mostly the order of their memory: the entry after
+    // the last one found is tried first, and a key is looked up only where
+    // that fails.
     constexpr int kNone = -1;
     std::vector<int> found(size, kNone);
+    size_t next = 0;
     for (const auto& [child, i] : inMemory) {
         const auto* shellChild = qvFileExplorerShellTreeItem_c::From(child);
-        if (shellChild && shellChild->Data())
-            found[size_t(i)] = entryOf(ChildKey(child)) - 1;
+        if (!shellChild || !shellChild->Data())
+            continue;
+        const QString key = ChildKey(child);
+        const int e = next < scan.size() && held[next] && scan[next].name == key ? int(next) : entryOf(key) - 1;
+        found[size_t(i)] = e;
+        if (e != kNone)
+            next = size_t(e) + 1;
     }
     std::vector<bool> taken(scan.size(), false);
     for (size_t i = 0; i < size; ++i) {
@@ -372,10 +388,9 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
         changed = true;
     }
     for (size_t e = 0; e < scan.size(); ++e) {
-        const qvLevelEntry& listed = scan[e];
-        if (taken[e] || listed.name.isEmpty() || entryOf(listed.name) != int(e) + 1)
+        if (taken[e] || !held[e])
             continue;
-        InsertPidl(item, PidlCopy(listed.absolute), nullptr);
+        InsertPidl(item, PidlCopy(scan[e].absolute), nullptr);
         changed = true;
     }
     scan.clear();
