@@ -182,6 +182,44 @@ void qvFileExplorerShellTreeUtils_c::FillChildren(QTreeWidgetItem* item)
                     ShowShortcutsUnder(item));
 }
 
+bool qvFileExplorerShellTreeUtils_c::ScanLevel(const ShellFolder* folder, const Pidl& parentPidl,
+                                               bool subfolders, bool showShortcuts, qvLevelScan* scan)
+{
+    // Only a scan that goes deeper needs to know which children hold folders.
+    QList<ShellChild> children;
+    if (!folder->EnumChildren(enumFlags(m_options), kLevelAttributes | (subfolders ? SFGAO_HASSUBFOLDER : 0),
+                              &children))
+        return false;
+    const LevelPlace place{IsSpecialFolder(CSIDL_DESKTOP, parentPidl),
+                           IsSpecialFolder(CSIDL_DRIVES, parentPidl)};
+    scan->reserve(scan->size() + size_t(children.size()));
+    for (const ShellChild& listed : children) {
+        qvLevelEntry entry;
+        PlaceChild(folder, parentPidl, listed, &entry.absolute, &entry.path);
+        if (!AdmitChild(entry.absolute, entry.path, listed.attributes, place, showShortcuts, &entry.attributes,
+                        &entry.driveType))
+            continue;
+        // Removable, network and CD drives are never read to decide their button.
+        const int driveType = entry.driveType;
+        if (driveType == DRIVE_REMOVABLE || driveType == DRIVE_CDROM || driveType == DRIVE_REMOTE)
+            entry.hasChildren = 1;
+        else
+            entry.hasChildren = HasChildren(entry.attributes, entry.path, entry.absolute) ? 1 : 0;
+
+        // A file's key is mostly its name in the listing: then both share one text.
+        const QStringView last = NameViewOfPath(entry.path);
+        entry.name = last == listed.name ? listed.name : last.toString();
+        if (entry.name.isEmpty()) {
+            StrRet shellName;
+            const Pidl child = LastItemOf(listed.absolute);
+            if (SUCCEEDED(folder->GetDisplayNameOf(child, SHGDN_NORMAL, &shellName)))
+                StrRetToText(&shellName, child, &entry.name, kMaxName);
+        }
+        scan->push_back(std::move(entry));
+    }
+    return true;
+}
+
 bool qvFileExplorerShellTreeUtils_c::ScanFolder(const ShellFolder* folder, const Pidl& parentPidl, int depth,
                                                 qvFolderSnapshot* snapshot, bool showShortcuts)
 {
@@ -189,51 +227,24 @@ bool qvFileExplorerShellTreeUtils_c::ScanFolder(const ShellFolder* folder, const
         return false;
     if (depth == 0)
         return true;
-    // Only a scan that goes deeper needs to know which children hold folders.
-    QList<ShellChild> children;
-    if (!folder->EnumChildren(enumFlags(m_options), kLevelAttributes | (depth > 1 ? SFGAO_HASSUBFOLDER : 0),
-                              &children))
+    qvLevelScan scan;
+    if (!ScanLevel(folder, parentPidl, depth > 1, showShortcuts, &scan))
         return true;
-    const LevelPlace place{IsSpecialFolder(CSIDL_DESKTOP, parentPidl),
-                           IsSpecialFolder(CSIDL_DRIVES, parentPidl)};
-    snapshot->reserve(snapshot->size() + children.size());
-    for (const ShellChild& listed : children) {
-        Pidl absolute;
-        QString path;
-        PlaceChild(folder, parentPidl, listed, &absolute, &path);
-        quint32 attributes = 0;
-        int driveType = -1;
-        if (!AdmitChild(absolute, path, listed.attributes, place, showShortcuts, &attributes, &driveType))
-            continue;
-        int hasChildren = 0;
-        // Removable, network and CD drives are never read to decide their button.
-        if (driveType == DRIVE_REMOVABLE || driveType == DRIVE_CDROM || driveType == DRIVE_REMOTE)
-            hasChildren = 1;
-        else
-            hasChildren = HasChildren(attributes, path, absolute) ? 1 : 0;
-
-        // A file's key is mostly its name in the listing: then both share one text.
-        const QStringView last = NameViewOfPath(path);
-        QString name = last == listed.name ? listed.name : last.toString();
-        if (name.isEmpty()) {
-            StrRet shellName;
-            const Pidl child = LastItemOf(listed.absolute);
-            if (SUCCEEDED(folder->GetDisplayNameOf(child, SHGDN_NORMAL, &shellName)))
-                StrRetToText(&shellName, child, &name, kMaxName);
-        }
-        auto entry = std::make_unique<qvFileExplorerShellUtilsFolderContainer_c>(hasChildren, attributes,
-                                                                                 absolute, path);
-        entry->m_driveType = driveType;
-        if (depth > 0 && (attributes & SFGAO_HASSUBFOLDER)) {
+    snapshot->reserve(snapshot->size() + scan.size());
+    for (qvLevelEntry& listed : scan) {
+        auto entry = std::make_unique<qvFileExplorerShellUtilsFolderContainer_c>(
+            listed.hasChildren, listed.attributes, listed.absolute, listed.path);
+        entry->m_driveType = listed.driveType;
+        if (depth > 0 && (listed.attributes & SFGAO_HASSUBFOLDER)) {
             if (const std::unique_ptr<ShellFolder> sub = folder->BindToObject(LastItemOf(listed.absolute))) {
                 auto nested = std::make_unique<qvFolderSnapshot>();
-                ScanFolder(sub.get(), absolute, depth - 1, nested.get(), showShortcuts);
+                ScanFolder(sub.get(), listed.absolute, depth - 1, nested.get(), showShortcuts);
                 if (!nested->empty())
                     entry->m_children = std::move(nested);
             }
         }
-        if (!name.isEmpty())
-            (*snapshot)[name] = std::move(entry);
+        if (!listed.name.isEmpty())
+            (*snapshot)[std::move(listed.name)] = std::move(entry);
     }
     return true;
 }
@@ -273,9 +284,46 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     if (!folder)
         return 0;
 
-    qvFolderSnapshot snapshot;
-    ScanFolder(folder.get(), folderPidl, 1, &snapshot, showShortcuts);
-    OnLevelScanned(snapshot);
+    qvLevelScan scan;
+    ScanLevel(folder.get(), folderPidl, false, showShortcuts, &scan);
+    OnLevelScanned(scan);
+
+    // The scan's children by key, in one array of places: each holds an
+    // entry's number plus one (0 when free) and its key's hash, so a look
+    // compares texts only where the hashes agree. Where two share a key the
+    // later listed holds it, as a snapshot keeps the later; the other is
+    // dropped.
+    struct Place
+    {
+        quint32 hash = 0;
+        int entry = 0;
+    };
+    size_t places = 16;
+    while (places < 2 * scan.size())
+        places *= 2;
+    const size_t mask = places - 1;
+    std::vector<Place> byKey(places);
+    const qvSnapshotKeyHash hash;
+    const auto placeOf = [&](const QString& key, quint32 h) {
+        size_t at = h & mask;
+        while (byKey[at].entry != 0 &&
+               (byKey[at].hash != h || scan[size_t(byKey[at].entry - 1)].name != key))
+            at = (at + 1) & mask;
+        return at;
+    };
+    const auto entryOf = [&](const QString& key) { return byKey[placeOf(key, quint32(hash(key)))].entry; };
+    // Whether an entry holds its key's place: the one a child of that key takes.
+    std::vector<bool> held(scan.size(), false);
+    for (size_t e = 0; e < scan.size(); ++e) {
+        if (scan[e].name.isEmpty())
+            continue;
+        const quint32 h = quint32(hash(scan[e].name));
+        Place& place = byKey[placeOf(scan[e].name, h)];
+        if (place.entry != 0)
+            held[size_t(place.entry - 1)] = false;
+        place = Place{h, int(e) + 1};
+        held[e] = true;
+    }
 
     // Each child takes the entry of its key, the first in the level's order
     // where two share one; the others go. The children are visited in the
@@ -290,34 +338,62 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
         inMemory.emplace_back(item->child(i), i);
     std::sort(inMemory.begin(), inMemory.end(),
               [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
-    std::vector<qvFolderSnapshot::iterator> found(size, snapshot.end());
+    // A level listed as before lists its children in the order they were
+    // made in, which is mostly the order of their memory: the entry after
+    // the last one found is tried first, and a key is looked up only where
+    // that fails.
+    constexpr int kNone = -1;
+    std::vector<int> found(size, kNone);
+    size_t next = 0;
     for (const auto& [child, i] : inMemory) {
         const auto* shellChild = qvFileExplorerShellTreeItem_c::From(child);
-        if (shellChild && shellChild->Data())
-            found[size_t(i)] = snapshot.find(ChildKey(child));
+        if (!shellChild || !shellChild->Data())
+            continue;
+        const QString key = ChildKey(child);
+        const int e = next < scan.size() && held[next] && scan[next].name == key ? int(next) : entryOf(key) - 1;
+        found[size_t(i)] = e;
+        if (e != kNone)
+            next = size_t(e) + 1;
     }
-    std::vector<std::unique_ptr<qvFileExplorerShellUtilsFolderContainer_c>> taken(size);
-    for (size_t i = 0; i < size; ++i)
-        if (found[i] != snapshot.end() && found[i]->second)
-            taken[i] = std::move(found[i]->second);
-    for (const auto& [child, i] : inMemory)
-        if (taken[size_t(i)])
-            UpdateItemFromEntry(child, taken[size_t(i)].get());
+    std::vector<bool> taken(scan.size(), false);
+    for (size_t i = 0; i < size; ++i) {
+        const int e = found[i];
+        if (e == kNone)
+            continue;
+        if (taken[size_t(e)])
+            found[i] = kNone;
+        taken[size_t(e)] = true;
+    }
+    // One entry object serves every child, handed what the scan holds: an
+    // unchanged level then costs no object or copy per child. A taken
+    // entry's list and path are not needed again.
+    qvFileExplorerShellUtilsFolderContainer_c entry(0, 0, Pidl(), QString());
+    for (const auto& [child, i] : inMemory) {
+        if (found[size_t(i)] < 0)
+            continue;
+        qvLevelEntry& listed = scan[size_t(found[size_t(i)])];
+        entry.m_pidl = std::move(listed.absolute);
+        entry.m_path = std::move(listed.path);
+        entry.m_hasChildren = listed.hasChildren;
+        entry.m_attributes = listed.attributes;
+        entry.m_driveType = listed.driveType;
+        UpdateItemFromEntry(child, &entry);
+    }
     // From the last: each removal leaves the rows before it where they are.
     bool changed = false;
     for (int i = count; i-- > 0;) {
-        if (taken[size_t(i)]) {
-            snapshot.erase(found[size_t(i)]);
+        if (found[size_t(i)] >= 0)
             continue;
-        }
         delete item->takeChild(i);
         changed = true;
     }
-    for (const auto& [key, entry] : snapshot) {
-        InsertPidl(item, PidlCopy(entry->m_pidl), nullptr);
+    for (size_t e = 0; e < scan.size(); ++e) {
+        if (taken[e] || !held[e])
+            continue;
+        InsertPidl(item, PidlCopy(scan[e].absolute), nullptr);
         changed = true;
     }
-    snapshot.clear();
+    scan.clear();
 
     int answer = 1;
     for (int row : expandedChildRows(item))

@@ -129,7 +129,7 @@ QString qvFileExplorerShellTreeUtils_c::GetShellItemPath(QTreeWidgetItem* item, 
     return path;
 }
 
-void qvFileExplorerShellTreeUtils_c::OnLevelScanned(const qvFolderSnapshot&) {}
+void qvFileExplorerShellTreeUtils_c::OnLevelScanned(const qvLevelScan&) {}
 
 bool qvFileExplorerShellTreeUtils_c::GetOverlayImage(const QString&, quint32, int*)
 {

@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class CMenu;
 class QEvent;
@@ -41,6 +42,21 @@ struct qvShellFileInfo
     quint32 attributes = 0;
     int iconIndex = 0;
 };
+
+// One child of a folder level as a scan admits it: what a snapshot entry
+// holds, without an object of its own. A refresh compares a level with
+// these and builds tree items only for the children that are new.
+struct qvLevelEntry
+{
+    Pidl absolute;
+    QString path;
+    // The key the level's item of the child is found by: its file name, else its display name.
+    QString name;
+    quint32 attributes = 0;
+    int driveType = -1;
+    int hasChildren = 0;
+};
+using qvLevelScan = std::vector<qvLevelEntry>;
 
 // What a shortcut's target is, as a directory listing would report it.
 struct qvShellFindData
@@ -94,7 +110,7 @@ public:
     virtual HRESULT ResolveShortcutLink(const QString& path, QString* target);
     virtual QString GetItemDataPath(const qvFileExplorerShellUtilsItemData_c* data, bool resolve);
     virtual QString GetShellItemPath(QTreeWidgetItem* item, bool resolve);
-    virtual void OnLevelScanned(const qvFolderSnapshot& snapshot);
+    virtual void OnLevelScanned(const qvLevelScan& scan);
     virtual bool GetStateImage(const QString& path, quint32 attributes, int* index) = 0;
     virtual bool GetOverlayImage(const QString& path, quint32 attributes, int* index);
     // The extension without the dot.
@@ -198,6 +214,10 @@ public:
     void FillChildren(QTreeWidgetItem* item);
     bool ScanFolder(const ShellFolder* folder, const Pidl& parentPidl, int depth, qvFolderSnapshot* snapshot,
                     bool showShortcuts);
+    // The admitted children of a folder, in the order listed, with whether
+    // each holds folders when `subfolders` asks; false when it cannot be listed.
+    bool ScanLevel(const ShellFolder* folder, const Pidl& parentPidl, bool subfolders, bool showShortcuts,
+                   qvLevelScan* scan);
     int RefreshLevel(QTreeWidgetItem* item, bool force);
     int RefreshLevelOf(QTreeWidgetItem* item, bool force) { return RefreshLevel(item, force); }
     void UpdateItemFromEntry(QTreeWidgetItem* item, const qvFileExplorerShellUtilsFolderContainer_c* entry);

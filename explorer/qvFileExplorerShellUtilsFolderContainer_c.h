@@ -1,7 +1,8 @@
 #pragma once
-// A snapshot of one folder level, taken to bring an expanded tree level up to
-// date: each child under its name, with what the tree needs to show it. A
-// snapshot lives for one refresh.
+// A snapshot of one folder level, as far down as a scan went: each child
+// under its name, with what the tree needs to show it. A refresh compares a
+// level with its scanned children directly and hands each kept item an
+// entry of this kind to be brought up to date from.
 
 #include "platform/ItemIdList.h"
 
@@ -35,8 +36,8 @@ struct qvSnapshotKeyHash
 
 // Children by name. The names keep their case: the file system holds "Part"
 // and "part" as two files, and one key for both would drop one of them from
-// the tree at every refresh. Hashed: a refresh looks up every child of the
-// level, and the level is sorted afterwards, not by this order.
+// the tree at every refresh. Hashed: the tree is sorted by its own order,
+// not by this one.
 using qvFolderSnapshot =
     std::unordered_map<QString, std::unique_ptr<qvFileExplorerShellUtilsFolderContainer_c>,
                        qvSnapshotKeyHash>;

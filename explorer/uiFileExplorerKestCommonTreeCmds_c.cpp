@@ -260,7 +260,7 @@ bool uiFileExplorerKestCommonTreeCmds_c::CreateItemData(qvShellFileInfo info, co
     return true;
 }
 
-void uiFileExplorerKestCommonTreeCmds_c::OnLevelScanned(const qvFolderSnapshot&) {}
+void uiFileExplorerKestCommonTreeCmds_c::OnLevelScanned(const qvLevelScan&) {}
 
 QString uiFileExplorerKestCommonTreeCmds_c::GetItemPath(QTreeWidgetItem* item, bool shellPath)
 {

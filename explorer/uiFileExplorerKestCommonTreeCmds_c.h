@@ -45,7 +45,7 @@ public:
     bool CreateSpecialFolderItemData(qvShellFileInfo info, int specialFolder, const Pidl& pidl,
                                      qvShellTreeItemDesc* desc) override;
     bool CreateItemData(qvShellFileInfo info, const Pidl& pidl, qvShellTreeItemDesc* desc) override;
-    void OnLevelScanned(const qvFolderSnapshot& snapshot) override;
+    void OnLevelScanned(const qvLevelScan& scan) override;
     bool OpenItemHook(QTreeWidgetItem* item) override;
     bool OpenPathHook(const QString& path) override;
     bool GetItemImages(QTreeWidgetItem* item, const qvFileExplorerShellUtilsFolderContainer_c* entry,

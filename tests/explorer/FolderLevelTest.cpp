@@ -95,6 +95,29 @@ TEST_F(FolderLevelTest, NamesThisFileSystemTellsApartAreTwoChildrenThroughARefre
     }
 }
 
+TEST_F(FolderLevelTest, ARefreshKeepsTheFirstOfTwoItemsOfOneFileAndUpdatesEachKeptItemFromItsOwnEntry)
+{
+    MakeFile("data/p/a.txt");
+    MakeFolder("data/p/sub");
+    QTreeWidgetItem* root = Expanded("data/p");
+    QTreeWidgetItem* sub = Child(root, "sub");
+    QTreeWidgetItem* first = Child(root, "a.txt");
+    ASSERT_NE(sub, nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(Shell(sub)->Children(), 0);
+    QTreeWidgetItem* second = m_cmds->InsertPath(root, Path("data/p/a.txt"));
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(root->indexOfChild(second), 2);
+
+    MakeFile("data/p/sub/inner.txt");
+    m_cmds->RefreshLevel(root, false);
+    EXPECT_EQ(Labels(root), QStringList({"sub", "a.txt"}));
+    EXPECT_EQ(Child(root, "a.txt"), first);
+    EXPECT_EQ(Child(root, "sub"), sub);
+    EXPECT_EQ(Shell(sub)->Children(), 1);
+    EXPECT_EQ(Shell(first)->Children(), 0);
+}
+
 TEST_F(FolderLevelTest, ADriveNamedApartFromItsFolderSurvivesARefresh)
 {
     MakeFile("data/x.txt");
