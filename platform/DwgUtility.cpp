@@ -9,8 +9,9 @@ namespace {
 // Title blocks lie inside sheet frames a level or two deep; anything
 // far deeper is a drawing built to make the search run away.
 constexpr int kMaxNesting = 32;
-// Inserts visited in one search: blocks inserting blocks many times over
-// multiply, and the search stops with a failure rather than run on.
+// Inserts on a way to the target visited in one search: blocks inserting
+// blocks many times over multiply, and the search stops with a failure
+// rather than run on.
 constexpr qint64 kMaxVisits = 1'000'000;
 // Occurrences of one block: a sheet set has a title block per sheet, not
 // tens of thousands of them.
@@ -100,10 +101,13 @@ private:
     bool Visit(const DxfDrawing::Insert& insert, int inserted, bool paperSpace, QStringList& location,
                int depth, QList<DwgBlockAttributes>& records)
     {
+        // Only the inserts that reach the target count against the bound:
+        // a drawing may place other blocks millions of times over.
+        if (!dxfInSpace(paperSpace, m_space) ||
+            (inserted != kTarget && (inserted < 0 || !m_leadsToTarget[inserted])))
+            return true;
         if (++m_visits > kMaxVisits)
             return false;
-        if (!dxfInSpace(paperSpace, m_space))
-            return true;
         if (inserted == kTarget) {
             if (records.size() >= kMaxOccurrences)
                 return false;
@@ -115,7 +119,7 @@ private:
             records.append(record);
             return true;
         }
-        if (inserted < 0 || !m_leadsToTarget[inserted] || m_onPath[inserted] || depth >= kMaxNesting)
+        if (m_onPath[inserted] || depth >= kMaxNesting)
             return true;
         const DxfDrawing::Block& block = m_drawing.blocks[inserted];
         m_onPath[inserted] = true;

@@ -210,3 +210,20 @@ TEST(DxfDrawingTest, NestingRunsOutBeforeTheMachineDoes)
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].location, QStringList({"*Model_Space", "D38", "D39", "D40"}));
 }
+
+TEST(DxfDrawingTest, ALargeDrawingOfOtherInsertsStillFindsItsTitleBlock)
+{
+    // A site plan with a symbol placed over a million times: the inserts
+    // that lead nowhere near the title block cost the search nothing.
+    QByteArray text = "0\nSECTION\n2\nENTITIES\n";
+    const QByteArray symbol = "0\nINSERT\n2\nS\n";
+    text += symbol.repeated(1'100'000);
+    text += "0\nINSERT\n2\nTITLE\n66\n1\n0\nATTRIB\n1\nv\n2\nNO\n0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("site.dxf");
+    ASSERT_TRUE(WriteDrawing(path, text));
+    QList<DwgBlockAttributes> records;
+    ASSERT_NE(getAttributesFromDwg(path, "TITLE", 3, 0, records), 0);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].attributes.value("NO"), "v");
+}
