@@ -193,8 +193,9 @@ int kestAdminConnection::ResolveEndpoint()
 
 void kestAdminConnection::CopyLoginFrom(const kestAdminConnection& other)
 {
-    auto otherLock = other.LockRequests();
-    auto lock = LockRequests();
+    // Both locks at once, in whatever order is free: two connections copying
+    // from each other must not each hold one and wait for the other.
+    std::scoped_lock lock(m_lock, other.m_lock);
     m_port = other.m_port;
     m_endpoint = other.m_endpoint;
     m_host = other.m_host;

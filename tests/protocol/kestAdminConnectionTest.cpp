@@ -232,6 +232,36 @@ TEST(kestAdminConnection, LoginPairsChangeTogether)
     EXPECT_EQ(connection.GetHeader().m_user, "u");
 }
 
+TEST(kestAdminConnection, ACopyTakesTheLoginAndCopiesBothWaysAtOnceNeverWaitOnEachOther)
+{
+    kestAdminConnection first;
+    initLoopback(first, 20000);
+    first.SetUserName("ann");
+    first.SetPassword("pw");
+    kestAdminConnection second;
+    second.CopyLoginFrom(first);
+    EXPECT_EQ(second.GetHost(), first.GetHost());
+    EXPECT_EQ(second.GetPort(), 20000);
+    EXPECT_EQ(second.GetMode(), first.GetMode());
+    EXPECT_EQ(second.GetUserName(), "ann");
+    EXPECT_EQ(second.GetPassword(), "pw");
+    EXPECT_EQ(second.GetHeader().m_user, "ann");
+    EXPECT_EQ(second.GetHeader().m_password, "pw");
+    // Each holds one connection's lock while it asks for the other's.
+    std::thread a([&] {
+        for (int i = 0; i < 20000; ++i)
+            first.CopyLoginFrom(second);
+    });
+    std::thread b([&] {
+        for (int i = 0; i < 20000; ++i)
+            second.CopyLoginFrom(first);
+    });
+    a.join();
+    b.join();
+    second.CopyLoginFrom(second);
+    EXPECT_EQ(second.GetUserName(), "ann");
+}
+
 TEST(kestAdminConnection, ThreadsNeverMixTheirRequests)
 {
     std::atomic<int> mixed{0};
