@@ -152,3 +152,65 @@ TEST_F(ExchangeDeadline, APeerThatNeverPausesStillEndsAtTheDeadline)
     EXPECT_LT(clock.elapsed(), kDeadlineMs + 5000);
     Socket::HardClose(socket);
 }
+
+namespace {
+
+// The window's stand-in: counts its waits and gives them up when told.
+class GivingUpHook : public Socket::WaitHook
+{
+public:
+    bool Abandoned() override { return abandoned; }
+    void WaitBegins() override { ++begins; }
+    bool Poll() override { return ++polls == cancelAtPoll; }
+    void WaitEnds() override { ++ends; }
+
+    bool abandoned = false;
+    int cancelAtPoll = -1;
+    int begins = 0;
+    int polls = 0;
+    int ends = 0;
+};
+
+} // namespace
+
+TEST(ThreadWaitHook, PausesRunBehindTheHookAndAGivenUpThreadReachesNoServer)
+{
+    // What the server's first connection said: the given-up thread must not be it.
+    QByteArray firstWords;
+    LoopbackPeer peer([&](int fd, int index) {
+        if (index == 0)
+            firstWords = peer::Receive(fd, 5);
+    });
+    GivingUpHook hook;
+    Socket::SetThreadWaitHook(&hook);
+    // A pause runs its whole time, polled like a receive, and leaves no failure behind.
+    Socket::ClearExchangeFailure();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(Socket::Pause(120));
+    EXPECT_GE(clock.elapsed(), 100);
+    EXPECT_EQ(hook.begins, 1);
+    EXPECT_EQ(hook.ends, 1);
+    EXPECT_GT(hook.polls, 0);
+    EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::None);
+    // Cancel ends a long pause at the next poll.
+    hook.polls = 0;
+    hook.cancelAtPoll = 1;
+    clock.restart();
+    EXPECT_FALSE(Socket::Pause(10000));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(hook.ends, 2);
+    // Once given up, no connection is made at all.
+    hook.abandoned = true;
+    EXPECT_EQ(Socket::Connect(QStringLiteral("127.0.0.1"), peer.Port(), 2000), INVALID_SOCKET);
+    EXPECT_EQ(Socket::LastError(), ECANCELED);
+    EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::Cancelled);
+    EXPECT_FALSE(Socket::Pause(10));
+    Socket::SetThreadWaitHook(nullptr);
+    const SOCKET socket = Socket::Connect(QStringLiteral("127.0.0.1"), peer.Port(), 2000);
+    ASSERT_NE(socket, INVALID_SOCKET);
+    EXPECT_EQ(Socket::Send(socket, "later", 5), 5);
+    ASSERT_TRUE(peer.WaitHandled(1));
+    EXPECT_EQ(firstWords, "later");
+    Socket::HardClose(socket);
+}
