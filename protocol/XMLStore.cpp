@@ -2,13 +2,14 @@
 
 #include "platform/CException.h"
 #include "platform/CodePage.h"
+#include "platform/WholeFile.h"
 #include "protocol/XMLObj.h"
 #include "protocol/XMLStoreException.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -311,20 +312,14 @@ bool XMLStore::saveToSocket()
 
 bool XMLStore::saveToFile()
 {
-    QSaveFile file(m_filePath);
-    // Unbuffered, so that a write the disk cuts short shows in its count.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
     const qint64 length = m_buffer.GetLength();
     quint8* block = m_buffer.Detach();
-    const bool written = length <= 0 || file.write(reinterpret_cast<const char*>(block), length) == length;
-    std::free(block);
     // A store cut short must neither replace the file nor pass for saved.
-    if (!written) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const bool saved =
+        SaveWholeFile(m_filePath, QByteArray::fromRawData(reinterpret_cast<const char*>(block),
+                                                          qsizetype(std::max<qint64>(length, 0))));
+    std::free(block);
+    return saved;
 }
 
 bool XMLStore::Load()
