@@ -262,7 +262,7 @@ public:
     // been held back.
     bool ClearServerGone();
     // Retry: the server is tried again and the sheet's current page shown
-    // anew, which loads it whole.
+    // anew, which loads it whole (a page with unsaved edits keeps them).
     void RetryServer();
     // What keeps the window's requests behind the contacting window.
     kestRequestWait* GetRequestWait() const { return m_pRequestWait; }

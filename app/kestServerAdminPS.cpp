@@ -86,7 +86,10 @@ bool kestServerAdminPS::OnInitDialog()
 
 void kestServerAdminPS::ShowActivePageAgain()
 {
-    if (CPropertyPage* page = GetActivePage())
+    // A page holding edits (most often those its save could not send to a
+    // lost server) keeps them for the next Save: reading it anew would drop
+    // them without a question, and what it shows was read whole already.
+    if (CPropertyPage* page = GetActivePage(); page && !page->IsModified())
         page->OnSetActive();
 }
 

@@ -31,7 +31,8 @@ public:
     int GetBuiltPageCount() const { return int(m_ownedPages.size()); }
     CPropertyPage* GetBuiltPage(int index) const;
 
-    // The current page is made active once more, so it loads anew.
+    // The current page is made active once more, so it loads anew, unless
+    // it holds unsaved edits.
     void ShowActivePageAgain();
 
 protected:

@@ -81,6 +81,19 @@ protected:
         VaultAppTest::TearDown();
     }
 
+    // A shown sheet of one reading page, the application's own; its page has
+    // loaded once.
+    std::unique_ptr<kestServerAdminPS> showSheet()
+    {
+        RegisterAdminPage(kestAdminPageSlot::Server, [] { return new ReadingPage("server"); });
+        auto sheet = std::make_unique<kestServerAdminPS>(QStringLiteral("caption"));
+        if (!sheet->Create())
+            return nullptr;
+        sheet->show();
+        app.m_pSheet = sheet.get();
+        return sheet;
+    }
+
     int m_timeout = 0;
 };
 
@@ -252,18 +265,15 @@ TEST_F(ServerGoneTest, AServerSilentPastTheExchangeDeadlineIsSaidOnceAsNotAnswer
 
 TEST_F(ServerGoneTest, RetryAndTheShownTabLoadTheCurrentPageAgain)
 {
-    RegisterAdminPage(kestAdminPageSlot::Server, [] { return new ReadingPage("server"); });
-    kestServerAdminPS sheet(QStringLiteral("caption"));
-    ASSERT_TRUE(sheet.Create());
-    sheet.show();
-    app.m_pSheet = &sheet;
-    auto* page = static_cast<ReadingPage*>(sheet.GetPage(0));
+    const std::unique_ptr<kestServerAdminPS> sheet = showSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* page = static_cast<ReadingPage*>(sheet->GetPage(0));
     ASSERT_EQ(page->loads, 1);
 
     // Nobody listens on the port: the connect is refused.
     ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", peer::DeadPort(), "ann", "pw", 3), 1);
     answers = {IDRETRY};
-    sheet.ShowActivePageAgain();
+    sheet->ShowActivePageAgain();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(page->loads, 2);
     // Retry waits until the command has ended, then the page loads whole.
@@ -273,10 +283,42 @@ TEST_F(ServerGoneTest, RetryAndTheShownTabLoadTheCurrentPageAgain)
     EXPECT_EQ(asked.size(), 2);
 
     // A click on the tab already shown tries again as well.
-    auto* tabs = sheet.findChild<QTabBar*>();
+    auto* tabs = sheet->findChild<QTabBar*>();
     ASSERT_NE(tabs, nullptr);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     EXPECT_EQ(page->loads, 4);
     EXPECT_EQ(asked.size(), 3);
+    app.m_pSheet = nullptr;
+}
+
+TEST_F(ServerGoneTest, RetryKeepsTheEditsOfAPageWhoseSaveMetTheLostServer)
+{
+    const std::unique_ptr<kestServerAdminPS> sheet = showSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* page = static_cast<ReadingPage*>(sheet->GetPage(0));
+    ASSERT_EQ(page->loads, 1);
+
+    // The page holds edits its save could not send: Retry lets the requests
+    // through again and leaves the edits for the next Save, as does a click
+    // on the shown tab; reading the page anew would drop them unasked.
+    page->SetModified(true);
+    ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", peer::DeadPort(), "ann", "pw", 3), 1);
+    answers = {IDRETRY};
+    QStringList users;
+    app.MsgServerError(page, app.m_adminConnection.GetUsers(users), QString());
+    ASSERT_EQ(asked.size(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->loads, 1);
+    EXPECT_TRUE(page->IsModified());
+    EXPECT_FALSE(app.IsServerGone());
+
+    app.MsgServerError(page, app.m_adminConnection.GetUsers(users), QString());
+    ASSERT_EQ(asked.size(), 2);
+    auto* tabs = sheet->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(page->loads, 1);
+    EXPECT_TRUE(page->IsModified());
+    EXPECT_FALSE(app.IsServerGone());
     app.m_pSheet = nullptr;
 }
