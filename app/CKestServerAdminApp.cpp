@@ -57,9 +57,20 @@ CKestServerAdminApp::CKestServerAdminApp()
         return GetHelpViewerLauncher().Show(command, context, helpFile, 0, extra);
     };
     // The thread that makes the application is the window's: its requests
-    // wait behind the contacting window. A cancelled wait holds the later
-    // requests back as a lost server does, without a message.
-    m_pRequestWait = new kestRequestWait([this] { return m_strServer; }, [this] { m_bServerGone = true; });
+    // wait behind the contacting window. A cancelled wait holds the rest of
+    // its command's requests back as a lost server does, without a message;
+    // the next command (in a dialog too, where no tab can be chosen) asks
+    // the server again.
+    m_pRequestWait = new kestRequestWait(
+        [this] { return m_strServer; },
+        [this] {
+            m_bServerGone = true;
+            m_bHeldByCancel = true;
+        },
+        [this] {
+            if (m_bHeldByCancel)
+                ClearServerGone();
+        });
     m_pRequestWait->Install();
 }
 

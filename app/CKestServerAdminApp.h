@@ -356,6 +356,8 @@ public:
 private:
     kestRequestWait* m_pRequestWait = nullptr;
     bool m_bServerGone = false;
+    // The hold came from a wait the user gave up, not from a lost server.
+    bool m_bHeldByCancel = false;
     kestStatusDialog* m_pStatusDialog = nullptr;
     QWidget* m_pPreviewDialog = nullptr;
     std::function<QWidget*()> m_previewFactory;

@@ -138,6 +138,7 @@ bool CKestServerAdminApp::ClearServerGone()
 {
     const bool held = m_bServerGone;
     m_bServerGone = false;
+    m_bHeldByCancel = false;
     if (m_pRequestWait)
         m_pRequestWait->SetAbandoned(false);
     return held;

@@ -5,8 +5,9 @@
 #include <QApplication>
 #include <QTimer>
 
-kestRequestWait::kestRequestWait(std::function<QString()> serverName, std::function<void()> onCancel)
-    : m_serverName(std::move(serverName)), m_onCancel(std::move(onCancel))
+kestRequestWait::kestRequestWait(std::function<QString()> serverName, std::function<void()> onCancel,
+                                 std::function<void()> onCommandEnded)
+    : m_serverName(std::move(serverName)), m_onCancel(std::move(onCancel)), m_onCommandEnded(std::move(onCommandEnded))
 {
 }
 
@@ -59,6 +60,7 @@ bool kestRequestWait::Poll()
     const bool cancelled = m_pWindow && m_pWindow->PollCancel() != 0;
     if (cancelled && !m_bAbandoned) {
         m_bAbandoned = true;
+        m_bCancelled = true;
         if (m_onCancel)
             m_onCancel();
     }
@@ -104,4 +106,9 @@ void kestRequestWait::idle()
         m_bBusy = false;
     }
     m_clock.invalidate();
+    if (m_bCancelled) {
+        m_bCancelled = false;
+        if (m_onCommandEnded)
+            m_onCommandEnded();
+    }
 }

@@ -26,8 +26,10 @@ public:
     static constexpr int kWindowDelayMs = 500;
 
     // serverName gives the name the window shows; onCancel runs when the
-    // user gives a wait up.
-    kestRequestWait(std::function<QString()> serverName, std::function<void()> onCancel);
+    // user gives a wait up, onCommandEnded once the thread is idle after that
+    // (the command whose wait was given up has ended).
+    kestRequestWait(std::function<QString()> serverName, std::function<void()> onCancel,
+                    std::function<void()> onCommandEnded = {});
     ~kestRequestWait() override;
 
     // Takes the calling thread's waits until it is destroyed.
@@ -51,11 +53,13 @@ private:
 
     std::function<QString()> m_serverName;
     std::function<void()> m_onCancel;
+    std::function<void()> m_onCommandEnded;
     QPointer<kestContactingServerDialog> m_pWindow;
     QElapsedTimer m_clock;
     bool m_bInstalled = false;
     bool m_bAbandoned = false;
     bool m_bBusy = false;
     bool m_bIdlePosted = false;
+    bool m_bCancelled = false;
     int m_nDepth = 0;
 };

@@ -173,11 +173,13 @@ TEST_F(ServerGoneTest, ASilentExchangeWaitsBehindThePaintingWindowAndCancelEndsI
     EXPECT_NE(app.m_adminConnection.GetUsers(users), 0);
     EXPECT_EQ(m_server.Accepted(TestVaultServer::Port::Admin), acceptedBefore);
 
-    // Once the window's thread is idle again, the window and the cursor go.
+    // Once the window's thread is idle again, the window and the cursor go,
+    // and the next command asks the server again: in a dialog no tab can be
+    // chosen to let it through.
     QCoreApplication::processEvents();
     EXPECT_EQ(app.GetRequestWait()->Window(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(app.ClearServerGone());
+    EXPECT_FALSE(app.IsServerGone());
     EXPECT_EQ(app.m_adminConnection.GetUsers(users), 0);
 }
 
