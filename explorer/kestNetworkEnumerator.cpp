@@ -107,6 +107,7 @@ QStringList kestLocalNetworkEnumerator::MountedHosts(const QByteArray& mountTabl
 {
     static const QSet<QByteArray> networkTypes = {"cifs", "smb3", "smbfs", "nfs", "nfs4", "fuse.sshfs", "9p"};
     QStringList hosts;
+    QSet<QString> listed; // case folded
     for (const QByteArray& line : mountTable.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 3 || !networkTypes.contains(fields.at(2)))
@@ -120,8 +121,10 @@ QStringList kestLocalNetworkEnumerator::MountedHosts(const QByteArray& mountTabl
         else if (source.contains(QLatin1Char(':')))
             host = source.section(QLatin1Char(':'), 0, 0).section(QLatin1Char('@'), -1);
         host = host.trimmed();
-        if (!host.isEmpty() && !hosts.contains(host, Qt::CaseInsensitive))
+        if (!host.isEmpty() && !listed.contains(host.toCaseFolded())) {
+            listed.insert(host.toCaseFolded());
             hosts << host;
+        }
     }
     return hosts;
 }
