@@ -1,6 +1,8 @@
 // Expanding a folder of the local tree and refreshing it (F5), beside a
-// plain listing of the same folder (readdir and one fstatat per entry), at
-// 1,000, 10,000 and 100,000 files. Both are timed alternately in one run.
+// plain listing of the same folder (readdir and one fstatat per entry), and
+// looking through the whole tree for a root that is not there, beside a walk
+// over its items by row, at 1,000, 10,000 and 100,000 files. Each pair is
+// timed alternately in one run.
 
 #include "PageBenchApplication.h"
 #include "PairedRatio.h"
@@ -140,6 +142,29 @@ void BM_RefreshFolder(benchmark::State& state)
         [&] { return plainListing(f.folder->path); });
 }
 
+// The floor of a search: every item visited once, by row.
+int walkByRow(QTreeWidgetItem* parent)
+{
+    int visited = 0;
+    for (int i = 0; i < parent->childCount(); ++i)
+        visited += 1 + walkByRow(parent->child(i));
+    return visited;
+}
+
+void BM_SearchTree(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)));
+    f.root()->setExpanded(true);
+    paired::Run(
+        state,
+        [&] {
+            // Samples are not shown here: the search goes through every item.
+            return uiFileExplorerKestCommonTreeCmds_c::FindItemByKind(f.tree.get(), nullptr, kKindSamples,
+                                                                      false, false) == nullptr;
+        },
+        [&] { return walkByRow(f.tree->invisibleRootItem()) > state.range(0); });
+}
+
 BENCHMARK(BM_ExpandFolder)
     ->Arg(1000)
     ->Arg(10000)
@@ -152,5 +177,7 @@ BENCHMARK(BM_RefreshFolder)
     ->Arg(100000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_SearchTree)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

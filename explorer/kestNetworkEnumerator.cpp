@@ -51,6 +51,9 @@ class AvahiListener : public QObject
 {
     Q_OBJECT
 public:
+    // Room for the names a workstation's address suffix makes twice.
+    static constexpr qsizetype kMaxNames = 2 * kestLocalNetworkEnumerator::kMaxDiscoveredHosts;
+
     QSet<QString> paths;
     QStringList hosts;
     QEventLoop loop;
@@ -62,10 +65,12 @@ public Q_SLOTS:
             return;
         const QList<QVariant> args = message.arguments();
         // interface, protocol, name, type, domain, flags
-        if (args.size() >= 3) {
+        if (args.size() >= 3 && hosts.size() < kMaxNames) {
             const QString name = args.at(2).toString();
-            if (!name.isEmpty() && !hosts.contains(name, Qt::CaseInsensitive))
+            if (!name.isEmpty() && !m_seen.contains(name.toCaseFolded())) {
+                m_seen.insert(name.toCaseFolded());
                 hosts << name;
+            }
         }
     }
     // A browser that fails after saying all is told counts once.
@@ -79,6 +84,7 @@ public Q_SLOTS:
 
 private:
     QSet<QString> m_finished;
+    QSet<QString> m_seen; // the names listed, case folded
 };
 
 } // namespace
@@ -101,6 +107,7 @@ QStringList kestLocalNetworkEnumerator::MountedHosts(const QByteArray& mountTabl
 {
     static const QSet<QByteArray> networkTypes = {"cifs", "smb3", "smbfs", "nfs", "nfs4", "fuse.sshfs", "9p"};
     QStringList hosts;
+    QSet<QString> listed; // case folded
     for (const QByteArray& line : mountTable.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 3 || !networkTypes.contains(fields.at(2)))
@@ -114,8 +121,10 @@ QStringList kestLocalNetworkEnumerator::MountedHosts(const QByteArray& mountTabl
         else if (source.contains(QLatin1Char(':')))
             host = source.section(QLatin1Char(':'), 0, 0).section(QLatin1Char('@'), -1);
         host = host.trimmed();
-        if (!host.isEmpty() && !hosts.contains(host, Qt::CaseInsensitive))
+        if (!host.isEmpty() && !listed.contains(host.toCaseFolded())) {
+            listed.insert(host.toCaseFolded());
             hosts << host;
+        }
     }
     return hosts;
 }
@@ -192,6 +201,7 @@ QList<kestNetResource> kestLocalNetworkEnumerator::discoveredHosts(QString* note
                 bus.call(QDBusMessage::createMethodCall(QLatin1String(kAvahiService), path,
                                                         QLatin1String(kAvahiBrowser), QStringLiteral("Free")),
                          QDBus::NoBlock);
+            QSet<QString> listed; // case folded
             for (QString host : std::as_const(listener.hosts)) {
                 // Workstation names carry the machine's address in brackets.
                 host = host.section(QStringLiteral(" ["), 0, 0).trimmed();
@@ -199,12 +209,10 @@ QList<kestNetResource> kestLocalNetworkEnumerator::discoveredHosts(QString* note
                 // names no computer, and the tree would cut it at the separator.
                 if (host.isEmpty() || host.contains(QLatin1Char('/')) || host.contains(QLatin1Char('\\')))
                     continue;
-                bool known = false;
-                for (const kestNetResource& r : std::as_const(level))
-                    known =
-                        known || r.remoteName.compare(QStringLiteral("//") + host, Qt::CaseInsensitive) == 0;
-                if (!known)
+                if (level.size() < kMaxDiscoveredHosts && !listed.contains(host.toCaseFolded())) {
+                    listed.insert(host.toCaseFolded());
                     level << server(host, QLatin1String(kServiceDiscoveryProvider));
+                }
             }
         }
     }

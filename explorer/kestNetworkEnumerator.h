@@ -59,6 +59,9 @@ public:
     QString m_mountTablePath = QStringLiteral("/proc/self/mounts");
     // How long service discovery listens for answers.
     int m_discoveryMs = 1500;
+    // The most computers service discovery lists: whoever is on the local
+    // network may announce names without end.
+    static constexpr int kMaxDiscoveredHosts = 2048;
     // The bus the discovery daemon is asked on; the system bus unless a test
     // names another by its address.
     QString m_busAddress;

@@ -209,16 +209,22 @@ bool qvFileExplorerShellTreeUtils_c::EditItemLabel(QTreeWidgetItem* item)
     return true;
 }
 
+QString qvFileExplorerShellTreeUtils_c::ReadShellInfo(const Pidl& pidl, quint32 attributes,
+                                                      qvShellFileInfo* info) const
+{
+    const ListedChild* listed = ListedChildOf(pidl);
+    info->displayName = listed ? listed->displayName : ShellNamespace::DisplayName(pidl);
+    info->attributes = attributes != 0 ? attributes : ShellNamespace::Attributes(pidl, 0xFFFFFFFFu);
+    return listed ? listed->path : ShellNamespace::PathFromIDList(pidl);
+}
+
 bool qvFileExplorerShellTreeUtils_c::BuildShellItem(const Pidl& pidl, QTreeWidgetItem*, quint32 attributes,
                                                     qvShellTreeItemDesc* desc, int driveType)
 {
     if (!EnsureDesktopFolder())
         return false;
-    const ListedChild* listed = ListedChildOf(pidl);
     qvShellFileInfo info;
-    info.displayName = listed ? listed->displayName : ShellNamespace::DisplayName(pidl);
-    info.attributes = attributes != 0 ? attributes : ShellNamespace::Attributes(pidl, 0xFFFFFFFFu);
-    QString path = listed ? listed->path : ShellNamespace::PathFromIDList(pidl);
+    QString path = ReadShellInfo(pidl, attributes, &info);
 
     if (attributes != 0) {
         QString extension;
@@ -639,7 +645,9 @@ QStringView qvFileExplorerShellTreeUtils_c::NameViewOfPath(QStringView path)
     // would otherwise show, refresh and compare as one. Other paths (a
     // server's, a share's) are cut at the last separator of either kind.
     const bool local = path.startsWith(QLatin1Char('/'));
-    const auto separates = [local](QChar c) { return c == QLatin1Char('/') || (!local && c == QLatin1Char('\\')); };
+    const auto separates = [local](QChar c) {
+        return c == QLatin1Char('/') || (!local && c == QLatin1Char('\\'));
+    };
     qsizetype end = path.size();
     if (end > 0 && separates(path[end - 1]))
         --end;

@@ -316,6 +316,9 @@ protected:
         return m_listedChild && (m_listedChild->pidl == &pidl || *m_listedChild->pidl == pidl) ? m_listedChild
                                                                                                : nullptr;
     }
+    // The display name, the attributes (those given, else looked up) and the
+    // path of the item being built, from the listing where it told them.
+    QString ReadShellInfo(const Pidl& pidl, quint32 attributes, qvShellFileInfo* info) const;
     // The items a user sees selected, in tree order, collapsed levels left out.
     QList<QTreeWidgetItem*> SelectedVisibleItems() const;
 

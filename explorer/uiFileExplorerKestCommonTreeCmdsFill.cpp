@@ -408,11 +408,8 @@ bool uiFileExplorerKestCommonTreeCmds_c::BuildShellItem(const Pidl& pidl, QTreeW
 {
     if (!EnsureDesktopFolder())
         return false;
-    const ListedChild* listed = ListedChildOf(pidl);
     qvShellFileInfo info;
-    info.displayName = listed ? listed->displayName : ShellNamespace::DisplayName(pidl);
-    info.attributes = attributes != 0 ? attributes : ShellNamespace::Attributes(pidl, 0xFFFFFFFFu);
-    const QString path = listed ? listed->path : ShellNamespace::PathFromIDList(pidl);
+    const QString path = ReadShellInfo(pidl, attributes, &info);
     // The level's attributes tell the folder bit already, and only a folder
     // holds subfolders: a file costs no further look on disk, nor at its name.
     if (attributes != 0 && (info.attributes & SFGAO_FOLDER) && !(info.attributes & SFGAO_HASSUBFOLDER)) {
@@ -530,14 +527,10 @@ QTreeWidgetItem* uiFileExplorerKestCommonTreeCmds_c::AddFileItem(QTreeWidgetItem
         if (!display.isEmpty())
             label = display;
     }
-    label = GetNameFromPath(label);
     const QString name = GetNameFromPath(path);
-    qvShellTreeItemDesc desc;
-    desc.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
-    desc.text = label.left(kMaxLabel);
-    GetFileIcons(name, path, &desc.image, &desc.selectedImage);
-    desc.param = std::make_unique<uiFileExplorerQvTreeItemData_c>(pidl, kKindFileByPath, name, path);
-    auto* item = new qvFileExplorerShellTreeItem_c(std::move(desc));
+    auto* item =
+        newFileItem(GetNameFromPath(label), name, path,
+                    std::make_unique<uiFileExplorerQvTreeItemData_c>(pidl, kKindFileByPath, name, path));
     insertItem(tree, parent, nullptr, item);
     SetStateImage(item, AreStateImagesShown() ? state : 0);
     if (imageFlag != -1)
@@ -559,12 +552,8 @@ QTreeWidgetItem* uiFileExplorerKestCommonTreeCmds_c::AddPathItem(QTreeWidgetItem
         return nullptr;
     const Pidl pidl = ShellNamespace::ParseDisplayName(path);
     const QString name = GetNameFromPath(path);
-    qvShellTreeItemDesc desc;
-    desc.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
-    desc.text = path.left(kMaxLabel);
-    GetFileIcons(name, path, &desc.image, &desc.selectedImage);
-    desc.param = std::make_unique<uiFileExplorerTreeItemData_c>(pidl, kKindPathItem, name, path);
-    auto* item = new qvFileExplorerShellTreeItem_c(std::move(desc));
+    auto* item = newFileItem(path, name, path,
+                             std::make_unique<uiFileExplorerTreeItemData_c>(pidl, kKindPathItem, name, path));
     if (insertAfter)
         insertItem(tree, parent, insertAfter, item);
     else if (parent)
@@ -573,6 +562,19 @@ QTreeWidgetItem* uiFileExplorerKestCommonTreeCmds_c::AddPathItem(QTreeWidgetItem
         tree->insertTopLevelItem(0, item);
     SetStateImage(item, AreStateImagesShown() && CanQueryVault() ? state : 0);
     return item;
+}
+
+qvFileExplorerShellTreeItem_c*
+uiFileExplorerKestCommonTreeCmds_c::newFileItem(const QString& label, const QString& name,
+                                                const QString& path,
+                                                std::unique_ptr<qvFileExplorerShellUtilsItemData_c> data)
+{
+    qvShellTreeItemDesc desc;
+    desc.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
+    desc.text = label.left(kMaxLabel);
+    GetFileIcons(name, path, &desc.image, &desc.selectedImage);
+    desc.param = std::move(data);
+    return new qvFileExplorerShellTreeItem_c(std::move(desc));
 }
 
 // --- state images and decorations

@@ -53,16 +53,28 @@ QTreeWidgetItem* firstChildOf(QTreeWidget* tree, QTreeWidgetItem* item)
     return tree && tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr;
 }
 
-QTreeWidgetItem* nextSibling(QTreeWidget* tree, QTreeWidgetItem* item)
+// An item and the siblings after it, walked by row: an item asked for its
+// row searches its level, so a walk asking at each step is quadratic.
+struct SiblingWalk
 {
-    QTreeWidgetItem* parent = item->parent();
-    if (parent) {
-        const int index = parent->indexOfChild(item);
-        return index + 1 < parent->childCount() ? parent->child(index + 1) : nullptr;
+    SiblingWalk(QTreeWidget* tree, QTreeWidgetItem* first)
+        : tree(tree), parent(first ? first->parent() : nullptr),
+          row(!first   ? -1
+              : parent ? parent->indexOfChild(first)
+                       : tree->indexOfTopLevelItem(first))
+    {
     }
-    const int index = tree->indexOfTopLevelItem(item);
-    return index + 1 < tree->topLevelItemCount() ? tree->topLevelItem(index + 1) : nullptr;
-}
+    QTreeWidgetItem* At() const
+    {
+        if (row < 0)
+            return nullptr;
+        return parent ? parent->child(row) : tree->topLevelItem(row);
+    }
+
+    QTreeWidget* tree;
+    QTreeWidgetItem* parent;
+    int row;
+};
 
 bool hasChildrenFlag(QTreeWidgetItem* item)
 {
@@ -78,8 +90,8 @@ QTreeWidgetItem* findFrom(QTreeWidget* tree, QTreeWidgetItem* start, bool belowS
 {
     if (!tree)
         return nullptr;
-    QTreeWidgetItem* item = start ? start : firstChildOf(tree, nullptr);
-    for (; item; item = nextSibling(tree, item)) {
+    SiblingWalk walk(tree, start ? start : firstChildOf(tree, nullptr));
+    for (QTreeWidgetItem* item = walk.At(); item; ++walk.row, item = walk.At()) {
         if (stopAtEmptyLabel && item->text(0).isEmpty())
             return nullptr;
         if (!belowStart && test(item))
@@ -412,8 +424,9 @@ bool uiFileExplorerKestCommonTreeCmds_c::DeleteItem(QTreeWidgetItem* item)
 
 void uiFileExplorerKestCommonTreeCmds_c::DeleteItemDataTree(QTreeWidgetItem* item, bool withSiblings)
 {
-    QTreeWidget* tree = GetTree();
-    for (; item; item = withSiblings && tree ? nextSibling(tree, item) : nullptr) {
+    QTreeWidget* tree = withSiblings ? GetTree() : nullptr;
+    SiblingWalk walk(tree, tree ? item : nullptr);
+    for (; item; item = tree ? (++walk.row, walk.At()) : nullptr) {
         if (item->childCount() > 0)
             DeleteItemDataTree(item->child(0), true);
         DeleteItemData(item);

@@ -196,6 +196,10 @@ protected:
     void applyStateImages(const QString& path, quint32 attributes, qvShellTreeItemDesc* desc);
     // The path that opening an item hands on; empty for items that are not files.
     QString openablePath(QTreeWidgetItem* item);
+    // A new item of the file at `path` named `name`, labelled `label`, with
+    // the file's images and `data` as its record.
+    qvFileExplorerShellTreeItem_c* newFileItem(const QString& label, const QString& name, const QString& path,
+                                               std::unique_ptr<qvFileExplorerShellUtilsItemData_c> data);
 
     int m_defaultFolderFill = 0;
     int m_samplesFill = 0;

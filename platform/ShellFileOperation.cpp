@@ -105,6 +105,16 @@ bool SameState(const struct stat& a, const struct stat& b)
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+// Puts a folder's entries on the disk, so a name given in it survives a crash.
+void SyncFolder(const QString& folder)
+{
+    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // Copies one file's bytes to a new file `target`, with the source's
 // permissions. The source must be the same file of the same size and times
 // after the copy as before it: one that changed meanwhile gives a torn copy,
@@ -152,6 +162,10 @@ Outcome CopyFileBytes(Run& run, const QString& source, const QString& target)
         (::fstat(in, &after) != 0 || !SameState(before, after) || copied != before.st_size))
         outcome = Outcome::Failed;
     if (outcome == Outcome::Done && ::fchmod(out, before.st_mode & 07777) != 0)
+        outcome = Outcome::Failed;
+    // On the disk before the copy takes its name: a crash must not leave an
+    // empty file under it, nor, for a move, one whose source is gone.
+    if (outcome == Outcome::Done && ::fdatasync(out) != 0)
         outcome = Outcome::Failed;
     ::close(in);
     if (::close(out) != 0 && outcome == Outcome::Done)
@@ -305,7 +319,8 @@ Outcome CopyOrMoveOne(Run& run, bool move, const QString& source, const QString&
         return Outcome::Failed;
     }
     if (move) {
-        // The copy stands; only now does the source go.
+        // The copy stands, its name on the disk as well; only now does the source go.
+        SyncFolder(folder);
         const bool removed = info.isDir() && !info.isSymLink() ? QDir(info.filePath()).removeRecursively()
                                                                : QFile::remove(info.filePath());
         if (!removed) {

@@ -171,6 +171,22 @@ TEST_F(ServiceDiscoveryTest, AnnouncedComputersAreListedOnceByTheirNames)
     EXPECT_EQ(m_server.asked, QStringList({"_smb._tcp local -1 -1 0", "_workstation._tcp local -1 -1 0"}));
 }
 
+TEST_F(ServiceDiscoveryTest, AFloodOfAnnouncedNamesListsAtMostTheLimitOnceEach)
+{
+    // Each computer twice, once in capitals, and more computers than are listed.
+    const int announced = kestLocalNetworkEnumerator::kMaxDiscoveredHosts + 100;
+    QStringList names;
+    for (int i = 0; i < announced; ++i)
+        names << QStringLiteral("host%1").arg(i) << QStringLiteral("HOST%1").arg(i);
+    m_server.announcements[QStringLiteral("_smb._tcp")] = {names};
+    StartDaemon();
+    const QStringList found = Names(Discover(nullptr));
+    ASSERT_EQ(found.size(), kestLocalNetworkEnumerator::kMaxDiscoveredHosts);
+    EXPECT_EQ(found.first(), QStringLiteral("//host0"));
+    EXPECT_EQ(found.last(),
+              QStringLiteral("//host%1").arg(kestLocalNetworkEnumerator::kMaxDiscoveredHosts - 1));
+}
+
 TEST_F(ServiceDiscoveryTest, ABrowserThatFailsOrNeverFinishesEndsTheListening)
 {
     struct Case
