@@ -73,6 +73,14 @@ bool TestVaultConnection::waitReadable(int timeoutMs)
     return readable;
 }
 
+void TestVaultConnection::throwIfCutShort() const
+{
+    if (m_stopping.load())
+        throw TestVaultClosed("server stopping");
+    if (m_watch && m_watch->yield.load())
+        throw TestVaultClosed("idle, ended for a waiting client");
+}
+
 void TestVaultConnection::Take(char* out, qint64 count)
 {
     qint64 done = 0;
@@ -86,10 +94,10 @@ void TestVaultConnection::Take(char* out, qint64 count)
         }
         if (m_limit >= 0 && m_receivedCount + want > m_limit)
             throw TestVaultError("more than " + std::to_string(m_limit) + " bytes from a client not logged in");
-        if (!waitReadable(m_idleTimeoutMs))
-            throw TestVaultClosed(m_stopping.load()                 ? "server stopping"
-                                  : m_watch && m_watch->yield.load() ? "idle, ended for a waiting client"
-                                                                     : "client silent too long");
+        if (!waitReadable(m_idleTimeoutMs)) {
+            throwIfCutShort();
+            throw TestVaultClosed("client silent too long");
+        }
         const ssize_t n = ::recv(m_socket, out + done, size_t(want), 0);
         if (n < 0 && errno == EINTR)
             continue;
@@ -226,6 +234,8 @@ QByteArray TestVaultConnection::TakeAvailable(int quietMs, qint64 maximum)
             m_received.append(chunk, n);
         m_receivedCount += n;
     }
+    // Only a quiet client ends the image; a wait cut short leaves it unfinished.
+    throwIfCutShort();
     return out;
 }
 

@@ -75,6 +75,9 @@ private:
     // Waits until the socket is readable; false when the server stops, the
     // peer was silent for the idle time or the server asked for its place.
     bool waitReadable(int timeoutMs);
+    // After a wait that was not readable: throws when the server stops or
+    // asked for the place, so that is never taken for a quiet client.
+    void throwIfCutShort() const;
     void sendAll(const char* data, qint64 length);
     void holdUntilStopped(int ms);
 

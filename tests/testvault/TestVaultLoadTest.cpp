@@ -7,6 +7,8 @@
 #include "RawClient.h"
 
 #include "testvault/TestVaultAdminPort.h"
+#include "testvault/TestVaultConnection.h"
+#include "testvault/TestVaultError.h"
 #include "testvault/TestVaultFileStore.h"
 #include "testvault/TestVaultServer.h"
 #include "testvault/TestVaultState.h"
@@ -18,7 +20,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -150,6 +154,28 @@ TEST(TestVaultLoad, IdleClientsNeverLockOutANewOne)
     ASSERT_GE(server.Accepted(Port::Request), TestVaultServer::kMaxConnections);
     // A client waits 5 s for its answer.
     EXPECT_TRUE(login(server.RequestPort()));
+}
+
+TEST(TestVaultLoad, AnObjectImageCutOffToFreeItsPlaceIsNotTakenForWhole)
+{
+    // The image has no length: it ends when the client is quiet. A wait the
+    // server cut short to give the place away is no such end.
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const std::atomic<bool> stopping{false};
+    auto watch = std::make_shared<TestVaultIdleWatch>();
+    TestVaultConnection connection(pair[0], TestVaultFault{}, stopping, 5000, watch);
+    ASSERT_EQ(::write(pair[1], "half", 4), 4);
+    std::thread server([&] {
+        while (watch->waitingSinceMs.load() < 0)
+            std::this_thread::yield();
+        watch->yield = true;
+        ::shutdown(pair[0], SHUT_RDWR);
+    });
+    EXPECT_THROW(connection.TakeAvailable(TestVaultAdminPort::kObjectQuietMs, 1 << 20), TestVaultClosed);
+    server.join();
+    ::close(pair[0]);
+    ::close(pair[1]);
 }
 
 namespace {

@@ -9,7 +9,6 @@
 #include "platform/WholeFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStringList>
 
 namespace SampleDocuments {
@@ -21,16 +20,15 @@ inline bool WriteCad(const QString& path, const QStringList& references)
     for (const QString& reference : references)
         data.references.append({0, reference});
     CompoundDocument document;
-    if (FAILED(document.Create(path)))
+    if (FAILED(document.Create(path)) || !document.WriteStream({DocumentManagerData::StreamName()}, data.Write()))
         return false;
-    document.WriteStream({DocumentManagerData::StreamName()}, data.Write());
     return SUCCEEDED(document.Commit());
 }
 
+// Through a temporary file: a full disk leaves no half sample behind.
 inline bool WriteText(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && WriteWhole(file, bytes);
+    return SaveWholeFile(path, bytes);
 }
 
 // A drawing whose title block carries a title and a material.
