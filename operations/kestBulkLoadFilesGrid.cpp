@@ -263,6 +263,14 @@ int kestBulkLoadFilesGrid::findRow(ROWCOL id, const QString& text) const
     return -1;
 }
 
+void kestBulkLoadFilesGrid::reindexNames()
+{
+    m_nameMap.Clear();
+    const ROWCOL col = Column(kNameColumn);
+    for (ROWCOL row = 1; row <= GetRowCount(); ++row)
+        m_nameMap.Insert(Model()->GetValue(row, col), int(row));
+}
+
 int kestBulkLoadFilesGrid::FindRowByName(const QString& name) const
 {
     return findRow(kNameColumn, name);
@@ -304,6 +312,8 @@ void kestBulkLoadFilesGrid::RemoveSelectedRows()
         RemoveRowData(row);
         RemoveRows(ROWCOL(row), ROWCOL(row));
     }
+    // The rows below each gap moved up.
+    reindexNames();
     LockUpdate(false);
     Redraw();
 }
@@ -371,6 +381,9 @@ void kestBulkLoadFilesGrid::MoveRowUp(int row)
         SetStyleRange(CGridRange(ROWCOL(row), col), GetStyle(ROWCOL(row - 1), col));
         SetStyleRange(CGridRange(ROWCOL(row - 1), col), moving);
     }
+    const ROWCOL names = Column(kNameColumn);
+    m_nameMap.Insert(Model()->GetValue(ROWCOL(row - 1), names), row - 1);
+    m_nameMap.Insert(Model()->GetValue(ROWCOL(row), names), row);
     selectRows(row - 1, row - 1);
     SetCurrentCell(ROWCOL(row - 1), Column(kNameColumn));
 }
@@ -407,6 +420,7 @@ void kestBulkLoadFilesGrid::sortBy(ROWCOL position, bool descending)
         }
         return collator.compare(a, b);
     });
+    reindexNames();
     LockUpdate(wasLocked);
     Redraw();
 }
