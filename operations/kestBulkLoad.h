@@ -20,7 +20,6 @@
 #include "operations/kestBulkLoadProgressDialog.h"
 #include "operations/kestCheckInReferences.h"
 
-#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -298,7 +297,6 @@ private:
     kestBulkCheckInReport m_report;
     kestClock m_clock;
     kestCheckInReferences m_references;
-    QHash<QString, int> m_nameToRow;
 
     // The Add.
     std::atomic<bool> m_bAddCancelled{false};

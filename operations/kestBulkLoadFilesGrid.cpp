@@ -2,6 +2,7 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "app/controls/CNumericEdit.h"
+#include "model/kestPathNames.h"
 #include "operations/kestBulkLoadFileData.h"
 #include "platform/Collate.h"
 #include "platform/ui/CDialog.h"
@@ -254,13 +255,12 @@ void kestBulkLoadFilesGrid::SetRowData(int row, kestBulkLoadFileData* record)
         setItemData(row, reinterpret_cast<quintptr>(record));
 }
 
-int kestBulkLoadFilesGrid::findRow(ROWCOL id, const QString& text) const
+int kestBulkLoadFilesGrid::FindRowByPath(const QString& path) const
 {
-    const ROWCOL col = Column(id);
-    for (int row = 1; row <= RowCount(); ++row)
-        if (CollateNoCase(Model()->GetValue(ROWCOL(row), col), text) == 0)
-            return row;
-    return -1;
+    // Each row is named after its file and a name is in one row only: the
+    // row of the path's name is the only one that can hold the path.
+    const int row = FindRowByName(FileNameFromPath(path));
+    return row >= 1 && CollateNoCase(Model()->GetValue(ROWCOL(row), Column(kPathColumn)), path) == 0 ? row : -1;
 }
 
 void kestBulkLoadFilesGrid::reindexNames()
@@ -273,12 +273,10 @@ void kestBulkLoadFilesGrid::reindexNames()
 
 int kestBulkLoadFilesGrid::FindRowByName(const QString& name) const
 {
-    return findRow(kNameColumn, name);
-}
-
-int kestBulkLoadFilesGrid::FindRowByPath(const QString& path) const
-{
-    return findRow(kPathColumn, path);
+    // A run asks for every reference of every document: the name map
+    // answers without a pass over the rows.
+    int row = -1;
+    return IsNameInGrid(name, row) ? row : -1;
 }
 
 bool kestBulkLoadFilesGrid::IsNameInGrid(const QString& name, int& row) const

@@ -130,7 +130,6 @@ private:
     QSharedPointer<const CGridLook> kindLookOf(int kind);
     void setText(int row, ROWCOL id, const QString& text);
     void setItemData(int row, quintptr data);
-    int findRow(ROWCOL id, const QString& text) const;
     // Fills the name map afresh from the rows where they are now.
     void reindexNames();
     void sortBy(ROWCOL position, bool descending);

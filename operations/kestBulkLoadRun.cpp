@@ -148,7 +148,6 @@ bool kestBulkLoad::RunBulkCheckIn()
     m_bRunning = true;
     OnBusyChanged(true);
     m_references.ForwardCreationTimes();
-    m_nameToRow.clear();
     m_checkedInNames.clear();
     m_failedNames.clear();
     bool first = true;
@@ -173,8 +172,6 @@ bool kestBulkLoad::RunBulkCheckIn()
             if (!m_pGrid->GetRowTexts(row, name, type, revision, status, number, description, project, path))
                 continue;
             name = name.trimmed();
-            if (pass == 0)
-                m_nameToRow.insert(name.toLower(), row);
             if (!inPass(pass, typeCode(name)))
                 continue;
             if (first) {
@@ -202,7 +199,6 @@ bool kestBulkLoad::RunBulkCheckIn()
     outcome.checkedIn = m_checkedInNames;
     outcome.failed = m_failedNames;
     const QString summary = m_report.WriteReportEnd(outcome);
-    m_nameToRow.clear();
     if (progress)
         progress->FinishRun();
     ShowRunFinished(summary, m_report.GetReportPath());
@@ -410,18 +406,11 @@ bool kestBulkLoad::BuildReferenceList(const QString& path, kestDocRevInfo2* revi
             QString revision;
             int row = -1;
             if (haveRows) {
-                const QString key = reference.toLower();
                 const QString title = FileTitleFromPath(reference);
                 if (std::any_of(virtualComponents.cbegin(), virtualComponents.cend(),
                                 [&title](const QString& v) { return v.compare(title, Qt::CaseInsensitive) == 0; }))
                     continue;
-                const auto known = m_nameToRow.constFind(key);
-                if (known != m_nameToRow.cend()) {
-                    row = known.value();
-                } else {
-                    row = m_pGrid->FindRowByName(reference);
-                    m_nameToRow.insert(key, row >= 1 ? row : -1);
-                }
+                row = m_pGrid->FindRowByName(reference);
                 if (row >= 1) {
                     QString name, type, status, number, description, project, rowPath;
                     m_pGrid->GetRowTexts(row, name, type, revision, status, number, description, project,
