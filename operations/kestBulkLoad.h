@@ -75,6 +75,11 @@ public:
     // A name no document has: its summary holds the revisions the vault's
     // scheme gives a new document.
     static const QString& DummyDocumentName();
+    // The CAD program's parts, assemblies and drawings: written, checked in
+    // with their references and read by its own reader.
+    static bool IsCadType(int type) { return type == 2 || type == 3 || type == 4; }
+    // Drawings of the other CAD format, read for their title block only.
+    static bool IsDwgType(int type) { return type == 10 || type == 15; }
 
     kestBulkLoad(kestConnection& connection, kestAdminConnection& adminConnection, QWidget* boxOwner = nullptr);
     ~kestBulkLoad() override;

@@ -343,7 +343,7 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
     if (!FillRevisionProperties(path, name, number, description, revision, status, project, QString(), values,
                                 &revisionInfo))
         return fail(kPropertiesFailedText, name);
-    if ((type == 2 || type == 3 || type == 4) && !BuildReferenceList(path, &revisionInfo))
+    if (IsCadType(type) && !BuildReferenceList(path, &revisionInfo))
         return fail(kReferencesFailedText, name);
     AddConfigReferences(path, revisionInfo.GetConfigInfo(), record);
     const kestFileStatus fileStatus = kestFileStatus::GetFileStatus(path);
@@ -351,7 +351,7 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
     const qint64 created = fileStatus.GetCreatedTime();
     CKestServerAdminApp* app = KestApp();
     kestToolboxUtils toolbox(m_pDocManager.get(), app ? &app->m_toolboxDataFolders : nullptr);
-    if (writes && (type == 2 || type == 3 || type == 4))
+    if (writes && IsCadType(type))
         toolbox.WriteCheckInDate(path, modified);
     CDiskFile file;
     if (!file.OpenForReading(path))
@@ -436,8 +436,8 @@ void kestBulkLoad::AddConfigReferences(const QString& path, kestConfigInfo* conf
                                        kestBulkLoadFileData* record)
 {
     const int type = typeCode(path);
-    if (type == 2 || type == 3 || type == 4)
+    if (IsCadType(type))
         m_references.AddCadConfigReferences(configInfo, record);
-    else if (type == 10 || type == 15)
+    else if (IsDwgType(type))
         m_references.AddDwgConfigReferences(configInfo, record);
 }
