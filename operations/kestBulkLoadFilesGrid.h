@@ -84,7 +84,7 @@ public:
     void SetRowData(int row, kestBulkLoadFileData* record);
     int FindRowByName(const QString& name) const;
     int FindRowByPath(const QString& path) const;
-    // Presence by name: the row recorded when the name was added.
+    // Presence by name, without regard to case, and the row that holds it.
     bool IsNameInGrid(const QString& name, int& row) const;
     int RowCount() const { return int(GetRowCount()); }
 
