@@ -211,8 +211,12 @@ QStringList kestBulkLoad::FillStatusList()
 
 bool kestBulkLoad::ReadPropertyNamesAndSettings()
 {
-    m_adminConnection.GetPropertyNames(m_propertyNames);
-    if (const int code = m_adminConnection.GetGlobalSettings(m_settings)) {
+    // The property names belong to the vault's settings: without them every
+    // document would be checked in without its own properties.
+    int code = m_adminConnection.GetPropertyNames(m_propertyNames);
+    if (code == 0)
+        code = m_adminConnection.GetGlobalSettings(m_settings);
+    if (code != 0) {
         if (CKestServerAdminApp* app = KestApp())
             app->MsgServerError(m_pBoxOwner, code, bulkload::text(bulkload::kSettingsFailedText));
         return false;

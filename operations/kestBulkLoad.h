@@ -119,7 +119,8 @@ public:
     // False, after box 185, when the settings cannot be read: the dialog
     // cannot go on.
     bool CreatePropertyReaders();
-    // The first half of that: false, after box 185, without the settings.
+    // The first half of that: false, after box 185, without the property
+    // names or the settings.
     bool ReadPropertyNamesAndSettings();
     bool CreateCadReader();
     bool CreateOleReader();

@@ -85,6 +85,10 @@ TEST_F(BulkLoadDialogTest, SetUpWarnsOfWhatItCannotHave)
          [] { return QStringList{serverError(40, str(144))}; }, IDCANCEL},
         {"settings refused", [this](kestBulkLoadDialog&) { m_server.State().InjectError(1035, 40, 1); },
          [] { return QStringList{serverError(40, str(185))}; }, IDOK},
+        // Without the vault's property names every document would go in
+        // without its own properties.
+        {"property names refused", [this](kestBulkLoadDialog&) { m_server.State().InjectError(1037, 40, 1); },
+         [] { return QStringList{serverError(40, str(185))}; }, IDOK},
     };
     for (const auto& c : cases) {
         asked.clear();
