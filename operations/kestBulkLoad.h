@@ -116,8 +116,8 @@ public:
     // empty, with the options off, otherwise.
     QStringList FillStatusList();
     // The vault's property names and settings, then the three readers.
-    // False, after box 185, when the settings cannot be read: the dialog
-    // cannot go on.
+    // False, after box 185, when either cannot be read: the dialog cannot
+    // go on.
     bool CreatePropertyReaders();
     // The first half of that: false, after box 185, without the property
     // names or the settings.
