@@ -10,6 +10,7 @@
 //   first, as a user must), beside a raw loopback copy of the same bytes
 //   plus the bare round trips of each document's lookup and revision check.
 
+#include "BulkLoadBenchGrid.h"
 #include "PageBenchVault.h"
 #include "PairedRatio.h"
 #include "app/controls/CGridModel.h"
@@ -142,13 +143,7 @@ template <bool Shown> void BM_BulkLoadGridRows(benchmark::State& state)
         state,
         [&] {
             kestBulkLoadFilesGrid grid;
-            grid.InitializeGrid();
-            for (const QString& name : names) {
-                const int row = grid.AddFileRow(3, name, QStringLiteral("Part"), QStringLiteral("A"),
-                                                QStringLiteral("Draft"), QString(), QString(),
-                                                QStringLiteral("P"), QStringLiteral("/data/") + name);
-                grid.SetRowData(row, NewBulkLoadFileData(name, 3));
-            }
+            FillBulkLoadGrid(grid, names);
             // The step ends when the table shows every row.
             QCoreApplication::processEvents();
             return grid.RowCount() == rows && grid.verticalHeader()->count() == rows;

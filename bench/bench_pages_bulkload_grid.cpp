@@ -4,6 +4,7 @@
 // records beside them and a plain table view made, sorted with the same
 // comparison and read back, timed alternately in one run.
 
+#include "BulkLoadBenchGrid.h"
 #include "PageBenchApplication.h"
 #include "PairedRatio.h"
 #include "operations/kestBulkLoadFileData.h"
@@ -55,13 +56,7 @@ void BM_BulkLoadGridSortReadBack(benchmark::State& state)
         state,
         [&] {
             kestBulkLoadFilesGrid grid;
-            grid.InitializeGrid();
-            for (const QString& name : names) {
-                const int row = grid.AddFileRow(3, name, QStringLiteral("Part"), QStringLiteral("A"),
-                                                QStringLiteral("Draft"), QString(), QString(),
-                                                QStringLiteral("P"), QStringLiteral("/data/") + name);
-                grid.SetRowData(row, NewBulkLoadFileData(name, 3));
-            }
+            FillBulkLoadGrid(grid, names);
             grid.SortRows(grid.Column(kestBulkLoadFilesGrid::kNameColumn));
             qsizetype total = 0;
             QString name, type, revision, status, number, description, project, path;

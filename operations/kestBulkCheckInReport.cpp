@@ -204,6 +204,8 @@ bool kestBulkCheckInReport::WriteReportHeader(const QString& project)
         bulkreport::showError(m_pOwner, bulkreport::kReportNotCreated);
         return false;
     }
+    // A new report: its own missing lines are told of once again.
+    m_bWriteFailed = false;
     m_nStartTime = CurrentTimeSeconds(m_clock);
     m_strStartTime = TimeStampText(LocalTimeParts(m_nStartTime));
     CKestServerAdminApp* app = KestApp();

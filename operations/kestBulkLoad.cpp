@@ -58,19 +58,9 @@ QString text(unsigned int id)
 // The reply of a connection that could not be made or was lost.
 constexpr int kConnectionLostCode = 41;
 
-bool isCadType(int type)
-{
-    return type == 2 || type == 3 || type == 4;
-}
-
 bool isCadReadType(int type)
 {
-    return isCadType(type) || type == 23 || type == 24 || type == 25;
-}
-
-bool isDwgType(int type)
-{
-    return type == 10 || type == 15;
+    return kestBulkLoad::IsCadType(type) || type == 23 || type == 24 || type == 25;
 }
 
 // A file's time against the vault's: within a second, or an hour apart
@@ -221,8 +211,12 @@ QStringList kestBulkLoad::FillStatusList()
 
 bool kestBulkLoad::ReadPropertyNamesAndSettings()
 {
-    m_adminConnection.GetPropertyNames(m_propertyNames);
-    if (const int code = m_adminConnection.GetGlobalSettings(m_settings)) {
+    // The property names belong to the vault's settings: without them every
+    // document would be checked in without its own properties.
+    int code = m_adminConnection.GetPropertyNames(m_propertyNames);
+    if (code == 0)
+        code = m_adminConnection.GetGlobalSettings(m_settings);
+    if (code != 0) {
         if (CKestServerAdminApp* app = KestApp())
             app->MsgServerError(m_pBoxOwner, code, bulkload::text(bulkload::kSettingsFailedText));
         return false;
@@ -445,9 +439,9 @@ bool kestBulkLoad::IsRevisionAccepted(const QString& document, const QString& re
 kestPropertyUtils* kestBulkLoad::readerFor(const QString& path, bool forWriting)
 {
     const int type = typeCode(FileNameFromPath(path));
-    if (forWriting ? bulkload::isCadType(type) : bulkload::isCadReadType(type))
+    if (forWriting ? IsCadType(type) : bulkload::isCadReadType(type))
         return m_pCadReader.get();
-    if (bulkload::isDwgType(type))
+    if (IsDwgType(type))
         return forWriting ? nullptr : m_pDwgReader.get();
     if (m_pOleReader && CompoundDocument::IsStorageFile(path))
         return m_pOleReader.get();
@@ -459,7 +453,7 @@ kestPropertyUtils* kestBulkLoad::readerFor(const QString& path, bool forWriting)
 QString kestBulkLoad::readProperty(const QString& path, const QString& name)
 {
     QString value;
-    if (bulkload::isDwgType(typeCode(path))) {
+    if (IsDwgType(typeCode(path))) {
         if (m_pDwgReader) {
             m_pDwgReader->SetFile(path);
             m_pDwgReader->GetTitleBlockValue(name, value);
@@ -515,14 +509,14 @@ bool kestBulkLoad::WriteFileProperties(const QString& path, const QString& name,
     const CKestServerAdminApp* app = KestApp();
     const QString author = app ? app->m_strAdminUser : QString();
     const int type = typeCode(name);
-    if (bulkload::isCadType(type)) {
+    if (IsCadType(type)) {
         if (!m_pCadReader)
             return true;
         m_pCadReader->SetFile(path);
         return m_pCadReader->WriteDocumentProperties(number, description, revision, project, author, &values,
                                                      &status);
     }
-    if (bulkload::isDwgType(type) || !m_pOleReader || !CompoundDocument::IsStorageFile(path))
+    if (IsDwgType(type) || !m_pOleReader || !CompoundDocument::IsStorageFile(path))
         return true;
     m_pOleReader->SetFile(path);
     return m_pOleReader->WritePropertiesWithStatus(number, description, revision, project, author, status,
@@ -550,13 +544,13 @@ bool kestBulkLoad::FillRevisionProperties(const QString& path, const QString& na
     add(QStringLiteral("Project"), projectEntry);
     add(QStringLiteral("Status"), status);
     const int type = typeCode(name);
-    if (bulkload::isCadType(type)) {
+    if (IsCadType(type)) {
         if (!m_pCadReader)
             return true;
         m_pCadReader->SetFile(path);
         return m_pCadReader->ReadPropertyInfo(properties, nullptr);
     }
-    if (!bulkload::isDwgType(type) && m_pOleReader && CompoundDocument::IsStorageFile(path)) {
+    if (!IsDwgType(type) && m_pOleReader && CompoundDocument::IsStorageFile(path)) {
         m_pOleReader->SetFile(path);
         return m_pOleReader->ReadPropertyInfo(properties, nullptr);
     }

@@ -20,7 +20,6 @@
 #include "operations/kestBulkLoadProgressDialog.h"
 #include "operations/kestCheckInReferences.h"
 
-#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -76,6 +75,11 @@ public:
     // A name no document has: its summary holds the revisions the vault's
     // scheme gives a new document.
     static const QString& DummyDocumentName();
+    // The CAD program's parts, assemblies and drawings: written, checked in
+    // with their references and read by its own reader.
+    static bool IsCadType(int type) { return type == 2 || type == 3 || type == 4; }
+    // Drawings of the other CAD format, read for their title block only.
+    static bool IsDwgType(int type) { return type == 10 || type == 15; }
 
     kestBulkLoad(kestConnection& connection, kestAdminConnection& adminConnection, QWidget* boxOwner = nullptr);
     ~kestBulkLoad() override;
@@ -112,10 +116,11 @@ public:
     // empty, with the options off, otherwise.
     QStringList FillStatusList();
     // The vault's property names and settings, then the three readers.
-    // False, after box 185, when the settings cannot be read: the dialog
-    // cannot go on.
+    // False, after box 185, when either cannot be read: the dialog cannot
+    // go on.
     bool CreatePropertyReaders();
-    // The first half of that: false, after box 185, without the settings.
+    // The first half of that: false, after box 185, without the property
+    // names or the settings.
     bool ReadPropertyNamesAndSettings();
     bool CreateCadReader();
     bool CreateOleReader();
@@ -298,7 +303,6 @@ private:
     kestBulkCheckInReport m_report;
     kestClock m_clock;
     kestCheckInReferences m_references;
-    QHash<QString, int> m_nameToRow;
 
     // The Add.
     std::atomic<bool> m_bAddCancelled{false};

@@ -98,11 +98,6 @@ QString joinPath(const QString& folder, const QString& name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-bool isCadType(int type)
-{
-    return type == 2 || type == 3 || type == 4;
-}
-
 QString adminUser()
 {
     const CKestServerAdminApp* app = KestApp();
@@ -358,9 +353,9 @@ void kestBulkLoad::AddBulkFile(const QString& path)
     record->SetRefInfo(info.release());
     if (!m_bReferences)
         return;
-    if (bulkadd::isCadType(type))
+    if (IsCadType(type))
         GatherCadReferences(path, kAddSearchMode, record);
-    else if (type == 10 || type == 15)
+    else if (IsDwgType(type))
         GatherDwgReferences(path, record);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "app/controls/CNumericEdit.h"
+#include "model/kestPathNames.h"
 #include "operations/kestBulkLoadFileData.h"
 #include "platform/Collate.h"
 #include "platform/ui/CDialog.h"
@@ -254,23 +255,28 @@ void kestBulkLoadFilesGrid::SetRowData(int row, kestBulkLoadFileData* record)
         setItemData(row, reinterpret_cast<quintptr>(record));
 }
 
-int kestBulkLoadFilesGrid::findRow(ROWCOL id, const QString& text) const
+int kestBulkLoadFilesGrid::FindRowByPath(const QString& path) const
 {
-    const ROWCOL col = Column(id);
-    for (int row = 1; row <= RowCount(); ++row)
-        if (CollateNoCase(Model()->GetValue(ROWCOL(row), col), text) == 0)
-            return row;
-    return -1;
+    // Each row is named after its file and a name is in one row only: the
+    // row of the path's name is the only one that can hold the path.
+    const int row = FindRowByName(FileNameFromPath(path));
+    return row >= 1 && CollateNoCase(Model()->GetValue(ROWCOL(row), Column(kPathColumn)), path) == 0 ? row : -1;
+}
+
+void kestBulkLoadFilesGrid::reindexNames()
+{
+    m_nameMap.Clear();
+    const ROWCOL col = Column(kNameColumn);
+    for (ROWCOL row = 1; row <= GetRowCount(); ++row)
+        m_nameMap.Insert(Model()->GetValue(row, col), int(row));
 }
 
 int kestBulkLoadFilesGrid::FindRowByName(const QString& name) const
 {
-    return findRow(kNameColumn, name);
-}
-
-int kestBulkLoadFilesGrid::FindRowByPath(const QString& path) const
-{
-    return findRow(kPathColumn, path);
+    // A run asks for every reference of every document: the name map
+    // answers without a pass over the rows.
+    int row = -1;
+    return IsNameInGrid(name, row) ? row : -1;
 }
 
 bool kestBulkLoadFilesGrid::IsNameInGrid(const QString& name, int& row) const
@@ -304,6 +310,8 @@ void kestBulkLoadFilesGrid::RemoveSelectedRows()
         RemoveRowData(row);
         RemoveRows(ROWCOL(row), ROWCOL(row));
     }
+    // The rows below each gap moved up.
+    reindexNames();
     LockUpdate(false);
     Redraw();
 }
@@ -371,6 +379,9 @@ void kestBulkLoadFilesGrid::MoveRowUp(int row)
         SetStyleRange(CGridRange(ROWCOL(row), col), GetStyle(ROWCOL(row - 1), col));
         SetStyleRange(CGridRange(ROWCOL(row - 1), col), moving);
     }
+    const ROWCOL names = Column(kNameColumn);
+    m_nameMap.Insert(Model()->GetValue(ROWCOL(row - 1), names), row - 1);
+    m_nameMap.Insert(Model()->GetValue(ROWCOL(row), names), row);
     selectRows(row - 1, row - 1);
     SetCurrentCell(ROWCOL(row - 1), Column(kNameColumn));
 }
@@ -407,6 +418,7 @@ void kestBulkLoadFilesGrid::sortBy(ROWCOL position, bool descending)
         }
         return collator.compare(a, b);
     });
+    reindexNames();
     LockUpdate(wasLocked);
     Redraw();
 }

@@ -84,7 +84,7 @@ public:
     void SetRowData(int row, kestBulkLoadFileData* record);
     int FindRowByName(const QString& name) const;
     int FindRowByPath(const QString& path) const;
-    // Presence by name: the row recorded when the name was added.
+    // Presence by name, without regard to case, and the row that holds it.
     bool IsNameInGrid(const QString& name, int& row) const;
     int RowCount() const { return int(GetRowCount()); }
 
@@ -130,7 +130,8 @@ private:
     QSharedPointer<const CGridLook> kindLookOf(int kind);
     void setText(int row, ROWCOL id, const QString& text);
     void setItemData(int row, quintptr data);
-    int findRow(ROWCOL id, const QString& text) const;
+    // Fills the name map afresh from the rows where they are now.
+    void reindexNames();
     void sortBy(ROWCOL position, bool descending);
     void selectRows(int first, int last);
     bool validRow(int row) const { return row >= 1 && row <= RowCount(); }
@@ -139,7 +140,7 @@ private:
     // Per column position 1 to 9.
     int m_sortState[kColumnCount + 1];
     ROWCOL m_nSortColumn = kNameColumn;
-    // Names to the rows they were added in.
+    // Names to the rows that hold them, kept up as rows move.
     kestNameRowIndex m_nameMap;
     // The header section a press began on, to tell a click from a drag.
     int m_nPressedSection = -1;

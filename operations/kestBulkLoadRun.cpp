@@ -148,7 +148,6 @@ bool kestBulkLoad::RunBulkCheckIn()
     m_bRunning = true;
     OnBusyChanged(true);
     m_references.ForwardCreationTimes();
-    m_nameToRow.clear();
     m_checkedInNames.clear();
     m_failedNames.clear();
     bool first = true;
@@ -173,8 +172,6 @@ bool kestBulkLoad::RunBulkCheckIn()
             if (!m_pGrid->GetRowTexts(row, name, type, revision, status, number, description, project, path))
                 continue;
             name = name.trimmed();
-            if (pass == 0)
-                m_nameToRow.insert(name.toLower(), row);
             if (!inPass(pass, typeCode(name)))
                 continue;
             if (first) {
@@ -202,7 +199,6 @@ bool kestBulkLoad::RunBulkCheckIn()
     outcome.checkedIn = m_checkedInNames;
     outcome.failed = m_failedNames;
     const QString summary = m_report.WriteReportEnd(outcome);
-    m_nameToRow.clear();
     if (progress)
         progress->FinishRun();
     ShowRunFinished(summary, m_report.GetReportPath());
@@ -347,7 +343,7 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
     if (!FillRevisionProperties(path, name, number, description, revision, status, project, QString(), values,
                                 &revisionInfo))
         return fail(kPropertiesFailedText, name);
-    if ((type == 2 || type == 3 || type == 4) && !BuildReferenceList(path, &revisionInfo))
+    if (IsCadType(type) && !BuildReferenceList(path, &revisionInfo))
         return fail(kReferencesFailedText, name);
     AddConfigReferences(path, revisionInfo.GetConfigInfo(), record);
     const kestFileStatus fileStatus = kestFileStatus::GetFileStatus(path);
@@ -355,7 +351,7 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
     const qint64 created = fileStatus.GetCreatedTime();
     CKestServerAdminApp* app = KestApp();
     kestToolboxUtils toolbox(m_pDocManager.get(), app ? &app->m_toolboxDataFolders : nullptr);
-    if (writes && (type == 2 || type == 3 || type == 4))
+    if (writes && IsCadType(type))
         toolbox.WriteCheckInDate(path, modified);
     CDiskFile file;
     if (!file.OpenForReading(path))
@@ -410,18 +406,11 @@ bool kestBulkLoad::BuildReferenceList(const QString& path, kestDocRevInfo2* revi
             QString revision;
             int row = -1;
             if (haveRows) {
-                const QString key = reference.toLower();
                 const QString title = FileTitleFromPath(reference);
                 if (std::any_of(virtualComponents.cbegin(), virtualComponents.cend(),
                                 [&title](const QString& v) { return v.compare(title, Qt::CaseInsensitive) == 0; }))
                     continue;
-                const auto known = m_nameToRow.constFind(key);
-                if (known != m_nameToRow.cend()) {
-                    row = known.value();
-                } else {
-                    row = m_pGrid->FindRowByName(reference);
-                    m_nameToRow.insert(key, row >= 1 ? row : -1);
-                }
+                row = m_pGrid->FindRowByName(reference);
                 if (row >= 1) {
                     QString name, type, status, number, description, project, rowPath;
                     m_pGrid->GetRowTexts(row, name, type, revision, status, number, description, project,
@@ -447,8 +436,8 @@ void kestBulkLoad::AddConfigReferences(const QString& path, kestConfigInfo* conf
                                        kestBulkLoadFileData* record)
 {
     const int type = typeCode(path);
-    if (type == 2 || type == 3 || type == 4)
+    if (IsCadType(type))
         m_references.AddCadConfigReferences(configInfo, record);
-    else if (type == 10 || type == 15)
+    else if (IsDwgType(type))
         m_references.AddDwgConfigReferences(configInfo, record);
 }

@@ -2,8 +2,9 @@
 // The bulk check-in report on disk: a text file in UTF-8 that begins with a
 // byte-order mark, whose line ends are CR LF. UTF-8 keeps every character of
 // a document or folder name whole (the ANSI code page would turn many into
-// "?"), and the mark tells the desktop's editors which encoding they read. It is opened for each write and closed again, so the
-// report is complete up to its last line whatever happens to the run.
+// "?"), and the mark tells the desktop's editors which encoding they read.
+// It is opened for each write and closed again, so the report is complete up
+// to its last line whatever happens to the run.
 
 #include <QFile>
 #include <QString>
@@ -14,7 +15,7 @@ public:
     enum OpenMode
     {
         // A new report, begun with the byte-order mark; an existing file is
-    // never overwritten.
+        // never overwritten.
         CreateNew,
         // An existing report, written at its end; a missing one is not made.
         AppendExisting,

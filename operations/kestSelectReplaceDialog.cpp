@@ -36,20 +36,10 @@ kestSelectReplaceDialog::~kestSelectReplaceDialog() = default;
 
 QString kestSelectReplaceDialog::ReplaceNoCase(const QString& text, const QString& what, const QString& with)
 {
+    // QString would put the replacement between every two characters.
     if (what.isEmpty())
         return text;
-    QString out;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = text.indexOf(what, from, Qt::CaseInsensitive);
-        if (at < 0)
-            break;
-        out += QStringView(text).mid(from, at - from);
-        out += with;
-        from = at + what.size();
-    }
-    out += QStringView(text).mid(from);
-    return out;
+    return QString(text).replace(what, with, Qt::CaseInsensitive);
 }
 
 bool kestSelectReplaceDialog::OnInitDialog()

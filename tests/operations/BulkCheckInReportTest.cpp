@@ -139,6 +139,17 @@ TEST_F(BulkCheckInReportTest, OnAFullDiskTheReportKeepsWholeLinesAndTheUserIsTol
     // With room again the report goes on.
     EXPECT_TRUE(report.WriteReportLine(fits, kestBulkCheckInReport::LinePlain));
     EXPECT_EQ(fileBytes(report.GetReportPath()), before + "short line\r\nshort line\r\n");
+
+    // The next run's report is told of on its own.
+    report.SetReportPath(m_work.filePath(QStringLiteral("full2.txt")));
+    ASSERT_TRUE(report.WriteReportHeader(QStringLiteral("Pumps")));
+    {
+        FileSizeLimit full(fileBytes(report.GetReportPath()).size() + 100);
+        ASSERT_TRUE(full.IsActive());
+        EXPECT_FALSE(report.WriteReportLine(tooLong, kestBulkCheckInReport::LinePlain));
+    }
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[1].text.contains(report.GetReportPath()));
 }
 
 TEST_F(BulkCheckInReportTest, TheHeaderRefusesAReportItCannotStartFresh)

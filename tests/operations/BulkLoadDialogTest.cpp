@@ -3,6 +3,7 @@
 // tree's command, the controls an Add or a run locks, the mapping button,
 // and a run to its finished window; with screenshots of each window.
 
+#include "BulkLoadFixture.h"
 #include "app/Screenshot.h"
 #include "operations/kestBulkLoadDialog.h"
 #include "operations/kestOperationsRegistration.h"
@@ -10,7 +11,6 @@
 #include "pages/projects/kestProjectCommandOpeners.h"
 #include "model/kestFileData.h"
 #include "platform/DocumentManager.h"
-#include "support/PageFixture.h"
 #include "testvault/TestVaultDocuments.h"
 
 #include <QAbstractButton>
@@ -22,21 +22,19 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-class BulkLoadDialogTest : public PageTestBase
+class BulkLoadDialogTest : public BulkLoadTestBase
 {
 protected:
     void SetUp() override
     {
-        PageTestBase::SetUp();
-        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann",
-                                          "pw", 2, 0));
-        ASSERT_TRUE(m_dir.isValid());
+        BulkLoadTestBase::SetUp();
+        if (HasFatalFailure())
+            return;
         // Reports go to the temporary folder: the test's own.
         m_oldTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", m_dir.path().toUtf8());
-        m_data = m_dir.filePath(QStringLiteral("data"));
         for (const char* name : {"notes.txt", "sub/list.txt", "sub/deep/plan.txt"}) {
-            const QString path = m_data + QLatin1Char('/') + QLatin1String(name);
+            const QString path = data(QLatin1String(name));
             QDir().mkpath(QFileInfo(path).absolutePath());
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -63,9 +61,7 @@ protected:
     }
     void click(kestBulkLoadDialog& d, int id) { d.GetDlgItemAs<QAbstractButton>(id)->click(); }
 
-    QTemporaryDir m_dir;
     QByteArray m_oldTemp;
-    QString m_data;
     QString m_selected;
 };
 
@@ -88,6 +84,10 @@ TEST_F(BulkLoadDialogTest, SetUpWarnsOfWhatItCannotHave)
         {"project refused", [this](kestBulkLoadDialog&) { m_server.State().InjectError(1007, 40, 1); },
          [] { return QStringList{serverError(40, str(144))}; }, IDCANCEL},
         {"settings refused", [this](kestBulkLoadDialog&) { m_server.State().InjectError(1035, 40, 1); },
+         [] { return QStringList{serverError(40, str(185))}; }, IDOK},
+        // Without the vault's property names every document would go in
+        // without its own properties.
+        {"property names refused", [this](kestBulkLoadDialog&) { m_server.State().InjectError(1037, 40, 1); },
          [] { return QStringList{serverError(40, str(185))}; }, IDOK},
     };
     for (const auto& c : cases) {

@@ -185,6 +185,31 @@ TEST_F(BulkLoadFilesGridTest, TheNameMapKeysNamesNotPaths)
     EXPECT_EQ(grid->FindRowByPath(QStringLiteral("/other/bracket.tvrprt")), -1);
 }
 
+// An Add asks the map for a name's row and reads that row's path: the row
+// must follow the name through sorts, deletions and moves.
+TEST_F(BulkLoadFilesGridTest, TheNameMapFollowsRowsThatChangePlace)
+{
+    for (const char* name : {"b.tvrprt", "c.tvrprt", "a.tvrprt", "d.tvrprt"})
+        add(QString::fromLatin1(name));
+    const auto expectRowsOfNames = [this](const char* after) {
+        for (int row = 1; row <= grid->RowCount(); ++row) {
+            int found = 0;
+            EXPECT_TRUE(grid->IsNameInGrid(text(row, Grid::kNameColumn), found)) << after;
+            EXPECT_EQ(found, row) << after << " " << text(row, Grid::kNameColumn).toStdString();
+        }
+    };
+    clickHeader(Grid::kNameColumn, true);
+    expectRowsOfNames("sort");
+    grid->MoveRowUp(3);
+    expectRowsOfNames("move");
+    grid->ClearSelection();
+    grid->SelectRow(1);
+    grid->setFocus();
+    QTest::keyClick(grid.get(), Qt::Key_Delete);
+    expectRowsOfNames("delete");
+    EXPECT_EQ(grid->RowCount(), 3);
+}
+
 TEST_F(BulkLoadFilesGridTest, MovingARowTakesItsCellsColourAndRecord)
 {
     add(QStringLiteral("a.tvrprt"));

@@ -3,6 +3,7 @@
 // run with its report, its refusals and its faults. The user's files are
 // compared byte for byte after every failure.
 
+#include "BulkLoadFixture.h"
 #include "model/kestPathNames.h"
 #include "operations/kestBulkLoad.h"
 #include "operations/kestBulkLoadFileData.h"
@@ -10,7 +11,6 @@
 #include "model/kestProjectInfo.h"
 #include "platform/CompoundDocument.h"
 #include "platform/CompoundDocumentManager.h"
-#include "support/PageFixture.h"
 #include "support/PropertySetBytes.h"
 #include "testvault/TestVaultDocuments.h"
 #include "readers/DxfText.h"
@@ -68,17 +68,14 @@ qint64 loadLocalSeconds(int year, int month, int day, int hour, int minute, int 
 
 } // namespace
 
-class BulkLoadTest : public PageTestBase
+class BulkLoadTest : public BulkLoadTestBase
 {
 protected:
     void SetUp() override
     {
-        PageTestBase::SetUp();
-        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann",
-                                          "pw", 2, 0));
-        ASSERT_TRUE(m_dir.isValid());
-        m_data = m_dir.filePath(QStringLiteral("data"));
-        QDir().mkpath(m_data);
+        BulkLoadTestBase::SetUp();
+        if (HasFatalFailure())
+            return;
         m_server.State().AddProject(QStringLiteral("P"));
         grid.InitializeGrid();
         load = std::make_unique<kestBulkLoad>(app.m_connection, app.m_adminConnection);
@@ -94,8 +91,6 @@ protected:
         load->Report().NewReportName();
         load->Report().SetReportPath(m_dir.filePath(QStringLiteral("report.txt")));
     }
-
-    QString data(const QString& relative) const { return m_data + QLatin1Char('/') + relative; }
 
     QStringList column(ROWCOL id) const { return gridColumn(&grid, grid.Column(id)); }
 
@@ -134,8 +129,6 @@ protected:
 
     QString reportText() const { return QString::fromUtf8(loadedBytes(load->Report().GetReportPath())); }
 
-    QTemporaryDir m_dir;
-    QString m_data;
     qint64 m_now = loadLocalSeconds(2026, 3, 4, 5, 6, 7);
     kestBulkLoadFilesGrid grid;
     kestBulkAddProgressDialog log;
