@@ -33,6 +33,7 @@ constexpr unsigned int kReportEnd = 456;
 constexpr unsigned int kCheckedInList = 457;
 constexpr unsigned int kFailedList = 458;
 constexpr unsigned int kProjectLabel = 459;
+constexpr unsigned int kReportCutShort = 9289;
 
 const QString kCancelledLine = QStringLiteral("Bulk checkin canceled.");
 const QString kReportsFolderName = QStringLiteral("BulkCheckInReports");
@@ -182,9 +183,7 @@ bool kestBulkCheckInReport::appendAndClose(const QString& text)
     if (!written && !m_bWriteFailed) {
         m_bWriteFailed = true;
         if (CKestServerAdminApp* app = KestApp())
-            app->MsgError(m_pOwner, QStringLiteral("Lines could not be added to the report \"%1\"; the disk may be "
-                                                   "full. The report ends with the last whole line written.")
-                                        .arg(m_strReportPath));
+            app->MsgError(m_pOwner, bulkreport::text(bulkreport::kReportCutShort).arg(m_strReportPath));
     }
     return written;
 }
