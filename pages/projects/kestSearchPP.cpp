@@ -258,7 +258,7 @@ void kestSearchPP::OnRebuild()
     if (app->MsgYesNoCancel(this, CKestServerAdminApp::LoadString(732)) != IDYES)
         return;
     CWaitCursor wait;
-    if (!SaveSettings())
+    if (!Save())
         return;
 
     kestAdminConnection& admin = app->m_adminConnection;
@@ -290,7 +290,9 @@ void kestSearchPP::OnRebuild()
     CheckDlgButton(kEnabled, true);
     ShowStatus();
     SetPageModified(true);
-    SaveSettings();
+    // Through the page's own Save: a status read that failed just now left
+    // the page offline, and an offline page writes nothing.
+    Save();
 }
 
 void kestSearchPP::OnReset()
@@ -307,7 +309,7 @@ void kestSearchPP::OnReset()
     }
     ShowStatus();
     SetPageModified(true);
-    SaveSettings();
+    Save();
 }
 
 int kestSearchPP::runCatalogWorker(bool rebuild)

@@ -421,6 +421,14 @@ TEST_F(SearchPage, ResetNeitherSavesFirstNorLocks)
     click(kReset);
     EXPECT_EQ(requests(), QList<int>({1075, 1035, 1073}));
     EXPECT_EQ(asked.back().text, serverError(13, QString()));
+
+    // The settings read after the reset fails: the page goes offline and
+    // writes nothing it could not read.
+    mark();
+    answers = {IDYES};
+    m_server.State().InjectError(1035, 13, 1);
+    click(kReset);
+    EXPECT_EQ(requests(), QList<int>({1075, 1035}));
 }
 
 TEST_F(SearchPage, TheWaitRepaintsAndKeepsThePageDisabledWhileTheWorkerIsStalled)
