@@ -426,6 +426,55 @@ int Socket::Recv(SOCKET s, void* buffer, int length)
     }
 }
 
+int Socket::Peek(SOCKET s, void* buffer, int length)
+{
+    if (length <= 0)
+        return fail(EINVAL);
+    // The low-water mark makes the wait end only once the whole length is
+    // there (or the peer closed), instead of at every piece of it.
+    int lowWater = 1;
+    socklen_t size = sizeof lowWater;
+    ::getsockopt(s, SOL_SOCKET, SO_RCVLOWAT, &lowWater, &size);
+    ::setsockopt(s, SOL_SOCKET, SO_RCVLOWAT, &length, sizeof length);
+    int result = SOCKET_ERROR;
+    for (;;) {
+        if (abandoned()) {
+            noteFailure(Failure::Cancelled, peerPort(s));
+            result = fail(ECANCELED);
+            break;
+        }
+        if (deadlinePassed(s)) {
+            noteFailure(Failure::TimedOut, peerPort(s));
+            result = fail(ETIMEDOUT);
+            break;
+        }
+        const ssize_t got = ::recv(s, buffer, size_t(length), MSG_PEEK | MSG_DONTWAIT);
+        if (got >= length || got == 0) {
+            result = int(got);
+            break;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            result = fail(errno);
+            break;
+        }
+        // A part of the length is there: the peer may still close after it,
+        // which the wait reports as readable too.
+        if (got > 0) {
+            pollfd p{s, POLLRDHUP, 0};
+            if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+                result = int(got);
+                break;
+            }
+        }
+        if (waitReady(s, POLLIN | POLLRDHUP, ReceiveTimeout()) < 0)
+            break;
+    }
+    ::setsockopt(s, SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater);
+    return result;
+}
+
 void Socket::HardClose(SOCKET s)
 {
     if (s == INVALID_SOCKET)

@@ -38,6 +38,12 @@ public:
     // the call with ETIMEDOUT, so no exchange hangs for ever.
     static int Recv(SOCKET s, void* buffer, int length);
 
+    // Waits, as a receive does (the thread's waiter or hook, the deadlines),
+    // until length bytes are there to read or the peer has closed, and copies
+    // what is there without taking it. Returns the bytes there (fewer than
+    // length only when the peer closed), or SOCKET_ERROR.
+    static int Peek(SOCKET s, void* buffer, int length);
+
     // Closes at once with a reset (linger on, zero seconds): the client never
     // waits for the server to close.
     static void HardClose(SOCKET s);

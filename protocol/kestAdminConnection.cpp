@@ -56,10 +56,6 @@
 
 #include <QtEndian>
 
-#include <sys/socket.h>
-#include <sys/time.h>
-
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -115,18 +111,12 @@ template <typename Value> kestAdminConnection::ReadOutputs readOnSuccess(Value& 
 
 // True once the container's 8-byte header is there to read, without taking
 // it. The container itself takes a missing header for an empty file; here a
-// server that closed before sending one gave no file at all.
+// server that closed before sending one gave no file at all. The wait is the
+// socket layer's, so the window's Cancel ends it like any other.
 bool containerHeaderArrives(SOCKET socket)
 {
-    const int ms = Socket::RemainingWait(socket);
-    timeval limit{ms / 1000, (ms % 1000) * 1000};
-    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     char head[8];
-    ssize_t got;
-    do {
-        got = ::recv(socket, head, sizeof head, MSG_PEEK | MSG_WAITALL);
-    } while (got < 0 && errno == EINTR);
-    return got == qsizetype(sizeof head);
+    return Socket::Peek(socket, head, sizeof head) == int(sizeof head);
 }
 
 QByteArray memFileBytes(const CMemFile& file)

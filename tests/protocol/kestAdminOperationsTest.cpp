@@ -12,6 +12,10 @@
 #include "support/AdminPeer.h"
 #include "support/RecordArchiveBytes.h"
 
+#include <QElapsedTimer>
+
+#include <atomic>
+
 #include <zlib.h>
 
 namespace {
@@ -409,6 +413,43 @@ TEST(kestAdminOperations, ServerFileArrivesInAContainer)
     initLoopback(connection, silent.Port());
     EXPECT_EQ(connection.GetServerFile("server", nullptr), 13);
     EXPECT_EQ(silent.Accepted(), 0);
+}
+
+TEST(kestAdminOperations, CancelEndsTheWaitForAServerFileThatNeverComes)
+{
+    // The server answers the result word and a part of the container's
+    // header, then falls silent: the wait for the rest is the socket
+    // layer's, so the window's Cancel ends it, long before the exchange's
+    // deadline.
+    const int savedTimeout = Socket::ExchangeTimeout();
+    Socket::SetExchangeTimeout(60000);
+    std::atomic<bool> holding{false};
+    LoopbackPeer silent([&](int fd, int) {
+        peer::ReceiveBlock(fd);
+        peer::Receive(fd, int(ArString("email").size()));
+        peer::Send(fd, Le32(0) + Le32(100).left(3));
+        holding = true;
+        peer::ReceiveRest(fd);
+    });
+    kestAdminConnection connection;
+    initLoopback(connection, silent.Port());
+
+    QElapsedTimer sinceCancel;
+    int code = 0;
+    {
+        Socket::WaiterScope scope([&] {
+            if (holding.load() && !sinceCancel.isValid())
+                sinceCancel.start();
+            return sinceCancel.isValid();
+        });
+        CMemFile file;
+        code = connection.GetServerFile("email", &file);
+        EXPECT_EQ(file.GetLength(), 0u);
+    }
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 5000);
+    EXPECT_NE(code, 0);
+    Socket::SetExchangeTimeout(savedTimeout);
 }
 
 TEST(kestAdminOperations, Request1000AnswersWithATextAndAFlag)
