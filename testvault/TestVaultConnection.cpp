@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <chrono>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -15,6 +16,25 @@ namespace {
 // Blocking calls wake this often to notice that the server is stopping.
 constexpr int kSliceMs = 50;
 } // namespace
+
+TestVaultIdleWatch::TestVaultIdleWatch() : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+TestVaultIdleWatch::~TestVaultIdleWatch()
+{
+    if (m_wake >= 0)
+        ::close(m_wake);
+}
+
+void TestVaultIdleWatch::Ask()
+{
+    yield = true;
+    const quint64 one = 1;
+    if (m_wake >= 0) {
+        [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
+    }
+}
 
 TestVaultConnection::TestVaultConnection(int socket, TestVaultFault fault, const std::atomic<bool>& stopping,
                                          int idleTimeoutMs, std::shared_ptr<TestVaultIdleWatch> watch)
@@ -46,29 +66,44 @@ bool TestVaultConnection::waitReadable(int timeoutMs)
     pollfd now{m_socket, POLLIN, 0};
     if (::poll(&now, 1, 0) != 0)
         return true;
-    if (m_watch)
+    const int stage = m_replyDone            ? TestVaultIdleWatch::AfterReply
+                      : m_receivedCount == 0 ? TestVaultIdleWatch::BeforeRequest
+                                             : TestVaultIdleWatch::InsideExchange;
+    if (m_watch) {
+        m_watch->stage = stage;
         m_watch->waitingSinceMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                       std::chrono::steady_clock::now().time_since_epoch())
                                       .count();
-    int waited = 0;
+    }
+    const auto started = std::chrono::steady_clock::now();
     bool readable = false;
-    while (!m_stopping.load() && !(m_watch && m_watch->yield.load())) {
-        pollfd p{m_socket, POLLIN, 0};
-        const int r = ::poll(&p, 1, kSliceMs);
+    while (!m_stopping.load()) {
+        pollfd p[2] = {{m_socket, POLLIN, 0}, {m_watch ? m_watch->WakeDescriptor() : -1, POLLIN, 0}};
+        const int r = ::poll(p, 2, kSliceMs);
         // An error is readable too: the receive then reports it.
-        if (r > 0 || (r < 0 && errno != EINTR)) {
+        if ((r > 0 && p[0].revents != 0) || (r < 0 && errno != EINTR)) {
             readable = true;
             break;
         }
-        waited += kSliceMs;
-        if (timeoutMs >= 0 && waited >= timeoutMs)
+        if (p[1].revents != 0) {
+            quint64 count = 0;
+            [[maybe_unused]] const auto taken = ::read(p[1].fd, &count, sizeof count);
+        }
+        // Asked for the place: given only between two exchanges. A client
+        // in the middle of its request is never cut off for another.
+        if (m_watch && m_watch->yield.load()) {
+            if (stage != TestVaultIdleWatch::InsideExchange) {
+                m_gaveWay = true;
+                break;
+            }
+            m_watch->yield = false;
+        }
+        if (timeoutMs >= 0 && std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(timeoutMs))
             break;
     }
     if (m_watch) {
         m_watch->waitingSinceMs = -1;
-        // The server shut the socket to wake this wait: the place is given up.
-        if (m_watch->yield.load())
-            readable = false;
+        m_watch->yield = false;
     }
     return readable;
 }
@@ -77,7 +112,7 @@ void TestVaultConnection::throwIfCutShort() const
 {
     if (m_stopping.load())
         throw TestVaultClosed("server stopping");
-    if (m_watch && m_watch->yield.load())
+    if (m_gaveWay)
         throw TestVaultClosed("idle, ended for a waiting client");
 }
 
@@ -204,6 +239,7 @@ void TestVaultConnection::ReplyStream(qint64 size, const Fill& fill)
 
 void TestVaultConnection::WaitForPeerClose(int timeoutMs)
 {
+    m_replyDone = true;
     char sink[4096];
     while (waitReadable(timeoutMs)) {
         const ssize_t n = ::recv(m_socket, sink, sizeof sink, 0);

@@ -13,12 +13,40 @@
 #include <memory>
 
 // What the server sees of one connection's waiting: since when it has been
-// waiting for the client (-1 while it works), and the server's request to
-// give its place to a client that waits to be accepted.
+// waiting for the client (-1 while it works), whether that wait lies between
+// two exchanges or inside one, and the server's request to give its place to
+// a client that waits to be accepted. The connection itself answers the
+// request, on its own thread, so it never gives way once its client spoke.
 struct TestVaultIdleWatch
 {
+    enum Stage
+    {
+        // Between two parts of one request: the client is on its way.
+        InsideExchange,
+        // Nothing received yet: the client may never send anything.
+        BeforeRequest,
+        // The whole reply is sent; only the client's close is awaited.
+        AfterReply
+    };
+
+    TestVaultIdleWatch();
+    ~TestVaultIdleWatch();
+    TestVaultIdleWatch(const TestVaultIdleWatch&) = delete;
+    TestVaultIdleWatch& operator=(const TestVaultIdleWatch&) = delete;
+
+    // The server's request; wakes the connection's wait at once.
+    void Ask();
+    // Read by the connection's wait beside its socket.
+    int WakeDescriptor() const { return m_wake; }
+
     std::atomic<qint64> waitingSinceMs{-1};
+    std::atomic<int> stage{InsideExchange};
+    // Set by the server, cleared by the connection once it has answered
+    // (given way, or declined because its client spoke or is mid-request).
     std::atomic<bool> yield{false};
+
+private:
+    int m_wake = -1;
 };
 
 class TestVaultConnection : public TestVaultSource
@@ -87,6 +115,8 @@ private:
     int m_idleTimeoutMs;
     std::shared_ptr<TestVaultIdleWatch> m_watch;
     int m_replies = 0;
+    bool m_replyDone = false;
+    bool m_gaveWay = false;
     bool m_recording = true;
     bool m_keepsRecords = true;
     qint64 m_receivedCount = 0;

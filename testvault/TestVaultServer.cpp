@@ -24,9 +24,9 @@ constexpr int kSliceMs = 50;
 constexpr int kListenBacklog = 512;
 // A send to a client that reads nothing gives up after this long.
 constexpr int kSendTimeoutMs = 10000;
-// How long a connection waits for its client before it may have to give its
-// place to a new one.
-constexpr qint64 kYieldAfterMs = 100;
+// How long a connection whose client has sent nothing yet waits before it
+// may have to give its place to a new one.
+constexpr qint64 kYieldAfterMs = 500;
 
 int openListener(quint16 wanted, quint16* actual, QString* error)
 {
@@ -183,8 +183,8 @@ void TestVaultServer::watchCap()
     std::unique_lock lock(m_workerMutex);
     while (!m_stopping) {
         m_capReached.wait_for(lock, std::chrono::milliseconds(kSliceMs),
-                              [this] { return m_stopping || int(m_live.size()) >= kMaxConnections; });
-        if (m_stopping || int(m_live.size()) < kMaxConnections)
+                              [this] { return m_stopping || int(m_live.size()) >= m_maxConnections; });
+        if (m_stopping || int(m_live.size()) < m_maxConnections)
             continue;
         lock.unlock();
         // Every place is taken: further clients wait in the listen queue
@@ -250,7 +250,7 @@ void TestVaultServer::serveLoop()
             if (m_stopping)
                 continue;
             // Every place is taken: the client is left to the cap's watch.
-            if (int(m_live.size()) >= kMaxConnections) {
+            if (int(m_live.size()) >= m_maxConnections) {
                 lock.unlock();
                 m_capReached.notify_all();
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -271,7 +271,7 @@ void TestVaultServer::serveLoop()
             m_live.push_back(std::move(made));
             --m_idleThreads;
             // Another thread stays ready for the next client.
-            if (m_idleThreads == 0 && int(m_threads.size()) < kMaxConnections)
+            if (m_idleThreads == 0 && int(m_threads.size()) < m_maxConnections)
                 m_threads.emplace_back(&TestVaultServer::serveLoop, this);
         }
         // serve removes the entry once the connection has ended.
@@ -288,24 +288,33 @@ void TestVaultServer::yieldLongestIdle()
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     std::lock_guard lock(m_workerMutex);
-    Live* longest = nullptr;
+    Live* chosen = nullptr;
+    bool chosenDone = false;
     qint64 since = 0;
     for (const auto& live : m_live) {
         if (live->watch->yield.load())
             return;
-        // A connection that only just began to wait may be between two
-        // values of one request; it is left alone.
         const qint64 waiting = live->watch->waitingSinceMs.load();
-        if (waiting >= 0 && now - waiting >= kYieldAfterMs && (!longest || waiting < since)) {
-            longest = live.get();
+        if (waiting < 0)
+            continue;
+        // A connection whose reply is sent costs its client nothing; one
+        // whose client has sent nothing yet may be a client that only just
+        // connected, so it is given a moment; one inside a request is never
+        // asked.
+        const int stage = live->watch->stage.load();
+        const bool done = stage == TestVaultIdleWatch::AfterReply;
+        if (!done && (stage != TestVaultIdleWatch::BeforeRequest || now - waiting < kYieldAfterMs))
+            continue;
+        if (!chosen || (done && !chosenDone) || (done == chosenDone && waiting < since)) {
+            chosen = live.get();
+            chosenDone = done;
             since = waiting;
         }
     }
-    if (!longest)
-        return;
-    longest->watch->yield = true;
-    // Wakes its wait at once instead of at its next look at the flag.
-    ::shutdown(longest->socket, SHUT_RDWR);
+    // The connection answers on its own thread at its next look, within a
+    // slice, and only if its client is still silent by then.
+    if (chosen)
+        chosen->watch->Ask();
 }
 
 void TestVaultServer::serve(Port port, int socket, TestVaultFault fault, qint64 sequence,

@@ -83,12 +83,18 @@ public:
     // Connections on the port that have ended, kept or not.
     int Ended(Port port) const { return m_ended[int(port)]; }
     // Threads serving clients at most; more clients wait to be accepted.
-    static constexpr int kMaxConnections = 128;
+    // As many as the listen queue holds, so a few hundred busy clients are
+    // all served at once and none ever has to give way to another.
+    static constexpr int kMaxConnections = 512;
+    // Before Start; a test makes the places few to fill them cheaply.
+    void SetMaxConnections(int count) { m_maxConnections = count; }
 
     // A client that sends nothing for this long loses its connection. While
-    // every place is taken and another client waits to be accepted, the
-    // connection that has waited longest for its client gives up its place
-    // at once, so idle clients never lock out new ones.
+    // every place is taken and another client waits to be accepted, a
+    // connection between two exchanges gives up its place: one whose reply
+    // is sent, else the one whose client has sent nothing for longest. A
+    // connection in the middle of a request never does, so idle clients
+    // never lock out new ones and a slow one is never cut off.
     static constexpr int kDefaultIdleTimeoutMs = 5000;
     void SetIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
 
@@ -114,8 +120,8 @@ private:
     void watchCap();
     void serve(Port port, int socket, TestVaultFault fault, qint64 sequence,
                std::shared_ptr<TestVaultIdleWatch> watch);
-    // Asks the connection that has waited longest for its client to end,
-    // unless one asked before is still ending.
+    // Asks the connection between two exchanges that suits best to end,
+    // unless one asked before has not answered yet.
     void yieldLongestIdle();
     TestVaultFault takeFault(Port port);
     int liveConnections();
@@ -125,6 +131,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_idleTimeoutMs{kDefaultIdleTimeoutMs};
+    int m_maxConnections = kMaxConnections;
     QString m_lastError;
     quint16 m_ports[3] = {0, 0, 0};
     int m_listeners[3] = {-1, -1, -1};

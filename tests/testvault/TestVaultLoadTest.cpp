@@ -141,39 +141,86 @@ TEST(TestVaultLoad, IdleClientsNeverLockOutANewOne)
 {
     // Idle connections would only time out after a minute: the new client
     // gets in because the longest idle one gives up its place.
+    constexpr int kPlaces = 32;
     TestVaultServer server;
     server.SetIdleTimeout(60000);
+    server.SetMaxConnections(kPlaces);
     ASSERT_TRUE(server.Start()) << server.LastError().toStdString();
     server.State().AddUser("ann", "secret");
     std::vector<std::unique_ptr<RawClient>> idle;
-    for (int i = 0; i < TestVaultServer::kMaxConnections + 72; ++i)
+    for (int i = 0; i < kPlaces + 40; ++i)
         idle.push_back(std::make_unique<RawClient>(server.RequestPort()));
-    for (int waited = 0; server.Accepted(Port::Request) < TestVaultServer::kMaxConnections && waited < 5000;
-         waited += 10)
+    for (int waited = 0; server.Accepted(Port::Request) < kPlaces && waited < 5000; waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(server.Accepted(Port::Request), TestVaultServer::kMaxConnections);
+    ASSERT_GE(server.Accepted(Port::Request), kPlaces);
     // A client waits 5 s for its answer.
     EXPECT_TRUE(login(server.RequestPort()));
 }
 
-TEST(TestVaultLoad, AnObjectImageCutOffToFreeItsPlaceIsNotTakenForWhole)
+TEST(TestVaultLoad, ClientsSlowInTheMiddleOfARequestAreNeverCutOffForWaitingOnes)
 {
-    // The image has no length: it ends when the client is quiet. A wait the
-    // server cut short to give the place away is no such end.
+    // Every place taken and clients queued behind them: a connection whose
+    // client pauses inside its request (a busy machine descheduling it) is
+    // not idle and keeps its place. The pause stands for the slow client;
+    // the test waits for nothing by time, and every exchange must succeed.
+    constexpr int kPlaces = 3;
+    constexpr int kClients = 9;
+    constexpr int kExchanges = 4;
+    TestVaultServer server;
+    server.SetRecording(false);
+    server.SetMaxConnections(kPlaces);
+    ASSERT_TRUE(server.Start()) << server.LastError().toStdString();
+    server.State().AddUser("ann", "secret");
+    const QByteArray header = RequestHeader("ann", "secret", 15);
+    std::atomic<int> served{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            for (int i = 0; i < kExchanges; ++i) {
+                RawClient client(server.RequestPort());
+                client.Send(header.left(8));
+                // Half of the clients are slow, longer than an idle
+                // connection is given before it must make room.
+                if ((c + i) % 2 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                client.Send(header.mid(8));
+                try {
+                    TestVaultReader in(client);
+                    TestVaultBufferSource source(client.ReadExactly(in.Int()));
+                    TestVaultReader reply(source);
+                    served += reply.Int() == 0 ? 1 : 0;
+                } catch (const TestVaultClosed&) {
+                }
+            }
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_EQ(served.load(), kClients * kExchanges);
+}
+
+TEST(TestVaultLoad, AnObjectImageIsNotCutOffToFreeItsPlace)
+{
+    // The image has no length: it ends when the client is quiet. A request
+    // for the place while half of it has come is declined, and the whole
+    // image is read.
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     const std::atomic<bool> stopping{false};
     auto watch = std::make_shared<TestVaultIdleWatch>();
     TestVaultConnection connection(pair[0], TestVaultFault{}, stopping, 5000, watch);
     ASSERT_EQ(::write(pair[1], "half", 4), 4);
-    std::thread server([&] {
+    std::thread client([&] {
         while (watch->waitingSinceMs.load() < 0)
             std::this_thread::yield();
-        watch->yield = true;
-        ::shutdown(pair[0], SHUT_RDWR);
+        watch->Ask();
+        while (watch->yield.load())
+            std::this_thread::yield();
+        EXPECT_EQ(::write(pair[1], "rest", 4), 4);
+        ::shutdown(pair[1], SHUT_WR);
     });
-    EXPECT_THROW(connection.TakeAvailable(TestVaultAdminPort::kObjectQuietMs, 1 << 20), TestVaultClosed);
-    server.join();
+    EXPECT_EQ(connection.TakeAvailable(10000, 1 << 20), QByteArray("halfrest"));
+    client.join();
     ::close(pair[0]);
     ::close(pair[1]);
 }
