@@ -20,15 +20,6 @@ constexpr unsigned int kUpdateBlockedText = 484;
 constexpr unsigned int kUpToDateText = 485;
 constexpr unsigned int kVersionNotCheckedText = 792;
 constexpr unsigned int kServerNewerText = 730;
-// The client's service-pack label, whatever its code would give.
-const QString kClientServicePack = QStringLiteral("SP3.0");
-
-// The release name and service-pack text of a code when both exist.
-bool releaseAndServicePack(quint32 code, QString& release, QString& servicePack)
-{
-    return GetServicePackText(code, servicePack) && GetReleaseName(code, release) && !servicePack.isEmpty() &&
-           !release.isEmpty();
-}
 
 } // namespace
 
@@ -112,13 +103,8 @@ bool kestAboutDialog::OnInitDialog()
 void kestAboutDialog::fillVersions()
 {
     const quint32 client = GetClientVersion();
-    m_strClientVersion = QString::asprintf("%4u/%03u", client / 1000, client % 1000);
-    QString release;
-    QString servicePack;
-    if (releaseAndServicePack(client, release, servicePack)) {
-        m_strClientVersion = QStringLiteral("%1 %2").arg(release, kClientServicePack);
+    if (FormatClientVersionText(m_strClientVersion))
         GetBuildNumberText(client, m_strClientBuild);
-    }
 
     // Newest question first; an older server answers only the older ones.
     kestConnection& connection = KestApp()->m_connection;
@@ -151,9 +137,8 @@ void kestAboutDialog::fillVersions()
     if (!infoName.isEmpty() && !infoBuild.isEmpty()) {
         serverVersion = infoName;
         serverBuild = infoBuild;
-    } else if (releaseAndServicePack(server, release, servicePack)) {
-        serverVersion =
-            QStringLiteral("%1 %2").arg(release, exServicePack.isEmpty() ? servicePack : exServicePack);
+    } else if (QString formatted; FormatVersionText(server, formatted, exServicePack)) {
+        serverVersion = formatted;
         GetBuildNumberText(server, serverBuild);
     }
     if (m_pServerVersion)

@@ -167,29 +167,20 @@ bool FindPreviousVersionKey(RegHive root, const QString& currentKeyPath, QString
     return found;
 }
 
-namespace {
-
-void formatVersion(quint32 code, const QString* fixedServicePack, QString& text)
+bool FormatVersionText(quint32 code, QString& text, const QString& servicePack)
 {
     text = QString::asprintf("%4u/%03u", code / 1000u, code % 1000u);
-    QString servicePack;
+    QString own;
     QString release;
-    if (!GetServicePackText(code, servicePack) || !GetReleaseName(code, release))
-        return;
-    if (servicePack.isEmpty() || release.isEmpty())
-        return;
-    text = QStringLiteral("%1 %2").arg(release, fixedServicePack ? *fixedServicePack : servicePack);
+    if (!GetServicePackText(code, own) || !GetReleaseName(code, release))
+        return false;
+    if (own.isEmpty() || release.isEmpty())
+        return false;
+    text = QStringLiteral("%1 %2").arg(release, servicePack.isEmpty() ? own : servicePack);
+    return true;
 }
 
-} // namespace
-
-void FormatVersionText(quint32 code, QString& text)
+bool FormatClientVersionText(QString& text)
 {
-    formatVersion(code, nullptr, text);
-}
-
-void FormatClientVersionText(QString& text)
-{
-    const QString fixed = QStringLiteral("SP3.0");
-    formatVersion(GetClientVersion(), &fixed, text);
+    return FormatVersionText(GetClientVersion(), text, QStringLiteral("SP3.0"));
 }

@@ -33,5 +33,8 @@ bool GetBuildNumberText(quint32 code, QString& text);
 // of older keys up to the current one (compared without regard to case).
 bool FindPreviousVersionKey(RegHive root, const QString& currentKeyPath, QString& previousKeyPath);
 
-void FormatVersionText(quint32 code, QString& text);
-void FormatClientVersionText(QString& text);
+// The release name and service-pack text of the code ("%4u/%03u" of the code
+// when it has none; false then). A servicePack given replaces the code's own.
+bool FormatVersionText(quint32 code, QString& text, const QString& servicePack = QString());
+// The client's text, always with the client's fixed service-pack label.
+bool FormatClientVersionText(QString& text);

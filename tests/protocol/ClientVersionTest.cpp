@@ -55,8 +55,12 @@ TEST(ClientVersion, TextsOfOtherCodes)
         EXPECT_EQ(release, c.release) << c.name;
         EXPECT_EQ(GetBuildNumberText(c.code, build), c.hasBuild) << c.name;
         EXPECT_EQ(build, c.build) << c.name;
-        FormatVersionText(c.code, formatted);
+        EXPECT_EQ(FormatVersionText(c.code, formatted), c.hasServicePack && c.hasRelease) << c.name;
         EXPECT_EQ(formatted, c.formatted) << c.name;
+        // The server's own service-pack text, when it gives one, replaces the code's.
+        QString overridden;
+        FormatVersionText(c.code, overridden, "SP 9");
+        EXPECT_EQ(overridden, c.hasRelease ? QString(c.release) + " SP 9" : QString(c.formatted)) << c.name;
     }
 }
 
