@@ -4,6 +4,7 @@
 #include "app/LanguageFolder.h"
 #include "app/PathUtils.h"
 #include "app/ResourceLibrary.h"
+#include "app/CSimpleMapiMailer.h"
 #include "app/ServerReportMail.h"
 #include "app/helpViewerLauncher_c.h"
 #include "platform/CopyData.h"
@@ -279,6 +280,11 @@ bool CKestServerAdminApp::readServerInformation()
 
 void CKestServerAdminApp::SendPendingServerReport()
 {
+    // Reports attached by earlier runs: their mail client has long had
+    // them. This run's own stay while its composer may still read them.
+    CSimpleMapiMailer::RemoveReportsWrittenBefore(
+        CSimpleMapiMailer::DefaultReportFolder(),
+        QDateTime::currentDateTime().addSecs(-CSimpleMapiMailer::kKeepSentReportSecs));
     qint32 pending = 0;
     if (m_adminConnection.HasPendingEmail(pending) != 0 || pending == 0)
         return;

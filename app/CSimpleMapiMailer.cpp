@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -61,11 +63,32 @@ bool CSimpleMapiMailer::IsMailAddress(const QString& address)
            !address.startsWith(QLatin1Char('.')) && !address.contains(QLatin1String(".."));
 }
 
+namespace {
+// Every attached report is named so, and nothing else in the folder is.
+const QString kReportPrefix = QStringLiteral("server report ");
+const QString kReportSuffix = QStringLiteral(".txt");
+} // namespace
+
+QString CSimpleMapiMailer::DefaultReportFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/server reports");
+}
+
 QString CSimpleMapiMailer::ReportFolder() const
 {
-    if (!m_strReportFolder.isEmpty())
-        return m_strReportFolder;
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/server reports");
+    return m_strReportFolder.isEmpty() ? DefaultReportFolder() : m_strReportFolder;
+}
+
+int CSimpleMapiMailer::RemoveReportsWrittenBefore(const QString& folder, const QDateTime& time)
+{
+    int removed = 0;
+    const QFileInfoList reports = QDir(folder).entryInfoList({kReportPrefix + QLatin1Char('*') + kReportSuffix},
+                                                             QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& report : reports) {
+        if (report.lastModified() < time && QFile::remove(report.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 kestMailMessage CSimpleMapiMailer::ComposeMessage(const QString& recipient, const QString& subject,
@@ -77,7 +100,7 @@ kestMailMessage CSimpleMapiMailer::ComposeMessage(const QString& recipient, cons
     const QString folder = ReportFolder();
     QDir().mkpath(folder);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd.HH.mm.ss.zzz"));
-    const QString path = QDir(folder).filePath(QStringLiteral("server report %1.txt").arg(stamp));
+    const QString path = QDir(folder).filePath(kReportPrefix + stamp + kReportSuffix);
     QString error;
     if (!SaveWholeFile(path, note.toUtf8(), &error)) {
         // Without the whole file nothing is attached: the start of the report
@@ -128,6 +151,11 @@ int CSimpleMapiMailer::SendMail(int mode, const QString& name, const QString& su
     const int code = GetProcessLauncher().Run(m_strMailProgram, MailArguments(message), kHandOverWaitMs);
     // A hand-over still busy has the composer open with the message.
     result = code == 0 || code == kestProcessLauncher::kStillRunning ? MAPI_SUCCESS_RESULT : MAPI_E_FAILURE;
+    // A client that did not take the message never reads its attachment.
+    if (result != MAPI_SUCCESS_RESULT) {
+        for (const QString& attachment : message.attachments)
+            QFile::remove(attachment);
+    }
     report(result);
     Logoff();
     return result == MAPI_SUCCESS_RESULT ? MAILER_SUCCESS : MAILER_SEND_FAILED;

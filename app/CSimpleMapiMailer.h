@@ -4,6 +4,7 @@
 // sees it, and nothing leaves the computer before they send it. The result
 // codes are those of a mailer driving the system's mail interface.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -69,10 +70,19 @@ public:
     // or option-like start, so it reaches the client as an address only.
     static bool IsMailAddress(const QString& address);
 
-    // Where attached reports are kept; they must outlive the call, since
-    // the client reads them while its composer is open.
+    // Where attached reports are kept. One the client took must outlive the
+    // call, since the client may read it at any time while its composer is
+    // open, even after this program has ended; one it did not take is
+    // removed at once.
     void SetReportFolder(const QString& folder) { m_strReportFolder = folder; }
     QString ReportFolder() const;
+    static QString DefaultReportFolder();
+    // A composer is not left open this long: the program's next start
+    // removes the reports written at least this long before it.
+    static constexpr qint64 kKeepSentReportSecs = 60 * 60;
+    // Removes the attached reports of the folder last written before the
+    // time (nothing else in it); the number removed.
+    static int RemoveReportsWrittenBefore(const QString& folder, const QDateTime& time);
 
 private:
     QString m_strMailProgram; // the "module": empty while nothing is loaded

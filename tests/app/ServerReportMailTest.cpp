@@ -129,3 +129,43 @@ TEST_F(ServerReportMailTest, AReportTooLongForACommandLineIsAttachedWhole)
     EXPECT_TRUE(inline_.attachments.isEmpty());
     EXPECT_EQ(inline_.note, fits);
 }
+
+TEST_F(ServerReportMailTest, AnAttachedReportGoesOnceNoMailClientCanNeedIt)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("reports"));
+    const QString report(CSimpleMapiMailer::kMaxNoteInline + 1, QLatin1Char('r'));
+    const auto reports = [&] {
+        return QDir(folder).entryList({QStringLiteral("server report *.txt")}, QDir::Files);
+    };
+    CSimpleMapiMailer mailer;
+    mailer.SetReportFolder(folder);
+    ASSERT_EQ(mailer.Load(), MAILER_SUCCESS);
+
+    // Refused: no client ever reads it, so it goes at once.
+    launcher.runResult = 3;
+    EXPECT_EQ(mailer.SendMail(2, "a@b.example", "s", report, nullptr), MAILER_SEND_FAILED);
+    ASSERT_EQ(launcher.ran.size(), 1);
+    EXPECT_TRUE(launcher.ran[0].arguments.contains(QStringLiteral("--attach")));
+    EXPECT_TRUE(reports().isEmpty());
+
+    // Taken: the composer may read it after the hand-over, so it stays.
+    launcher.runResult = kestProcessLauncher::kStillRunning;
+    EXPECT_EQ(mailer.SendMail(2, "a@b.example", "s", report, nullptr), MAILER_SUCCESS);
+    ASSERT_EQ(reports().size(), 1);
+    const QString sent = QDir(folder).filePath(reports()[0]);
+
+    // A later start removes the reports of earlier runs, and nothing else.
+    QFile other(QDir(folder).filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    const QDateTime startedAt = QDateTime::currentDateTime();
+    EXPECT_EQ(CSimpleMapiMailer::RemoveReportsWrittenBefore(folder, startedAt.addSecs(-3600)), 0);
+    QFile old(sent);
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(startedAt.addSecs(-7200), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(other.setFileTime(startedAt.addSecs(-7200), QFileDevice::FileModificationTime));
+    old.close();
+    other.close();
+    EXPECT_EQ(CSimpleMapiMailer::RemoveReportsWrittenBefore(folder, startedAt.addSecs(-3600)), 1);
+    EXPECT_TRUE(reports().isEmpty());
+    EXPECT_TRUE(QFile::exists(other.fileName()));
+}
