@@ -1,4 +1,5 @@
 #include "app/CKestServerAdminApp.h"
+#include "platform/DebugOutput.h"
 
 #include "app/controls/kestIconStore.h"
 #include "app/kestHardCodedStringTranslator.h"
@@ -23,8 +24,6 @@
 
 namespace {
 CKestServerAdminApp* g_app = nullptr;
-// Said once a run when no secret store can keep a password.
-constexpr unsigned int kPasswordNotKept = 791;
 } // namespace
 
 CKestServerAdminApp* KestApp()
@@ -108,6 +107,17 @@ void CKestServerAdminApp::UntranslateFixedName(QString& text) const
 {
     if (m_pTranslator)
         m_pTranslator->TranslateBack(text);
+}
+
+QString CKestServerAdminApp::LookUpNamePair(const QString& name) const
+{
+    // No pair is ever listed, so no name is ever found in the list.
+    return (m_nFlags & kNamePairEchoFlag) ? name : QString();
+}
+
+QString CKestServerAdminApp::LookUpNamePairBack(const QString& name) const
+{
+    return name;
 }
 
 kestStatusDialog* CKestServerAdminApp::GetStatusDialog()
@@ -201,11 +211,11 @@ bool CKestServerAdminApp::DoLogin(bool userWasEmpty)
             SetAdminUserName(m_strAdminUser);
         SetDefaultAdminVault(m_strServer);
     }
+    // The dialog offered to remember only where a secret store answered; a
+    // store that fails after all keeps nothing, and the marker goes too.
     if (dialog.m_bRememberPassword) {
-        if (!SetAdminUserPassword(m_strAdminPassword) && !m_bToldPasswordNotKept) {
-            m_bToldPasswordNotKept = true;
-            MsgWarning(nullptr, LoadString(kPasswordNotKept));
-        }
+        if (!SetAdminUserPassword(m_strAdminPassword))
+            OutputDebugString(QStringLiteral("The secret store did not keep the password"));
     } else
         ClearStoredAdminPassword();
     return true;

@@ -93,8 +93,6 @@ public:
     QString m_strAdminUser;
     QString m_strAdminPassword;
     bool m_bLoggedIn = false;
-    // Whether the user heard this run that no password can be remembered.
-    bool m_bToldPasswordNotKept = false;
 
     // --- the pages' trees, images and menus
     // Where the trees keep an item's record (a kestTreeItem*) and its image index.
@@ -177,6 +175,12 @@ public:
     static QString LoadString(unsigned int id);
     void TranslateFixedName(QString& text) const;
     void UntranslateFixedName(QString& text) const;
+    // Names looked up in the application's list of name pairs, which nothing
+    // fills: the forward look-up echoes the name only while the echo bit of
+    // the flag word is set, the backward one always does.
+    static constexpr quint32 kNamePairEchoFlag = 0x1000;
+    QString LookUpNamePair(const QString& name) const;
+    QString LookUpNamePairBack(const QString& name) const;
     // Takes the translator (null for an English interface).
     void SetTranslator(kestHardCodedStringTranslator* translator);
     kestHardCodedStringTranslator* GetTranslator() const { return m_pTranslator; }
@@ -349,7 +353,14 @@ public:
     int m_bUseWebHelp = 1;
     // Progress in use: from ShowProgress to HideProgress.
     int m_nProgressShown = 0;
+    // 0 no update pending, 1 an update is required, 2 one is pending but
+    // cannot be offered (set by the client update before the About box).
     int m_nUpdateMode = 0;
+    bool IsUpdateModeNone() const { return m_nUpdateMode == 0; }
+    bool IsUpdateModeOne() const { return m_nUpdateMode == 1; }
+    bool IsUpdateModeTwo() const { return m_nUpdateMode == 2; }
+    // The application's flag word; see kNamePairEchoFlag.
+    quint32 m_nFlags = 0;
     // Older keys that may name the default server, newest first.
     QStringList m_oldServerKeys;
 

@@ -16,6 +16,9 @@ public:
     // False when the secret could not be kept (no store answers).
     virtual bool Write(const QString& key, const QString& secret) = 0;
     virtual void Remove(const QString& key) = 0;
+    // Whether the store answers now, so a password written would be kept
+    // for the next start. The login asks once, before it offers to remember.
+    virtual bool Answers() { return true; }
 
     // The store in use; never null.
     static kestCredentialStore* Current();

@@ -7,10 +7,17 @@ const char* const kestKeychainCredentialStore::kService = "kestBrenlow";
 #if defined(KEST_HAVE_KEYCHAIN)
 #include <qt6keychain/keychain.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QEventLoop>
 #include <QTimer>
 
 namespace {
+
+// The Secret Service's name on the session bus.
+const QString kSecretsName = QStringLiteral("org.freedesktop.secrets");
+// Two questions to the bus daemon itself: it answers at once or not at all.
+constexpr int kBusAnswerMs = 2000;
 
 // The store answers asynchronously; the callers want the answer now, and
 // within a bounded time. The job deletes itself once it finishes, even when
@@ -63,6 +70,23 @@ void kestKeychainCredentialStore::Remove(const QString& key)
            [](QKeychain::DeletePasswordJob*) {});
 }
 
+bool kestKeychainCredentialStore::Answers()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    const auto ask = [&](const QString& method, const QVariantList& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), method);
+        call.setArguments(arguments);
+        const QDBusMessage reply = bus.call(call, QDBus::Block, kBusAnswerMs);
+        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0) : QVariant();
+    };
+    return ask(QStringLiteral("NameHasOwner"), {kSecretsName}).toBool() ||
+           ask(QStringLiteral("ListActivatableNames"), {}).toStringList().contains(kSecretsName);
+}
+
 bool InstallDesktopCredentialStore()
 {
     static kestKeychainCredentialStore store;
@@ -86,8 +110,16 @@ void kestKeychainCredentialStore::Remove(const QString&)
 {
 }
 
+bool kestKeychainCredentialStore::Answers()
+{
+    return false;
+}
+
 bool InstallDesktopCredentialStore()
 {
+    // A store that keeps nothing: no password is offered to be remembered.
+    static kestKeychainCredentialStore store;
+    kestCredentialStore::Install(&store);
     return false;
 }
 

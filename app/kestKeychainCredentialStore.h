@@ -1,7 +1,7 @@
 #pragma once
 // The desktop's secret store (the Secret Service, through QtKeychain) as
 // the home of remembered passwords. Built only where QtKeychain is present;
-// elsewhere passwords are remembered for the run only.
+// elsewhere it answers nothing and no password is remembered.
 
 #include "app/kestCredentialStore.h"
 
@@ -17,9 +17,11 @@ public:
     bool Read(const QString& key, QString* secret) override;
     bool Write(const QString& key, const QString& secret) override;
     void Remove(const QString& key) override;
+    // A secret service owns its name on the session bus, or the bus can start one.
+    bool Answers() override;
 };
 
 // Installs the desktop's store for the rest of the run, as the program does
-// when it starts; false when this build has none (passwords are then kept
-// for the run only, never on disk).
+// when it starts; false when this build has none (no password is then
+// remembered, neither on disk nor for the run).
 bool InstallDesktopCredentialStore();

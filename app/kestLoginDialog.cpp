@@ -2,6 +2,7 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "app/kestContactingServerDialog.h"
+#include "app/kestCredentialStore.h"
 #include "app/kestServerStartingDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
@@ -67,6 +68,10 @@ bool kestLoginDialog::OnInitDialog()
     CDialog::OnInitDialog();
     m_pFirstLabel = GetDlgItemAs<QLabel>(1429);
     m_pSecondLabel = GetDlgItemAs<QLabel>(1428);
+    m_pStoreNote = GetDlgItemAs<QLabel>(kStoreNoteId);
+    m_bStoreAnswers = kestCredentialStore::Current()->Answers();
+    if (m_pStoreNote)
+        m_pStoreNote->setText(CKestServerAdminApp::LoadString(kNoStoreText));
     m_strLastServer = m_strServer;
     if (m_pServer)
         m_pServer->installEventFilter(this);
@@ -105,7 +110,20 @@ void kestLoginDialog::enterWindowsMode()
     m_pRememberUser->setEnabled(false);
     m_pRememberPassword->setChecked(false);
     m_pRememberPassword->setEnabled(false);
+    // No password is typed here, so there is none to remember.
+    if (m_pStoreNote)
+        m_pStoreNote->hide();
     m_bWindowsMode = 1;
+}
+
+void kestLoginDialog::applyStoreRule()
+{
+    if (m_pStoreNote)
+        m_pStoreNote->setVisible(!m_bStoreAnswers);
+    if (m_bStoreAnswers)
+        return;
+    m_pRememberPassword->setChecked(false);
+    m_pRememberPassword->setEnabled(false);
 }
 
 void kestLoginDialog::applyRememberRules()
@@ -120,6 +138,7 @@ void kestLoginDialog::applyRememberRules()
     }
     if (!m_pRememberUser->isChecked())
         m_pRememberPassword->setChecked(false);
+    applyStoreRule();
 }
 
 void kestLoginDialog::enterPasswordMode(bool afterContact)
@@ -157,7 +176,7 @@ void kestLoginDialog::enterPasswordMode(bool afterContact)
 void kestLoginDialog::OnRememberUserClicked()
 {
     if (m_pRememberUser->isChecked()) {
-        m_pRememberPassword->setEnabled(!KestApp()->m_globalSettings.m_ForceUserLogin);
+        m_pRememberPassword->setEnabled(m_bStoreAnswers && !KestApp()->m_globalSettings.m_ForceUserLogin);
     } else {
         m_pRememberPassword->setEnabled(false);
         m_pRememberPassword->setChecked(false);

@@ -59,6 +59,12 @@ private:
     // user cancelled; false when the server did answer.
     bool reportNetworkFailure(const QString& server);
 
+    // The note beside the remember-password box and its text.
+    static constexpr unsigned int kStoreNoteId = 1481;
+    static constexpr unsigned int kNoStoreText = 9470;
+    // Without a secret store the box stays off, and the note says why.
+    void applyStoreRule();
+
     void enterWindowsMode();
     void enterPasswordMode(bool afterContact);
     void applyRememberRules();
@@ -72,6 +78,9 @@ private:
     QLineEdit* m_pDomain = nullptr;
     QLabel* m_pFirstLabel = nullptr;
     QLabel* m_pSecondLabel = nullptr;
+    QLabel* m_pStoreNote = nullptr;
+    // Asked once when the dialog opens.
+    bool m_bStoreAnswers = true;
     // What the dialog was given, for the remember rules.
     QString m_givenUser;
     QString m_givenPassword;

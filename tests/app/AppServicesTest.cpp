@@ -70,3 +70,28 @@ TEST_F(AppTest, ToolboxFoldersAreCollectedOnlyWhenTheListsDisagree)
     app.CollectToolboxDataFolders();
     EXPECT_EQ(app.m_toolboxDataFolders, QStringList{"d:\\toolbox"});
 }
+
+TEST_F(AppTest, NamePairLookUpsAndUpdateModeTests)
+{
+    // No pair is ever listed: forward gives nothing unless the echo bit is
+    // set, backward always gives the name back.
+    EXPECT_EQ(app.LookUpNamePair("Released"), QString());
+    EXPECT_EQ(app.LookUpNamePairBack("Released"), "Released");
+    app.m_nFlags = CKestServerAdminApp::kNamePairEchoFlag | 0x1;
+    EXPECT_EQ(app.LookUpNamePair("Released"), "Released");
+    app.m_nFlags = ~CKestServerAdminApp::kNamePairEchoFlag;
+    EXPECT_EQ(app.LookUpNamePair("Released"), QString());
+
+    struct Case
+    {
+        int mode;
+        bool none, one, two;
+    };
+    for (const Case& c : {Case{0, true, false, false}, Case{1, false, true, false}, Case{2, false, false, true},
+                          Case{3, false, false, false}}) {
+        app.m_nUpdateMode = c.mode;
+        EXPECT_EQ(app.IsUpdateModeNone(), c.none) << c.mode;
+        EXPECT_EQ(app.IsUpdateModeOne(), c.one) << c.mode;
+        EXPECT_EQ(app.IsUpdateModeTwo(), c.two) << c.mode;
+    }
+}

@@ -1,6 +1,7 @@
 // What the program does as it starts: its command line, and where the
 // passwords it remembers go.
 #include "AppFixture.h"
+#include "Screenshot.h"
 
 #include "app/ProgramOptions.h"
 #include "app/kestClientRegCmds.h"
@@ -33,6 +34,7 @@ public:
         return m_answers && m_memory.Write(key, secret);
     }
     void Remove(const QString& key) override { m_memory.Remove(key); }
+    bool Answers() override { return m_answers; }
 
 private:
     bool m_answers;
@@ -143,6 +145,8 @@ protected:
     {
         QString password;
         bool rememberPassword = false;
+        bool rememberOffered = false;
+        bool noteShown = false;
     };
     Shown start(CKestServerAdminApp& run, bool firstStart)
     {
@@ -153,6 +157,10 @@ protected:
             ASSERT_NE(d, nullptr);
             shown.password = d->GetDlgItemText(1102);
             shown.rememberPassword = d->GetDlgItemAs<QCheckBox>(1110)->isChecked();
+            shown.rememberOffered = d->GetDlgItemAs<QCheckBox>(1110)->isEnabled();
+            shown.noteShown = d->GetDlgItem(1481)->isVisibleTo(d);
+            if (shown.noteShown)
+                SaveScreenshot(d, QStringLiteral("LoginWithoutASecretStore"));
             d->GetDlgItemAs<QLineEdit>(1101)->setText("ann");
             d->GetDlgItemAs<QLineEdit>(1102)->setText("pw");
             d->GetDlgItemAs<QLineEdit>(1103)->setText("127.0.0.1");
@@ -173,7 +181,9 @@ TEST_F(RememberedPasswordTest, ASecretStoreKeepsThePasswordForTheNextStart)
 {
     ScriptedCredentialStore store(true);
     kestCredentialStore::Install(&store);
-    start(app, true);
+    const Shown first = start(app, true);
+    EXPECT_TRUE(first.rememberPassword);
+    EXPECT_FALSE(first.noteShown);
     EXPECT_TRUE(asked.isEmpty());
     CKestServerAdminApp second;
     const Shown shown = start(second, false);
@@ -182,15 +192,17 @@ TEST_F(RememberedPasswordTest, ASecretStoreKeepsThePasswordForTheNextStart)
     SetKestApp(&app);
 }
 
-TEST_F(RememberedPasswordTest, WithoutASecretServiceNothingIsRememberedAndTheUserIsToldOnce)
+TEST_F(RememberedPasswordTest, WithoutASecretServiceTheBoxIsOffAndANoteBesideItSaysWhy)
 {
     ScriptedCredentialStore store(false);
     kestCredentialStore::Install(&store);
-    start(app, true);
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(791));
-    start(app, false); // asked again in the same run: said once only
-    EXPECT_EQ(asked.size(), 1);
+    // Said at the box, not by a box after the login; even a box ticked by
+    // force keeps nothing.
+    const Shown first = start(app, true);
+    EXPECT_FALSE(first.rememberPassword);
+    EXPECT_FALSE(first.rememberOffered);
+    EXPECT_TRUE(first.noteShown);
+    EXPECT_TRUE(asked.isEmpty());
 
     const QString key = kestClientRegCmds::PasswordKey("AdminUser", "127.0.0.1");
     EXPECT_EQ(text(key, "TestP"), "");
@@ -202,5 +214,7 @@ TEST_F(RememberedPasswordTest, WithoutASecretServiceNothingIsRememberedAndTheUse
     const Shown shown = start(second, false);
     EXPECT_EQ(shown.password, "");
     EXPECT_FALSE(shown.rememberPassword);
+    EXPECT_TRUE(shown.noteShown);
+    EXPECT_TRUE(asked.isEmpty());
     SetKestApp(&app);
 }
