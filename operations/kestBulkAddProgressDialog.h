@@ -48,7 +48,9 @@ class kestBulkAddProgressDialog : public CResizingDialog
     Q_OBJECT
 public:
     static constexpr unsigned int kTemplateId = 159;
-    static constexpr int kHelpId = 702;
+    // F1 during a bulk load opens the bulk load's own page (702 is the
+    // Add Group window's).
+    static constexpr int kHelpId = 139;
     // Controls.
     static constexpr int kLogList = 1217;
     static constexpr int kTitleText = 1338;

@@ -29,7 +29,9 @@ class kestBulkLoadProgressDialog : public CDialog
     Q_OBJECT
 public:
     static constexpr unsigned int kTemplateId = 158;
-    static constexpr int kHelpId = 702;
+    // F1 during a bulk load opens the bulk load's own page (702 is the
+    // Add Group window's).
+    static constexpr int kHelpId = 139;
     // Controls.
     static constexpr int kTitleText = 1338;
     static constexpr int kProgressBar = 1339;

@@ -64,6 +64,9 @@ CDialog::CDialog(unsigned int templateId, QWidget* parent) : QDialog(parent), m_
 {
     OnCommand(1, [this] { OnOK(); });
     OnCommand(2, [this] { OnCancel(); });
+    // A template's Help button answers as F1 does, unless the dialog takes
+    // the command itself.
+    OnCommand(9, [this] { OnHelpInfo(); });
 }
 
 CDialog::~CDialog() = default;

@@ -1,29 +1,14 @@
 #include "AppFixture.h"
 
+#include "RecordingHelpOpener.h"
+#include "Screenshot.h"
+
 #include "app/kestHelpOpener.h"
 #include "app/kestHelpWindow.h"
-#include "Screenshot.h"
 
 #include <QFileInfo>
 #include <QTextBrowser>
 #include <QtEndian>
-
-namespace {
-
-class RecordingOpener : public kestHelpOpener
-{
-public:
-    QList<kestHelpCommand> run;
-
-protected:
-    bool Run(const kestHelpCommand& command) override
-    {
-        run.append(command);
-        return true;
-    }
-};
-
-} // namespace
 
 class HelpTest : public AppTest
 {
@@ -40,7 +25,7 @@ protected:
         });
     }
 
-    RecordingOpener opener;
+    RecordingHelpOpener opener;
     QList<QPair<unsigned int, int>> viewerAsked;
     bool viewerAnswer = false;
 };
@@ -66,7 +51,8 @@ TEST_F(HelpTest, TopicsAndContextNumbers)
 
 TEST_F(HelpTest, IdsWithoutTopicShowNothingAnywhere)
 {
-    for (int id : {700, 701, 702, 703, 704, 706, 707, 708, 710, 711, 712, 715, 727, 253, 254, 0})
+    // The sheet itself and the windows that need no page.
+    for (int id : {715, 101, 142, 146, 158, 159, 169, 170, 0})
         app.ShowHelp(id);
     EXPECT_TRUE(opener.run.isEmpty());
     EXPECT_TRUE(viewerAsked.isEmpty());
@@ -152,12 +138,16 @@ TEST_F(HelpTest, HelpViewerRepliesCountOnlyFromTheirOwnWindow)
 TEST(HelpPages, EveryTopicHasAShippedPage)
 {
     const QString helpFile = EnglishResourceFolder() + QStringLiteral("/Morvane.chm");
-    const int ids[] = {114, 129, 133, 139, 141, 162, 166, 171, 173, 705, 709, 714,
-                       716, 717, 718, 719, 720, 721, 722, 723, 726, 728};
-    for (int id : ids) {
+    int topics = 0;
+    for (int id = 1; id < 10000; ++id) {
+        QString topic;
+        if (!CKestServerAdminApp::GetHelpTopic(id, topic))
+            continue;
+        ++topics;
         const QString page = kestHelpOpener::PageFor(helpFile, 0x10000 + id);
         EXPECT_TRUE(QFileInfo(page).isFile()) << id << " " << page.toStdString();
     }
+    EXPECT_GE(topics, 35);
     EXPECT_TRUE(QFileInfo(kestHelpOpener::PageFolderFor(helpFile) + "/index.htm").isFile());
     EXPECT_TRUE(kestHelpOpener::PageFor(helpFile, 0x10000 + 715).isEmpty());
 }
