@@ -6,6 +6,8 @@
 #include "CopyProjectFixtures.h"
 #include "app/ResourceLibrary.h"
 #include "app/Screenshot.h"
+#include "app/kestContactingServerDialog.h"
+#include "app/kestRequestWait.h"
 #include "app/kestStatusDialog.h"
 #include "app/kestVaultStatusProgressDialog.h"
 #include "operations/kestCopyProjectDlg.h"
@@ -890,4 +892,29 @@ TEST_F(CopyProjectDlgTest, ACutAnswerIsLookedUpNotGuessed)
         QList<QStringList> blockers;
         m_server.State().DeleteProject(top, &blockers);
     }
+}
+
+TEST_F(CopyProjectDlgTest, CancelWhileTheVaultIsSilentEndsWithWhatItHolds)
+{
+    // The vault takes the copy request and never answers it.
+    const int result = run([&](kestCopyProjectDlg& d) {
+        m_server.SetFault(Port::Admin, once(TestVaultFault::stall(0), 2));
+        auto* tick = new QTimer(&d);
+        QObject::connect(tick, &QTimer::timeout, [&, tick] {
+            kestContactingServerDialog* window = app.GetRequestWait()->Window();
+            if (!window || !window->isVisible())
+                return;
+            tick->stop();
+            window->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+        });
+        tick->start(10);
+        d.GetDlgItemAs<QPushButton>(1459)->click();
+    });
+    EXPECT_NE(result, IDOK);
+    // No question: the user stopped it. The account is read afresh.
+    ASSERT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
+    EXPECT_EQ(asked[0].text, account({FormatString(str(9361), str(9367)), holds(0, 2), str(9371),
+                                      created("Main Copy"), listsDiffer("Main Copy")}));
+    m_server.State().CopyJob().SetStepPause(0);
+    m_server.State().CopyJob().WaitUntilIdle();
 }
