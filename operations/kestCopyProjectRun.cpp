@@ -116,15 +116,14 @@ private:
 
 } // namespace
 
-kestCopyProjectRun::kestCopyProjectRun(QWidget* owner, const kestCopyProjectInfo& copy,
+kestCopyProjectRun::kestCopyProjectRun(QWidget* owner, kestCopyProjectInfo& copy,
                                        const QList<kestCopyProjectProjectInfo>& pairs)
     : m_pOwner(owner), m_copy(copy), m_pairs(pairs)
 {
-    auto& docs = const_cast<kestCopyProjectInfo&>(copy);
-    docs.ResetIterator();
-    while (const kestCopyDocInfo* doc = docs.GetNext())
+    copy.ResetIterator();
+    while (const kestCopyDocInfo* doc = copy.GetNext())
         m_documents.append({doc->m_NewDoc, doc->m_NewProject});
-    docs.ResetIterator();
+    copy.ResetIterator();
 }
 
 kestCopyProjectRun::Answer kestCopyProjectRun::Classify(int code)

@@ -28,7 +28,7 @@ class kestCopyProjectRun
 {
 public:
     // The copy and its project pairs in the order they are created.
-    kestCopyProjectRun(QWidget* owner, const kestCopyProjectInfo& copy,
+    kestCopyProjectRun(QWidget* owner, kestCopyProjectInfo& copy,
                        const QList<kestCopyProjectProjectInfo>& pairs);
 
     // Runs the copy and shows what must be told. False when it stopped
@@ -77,7 +77,7 @@ private:
     void tell();
 
     QWidget* m_pOwner;
-    const kestCopyProjectInfo& m_copy;
+    kestCopyProjectInfo& m_copy;
     QList<kestCopyProjectProjectInfo> m_pairs;
     // New name and new project of each document.
     QList<std::pair<QString, QString>> m_documents;

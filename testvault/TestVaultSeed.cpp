@@ -219,10 +219,11 @@ void TestVaultSeed::Demo(TestVaultState& state)
     state.SetGlobalSettings(settings);
     state.SetSearchServiceAvailable(true);
 
-    // A copy of a project advances a document at a time, slowly enough that
-    // its progress shows and fast enough that thousands are copied in
+    // A copy of a project advances a few documents at a time, slowly enough
+    // that its progress shows and fast enough that thousands are copied in
     // seconds rather than minutes.
     state.CopyJob().SetStepPause(5);
+    state.CopyJob().SetStepSize(10);
     seedWorkflow(state);
     seedProperties(state);
     seedDocuments(state);
