@@ -2,6 +2,7 @@
 
 #include "app/ResourceLibrary.h"
 #include "model/kestVaultStatusInfo.h"
+#include "platform/Socket.h"
 #include "protocol/kestConnection.h"
 
 #include <thread>
@@ -28,7 +29,9 @@ bool kestVaultStatus::Run(kestConnection* connection, const kestVaultStatusTexts
         return false;
     m_texts = texts;
     m_bEnded.store(false);
+    m_bStop.store(false);
     m_error = kestError();
+    m_requestError = kestError();
     s_pConnection.store(connection);
     // Template 104 and string 501 come from the UI-utility set while the
     // window runs; the module current before comes back afterwards.
@@ -43,12 +46,17 @@ bool kestVaultStatus::Run(kestConnection* connection, const kestVaultStatusTexts
     // not be made, or one cancelled before the worker looked) would wait for
     // it for ever: release it.
     m_dialog.m_startEvent.Abandon();
+    // A poll under way is given up too, so a silent server keeps the
+    // window's thread no longer than one wait's slice.
+    m_bStop.store(true);
     worker.join();
     return result != -1;
 }
 
 void kestVaultStatus::workerThread()
 {
+    // Every socket wait of this thread asks the flag about every 50 ms.
+    const Socket::WaiterScope stop([this] { return m_bStop.load(); });
     CEvent& windowUp = m_dialog.m_startEvent;
     if (windowUp.Wait(CEvent::kInfinite) != CEvent::Signalled)
         return;
@@ -60,6 +68,15 @@ void kestVaultStatus::workerThread()
         info = kestVaultStatusInfo();
         kestConnection* connection = s_pConnection.load();
         requestError = connection ? connection->GetVaultStatus(&info) : kestError(-1);
+        if (m_bStop.load())
+            return;
+        // No answer says nothing of the operation: neither the failure text
+        // nor the success text would be true. The caller asks the vault.
+        if (!requestError.IsNoError()) {
+            m_requestError = requestError;
+            m_dialog.PostEndModalLoop(0);
+            return;
+        }
         const bool running = info.GetRequest() != 0;
         qint32 position = 0, maximum = 0;
         info.GetProgress(position, maximum);
@@ -83,12 +100,9 @@ void kestVaultStatus::workerThread()
 
     kestError error;
     info.GetError(error);
-    // A poll that never reached the server leaves an empty record, which
-    // must not pass for a success.
-    const bool failed = !error.IsNoError() || !requestError.IsNoError();
+    m_error = error;
     m_bEnded.store(true);
-    m_error = !error.IsNoError() ? error : requestError;
-    m_dialog.PostStatusText(failed ? m_texts.m_strFailure : m_texts.m_strSuccess);
+    m_dialog.PostStatusText(error.IsNoError() ? m_texts.m_strSuccess : m_texts.m_strFailure);
     m_dialog.PostProgressComplete();
     if (m_texts.m_bCloseWhenDone)
         m_dialog.PostEndModalLoop(0);

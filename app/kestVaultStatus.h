@@ -40,6 +40,10 @@ public:
     // Run has joined it.
     bool HasEnded() const { return m_bEnded.load(); }
     const kestError& GetError() const { return m_error; }
+    // After Run: the error of a poll that got no answer. Such a poll ends
+    // the window at once and says nothing of the operation, which may have
+    // ended either way or still be running: the caller finds out.
+    const kestError& GetRequestError() const { return m_requestError; }
 
     kestVaultStatusProgressDialog m_dialog;
     kestVaultStatusTexts m_texts;
@@ -50,7 +54,10 @@ private:
     void workerThread();
 
     std::atomic<bool> m_bEnded{false};
+    // Set once the window has gone: the worker's waits give up at once.
+    std::atomic<bool> m_bStop{false};
     kestError m_error;
+    kestError m_requestError;
 
     // The connection the worker polls: one runner is active at a time.
     static std::atomic<kestConnection*> s_pConnection;

@@ -58,11 +58,11 @@ kestCopyProjectDlg::kestCopyProjectDlg(QWidget* parent) : CResizingDialog(IDD, p
         unsigned int flags;
         std::initializer_list<int> ids;
     };
-    for (const Anchor& a : {Anchor{ANCHOR_SIZE_X, {1529, kNewName, kNewDescription, kParentCombo, 1530}},
-                            Anchor{ANCHOR_MOVE_X, {kSelectReplace, kStatusLine}},
-                            Anchor{ANCHOR_SIZE_X | ANCHOR_SIZE_Y, {1444, kGrid}},
-                            Anchor{ANCHOR_MOVE_Y, {1445, kUserName}},
-                            Anchor{ANCHOR_MOVE_X | ANCHOR_MOVE_Y, {kCopy, kClose, kHelp}}})
+    for (const Anchor& a :
+         {Anchor{ANCHOR_SIZE_X, {1529, kNewName, kNewDescription, kParentCombo, 1530}},
+          Anchor{ANCHOR_MOVE_X, {kSelectReplace, kStatusLine}},
+          Anchor{ANCHOR_SIZE_X | ANCHOR_SIZE_Y, {1444, kGrid}}, Anchor{ANCHOR_MOVE_Y, {1445, kUserName}},
+          Anchor{ANCHOR_MOVE_X | ANCHOR_MOVE_Y, {kCopy, kClose, kHelp}}})
         for (int id : a.ids)
             SetControlAnchor(unsigned(id), a.flags);
 
@@ -116,7 +116,8 @@ bool kestCopyProjectDlg::OnInitDialog()
     m_pRows->m_pMessageParent = this;
     m_pRows->m_onCopyStateChanged = [this] { UpdateCopyButton(); };
     m_pRows->m_onCounted = [this](int checked, int rows) {
-        SetDlgItemText(kStatusLine, FormatString(CKestServerAdminApp::LoadString(kCountString), checked, rows));
+        SetDlgItemText(kStatusLine,
+                       FormatString(CKestServerAdminApp::LoadString(kCountString), checked, rows));
     };
     m_pRows->m_onHeaderDoubleClick = [this](ROWCOL, ROWCOL col) { onHeaderDoubleClick(col); };
     m_pGrid->setMouseTracking(true);
@@ -336,7 +337,8 @@ void kestCopyProjectDlg::onSourceChanged()
 void kestCopyProjectDlg::colourEdit(QLineEdit* edit, bool free, unsigned int tipId)
 {
     QPalette palette = edit->palette();
-    palette.setColor(QPalette::Text, free ? this->palette().color(QPalette::Text) : kDescriptionConflictColour);
+    palette.setColor(QPalette::Text,
+                     free ? this->palette().color(QPalette::Text) : kDescriptionConflictColour);
     edit->setPalette(palette);
     edit->setToolTip(free ? QString() : CKestServerAdminApp::LoadString(tipId));
 }
@@ -397,12 +399,19 @@ void kestCopyProjectDlg::ApplyRenameRule()
     for (ROWCOL row = 1; row <= m_pGrid->GetRowCount(); ++row) {
         QString base, extension;
         SplitExtension(rows.Cell(row, kestCopyProjectRows::kNewName), base, extension);
-        // A name that is nothing but the old text keeps it.
-        if (current.size() < base.size()) {
-            if (prefix && base.startsWith(current, Qt::CaseInsensitive))
-                base = rule + base.mid(current.size());
-            else if (!prefix && base.endsWith(current, Qt::CaseInsensitive))
-                base = base.left(base.size() - current.size()) + rule;
+        const bool carriesOld = prefix ? base.startsWith(current, Qt::CaseInsensitive)
+                                       : base.endsWith(current, Qt::CaseInsensitive);
+        const bool carriesRule =
+            prefix ? base.startsWith(rule, Qt::CaseInsensitive) : base.endsWith(rule, Qt::CaseInsensitive);
+        if (carriesOld && !current.isEmpty()) {
+            // A name that is nothing but the old text keeps it.
+            if (current.size() < base.size())
+                base =
+                    prefix ? rule + base.mid(current.size()) : base.left(base.size() - current.size()) + rule;
+        } else if (!carriesRule) {
+            // A name that lost the old text (select-and-replace, an edit)
+            // takes the rule all the same: it applies to all.
+            base = prefix ? rule + base : base + rule;
         }
         rows.ApplyNewName(row, extension.isEmpty() ? base : base + QLatin1Char('.') + extension);
     }

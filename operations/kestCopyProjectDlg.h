@@ -7,9 +7,8 @@
 // new project receives the access lists of the project it was copied from.
 //
 // Nothing is sent before every check has passed, and the source project is
-// never written: a project that cannot be created stops the copy before a
-// single document moves, and an access list that could not be read is never
-// written as if it were empty.
+// never written. The copy itself, with what it does when the vault refuses a
+// step or the connection is lost, is kestCopyProjectRun's.
 
 #include "app/controls/CResizingDialog.h"
 #include "model/kestCopyProjectProjectInfo.h"
@@ -82,8 +81,9 @@ public:
     // the string id of the check that failed (nothing is sent then).
     unsigned int BuildCopy(const QString& user, kestCopyProjectInfo& copy,
                            QList<kestCopyProjectProjectInfo>& ordered) const;
-    // Button 1508 and the double-click on a header of the columns 12 to 16:
-    // select-and-replace on those columns.
+    // Button 1508, a click on the header of the new number or description
+    // and a double-click on the new name's: select-and-replace on those
+    // columns.
     void OpenSelectReplace(const QList<ROWCOL>& columns);
 
     kestCopyProjectRows* Rows() const { return m_pRows.get(); }
@@ -122,9 +122,6 @@ private:
     const kestTreeItem* sourceNode(int index) const;
     // What a failed creation leaves behind: the projects made so far are taken now.
     void takeNames(const QList<kestCopyProjectProjectInfo>& made);
-    // The access lists of each pair, copied from the old project to the new
-    // one; what could not be read is not written. The failures, one line each.
-    QStringList copyAccessLists(const QList<kestCopyProjectProjectInfo>& pairs);
 
     kestCopyProjectGrid* m_pGrid = nullptr;
     std::unique_ptr<kestCopyProjectRows> m_pRows;

@@ -3,11 +3,10 @@
 #include "operations/kestCopyProjectDlg.h"
 
 #include "app/CKestServerAdminApp.h"
-#include "app/kestVaultStatus.h"
-#include "app/kestWaitCursor.h"
 #include "model/kestCopyProjectInfo.h"
 #include "operations/kestCopyProjectGrid.h"
 #include "operations/kestCopyProjectRows.h"
+#include "operations/kestCopyProjectRun.h"
 #include "platform/MessageBox.h"
 #include "protocol/kestStringUtils.h"
 
@@ -19,32 +18,13 @@
 
 namespace {
 
-constexpr int kProjectExists = 1004;
 constexpr unsigned int kDescriptionTakenString = 619;
 constexpr unsigned int kNothingToCopyString = 626;
 constexpr unsigned int kNameTakenString = 627;
-constexpr unsigned int kCopyFailedString = 604;
-constexpr unsigned int kCopiedString = 605;
-constexpr unsigned int kCopyTitleString = 643;
-constexpr unsigned int kNotCreatedString = 9281;
-constexpr unsigned int kCopyRefusedString = 9282;
-constexpr unsigned int kAccessNotCopiedString = 9283;
-constexpr unsigned int kReadListUnreadString = 9284;
-constexpr unsigned int kWriteListUnreadString = 9285;
-constexpr unsigned int kReadListUnwrittenString = 9286;
-constexpr unsigned int kWriteListUnwrittenString = 9287;
 
 QString key(const QString& project)
 {
     return project.toLower();
-}
-
-const kestTreeItem* parentProject(const kestTreeItem& node)
-{
-    const kestTreeItem* up = node.m_Parent;
-    while (up && up->Kind() != kestTreeItem::kKindProject)
-        up = up->m_Parent;
-    return up;
 }
 
 } // namespace
@@ -76,7 +56,7 @@ int kestCopyProjectDlg::OrderProjectPairs(const QHash<QString, kestCopyProjectPr
         placed.insert(k);
         kestCopyProjectProjectInfo pair = found.value();
         if (pair.m_NewProject != topName) {
-            const kestTreeItem* parent = parentProject(*node);
+            const kestTreeItem* parent = kestCopyProjectRows::ProjectAbove(*node);
             const auto parentPair = parent ? pairs.constFind(key(parent->Name())) : pairs.constEnd();
             pair.m_ProjectInfo.m_Parent = parentPair != pairs.constEnd() ? parentPair.value().m_NewProject
                                           : parent                       ? parent->Name()
@@ -88,7 +68,7 @@ int kestCopyProjectDlg::OrderProjectPairs(const QHash<QString, kestCopyProjectPr
 }
 
 unsigned int kestCopyProjectDlg::BuildCopy(const QString& user, kestCopyProjectInfo& copy,
-                                         QList<kestCopyProjectProjectInfo>& ordered) const
+                                           QList<kestCopyProjectProjectInfo>& ordered) const
 {
     if (!m_pRows)
         return kNothingToCopyString;
@@ -157,7 +137,8 @@ unsigned int kestCopyProjectDlg::BuildCopy(const QString& user, kestCopyProjectI
         // when the rows list them after a sub-project's.
         doc->m_NewProject = top.m_NewProject;
         const kestTreeItem* node = rows.NodeOf(row);
-        for (const kestTreeItem* up = node ? parentProject(*node) : nullptr; up; up = parentProject(*up)) {
+        for (const kestTreeItem* up = node ? kestCopyProjectRows::ProjectAbove(*node) : nullptr; up;
+             up = kestCopyProjectRows::ProjectAbove(*up)) {
             const auto pair = pairs.constFind(key(up->Name()));
             if (pair != pairs.constEnd()) {
                 doc->m_NewProject = pair.value().m_NewProject;
@@ -180,90 +161,22 @@ void kestCopyProjectDlg::OnOK()
     CKestServerAdminApp* app = KestApp();
     if (!m_pRows || !app)
         return;
-    kestAdminConnection& admin = app->m_adminConnection;
     // Every check comes before the first request.
     kestCopyProjectInfo copy;
     QList<kestCopyProjectProjectInfo> ordered;
-    if (const unsigned int refusal = BuildCopy(admin.GetUserName(), copy, ordered)) {
+    if (const unsigned int refusal = BuildCopy(app->m_adminConnection.GetUserName(), copy, ordered)) {
         AfxMessageBox(refusal);
         return;
     }
-    // No document moves before every new project exists: one that cannot
-    // be made would leave its documents to land in someone else's project.
-    QList<kestCopyProjectProjectInfo> made;
-    {
-        kestWaitCursor wait;
-        for (const kestCopyProjectProjectInfo& pair : ordered) {
-            const int code = admin.CreateProject(pair.m_NewProject, pair.m_ProjectInfo);
-            if (code != 0) {
-                app->MsgServerError(
-                    this, code, FormatString(CKestServerAdminApp::LoadString(kNotCreatedString), pair.m_NewProject));
-                // A name the vault answered as taken is taken for the rows too.
-                if (code == kProjectExists)
-                    made.append(pair);
-                takeNames(made);
-                return;
-            }
-            made.append(pair);
-            admin.SetProjectWriteAccess(pair.m_NewProject, {admin.GetUserName()});
-        }
+    kestCopyProjectRun run(this, copy, ordered);
+    run.m_nStatusPollMs = m_nStatusPollMs;
+    if (!run.Run()) {
+        // No document moved: the dialog stays for another try, with the
+        // projects the copy made taken.
+        takeNames(run.Taken());
+        return;
     }
-
-    const kestError answer = admin.CopyProject(copy);
-    bool copied = answer.IsOK();
-    if (!copied) {
-        app->MsgServerError(this, answer.GetErrorCode(), CKestServerAdminApp::LoadString(kCopyRefusedString));
-    } else {
-        // The server copies after answering; the window follows it. A Cancel
-        // there only closes the window while the server finishes.
-        kestVaultStatus runner;
-        runner.m_nPollPauseMs = m_nStatusPollMs;
-        kestVaultStatusTexts texts;
-        texts.m_strFailure = CKestServerAdminApp::LoadString(kCopyFailedString);
-        texts.m_strSuccess = CKestServerAdminApp::LoadString(kCopiedString);
-        texts.m_strWindowTitle = CKestServerAdminApp::LoadString(kCopyTitleString);
-        texts.m_bCloseWhenDone = true;
-        runner.Run(&app->m_connection, texts);
-        // The window closes at once when done, so a failure must be told here.
-        if (runner.HasEnded() && !runner.GetError().IsOK()) {
-            copied = false;
-            app->MsgServerError(this, runner.GetError().GetErrorCode(), texts.m_strFailure);
-        }
-    }
-
-    QStringList unCopied;
-    {
-        kestWaitCursor wait;
-        unCopied = copyAccessLists(ordered);
-    }
-    if (!unCopied.isEmpty())
-        app->MsgWarning(this, CKestServerAdminApp::LoadString(kAccessNotCopiedString) + QLatin1Char('\n') +
-                                  unCopied.join(QLatin1Char('\n')));
-    EndDialog(copied ? IDOK : 0);
-}
-
-QStringList kestCopyProjectDlg::copyAccessLists(const QList<kestCopyProjectProjectInfo>& pairs)
-{
-    kestAdminConnection& admin = KestApp()->m_adminConnection;
-    QStringList failures;
-    auto failed = [&](unsigned int stringId, const QString& project, int code) {
-        failures.append(FormatString(CKestServerAdminApp::LoadString(stringId), project, code));
-    };
-    for (const kestCopyProjectProjectInfo& pair : pairs) {
-        QStringList names;
-        int code = admin.GetProjectReadAccess(pair.m_OldProject, names);
-        if (code != 0)
-            failed(kReadListUnreadString, pair.m_OldProject, code);
-        else if ((code = admin.SetProjectReadAccess(pair.m_NewProject, names)) != 0)
-            failed(kReadListUnwrittenString, pair.m_NewProject, code);
-        names.clear();
-        code = admin.GetProjectWriteAccess(pair.m_OldProject, names);
-        if (code != 0)
-            failed(kWriteListUnreadString, pair.m_OldProject, code);
-        else if ((code = admin.SetProjectWriteAccess(pair.m_NewProject, names)) != 0)
-            failed(kWriteListUnwrittenString, pair.m_NewProject, code);
-    }
-    return failures;
+    EndDialog(run.Copied() ? IDOK : 0);
 }
 
 void kestCopyProjectDlg::takeNames(const QList<kestCopyProjectProjectInfo>& made)

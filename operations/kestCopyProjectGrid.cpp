@@ -4,6 +4,7 @@
 #include "app/controls/kestGridCheckBox.h"
 #include "operations/kestCopyProjectGridOwner.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -163,18 +164,28 @@ bool kestCopyProjectGrid::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (watched == horizontalHeader()->viewport() &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+         event->type() == QEvent::MouseButtonRelease)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
-            const int section = horizontalHeader()->logicalIndexAt(mouse->position().toPoint());
-            if (section >= 0) {
-                const ROWCOL col = ROWCOL(section) + 1;
-                if (event->type() == QEvent::MouseButtonDblClick) {
-                    if (m_pOwner)
-                        m_pOwner->OnHeaderDoubleClick(0, col);
-                    return true;
-                }
-                onHeaderPress(col, mouse->position().toPoint());
+            const QPoint point = mouse->position().toPoint();
+            const int section = horizontalHeader()->logicalIndexAt(point);
+            const ROWCOL col = section >= 0 ? ROWCOL(section) + 1 : 0;
+            if (event->type() == QEvent::MouseButtonRelease) {
+                // The header still ends its own press.
+                if (col > 0)
+                    onHeaderRelease(col, point);
+            } else if (col > 0 && event->type() == QEvent::MouseButtonDblClick) {
+                m_nPressedHeaderCol = 0;
+                // Its first click has opened the columns that open on one.
+                m_bSkipHeaderRelease = opensOnOneClick(col);
+                if (m_pOwner && !m_bSkipHeaderRelease)
+                    m_pOwner->OnHeaderDoubleClick(0, col);
+                return true;
+            } else if (col > 0) {
+                m_nPressedHeaderCol = col;
+                m_pressedHeaderPoint = point;
+                onHeaderPress(col, point);
                 // Only columns right of the new name may be dragged.
                 if (col <= frozenEnd())
                     return true;
@@ -197,6 +208,33 @@ void kestCopyProjectGrid::onHeaderPress(ROWCOL col, const QPoint&)
         // Dropped once the press is over, so the list keeps the mouse.
         QTimer::singleShot(0, this, [this, col] { DropHeaderList(col); });
     }
+}
+
+bool kestCopyProjectGrid::opensOnOneClick(ROWCOL col) const
+{
+    const ROWCOL id = ROWCOL(GetCellItemData(0, col));
+    return id == kNewNumberColumn || id == kNewDescriptionColumn;
+}
+
+void kestCopyProjectGrid::onHeaderRelease(ROWCOL col, const QPoint& point)
+{
+    const ROWCOL pressed = m_nPressedHeaderCol;
+    m_nPressedHeaderCol = 0;
+    if (m_bSkipHeaderRelease) {
+        m_bSkipHeaderRelease = false;
+        return;
+    }
+    // A press that became a drag moves the column and opens nothing.
+    if (pressed != col || !opensOnOneClick(col) || !m_pOwner || m_bHeaderOpenPending ||
+        (point - m_pressedHeaderPoint).manhattanLength() >= QApplication::startDragDistance())
+        return;
+    // Once the click is over: the window it opens is modal.
+    m_bHeaderOpenPending = true;
+    QTimer::singleShot(0, this, [this, col] {
+        m_bHeaderOpenPending = false;
+        if (m_pOwner)
+            m_pOwner->OnHeaderDoubleClick(0, col);
+    });
 }
 
 bool kestCopyProjectGrid::DropHeaderList(ROWCOL col)

@@ -33,6 +33,8 @@ public:
     static constexpr ROWCOL kColumnCount = 17;
     static constexpr ROWCOL kCheckColumn = 12;
     static constexpr ROWCOL kNewNameColumn = 14;
+    static constexpr ROWCOL kNewNumberColumn = 15;
+    static constexpr ROWCOL kNewDescriptionColumn = 16;
 
     explicit kestCopyProjectGrid(QWidget* parent = nullptr);
 
@@ -59,10 +61,20 @@ private:
     // Position of the indented new-name column; the columns up to it stay put.
     ROWCOL frozenEnd() const;
     void onHeaderPress(ROWCOL col, const QPoint& point);
+    // A click (press and release in place) on the header of the new number
+    // or description: select-and-replace on that column, as a double-click.
+    void onHeaderRelease(ROWCOL col, const QPoint& point);
+    bool opensOnOneClick(ROWCOL col) const;
     void paintHeaderCheck(QWidget* area);
 
     kestCopyProjectGridOwner* m_pOwner = nullptr;
     QModelIndex m_editing;
+    // The header column and point of the last left press, 0 for none.
+    ROWCOL m_nPressedHeaderCol = 0;
+    QPoint m_pressedHeaderPoint;
+    // Set by a double-click's press: its release opens nothing more.
+    bool m_bSkipHeaderRelease = false;
+    bool m_bHeaderOpenPending = false;
     bool m_bPaintingHeader = false;
 };
 

@@ -19,14 +19,6 @@ bool isProject(const kestTreeItem& node)
     return node.Kind() == kestTreeItem::kKindProject;
 }
 
-const kestTreeItem* nearestProject(const kestTreeItem& node)
-{
-    const kestTreeItem* up = node.m_Parent;
-    while (up && !isProject(*up))
-        up = up->m_Parent;
-    return up;
-}
-
 QString indent(int level)
 {
     return QString(2 * qMax(level, 0), QLatin1Char(' '));
@@ -34,27 +26,37 @@ QString indent(int level)
 
 } // namespace
 
-// A project's description travels in the node's first text; a document's
-// first texts carry its latest revision and status, its description and
-// number the two after them.
+// The texts of a tree node, read in the order the node declares them: name,
+// then description, number, revision, owner and status. A project's node
+// carries its description in the same place as a document's and leaves the
+// rest empty. The wire order of the strings (by their flag bits) is another
+// matter, which the tree's reader settles; here only the meaning counts.
 QString kestCopyProjectRows::NodeDescription(const kestTreeItem& node)
 {
-    return isProject(node) ? node.TextA() : node.TextC();
+    return node.TextA();
 }
 
 QString kestCopyProjectRows::NodeNumber(const kestTreeItem& node)
 {
-    return isProject(node) ? QString() : node.TextD();
+    return node.TextB();
 }
 
 QString kestCopyProjectRows::NodeRevision(const kestTreeItem& node)
 {
-    return isProject(node) ? QString() : node.TextA();
+    return node.TextC();
 }
 
 QString kestCopyProjectRows::NodeStatus(const kestTreeItem& node)
 {
-    return isProject(node) ? QString() : node.TextB();
+    return node.TextD();
+}
+
+const kestTreeItem* kestCopyProjectRows::ProjectAbove(const kestTreeItem& node)
+{
+    const kestTreeItem* up = node.m_Parent;
+    while (up && !isProject(*up))
+        up = up->m_Parent;
+    return up;
 }
 
 qint32 kestCopyProjectRows::NodeState(const kestTreeItem& node)
@@ -122,7 +124,8 @@ void kestCopyProjectRows::SetupGrid()
         // after the owner, whose header list works as the owner's does.
         grid.SetColumnHeaderChoice(kStatus, 592,
                                    CKestServerAdminApp::LoadString(269) + QLatin1Char('\n') +
-                                       CKestServerAdminApp::LoadString(268) + QLatin1Char('\n') + m_strStatusList);
+                                       CKestServerAdminApp::LoadString(268) + QLatin1Char('\n') +
+                                       m_strStatusList);
         grid.MoveCols(Col(kStatus), Col(kStatus), kestCopyProjectGrid::kColumnCount);
     }
     grid.setColumnWidth(int(Col(kCheck)) - 1, 20);
@@ -230,9 +233,12 @@ void kestCopyProjectRows::appendRows(const std::vector<std::pair<const kestTreeI
     const QSharedPointer<const CGridLook> status =
         withChoices(look(kestCopyProjectGrid::kComboControl, false), m_strStatusList);
     const QSharedPointer<const CGridLook> noConflict = coloured(false, QString());
-    const QSharedPointer<const CGridLook> projectNameTaken = coloured(true, CKestServerAdminApp::LoadString(661));
-    const QSharedPointer<const CGridLook> documentNameTaken = coloured(true, CKestServerAdminApp::LoadString(662));
-    const QSharedPointer<const CGridLook> descriptionTaken = coloured(true, CKestServerAdminApp::LoadString(660));
+    const QSharedPointer<const CGridLook> projectNameTaken =
+        coloured(true, CKestServerAdminApp::LoadString(661));
+    const QSharedPointer<const CGridLook> documentNameTaken =
+        coloured(true, CKestServerAdminApp::LoadString(662));
+    const QSharedPointer<const CGridLook> descriptionTaken =
+        coloured(true, CKestServerAdminApp::LoadString(660));
 
     ROWCOL idAt[kestCopyProjectGrid::kColumnCount + 1] = {};
     for (ROWCOL id = 1; id <= kestCopyProjectGrid::kColumnCount; ++id)
@@ -295,7 +301,7 @@ void kestCopyProjectRows::appendRows(const std::vector<std::pair<const kestTreeI
             cell = {NodeRevision(node), 0, oldFixed};
             break;
         case kProject: {
-            const kestTreeItem* owningProject = nearestProject(node);
+            const kestTreeItem* owningProject = ProjectAbove(node);
             cell = {owningProject ? owningProject->Name() : QString(), 0, oldFixed};
             break;
         }
@@ -660,7 +666,8 @@ void kestCopyProjectRows::RecheckNames()
         kestCopyRowFlags flags = GetRowFlags(row);
         const QString name = Cell(row, kNewName);
         flags.NameFree = !m_vaultNames.Contains(name) && IsPlainName(name);
-        flags.DescriptionFree = flags.IsProject && !m_projectDescriptions.Contains(Cell(row, kNewDescription));
+        flags.DescriptionFree =
+            flags.IsProject && !m_projectDescriptions.Contains(Cell(row, kNewDescription));
         SetRowFlags(row, flags);
     }
     RecountRows();
@@ -719,7 +726,8 @@ void kestCopyProjectRows::ApplySelectReplaceToColumn(const kestSelectReplaceSett
         }
         if (settings.CheckAction == S::kCheck || settings.CheckAction == S::kUncheck)
             m_pGrid->Model()->SetValue(row, Col(kCheck),
-                                       settings.CheckAction == S::kCheck ? QStringLiteral("1") : QStringLiteral("0"));
+                                       settings.CheckAction == S::kCheck ? QStringLiteral("1")
+                                                                         : QStringLiteral("0"));
     }
     m_bWritingChecks = false;
     RecountRows();

@@ -69,6 +69,8 @@ public:
     static QString NodeStatus(const kestTreeItem& node);
     static qint32 NodeState(const kestTreeItem& node);
     static qint32 ProjectType(const kestTreeItem& node);
+    // The nearest project up the parent links, or null.
+    static const kestTreeItem* ProjectAbove(const kestTreeItem& node);
     // A name the vault can take as a document or project name: no folder
     // separators, not "." or "..", no control characters. Anything else would
     // reach the server as a path.

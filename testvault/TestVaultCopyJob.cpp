@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -66,21 +67,34 @@ void TestVaultCopyJob::run()
         if (m_bStop)
             return;
         m_bPolled = false;
-        TestVaultCopyProjectInfo one;
-        one.User = m_strUser;
-        one.Docs = {m_pending.takeFirst()};
-        m_strCurrent = one.Docs.first().NewDoc;
+        TestVaultCopyProjectInfo step;
+        step.User = m_strUser;
+        while (!m_pending.isEmpty() && step.Docs.size() < m_nStepSize)
+            step.Docs.append(m_pending.takeFirst());
+        m_strCurrent = step.Docs.last().NewDoc;
         m_bCopying = true;
         lock.unlock();
-        const qint32 code = m_state.CopyDocuments(one);
+        qint32 code = m_state.CopyDocuments(step);
+        int done = code == TestVaultState::kOk ? int(step.Docs.size()) : 0;
+        if (code != TestVaultState::kOk && step.Docs.size() > 1) {
+            // The step is refused whole: the documents before the failing
+            // one are copied one by one, as a copy of one at a time would.
+            for (const TestVaultCopyProjectInfo::Doc& doc : std::as_const(step.Docs)) {
+                TestVaultCopyProjectInfo one;
+                one.User = step.User;
+                one.Docs = {doc};
+                if ((code = m_state.CopyDocuments(one)) != TestVaultState::kOk)
+                    break;
+                ++done;
+            }
+        }
         lock.lock();
         m_bCopying = false;
+        m_nDone += done;
         if (code != TestVaultState::kOk) {
             m_nError = code;
             m_nTotal = m_nDone;
             m_pending.clear();
-        } else {
-            ++m_nDone;
         }
         if (!running())
             m_idle.notify_all();
@@ -96,7 +110,7 @@ bool TestVaultCopyJob::Poll(TestVaultVaultStatus* status)
         const bool under = running();
         status->Request = under ? kCopyRequest : 0;
         status->Value = under ? QStringLiteral("Copying %1").arg(m_strCurrent)
-                                : QStringLiteral("%1 documents copied").arg(m_nDone);
+                              : QStringLiteral("%1 documents copied").arg(m_nDone);
         status->Pos = m_nDone;
         status->MaxPos = m_nTotal;
         status->Err = under ? 0 : m_nError;
@@ -114,6 +128,12 @@ void TestVaultCopyJob::SetStepPause(int milliseconds)
         m_nPauseMs = milliseconds;
     }
     m_wake.notify_all();
+}
+
+void TestVaultCopyJob::SetStepSize(int documents)
+{
+    std::lock_guard lock(m_mutex);
+    m_nStepSize = std::max(documents, 1);
 }
 
 void TestVaultCopyJob::WaitUntilIdle()

@@ -35,6 +35,9 @@ public:
     // The time the copy waits before each document unless a poll comes
     // first; long pauses make a copy advance one document per poll.
     void SetStepPause(int milliseconds);
+    // How many documents one step copies (1 unless set); a copy still stops
+    // at its first failing document.
+    void SetStepSize(int documents);
     // Returns once no copy is under way.
     void WaitUntilIdle();
     bool IsRunning() const;
@@ -54,6 +57,7 @@ private:
     bool m_bPolled = false;
     bool m_bCopying = false;
     int m_nPauseMs = 0;
+    int m_nStepSize = 1;
     QString m_strUser;
     QList<TestVaultCopyProjectInfo::Doc> m_pending;
     QString m_strCurrent;

@@ -23,6 +23,20 @@ public:
     // A metafile of a window width x height: a filled rectangle and an ellipse.
     static QByteArray Metafile(int width, int height, quint32 fillRgb, quint32 ellipseRgb);
 
+    // What a line drawing shows: a part (a flange with its bolt holes), an
+    // assembly (two parts on a shaft) or a drawing sheet (frame, title block
+    // and two views of a part).
+    enum class Subject
+    {
+        Part,
+        Assembly,
+        Sheet
+    };
+    // A line drawing in dark blue on white as a bottom-up 24-bit packed DIB.
+    static QByteArray DrawingDib(Subject subject, int width = 160, int height = 120);
+    // The subject a document's name suggests: its extension, short forms too.
+    static Subject SubjectOf(const QString& name);
+
     // A document in project with the revisions in order, those named in
     // obsolete marked so, every revision with the configurations in order
     // and the preview of that kind; each revision was saved, so the summary
@@ -32,6 +46,7 @@ public:
                                       const QStringList& configurations, qint32 previewKind,
                                       const QByteArray& preview);
 
-    // The demo vault's documents with a bitmap and a metafile preview.
+    // The demo vault's documents with a bitmap and a metafile preview; the
+    // demo's other CAD documents get a line drawing as their preview.
     static void Demo(TestVaultState& state);
 };

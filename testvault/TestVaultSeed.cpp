@@ -219,8 +219,11 @@ void TestVaultSeed::Demo(TestVaultState& state)
     state.SetGlobalSettings(settings);
     state.SetSearchServiceAvailable(true);
 
-    // A copy of a project advances visibly, a document at a time.
-    state.CopyJob().SetStepPause(300);
+    // A copy of a project advances a few documents at a time, slowly enough
+    // that its progress shows and fast enough that thousands are copied in
+    // seconds rather than minutes.
+    state.CopyJob().SetStepPause(5);
+    state.CopyJob().SetStepSize(10);
     seedWorkflow(state);
     seedProperties(state);
     seedDocuments(state);

@@ -43,7 +43,8 @@ constexpr qint32 kProjectKind = 1;
 void Write(TestVaultWriter& out, const TestVaultTreeNode& root);
 
 // The vault as a tree: a root, the projects by their parents, and under each
-// project its documents (the latest revision in TextA, its status in TextB).
+// project its documents (description in TextA, number in TextB, the latest
+// revision in TextC and its status in TextD, as a node declares them).
 TestVaultTreeNode FromVault(TestVaultState& state);
 
 } // namespace TestVaultTree

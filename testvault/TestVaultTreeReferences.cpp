@@ -9,12 +9,14 @@ TestVaultTreeNode leaf(const TestVaultDocument& document)
 {
     TestVaultTreeNode node;
     node.Name = document.Name;
+    // The node's texts in their declared order: description, number,
+    // revision, owner, status.
+    node.TextA = document.Description;
+    node.TextB = document.Number;
     node.Owner = document.Owner;
-    node.TextC = document.Description;
-    node.TextD = document.Number;
     if (const TestVaultRevision* latest = document.FindRevision(QString())) {
-        node.TextA = latest->Name();
-        node.TextB = latest->Status;
+        node.TextC = latest->Name();
+        node.TextD = latest->Status;
     }
     return node;
 }

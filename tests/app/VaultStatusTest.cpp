@@ -4,11 +4,14 @@
 #include "app/LanguageFolder.h"
 #include "app/kestVaultStatus.h"
 #include "platform/ResourceSet.h"
+#include "platform/Socket.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 using Port = TestVaultServer::Port;
 
@@ -18,7 +21,8 @@ protected:
     void SetUp() override
     {
         VaultAppTest::SetUp();
-        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann", "pw", 2, 0));
+        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann",
+                                          "pw", 2, 0));
         ASSERT_TRUE(LoadUiUtilResourceLibraryFrom(EnglishResourceFolder()));
         ResourceSet::SetCurrentRoot(MainResourceRoot());
         m_runner.m_nPollPauseMs = 20;
@@ -55,18 +59,22 @@ TEST_F(VaultStatusTest, PollsUntilTheOperationEndsThenShowsItsOutcome)
         QList<TestVaultVaultStatus> sequence;
         bool serverGone;
         QStringList shown;
+        int requestError;
     } cases[] = {
         {"running, then done",
          {{64, "Copying", 1, 4, 0, ""}, {64, "Copying more", 2, 4, 0, ""}, {0, "Done", 4, 4, 0, ""}},
          false,
-         {"Copying", "Copying more", "Done", "Copied"}},
-        {"already over at the first poll", {{0, "Finished", 0, 0, 0, ""}}, false, {"Finished", "Copied"}},
+         {"Copying", "Copying more", "Done", "Copied"},
+         0},
+        {"already over at the first poll", {{0, "Finished", 0, 0, 0, ""}}, false, {"Finished", "Copied"}, 0},
         {"ended with an error",
          {{64, "Copying", 1, 2, 0, ""}, {0, "", 2, 2, TestVaultState::kQueueUnreachable, "queue gone"}},
          false,
-         {"Copying", "", "Copy failed"}},
-        // An empty record from a poll that never got an answer is no success.
-        {"server unreachable", {}, true, {"", "Copy failed"}},
+         {"Copying", "", "Copy failed"},
+         0},
+        // A poll that never got an answer says neither success nor failure:
+        // the window ends and the caller learns why.
+        {"server unreachable", {}, true, {}, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,9 +89,12 @@ TEST_F(VaultStatusTest, PollsUntilTheOperationEndsThenShowsItsOutcome)
             &runner.m_dialog, &kestVaultStatusProgressDialog::statusTextPosted, &runner.m_dialog,
             [&] { shown.append(runner.m_dialog.GetDlgItemAs<QLabel>(1003)->text()); }, Qt::QueuedConnection);
         QString title;
-        QObject::connect(&runner.m_dialog, &QWidget::windowTitleChanged, [&](const QString& t) { title = t; });
+        QObject::connect(&runner.m_dialog, &QWidget::windowTitleChanged,
+                         [&](const QString& t) { title = t; });
         EXPECT_TRUE(runner.Run(&app.m_connection, m_texts));
         EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(runner.HasEnded(), c.requestError == 0);
+        EXPECT_EQ(runner.GetRequestError().GetErrorCode(), c.requestError);
         EXPECT_EQ(title, m_texts.m_strWindowTitle);
         EXPECT_EQ(ResourceSet::CurrentRoot(), MainResourceRoot()) << "the resource module is restored";
         m_server.ClearFault(Port::Request);
@@ -92,7 +103,8 @@ TEST_F(VaultStatusTest, PollsUntilTheOperationEndsThenShowsItsOutcome)
 
 TEST_F(VaultStatusTest, WithoutCloseWhenDoneTheWindowWaitsWithAFullBarAndClose)
 {
-    m_server.State().Documents().SetVaultStatusSequence({{64, "Copying", 1, 4, 0, ""}, {0, "Done", 3, 4, 0, ""}});
+    m_server.State().Documents().SetVaultStatusSequence(
+        {{64, "Copying", 1, 4, 0, ""}, {0, "Done", 3, 4, 0, ""}});
     bool checked = false;
     QObject::connect(
         &m_runner.m_dialog, &kestVaultStatusProgressDialog::closeCaptionPosted, &m_runner.m_dialog,
@@ -128,6 +140,41 @@ TEST_F(VaultStatusTest, CancelEndsTheWindowWhileTheServerGoesOn)
     EXPECT_EQ(shown.mid(0, 2), (QStringList{"Working", "Working"}));
     EXPECT_FALSE(m_runner.m_dialog.m_startEvent.IsSet());
     EXPECT_FALSE(shown.contains(QStringLiteral("Copied")));
+}
+
+TEST_F(VaultStatusTest, CancelWhileTheServerIsSilentGivesTheWindowsThreadBackAtOnce)
+{
+    // The server reads the poll and never answers. The exchange deadline is
+    // long enough that only a given-up wait ends the worker in time.
+    const int deadline = Socket::ExchangeTimeout();
+    Socket::SetExchangeTimeout(120000);
+    m_server.SetFault(Port::Request, TestVaultFault::stall(0));
+    const int acceptedBefore = m_server.Accepted(Port::Request);
+    QElapsedTimer sinceCancel;
+    // Cancel once the poll has reached the server and waits for its answer.
+    QObject::connect(
+        &m_runner.m_dialog, &QWidget::windowTitleChanged, &m_runner.m_dialog,
+        [&] {
+            auto* waitForPoll = new QTimer(&m_runner.m_dialog);
+            QObject::connect(waitForPoll, &QTimer::timeout, [&, waitForPoll] {
+                if (m_server.Accepted(Port::Request) == acceptedBefore)
+                    return;
+                waitForPoll->stop();
+                sinceCancel.start();
+                cancel()->click();
+            });
+            waitForPoll->start(5);
+        },
+        Qt::QueuedConnection);
+    m_texts.m_bCloseWhenDone = true;
+    EXPECT_TRUE(m_runner.Run(&app.m_connection, m_texts));
+    ASSERT_TRUE(sinceCancel.isValid());
+    // One wait's slice is 50 ms; the bound leaves room for a busy machine
+    // and stays far below the deadline the old worker waited out.
+    EXPECT_LT(sinceCancel.elapsed(), 10000);
+    EXPECT_FALSE(m_runner.HasEnded());
+    m_server.ClearFault(Port::Request);
+    Socket::SetExchangeTimeout(deadline);
 }
 
 TEST_F(VaultStatusTest, NoConnectionRunsNothing)
@@ -167,12 +214,12 @@ TEST_F(AppTest, VaultStatusBarTakesOnlyPositiveMaximaAndPositionsBelowThem)
         int position, maximum;
         int value, range;
     } cases[] = {
-        {5, 10, 5, 10},   // a new maximum sets the range
-        {3, 0, 5, 10},    // maximum 0: range kept, and 3 is not below 0
-        {10, 10, 5, 10},  // at the maximum the bar stays
-        {12, 10, 5, 10},  // above it too
+        {5, 10, 5, 10},  // a new maximum sets the range
+        {3, 0, 5, 10},   // maximum 0: range kept, and 3 is not below 0
+        {10, 10, 5, 10}, // at the maximum the bar stays
+        {12, 10, 5, 10}, // above it too
         {2, 10, 2, 10},
-        {-4, 20, 0, 20},  // kept inside the range
+        {-4, 20, 0, 20}, // kept inside the range
         {70000, 90000, 70000, 90000},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,8 @@
 #include "CopyProjectFixtures.h"
 #include "app/ResourceLibrary.h"
 #include "app/Screenshot.h"
+#include "app/kestContactingServerDialog.h"
+#include "app/kestRequestWait.h"
 #include "app/kestStatusDialog.h"
 #include "app/kestVaultStatusProgressDialog.h"
 #include "operations/kestCopyProjectDlg.h"
@@ -15,6 +17,7 @@
 #include "operations/kestSelectReplaceDialog.h"
 #include "pages/projects/kestProjectCommandOpeners.h"
 #include "platform/ResourceSet.h"
+#include "platform/ui/WidgetMessageBox.h"
 #include "protocol/kestStringUtils.h"
 #include "support/PageFixture.h"
 #include "testvault/TestVaultCopyJob.h"
@@ -27,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
@@ -53,8 +57,8 @@ protected:
     void SetUp() override
     {
         PageTestBase::SetUp();
-        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann", "pw",
-                                          2, 0));
+        ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "ann",
+                                          "pw", 2, 0));
         TestVaultState& state = m_server.State();
         state.AddUser("bob", "pw");
         auto project = [&](const char* name, const char* description, const char* parent) {
@@ -67,8 +71,8 @@ protected:
         project("Sub", "Below", "Main");
         project("Other", "Elsewhere", "");
         for (const TestVaultDocument& d :
-             {CopySourceDocument("frame.tvrasm", "Main", {"bolt.tvrprt"}), CopySourceDocument("bolt.tvrprt", "Main"),
-              CopySourceDocument("lid.tvrprt", "Sub")})
+             {CopySourceDocument("frame.tvrasm", "Main", {"bolt.tvrprt"}),
+              CopySourceDocument("bolt.tvrprt", "Main"), CopySourceDocument("lid.tvrprt", "Sub")})
             ASSERT_EQ(state.Documents().AddDocument(d), 0);
         ASSERT_EQ(state.SetProjectAccess("Main", false, {"ann", "bob"}), 0);
         ASSERT_EQ(state.SetProjectAccess("Main", true, {"bob"}), 0);
@@ -113,10 +117,7 @@ protected:
     {
         return ROWCOL(column(d, Rows::kOldName).indexOf(oldName) + 1);
     }
-    static void includeSubProjects(kestCopyProjectDlg& d)
-    {
-        d.GetDlgItemAs<QCheckBox>(1406)->click();
-    }
+    static void includeSubProjects(kestCopyProjectDlg& d) { d.GetDlgItemAs<QCheckBox>(1406)->click(); }
     static bool copyEnabled(kestCopyProjectDlg& d) { return d.GetDlgItem(1459)->isEnabled(); }
     QString projectOf(const QString& document)
     {
@@ -133,6 +134,43 @@ protected:
     {
         TestVaultProjectInfo info;
         return m_server.State().GetProjectInfo(project, &info) == 0 ? info.Parent : QStringLiteral("<none>");
+    }
+    // The account a copy that did not end as asked ends with, line by line.
+    static QString account(const QStringList& lines) { return lines.join('\n'); }
+    static QString line(unsigned int id, const QString& step, int code)
+    {
+        return FormatString(str(id), step, code);
+    }
+    static QString holds(int held, int of) { return FormatString(str(9370), held, of); }
+    static QString created(const QString& names) { return FormatString(str(9372), names); }
+    static QString listsDiffer(const QString& names) { return FormatString(str(9374), names); }
+    static QString creating(const QString& project) { return FormatString(str(9365), project); }
+    static QString listsOf(const QString& project) { return FormatString(str(9369), project); }
+    // A fault on one connection of the port only, after skip others.
+    static TestVaultFault once(TestVaultFault fault, int skip = 0)
+    {
+        fault.connections = 1;
+        fault.skip = skip;
+        return fault;
+    }
+    // A picture of the box a request shows, laid out as when it is shown.
+    static void screenshotBox(MessageBoxRequest request, const QString& name)
+    {
+        // The dialog that owned it may be gone by now.
+        request.owner = nullptr;
+        std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(request));
+        box->show();
+        box->adjustSize();
+        SaveScreenshot(box.get(), name);
+        box->hide();
+    }
+    // The documents the copy has made so far ("<name><suffix>.ext").
+    int copiesInVault(const QString& suffix = " Copy")
+    {
+        int count = 0;
+        for (const TestVaultDocument& d : m_server.State().Documents().Documents())
+            count += d.Name.contains(suffix + ".") ? 1 : 0;
+        return count;
     }
     // The request-port requests since the connections were last cleared,
     // when accepted stood at the given count.
@@ -238,6 +276,32 @@ TEST_F(CopyProjectDlgTest, TheRenameRuleSwapsTheSuffixOrPrefixAndRemoveTakesItAw
     });
 }
 
+TEST_F(CopyProjectDlgTest, ApplyToAllReachesNamesThatLostTheSuffix)
+{
+    run([&](kestCopyProjectDlg& d) {
+        // Select-and-replace takes the suffix out of every new name.
+        kestSelectReplaceSettings replace;
+        replace.Action = kestSelectReplaceSettings::kReplace;
+        replace.SearchText = " Copy";
+        replace.ReplaceText = "-twin";
+        d.Rows()->ApplySelectReplaceToColumn(replace, Rows::kIndentedName);
+        EXPECT_EQ(column(d, Rows::kNewName), (QStringList{"frame-twin.tvrasm", "bolt-twin.tvrprt"}));
+        struct Step
+        {
+            const char* rule;
+            QStringList names;
+        };
+        // Then the rule goes to all of them, and replaces itself after.
+        for (const Step& s : {Step{" B", {"frame-twin B.tvrasm", "bolt-twin B.tvrprt"}},
+                              Step{" C", {"frame-twin C.tvrasm", "bolt-twin C.tvrprt"}},
+                              Step{" C", {"frame-twin C.tvrasm", "bolt-twin C.tvrprt"}}}) {
+            d.GetDlgItemAs<QLineEdit>(1525)->setText(s.rule);
+            d.GetDlgItemAs<QPushButton>(1476)->click();
+            EXPECT_EQ(column(d, Rows::kNewName), s.names) << s.rule;
+        }
+    });
+}
+
 TEST_F(CopyProjectDlgTest, TheCopyCreatesParentsFirstThenCopiesThenTheAccessLists)
 {
     int acceptedBefore = 0;
@@ -252,8 +316,8 @@ TEST_F(CopyProjectDlgTest, TheCopyCreatesParentsFirstThenCopiesThenTheAccessList
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(asked.isEmpty()) << askedTexts().join("|").toStdString();
-    EXPECT_EQ(requests(), (QList<int>{1024, 1020, 1024, 1020, 1064, 1008, 1019, 1009, 1020, 1008, 1019, 1009,
-                                      1020}));
+    EXPECT_EQ(requests(),
+              (QList<int>{1024, 1020, 1024, 1020, 1064, 1008, 1019, 1009, 1020, 1008, 1019, 1009, 1020}));
     // The server went on after answering; the window followed it over several polls.
     EXPECT_GE(requestPortCodes(acceptedBefore).count("85"), 3);
     m_server.State().CopyJob().WaitUntilIdle();
@@ -329,14 +393,17 @@ TEST_F(CopyProjectDlgTest, AProjectThatCannotBeCreatedStopsTheCopyBeforeAnyDocum
         clearRequests();
         d.GetDlgItemAs<QPushButton>(1459)->click();
         EXPECT_TRUE(d.isVisible());
-        EXPECT_EQ(requests(), (QList<int>{1024, 1020, 1024}));
+        // Then the account: the lists of the project that was made, old and new.
+        EXPECT_EQ(requests(), (QList<int>{1024, 1020, 1024, 1008, 1008, 1009, 1009}));
         // What was made is taken now: the same copy cannot be sent again.
         EXPECT_FALSE(d.IsNameFree());
         EXPECT_FALSE(d.Rows()->GetRowFlags(rowOf(d, "Sub")).NameFree) << "the name the vault refused";
         EXPECT_FALSE(copyEnabled(d));
     });
     EXPECT_NE(result, IDOK);
-    EXPECT_EQ(askedTexts(), QStringList{serverError(1004, FormatString(str(9281), QString("Sub Copy")))});
+    // The project made before is named; nothing was copied.
+    EXPECT_EQ(askedTexts(), QStringList{account({line(9362, creating("Sub Copy"), 1004), holds(0, 3),
+                                                 created("Main Copy"), listsDiffer("Main Copy")})});
     EXPECT_EQ(projectOf("frame Copy.tvrasm"), "");
     EXPECT_TRUE(access("Sub Copy", false).isEmpty()) << "no list was written over the other project";
 }
@@ -354,17 +421,19 @@ TEST_F(CopyProjectDlgTest, EachLaterFailureIsToldAndOnlyWhatWasReadIsWritten)
     };
     const QStringList mainRead{"ann", "bob"};
     const Case cases[] = {
+        // The new project takes its lists all the same; the account reads
+        // them back beside the old ones.
         {"copy refused",
          1064,
          1,
-         {1024, 1020, 1064, 1008, 1019, 1009, 1020},
-         {serverError(13, str(9282))},
+         {1024, 1020, 1064, 1008, 1019, 1009, 1020, 1008, 1008, 1009, 1009},
+         {account({line(9362, str(9367), 13), holds(0, 2), created("Copy 1064")})},
          mainRead},
         {"copy failed on the server",
          85,
          -1,
-         {1024, 1020, 1064, 1008, 1019, 1009, 1020},
-         {serverError(13, str(604))},
+         {1024, 1020, 1064, 1008, 1019, 1009, 1020, 1008, 1008, 1009, 1009},
+         {account({FormatString(str(9363), 13), holds(2, 2), created("Copy 85")})},
          mainRead},
         {"read list unreadable",
          1008,
@@ -406,7 +475,8 @@ TEST_F(CopyProjectDlgTest, CancelInTheStatusWindowLeavesTheServerToFinishAndStil
 {
     // Enough documents that the server is still copying when the window goes.
     for (int i = 0; i < 6; ++i)
-        ASSERT_EQ(m_server.State().Documents().AddDocument(CopySourceDocument(QString("washer%1.tvrprt").arg(i), "Main")),
+        ASSERT_EQ(m_server.State().Documents().AddDocument(
+                      CopySourceDocument(QString("washer%1.tvrprt").arg(i), "Main")),
                   0);
     bool cancelled = false;
     const int result = run(
@@ -415,7 +485,8 @@ TEST_F(CopyProjectDlgTest, CancelInTheStatusWindowLeavesTheServerToFinishAndStil
             auto* timer = new QTimer(&d);
             timer->setInterval(5);
             QObject::connect(timer, &QTimer::timeout, [&cancelled, timer] {
-                auto* window = qobject_cast<kestVaultStatusProgressDialog*>(QApplication::activeModalWidget());
+                auto* window =
+                    qobject_cast<kestVaultStatusProgressDialog*>(QApplication::activeModalWidget());
                 if (!window)
                     return;
                 timer->stop();
@@ -429,6 +500,14 @@ TEST_F(CopyProjectDlgTest, CancelInTheStatusWindowLeavesTheServerToFinishAndStil
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(m_server.State().CopyJob().IsRunning()) << "the window went before the server was done";
+    // What the vault holds so far is told.
+    ASSERT_EQ(asked.size(), 1);
+    const QStringList lines = asked[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 4) << asked[0].text.toStdString();
+    EXPECT_EQ(lines[0], str(9364));
+    EXPECT_TRUE(lines[1].endsWith(holds(0, 8).mid(holds(0, 8).indexOf(" of ")))) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], str(9371));
+    EXPECT_EQ(lines[3], created("Main Copy"));
     EXPECT_EQ(access("Main Copy", false), access("Main", false));
     EXPECT_EQ(access("Main Copy", true), access("Main", true));
     // The server goes on without the window.
@@ -451,8 +530,8 @@ TEST_F(CopyProjectDlgTest, ALoadingThatFailsShowsTheCodeAndLeavesNothingToCopy)
         {"users", [&] { m_server.State().InjectError(1002, 13, 1); }, "Error: 13\r\n", 0, 0},
         {"workflow", [&] { m_server.State().InjectError(1047, 23, 1); }, "Error: 23\r\n", 0, 0},
         {"vault tree", [&] { m_server.State().InjectError(51, 13, 1); }, "Error: 13\r\n", 0, 0},
-        {"vault tree cut",
-         [&] { m_server.SetFault(Port::Request, TestVaultFault::truncateReply(40, 1)); }, "", 0, 0},
+        {"vault tree cut", [&] { m_server.SetFault(Port::Request, TestVaultFault::truncateReply(40, 1)); },
+         "", 0, 0},
         {"defaults", [&] { m_server.State().InjectError(12, 13, 1); }, "Error: 13\r\n", 3, 0},
     };
     for (const Case& c : cases) {
@@ -564,8 +643,10 @@ TEST_F(CopyProjectDlgTest, WithAWorkflowTheStatusHasAColumnOfItsOwnThatTheCopySe
         EXPECT_EQ(status, 17u) << "after the owner";
         EXPECT_FALSE(grid->IsColHidden(status));
         EXPECT_EQ(grid->GetValueRowCol(0, status), str(592));
-        EXPECT_EQ(grid->Model()->GetLook(0, status).choiceList, str(269) + "\n" + str(268) + "\nDraft\nReleased\n");
-        EXPECT_EQ(column(d, Rows::kStatus), (QStringList{"Draft", "Draft"})) << "the first status to start with";
+        EXPECT_EQ(grid->Model()->GetLook(0, status).choiceList,
+                  str(269) + "\n" + str(268) + "\nDraft\nReleased\n");
+        EXPECT_EQ(column(d, Rows::kStatus), (QStringList{"Draft", "Draft"}))
+            << "the first status to start with";
         struct Step
         {
             int index;
@@ -576,7 +657,8 @@ TEST_F(CopyProjectDlgTest, WithAWorkflowTheStatusHasAColumnOfItsOwnThatTheCopySe
             d.Rows()->ApplyHeaderChoice(status, s.index);
         EXPECT_EQ(column(d, Rows::kStatus), (QStringList{"Draft", "Draft"}));
         d.Rows()->ApplyHeaderChoice(status, 0);
-        EXPECT_EQ(column(d, Rows::kStatus), (QStringList{"Released", ""})) << "index 0 puts back the old status";
+        EXPECT_EQ(column(d, Rows::kStatus), (QStringList{"Released", ""}))
+            << "index 0 puts back the old status";
         grid->Model()->SetValue(rowOf(d, "bolt.tvrprt"), status, "Draft");
         d.resize(980, 640);
         SaveScreenshot(&d, "CopyProjectDialogWithStatus");
@@ -626,7 +708,8 @@ TEST_F(CopyProjectDlgTest, TheDemoVaultsGearboxIsCopiedWithItsHousing)
     vault.SetAdminUsers(QString(), {"admin", "ann"});
     vault.CopyJob().SetStepPause(600000);
     const int result = run([&](kestCopyProjectDlg& d) {
-        d.GetDlgItemAs<QComboBox>(1455)->setCurrentIndex(d.GetDlgItemAs<QComboBox>(1455)->findText("Gearbox"));
+        d.GetDlgItemAs<QComboBox>(1455)->setCurrentIndex(
+            d.GetDlgItemAs<QComboBox>(1455)->findText("Gearbox"));
         includeSubProjects(d);
         EXPECT_TRUE(copyEnabled(d)) << d.Rows()->ConflictCount();
         d.GetDlgItemAs<QPushButton>(1459)->click();
@@ -645,4 +728,193 @@ TEST_F(CopyProjectDlgTest, TheDemoVaultsGearboxIsCopiedWithItsHousing)
         EXPECT_EQ(access("Gearbox Copy", write), access("Gearbox", write));
         EXPECT_EQ(access("Housing Copy", write), access("Housing", write));
     }
+}
+
+TEST_F(CopyProjectDlgTest, AVaultStoppedMidWayAsksOnceAndRetryOrAnAccountReadBack)
+{
+    // Eight documents, one copied per status poll.
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(m_server.State().Documents().AddDocument(
+                      CopySourceDocument(QString("washer%1.tvrprt").arg(i), "Main")),
+                  0);
+    struct Case
+    {
+        const char* name;
+        int answer;
+    };
+    for (const Case& c : {Case{"stopped", IDCANCEL}, Case{"retried", IDRETRY}}) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        const TestVaultServer::Ports ports{m_server.RequestPort(), m_server.DataPort(), m_server.AdminPort()};
+        int heldWhenAsked = -1;
+        // Each case copies under names of its own.
+        const QString suffix = QString(" %1").arg(c.name);
+        // The question comes while the vault is down; it is back before the answer.
+        const MessageBoxHandler scripted = SetMessageBoxHandler([&](const MessageBoxRequest& request) -> int {
+            asked.append(request);
+            if ((request.type & MB_TYPEMASK) != MB_RETRYCANCEL)
+                return IDOK;
+            heldWhenAsked = copiesInVault(suffix);
+            EXPECT_TRUE(m_server.Start(ports)) << m_server.LastError().toStdString();
+            if (c.answer == IDRETRY)
+                m_server.State().CopyJob().SetStepPause(0);
+            screenshotBox(request, "CopyProjectConnectionLost");
+            return c.answer;
+        });
+        const QString top = QString("Stopped %1").arg(c.name);
+        const int result = run(
+            [&](kestCopyProjectDlg& d) {
+                d.GetDlgItemAs<QLineEdit>(1437)->setText(top);
+                d.GetDlgItemAs<QLineEdit>(1522)->setText(top);
+                d.GetDlgItemAs<QLineEdit>(1525)->setText(suffix);
+                d.GetDlgItemAs<QPushButton>(1476)->click();
+                // The vault goes once it has copied a few documents.
+                auto* watch = new QTimer(&d);
+                QObject::connect(watch, &QTimer::timeout, [&, watch] {
+                    if (copiesInVault(suffix) < 3)
+                        return;
+                    watch->stop();
+                    m_server.Stop();
+                });
+                watch->start(5);
+                d.GetDlgItemAs<QPushButton>(1459)->click();
+            },
+            // Polls slow enough for the vault to go between two.
+            100);
+        SetMessageBoxHandler(scripted);
+        ASSERT_GE(asked.size(), 1);
+        EXPECT_EQ(asked[0].text.left(asked[0].text.indexOf(" (error")),
+                  FormatString(str(9376), str(9368), 0)
+                      .left(FormatString(str(9376), str(9368), 0).indexOf(" (error")));
+        m_server.State().CopyJob().SetStepPause(0);
+        m_server.State().CopyJob().WaitUntilIdle();
+        if (c.answer == IDRETRY) {
+            // Followed to the end, then the lists: nothing more to tell.
+            EXPECT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
+            EXPECT_EQ(result, IDOK);
+            EXPECT_EQ(access(top, false), access("Main", false));
+            EXPECT_EQ(copiesInVault(suffix), 8);
+        } else {
+            ASSERT_EQ(asked.size(), 2);
+            const QStringList lines = asked[1].text.split('\n');
+            ASSERT_EQ(lines.size(), 5) << asked[1].text.toStdString();
+            EXPECT_TRUE(lines[0].startsWith(
+                line(9360, str(9368), 0).left(line(9360, str(9368), 0).indexOf(" (error"))));
+            EXPECT_EQ(lines[1], holds(heldWhenAsked, 8));
+            EXPECT_EQ(lines[2], str(9371));
+            EXPECT_EQ(lines[3], created(top));
+            EXPECT_EQ(lines[4], listsDiffer(top));
+            EXPECT_NE(result, IDOK);
+            screenshotBox(asked[1], "CopyProjectAccount");
+        }
+        m_server.State().CopyJob().SetStepPause(600000);
+    }
+}
+
+TEST_F(CopyProjectDlgTest, ACutAnswerIsLookedUpNotGuessed)
+{
+    struct Case
+    {
+        const char* name;
+        Port port;
+        TestVaultFault fault;
+        int answer;
+        // What the vault holds afterwards.
+        bool projectMade;
+        int documents;
+        QStringList account;
+    };
+    const QString top = "Main Copy";
+    const Case cases[] = {
+        {"creation cut, stopped",
+         Port::Admin,
+         once(TestVaultFault::truncateReply(2)),
+         IDCANCEL,
+         true,
+         0,
+         // The project exists though its answer was lost.
+         {line(9360, creating(top), 0), holds(0, 2), created(top), listsDiffer(top)}},
+        {"creation cut, retried", Port::Admin, once(TestVaultFault::truncateReply(2)), IDRETRY, true, 2, {}},
+        {"copy cut, retried", Port::Admin, once(TestVaultFault::truncateReply(2), 2), IDRETRY, true, 2, {}},
+        {"status cut, retried",
+         Port::Request,
+         once(TestVaultFault::truncateReply(2, 1)),
+         IDRETRY,
+         true,
+         2,
+         {}},
+        {"list cut, stopped",
+         Port::Admin,
+         once(TestVaultFault::truncateReply(2), 4),
+         IDCANCEL,
+         true,
+         2,
+         // The read list was written before its answer was cut; the write list was not.
+         {line(9360, listsOf(top), 0), holds(2, 2), created(top), listsDiffer(top)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        answers = {c.answer};
+        const int result = run([&](kestCopyProjectDlg& d) {
+            m_server.SetFault(c.port, c.fault);
+            d.GetDlgItemAs<QPushButton>(1459)->click();
+        });
+        m_server.ClearFaults();
+        m_server.State().CopyJob().SetStepPause(0);
+        m_server.State().CopyJob().WaitUntilIdle();
+        m_server.State().CopyJob().SetStepPause(600000);
+        ASSERT_GE(asked.size(), 1);
+        EXPECT_EQ(asked[0].type & MB_TYPEMASK, unsigned(MB_RETRYCANCEL)) << "one question";
+        TestVaultProjectInfo info;
+        EXPECT_EQ(m_server.State().GetProjectInfo(top, &info) == 0, c.projectMade);
+        // Each document once, whatever was retried.
+        EXPECT_EQ(copiesInVault(), c.documents);
+        if (c.account.isEmpty()) {
+            EXPECT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
+            EXPECT_EQ(result, IDOK);
+            EXPECT_EQ(access(top, false), access("Main", false));
+            EXPECT_EQ(access(top, true), access("Main", true));
+        } else {
+            ASSERT_EQ(asked.size(), 2);
+            const QStringList lines = asked[1].text.split('\n');
+            ASSERT_EQ(lines.size(), c.account.size()) << asked[1].text.toStdString();
+            // The code of the cut answer is the client's; the rest is exact.
+            EXPECT_EQ(lines[0].left(lines[0].indexOf(" (error")),
+                      c.account[0].left(c.account[0].indexOf(" (error")));
+            EXPECT_EQ(lines.mid(1), c.account.mid(1));
+        }
+        // The next case copies anew.
+        m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
+            all.removeIf([](const TestVaultDocument& d) { return d.Name.contains(" Copy."); });
+            return 0;
+        });
+        QList<QStringList> blockers;
+        m_server.State().DeleteProject(top, &blockers);
+    }
+}
+
+TEST_F(CopyProjectDlgTest, CancelWhileTheVaultIsSilentEndsWithWhatItHolds)
+{
+    // The vault takes the copy request and never answers it.
+    const int result = run([&](kestCopyProjectDlg& d) {
+        m_server.SetFault(Port::Admin, once(TestVaultFault::stall(0), 2));
+        auto* tick = new QTimer(&d);
+        QObject::connect(tick, &QTimer::timeout, [&, tick] {
+            kestContactingServerDialog* window = app.GetRequestWait()->Window();
+            if (!window || !window->isVisible())
+                return;
+            tick->stop();
+            window->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+        });
+        tick->start(10);
+        d.GetDlgItemAs<QPushButton>(1459)->click();
+    });
+    EXPECT_NE(result, IDOK);
+    // No question: the user stopped it. The account is read afresh.
+    ASSERT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
+    EXPECT_EQ(asked[0].text, account({FormatString(str(9361), str(9367)), holds(0, 2), str(9371),
+                                      created("Main Copy"), listsDiffer("Main Copy")}));
+    m_server.State().CopyJob().SetStepPause(0);
+    m_server.State().CopyJob().WaitUntilIdle();
 }

@@ -13,6 +13,7 @@
 #include "platform/CStringArray.h"
 #include "platform/CTime.h"
 #include "support/PageFixture.h"
+#include "support/RecordArchiveBytes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -58,8 +59,9 @@ protected:
         for (const TestVaultDocument& d :
              {CopySourceDocument("frame.tvrasm", "Main", {"bolt.tvrprt"}),
               CopySourceDocument("stand.tvrasm", "Main", {"bolt.tvrprt"}),
-              CopySourceDocument("bolt.tvrprt", "Main", {"nut.tvrprt"}), CopySourceDocument("nut.tvrprt", "Main"),
-              CopySourceDocument("lid.tvrprt", "Sub"), CopySourceDocument("frame_Copy.tvrasm", "Sub")})
+              CopySourceDocument("bolt.tvrprt", "Main", {"nut.tvrprt"}),
+              CopySourceDocument("nut.tvrprt", "Main"), CopySourceDocument("lid.tvrprt", "Sub"),
+              CopySourceDocument("frame_Copy.tvrasm", "Sub")})
             ASSERT_EQ(state.Documents().AddDocument(d), 0);
 
         CTime serverTime;
@@ -273,6 +275,82 @@ TEST_F(CopyProjectRowsTest, ChecksCountConflictsOfCheckedRowsOnly)
     EXPECT_EQ(m_rows->ConflictCount(), 0);
 }
 
+TEST_F(CopyProjectRowsTest, ANodesTextsAreReadInTheOrderTheNodeDeclaresThem)
+{
+    // A project "Main" holding one document, its record spelled by hand: the
+    // flag word, then the strings by flag bit: name (0), TextC (1), TextA
+    // (2), TextB (3), TextD (4), Owner (6).
+    const QByteArray tree = Le32(2) + Le32(0x01000005) + ArString("Main") + ArString("Main parts") +
+                            Le32(0x5F) + ArString("plate.tvrprt") + ArString("C") + ArString("Base plate") +
+                            ArString("BP-7") + ArString("Released") + ArString("bob") + Le32(2) +
+                            Le32(0x10000) + Le32(2) + Le32(0) + Le32(0x40000) + Le32(1) + Le32(1);
+    kestTreeItem root;
+    LoadArchive(tree, [&](CArchive& ar) { root.SerializeTree(ar); });
+    EXPECT_EQ(kestCopyProjectRows::NodeDescription(root), "Main parts");
+    m_rows->LoadRows(root, false);
+    ASSERT_EQ(m_grid->GetRowCount(), 1u);
+    using R = kestCopyProjectRows;
+    const QList<std::pair<ROWCOL, QString>> expected = {{R::kOldName, "plate.tvrprt"},
+                                                        {R::kOldNumber, "BP-7"},
+                                                        {R::kOldDescription, "Base plate"},
+                                                        {R::kOldRevision, "C"},
+                                                        {R::kOldOwner, "bob"},
+                                                        {R::kOldStatus, "Released"},
+                                                        {R::kNewNumber, "BP-7"},
+                                                        {R::kNewDescription, "Base plate"}};
+    for (const auto& [id, value] : expected)
+        EXPECT_EQ(m_rows->Cell(1, id), value) << id;
+    kestTreeItem::DeleteTree(&root, false);
+}
+
+TEST_F(CopyProjectRowsTest, OneClickOnTheNumbersOrDescriptionsHeaderOpensSelectAndReplace)
+{
+    m_rows->LoadRows(*m_source, true);
+    // The column ids select-and-replace opened on, as text.
+    QStringList opened;
+    m_rows->m_onHeaderDoubleClick = [&](ROWCOL, ROWCOL col) {
+        opened.append(QString::number(m_grid->GetCellItemData(0, col)));
+    };
+    m_grid->show();
+    QHeaderView* header = m_grid->horizontalHeader();
+    auto at = [&](ROWCOL id) {
+        const int section = int(m_rows->Col(id)) - 1;
+        return QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                      header->height() / 2);
+    };
+    struct Case
+    {
+        const char* name;
+        ROWCOL id;
+        bool doubleClick;
+        QStringList opened;
+    };
+    const Case cases[] = {
+        {"number", kestCopyProjectRows::kNewNumber, false, {"15"}},
+        {"description", kestCopyProjectRows::kNewDescription, false, {"16"}},
+        {"double-click opens once", kestCopyProjectRows::kNewNumber, true, {"15"}},
+        {"owner drops its list instead", kestCopyProjectRows::kNewOwner, false, {}},
+        {"new name needs a double-click", kestCopyProjectRows::kIndentedName, false, {}},
+        {"new name on a double-click", kestCopyProjectRows::kIndentedName, true, {"14"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        if (c.doubleClick) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at(c.id));
+            QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, at(c.id));
+        } else {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at(c.id));
+        }
+        // The window opens once the click is over.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(opened, c.opened);
+        for (QComboBox* list : header->viewport()->findChildren<QComboBox*>("headerList"))
+            list->hidePopup();
+    }
+}
+
 TEST_F(CopyProjectRowsTest, OwnerHeaderChoiceChangesDocumentRowsOnly)
 {
     m_rows->LoadRows(*m_source, true);
@@ -425,8 +503,8 @@ TEST_F(CopyProjectRowsTest, SelectAndReplaceChangesMatchingCellsAndChecks)
          Rows::kIndentedName,
          settings("", false, false, S::kAddAtEnd, "_x"),
          Rows::kNewName,
-         {"Sub_Copy_x", "lid_Copy_x.tvrprt", "frame_Copy_Copy_x.tvrasm", "frame_Copy_x.tvrasm", "bolt_Copy_x.tvrprt",
-          "nut_Copy_x.tvrprt", "stand_Copy_x.tvrasm"},
+         {"Sub_Copy_x", "lid_Copy_x.tvrprt", "frame_Copy_Copy_x.tvrasm", "frame_Copy_x.tvrasm",
+          "bolt_Copy_x.tvrprt", "nut_Copy_x.tvrprt", "stand_Copy_x.tvrasm"},
          all},
         {"ignoring case keeps the extension",
          Rows::kIndentedName,
@@ -452,8 +530,9 @@ TEST_F(CopyProjectRowsTest, SelectAndReplaceChangesMatchingCellsAndChecks)
          Rows::kNewDescription,
          settings("FRAME", true, false, S::kAddInFront, "Old "),
          Rows::kNewDescription,
-         {"Below_Copy", "lid.tvrprt description", "Old frame_Copy.tvrasm description", "Old frame.tvrasm description",
-          "bolt.tvrprt description", "nut.tvrprt description", "stand.tvrasm description"},
+         {"Below_Copy", "lid.tvrprt description", "Old frame_Copy.tvrasm description",
+          "Old frame.tvrasm description", "bolt.tvrprt description", "nut.tvrprt description",
+          "stand.tvrasm description"},
          all},
     };
     for (const Case& c : cases) {
@@ -481,12 +560,11 @@ TEST(SelectReplaceNoCase, ReplacesEveryOccurrenceKeepingTheRest)
     {
         QString text, what, with, out;
     } cases[] = {
-        {"AbcABCabc", "abc", "x", "xxx"},
-        {"Bolt-BOLT", "bolt", "Nut", "Nut-Nut"},
+        {"AbcABCabc", "abc", "x", "xxx"}, {"Bolt-BOLT", "bolt", "Nut", "Nut-Nut"},
         {"aaa", "aa", "b", "ba"}, // left to right, no overlap
-        {"Keep", "", "x", "Keep"},
-        {"Keep", "zz", "x", "Keep"},
+        {"Keep", "", "x", "Keep"},        {"Keep", "zz", "x", "Keep"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(kestSelectReplaceDialog::ReplaceNoCase(c.text, c.what, c.with), c.out) << c.text.toStdString();
+        EXPECT_EQ(kestSelectReplaceDialog::ReplaceNoCase(c.text, c.what, c.with), c.out)
+            << c.text.toStdString();
 }

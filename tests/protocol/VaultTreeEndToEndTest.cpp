@@ -105,7 +105,8 @@ protected:
         const kestTreeItem* doc = sub->m_Child;
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(doc->Owner(), "ann");
-        EXPECT_EQ(doc->TextA(), "B");
+        // The latest revision: the third text of the node.
+        EXPECT_EQ(doc->TextC(), "B");
         EXPECT_EQ(doc->GetOwnershipState("ANN"), 1);
         const kestTreeItem* lib = p->m_Sibling;
         ASSERT_NE(lib, nullptr);

@@ -24,8 +24,8 @@ protected:
             ASSERT_EQ(state.AddDocument("Src", {name, "A", "ann"}), 0);
         copy.User = "ann";
         for (const char* name : {"a", "b", "c"})
-            copy.Docs.append({QString("%1.prt").arg(name), "A", QString("%1-copy.prt").arg(name), "", "Dst", "",
-                              "", "", "ann"});
+            copy.Docs.append({QString("%1.prt").arg(name), "A", QString("%1-copy.prt").arg(name), "", "Dst",
+                              "", "", "", "ann"});
     }
     QString project(const QString& document) const
     {
@@ -80,18 +80,31 @@ TEST_F(TestVaultCopyJobTest, TheWholeRequestIsCheckedBeforeAnythingIsCopied)
 
 TEST_F(TestVaultCopyJobTest, ADocumentThatFailsMidwayEndsTheCopyWithItsCode)
 {
-    TestVaultCopyJob& job = state.CopyJob();
-    job.SetStepPause(600000);
-    ASSERT_EQ(job.Start(copy), 0);
-    // Taken after the check: the second document cannot be made.
-    ASSERT_EQ(state.AddDocument("Dst", {"b-copy.prt", "A", "ann"}), 0);
-    TestVaultVaultStatus status;
-    while (job.IsRunning())
-        job.Poll(&status);
-    ASSERT_TRUE(job.Poll(&status));
-    EXPECT_EQ(status.Request, 0);
-    EXPECT_NE(status.Err, 0);
-    EXPECT_FALSE(status.Message.isEmpty());
-    EXPECT_EQ(status.Pos, 1);
-    EXPECT_EQ(project("c-copy.prt"), "") << "nothing after the failure";
+    // One document a step, or all three in one step: the same outcome.
+    for (const int stepSize : {1, 3}) {
+        SCOPED_TRACE(stepSize);
+        TestVaultState vault;
+        vault.AddUser("ann", "pw");
+        vault.AddProject("Src");
+        vault.AddProject("Dst");
+        for (const char* name : {"a.prt", "b.prt", "c.prt"})
+            ASSERT_EQ(vault.AddDocument("Src", {name, "A", "ann"}), 0);
+        TestVaultCopyJob& job = vault.CopyJob();
+        job.SetStepPause(600000);
+        job.SetStepSize(stepSize);
+        ASSERT_EQ(job.Start(copy), 0);
+        // Taken after the check: the second document cannot be made.
+        ASSERT_EQ(vault.AddDocument("Dst", {"b-copy.prt", "A", "ann"}), 0);
+        TestVaultVaultStatus status;
+        while (job.IsRunning())
+            job.Poll(&status);
+        ASSERT_TRUE(job.Poll(&status));
+        EXPECT_EQ(status.Request, 0);
+        EXPECT_NE(status.Err, 0);
+        EXPECT_FALSE(status.Message.isEmpty());
+        EXPECT_EQ(status.Pos, 1);
+        TestVaultDocument found;
+        EXPECT_TRUE(vault.Documents().FindDocument("a-copy.prt", &found)) << "what came before the failure";
+        EXPECT_FALSE(vault.Documents().FindDocument("c-copy.prt", &found)) << "nothing after the failure";
+    }
 }

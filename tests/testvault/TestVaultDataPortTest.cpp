@@ -6,6 +6,7 @@
 #include "testvault/TestVaultFileStore.h"
 #include "testvault/TestVaultServer.h"
 #include "testvault/TestVaultTree.h"
+#include "testvault/TestVaultTreeReferences.h"
 #include "testvault/TestVaultWriter.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,42 @@ TEST(TestVaultTree, WritesDocumentTableThenLinksInPreOrder)
                                                     "01000000"
                                                     "01000000");
     EXPECT_EQ(out.Bytes().toHex(), expected.toHex());
+}
+
+TEST(TestVaultTree, ADocumentsTextsGoWhereTheNodeDeclaresThem)
+{
+    // Description, number, revision, owner and status: TextA, TextB, TextC,
+    // Owner and TextD. On the wire the strings follow their flag bits: name
+    // (bit 0), TextC (1), TextA (2), TextB (3), TextD (4), Owner (6).
+    TestVaultDocument plate;
+    plate.Name = "p";
+    plate.Description = "d";
+    plate.Number = "n";
+    plate.Owner = "o";
+    TestVaultRevision revision;
+    revision.Record.Rev = "r";
+    revision.Status = "s";
+    plate.Revisions = {revision};
+    const QList<TestVaultDocument> documents{plate};
+    const TestVaultTreeReferences references(documents);
+    TestVaultTreeNode root;
+    root.Name = "R";
+    root.Kind = 1;
+    root.Children = {references.DocumentNode(plate)};
+
+    TestVaultWriter out;
+    TestVaultTree::Write(out, root);
+    const QByteArray expected = QByteArray::fromHex("02000000"
+                                                    "01000001"
+                                                    "fffeff015200"
+                                                    "5f000000"
+                                                    "fffeff017000"
+                                                    "fffeff017200"
+                                                    "fffeff016400"
+                                                    "fffeff016e00"
+                                                    "fffeff017300"
+                                                    "fffeff016f00");
+    EXPECT_EQ(out.Bytes().left(expected.size()).toHex(), expected.toHex());
 }
 
 TEST(TestVaultDataPort, UploadKeepsExactlyTheAnnouncedBytes)

@@ -1,12 +1,16 @@
 #pragma once
 // The sample documents of the run script, for trying the bulk load against
 // the demo vault: CAD parts, an assembly that uses them and a drawing of it
-// (compound documents whose document-manager stream lists their
-// references), a DXF drawing with a title block and a text note.
+// (compound documents whose document-manager stream lists their references
+// and whose preview stream holds a line drawing of them), a DXF drawing with
+// a title block and a text note.
 
 #include "platform/CompoundDocument.h"
 #include "platform/CompoundDocumentManager.h"
 #include "platform/WholeFile.h"
+#include "testvault/TestVaultPreviewSeed.h"
+
+#include <QtEndian>
 
 #include <QDir>
 #include <QStringList>
@@ -19,8 +23,14 @@ inline bool WriteCad(const QString& path, const QStringList& references)
     data.version = 4000;
     for (const QString& reference : references)
         data.references.append({0, reference});
+    // The preview stream: the picture's length, then the picture.
+    const QByteArray picture = TestVaultPreviewSeed::DrawingDib(TestVaultPreviewSeed::SubjectOf(path));
+    QByteArray preview(4, '\0');
+    qToLittleEndian<qint32>(qint32(picture.size()), preview.data());
+    preview += picture;
     CompoundDocument document;
-    if (FAILED(document.Create(path)) || !document.WriteStream({DocumentManagerData::StreamName()}, data.Write()))
+    if (FAILED(document.Create(path)) || !document.WriteStream({DocumentManagerData::StreamName()}, data.Write()) ||
+        !document.WriteStream({QStringLiteral("Preview")}, preview))
         return false;
     return SUCCEEDED(document.Commit());
 }

@@ -1,0 +1,408 @@
+#include "operations/kestCopyProjectRun.h"
+
+#include "app/CKestServerAdminApp.h"
+#include "app/kestVaultStatus.h"
+#include "app/kestWaitCursor.h"
+#include "model/kestTreeItem.h"
+#include "model/kestVaultStatusInfo.h"
+#include "operations/kestCopyProjectRows.h"
+#include "platform/CStringArray.h"
+#include "platform/MessageBox.h"
+#include "platform/Socket.h"
+#include "protocol/kestStringUtils.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <vector>
+
+namespace {
+
+constexpr int kProjectExists = 1004;
+constexpr unsigned int kWarningCaption = 129;
+constexpr unsigned int kCopyFailedString = 604;
+constexpr unsigned int kCopiedString = 605;
+constexpr unsigned int kCopyTitleString = 643;
+constexpr unsigned int kAccessNotCopiedString = 9283;
+constexpr unsigned int kReadListUnreadString = 9284;
+constexpr unsigned int kWriteListUnreadString = 9285;
+constexpr unsigned int kReadListUnwrittenString = 9286;
+constexpr unsigned int kWriteListUnwrittenString = 9287;
+// Why the copy did not end as asked.
+constexpr unsigned int kLostStoppedString = 9360;
+constexpr unsigned int kCancelledString = 9361;
+constexpr unsigned int kRefusedString = 9362;
+constexpr unsigned int kUnfinishedString = 9363;
+constexpr unsigned int kWindowClosedString = 9364;
+// The steps, as those lines name them.
+constexpr unsigned int kCreatingStep = 9365;
+constexpr unsigned int kOwnAccessStep = 9366;
+constexpr unsigned int kCopyStep = 9367;
+constexpr unsigned int kFollowStep = 9368;
+constexpr unsigned int kListsStep = 9369;
+// What the vault holds.
+constexpr unsigned int kHoldsString = 9370;
+constexpr unsigned int kStillCopyingString = 9371;
+constexpr unsigned int kCreatedString = 9372;
+constexpr unsigned int kNoneCreatedString = 9373;
+constexpr unsigned int kListsDifferString = 9374;
+constexpr unsigned int kNotReadBackString = 9375;
+constexpr unsigned int kQuestionString = 9376;
+constexpr unsigned int kUntoldString = 9377;
+
+QString text(unsigned int id)
+{
+    return CKestServerAdminApp::LoadString(id);
+}
+
+QString key(const QString& name)
+{
+    return name.toLower();
+}
+
+QStringList sortedNoCase(QStringList names)
+{
+    for (QString& name : names)
+        name = name.toLower();
+    names.sort();
+    return names;
+}
+
+// The vault's tree, read once for the account. It frees itself.
+class VaultReadBack
+{
+public:
+    ~VaultReadBack() { kestTreeItem::DeleteTree(&m_root, false); }
+
+    // 0, or the code of the failed read.
+    int Read(CKestServerAdminApp& app)
+    {
+        CStringArray list;
+        int code = 0;
+        if (!app.m_connection.GetWholeVaultTree(&m_root, list, code) && code == 0)
+            code = 40;
+        if (code != 0)
+            return code;
+        // Every node: projects by name, documents by name with the project
+        // they lie in. Referenced documents show below other documents too;
+        // their own place is directly below their project.
+        std::vector<const kestTreeItem*> pending{&m_root};
+        while (!pending.empty()) {
+            const kestTreeItem* node = pending.back();
+            pending.pop_back();
+            if (node->m_Sibling)
+                pending.push_back(node->m_Sibling);
+            if (node->m_Child)
+                pending.push_back(node->m_Child);
+            if (node->Kind() == kestTreeItem::kKindProject) {
+                m_projects.insert(key(node->Name()));
+            } else if (const kestTreeItem* project = kestCopyProjectRows::ProjectAbove(*node)) {
+                m_documents.insert(key(node->Name()) + QLatin1Char('\n') + key(project->Name()));
+            }
+        }
+        return 0;
+    }
+    bool HasProject(const QString& name) const { return m_projects.contains(key(name)); }
+    bool HasDocument(const QString& name, const QString& project) const
+    {
+        return m_documents.contains(key(name) + QLatin1Char('\n') + key(project));
+    }
+
+private:
+    kestTreeItem m_root;
+    QSet<QString> m_projects;
+    QSet<QString> m_documents;
+};
+
+} // namespace
+
+kestCopyProjectRun::kestCopyProjectRun(QWidget* owner, kestCopyProjectInfo& copy,
+                                       const QList<kestCopyProjectProjectInfo>& pairs)
+    : m_pOwner(owner), m_copy(copy), m_pairs(pairs)
+{
+    copy.ResetIterator();
+    while (const kestCopyDocInfo* doc = copy.GetNext())
+        m_documents.append({doc->m_NewDoc, doc->m_NewProject});
+    copy.ResetIterator();
+}
+
+kestCopyProjectRun::Answer kestCopyProjectRun::Classify(int code)
+{
+    if (code == 0)
+        return Answer::Done;
+    if (Socket::LastExchangeFailure().kind == Socket::Failure::Cancelled)
+        return Answer::Cancelled;
+    if (code == 40 || code == 41 || code == 44 || code == 45)
+        return Answer::Lost;
+    return Answer::Refused;
+}
+
+bool kestCopyProjectRun::askRetry(const QString& step, int code) const
+{
+    return MessageBox(m_pOwner, FormatString(text(kQuestionString), step, code), text(kWarningCaption),
+                      MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
+}
+
+void kestCopyProjectRun::stopAt(unsigned int reasonId, const QString& step, int code)
+{
+    m_strReason = FormatString(text(reasonId), step, code);
+}
+
+kestCopyProjectRun::Answer kestCopyProjectRun::attempt(const QString& step,
+                                                       const std::function<int(bool retrying)>& request)
+{
+    bool retrying = false;
+    for (;;) {
+        Socket::ClearExchangeFailure();
+        int code = 0;
+        {
+            kestWaitCursor wait;
+            code = request(retrying);
+        }
+        m_nLastCode = code;
+        const Answer answer = Classify(code);
+        if (answer == Answer::Cancelled) {
+            stopAt(kCancelledString, step, code);
+        } else if (answer == Answer::Lost) {
+            if (askRetry(step, code)) {
+                retrying = true;
+                continue;
+            }
+            stopAt(kLostStoppedString, step, code);
+        }
+        return answer;
+    }
+}
+
+bool kestCopyProjectRun::createProjects()
+{
+    kestAdminConnection& admin = KestApp()->m_adminConnection;
+    const QString user = admin.GetUserName();
+    for (const kestCopyProjectProjectInfo& pair : m_pairs) {
+        const QString creating = FormatString(text(kCreatingStep), pair.m_NewProject);
+        ++m_nTried;
+        const Answer made = attempt(creating, [&](bool retrying) {
+            const int code = admin.CreateProject(pair.m_NewProject, pair.m_ProjectInfo);
+            // The name was free when the copy began: after a lost answer,
+            // "exists" is this copy's own project.
+            return retrying && code == kProjectExists ? 0 : code;
+        });
+        if (made == Answer::Refused) {
+            stopAt(kRefusedString, creating, m_nLastCode);
+            --m_nTried;
+            // A name the vault answered as taken is taken for the rows too.
+            if (m_nLastCode == kProjectExists)
+                m_taken.append(pair);
+        }
+        if (made != Answer::Done)
+            return false;
+        m_created.append(pair);
+        // The administrator may fill the project; a refusal here is left to
+        // the access lists copied at the end.
+        const Answer own = attempt(FormatString(text(kOwnAccessStep), pair.m_NewProject), [&](bool) {
+            return admin.SetProjectWriteAccess(pair.m_NewProject, {user});
+        });
+        if (own == Answer::Lost || own == Answer::Cancelled)
+            return false;
+    }
+    return true;
+}
+
+bool kestCopyProjectRun::copyStarted()
+{
+    CKestServerAdminApp* app = KestApp();
+    kestVaultStatusInfo status;
+    if (app->m_connection.GetVaultStatus(&status).IsOK() && status.GetRequest() != 0)
+        return true;
+    VaultReadBack vault;
+    if (vault.Read(*app) != 0)
+        return false;
+    for (const auto& [name, project] : m_documents)
+        if (vault.HasDocument(name, project))
+            return true;
+    return false;
+}
+
+bool kestCopyProjectRun::follow()
+{
+    CKestServerAdminApp* app = KestApp();
+    for (;;) {
+        // The server copies after answering; the window follows it. A Cancel
+        // there only closes the window while the server finishes.
+        kestVaultStatus runner;
+        runner.m_nPollPauseMs = m_nStatusPollMs;
+        kestVaultStatusTexts texts;
+        texts.m_strFailure = text(kCopyFailedString);
+        texts.m_strSuccess = text(kCopiedString);
+        texts.m_strWindowTitle = text(kCopyTitleString);
+        texts.m_bCloseWhenDone = true;
+        runner.Run(&app->m_connection, texts);
+        if (runner.HasEnded()) {
+            if (!runner.GetError().IsOK())
+                m_strReason = FormatString(text(kUnfinishedString), runner.GetError().GetErrorCode());
+            return true;
+        }
+        const int code = runner.GetRequestError().GetErrorCode();
+        if (code == 0) {
+            // The vault goes on copying: nothing failed, but the user is
+            // owed what it holds so far.
+            m_strReason = text(kWindowClosedString);
+            m_bWindowClosed = true;
+            return true;
+        }
+        const QString following = text(kFollowStep);
+        if (Classify(code) != Answer::Lost) {
+            m_strReason = FormatString(text(kUntoldString), code);
+            return true;
+        }
+        if (!askRetry(following, code)) {
+            stopAt(kLostStoppedString, following, code);
+            return false;
+        }
+    }
+}
+
+bool kestCopyProjectRun::copyAccessLists()
+{
+    kestAdminConnection& admin = KestApp()->m_adminConnection;
+    auto failed = [&](unsigned int stringId, const QString& project, int code) {
+        m_failures.append(FormatString(text(stringId), project, code));
+    };
+    for (const kestCopyProjectProjectInfo& pair : m_created) {
+        const QString step = FormatString(text(kListsStep), pair.m_NewProject);
+        for (const bool write : {false, true}) {
+            QStringList names;
+            // A list that could not be read is never written as if empty.
+            const Answer read = attempt(step, [&](bool) {
+                names.clear();
+                return write ? admin.GetProjectWriteAccess(pair.m_OldProject, names)
+                             : admin.GetProjectReadAccess(pair.m_OldProject, names);
+            });
+            if (read == Answer::Refused) {
+                failed(write ? kWriteListUnreadString : kReadListUnreadString, pair.m_OldProject,
+                       m_nLastCode);
+                continue;
+            }
+            if (read != Answer::Done)
+                return false;
+            const Answer written = attempt(step, [&](bool) {
+                return write ? admin.SetProjectWriteAccess(pair.m_NewProject, names)
+                             : admin.SetProjectReadAccess(pair.m_NewProject, names);
+            });
+            if (written == Answer::Refused)
+                failed(write ? kWriteListUnwrittenString : kReadListUnwrittenString, pair.m_NewProject,
+                       m_nLastCode);
+            else if (written != Answer::Done)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool kestCopyProjectRun::Run()
+{
+    CKestServerAdminApp* app = KestApp();
+    if (!app)
+        return false;
+    // No document moves before every new project exists: one that cannot
+    // be made would leave its documents to land in someone else's project.
+    if (!createProjects()) {
+        tell();
+        return false;
+    }
+    kestAdminConnection& admin = app->m_adminConnection;
+    const Answer copy = attempt(text(kCopyStep), [&](bool retrying) {
+        // A copy whose answer was lost may be under way: never twice.
+        if (retrying && copyStarted())
+            return 0;
+        return admin.CopyProject(m_copy).GetErrorCode();
+    });
+    if (copy == Answer::Lost || copy == Answer::Cancelled) {
+        tell();
+        return true;
+    }
+    if (copy == Answer::Refused)
+        stopAt(kRefusedString, text(kCopyStep), m_nLastCode);
+    else if (!follow()) {
+        tell();
+        return true;
+    }
+    // The new projects exist whatever became of their documents: they take
+    // the old lists all the same.
+    if (!copyAccessLists()) {
+        tell();
+        return true;
+    }
+    if (!m_strReason.isEmpty()) {
+        m_bCopied = m_bWindowClosed && m_failures.isEmpty();
+        tell();
+        return true;
+    }
+    m_bCopied = true;
+    if (!m_failures.isEmpty())
+        app->MsgWarning(m_pOwner, text(kAccessNotCopiedString) + QLatin1Char('\n') +
+                                      m_failures.join(QLatin1Char('\n')));
+    return true;
+}
+
+void kestCopyProjectRun::tell()
+{
+    CKestServerAdminApp* app = KestApp();
+    // A wait the user gave up holds the window's requests back until the
+    // command ends; reading back is what the user is owed, so it asks anew.
+    app->ClearServerGone();
+    QStringList lines{m_strReason};
+    kestWaitCursor wait;
+    VaultReadBack vault;
+    const int code = vault.Read(*app);
+    if (code != 0) {
+        lines.append(FormatString(text(kNotReadBackString), code));
+        m_taken += m_created;
+    } else {
+        int held = 0;
+        for (const auto& [name, project] : m_documents)
+            held += vault.HasDocument(name, project) ? 1 : 0;
+        lines.append(FormatString(text(kHoldsString), held, int(m_documents.size())));
+        kestVaultStatusInfo status;
+        if (app->m_connection.GetVaultStatus(&status).IsOK() && status.GetRequest() != 0)
+            lines.append(text(kStillCopyingString));
+        // What exists of what the copy asked for is what it created: its
+        // names were free when it began.
+        m_created.clear();
+        m_taken.clear();
+        for (qsizetype i = 0; i < m_pairs.size(); ++i) {
+            if (!vault.HasProject(m_pairs[i].m_NewProject))
+                continue;
+            m_taken.append(m_pairs[i]);
+            if (i < m_nTried)
+                m_created.append(m_pairs[i]);
+        }
+    }
+    QStringList names;
+    for (const kestCopyProjectProjectInfo& pair : m_created)
+        names.append(pair.m_NewProject);
+    lines.append(names.isEmpty() ? text(kNoneCreatedString)
+                                 : FormatString(text(kCreatedString), names.join(QStringLiteral(", "))));
+    if (code == 0) {
+        // The lists as the vault holds them now, beside the old ones.
+        kestAdminConnection& admin = app->m_adminConnection;
+        QStringList differ;
+        for (const kestCopyProjectProjectInfo& pair : m_created) {
+            bool same = true;
+            for (const bool write : {false, true}) {
+                QStringList before, now;
+                const int a = write ? admin.GetProjectWriteAccess(pair.m_OldProject, before)
+                                    : admin.GetProjectReadAccess(pair.m_OldProject, before);
+                const int b = write ? admin.GetProjectWriteAccess(pair.m_NewProject, now)
+                                    : admin.GetProjectReadAccess(pair.m_NewProject, now);
+                same = same && a == 0 && b == 0 && sortedNoCase(before) == sortedNoCase(now);
+            }
+            if (!same)
+                differ.append(pair.m_NewProject);
+        }
+        if (!differ.isEmpty())
+            lines.append(FormatString(text(kListsDifferString), differ.join(QStringLiteral(", "))));
+    }
+    lines.append(m_failures);
+    app->MsgWarning(m_pOwner, lines.join(QLatin1Char('\n')));
+}

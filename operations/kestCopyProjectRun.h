@@ -1,0 +1,97 @@
+#pragma once
+// The copy of a project once every check has passed, in its order: the new
+// projects parents first, the server's copy of the documents followed in the
+// vault-status window, then the access lists of each new project.
+//
+// A lost connection stops the copy at the step it hit with one question:
+// Retry goes on from that step once the vault answers again, and a step
+// whose answer was lost is looked up in the vault first, so nothing is done
+// twice; Cancel stops. A copy that stops there, that the user cancels, that
+// the vault refuses or cannot finish ends with an account read back from the
+// vault: how many of its documents the new projects hold, which projects the
+// copy created, and which of their access lists are not the old ones. A
+// failure is never told as what it might have been: where an answer was
+// lost, the account says what the vault holds rather than what failed.
+
+#include "model/kestCopyProjectInfo.h"
+#include "model/kestCopyProjectProjectInfo.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+class kestCopyProjectRun
+{
+public:
+    // The copy and its project pairs in the order they are created.
+    kestCopyProjectRun(QWidget* owner, kestCopyProjectInfo& copy,
+                       const QList<kestCopyProjectProjectInfo>& pairs);
+
+    // Runs the copy and shows what must be told. False when it stopped
+    // before the documents' copy was asked for: the vault holds none of them.
+    bool Run();
+    // After Run: whether every step was done as asked.
+    bool Copied() const { return m_bCopied; }
+    // After Run: the pairs whose new project exists, by the vault's own word
+    // where it could be read back, else by the answers the copy had.
+    const QList<kestCopyProjectProjectInfo>& Created() const { return m_created; }
+    // After Run: the pairs whose new name the vault holds now, made by this
+    // copy or not.
+    const QList<kestCopyProjectProjectInfo>& Taken() const { return m_taken; }
+
+    // The vault-status window's pause between two polls.
+    int m_nStatusPollMs = 500;
+
+    // How a request came back.
+    enum class Answer
+    {
+        Done,
+        Refused,
+        Lost,
+        Cancelled
+    };
+    // 0 is done; the client's communication codes (40, 41, 44, 45) say the
+    // answer was lost, unless the user gave the wait up.
+    static Answer Classify(int code);
+
+private:
+    // Sends a request until it is done, refused or stopped. After a lost
+    // answer the user is asked once; on Retry the request runs again with
+    // retrying set, so it can first look up whether the lost one was done.
+    Answer attempt(const QString& step, const std::function<int(bool retrying)>& request);
+    bool askRetry(const QString& step, int code) const;
+    void stopAt(unsigned int reasonId, const QString& step, int code);
+    bool createProjects();
+    // Whether the documents' copy reached the vault: it is running, or some
+    // of the documents are there.
+    bool copyStarted();
+    // The vault-status window until the copy ends, the user closes it or
+    // gives up after a lost poll (false then).
+    bool follow();
+    bool copyAccessLists();
+    // The account, read back from the vault.
+    void tell();
+
+    QWidget* m_pOwner;
+    kestCopyProjectInfo& m_copy;
+    QList<kestCopyProjectProjectInfo> m_pairs;
+    // New name and new project of each document.
+    QList<std::pair<QString, QString>> m_documents;
+    QList<kestCopyProjectProjectInfo> m_created;
+    QList<kestCopyProjectProjectInfo> m_taken;
+    // How many pairs this copy may have made: those it asked for, but for
+    // one the vault refused.
+    qsizetype m_nTried = 0;
+    // Why the copy did not end as asked, one line; empty while it goes well.
+    QString m_strReason;
+    // Requests the vault refused on the way (access lists), one line each.
+    QStringList m_failures;
+    int m_nLastCode = 0;
+    bool m_bCopied = false;
+    // The user closed the vault-status window while the vault copied.
+    bool m_bWindowClosed = false;
+};
