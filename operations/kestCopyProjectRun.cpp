@@ -55,7 +55,7 @@ QString text(unsigned int id)
     return CKestServerAdminApp::LoadString(id);
 }
 
-QString key(const QString& name)
+QString foldedKey(const QString& name)
 {
     return name.toLower();
 }
@@ -95,17 +95,17 @@ public:
             if (node->m_Child)
                 pending.push_back(node->m_Child);
             if (node->Kind() == kestTreeItem::kKindProject) {
-                m_projects.insert(key(node->Name()));
+                m_projects.insert(foldedKey(node->Name()));
             } else if (const kestTreeItem* project = kestCopyProjectRows::ProjectAbove(*node)) {
-                m_documents.insert(key(node->Name()) + QLatin1Char('\n') + key(project->Name()));
+                m_documents.insert(foldedKey(node->Name()) + QLatin1Char('\n') + foldedKey(project->Name()));
             }
         }
         return 0;
     }
-    bool HasProject(const QString& name) const { return m_projects.contains(key(name)); }
+    bool HasProject(const QString& name) const { return m_projects.contains(foldedKey(name)); }
     bool HasDocument(const QString& name, const QString& project) const
     {
-        return m_documents.contains(key(name) + QLatin1Char('\n') + key(project));
+        return m_documents.contains(foldedKey(name) + QLatin1Char('\n') + foldedKey(project));
     }
 
 private:
