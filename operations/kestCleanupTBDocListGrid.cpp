@@ -79,10 +79,18 @@ void withCleanupGridLocked(CGridWnd& grid, const std::function<void()>& change)
 kestCleanupTBDocListGrid::kestCleanupTBDocListGrid(QWidget* parent) : CGridWnd(parent)
 {
     RegisterControl(kCheckControl, new CleanupCheckCell(this));
-    // The header's double click: on a column's edge it fits the column (the
-    // table's own), on its face it sorts by the column.
-    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
-            [this](int section) { SortByColumn(ROWCOL(section) + 1); });
+    // A column right of the name sorts at each click on its header; the
+    // check and name columns, whose headers are clicked by the way, only at a
+    // double click. On a column's edge the double click fits the column (the
+    // table's own).
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (ROWCOL(section) + 1 > NameColumn())
+            SortByColumn(ROWCOL(section) + 1);
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int section) {
+        if (ROWCOL(section) + 1 <= NameColumn())
+            SortByColumn(ROWCOL(section) + 1);
+    });
     // The corner cell checks every row.
     if (auto* corner = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
         connect(corner, &QAbstractButton::clicked, this, [this] { CheckAll(); });

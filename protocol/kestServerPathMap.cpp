@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -74,6 +75,56 @@ bool isWithin(const QString& path, const QString& folder)
 {
     return path == folder || folder == QStringLiteral("/") || path.startsWith(folder + QLatin1Char('/'));
 }
+
+// A mount table field with its octal escapes ("\040" for a space) undone.
+QString mountField(const QByteArray& field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
+            field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+            out += char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return QFile::decodeName(out);
+}
+
+// The server form of a network file system's source; empty for any other.
+QString shareServerForm(const QString& source, const QByteArray& type)
+{
+    if (type == "cifs" || type == "smb3" || type == "smbfs") {
+        if (!source.startsWith(QStringLiteral("//")) || source.size() < 3)
+            return QString();
+        return withoutTrailingSeparators(serverForm(source));
+    }
+    if (type == "nfs" || type == "nfs4") {
+        const qsizetype colon = source.indexOf(QLatin1Char(':'));
+        if (colon <= 0 || source.startsWith(QLatin1Char('[')))
+            return QString();
+        return withoutTrailingSeparators(QStringLiteral("\\\\") + source.left(colon) + QLatin1Char('\\') +
+                                         serverForm(source.mid(colon + 1)).remove(0, 1));
+    }
+    return QString();
+}
+
+std::mutex& mountTableMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+QString& mountTablePath()
+{
+    static QString path;
+    return path;
+}
+
+// The mount table is the kernel's, but a test may name a file of any size.
+constexpr qint64 kMaxMountTableBytes = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -170,6 +221,73 @@ std::optional<QString> kestServerPathMap::ToServerPath(const QString& localPath)
         return mapping.ServerPrefix + QLatin1Char('\\') + serverForm(*rest);
     }
     return std::nullopt;
+}
+
+QList<kestServerPathMapping> kestServerPathMap::NetworkMounts(const QByteArray& mountTable)
+{
+    QList<kestServerPathMapping> mounts;
+    for (const QByteArray& line : mountTable.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 3)
+            continue;
+        const QString prefix = shareServerForm(mountField(fields[0]), fields[2]);
+        const QString folder = mountField(fields[1]);
+        if (prefix.isEmpty() || !QDir::isAbsolutePath(folder))
+            continue;
+        mounts.append({prefix, QDir::cleanPath(folder)});
+    }
+    // A share mounted inside another holds the paths below its own folder.
+    std::stable_sort(mounts.begin(), mounts.end(), [](const auto& a, const auto& b) {
+        return a.LocalFolder.size() > b.LocalFolder.size();
+    });
+    return mounts;
+}
+
+QList<kestServerPathMapping> kestServerPathMap::NetworkMounts()
+{
+    QString tablePath;
+    {
+        std::lock_guard lock(mountTableMutex());
+        tablePath = mountTablePath();
+    }
+    QFile table(tablePath.isEmpty() ? QStringLiteral("/proc/self/mounts") : tablePath);
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    return NetworkMounts(table.read(kMaxMountTableBytes));
+}
+
+std::optional<QString> kestServerPathMap::MountedServerPath(const QString& localPath)
+{
+    return MountedServerPath(localPath, NetworkMounts());
+}
+
+std::optional<QString> kestServerPathMap::MountedServerPath(const QString& localPath,
+                                                            const QList<kestServerPathMapping>& mounts)
+{
+    if (mounts.isEmpty() || localPath.isEmpty() || !QDir::isAbsolutePath(localPath))
+        return std::nullopt;
+    // Mount points are real paths: a path through a link is looked up where
+    // it really ends.
+    const QString clean = QDir::cleanPath(localPath);
+    const std::optional<QString> real = realPath(clean);
+    for (const kestServerPathMapping& mount : mounts) {
+        for (const QString& path : {clean, real.value_or(clean)}) {
+            if (!isWithin(path, mount.LocalFolder))
+                continue;
+            const std::optional<QString> rest = restAfter(path, mount.LocalFolder, QLatin1Char('/'));
+            if (!rest)
+                continue;
+            return rest->isEmpty() ? mount.ServerPrefix
+                                   : mount.ServerPrefix + QLatin1Char('\\') + serverForm(*rest);
+        }
+    }
+    return std::nullopt;
+}
+
+void kestServerPathMap::SetMountTablePath(const QString& path)
+{
+    std::lock_guard lock(mountTableMutex());
+    mountTablePath() = path;
 }
 
 bool kestServerPathMap::IsThisComputer(const QString& serverComputerName)

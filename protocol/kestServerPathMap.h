@@ -42,6 +42,23 @@ public:
     // the path lies outside every mapped folder.
     static std::optional<QString> ToServerPath(const QString& localPath);
 
+    // The network shares a mount table's text names: each SMB share
+    // ("//host/share", server form "\\host\share") and NFS export
+    // ("host:/path", "\\host\path") with the local folder it is mounted on,
+    // the longest folder first. Other file systems are left out.
+    static QList<kestServerPathMapping> NetworkMounts(const QByteArray& mountTable);
+    // The network shares mounted on this machine now.
+    static QList<kestServerPathMapping> NetworkMounts();
+    // The server's form of a local path below a mounted network share, as a
+    // drive mapped to a share names its files by the share; nothing when no
+    // share holds the path. A caller with many paths reads the mounts once.
+    static std::optional<QString> MountedServerPath(const QString& localPath,
+                                                    const QList<kestServerPathMapping>& mounts);
+    static std::optional<QString> MountedServerPath(const QString& localPath);
+    // The mount table MountedServerPath reads: /proc/self/mounts unless a
+    // test names another file (an empty path restores it).
+    static void SetMountTablePath(const QString& path);
+
     // Whether a computer name the server reports is this computer: whole
     // names compared without regard to case (host names are case-blind and
     // Linux names are usually lower case).

@@ -4,6 +4,7 @@
 #include "model/kestDocRevInfo2.h"
 #include "model/kestDocumentInfo2.h"
 #include "model/kestPropertyInfo.h"
+#include "readers/kestNoCaseIndex.h"
 
 #include <QFileInfo>
 
@@ -157,9 +158,12 @@ bool kestPropertyUtils::GetValuesFromPropertyInfo(QStringList* values, kestPrope
 {
     if (!properties || !m_pPropertyNames || !values)
         return false;
+    // One index of the vault names for all the labels: a record may carry
+    // as many properties as the vault has names.
+    const kestNoCaseIndex vaultNames = kestNoCaseIndex::Of(*m_pPropertyNames);
     properties->ResetIterator();
     while (kestPropertyEntry* entry = properties->GetNext()) {
-        const qsizetype index = FindVaultName(entry->GetLabel());
+        const qsizetype index = vaultNames.Find(entry->GetLabel());
         if (index < 0)
             continue;
         const QString value = entry->GetValue().trimmed();

@@ -29,12 +29,16 @@ bool tavrinContainsNoCase(const QStringList& list, const QString& name)
 void kestTavrinConfigReferences::AddComponent(const QString& fileName, const QString& configuration,
                                               const QString& path)
 {
-    for (qsizetype i = 0; i < m_FileNames.size(); ++i) {
-        if (m_FileNames[i].compare(fileName, Qt::CaseInsensitive) == 0 &&
-            m_ConfigNames[i].compare(configuration, Qt::CaseInsensitive) == 0) {
-            ++m_Quantities[i];
-            return;
-        }
+    if (m_pairIndex.Size() != m_FileNames.size()) {
+        m_pairIndex.Clear();
+        for (qsizetype i = 0; i < m_FileNames.size(); ++i)
+            m_pairIndex.Insert({m_FileNames[i], m_ConfigNames.value(i)}, i);
+    }
+    const qsizetype listed = m_FileNames.size();
+    const qsizetype index = m_pairIndex.Insert({fileName, configuration}, listed);
+    if (index != listed) {
+        ++m_Quantities[index];
+        return;
     }
     m_FileNames.append(fileName);
     m_ConfigNames.append(configuration);
@@ -78,6 +82,7 @@ const QStringList& kestTavrinPropertyUtils::CachedNames(DmDocument& document)
 {
     if (!m_bNamesCached) {
         m_DocPropertyNames = CustomPropertyNames(document);
+        m_docNameIndex = kestNoCaseIndex::Of(m_DocPropertyNames);
         m_bNamesCached = true;
     }
     return m_DocPropertyNames;
@@ -87,16 +92,15 @@ QString kestTavrinPropertyUtils::MappedPropertyValue(DmDocument& document, const
 {
     const QStringList& names = CachedNames(document);
     QString result;
+    // The document's own spelling of the first name equal to the wanted one.
     auto query = [&](const QString& wanted) {
-        for (const QString& own : names) {
-            if (own.compare(wanted, Qt::CaseInsensitive) != 0)
-                continue;
-            int type = 0;
-            QString value;
-            if (QueryCustomProperty(m_pApplication, document, own, type, value))
-                result = value;
+        const qsizetype index = m_docNameIndex.Find(wanted);
+        if (index < 0)
             return;
-        }
+        int type = 0;
+        QString value;
+        if (QueryCustomProperty(m_pApplication, document, names[index], type, value))
+            result = value;
     };
     QString mapped;
     if (LookupMappedName(&m_map, name, mapped) && !mapped.isEmpty())

@@ -7,6 +7,7 @@
 // too.
 
 #include "model/kestQvOleMappingInfo.h"
+#include "readers/kestNoCaseIndex.h"
 #include "readers/kestPropertyUtils.h"
 
 #include <QList>
@@ -40,6 +41,11 @@ public:
     QStringList m_Paths;
     QString m_ConfigurationName;
     kestConfigEntry* m_pConfigEntry = nullptr;
+
+private:
+    // The listed pairs, so an assembly of many components is listed in one
+    // pass; rebuilt when the lists were changed from outside.
+    kestNoCasePairIndex m_pairIndex;
 };
 
 class kestTavrinPropertyUtils : public kestPropertyUtils
@@ -91,7 +97,8 @@ private:
     template <typename Work> bool WithDocument(bool readOnlyAllowed, Work&& work);
     bool ReadyForDocument() const { return IsFileSet() && !GetFilePath().isEmpty(); }
     QString FileName(const QString& name) const { return DocumentPropertyName(&m_map, name); }
-    // The document's custom property names, fetched once per file.
+    // The document's custom property names, fetched once per file, and
+    // their index.
     const QStringList& CachedNames(DmDocument& document);
     // The value of a vault or standard name: its mapped property first, then
     // the property of the name itself.
@@ -106,4 +113,5 @@ private:
 
     MorvanePropToCustPropMap m_map;
     DmApplication* m_pApplication = nullptr;
+    kestNoCaseIndex m_docNameIndex;
 };

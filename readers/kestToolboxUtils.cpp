@@ -10,6 +10,7 @@
 #include "readers/kestTavrinDocument.h"
 #include "readers/kestTavrinGuard.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
 
@@ -23,6 +24,20 @@ bool toolboxStartsWithCollated(const QString& text, const QString& prefix)
 bool toolboxSeparatorAt(const QString& text, qsizetype index)
 {
     return index < text.size() && (text[index] == QLatin1Char('\\') || text[index] == QLatin1Char('/'));
+}
+
+// A folder's trailing separators say nothing ("\\fs\Std\" is "\\fs\Std"), but
+// they would stand where the separator after the folder is looked for.
+QString toolboxWithoutTrailingSeparators(QString folder)
+{
+    while (folder.size() > 1 && (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/'))))
+        folder.chop(1);
+    return folder;
+}
+
+QString toolboxBackslashes(QString path)
+{
+    return path.replace(QLatin1Char('/'), QLatin1Char('\\'));
 }
 
 bool toolboxIsCadDocument(const QString& path)
@@ -94,6 +109,10 @@ bool kestToolboxUtils::GetUncPath(const QString& path, QString& unc) const
         rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
         rest.replace(QLatin1String("\\\\"), QLatin1String("\\"));
         unc = start + rest;
+    } else if (path.startsWith(QLatin1Char('/'))) {
+        if (!m_networkMounts)
+            m_networkMounts = kestServerPathMap::NetworkMounts();
+        unc = kestServerPathMap::MountedServerPath(path, *m_networkMounts).value_or(path);
     } else {
         unc = path;
     }
@@ -106,29 +125,81 @@ bool kestToolboxUtils::IsInToolboxDataFolders(const QString& folder) const
     return m_pToolboxDataFolders && m_pToolboxDataFolders->contains(folder.toLower());
 }
 
-qsizetype kestToolboxUtils::MatchingLibraryFolder(const QString& fullPath, const QStringList& folders) const
+QStringList kestToolboxUtils::FileForms(const QString& path) const
+{
+    QStringList forms;
+    QString unc;
+    GetUncPath(path, unc);
+    forms.append(unc);
+    if (path.startsWith(QLatin1Char('/'))) {
+        // The path map resolves links, so a file listed through one is
+        // also compared where it really lies.
+        const QString real = QFileInfo(path).canonicalFilePath();
+        const QString local = toolboxBackslashes(real.isEmpty() ? QDir::cleanPath(path) : real);
+        if (!forms.contains(local))
+            forms.append(local);
+    }
+    return forms;
+}
+
+const QStringList& kestToolboxUtils::FolderForms(const QString& folder) const
+{
+    // A bulk load asks for every file it lists: each folder's forms are
+    // worked out once.
+    auto cached = m_folderFormsCache.constFind(folder);
+    if (cached != m_folderFormsCache.constEnd())
+        return *cached;
+    QStringList forms;
+    // The vault keeps its folders in the server's form; where the path map
+    // says which local folder stands for one, the files on this machine are
+    // compared with that folder.
+    if (const std::optional<QString> local = kestServerPathMap::ToLocalPath(folder))
+        forms.append(toolboxWithoutTrailingSeparators(toolboxBackslashes(*local)));
+    QString unc;
+    GetUncPath(folder, unc);
+    unc = toolboxWithoutTrailingSeparators(unc);
+    if (!unc.isEmpty() && !forms.contains(unc))
+        forms.append(unc);
+    return *m_folderFormsCache.insert(folder, forms);
+}
+
+bool kestToolboxUtils::FindBelow(const QStringList& fileForms, const QString& folder, QString* form,
+                                 qsizetype* folderLength) const
+{
+    for (const QString& folderForm : FolderForms(folder)) {
+        for (const QString& fileForm : fileForms) {
+            if (toolboxStartsWithCollated(fileForm, folderForm) &&
+                toolboxSeparatorAt(fileForm, folderForm.size())) {
+                if (form)
+                    *form = fileForm;
+                if (folderLength)
+                    *folderLength = folderForm.size();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+qsizetype kestToolboxUtils::MatchingLibraryFolder(const QStringList& fileForms,
+                                                  const QStringList& folders) const
 {
     for (qsizetype i = 0; i < folders.size(); ++i) {
-        // A bulk load asks for every file it lists: each folder's network
-        // form is worked out once.
-        auto cached = m_folderUncCache.constFind(folders[i]);
-        if (cached == m_folderUncCache.constEnd()) {
-            QString unc;
-            GetUncPath(folders[i], unc);
-            cached = m_folderUncCache.insert(folders[i], unc);
-        }
-        const QString& folder = *cached;
-        if (toolboxStartsWithCollated(fullPath, folder) && toolboxSeparatorAt(fullPath, folder.size()))
+        if (FindBelow(fileForms, folders[i]))
             return i;
     }
     return -1;
 }
 
-bool kestToolboxUtils::HasToolboxMarkerFolder(const QString& fullPath) const
+bool kestToolboxUtils::HasToolboxMarkerFolder(const QStringList& fileForms) const
 {
-    const QString lower = fullPath.toLower();
-    return lower.contains(QLatin1String("\\toolbox parts\\")) ||
-           lower.contains(QLatin1String("\\tavrin data\\")) || lower.contains(QLatin1String("\\toolbox\\"));
+    for (const QString& form : fileForms) {
+        const QString lower = form.toLower();
+        if (lower.contains(QLatin1String("\\toolbox parts\\")) ||
+            lower.contains(QLatin1String("\\tavrin data\\")) || lower.contains(QLatin1String("\\toolbox\\")))
+            return true;
+    }
+    return false;
 }
 
 bool kestToolboxUtils::IsCadToolboxPart(const QString& path)
@@ -143,11 +214,10 @@ int kestToolboxUtils::GetLibraryKind(const QString& path, const kestGlobalSettin
     GetQvDocumentKind(path, kind);
     if (!settings || path.isEmpty() || kind == kQvDocumentDrawing)
         return NotLibrary;
-    QString fullPath;
-    GetUncPath(path, fullPath);
+    const QStringList fileForms = FileForms(path);
     const QStringList& folders = settings->m_ToolboxFolders;
     const QStringList& projects = settings->m_ToolboxProjects;
-    const qsizetype i = MatchingLibraryFolder(fullPath, folders);
+    const qsizetype i = MatchingLibraryFolder(fileForms, folders);
     if (i >= 0) {
         if (folders.size() == projects.size())
             return projects[i].compare(ToolboxReferencesProject(), Qt::CaseInsensitive) == 0
@@ -155,7 +225,7 @@ int kestToolboxUtils::GetLibraryKind(const QString& path, const kestGlobalSettin
                        : OtherLibraryDocument;
         return IsInToolboxDataFolders(folders[i]) ? ToolboxDocument : OtherLibraryDocument;
     }
-    if ((kind != kQvDocumentNone && IsCadToolboxPart(path)) || HasToolboxMarkerFolder(fullPath))
+    if ((kind != kQvDocumentNone && IsCadToolboxPart(path)) || HasToolboxMarkerFolder(fileForms))
         return ToolboxDocument;
     return NotLibrary;
 }
@@ -165,13 +235,12 @@ bool kestToolboxUtils::GetLibraryProjectName(const QString& path, const kestGlob
 {
     if (!settings || path.isEmpty() || !QFileInfo::exists(path))
         return false;
-    QString fullPath;
-    GetUncPath(path, fullPath);
+    const QStringList fileForms = FileForms(path);
     const QStringList& folders = settings->m_ToolboxFolders;
     const QStringList& projects = settings->m_ToolboxProjects;
     // Each folder is matched as GetLibraryKind matches it, so a folder named
     // like the start of another (Library, LibraryOld) never takes its files.
-    const qsizetype i = MatchingLibraryFolder(fullPath, folders);
+    const qsizetype i = MatchingLibraryFolder(fileForms, folders);
     if (i >= 0) {
         if (folders.size() == projects.size()) {
             project = projects[i];
@@ -187,7 +256,7 @@ bool kestToolboxUtils::GetLibraryProjectName(const QString& path, const kestGlob
         return true;
     }
     int indicator = 0;
-    if ((IsToolboxDocument(path, indicator) && indicator > 0) || HasToolboxMarkerFolder(fullPath)) {
+    if ((IsToolboxDocument(path, indicator) && indicator > 0) || HasToolboxMarkerFolder(fileForms)) {
         project = ToolboxReferencesProject();
         return true;
     }
@@ -199,14 +268,16 @@ bool kestToolboxUtils::GetSubFolderBelowProject(const QString& path, bool isLibr
 {
     if ((!isLibrary && !isToolbox) || !project || project->m_Folder.isEmpty())
         return false;
-    QString unc, projectFolder;
-    GetUncPath(path, unc);
-    GetUncPath(project->m_Folder, projectFolder);
-    const QString folder = FolderFromPath(unc).toUpper();
-    projectFolder = projectFolder.toUpper();
-    if (!folder.startsWith(projectFolder))
+    // The file's folder is compared, so a file right in the project folder
+    // is below it with nothing in between.
+    QStringList folderForms;
+    for (const QString& form : FileForms(path))
+        folderForms.append(FolderFromPath(form) + QLatin1Char('\\'));
+    QString form;
+    qsizetype length = 0;
+    if (!FindBelow(folderForms, project->m_Folder, &form, &length))
         return false;
-    const QString remainder = folder.mid(projectFolder.size());
+    const QString remainder = form.mid(length).chopped(1).toUpper();
     if (!remainder.isEmpty())
         subFolder = remainder + QLatin1Char('\\');
     return true;

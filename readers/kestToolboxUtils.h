@@ -5,10 +5,13 @@
 // documents are opened through the document-manager component, compound
 // documents through the structured-storage file.
 
+#include "protocol/kestServerPathMap.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class DmApplication;
 class kestGlobalSettings;
@@ -37,12 +40,12 @@ public:
     void SetNetworkLookup(NetworkLookup lookup)
     {
         m_networkLookup = std::move(lookup);
-        m_folderUncCache.clear();
+        m_folderFormsCache.clear();
     }
     void SetComputerNameLookup(ComputerNameLookup lookup)
     {
         m_computerNameLookup = std::move(lookup);
-        m_folderUncCache.clear();
+        m_folderFormsCache.clear();
     }
 
     int GetLibraryKind(const QString& path, const kestGlobalSettings* settings);
@@ -57,6 +60,8 @@ public:
     bool SetLibraryDocument(const QString& path);
     bool SetToolboxIndicator(const QString& path, int value);
     bool IsInToolboxDataFolders(const QString& folder) const;
+    // A local path below a mounted network share takes the share's name, as a
+    // file on a mapped drive takes the drive's network name.
     bool GetUncPath(const QString& path, QString& unc) const;
     static bool GetDrivePrefix(const QString& path, QString& prefix);
 
@@ -66,15 +71,27 @@ public:
     static const QString& ToolboxReferencesProject();
 
 private:
-    // The index of the first library folder the full path lies in, with a
+    // The forms a file is compared in: its network form and, for a local
+    // file, its real local path (backslashes for separators).
+    QStringList FileForms(const QString& path) const;
+    // The forms a folder text of the vault is compared in: the local folder
+    // the server path map gives it, and its network form.
+    const QStringList& FolderForms(const QString& folder) const;
+    // Where one of the file's forms lies below one of the folder's forms:
+    // that file form and the length of the folder form; false for none.
+    bool FindBelow(const QStringList& fileForms, const QString& folder, QString* form = nullptr,
+                   qsizetype* folderLength = nullptr) const;
+    // The index of the first library folder the file lies in, with a
     // separator after the folder; -1 for none.
-    qsizetype MatchingLibraryFolder(const QString& fullPath, const QStringList& folders) const;
-    bool HasToolboxMarkerFolder(const QString& fullPath) const;
+    qsizetype MatchingLibraryFolder(const QStringList& fileForms, const QStringList& folders) const;
+    bool HasToolboxMarkerFolder(const QStringList& fileForms) const;
     bool IsCadToolboxPart(const QString& path);
 
     DmApplication* m_pApplication;
     const QStringList* m_pToolboxDataFolders;
     NetworkLookup m_networkLookup;
     ComputerNameLookup m_computerNameLookup;
-    mutable QHash<QString, QString> m_folderUncCache;
+    mutable QHash<QString, QStringList> m_folderFormsCache;
+    // The machine's network mounts, read at the first local path.
+    mutable std::optional<QList<kestServerPathMapping>> m_networkMounts;
 };

@@ -123,6 +123,8 @@ qint32 checkIn(const TestVaultHeader& header, TestVaultReader& in, TestVaultStat
             revision.Status = state.Statuses().value(0);
         document.Revisions.append(revision);
         document.Owner = c.ReleaseOwnership ? QString() : c.User;
+        document.LibraryKind = c.StdLibraryType;
+        document.LibrarySubFolder = c.ExtraSubPath;
         document.History.append({nowText(), user, QStringLiteral("Checked in"), c.Note});
         stored = TestVaultFileStore::RevisionKey(document.Name, c.Rev);
         return TestVaultState::kOk;

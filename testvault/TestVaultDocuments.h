@@ -60,6 +60,10 @@ struct TestVaultDocument
     // Kept without revisions of its own (toolbox parts): the admin port lists
     // such a document as unused while no document references it.
     bool NonRevManaged = false;
+    // Where a library document was checked in: its library kind and the
+    // sub-folder below its library project the client named.
+    qint32 LibraryKind = 0;
+    QString LibrarySubFolder;
 
     // The revision of that name without regard to case, the latest for an
     // empty name; null when none.

@@ -5,25 +5,27 @@
 
 #include "BulkLoadFixture.h"
 #include "model/kestPathNames.h"
+#include "model/kestProjectInfo.h"
 #include "operations/kestBulkLoad.h"
 #include "operations/kestBulkLoadFileData.h"
 #include "operations/kestBulkLoadFilesGrid.h"
-#include "model/kestProjectInfo.h"
 #include "platform/CompoundDocument.h"
 #include "platform/CompoundDocumentManager.h"
-#include "support/PropertySetBytes.h"
-#include "testvault/TestVaultDocuments.h"
+#include "protocol/kestServerPathMap.h"
 #include "readers/DxfText.h"
 #include "readers/kestToolboxUtils.h"
+#include "support/PropertySetBytes.h"
+#include "testvault/TestVaultDocuments.h"
 #include "testvault/TestVaultSeed.h"
-#include "testvault/samples/SampleDocuments.h"
 #include "testvault/TestVaultWorkflow.h"
+#include "testvault/samples/SampleDocuments.h"
 
-#include <QTest>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -632,6 +634,60 @@ TEST_F(BulkLoadTest, ANewLibraryPartIsListedWithoutRevisionsAndGoesToItsLibrary)
     ASSERT_TRUE(run());
     EXPECT_EQ(load->m_failedNames, QStringList()) << reportText().toStdString();
     EXPECT_EQ(vaultDocument("washer.tvrprt").Project, library);
+}
+
+TEST_F(BulkLoadTest, LibraryFoldersInTheServersFormPutTheirDocumentsInTheirProjectAndSubFolder)
+{
+    // The vault names its library folders as the server has them: a share
+    // this machine mounts, and a server drive the path map covers.
+    QFile table(m_dir.filePath(QStringLiteral("mounts")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("//fs/Std " + QFile::encodeName(data("std")) + " cifs rw 0 0\n");
+    table.close();
+    kestServerPathMap::SetMountTablePath(table.fileName());
+    const auto restore = qScopeGuard([] { kestServerPathMap::SetMountTablePath(QString()); });
+    ASSERT_TRUE(kestServerPathMap::SetMapping(QStringLiteral("D:"), data("d")));
+    const QString library = kestToolboxUtils::ToolboxReferencesProject();
+    TestVaultProjectInfo fasteners;
+    fasteners.Folder = QStringLiteral("\\\\fs\\Std");
+    ASSERT_EQ(m_server.State().CreateProject(QStringLiteral("Fasteners"), fasteners), 0);
+    TestVaultProjectInfo toolbox;
+    toolbox.Folder = QStringLiteral("D:\\Vault\\Lib");
+    ASSERT_EQ(m_server.State().CreateProject(library, toolbox), 0);
+    TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+    settings.ToolboxFolders = {QStringLiteral("\\\\fs\\Std"), QStringLiteral("D:\\Vault\\Lib")};
+    settings.ToolboxProjects = {QStringLiteral("Fasteners"), library};
+    m_server.State().SetGlobalSettings(settings);
+    ASSERT_TRUE(load->ReadPropertyNamesAndSettings());
+    writeLoadCad(data("std/Screws/M6/screw.tvrprt"));
+    writeLoadCad(data("d/Vault/Lib/Bolts/bolt.tvrprt"));
+    writeLoadCad(data("frame.tvrasm"),
+                 {data("std/Screws/M6/screw.tvrprt"), data("d/Vault/Lib/Bolts/bolt.tvrprt")});
+
+    ASSERT_TRUE(add(data("frame.tvrasm")));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kRevisionColumn),
+              (QStringList{"A", kestBulkLoadFilesGrid::NotRevisionManaged(),
+                           kestBulkLoadFilesGrid::NotRevisionManaged()}));
+    ASSERT_TRUE(run());
+    EXPECT_EQ(load->m_failedNames, QStringList()) << reportText().toStdString();
+    const struct
+    {
+        const char* name;
+        QString project;
+        qint32 kind;
+        const char* subFolder;
+    } expected[] = {
+        {"screw.tvrprt", QStringLiteral("Fasteners"), kestToolboxUtils::OtherLibraryDocument,
+         "\\SCREWS\\M6\\"},
+        {"bolt.tvrprt", library, kestToolboxUtils::ToolboxDocument, "\\BOLTS\\"},
+        {"frame.tvrasm", QStringLiteral("P"), kestToolboxUtils::NotLibrary, ""},
+    };
+    for (const auto& e : expected) {
+        const TestVaultDocument document = vaultDocument(e.name);
+        EXPECT_EQ(document.Project, e.project) << e.name;
+        EXPECT_EQ(document.LibraryKind, e.kind) << e.name;
+        EXPECT_EQ(document.LibrarySubFolder, e.subFolder) << e.name;
+    }
 }
 
 TEST_F(BulkLoadTest, TheExternalReferencesOfADxfDrawingAreAddedAndSent)

@@ -382,6 +382,36 @@ TEST_F(CleanupTBDocListGridTest, EveryColumnSortsDescendingThenAscendingTheLastO
     EXPECT_EQ(grid.GetSortColumn(), grid.NameColumn());
 }
 
+TEST_F(CleanupTBDocListGridTest, OneClickOnAHeaderRightOfTheNameSortsAndEachClickReverses)
+{
+    // Wide enough that every header is in view.
+    grid.resize(1400, 300);
+    QHeaderView* header = grid.horizontalHeader();
+    const auto clickHeader = [&](ROWCOL column) {
+        ASSERT_LT(header->sectionViewportPosition(int(column) - 1) + header->sectionSize(int(column) - 1),
+                  header->viewport()->width());
+        const int section = int(column) - 1;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                                 header->height() / 2));
+    };
+    const QStringList added = names();
+    // The check and name headers are clicked on the way to the rows: a single
+    // click there sorts nothing.
+    clickHeader(grid.NameColumn());
+    clickHeader(grid.CheckColumn());
+    EXPECT_EQ(names(), added);
+
+    const ROWCOL last = grid.C2Column();
+    clickHeader(last);
+    EXPECT_EQ(grid.GetSortColumn(), last);
+    EXPECT_EQ(gridColumn(&grid, last), (QStringList{"F", "E", "D", "C", "B", "A"}));
+    clickHeader(last);
+    EXPECT_EQ(gridColumn(&grid, last), (QStringList{"A", "B", "C", "D", "E", "F"}));
+    clickHeader(grid.FileTypeColumn());
+    EXPECT_EQ(grid.GetSortColumn(), grid.FileTypeColumn());
+}
+
 TEST_F(CleanupTBDocListGridTest, OnlyColumnsRightOfTheNameMoveAndTheyStayRightOfIt)
 {
     QHeaderView* header = grid.horizontalHeader();

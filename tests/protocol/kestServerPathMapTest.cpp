@@ -111,4 +111,46 @@ TEST(ServerPathMapComputer, WholeNamesCompareWithoutRegardToCase)
     EXPECT_FALSE(kestServerPathMap::IsThisComputer(QString()));
 }
 
+TEST(ServerPathMapMounts, NetworkSharesOfTheMountTableNameTheirFiles)
+{
+    const QList<kestServerPathMapping> mounts =
+        kestServerPathMap::NetworkMounts("/dev/sda1 / ext4 rw 0 0\n"
+                                         "//fs/Std /mnt/std cifs rw 0 0\n"
+                                         "//fs/Std/Deep\\040Parts /mnt/std/deep\\040parts smb3 rw 0 0\n"
+                                         "nas:/export/lib/ /mnt/lib nfs4 rw 0 0\n"
+                                         "tmpfs /mnt/std/tmp tmpfs rw 0 0\n"
+                                         "broken-line\n"
+                                         "cifs-without-host /mnt/x cifs rw 0 0\n");
+    ASSERT_EQ(mounts.size(), 3);
+    // The share mounted inside another comes first: it holds the paths below it.
+    EXPECT_EQ(mounts[0].ServerPrefix, "\\\\fs\\Std\\Deep Parts");
+    EXPECT_EQ(mounts[0].LocalFolder, "/mnt/std/deep parts");
+    EXPECT_EQ(mounts[1].ServerPrefix, "\\\\fs\\Std");
+    EXPECT_EQ(mounts[2].ServerPrefix, "\\\\nas\\export\\lib");
+    EXPECT_EQ(mounts[2].LocalFolder, "/mnt/lib");
+
+    QTemporaryDir dir;
+    QFile table(dir.filePath("mounts"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("//fs/Std " + QFile::encodeName(dir.path()) + "/std cifs rw 0 0\n");
+    table.close();
+    kestServerPathMap::SetMountTablePath(table.fileName());
+    const struct
+    {
+        QString local;
+        QString server; // empty: on no share
+    } cases[] = {
+        {dir.path() + "/std/Bolts/a.tvrprt", "\\\\fs\\Std\\Bolts\\a.tvrprt"},
+        {dir.path() + "/std", "\\\\fs\\Std"},
+        {dir.path() + "/stdOld/a.tvrprt", {}},
+        {"relative/std/a", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kestServerPathMap::MountedServerPath(c.local).value_or(QString()), c.server)
+            << c.local.toStdString();
+    kestServerPathMap::SetMountTablePath(dir.filePath("missing"));
+    EXPECT_FALSE(kestServerPathMap::MountedServerPath(dir.path() + "/std/a").has_value());
+    kestServerPathMap::SetMountTablePath(QString());
+}
+
 } // namespace

@@ -4,8 +4,10 @@
 
 #include "model/kestGlobalSettings.h"
 #include "model/kestProjectInfo.h"
+#include "protocol/kestServerPathMap.h"
 #include "readers/kestStorageFile.h"
 #include "support/PropertySetBytes.h"
+#include "support/TempRegistry.h"
 
 #include <QDir>
 
@@ -30,6 +32,36 @@ protected:
         return utils;
     }
     QStringList m_dataFolders{"c:\\toolboxdata"};
+    kestGlobalSettings m_settings;
+};
+
+// The vault's folder texts in the server's form, on a machine where the
+// server's D: drive is mapped to a local folder and its share \\fs\Std is
+// mounted.
+class kestToolboxServerFormTest : public CadFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath("d/Vault/Lib/Bolts/Hex"));
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath("d/Vault/LibOld"));
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath("std mount/Screws"));
+        ASSERT_TRUE(kestServerPathMap::SetMapping("D:", Path("d")));
+        QFile table(Path("mounts"));
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+        table.write("/dev/sda1 / ext4 rw 0 0\n//fs/Std " + QDir(m_dir.path()).canonicalPath().toUtf8() +
+                    "/std\\040mount cifs rw,vers=3.0 0 0\n");
+        table.close();
+        kestServerPathMap::SetMountTablePath(Path("mounts"));
+        for (const char* name : {"d/Vault/Lib/Bolts/Hex/hex.tvrprt", "d/Vault/Lib/washer.tvrprt",
+                                 "d/Vault/LibOld/old.tvrprt", "std mount/Screws/screw.tvrprt"})
+            Add(name);
+        m_settings.m_ToolboxFolders = {"\\\\FS\\Std\\", "D:\\Vault\\Lib"};
+        m_settings.m_ToolboxProjects = {"Fasteners", "Toolbox References"};
+    }
+    void TearDown() override { kestServerPathMap::SetMountTablePath(QString()); }
+
+    TempRegistry m_registry;
     kestGlobalSettings m_settings;
 };
 
@@ -207,4 +239,45 @@ TEST_F(kestToolboxUtilsTest, ToolboxAndLibraryFlagsAndThrows)
                      utils.WriteCheckInDate(Path("bolt.tvrprt"), 1));
         ExpectAllClosed();
     }
+}
+
+TEST_F(kestToolboxServerFormTest, FoldersCompareThroughThePathMapAndMountedShares)
+{
+    kestToolboxUtils utils(&m_fake, nullptr);
+    QString unc;
+    utils.GetUncPath(Path("std mount/Screws/screw.tvrprt"), unc);
+    EXPECT_EQ(unc, "\\\\fs\\Std\\Screws\\screw.tvrprt");
+
+    struct Case
+    {
+        const char* file;
+        int kind;
+        const char* project; // null: no library project
+        const char* projectFolder;
+        const char* subFolder; // what the sub-folder holds after the call
+    } const cases[] = {
+        {"std mount/Screws/screw.tvrprt", 2, "Fasteners", "\\\\fs\\std", "\\SCREWS\\"},
+        {"d/Vault/Lib/Bolts/Hex/hex.tvrprt", 1, "Toolbox References", "d:/vault/lib\\", "\\BOLTS\\HEX\\"},
+        {"d/Vault/Lib/washer.tvrprt", 1, "Toolbox References", "D:\\Vault\\Lib", "unchanged"},
+        {"d/Vault/LibOld/old.tvrprt", 0, nullptr, "D:\\Vault\\Lib", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(utils.GetLibraryKind(Path(c.file), &m_settings), c.kind);
+        QString project;
+        EXPECT_EQ(utils.GetLibraryProjectName(Path(c.file), &m_settings, project), c.project != nullptr);
+        EXPECT_EQ(project, c.project ? QString(c.project) : QString());
+        kestProjectInfo info;
+        info.m_Folder = c.projectFolder;
+        QString sub = "unchanged";
+        EXPECT_EQ(utils.GetSubFolderBelowProject(Path(c.file), true, c.kind == 1, &info, sub),
+                  c.subFolder != nullptr);
+        EXPECT_EQ(sub, c.subFolder ? QString(c.subFolder) : QString("unchanged"));
+    }
+
+    // Unmapped, the server's D: drive is another machine's: nothing local lies in it.
+    ASSERT_TRUE(kestServerPathMap::RemoveMapping("D:"));
+    kestToolboxUtils unmapped(&m_fake, nullptr);
+    EXPECT_EQ(unmapped.GetLibraryKind(Path("d/Vault/Lib/washer.tvrprt"), &m_settings), 0);
+    ExpectAllClosed();
 }
