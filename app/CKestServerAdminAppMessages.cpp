@@ -7,7 +7,11 @@
 #include "app/kestStatusDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
+#include "platform/ui/CPropertyPage.h"
+#include "platform/ui/CPropertySheet.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QHash>
 #include <QTimer>
 #include <QWidget>
@@ -29,6 +33,18 @@ constexpr unsigned int kErrorCaption = 130;
 constexpr unsigned int kQuestionCaption = 131;
 constexpr unsigned int kServerGoneText = 9150;
 constexpr unsigned int kServerSilentText = 9151;
+// The same in a window that has no tabs (the copy project, the bulk load).
+constexpr unsigned int kServerGoneInDialogText = 9434;
+constexpr unsigned int kServerSilentInDialogText = 9435;
+
+// Whether the box comes up over the sheet (a page, or nothing at all), where
+// a tab can be chosen, or over a dialog of its own.
+bool overSheet(QWidget* parent)
+{
+    QWidget* front = parent ? parent->window() : QApplication::activeModalWidget();
+    return !front || qobject_cast<CPropertySheet*>(front) || qobject_cast<CPropertyPage*>(front) ||
+           !qobject_cast<QDialog*>(front);
+}
 
 } // namespace
 
@@ -121,7 +137,9 @@ bool CKestServerAdminApp::ReportServerGone(QWidget* parent, int code)
     if (failure.kind == Socket::Failure::Cancelled)
         return true;
     const int port = failure.port ? failure.port : m_nAdminPort;
-    const unsigned int textId = failure.kind == Socket::Failure::TimedOut ? kServerSilentText : kServerGoneText;
+    const bool silent = failure.kind == Socket::Failure::TimedOut;
+    const unsigned int textId = overSheet(parent) ? (silent ? kServerSilentText : kServerGoneText)
+                                                  : (silent ? kServerSilentInDialogText : kServerGoneInDialogText);
     const int answer =
         show(parent, LoadString(textId).arg(m_strServer).arg(port), kWarningCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION);
     // Retry waits until the command that met the failure has ended; its

@@ -79,8 +79,8 @@ protected:
         s.Value4 = upToDate;
         s.Count1 = indexed;
         s.Count2 = waiting;
-        s.Text1 = "D:\\Catalog";
-        s.Text2 = "D:\\Search\\MSSearch";
+        s.Text1 = "KestVault";
+        s.Text2 = "D:\\Catalog";
         m_server.State().Catalog().SetStatus(s);
     }
     void serverComputer(const QString& name)
@@ -509,6 +509,12 @@ TEST_F(SearchPage, TheDemoVaultOffersItsCatalog)
     EXPECT_TRUE(enabled(kEnabled));
     EXPECT_TRUE(checked(kEnabled));
     EXPECT_EQ(m_server.State().GlobalSettings().EnableMSSearch, 1);
+    // Each folder stays under its own label and goes back as it was: the
+    // catalog's name is no folder.
+    EXPECT_EQ(text(kCatalogFolder), "D:\\Search\\Catalog");
+    EXPECT_EQ(text(kPdmiFolder), "D:\\Search\\Data\\MSSearch");
+    EXPECT_EQ(m_server.State().GlobalSettings().CatalogFolder, "D:\\Search\\Catalog");
+    EXPECT_EQ(m_server.State().GlobalSettings().PdmiFolder, "D:\\Search\\Data\\MSSearch");
 }
 
 } // namespace search_page

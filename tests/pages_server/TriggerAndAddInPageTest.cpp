@@ -77,19 +77,38 @@ TEST_F(TriggerPageTest, AnUnreadRecordIsNeverSavedAndAFailedSaveKeepsTheEdits)
     const QString queue = QStringLiteral("DIRECT=OS:vault01\\Private$\\Morvane");
     setFormatName(queue);
     const TestVaultNotificationInfo before = m_server.State().Notifications();
+    TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+    settings.AllowNotifications = 1;
+    m_server.State().SetGlobalSettings(settings);
+    // The events and the queue are unavailable; the switch still is the
+    // vault's and goes back, the record does not.
     m_server.State().InjectError(1048, 212, 1);
     auto page = open<kestTriggerSettingsPP>();
     EXPECT_TRUE(wasAsked(765));
-    EXPECT_TRUE(page->IsOffline());
+    EXPECT_FALSE(page->IsOffline());
     EXPECT_FALSE(enabled(*page, 1136));
     EXPECT_FALSE(enabled(*page, 1148));
-    for (unsigned int command : {1136u, 1145u, 1146u})
-        page->OnCmdMsg(command);
-    answers = {IDYES};
-    EXPECT_TRUE(page->OnKillActive());
-    EXPECT_FALSE(page->Save());
+    EXPECT_FALSE(enabled(*page, 1149));
+    EXPECT_TRUE(enabled(*page, 1145));
+    EXPECT_TRUE(page->GetDlgItem(kestAdminPageBase::kOfflineBannerId)->isVisibleTo(page.get()));
+    SaveScreenshot(page.get(), "notifications_page_events_unavailable");
+    click(*page, 1145);
+    click(*page, 1145);
+    EXPECT_FALSE(enabled(*page, 1136));
+    click(*page, 1145);
+    const int connections = adminCount();
+    click(*page, 1146);
+    EXPECT_EQ(adminRequests(connections), QList<int>({1035, 1036, 1035, 1048}));
     EXPECT_EQ(m_server.State().Notifications(), before);
-    SaveScreenshot(page.get(), "notifications_page_offline");
+    EXPECT_EQ(m_server.State().GlobalSettings().AllowNotifications, 0);
+
+    // A lost connection takes the page offline: nothing of it can be saved.
+    m_server.State().InjectError(1048, 41, 1);
+    page->LoadSettings();
+    EXPECT_TRUE(page->IsOffline());
+    EXPECT_FALSE(page->Save());
+    app.ClearServerGone();
+    m_server.State().SetGlobalSettings(settings);
 
     // Read again reads the page whole, as the next activation would.
     click(*page, kestAdminPageBase::kReadAgainButtonId);
