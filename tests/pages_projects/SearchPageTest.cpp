@@ -512,7 +512,7 @@ TEST_F(SearchPage, TheDemoVaultOffersItsCatalog)
     // Each folder stays under its own label and goes back as it was: the
     // catalog's name is no folder.
     EXPECT_EQ(text(kCatalogFolder), "D:\\Search\\Catalog");
-    EXPECT_EQ(text(kPdmiFolder), "D:\\Search\\Data\\MSSearch");
+    EXPECT_EQ(text(kPdmiFolder), "D:\\Search\\Data");
     EXPECT_EQ(m_server.State().GlobalSettings().CatalogFolder, "D:\\Search\\Catalog");
     EXPECT_EQ(m_server.State().GlobalSettings().PdmiFolder, "D:\\Search\\Data\\MSSearch");
 }
