@@ -211,3 +211,24 @@ TEST_F(AddInPageTest, ClickOnCustomModeOpensEveryChoice)
         EXPECT_TRUE(enabled(*page, id)) << id;
     EXPECT_TRUE(page->IsModified());
 }
+
+// A Save pressed once the server is back asks it again: the state left by
+// an earlier lost connection does not swallow the user's own Save.
+TEST_F(TriggerPageTest, SaveAsksAServerHeldForGoneAgain)
+{
+    app.m_bLoggedIn = true;
+    auto page = open<kestTriggerSettingsPP>();
+    click(*page, 1145);
+    const bool allowed = checked(*page, 1145);
+    // A request of the page met the lost server; the box was answered with Cancel.
+    answers = {IDCANCEL};
+    app.MsgServerError(page.get(), 41, QString());
+    ASSERT_TRUE(app.IsServerGone());
+    asked.clear();
+    click(*page, 1146);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(app.IsServerGone());
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(m_server.State().GlobalSettings().AllowNotifications != 0, allowed);
+    app.m_bLoggedIn = false;
+}
