@@ -114,16 +114,6 @@ bool kestAdminPageBase::Save()
     return saved;
 }
 
-bool kestAdminPageBase::ReadFailed(int reply, const QString& context)
-{
-    if (reply == 0)
-        return false;
-    if (CKestServerAdminApp* app = KestApp())
-        app->MsgServerError(this, reply, context);
-    MarkReadFailed();
-    return true;
-}
-
 bool kestAdminPageBase::ReadResult(int request, int reply)
 {
     if (reply == 0)

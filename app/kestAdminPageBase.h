@@ -8,8 +8,8 @@
 // logged-in name.
 //
 // Every page moves through one set of states: loading, loaded, offline and
-// saving. A page reads the vault in ReadPage and reports each read it cannot
-// do without through ReadFailed; when any of them failed the page is
+// saving. A page reads the vault in ReadPage and reports each read through
+// ReadResult; when a read it cannot do without failed the page is
 // offline: it says so above its controls, its controls and commands are
 // refused except Close and Help, Save and the leave question's Yes write
 // nothing, and the next activation (or Read again) reads it whole once more.
@@ -132,13 +132,9 @@ protected:
     // The page's save: true when everything was stored. Called only while
     // the page is loaded.
     virtual bool SavePage() = 0;
-    // The page's reads, filling its controls; each read it cannot do
-    // without goes through ReadFailed. Called only through LoadPage.
+    // The page's reads, filling its controls; each read it does goes
+    // through ReadResult. Called only through LoadPage.
     virtual void ReadPage() = 0;
-    // A read of the page's load: a non-zero reply is shown through the
-    // server-error box with the context, and the page goes offline when the
-    // load ends. True when the read failed.
-    bool ReadFailed(int reply, const QString& context);
     // The page's reads, declared once where the page is made.
     void DeclareReads(std::initializer_list<PageRead> reads) { m_reads.append(reads); }
     // A declared read of the load: a non-zero reply is told as declared and

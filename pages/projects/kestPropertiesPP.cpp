@@ -24,6 +24,9 @@ kestPropertiesPP::kestPropertiesPP()
     : kestAdminPageBase(IDD, kSave, {1054, 1058}, 1057), m_loaded(std::make_unique<kestCustPropDefsInfo>())
 {
     SetReloadOnActivate();
+    // Save sends the whole definition list: one that did not arrive leaves
+    // the page offline.
+    DeclareReads({{1044, 163, ReadNeed::Required, {}}});
     OnCommand(kAdd, [this] { OnAdd(); });
     OnCommand(kRename, [this] { OnRename(); });
     OnCommand(kDelete, [this] { OnDelete(); });
@@ -88,9 +91,7 @@ void kestPropertiesPP::ReadPage()
     CWaitCursor wait;
     CKestServerAdminApp* app = KestApp();
     auto defs = std::make_unique<kestCustPropDefsInfo>();
-    // Save sends the whole definition list: one that did not arrive leaves
-    // the page offline.
-    if (ReadFailed(app->m_adminConnection.GetCustPropInfo(*defs), CKestServerAdminApp::LoadString(163)))
+    if (ReadResult(1044, app->m_adminConnection.GetCustPropInfo(*defs)))
         return;
     m_loaded = std::move(defs);
     if (m_pList) {

@@ -91,6 +91,9 @@ kestToolboxSettingsPP::kestToolboxSettingsPP()
     : kestAdminPageBase(kTemplateId, TBX_SAVE, {TBX_CLOSE, TBX_CLOSE2}, TBX_HELP)
 {
     SetSettingsPage(TBX_LOGGED_IN);
+    // Save sends the whole folder list with its projects: a list shown
+    // empty for want of either read would go back empty.
+    DeclareReads({{1035, 185, ReadNeed::Required, {}}, {1034, 141, ReadNeed::Required, {}}});
     OnCommand(TBX_ADD, [this] { OnAddFolder(); });
     OnCommand(TBX_CHANGE, [this] { OnChangeFolder(); });
     OnCommand(TBX_DELETE, [this] { OnDeleteFolder(); });
@@ -262,8 +265,7 @@ void kestToolboxSettingsPP::ReadPage()
     // before anything is shown, and a failure leaves the page offline.
     kestGlobalSettings settings;
     QList<kestListedProject> projects;
-    if (ReadFailed(admin.GetGlobalSettings(settings), toolboxText(185)) ||
-        ReadFailed(readProjects(admin, projects), toolboxText(141)))
+    if (ReadResult(1035, admin.GetGlobalSettings(settings)) || ReadResult(1034, readProjects(admin, projects)))
         return;
     m_checkInAllowedAsLoaded = settings.m_ToolboxAllowCheckIn != 0;
     SetChecked(TBX_CHECKIN_ALLOWED, m_checkInAllowedAsLoaded);
