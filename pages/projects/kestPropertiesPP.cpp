@@ -156,8 +156,9 @@ bool kestPropertiesPP::SaveProperties()
 void kestPropertiesPP::OnAdd()
 {
     kestAddPropertyDialog dialog;
-    if (dialog.DoModal() == IDOK)
-        AddName(dialog.m_strName);
+    // A name the list has brings the dialog back with it, after the reason.
+    while (dialog.DoModal() == IDOK && !AddName(dialog.m_strName)) {
+    }
 }
 
 bool kestPropertiesPP::AddName(const QString& name)
@@ -181,12 +182,15 @@ void kestPropertiesPP::OnRename()
     kestChgPropertyDialog dialog;
     dialog.m_strName = selected->text();
     dialog.m_strOldName = selected->text();
-    if (dialog.DoModal() != IDOK)
-        return;
-    // The selected line counts too: a change of letter case alone is refused.
-    if (const QString same = findLine(dialog.m_strName); !same.isNull()) {
+    // The selected line counts too: a change of letter case alone is
+    // refused, and the dialog comes back with the name typed.
+    for (;;) {
+        if (dialog.DoModal() != IDOK)
+            return;
+        const QString same = findLine(dialog.m_strName);
+        if (same.isNull())
+            break;
         KestApp()->MsgError(this, CKestServerAdminApp::LoadString(160).arg(same));
-        return;
     }
     const QVariant origin = selected->data(kPropertyEntryRole);
     removeLine(selected);

@@ -304,22 +304,27 @@ void kestToolboxSettingsPP::OnAddFolder()
 {
     CKestServerAdminApp* app = KestApp();
     kestAddFolderDialog dialog(this);
-    if (!m_list || dialog.DoModal() != IDOK)
+    if (!m_list)
         return;
-    const QString folder = dialog.m_strFolder;
-    const bool toolboxData = isToolboxData(folder);
-    if (toolboxData && HoldsToolboxData()) {
-        app->MsgError(this, toolboxText(600));
-        return;
-    }
-    for (const auto& entry : m_entries)
-        if (CollateNoCase(entry->m_Description, dialog.m_strDescription) == 0) {
-            app->MsgError(this, toolboxText(676).arg(entry->m_Description));
+    // A refused entry brings the dialog back with both fields as typed.
+    QString folder;
+    bool toolboxData = false;
+    for (;;) {
+        if (dialog.DoModal() != IDOK)
             return;
-        }
-    if (rowOfFolder(folder) >= 0) {
-        app->MsgError(this, toolboxText(158).arg(folder));
-        return;
+        folder = dialog.m_strFolder;
+        toolboxData = isToolboxData(folder);
+        QString refusal;
+        if (toolboxData && HoldsToolboxData())
+            refusal = toolboxText(600);
+        for (const auto& entry : m_entries)
+            if (refusal.isEmpty() && CollateNoCase(entry->m_Description, dialog.m_strDescription) == 0)
+                refusal = toolboxText(676).arg(entry->m_Description);
+        if (refusal.isEmpty() && rowOfFolder(folder) >= 0)
+            refusal = toolboxText(158).arg(folder);
+        if (refusal.isEmpty())
+            break;
+        app->MsgError(this, refusal);
     }
     CheckVaultFolder(folder);
     auto entry = std::make_unique<kestToolboxFolderItem>();
@@ -340,17 +345,20 @@ void kestToolboxSettingsPP::OnChangeFolder()
         return;
     kestChgFolderDialog dialog(this);
     dialog.m_strOldFolder = dialog.m_strNewFolder = m_list->GetItemText(row, 1);
-    if (dialog.DoModal() != IDOK)
-        return;
-    const QString folder = dialog.m_strNewFolder;
-    const bool toolboxData = isToolboxData(folder);
-    if (toolboxData && HoldsToolboxData() && !entry->m_bToolboxData) {
-        app->MsgError(this, toolboxText(600));
-        return;
-    }
-    if (rowOfFolder(folder) >= 0) {
-        app->MsgError(this, toolboxText(262).arg(folder));
-        return;
+    // A refused folder brings the dialog back with it as typed.
+    QString folder;
+    bool toolboxData = false;
+    for (;;) {
+        if (dialog.DoModal() != IDOK)
+            return;
+        folder = dialog.m_strNewFolder;
+        toolboxData = isToolboxData(folder);
+        if (toolboxData && HoldsToolboxData() && !entry->m_bToolboxData)
+            app->MsgError(this, toolboxText(600));
+        else if (rowOfFolder(folder) >= 0)
+            app->MsgError(this, toolboxText(262).arg(folder));
+        else
+            break;
     }
     CheckVaultFolder(folder);
     // The entry moves to the end of the list with its new folder.

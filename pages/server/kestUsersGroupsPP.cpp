@@ -470,20 +470,31 @@ void kestUsersGroupsPP::OnEditUser()
     dialog.m_strComment = record.m_Comment;
     dialog.m_strRestriction = record.m_CustomPropertyString;
     dialog.m_strProperty = record.m_CustomPropertyFilter;
-    if (dialog.DoModal() != IDOK)
-        return;
-
-    CWaitCursor wait;
-    const QString newName = dialog.m_strName;
     bool self = current.compare(app->m_adminConnection.GetUserName(), Qt::CaseInsensitive) == 0;
-    if (newName != current) {
-        if (const int reply = app->m_adminConnection.RenameUser(current, newName)) {
-            if (userNameRefused(reply))
-                app->MsgError(this, str(195, newName).trimmed());
-            else
-                app->MsgServerError(this, reply, str(199, newName));
+    // A refused new name brings the dialog back with everything typed, as
+    // for a new user; only another failure ends the command.
+    QString newName;
+    for (;;) {
+        if (dialog.DoModal() != IDOK)
+            return;
+        newName = dialog.m_strName;
+        if (newName == current)
+            break;
+        CWaitCursor wait;
+        const int reply = app->m_adminConnection.RenameUser(current, newName);
+        if (reply == 0)
+            break;
+        if (!userNameRefused(reply)) {
+            app->MsgServerError(this, reply, str(199, newName));
             return;
         }
+        app->MsgError(this, str(195, newName).trimmed());
+        if (app->IsServerGone())
+            return;
+    }
+
+    CWaitCursor wait;
+    if (newName != current) {
         // The logged-in administrator goes on under the new name.
         if (self) {
             app->m_adminConnection.SetUserName(newName);
@@ -582,12 +593,21 @@ void kestUsersGroupsPP::OnRenameGroup()
     }
     kestChgGroupName dialog(this);
     dialog.m_strOldName = dialog.m_strName = m_strChosenGroup;
-    if (dialog.DoModal() != IDOK)
-        return;
-    CWaitCursor wait;
     const QString oldName = m_strChosenGroup;
-    const QString newName = dialog.m_strName;
-    finishGroupChange(app->m_adminConnection.RenameGroup(oldName, newName), newName, 210, 211, oldName);
+    // A refused new name brings the dialog back with what was typed.
+    for (;;) {
+        if (dialog.DoModal() != IDOK)
+            return;
+        const QString newName = dialog.m_strName;
+        int reply = 0;
+        {
+            CWaitCursor wait;
+            reply = app->m_adminConnection.RenameGroup(oldName, newName);
+        }
+        finishGroupChange(reply, newName, 210, 211, oldName);
+        if (!groupNameRefused(reply) || app->IsServerGone())
+            return;
+    }
 }
 
 void kestUsersGroupsPP::OnDeleteGroup()

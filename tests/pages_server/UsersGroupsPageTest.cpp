@@ -461,10 +461,25 @@ TEST_F(UsersPage, EditRenamesAndWritesTheRecord)
         answerNextDialog([](CDialog* d) {
             setText(d, 1024, "BOBBY");
             setText(d, 1022, "pw");
+            setText(d, 1026, "Bob B.");
+            setText(d, 1028, "typed before the refusal");
             d->OnCmdMsg(IDOK);
         });
+        // A refused name brings the dialog back with everything typed.
+        QStringList reopened;
+        if (r.reply == 35)
+            answerNextDialog([&reopened](CDialog* d) {
+                for (int id : {1024, 1026, 1027, 1028})
+                    reopened << d->GetDlgItemText(id);
+                d->OnCmdMsg(IDCANCEL);
+            });
         m_page->OnEditUser();
         EXPECT_EQ(askedTexts(), QStringList({r.text}));
+        if (r.reply == 35)
+            EXPECT_EQ(reopened, QStringList({"BOBBY", "Bob B.", "bobby@example.org", "typed before the refusal"}));
+        TestVaultState::User unchanged;
+        ASSERT_TRUE(m_server.State().FindUser("Bobby", &unchanged));
+        EXPECT_NE(unchanged.DisplayName, "Bob B.");
     }
     selectUser("Bobby");
     answerNextDialog([](CDialog* d) {
@@ -589,7 +604,16 @@ TEST_F(UsersPage, GroupRefusalsAreRouted)
             setText(d, 1063, name);
             d->OnCmdMsg(IDOK);
         });
+        // A name the vault refuses brings the dialog back with it.
+        QString reopened;
+        if (name == "Build")
+            answerNextDialog([&reopened](CDialog* d) {
+                reopened = d->GetDlgItemText(1063);
+                d->OnCmdMsg(IDCANCEL);
+            });
         m_page->OnRenameGroup();
+        if (name == "Build")
+            EXPECT_EQ(reopened, name);
     };
     const QList<Case> cases = {
         {"add taken", 0, 0, [&] { add("design"); }, str(203, "design")},
