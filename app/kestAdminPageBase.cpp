@@ -9,6 +9,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QBoxLayout>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -94,7 +97,30 @@ bool kestAdminPageBase::LoadPage()
     }
     m_state = PageState::Loaded;
     markUnavailable();
+    boundTextWidths();
     return true;
+}
+
+void kestAdminPageBase::boundTextWidths()
+{
+    // Names come from the vault at any length: none may widen the page,
+    // and with it the sheet, past the screen. A combo box sizes itself by a
+    // few characters rather than by its longest entry (which it would keep
+    // after the entry is gone), a label is cut at half the screen, and the
+    // page never asks for more than the screen holds.
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return;
+    const QSize available = shown->availableGeometry().size();
+    for (QComboBox* combo : findChildren<QComboBox*>()) {
+        if (combo->sizeAdjustPolicy() == QComboBox::AdjustToMinimumContentsLengthWithIcon)
+            continue;
+        combo->setMinimumContentsLength(kComboContentsLength);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setMaximumWidth(qMin(label->maximumWidth(), available.width() / 2));
+    setMaximumSize(maximumSize().boundedTo(available));
 }
 
 bool kestAdminPageBase::Save()
@@ -350,6 +376,7 @@ bool kestAdminPageBase::OnSetActive()
             app->ClearServerGone();
         LoadPage();
     }
+    boundTextWidths();
     return CPropertyPage::OnSetActive();
 }
 

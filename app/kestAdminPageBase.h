@@ -54,6 +54,8 @@ public:
     // The banner of an offline page and its Read again button.
     static constexpr int kOfflineBannerId = 9250;
     static constexpr int kReadAgainButtonId = 9251;
+    // The characters a combo box of a page is sized for, whatever it holds.
+    static constexpr int kComboContentsLength = 24;
 
     // What a failed read of the load does to the page.
     enum class ReadNeed
@@ -176,6 +178,7 @@ private:
     void showBanner(unsigned int textId);
     // Greys what the unavailable reads fill, after the page's own enabling.
     void markUnavailable();
+    void boundTextWidths();
 
     int m_nSaveButtonId;
     QList<unsigned int> m_offlineCommands;

@@ -699,3 +699,34 @@ TEST_F(WorkflowPage, AnEmptyWorkflowDisablesTheRulesAndSavesNoStatuses)
 }
 
 } // namespace
+
+// A status name as long as a name field takes widens neither the page nor,
+// with it, the sheet past the screen, and the page is as wide as before
+// once that status is gone.
+TEST_F(WorkflowPage, ALongStatusNameDoesNotWidenThePage)
+{
+    const TestVaultStatusInfo shortNames = stored();
+    open();
+    m_page->show();
+    m_page->OnSetActive();
+    const int usual = m_page->minimumSizeHint().width();
+
+    TestVaultStatusInfo workflow = shortNames;
+    const QString longName(CKestServerAdminApp::kMaxNameLength, QLatin1Char('W'));
+    workflow.Items.append({longName, {}});
+    TestVaultWorkflow::Store(m_server.State(), workflow);
+    m_page->OnSetActive();
+    m_page->SelectStatus(3);
+    m_page->RefreshStatusControls();
+    // As wide as with short names, and never wider than the screen.
+    // The layout takes the new texts in once events are handled.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_page->minimumSizeHint().width(), usual);
+    EXPECT_LE(m_page->maximumWidth(), m_page->screen()->availableGeometry().width());
+    SaveScreenshot(m_page.get(), "workflow_page_long_status_name");
+
+    TestVaultWorkflow::Store(m_server.State(), shortNames);
+    m_page->OnSetActive();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_page->minimumSizeHint().width(), usual);
+}
