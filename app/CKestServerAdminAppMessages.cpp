@@ -37,13 +37,15 @@ constexpr unsigned int kServerSilentText = 9151;
 constexpr unsigned int kServerGoneInDialogText = 9434;
 constexpr unsigned int kServerSilentInDialogText = 9435;
 
-// Whether the box comes up over the sheet (a page, or nothing at all), where
-// a tab can be chosen, or over a dialog of its own.
+// Whether the box comes up where a tab of the sheet can be chosen (a page,
+// a window beside the sheet such as the preview, or nothing at all) or over
+// a modal window of its own that keeps the sheet out of reach.
 bool overSheet(QWidget* parent)
 {
     QWidget* front = parent ? parent->window() : QApplication::activeModalWidget();
-    return !front || qobject_cast<CPropertySheet*>(front) || qobject_cast<CPropertyPage*>(front) ||
-           !qobject_cast<QDialog*>(front);
+    const auto* dialog = qobject_cast<QDialog*>(front);
+    return !dialog || qobject_cast<CPropertySheet*>(front) || qobject_cast<CPropertyPage*>(front) ||
+           (!dialog->isModal() && dialog->windowModality() == Qt::NonModal);
 }
 
 } // namespace

@@ -345,8 +345,9 @@ TEST_F(ServerGoneTest, TheLostServerBoxSpeaksOfTheWindowInFront)
     Socket::SetExchangeTimeout(300);
     ReadingPage page("server");
     ASSERT_TRUE(page.Create());
-    // A window of its own, as the copy project and the bulk load are.
+    // A modal window of its own, as the copy project and the bulk load are.
     CDialog dialog(0);
+    dialog.setModal(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         app.ClearServerGone();

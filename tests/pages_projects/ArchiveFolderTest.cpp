@@ -1,9 +1,11 @@
 #include "ProjectPageFixture.h"
 
+#include "platform/ui/WidgetMessageBox.h"
 #include "testvault/TestVaultSeed.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 class ArchiveFolderTest : public ProjectPageTest
@@ -111,6 +113,12 @@ TEST_F(ArchiveFolderTest, ARemoteServerHasNoBrowseButtonAndAWiderFolderEdit)
     kestProjectSettingsPP& unknown = *m_page;
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].text, str(9433));
+    {
+        std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked[0]));
+        box->show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(SaveScreenshot(box.get(), QStringLiteral("ServerInfoUnreadMessage")).isEmpty());
+    }
     EXPECT_TRUE(unknown.IsOffline());
     EXPECT_FALSE(unknown.IsServerOnThisComputerFlag());
     unknown.OnCmdMsg(kestAdminPageBase::kReadAgainButtonId);
