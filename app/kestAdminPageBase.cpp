@@ -106,7 +106,7 @@ void kestAdminPageBase::boundTextWidths()
     // Names come from the vault at any length: none may widen the page,
     // and with it the sheet, past the screen. A combo box sizes itself by a
     // few characters rather than by its longest entry (which it would keep
-    // after the entry is gone), a label is cut at half the screen, and the
+    // after the entry is gone), a one-line label is cut at half the screen, and the
     // page never asks for more than the screen holds.
     const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!shown)
@@ -118,8 +118,10 @@ void kestAdminPageBase::boundTextWidths()
         combo->setMinimumContentsLength(kComboContentsLength);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     }
+    // A label that wraps its words grows in height instead.
     for (QLabel* label : findChildren<QLabel*>())
-        label->setMaximumWidth(qMin(label->maximumWidth(), available.width() / 2));
+        if (!label->wordWrap())
+            label->setMaximumWidth(qMin(label->maximumWidth(), available.width() / 2));
     setMaximumSize(maximumSize().boundedTo(available));
 }
 
