@@ -7,7 +7,11 @@
 #include "app/kestStatusDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
+#include "platform/ui/CPropertyPage.h"
+#include "platform/ui/CPropertySheet.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QHash>
 #include <QTimer>
 #include <QWidget>
@@ -29,6 +33,20 @@ constexpr unsigned int kErrorCaption = 130;
 constexpr unsigned int kQuestionCaption = 131;
 constexpr unsigned int kServerGoneText = 9150;
 constexpr unsigned int kServerSilentText = 9151;
+// The same in a window that has no tabs (the copy project, the bulk load).
+constexpr unsigned int kServerGoneInDialogText = 9434;
+constexpr unsigned int kServerSilentInDialogText = 9435;
+
+// Whether the box comes up where a tab of the sheet can be chosen (a page,
+// a window beside the sheet such as the preview, or nothing at all) or over
+// a modal window of its own that keeps the sheet out of reach.
+bool overSheet(QWidget* parent)
+{
+    QWidget* front = parent ? parent->window() : QApplication::activeModalWidget();
+    const auto* dialog = qobject_cast<QDialog*>(front);
+    return !dialog || qobject_cast<CPropertySheet*>(front) || qobject_cast<CPropertyPage*>(front) ||
+           (!dialog->isModal() && dialog->windowModality() == Qt::NonModal);
+}
 
 } // namespace
 
@@ -121,7 +139,9 @@ bool CKestServerAdminApp::ReportServerGone(QWidget* parent, int code)
     if (failure.kind == Socket::Failure::Cancelled)
         return true;
     const int port = failure.port ? failure.port : m_nAdminPort;
-    const unsigned int textId = failure.kind == Socket::Failure::TimedOut ? kServerSilentText : kServerGoneText;
+    const bool silent = failure.kind == Socket::Failure::TimedOut;
+    const unsigned int textId = overSheet(parent) ? (silent ? kServerSilentText : kServerGoneText)
+                                                  : (silent ? kServerSilentInDialogText : kServerGoneInDialogText);
     const int answer =
         show(parent, LoadString(textId).arg(m_strServer).arg(port), kWarningCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION);
     // Retry waits until the command that met the failure has ended; its

@@ -9,6 +9,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QBoxLayout>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +26,8 @@ namespace {
 
 constexpr unsigned int kOfflineTextStringId = 9250;
 constexpr unsigned int kReadAgainStringId = 9251;
+constexpr unsigned int kPartlyReadStringId = 9430;
+constexpr unsigned int kUnavailableTipStringId = 9431;
 
 } // namespace
 
@@ -73,6 +79,15 @@ bool kestAdminPageBase::LoadPage()
     // The page sets its controls as its data asks, from the template's state.
     if (wasOffline)
         leaveOffline();
+    m_unavailableReads.clear();
+    for (const QPointer<QWidget>& control : std::exchange(m_unavailable, {}))
+        if (control) {
+            control->removeEventFilter(this);
+            control->setToolTip(QString());
+            control->setEnabled(true);
+        }
+    if (m_pBanner)
+        m_pBanner->hide();
     ++m_nLoadDepth;
     ReadPage();
     --m_nLoadDepth;
@@ -81,13 +96,44 @@ bool kestAdminPageBase::LoadPage()
         return false;
     }
     m_state = PageState::Loaded;
+    markUnavailable();
+    boundTextWidths();
     return true;
+}
+
+void kestAdminPageBase::boundTextWidths()
+{
+    // Names come from the vault at any length: none may widen the page,
+    // and with it the sheet, past the screen. A combo box sizes itself by a
+    // few characters rather than by its longest entry (which it would keep
+    // after the entry is gone), a one-line label is cut at half the screen, and the
+    // page never asks for more than the screen holds.
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return;
+    const QSize available = shown->availableGeometry().size();
+    for (QComboBox* combo : findChildren<QComboBox*>()) {
+        if (combo->sizeAdjustPolicy() == QComboBox::AdjustToMinimumContentsLengthWithIcon)
+            continue;
+        combo->setMinimumContentsLength(kComboContentsLength);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
+    // A label that wraps its words grows in height instead.
+    for (QLabel* label : findChildren<QLabel*>())
+        if (!label->wordWrap())
+            label->setMaximumWidth(qMin(label->maximumWidth(), available.width() / 2));
+    setMaximumSize(maximumSize().boundedTo(available));
 }
 
 bool kestAdminPageBase::Save()
 {
     if (m_state != PageState::Loaded)
         return false;
+    // The user's own Save asks the server again: a server held for gone by
+    // an earlier failure may be back, and a Save that sent nothing would
+    // leave the edits unsaved without a word.
+    if (CKestServerAdminApp* app = KestApp())
+        app->ClearServerGone();
     m_state = PageState::Saving;
     const bool saved = SavePage();
     // A save that read the page again has set the state by that load.
@@ -96,14 +142,78 @@ bool kestAdminPageBase::Save()
     return saved;
 }
 
-bool kestAdminPageBase::ReadFailed(int reply, const QString& context)
+bool kestAdminPageBase::ReadResult(int request, int reply)
 {
     if (reply == 0)
         return false;
-    if (CKestServerAdminApp* app = KestApp())
-        app->MsgServerError(this, reply, context);
-    MarkReadFailed();
+    const PageRead* read = nullptr;
+    for (const PageRead& declared : std::as_const(m_reads))
+        if (declared.request == request)
+            read = &declared;
+    Q_ASSERT_X(read, "ReadResult", "a read the page did not declare");
+    const QString context = read ? CKestServerAdminApp::LoadString(read->contextId) : QString();
+    // A connection lost or broken on the way: nothing more of the vault can
+    // be read, whichever read met it.
+    bool gone = CKestServerAdminApp::IsServerGoneCode(reply) || reply == 45;
+    if (CKestServerAdminApp* app = KestApp()) {
+        if (read && read->box == ReadBox::Plain) {
+            if (!app->ReportServerGone(this, reply))
+                app->MsgWarning(this, context);
+        } else {
+            app->MsgServerError(this, reply, context);
+        }
+        gone = gone || app->IsServerGone();
+    }
+    if (!read || read->need == ReadNeed::Required || gone) {
+        MarkReadFailed();
+        return true;
+    }
+    if (!m_unavailableReads.contains(request))
+        m_unavailableReads.append(request);
+    // A read outside a load (a command reading what it shows again).
+    if (m_nLoadDepth == 0 && !IsOffline())
+        markUnavailable();
     return true;
+}
+
+QList<int> kestAdminPageBase::UnavailableControls() const
+{
+    QList<int> ids;
+    for (const PageRead& read : m_reads)
+        if (!WasRead(read.request))
+            for (int id : read.fills)
+                if (!ids.contains(id))
+                    ids.append(id);
+    return ids;
+}
+
+void kestAdminPageBase::markUnavailable()
+{
+    if (m_unavailableReads.isEmpty())
+        return;
+    const QString tip = CKestServerAdminApp::LoadString(kUnavailableTipStringId);
+    for (int id : UnavailableControls()) {
+        QWidget* control = GetDlgItem(id);
+        if (!control || m_unavailable.contains(control))
+            continue;
+        control->setEnabled(false);
+        control->setToolTip(tip);
+        // The page's own enabling (a master switch, a status shown again)
+        // must not make it editable: what it holds was never read.
+        control->installEventFilter(this);
+        m_unavailable.append(control);
+    }
+    showBanner(kPartlyReadStringId);
+}
+
+bool kestAdminPageBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange) {
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (control && !control->testAttribute(Qt::WA_Disabled) && m_unavailable.contains(control))
+            control->setEnabled(false);
+    }
+    return CPropertyPage::eventFilter(watched, event);
 }
 
 void kestAdminPageBase::MarkReadFailed()
@@ -144,6 +254,19 @@ QFrame* kestAdminPageBase::offlineBanner()
     return banner;
 }
 
+void kestAdminPageBase::showBanner(unsigned int textId)
+{
+    QFrame* banner = offlineBanner();
+    if (auto* text = banner->findChild<QLabel*>(QString::number(kOfflineBannerId)))
+        text->setText(CKestServerAdminApp::LoadString(textId));
+    if (!qobject_cast<QBoxLayout*>(layout())) {
+        // A page laid out by hand: the banner lies over its top edge.
+        banner->setGeometry(0, 0, width(), banner->sizeHint().height());
+        banner->raise();
+    }
+    banner->show();
+}
+
 void kestAdminPageBase::goOffline()
 {
     m_state = PageState::Offline;
@@ -160,12 +283,7 @@ void kestAdminPageBase::goOffline()
         control->setEnabled(false);
         m_disabledWhileOffline.append(control);
     }
-    if (!qobject_cast<QBoxLayout*>(layout())) {
-        // A page laid out by hand: the banner lies over its top edge.
-        banner->setGeometry(0, 0, width(), banner->sizeHint().height());
-        banner->raise();
-    }
-    banner->show();
+    showBanner(kOfflineTextStringId);
 }
 
 void kestAdminPageBase::leaveOffline()
@@ -260,6 +378,7 @@ bool kestAdminPageBase::OnSetActive()
             app->ClearServerGone();
         LoadPage();
     }
+    boundTextWidths();
     return CPropertyPage::OnSetActive();
 }
 

@@ -8,12 +8,20 @@
 // logged-in name.
 //
 // Every page moves through one set of states: loading, loaded, offline and
-// saving. A page reads the vault in ReadPage and reports each read it cannot
-// do without through ReadFailed; when any of them failed the page is
+// saving. A page reads the vault in ReadPage and reports each read through
+// ReadResult; when a read it cannot do without failed the page is
 // offline: it says so above its controls, its controls and commands are
 // refused except Close and Help, Save and the leave question's Yes write
 // nothing, and the next activation (or Read again) reads it whole once more.
 // So a page never sends back a list or a setting it could not read.
+//
+// Not every read is one the page cannot do without. Each page declares its
+// reads once (DeclareReads): the request, the words of its failure box and
+// whether the page goes on without it. A read the page goes on without
+// leaves only the controls it fills unavailable (greyed, with a note in the
+// banner) and the page's save leaves what they hold unwritten (WasRead). A
+// read whose failure means the server is gone takes the page offline
+// whatever its declaration.
 
 #include "platform/ui/CPropertyPage.h"
 
@@ -46,6 +54,40 @@ public:
     // The banner of an offline page and its Read again button.
     static constexpr int kOfflineBannerId = 9250;
     static constexpr int kReadAgainButtonId = 9251;
+    // The characters a combo box of a page is sized for, whatever it holds.
+    static constexpr int kComboContentsLength = 24;
+
+    // What a failed read of the load does to the page.
+    enum class ReadNeed
+    {
+        // The page's save would write what it fills, or nothing on the page
+        // means anything without it: the page goes offline.
+        Required,
+        // The page goes on; what the read fills is unavailable and unwritten.
+        Optional,
+    };
+    // How a failed read is told.
+    enum class ReadBox
+    {
+        // The server-error box with the reply code and the context string.
+        ServerError,
+        // A warning with the context string alone.
+        Plain,
+    };
+    struct PageRead
+    {
+        int request;
+        unsigned int contextId;
+        ReadNeed need;
+        // The controls only this read fills.
+        QList<int> fills;
+        ReadBox box = ReadBox::ServerError;
+    };
+    const QList<PageRead>& DeclaredReads() const { return m_reads; }
+    // True unless the declared read failed in the last load.
+    bool WasRead(int request) const { return !m_unavailableReads.contains(request); }
+    // The controls left unavailable by the last load.
+    QList<int> UnavailableControls() const;
 
     PageState GetPageState() const { return m_state; }
     bool IsOffline() const { return m_state == PageState::Offline; }
@@ -92,13 +134,16 @@ protected:
     // The page's save: true when everything was stored. Called only while
     // the page is loaded.
     virtual bool SavePage() = 0;
-    // The page's reads, filling its controls; each read it cannot do
-    // without goes through ReadFailed. Called only through LoadPage.
+    // The page's reads, filling its controls; each read it does goes
+    // through ReadResult. Called only through LoadPage.
     virtual void ReadPage() = 0;
-    // A read of the page's load: a non-zero reply is shown through the
-    // server-error box with the context, and the page goes offline when the
-    // load ends. True when the read failed.
-    bool ReadFailed(int reply, const QString& context);
+    // The page's reads, declared once where the page is made.
+    void DeclareReads(std::initializer_list<PageRead> reads) { m_reads.append(reads); }
+    // A declared read of the load: a non-zero reply is told as declared and
+    // handled as declared (see ReadNeed). True when the read failed.
+    bool ReadResult(int request, int reply);
+    // A read of the running load (or the last one) left the page offline.
+    bool LoadFailed() const { return m_bReadFailed || IsOffline(); }
     // A read failed that the page has reported in words of its own.
     void MarkReadFailed();
     // Asks whether to save the edits (only while modified); true when the
@@ -116,6 +161,8 @@ protected:
     void SetSettingsPage(int loggedInNameId);
 
     void keyPressEvent(QKeyEvent* event) override;
+    // Keeps what an unavailable read fills greyed.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Puts a list control where the template holds the placeholder of id.
     kestCListCtrl* AttachListCtrl(int id);
     QString LoggedInName() const;
@@ -128,6 +175,10 @@ private:
     void goOffline();
     void leaveOffline();
     QFrame* offlineBanner();
+    void showBanner(unsigned int textId);
+    // Greys what the unavailable reads fill, after the page's own enabling.
+    void markUnavailable();
+    void boundTextWidths();
 
     int m_nSaveButtonId;
     QList<unsigned int> m_offlineCommands;
@@ -144,6 +195,11 @@ private:
     QPointer<QFrame> m_pBanner;
     // The controls an offline page disabled, enabled again by the next load.
     QList<QPointer<QWidget>> m_disabledWhileOffline;
+    QList<PageRead> m_reads;
+    // The optional reads that failed in the last load.
+    QList<int> m_unavailableReads;
+    // What they fill, kept greyed until the next load.
+    QList<QPointer<QWidget>> m_unavailable;
 };
 
 // Empties the list and appends one row per name, with the icon when it has one.

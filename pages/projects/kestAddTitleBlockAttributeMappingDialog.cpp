@@ -10,6 +10,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+
+#include <algorithm>
 #include <QSet>
 
 namespace {
@@ -68,6 +70,10 @@ bool kestAddTitleBlockAttributeMappingDialog::OnInitDialog()
         fillBlockList(kestAcadAttributeArray(), QString());
     if (m_pGrid)
         m_pGrid->SizeColumns();
+    // A block name is a name like any other the vault keeps; one the record
+    // already holds is shown whole.
+    if (auto* name = GetDlgItemAs<QLineEdit>(kBlockNameEdit))
+        name->setMaxLength(std::max(CKestServerAdminApp::kMaxNameLength, int(name->text().size())));
     return true;
 }
 

@@ -56,7 +56,6 @@ constexpr unsigned int kDeleteBlockedEndStringId = 152;
 constexpr unsigned int kDeleteFailedStringId = 153;
 constexpr unsigned int kProjectExistsStringId = 154;
 constexpr unsigned int kCreateFailedStringId = 155;
-constexpr unsigned int kServerInfoFailedStringId = 178;
 constexpr unsigned int kReadAdminsFailedStringId = 183;
 constexpr unsigned int kReadSettingsFailedStringId = 185;
 constexpr unsigned int kSaveSettingsFailedStringId = 189;
@@ -112,6 +111,21 @@ kestProjectSettingsPP::kestProjectSettingsPP()
     : kestAdminPageBase(kTemplateId, kSaveButton, {kCloseButton, kCloseButton2}, kHelpButton)
 {
     SetReloadOnActivate();
+    // The save sends the project's record with the archive folder, and its
+    // read and write lists whole: the record and the settings are needed,
+    // while a list that did not arrive leaves only the access table
+    // unavailable and unsent.
+    DeclareReads({
+        {1001, 9433, ReadNeed::Required, {}, ReadBox::Plain},
+        {1035, kReadSettingsFailedStringId, ReadNeed::Required, {}},
+        {1034, kReadProjectsFailedStringId, ReadNeed::Required, {}},
+        {1003, kReadGroupsFailedStringId, ReadNeed::Optional, {kAccessTable}},
+        {1028, kReadAdminsFailedStringId, ReadNeed::Optional, {kAccessTable}},
+        {1002, kReadUsersFailedStringId, ReadNeed::Optional, {kAccessTable}},
+        {1007, kReadInfoFailedStringId, ReadNeed::Required, {}},
+        {1008, kReadReadersFailedStringId, ReadNeed::Optional, {kAccessTable}},
+        {1009, kReadWritersFailedStringId, ReadNeed::Optional, {kAccessTable}},
+    });
     OnCommand(kBrowseButton, [this] { OnBrowse(); });
     OnCommand(kAdminsOption, [this] { OnAdminsOption(); });
     OnCommand(kCreateButton, [this] { OnCreateProject(); });
@@ -129,7 +143,6 @@ bool kestProjectSettingsPP::OnInitDialog()
 {
     CKestServerAdminApp* app = KestApp();
     SetDlgItemText(kUserNameText, app->m_strAdminUser);
-    m_bServerOnThisComputer = IsServerOnThisComputer();
     CPropertyPage::OnInitDialog();
 
     // The template holds a stand-in where the access table goes.
@@ -157,13 +170,6 @@ bool kestProjectSettingsPP::OnInitDialog()
     connect(GetDlgItemAs<QListWidget>(kProjectList), &QListWidget::currentRowChanged, this,
             [this] { OnProjectChange(); });
 
-    if (!m_bServerOnThisComputer) {
-        // Browsing a remote server's disk is not possible; the folder edit
-        // takes the button's room.
-        GetDlgItem(kBrowseButton)->hide();
-        QWidget* edit = GetDlgItem(kFolderEdit);
-        edit->setMinimumWidth(edit->sizeHint().width() + kFolderWidening);
-    }
     GetDlgItem(kSaveButton)->setEnabled(false);
     updateCommandButtons();
     return true;
@@ -214,11 +220,11 @@ void kestProjectSettingsPP::ReadPage()
     kestWaitCursor wait;
     FlagScope loading(m_bLoading);
     SetPageModified(false);
+    if (ReadServerPlace())
+        return;
 
-    // Save sends the project's whole read and write lists and its record:
-    // any read they are built from that fails leaves the page offline.
     kestGlobalSettings settings;
-    if (ReadFailed(connection.GetGlobalSettings(settings), loadString(kReadSettingsFailedStringId)))
+    if (ReadResult(1035, connection.GetGlobalSettings(settings)))
         return;
     GetDlgItemAs<QCheckBox>(kAdminsOption)->setChecked(settings.m_AdminsHaveRWAccessAllProjects != 0);
     m_bHideAdmins = settings.m_AdminsHaveRWAccessAllProjects != 0;
@@ -229,7 +235,7 @@ void kestProjectSettingsPP::ReadPage()
     const QString remembered = list->currentItem() ? list->currentItem()->text().trimmed() : QString();
 
     kestProjectList projects;
-    if (ReadFailed(projects.Read(connection), loadString(kReadProjectsFailedStringId)))
+    if (ReadResult(1034, projects.Read(connection)))
         return;
     if (m_bRefill) {
         list->clear();
@@ -251,8 +257,11 @@ void kestProjectSettingsPP::ReadPage()
     }
 
     QStringList groups;
-    if (ReadFailed(connection.GetGroups(groups), loadString(kReadGroupsFailedStringId)))
-        return;
+    if (ReadResult(1003, connection.GetGroups(groups))) {
+        if (LoadFailed())
+            return;
+        groups.clear();
+    }
     m_pAccess->Clear();
     sortNames(groups);
     m_pAccess->AddRows(groups, true);
@@ -260,8 +269,11 @@ void kestProjectSettingsPP::ReadPage()
 
     QStringList admins;
     QStringList users;
-    if (ReadFailed(connection.GetAdminUsers(QString(), admins), loadString(kReadAdminsFailedStringId)) ||
-        ReadFailed(connection.GetUsers(users), loadString(kReadUsersFailedStringId))) {
+    if (ReadResult(1028, connection.GetAdminUsers(QString(), admins)))
+        admins.clear();
+    if (!LoadFailed() && ReadResult(1002, connection.GetUsers(users)))
+        users.clear();
+    if (LoadFailed()) {
         m_pAccess->Finish();
         return;
     }
@@ -280,8 +292,7 @@ void kestProjectSettingsPP::ReadPage()
 
     if (!m_strProjectName.isEmpty()) {
         kestProjectInfo info;
-        if (ReadFailed(connection.GetProjectInfo(m_strProjectName, info),
-                       loadString(kReadInfoFailedStringId))) {
+        if (ReadResult(1007, connection.GetProjectInfo(m_strProjectName, info))) {
             m_pAccess->Finish();
             return;
         }
@@ -331,10 +342,12 @@ bool kestProjectSettingsPP::loadAccess()
     CKestServerAdminApp* app = KestApp();
     QStringList readers;
     QStringList writers;
-    if (ReadFailed(app->m_adminConnection.GetProjectReadAccess(m_strProjectName, readers),
-                   loadString(kReadReadersFailedStringId)) ||
-        ReadFailed(app->m_adminConnection.GetProjectWriteAccess(m_strProjectName, writers),
-                   loadString(kReadWritersFailedStringId))) {
+    // The grants that did arrive are shown; the table is unavailable then.
+    if (ReadResult(1008, app->m_adminConnection.GetProjectReadAccess(m_strProjectName, readers)))
+        readers.clear();
+    if (!LoadFailed() && ReadResult(1009, app->m_adminConnection.GetProjectWriteAccess(m_strProjectName, writers)))
+        writers.clear();
+    if (LoadFailed()) {
         m_pAccess->Finish();
         return false;
     }
@@ -406,15 +419,19 @@ bool kestProjectSettingsPP::SaveProjectSettings()
             app->MsgServerError(this, saved, loadString(kSaveSettingsFailedStringId));
     }
 
+    // The lists go whole: one built from a table that was not read whole
+    // would take grants away.
+    const bool accessRead = WasRead(1003) && WasRead(1028) && WasRead(1002) && WasRead(1008) && WasRead(1009);
     QStringList readers;
     QStringList writers;
     m_pAccess->Collect(m_hiddenAdmins, readers, writers);
-    if (const int result = connection.SetProjectReadAccess(m_strProjectName, readers)) {
+    if (!accessRead) {
+        // Nothing of the table is sent.
+    } else if (const int result = connection.SetProjectReadAccess(m_strProjectName, readers)) {
         app->MsgServerError(this, result, loadString(kSetReadFailedStringId));
         return false;
-    }
-    if (const int result = connection.SetProjectWriteAccess(m_strProjectName, writers)) {
-        app->MsgServerError(this, result, loadString(kSetWriteFailedStringId));
+    } else if (const int written = connection.SetProjectWriteAccess(m_strProjectName, writers)) {
+        app->MsgServerError(this, written, loadString(kSetWriteFailedStringId));
         return false;
     }
     kestProjectInfo info;
@@ -422,7 +439,7 @@ bool kestProjectSettingsPP::SaveProjectSettings()
     info.m_Parent = parent;
     info.m_ArchiveFolder = GetDlgItemText(kFolderEdit);
     info.m_Extra = m_strExtra;
-    info.m_Modified = m_bAccessChanged ? 1 : 0;
+    info.m_Modified = m_bAccessChanged && accessRead ? 1 : 0;
     if (const int result = connection.SetProjectInfo(m_strProjectName, info)) {
         app->MsgServerError(this, result, loadString(kSetInfoFailedStringId));
         return false;
@@ -573,22 +590,30 @@ void kestProjectSettingsPP::OnAccessCommand(unsigned int command)
 
 // --- the archive folder
 
-bool kestProjectSettingsPP::IsServerOnThisComputer()
+bool kestProjectSettingsPP::ReadServerPlace()
 {
-    kestServerInfo info;
-    if (KestApp()->m_adminConnection.GetServerInfo(info) != 0) {
-        AfxMessageBox(loadString(kServerInfoFailedStringId), MB_OK);
+    if (m_bServerPlaceKnown)
         return false;
+    kestServerInfo info;
+    if (ReadResult(1001, KestApp()->m_adminConnection.GetServerInfo(info)))
+        return true;
+    m_bServerPlaceKnown = true;
+    m_bServerOnThisComputer = kestServerPathMap::IsThisComputer(info.m_ServerComputerName);
+    if (!m_bServerOnThisComputer) {
+        // Browsing a remote server's disk is not possible; the folder edit
+        // takes the button's room.
+        GetDlgItem(kBrowseButton)->hide();
+        QWidget* edit = GetDlgItem(kFolderEdit);
+        edit->setMinimumWidth(edit->sizeHint().width() + kFolderWidening);
     }
-    return kestServerPathMap::IsThisComputer(info.m_ServerComputerName);
+    return false;
 }
 
 bool kestProjectSettingsPP::LoadVaultFolder()
 {
     CKestServerAdminApp* app = KestApp();
     kestGlobalSettings settings;
-    if (ReadFailed(app->m_adminConnection.GetGlobalSettings(settings),
-                   loadString(kReadSettingsFailedStringId)))
+    if (ReadResult(1035, app->m_adminConnection.GetGlobalSettings(settings)))
         return false;
     SetDlgItemText(kFolderEdit, settings.m_ArchiveDirectory);
     return true;

@@ -69,7 +69,9 @@ public:
     bool AskToSaveChanges();
 
     // The archive folder.
-    bool IsServerOnThisComputer();
+    // Reads where the server runs (once, until a read succeeds); true when
+    // the read failed.
+    bool ReadServerPlace();
     bool LoadVaultFolder();
     bool ValidateVaultFolder(const QString& folder);
     // The syntax and, for a server on this computer whose folder text a
@@ -90,6 +92,7 @@ public:
     bool m_bAccessChanged = false;
     bool m_bRefill = true;
     bool m_bServerOnThisComputer = false;
+    bool m_bServerPlaceKnown = false;
     // Always empty: the fourth text of the project record.
     QString m_strExtra;
 

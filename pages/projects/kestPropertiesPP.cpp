@@ -24,6 +24,9 @@ kestPropertiesPP::kestPropertiesPP()
     : kestAdminPageBase(IDD, kSave, {1054, 1058}, 1057), m_loaded(std::make_unique<kestCustPropDefsInfo>())
 {
     SetReloadOnActivate();
+    // Save sends the whole definition list: one that did not arrive leaves
+    // the page offline.
+    DeclareReads({{1044, 163, ReadNeed::Required, {}}});
     OnCommand(kAdd, [this] { OnAdd(); });
     OnCommand(kRename, [this] { OnRename(); });
     OnCommand(kDelete, [this] { OnDelete(); });
@@ -88,9 +91,7 @@ void kestPropertiesPP::ReadPage()
     CWaitCursor wait;
     CKestServerAdminApp* app = KestApp();
     auto defs = std::make_unique<kestCustPropDefsInfo>();
-    // Save sends the whole definition list: one that did not arrive leaves
-    // the page offline.
-    if (ReadFailed(app->m_adminConnection.GetCustPropInfo(*defs), CKestServerAdminApp::LoadString(163)))
+    if (ReadResult(1044, app->m_adminConnection.GetCustPropInfo(*defs)))
         return;
     m_loaded = std::move(defs);
     if (m_pList) {
@@ -155,8 +156,9 @@ bool kestPropertiesPP::SaveProperties()
 void kestPropertiesPP::OnAdd()
 {
     kestAddPropertyDialog dialog;
-    if (dialog.DoModal() == IDOK)
-        AddName(dialog.m_strName);
+    // A name the list has brings the dialog back with it, after the reason.
+    while (dialog.DoModal() == IDOK && !AddName(dialog.m_strName)) {
+    }
 }
 
 bool kestPropertiesPP::AddName(const QString& name)
@@ -180,12 +182,15 @@ void kestPropertiesPP::OnRename()
     kestChgPropertyDialog dialog;
     dialog.m_strName = selected->text();
     dialog.m_strOldName = selected->text();
-    if (dialog.DoModal() != IDOK)
-        return;
-    // The selected line counts too: a change of letter case alone is refused.
-    if (const QString same = findLine(dialog.m_strName); !same.isNull()) {
+    // The selected line counts too: a change of letter case alone is
+    // refused, and the dialog comes back with the name typed.
+    for (;;) {
+        if (dialog.DoModal() != IDOK)
+            return;
+        const QString same = findLine(dialog.m_strName);
+        if (same.isNull())
+            break;
         KestApp()->MsgError(this, CKestServerAdminApp::LoadString(160).arg(same));
-        return;
     }
     const QVariant origin = selected->data(kPropertyEntryRole);
     removeLine(selected);

@@ -49,6 +49,8 @@ const kestRevisionSchemePP::LevelControls kestRevisionSchemePP::kLevels[3] = {
 kestRevisionSchemePP::kestRevisionSchemePP() : kestAdminPageBase(IDD, kSave, {1043, 1045}, 1044)
 {
     SetReloadOnActivate();
+    // Save sends the three schemes whole.
+    DeclareReads({{1005, 176, ReadNeed::Required, {}}});
     for (int level = Primary; level <= Tertiary; ++level) {
         OnCommand(unsigned(kLevels[level].range), [this, level] { onOption(level, true); });
         OnCommand(unsigned(kLevels[level].list), [this, level] { onOption(level, false); });
@@ -138,7 +140,7 @@ void kestRevisionSchemePP::ReadPage()
 
     CKestServerAdminApp* app = KestApp();
     kestRevisionInfo info;
-    if (ReadFailed(app->m_adminConnection.GetRevisionInfo(info), CKestServerAdminApp::LoadString(176))) {
+    if (ReadResult(1005, app->m_adminConnection.GetRevisionInfo(info))) {
         m_bLoading = false;
         return;
     }

@@ -76,6 +76,13 @@ void kestRevisionTablePP::enableSettings(bool enabled)
 void kestRevisionTablePP::ReadPage()
 {
     CWaitCursor wait;
+    // The page shows the application's copy of the settings and asks the
+    // server nothing; while the server is held for gone that copy is not
+    // known to be the vault's, so the page is offline as the others are.
+    if (KestApp()->IsServerGone()) {
+        MarkReadFailed();
+        return;
+    }
     const bool wasLoading = m_bLoading;
     m_bLoading = true;
     const kestGlobalSettings& settings = KestApp()->m_globalSettings;

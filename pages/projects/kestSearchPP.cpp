@@ -38,6 +38,14 @@ QString kestSearchPP::WithSearchSubfolder(const QString& folder)
 kestSearchPP::kestSearchPP() : kestAdminPageBase(IDD, kSave, {1576, 1577}, 1574)
 {
     SetReloadOnActivate();
+    // Only the global settings go back with a save. Without the server's
+    // description the folders cannot be chosen; without the catalog's
+    // status its operations are not offered.
+    DeclareReads({
+        {1001, 9432, ReadNeed::Optional, {kPdmiFolder, kCatalogFolder, kBrowsePdmi, kBrowseCatalog}, ReadBox::Plain},
+        {1035, 185, ReadNeed::Required, {}},
+        {1073, 733, ReadNeed::Optional, {kRebuild, kReset}, ReadBox::Plain},
+    });
     OnCommand(kEnabled, [this] {
         SetPageModified(true);
         EnableControls();
@@ -68,7 +76,6 @@ bool kestSearchPP::OnInitDialog()
         if (auto* edit = GetDlgItemAs<QLineEdit>(id))
             connect(edit, &QLineEdit::textEdited, this, [this] { SetPageModified(true); });
     }
-    DecideServerIsLocal();
     LoadSettings();
     return true;
 }
@@ -91,12 +98,14 @@ void kestSearchPP::showControl(int id, bool on)
 
 void kestSearchPP::DecideServerIsLocal()
 {
+    // Known once read; a failed read is tried again by the next load.
+    if (m_bServerPlaceKnown)
+        return;
     m_bServerIsLocal = false;
     kestServerInfo info;
-    if (KestApp()->m_adminConnection.GetServerInfo(info) != 0) {
-        AfxMessageBox(CKestServerAdminApp::LoadString(178));
+    if (ReadResult(1001, KestApp()->m_adminConnection.GetServerInfo(info)))
         return;
-    }
+    m_bServerPlaceKnown = true;
     m_bServerIsLocal = kestServerPathMap::IsThisComputer(info.m_ServerComputerName);
 }
 
@@ -104,8 +113,11 @@ void kestSearchPP::ReadPage()
 {
     CWaitCursor wait;
     CKestServerAdminApp* app = KestApp();
+    DecideServerIsLocal();
+    if (LoadFailed())
+        return;
     kestGlobalSettings settings;
-    if (ReadFailed(app->m_adminConnection.GetGlobalSettings(settings), CKestServerAdminApp::LoadString(185)))
+    if (ReadResult(1035, app->m_adminConnection.GetGlobalSettings(settings)))
         return;
     CheckDlgButton(kEnabled, settings.m_EnableMSSearch != 0);
     SetDlgItemText(kPdmiFolder, settings.m_PdmiFolder);
@@ -118,15 +130,13 @@ void kestSearchPP::ShowStatus()
 {
     CKestServerAdminApp* app = KestApp();
     kestGlobalSettings settings;
-    if (ReadFailed(app->m_adminConnection.GetGlobalSettings(settings), CKestServerAdminApp::LoadString(185)))
+    if (ReadResult(1035, app->m_adminConnection.GetGlobalSettings(settings)))
         return;
     m_bIndexNeedsRebuild = settings.m_IndexNeedsRebuild == 1;
 
     m_catalogStatus.Reset();
-    if (app->m_adminConnection.GetCatalogStatus(m_catalogStatus) != 0) {
-        AfxMessageBox(CKestServerAdminApp::LoadString(733));
+    if (ReadResult(1073, app->m_adminConnection.GetCatalogStatus(m_catalogStatus)))
         return;
-    }
     const kestCatalogStatus& s = m_catalogStatus;
     if (s.m_Value1 == 0) {
         SetDlgItemText(kServiceText, m_strServiceText);
@@ -140,8 +150,14 @@ void kestSearchPP::ShowStatus()
     if (s.m_Value3 != 0) {
         showControl(kNoCatalogText, false);
         showControl(kCatalogText, true);
-        SetDlgItemText(kCatalogFolder, s.m_Text1);
-        SetDlgItemText(kPdmiFolder, s.m_Text2);
+        // The status names the catalog first and then the folder it lies
+        // in: the folder goes to its own field and the name beside the
+        // catalog's state. The data folder is the vault's setting and stays
+        // as read, so a save after a rebuild writes each folder back as it was.
+        if (!s.m_Text2.isEmpty())
+            SetDlgItemText(kCatalogFolder, s.m_Text2);
+        if (QWidget* state = GetDlgItem(kCatalogText))
+            state->setToolTip(s.m_Text1);
         unsigned int text = s.m_Value4 != 0 || s.m_Count2 == 0 ? 734 : 735;
         if (m_bIndexNeedsRebuild)
             text = 736;

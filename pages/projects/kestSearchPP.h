@@ -87,6 +87,7 @@ private:
     void showControl(int id, bool on);
 
     bool m_bServerIsLocal = false;
+    bool m_bServerPlaceKnown = false;
     bool m_bIndexNeedsRebuild = false;
     kestCatalogStatus m_catalogStatus;
     QString m_strServerName;

@@ -16,6 +16,13 @@ kestNameDialogBase::kestNameDialogBase(unsigned int templateId, int nameId, unsi
 bool kestNameDialogBase::OnInitDialog()
 {
     const bool result = CDialog::OnInitDialog();
+    // Every text of these dialogs becomes a name, a folder or a short text
+    // of a vault record: none takes more than a name does, unless the
+    // dialog bounds it otherwise. A longer text the dialog was given is
+    // shown whole.
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        if (edit->maxLength() == QLineEdit().maxLength())
+            edit->setMaxLength(std::max(CKestServerAdminApp::kMaxNameLength, int(edit->text().size())));
     if (auto* name = GetDlgItemAs<QLineEdit>(m_nNameId))
         name->setMaxLength(std::max(CKestServerAdminApp::kMaxNameLength, int(m_strName.size())));
     return result;

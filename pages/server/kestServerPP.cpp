@@ -106,6 +106,20 @@ void sortNames(QStringList& names)
 kestServerPP::kestServerPP() : kestAdminPageBase(kTemplateId, SRV_SAVE, {SRV_CLOSE, SRV_CLOSE2}, SRV_HELP)
 {
     SetSettingsPage(SRV_LOGGED_IN);
+    // The lists of users and groups and the global settings go back whole
+    // with every save; the rights, the start-up choice, the access mode and
+    // the server's option are each written only when they were read.
+    DeclareReads({
+        {1001, 9436, ReadNeed::Optional, {SRV_SERVER_NAME, SRV_SERVER_TEXT}},
+        {1003, 142, ReadNeed::Required, {}},
+        {1002, 143, ReadNeed::Required, {}},
+        {1028, 183, ReadNeed::Optional, {SRV_ADMIN_LIST}},
+        {1040, 246, ReadNeed::Optional, {SRV_STARTUP_ENABLED, SRV_STARTUP_FIRST, SRV_STARTUP_SECOND}},
+        {1031, 184, ReadNeed::Optional, {SRV_MODE_NORMAL, SRV_MODE_LOCKED, SRV_MODE_SINGLE, SRV_SINGLE_USER}},
+        {1069, 184, ReadNeed::Optional, {SRV_MODE_NORMAL, SRV_MODE_LOCKED, SRV_MODE_SINGLE, SRV_SINGLE_USER}},
+        {1055, 265, ReadNeed::Optional, {SRV_SERVER_OPTION}},
+        {1035, 185, ReadNeed::Required, {}},
+    });
     // A vault that does not answer is what the repair is for.
     AllowWhileOffline({SRV_ABOUT, SRV_SAVE_LOG, SRV_REPAIR});
     OnCommand(SRV_ABOUT, [] {
@@ -277,17 +291,14 @@ void kestServerPP::ReadPage()
     const auto loaded = qScopeGuard([this] { m_loading = false; });
 
     kestServerInfo info;
-    if (const int rc = admin.GetServerInfo(info))
-        app->MsgServerError(this, rc, serverText(178));
+    ReadResult(1001, admin.GetServerInfo(info));
     SetDlgItemText(SRV_SERVER_NAME, info.m_ServerComputerName);
     SetDlgItemText(SRV_SERVER_TEXT, info.m_Text4);
+    if (LoadFailed())
+        return;
 
-    // Save sends the whole administrator list, the start-up choice, the
-    // access mode, the option and the settings: a read they come from that
-    // fails leaves the page offline.
     QStringList groups, users;
-    if (ReadFailed(admin.GetGroups(groups), serverText(142)) ||
-        ReadFailed(admin.GetUsers(users), serverText(143)))
+    if (ReadResult(1003, admin.GetGroups(groups)) || ReadResult(1002, admin.GetUsers(users)))
         return;
     if (m_list)
         m_list->DeleteAllItems();
@@ -308,23 +319,35 @@ void kestServerPP::ReadPage()
     }
 
     QStringList admins;
-    kestVaultStartupInfo startup;
-    if (ReadFailed(admin.GetAdminUsers(QString(), admins), serverText(183)) ||
-        ReadFailed(admin.GetVaultStartupInfo(startup), serverText(246)))
+    const bool adminsFailed = ReadResult(1028, admin.GetAdminUsers(QString(), admins));
+    if (LoadFailed())
         return;
-    if (m_list) {
+    // A list the server did not send checks no row: the rights are not
+    // shown as refused when they were never read.
+    if (m_list && !adminsFailed) {
         const QHash<QString, int> rows = m_list->ItemTextIndex();
         for (const QString& name : admins)
             if (const int row = kestCListCtrl::FindInIndex(rows, name); row >= 0)
                 m_list->SetCheck(row, true);
     }
 
-    EnableItem(SRV_STARTUP_ENABLED, true);
-    SetChecked(SRV_STARTUP_ENABLED, startup.m_Enabled != 0);
-    EnableItem(SRV_STARTUP_FIRST, startup.m_Enabled != 0);
-    EnableItem(SRV_STARTUP_SECOND, startup.m_Enabled != 0);
-    SetChecked(SRV_STARTUP_FIRST, startup.m_FirstChoice != 0);
-    SetChecked(SRV_STARTUP_SECOND, startup.m_FirstChoice == 0);
+    kestVaultStartupInfo startup;
+    if (ReadResult(1040, admin.GetVaultStartupInfo(startup))) {
+        if (LoadFailed())
+            return;
+        SetChecked(SRV_STARTUP_ENABLED, false);
+        EnableItem(SRV_STARTUP_FIRST, false);
+        EnableItem(SRV_STARTUP_SECOND, false);
+        SetChecked(SRV_STARTUP_FIRST, true);
+        SetChecked(SRV_STARTUP_SECOND, false);
+    } else {
+        EnableItem(SRV_STARTUP_ENABLED, true);
+        SetChecked(SRV_STARTUP_ENABLED, startup.m_Enabled != 0);
+        EnableItem(SRV_STARTUP_FIRST, startup.m_Enabled != 0);
+        EnableItem(SRV_STARTUP_SECOND, startup.m_Enabled != 0);
+        SetChecked(SRV_STARTUP_FIRST, startup.m_FirstChoice != 0);
+        SetChecked(SRV_STARTUP_SECOND, startup.m_FirstChoice == 0);
+    }
 
     if (auto* combo = GetDlgItemAs<QComboBox>(SRV_SINGLE_USER)) {
         combo->clear();
@@ -339,9 +362,15 @@ void kestServerPP::ReadPage()
     const int lockedRc = admin.IsVaultLocked(m_vaultLocked);
     const int singleRc = admin.IsSingleUserMode(m_singleUserMode);
     m_singleUserName.clear();
-    if (ReadFailed(lockedRc ? lockedRc : singleRc, serverText(184)))
-        return;
-    if (m_vaultLocked) {
+    // One box for the pair, as the failure of either leaves the mode unknown.
+    if (ReadResult(1031, lockedRc) || ReadResult(1069, singleRc)) {
+        if (LoadFailed())
+            return;
+        // Unknown is recorded as neither, so closing warns of nothing made up.
+        m_vaultLocked = 0;
+        m_singleUserMode = 0;
+        showAccessMode(SRV_MODE_NORMAL);
+    } else if (m_vaultLocked) {
         showAccessMode(SRV_MODE_LOCKED);
     } else if (m_singleUserMode) {
         showAccessMode(SRV_MODE_SINGLE);
@@ -356,14 +385,14 @@ void kestServerPP::ReadPage()
         showAccessMode(SRV_MODE_NORMAL);
     }
 
-    if (ReadFailed(admin.IsServerOptionOn(m_serverOption), serverText(265)))
+    if (ReadResult(1055, admin.IsServerOptionOn(m_serverOption)) && LoadFailed())
         return;
     SetChecked(SRV_SERVER_OPTION, m_serverOption != 0);
     for (int id : {SRV_DELETE_2, SRV_DELETE_1, SRV_DELETE_0})
         SetChecked(id, false);
 
     kestGlobalSettings settings;
-    if (!ReadFailed(admin.GetGlobalSettings(settings), serverText(185)))
+    if (!ReadResult(1035, admin.GetGlobalSettings(settings)))
         loadGlobalSettings(settings);
 }
 
@@ -410,8 +439,47 @@ bool kestServerPP::SaveSettings()
         return false;
     kestAdminConnection& admin = app->m_adminConnection;
     kestWaitCursor wait;
-    const QString me = LoggedInName();
 
+    // The rights go back only when they were read: the list is sent whole.
+    if (WasRead(1028) && !saveAdminRights())
+        return false;
+
+    if (WasRead(1040)) {
+        kestVaultStartupInfo startup;
+        startup.m_Enabled = IsChecked(SRV_STARTUP_ENABLED) ? 1 : 0;
+        startup.m_FirstChoice = IsChecked(SRV_STARTUP_FIRST) ? 1 : 0;
+        startup.m_SecondChoice = IsChecked(SRV_STARTUP_FIRST) ? 0 : 1;
+        if (const int rc = admin.SetVaultStartupInfo(startup)) {
+            app->MsgServerError(this, rc, serverText(245));
+            return false;
+        }
+    }
+
+    if (WasRead(1055) && !saveServerOption())
+        return false;
+
+    kestGlobalSettings settings;
+    if (const int rc = admin.GetGlobalSettings(settings)) {
+        app->MsgServerError(this, rc, serverText(185));
+        return false;
+    }
+    storeGlobalSettings(settings);
+    if (const int rc = admin.SetGlobalSettings(settings)) {
+        app->MsgServerError(this, rc, serverText(189));
+        return false;
+    }
+
+    if (WasRead(1031) && WasRead(1069))
+        applyAccessMode();
+    SetPageModified(false);
+    return true;
+}
+
+bool kestServerPP::saveAdminRights()
+{
+    CKestServerAdminApp* app = KestApp();
+    kestAdminConnection& admin = app->m_adminConnection;
+    const QString me = LoggedInName();
     QStringList adminList;
     bool stillAdmin = false;
     const int rows = m_list ? m_list->GetItemCount() : 0;
@@ -442,16 +510,13 @@ bool kestServerPP::SaveSettings()
         app->MsgServerError(this, rc, serverText(188));
         return false;
     }
+    return true;
+}
 
-    kestVaultStartupInfo startup;
-    startup.m_Enabled = IsChecked(SRV_STARTUP_ENABLED) ? 1 : 0;
-    startup.m_FirstChoice = IsChecked(SRV_STARTUP_FIRST) ? 1 : 0;
-    startup.m_SecondChoice = IsChecked(SRV_STARTUP_FIRST) ? 0 : 1;
-    if (const int rc = admin.SetVaultStartupInfo(startup)) {
-        app->MsgServerError(this, rc, serverText(245));
-        return false;
-    }
-
+bool kestServerPP::saveServerOption()
+{
+    CKestServerAdminApp* app = KestApp();
+    kestAdminConnection& admin = app->m_adminConnection;
     if (IsChecked(SRV_SERVER_OPTION)) {
         if (const int rc = admin.SetServerOptionOn()) {
             app->MsgServerError(this, rc, serverText(272));
@@ -467,20 +532,6 @@ bool kestServerPP::SaveSettings()
         }
         m_serverOption = 0;
     }
-
-    kestGlobalSettings settings;
-    if (const int rc = admin.GetGlobalSettings(settings)) {
-        app->MsgServerError(this, rc, serverText(185));
-        return false;
-    }
-    storeGlobalSettings(settings);
-    if (const int rc = admin.SetGlobalSettings(settings)) {
-        app->MsgServerError(this, rc, serverText(189));
-        return false;
-    }
-
-    applyAccessMode();
-    SetPageModified(false);
     return true;
 }
 

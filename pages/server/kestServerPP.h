@@ -80,6 +80,9 @@ private:
     void showAccessMode(int mode);
     // The access-mode step of a save.
     void applyAccessMode();
+    // The rights and the server's option steps of a save; false when they failed.
+    bool saveAdminRights();
+    bool saveServerOption();
     void onModifiedUnlessLoading();
     void onUserDeleteChoice(int choice);
     // A time-out of the service settings, else the fallback.

@@ -101,10 +101,11 @@ void kestStatusAccessList::UpdateAccessMarks(kestStatusEditRecord* record)
     if (!record)
         return;
     // Only a restricted side's list is what the rows show.
+    const auto listed = [this](const QString& name) { return !m_bKeepUnlisted || FindRow(name) >= 0; };
     if (record->readRestricted)
-        record->readExceptions.clear();
+        record->readExceptions.removeIf(listed);
     if (record->writeRestricted)
-        record->writeExceptions.clear();
+        record->writeExceptions.removeIf(listed);
     for (const Row& row : m_rows) {
         if (row.read == Mark::Explicit) {
             if (record->readRestricted)

@@ -49,6 +49,9 @@ public:
     // Recomputes the inherited marks and, with a record, rebuilds the
     // exception list of each restricted side from the explicit marks.
     void UpdateAccessMarks(kestStatusEditRecord* record);
+    // While set, a rebuilt exception list keeps the names that have no row:
+    // the rows were not all read, so a missing row says nothing of a name.
+    void SetKeepUnlisted(bool keep) { m_bKeepUnlisted = keep; }
     // A side with an explicit mark becomes restricted: a mark set by hand is
     // an exception to a restriction. A side without one keeps its flag.
     void RestrictMarkedSides(kestStatusEditRecord* record) const;
@@ -74,4 +77,5 @@ private:
     // The member rows of each group, found once when the rows are built.
     QList<QList<int>> m_memberRows;
     QHash<QString, int> m_index;
+    bool m_bKeepUnlisted = false;
 };

@@ -91,6 +91,9 @@ kestToolboxSettingsPP::kestToolboxSettingsPP()
     : kestAdminPageBase(kTemplateId, TBX_SAVE, {TBX_CLOSE, TBX_CLOSE2}, TBX_HELP)
 {
     SetSettingsPage(TBX_LOGGED_IN);
+    // Save sends the whole folder list with its projects: a list shown
+    // empty for want of either read would go back empty.
+    DeclareReads({{1035, 185, ReadNeed::Required, {}}, {1034, 141, ReadNeed::Required, {}}});
     OnCommand(TBX_ADD, [this] { OnAddFolder(); });
     OnCommand(TBX_CHANGE, [this] { OnChangeFolder(); });
     OnCommand(TBX_DELETE, [this] { OnDeleteFolder(); });
@@ -262,8 +265,7 @@ void kestToolboxSettingsPP::ReadPage()
     // before anything is shown, and a failure leaves the page offline.
     kestGlobalSettings settings;
     QList<kestListedProject> projects;
-    if (ReadFailed(admin.GetGlobalSettings(settings), toolboxText(185)) ||
-        ReadFailed(readProjects(admin, projects), toolboxText(141)))
+    if (ReadResult(1035, admin.GetGlobalSettings(settings)) || ReadResult(1034, readProjects(admin, projects)))
         return;
     m_checkInAllowedAsLoaded = settings.m_ToolboxAllowCheckIn != 0;
     SetChecked(TBX_CHECKIN_ALLOWED, m_checkInAllowedAsLoaded);
@@ -302,22 +304,27 @@ void kestToolboxSettingsPP::OnAddFolder()
 {
     CKestServerAdminApp* app = KestApp();
     kestAddFolderDialog dialog(this);
-    if (!m_list || dialog.DoModal() != IDOK)
+    if (!m_list)
         return;
-    const QString folder = dialog.m_strFolder;
-    const bool toolboxData = isToolboxData(folder);
-    if (toolboxData && HoldsToolboxData()) {
-        app->MsgError(this, toolboxText(600));
-        return;
-    }
-    for (const auto& entry : m_entries)
-        if (CollateNoCase(entry->m_Description, dialog.m_strDescription) == 0) {
-            app->MsgError(this, toolboxText(676).arg(entry->m_Description));
+    // A refused entry brings the dialog back with both fields as typed.
+    QString folder;
+    bool toolboxData = false;
+    for (;;) {
+        if (dialog.DoModal() != IDOK)
             return;
-        }
-    if (rowOfFolder(folder) >= 0) {
-        app->MsgError(this, toolboxText(158).arg(folder));
-        return;
+        folder = dialog.m_strFolder;
+        toolboxData = isToolboxData(folder);
+        QString refusal;
+        if (toolboxData && HoldsToolboxData())
+            refusal = toolboxText(600);
+        for (const auto& entry : m_entries)
+            if (refusal.isEmpty() && CollateNoCase(entry->m_Description, dialog.m_strDescription) == 0)
+                refusal = toolboxText(676).arg(entry->m_Description);
+        if (refusal.isEmpty() && rowOfFolder(folder) >= 0)
+            refusal = toolboxText(158).arg(folder);
+        if (refusal.isEmpty())
+            break;
+        app->MsgError(this, refusal);
     }
     CheckVaultFolder(folder);
     auto entry = std::make_unique<kestToolboxFolderItem>();
@@ -338,17 +345,20 @@ void kestToolboxSettingsPP::OnChangeFolder()
         return;
     kestChgFolderDialog dialog(this);
     dialog.m_strOldFolder = dialog.m_strNewFolder = m_list->GetItemText(row, 1);
-    if (dialog.DoModal() != IDOK)
-        return;
-    const QString folder = dialog.m_strNewFolder;
-    const bool toolboxData = isToolboxData(folder);
-    if (toolboxData && HoldsToolboxData() && !entry->m_bToolboxData) {
-        app->MsgError(this, toolboxText(600));
-        return;
-    }
-    if (rowOfFolder(folder) >= 0) {
-        app->MsgError(this, toolboxText(262).arg(folder));
-        return;
+    // A refused folder brings the dialog back with it as typed.
+    QString folder;
+    bool toolboxData = false;
+    for (;;) {
+        if (dialog.DoModal() != IDOK)
+            return;
+        folder = dialog.m_strNewFolder;
+        toolboxData = isToolboxData(folder);
+        if (toolboxData && HoldsToolboxData() && !entry->m_bToolboxData)
+            app->MsgError(this, toolboxText(600));
+        else if (rowOfFolder(folder) >= 0)
+            app->MsgError(this, toolboxText(262).arg(folder));
+        else
+            break;
     }
     CheckVaultFolder(folder);
     // The entry moves to the end of the list with its new folder.

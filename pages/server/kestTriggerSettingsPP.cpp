@@ -72,6 +72,14 @@ kestTriggerSettingsPP::kestTriggerSettingsPP()
         OnCommand(unsigned(box.id), [this] { SetPageModified(true); });
     OnCommand(TRG_BROWSE, [this] { OnBrowseMachine(); });
     OnCommand(TRG_TEST, [this] { OnTestQueue(); });
+    // Without the notification record the events and the queue are
+    // unavailable and their record is not written; the switch of the
+    // global settings still is.
+    QList<int> eventControls{TRG_MACHINE, TRG_BROWSE};
+    for (const EventBox& box : kEventBoxes)
+        eventControls.append(box.id);
+    DeclareReads({{1035, 185, ReadNeed::Required, {}},
+                  {1048, 765, ReadNeed::Optional, eventControls}});
 }
 
 QString kestTriggerSettingsPP::MakeQueuePath(const QString& machine)
@@ -112,7 +120,7 @@ bool kestTriggerSettingsPP::OnInitDialog()
         // The server answers for itself before the page is used.
         kestServerInfo info;
         if (const int rc = app->m_adminConnection.GetServerInfo(info))
-            app->MsgServerError(this, rc, triggerText(178));
+            app->MsgServerError(this, rc, triggerText(9436));
     }
     EnableItem(TRG_ALLOW, true);
     return true;
@@ -133,14 +141,17 @@ void kestTriggerSettingsPP::ReadPage()
         return;
     kestWaitCursor wait;
     // Save sends the whole notification record, queue name included: a
-    // record that did not arrive leaves the page offline, never showing the
-    // template's choices as if they were the vault's.
+    // record that did not arrive is never shown with the template's choices
+    // as if they were the vault's, nor written.
     kestGlobalSettings settings;
-    if (ReadFailed(app->m_adminConnection.GetGlobalSettings(settings), triggerText(185)))
+    if (ReadResult(1035, app->m_adminConnection.GetGlobalSettings(settings)))
         return;
     kestNotificationInfo info;
-    if (ReadFailed(app->m_adminConnection.GetNotificationInfo(info), triggerText(765)))
-        return;
+    if (ReadResult(1048, app->m_adminConnection.GetNotificationInfo(info))) {
+        if (LoadFailed())
+            return;
+        info = kestNotificationInfo();
+    }
     SetChecked(TRG_ALLOW, settings.m_AllowNotifications != 0);
     for (const EventBox& box : kEventBoxes)
         SetChecked(box.id, info.*box.flag);
@@ -167,6 +178,10 @@ bool kestTriggerSettingsPP::SaveSettings()
     if (const int rc = app->m_adminConnection.SetGlobalSettings(settings)) {
         app->MsgServerError(this, rc, triggerText(189));
         return false;
+    }
+    if (!WasRead(1048)) {
+        SetPageModified(false);
+        return true;
     }
     kestNotificationInfo info;
     for (const EventBox& box : kEventBoxes)

@@ -77,6 +77,15 @@ kestUsersGroupsPP::kestUsersGroupsPP() : kestAdminPageBase(IDD, kSave, {1043, 10
     OnCommand(kDeleteGroup, [this] { OnDeleteGroup(); });
     OnCommand(kCheckAllCommand, [this] { OnCheckAll(); });
     OnCommand(kUncheckAllCommand, [this] { OnUncheckAll(); });
+    // The page goes on without any of its lists; what is missing is not
+    // shown as empty but as unavailable, and the chosen group's membership,
+    // sent whole, is written only when the users, the groups and its
+    // members were all read.
+    DeclareReads({
+        {1002, 143, ReadNeed::Optional, {kUsersList, kMembersList}},
+        {1003, 142, ReadNeed::Optional, {kGroupCombo, kMembersList, kRenameGroup, kDeleteGroup}},
+        {1004, 208, ReadNeed::Optional, {kMembersList}},
+    });
 }
 
 bool kestUsersGroupsPP::OnInitDialog()
@@ -128,8 +137,9 @@ bool kestUsersGroupsPP::FillUserList()
     CSortStringArray names;
     // A list that could not be read is read again by the next load,
     // whatever starts it.
-    if (ReadFailed(app->m_adminConnection.GetUsers(names), str(143))) {
+    if (ReadResult(1002, app->m_adminConnection.GetUsers(names))) {
         m_bReadUsers = true;
+        m_pUsers->DeleteAllItems();
         return false;
     }
     names.Sort(CSortStringArray::CompareCollateNoCase);
@@ -196,7 +206,8 @@ void kestUsersGroupsPP::ReadPage()
     const QString previous =
         m_pGroups->count() > 0 && m_pGroups->currentIndex() >= 0 ? m_pGroups->currentText().trimmed() : QString();
     if (std::exchange(m_bReadUsers, false)) {
-        if (!FillUserList()) {
+        // Without the users the groups are still read and shown.
+        if (!FillUserList() && (LoadFailed() || WasRead(1002))) {
             m_bLoading = false;
             return;
         }
@@ -207,7 +218,9 @@ void kestUsersGroupsPP::ReadPage()
     // checked here: the groups, users and members are read before any is
     // shown, and a failure leaves the page offline.
     m_groupNames.clear();
-    if (ReadFailed(app->m_adminConnection.GetGroups(m_groupNames), str(142))) {
+    if (ReadResult(1003, app->m_adminConnection.GetGroups(m_groupNames))) {
+        // No group is chosen; the combo box and the members keep what they showed.
+        m_groupNames.clear();
         m_bLoading = false;
         return;
     }
@@ -229,14 +242,24 @@ void kestUsersGroupsPP::ReadPage()
     }
     CSortStringArray users;
     QStringList members, second;
-    if (ReadFailed(app->m_adminConnection.GetUsers(users), str(143)) ||
-        ReadFailed(app->m_adminConnection.GetGroupMembers(m_strChosenGroup, members, second), str(208))) {
+    if (!WasRead(1002) || ReadResult(1002, app->m_adminConnection.GetUsers(users))) {
+        m_pMembers->DeleteAllItems();
         m_bLoading = false;
         return;
     }
     m_pMembers->setUpdatesEnabled(false);
     users.Sort(CSortStringArray::CompareCollateNoCase);
     FillListRows(m_pMembers, users, app->m_imageList1.ExtractIcon(1));
+    // All users listed, none checked, when the chosen group's members did
+    // not arrive; the list is then unavailable and its checks never sent.
+    if (ReadResult(1004, app->m_adminConnection.GetGroupMembers(m_strChosenGroup, members, second))) {
+        members.clear();
+        if (LoadFailed()) {
+            m_pMembers->setUpdatesEnabled(true);
+            m_bLoading = false;
+            return;
+        }
+    }
 
     // Members are found through an index of the rows built once, not by a
     // search of the list per name.
@@ -280,6 +303,11 @@ bool kestUsersGroupsPP::SaveMembership()
     CKestServerAdminApp* app = KestApp();
     if (m_strChosenGroup.isEmpty()) {
         app->MsgWarning(this, str(205));
+        return false;
+    }
+    // A membership that was not read whole is not sent: it would drop members.
+    if (!WasRead(1002) || !WasRead(1003) || !WasRead(1004)) {
+        app->MsgWarning(this, str(9431));
         return false;
     }
     QStringList members;
@@ -442,20 +470,31 @@ void kestUsersGroupsPP::OnEditUser()
     dialog.m_strComment = record.m_Comment;
     dialog.m_strRestriction = record.m_CustomPropertyString;
     dialog.m_strProperty = record.m_CustomPropertyFilter;
-    if (dialog.DoModal() != IDOK)
-        return;
-
-    CWaitCursor wait;
-    const QString newName = dialog.m_strName;
     bool self = current.compare(app->m_adminConnection.GetUserName(), Qt::CaseInsensitive) == 0;
-    if (newName != current) {
-        if (const int reply = app->m_adminConnection.RenameUser(current, newName)) {
-            if (userNameRefused(reply))
-                app->MsgError(this, str(195, newName).trimmed());
-            else
-                app->MsgServerError(this, reply, str(199, newName));
+    // A refused new name brings the dialog back with everything typed, as
+    // for a new user; only another failure ends the command.
+    QString newName;
+    for (;;) {
+        if (dialog.DoModal() != IDOK)
+            return;
+        newName = dialog.m_strName;
+        if (newName == current)
+            break;
+        CWaitCursor wait;
+        const int reply = app->m_adminConnection.RenameUser(current, newName);
+        if (reply == 0)
+            break;
+        if (!userNameRefused(reply)) {
+            app->MsgServerError(this, reply, str(199, newName));
             return;
         }
+        app->MsgError(this, str(195, newName).trimmed());
+        if (app->IsServerGone())
+            return;
+    }
+
+    CWaitCursor wait;
+    if (newName != current) {
         // The logged-in administrator goes on under the new name.
         if (self) {
             app->m_adminConnection.SetUserName(newName);
@@ -554,12 +593,21 @@ void kestUsersGroupsPP::OnRenameGroup()
     }
     kestChgGroupName dialog(this);
     dialog.m_strOldName = dialog.m_strName = m_strChosenGroup;
-    if (dialog.DoModal() != IDOK)
-        return;
-    CWaitCursor wait;
     const QString oldName = m_strChosenGroup;
-    const QString newName = dialog.m_strName;
-    finishGroupChange(app->m_adminConnection.RenameGroup(oldName, newName), newName, 210, 211, oldName);
+    // A refused new name brings the dialog back with what was typed.
+    for (;;) {
+        if (dialog.DoModal() != IDOK)
+            return;
+        const QString newName = dialog.m_strName;
+        int reply = 0;
+        {
+            CWaitCursor wait;
+            reply = app->m_adminConnection.RenameGroup(oldName, newName);
+        }
+        finishGroupChange(reply, newName, 210, 211, oldName);
+        if (!groupNameRefused(reply) || app->IsServerGone())
+            return;
+    }
 }
 
 void kestUsersGroupsPP::OnDeleteGroup()

@@ -46,6 +46,17 @@ QString wfText(unsigned int id)
 kestWorkflowPP::kestWorkflowPP() : kestAdminPageBase(IDD, 1118, {1117, 1123}, 1122)
 {
     SetReloadOnActivate();
+    // The workflow and the projects are what the page is; without the users
+    // and groups the names to choose from are unavailable (what the rules
+    // name stays as read), and without the global settings the check-in
+    // options are unavailable and left as they are in the vault.
+    DeclareReads({
+        {1047, 264, ReadNeed::Required, {}},
+        {1034, 141, ReadNeed::Required, {}},
+        {1002, 143, ReadNeed::Optional, {1120, 1116, 1217}},
+        {1003, 142, ReadNeed::Optional, {1120, 1116, 1217}},
+        {1035, 185, ReadNeed::Optional, {kAllowOnCheckIn, kApplyChosen, kValidateChosen}},
+    });
     OnCommand(kWorkflowOn, [this] { EnableWorkflowControls(); });
     OnCommand(kSecurity, [this] {
         SetPageModified(true);
@@ -227,7 +238,7 @@ void kestWorkflowPP::ReadPage()
     // Every list the page shows is read before any is shown, so a failed
     // read leaves the page as it was, offline; Save sends the whole workflow.
     kestStatusInfo workflow;
-    if (ReadFailed(app->m_adminConnection.GetStatusInfo(workflow), wfText(264))) {
+    if (ReadResult(1047, app->m_adminConnection.GetStatusInfo(workflow))) {
         m_bLoading = false;
         return;
     }
@@ -235,17 +246,22 @@ void kestWorkflowPP::ReadPage()
     kestProjects projects;
     const int projectsReply = app->m_adminConnection.GetProjects(projects);
     kestProjects::DeleteList(projects);
-    if (ReadFailed(projectsReply == 304 ? 0 : projectsReply, wfText(141))) {
+    if (ReadResult(1034, projectsReply == 304 ? 0 : projectsReply)) {
         m_bLoading = false;
         return;
     }
     CSortStringArray users;
     CSortStringArray groups;
-    if (ReadFailed(app->m_adminConnection.GetUsers(users), wfText(143)) ||
-        ReadFailed(app->m_adminConnection.GetGroups(groups), wfText(142))) {
+    if (ReadResult(1002, app->m_adminConnection.GetUsers(users)))
+        users.clear();
+    if (!LoadFailed() && ReadResult(1003, app->m_adminConnection.GetGroups(groups)))
+        groups.clear();
+    if (LoadFailed()) {
         m_bLoading = false;
         return;
     }
+    const bool namesRead = WasRead(1002) && WasRead(1003);
+    m_access.SetKeepUnlisted(!namesRead);
     users.Sort(CSortStringArray::CompareCollateNoCase);
     groups.Sort(CSortStringArray::CompareCollateNoCase);
 
@@ -292,16 +308,24 @@ void kestWorkflowPP::ReadPage()
     m_pSpecificUserCombo->addItems(m_users);
     m_pSpecificUserCombo->addItems(m_groups);
     m_pSpecificUserCombo->setCurrentIndex(0);
-    if (!specific.isEmpty())
-        if (const int found = m_pSpecificUserCombo->findText(specific, Qt::MatchFixedString); found >= 0)
+    if (!specific.isEmpty()) {
+        int found = m_pSpecificUserCombo->findText(specific, Qt::MatchFixedString);
+        // Without the names the one the workflow holds is still its choice,
+        // so the workflow goes back with it.
+        if (found < 0 && !namesRead) {
+            m_pSpecificUserCombo->addItem(specific);
+            found = m_pSpecificUserCombo->count() - 1;
+        }
+        if (found >= 0)
             m_pSpecificUserCombo->setCurrentIndex(found);
+    }
 
     setChecked(kAllowOnCheckIn, false);
     setChecked(kApplyChosen, true);
     setChecked(kValidateChosen, false);
     enable({kApplyChosen, kValidateChosen}, false);
     kestGlobalSettings settings;
-    if (!ReadFailed(app->m_adminConnection.GetGlobalSettings(settings), wfText(185))) {
+    if (!ReadResult(1035, app->m_adminConnection.GetGlobalSettings(settings))) {
         setChecked(kAllowOnCheckIn, settings.m_AllowStatusChangeOnCheckIn != 0);
         if (settings.m_AllowStatusChangeOnCheckIn) {
             enable({kApplyChosen, kValidateChosen}, true);
@@ -350,6 +374,11 @@ bool kestWorkflowPP::SaveWorkflow()
     if (const int reply = app->m_adminConnection.SetStatusInfo(workflow)) {
         app->MsgServerError(this, reply, wfText(267));
         return false;
+    }
+    // Check-in options that were not read are not written either.
+    if (!WasRead(1035)) {
+        SetPageModified(false);
+        return true;
     }
     kestGlobalSettings settings;
     if (const int reply = app->m_adminConnection.GetGlobalSettings(settings)) {

@@ -324,3 +324,54 @@ TEST_F(ServerGoneTest, RetryKeepsTheEditsOfAPageWhoseSaveMetTheLostServer)
     EXPECT_FALSE(app.IsServerGone());
     app.m_pSheet = nullptr;
 }
+
+// A window without tabs (the copy project, the bulk load) is not told to
+// choose one: the box words what can be done from where the user is.
+TEST_F(ServerGoneTest, TheLostServerBoxSpeaksOfTheWindowInFront)
+{
+    struct Case
+    {
+        const char* name;
+        bool dialog;
+        bool silent;
+        unsigned int text;
+    };
+    const QList<Case> cases = {
+        {"page, refused", false, false, 9150},
+        {"page, silent", false, true, 9151},
+        {"dialog, refused", true, false, 9434},
+        {"dialog, silent", true, true, 9435},
+    };
+    Socket::SetExchangeTimeout(300);
+    ReadingPage page("server");
+    ASSERT_TRUE(page.Create());
+    // A modal window of its own, as the copy project and the bulk load are.
+    CDialog dialog(0);
+    dialog.setModal(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.ClearServerGone();
+        m_server.ClearFaults();
+        const quint16 port = c.silent ? m_server.AdminPort() : peer::DeadPort();
+        if (c.silent)
+            m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::stall());
+        else
+            ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", port, "ann", "pw", 3), 1);
+        asked.clear();
+        QStringList users;
+        QWidget* parent = c.dialog ? static_cast<QWidget*>(&dialog) : &page;
+        app.MsgServerError(parent, app.m_adminConnection.GetUsers(users), QString());
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(c.text).arg("127.0.0.1").arg(port));
+        if (c.dialog)
+            EXPECT_FALSE(asked[0].text.contains("choose a tab"));
+        if (c.dialog && !c.silent) {
+            std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked[0]));
+            box->show();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(SaveScreenshot(box.get(), QStringLiteral("ServerGoneMessageInDialog")).isEmpty());
+        }
+        ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
+    }
+    m_server.ClearFaults();
+}

@@ -1,9 +1,11 @@
 #include "ProjectPageFixture.h"
 
+#include "platform/ui/WidgetMessageBox.h"
 #include "testvault/TestVaultSeed.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 class ArchiveFolderTest : public ProjectPageTest
@@ -100,11 +102,28 @@ TEST_F(ArchiveFolderTest, ARemoteServerHasNoBrowseButtonAndAWiderFolderEdit)
     EXPECT_GE(edit(kestProjectSettingsPP::kFolderEdit)->width(),
               localWidth + kestProjectSettingsPP::kFolderWidening);
 
-    // Without the server's description the server counts as remote.
+    // Without the server's description the folder cannot be judged: the
+    // page says it is offline (the program goes on) and reads it again.
     m_server.State().InjectError(1001, 13, 1);
     setComputerName(QSysInfo::machineHostName());
-    kestProjectSettingsPP& unknown = openPage();
+    asked.clear();
+    m_page = std::make_unique<kestProjectSettingsPP>();
+    ASSERT_TRUE(m_page->Create());
+    m_page->OnSetActive();
+    kestProjectSettingsPP& unknown = *m_page;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, str(9433));
+    {
+        std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked[0]));
+        box->show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(SaveScreenshot(box.get(), QStringLiteral("ServerInfoUnreadMessage")).isEmpty());
+    }
+    EXPECT_TRUE(unknown.IsOffline());
     EXPECT_FALSE(unknown.IsServerOnThisComputerFlag());
+    unknown.OnCmdMsg(kestAdminPageBase::kReadAgainButtonId);
+    EXPECT_FALSE(unknown.IsOffline());
+    EXPECT_TRUE(unknown.IsServerOnThisComputerFlag());
 }
 
 TEST_F(ArchiveFolderTest, BrowseOffersMappedFoldersOnly)

@@ -75,18 +75,22 @@ TEST_F(ProjectPageTest, AFailedReadIsReportedAndEndsTheLoadOffline)
         unsigned int context;
         QList<int> sent;
         bool offline;
-    } const cases[] = {
+    };
+    const QList<int> whole = {1035, 1034, 1003, 1004, 1004, 1028, 1002, 1007, 1008, 1009, 1035};
+    // The settings, the projects and the project's record are what the page
+    // saves; a list of the access table leaves only the table unavailable.
+    // Member lists only show who inherits: the first failure stops the
+    // others and the load goes on.
+    const Case cases[] = {
         {1035, 185, {1035}, true},
         {1034, 141, {1035, 1034}, true},
-        {1003, 142, {1035, 1034, 1003}, true},
-        // Member lists only show who inherits: the first failure stops the
-        // others and the load goes on.
+        {1003, 142, {1035, 1034, 1003, 1028, 1002, 1007, 1008, 1009, 1035}, false},
         {1004, 208, {1035, 1034, 1003, 1004, 1028, 1002, 1007, 1008, 1009, 1035}, false},
-        {1028, 183, {1035, 1034, 1003, 1004, 1004, 1028}, true},
-        {1002, 143, {1035, 1034, 1003, 1004, 1004, 1028, 1002}, true},
+        {1028, 183, whole, false},
+        {1002, 143, whole, false},
         {1007, 144, {1035, 1034, 1003, 1004, 1004, 1028, 1002, 1007}, true},
-        {1008, 145, {1035, 1034, 1003, 1004, 1004, 1028, 1002, 1007, 1008}, true},
-        {1009, 146, {1035, 1034, 1003, 1004, 1004, 1028, 1002, 1007, 1008, 1009}, true},
+        {1008, 145, whole, false},
+        {1009, 146, whole, false},
     };
     kestProjectSettingsPP& page = openPage();
     for (const Case& c : cases) {
@@ -99,6 +103,7 @@ TEST_F(ProjectPageTest, AFailedReadIsReportedAndEndsTheLoadOffline)
         EXPECT_TRUE(asked[0].text.endsWith(str(c.context))) << c.request;
         EXPECT_FALSE(page.m_bLoading) << c.request;
         EXPECT_EQ(page.IsOffline(), c.offline) << c.request;
+        EXPECT_EQ(table()->isEnabled(), c.request == 1004) << c.request;
     }
     // Without member lists nothing is inherited and no one is a member.
     m_server.State().SetProjectAccess("Alpha", true, {"build"});
@@ -118,7 +123,7 @@ TEST_F(ProjectPageTest, AnOfflinePageWritesNothingUntilItIsReadAgain)
     TestVaultProjectInfo infoBefore;
     ASSERT_EQ(m_server.State().GetProjectInfo("Alpha", &infoBefore), 0);
     const TestVaultGlobalSettings settingsBefore = m_server.State().GlobalSettings();
-    for (const int failing : {1002, 1003, 1007, 1008, 1009}) {
+    for (const int failing : {1035, 1034, 1007}) {
         SCOPED_TRACE(failing);
         kestProjectSettingsPP& page = openPage();
         m_server.State().InjectError(failing, 13, 1);
@@ -165,6 +170,41 @@ TEST_F(ProjectPageTest, AnOfflinePageWritesNothingUntilItIsReadAgain)
     ASSERT_EQ(m_server.State().GetProjectInfo("Alpha", &infoAfter), 0);
     EXPECT_EQ(infoAfter.Description, "Changed");
     EXPECT_EQ(access("Alpha", false), (QStringList{"design", "bob"}));
+}
+
+// A list of the access table that did not arrive leaves the table
+// unavailable: the save writes the project's record and settings and leaves
+// its read and write lists in the vault as they are.
+TEST_F(ProjectPageTest, APartlyReadPageSavesAllButTheAccessLists)
+{
+    m_server.State().SetProjectAccess("Alpha", false, {"design", "bob"});
+    m_server.State().SetProjectAccess("Alpha", true, {"build"});
+    for (const int failing : {1003, 1028, 1002, 1008, 1009}) {
+        SCOPED_TRACE(failing);
+        kestProjectSettingsPP& page = openPage();
+        m_server.State().InjectError(failing, 13, 1);
+        page.LoadProjectSettings();
+        ASSERT_FALSE(page.IsOffline());
+        EXPECT_FALSE(table()->isEnabled());
+        EXPECT_TRUE(edit(kestProjectSettingsPP::kDescriptionEdit)->isEnabled());
+        if (failing == 1008)
+            SaveScreenshot(m_page.get(), "project_settings_page_access_unavailable");
+        const QString words = QStringLiteral("Saved without lists %1").arg(failing);
+        edit(kestProjectSettingsPP::kDescriptionEdit)->setText(words);
+        clearRequests();
+        press(kestProjectSettingsPP::kSaveButton);
+        const QList<int> sent = requests();
+        EXPECT_FALSE(sent.contains(1019));
+        EXPECT_FALSE(sent.contains(1020));
+        EXPECT_TRUE(sent.contains(1018));
+        TestVaultProjectInfo info;
+        ASSERT_EQ(m_server.State().GetProjectInfo("Alpha", &info), 0);
+        EXPECT_EQ(info.Description, words);
+        EXPECT_EQ(access("Alpha", false), (QStringList{"design", "bob"}));
+        EXPECT_EQ(access("Alpha", true), QStringList{"build"});
+        // The load after the save read the table whole again.
+        EXPECT_TRUE(table()->isEnabled());
+    }
 }
 
 TEST_F(ProjectPageTest, SaveChecksEverythingBeforeItsFirstWrite)

@@ -53,22 +53,34 @@ protected:
         ASSERT_EQ(found.size(), 1) << name.toStdString();
         list()->setCurrentItem(found[0]);
     }
-    void add(const QString& name)
+    // With `reopened`, the name is expected to be refused: the dialog that
+    // comes back is read into it and cancelled.
+    void add(const QString& name, QString* reopened = nullptr)
     {
         answerNextDialog([name](CDialog* d) {
             setText(d, 1059, name);
             d->OnCmdMsg(IDOK);
         });
+        readBackAndCancel(reopened, 1059);
         m_page->OnAdd();
     }
-    void rename(const QString& from, const QString& to)
+    void rename(const QString& from, const QString& to, QString* reopened = nullptr)
     {
         select(from);
         answerNextDialog([to](CDialog* d) {
             setText(d, 1057, to);
             d->OnCmdMsg(IDOK);
         });
+        readBackAndCancel(reopened, 1057);
         m_page->OnRename();
+    }
+    void readBackAndCancel(QString* text, int id)
+    {
+        if (text)
+            answerNextDialog([text, id](CDialog* d) {
+                *text = d->GetDlgItemText(id);
+                d->OnCmdMsg(IDCANCEL);
+            });
     }
     TestVaultCustPropDef stored(const QString& name)
     {
@@ -99,10 +111,13 @@ TEST_F(PropertiesPage, ListsOnlyUserDefinedNamesInTheServersOrder)
 TEST_F(PropertiesPage, DuplicateNamesAreRefusedInAnyCaseAndTheListStays)
 {
     kestPropertiesPP& page = open();
-    add("cost");
-    rename("Cost", "COST"); // the selected line counts too
-    rename("Cost", "material");
+    // A refused name comes back in the dialog as typed.
+    QStringList reopened(3);
+    add("cost", &reopened[0]);
+    rename("Cost", "COST", &reopened[1]); // the selected line counts too
+    rename("Cost", "material", &reopened[2]);
     EXPECT_EQ(askedTexts(), QStringList({str(158, "Cost"), str(160, "Cost"), str(160, "Material")}));
+    EXPECT_EQ(reopened, QStringList({"cost", "COST", "material"}));
     EXPECT_EQ(page.Names(), QStringList({"Cost", "Material"}));
     EXPECT_FALSE(page.IsPageModified());
 

@@ -156,6 +156,33 @@ TEST_F(TablePage, AFailedSaveKeepsThePageModifiedAndTheCacheAsTheServerHasIt)
     }
 }
 
+// The page shows the application's copy of the settings: while the server
+// is held for gone it is offline like every other page, with the banner,
+// and Save sends nothing until it is read again.
+TEST_F(TablePage, AServerHeldForGoneLeavesThePageOffline)
+{
+    seed(1, 3, 0x1000, 0);
+    answers = {IDCANCEL};
+    app.MsgServerError(nullptr, 41, QString());
+    ASSERT_TRUE(app.IsServerGone());
+    kestRevisionTablePP& page = open();
+    EXPECT_TRUE(page.IsOffline());
+    EXPECT_TRUE(page.GetDlgItem(kestAdminPageBase::kOfflineBannerId)->isVisibleTo(&page));
+    EXPECT_FALSE(page.GetDlgItem(kDate)->isEnabled());
+    SaveScreenshot(&page, "revision_table_page_server_gone");
+    const int connections = m_server.Accepted(TestVaultServer::Port::Admin);
+    page.SetPageModified(true);
+    EXPECT_FALSE(page.Save());
+    EXPECT_EQ(m_server.Accepted(TestVaultServer::Port::Admin), connections);
+
+    page.OnCmdMsg(kestAdminPageBase::kReadAgainButtonId);
+    EXPECT_FALSE(page.IsOffline());
+    EXPECT_FALSE(app.IsServerGone());
+    click(kDate);
+    EXPECT_TRUE(page.Save());
+    EXPECT_EQ(m_server.State().GlobalSettings().RevisionBlockRevLevel, 0x1010);
+}
+
 TEST_F(TablePage, EscapeAsksAboutChangesAndThenClosesTheSheet)
 {
     seed(1, 3, 0x1000, 0);

@@ -79,8 +79,8 @@ protected:
         s.Value4 = upToDate;
         s.Count1 = indexed;
         s.Count2 = waiting;
-        s.Text1 = "D:\\Catalog";
-        s.Text2 = "D:\\Search\\MSSearch";
+        s.Text1 = "KestVault";
+        s.Text2 = "D:\\Catalog";
         m_server.State().Catalog().SetStatus(s);
     }
     void serverComputer(const QString& name)
@@ -230,6 +230,10 @@ TEST_F(SearchPage, FailedReadsAreReportedAndKeepWhatIsShown)
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].text, str(733));
     EXPECT_EQ(text(kCatalogText), str(734));
+    // The catalog's operations wait for a status that was read.
+    EXPECT_FALSE(page.IsOffline());
+    EXPECT_FALSE(enabled(kReset));
+    EXPECT_TRUE(enabled(kStatus));
 
     asked.clear();
     m_server.State().InjectError(1035, 13, 1);
@@ -243,15 +247,33 @@ TEST_F(SearchPage, FailedReadsAreReportedAndKeepWhatIsShown)
     EXPECT_FALSE(page.Save());
     EXPECT_EQ(requests().size(), requestsBefore);
 
-    // Without the server's description the folders stay closed.
+    // Without the server's description the folders stay closed and the
+    // rest of the page goes on; the program does not end, and the next
+    // load asks again.
     asked.clear();
     status(1, 1, 0, 1, 0, 0);
+    serverComputer(QSysInfo::machineHostName());
     m_server.State().InjectError(1001, 13, 1);
     open();
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].text, str(178));
+    EXPECT_EQ(asked[0].text, str(9432));
+    EXPECT_FALSE(m_page->IsOffline());
     EXPECT_FALSE(m_page->IsServerLocal());
     EXPECT_FALSE(enabled(kBrowsePdmi));
+    EXPECT_TRUE(enabled(kRebuild));
+    SaveScreenshot(m_page.get(), "search_page_folders_unavailable");
+    m_page->OnCmdMsg(kestAdminPageBase::kReadAgainButtonId);
+    EXPECT_TRUE(m_page->IsServerLocal());
+    EXPECT_TRUE(enabled(kBrowsePdmi));
+
+    // A lost server takes the page offline, saying so once.
+    asked.clear();
+    m_server.State().InjectError(1001, 41, 1);
+    open();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].type, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(m_page->IsOffline());
+    app.ClearServerGone();
 }
 
 TEST_F(SearchPage, BrowseKeepsTheServersFormAndTypedFoldersAreChanges)
@@ -509,6 +531,12 @@ TEST_F(SearchPage, TheDemoVaultOffersItsCatalog)
     EXPECT_TRUE(enabled(kEnabled));
     EXPECT_TRUE(checked(kEnabled));
     EXPECT_EQ(m_server.State().GlobalSettings().EnableMSSearch, 1);
+    // Each folder stays under its own label and goes back as it was: the
+    // catalog's name is no folder.
+    EXPECT_EQ(text(kCatalogFolder), "D:\\Search\\Catalog");
+    EXPECT_EQ(text(kPdmiFolder), "D:\\Search\\Data");
+    EXPECT_EQ(m_server.State().GlobalSettings().CatalogFolder, "D:\\Search\\Catalog");
+    EXPECT_EQ(m_server.State().GlobalSettings().PdmiFolder, "D:\\Search\\Data\\MSSearch");
 }
 
 } // namespace search_page

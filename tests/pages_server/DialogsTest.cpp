@@ -1,6 +1,7 @@
 // The add and change dialogs: what OnOK refuses, with which message and
 // focus, what it trims, and what the two user dialogs read from the vault.
 
+#include "pages/server/kestAddFolderDialog.h"
 #include "pages/server/kestAddGroupDialog.h"
 #include "pages/server/kestAddPropertyDialog.h"
 #include "pages/server/kestAddStatusDialog.h"
@@ -8,10 +9,12 @@
 #include "pages/server/kestChgGroupName.h"
 #include "pages/server/kestChgPropertyDialog.h"
 #include "pages/server/kestChgUserName.h"
+#include "pages/server/kestChgFolderDialog.h"
 #include "pages/server/kestChgUserPassword.h"
 #include "pages_server/PagesFixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 
@@ -244,6 +247,38 @@ TEST_F(UserDialogs, WindowsAuthenticationEmptiesThePasswordAndAsksNothing)
     dialog.OnCmdMsg(IDOK);
     EXPECT_EQ(dialog.result(), IDOK);
     EXPECT_TRUE(asked.isEmpty());
+}
+
+// No field takes more than a name: a 10,000-character name never reaches
+// the server to be refused there.
+TEST_F(UserDialogs, EveryFieldIsBoundedToANamesLength)
+{
+    const QList<std::pair<const char*, std::function<CDialog*()>>> dialogs = {
+        {"add group", [] { return new kestAddGroupDialog; }},
+        {"add property", [] { return new kestAddPropertyDialog; }},
+        {"add status", [] { return new kestAddStatusDialog; }},
+        {"add user", [] { return new kestAddUserDialog; }},
+        {"rename group", [] { return groupRename(); }},
+        {"rename property", [] { return propertyRename(); }},
+        {"change user", [] { return userChange(); }},
+        {"password", [] { return new kestChgUserPassword; }},
+        {"add folder", [] { return new kestAddFolderDialog; }},
+        {"change folder", [] { return new kestChgFolderDialog; }},
+    };
+    const QString tooLong(10000, QLatin1Char('n'));
+    for (const auto& [name, make] : dialogs) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<CDialog> dialog(make());
+        ASSERT_TRUE(dialog->Create());
+        const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+        ASSERT_FALSE(edits.isEmpty());
+        for (QLineEdit* edit : edits) {
+            if (edit->isReadOnly())
+                continue;
+            edit->setText(tooLong);
+            EXPECT_LE(edit->text().size(), CKestServerAdminApp::kMaxNameLength) << edit->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(UserDialogs, EveryDialogLeavesAScreenshot)

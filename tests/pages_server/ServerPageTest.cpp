@@ -227,7 +227,7 @@ TEST_F(ServerPageTest, AnUnreadPageWritesNothing)
     settings.ForceUserLogin = 1;
     m_server.State().SetGlobalSettings(settings);
     const QStringList admins = m_server.State().AdminUsers();
-    for (const int failing : {1035, 1040, 1028, 1003}) {
+    for (const int failing : {1035, 1003, 1002}) {
         SCOPED_TRACE(failing);
         m_server.State().InjectError(failing, 13, 1);
         auto page = open<kestServerPP>();
@@ -242,7 +242,7 @@ TEST_F(ServerPageTest, AnUnreadPageWritesNothing)
         // Repairing a vault that does not answer stays possible.
         EXPECT_TRUE(enabled(*page, 1590));
         EXPECT_FALSE(enabled(*page, 1086));
-        if (failing == 1040)
+        if (failing == 1003)
             SaveScreenshot(page.get(), "server_page_offline");
     }
     EXPECT_EQ(m_server.State().StartupInfo().Enabled, 1);
@@ -250,6 +250,68 @@ TEST_F(ServerPageTest, AnUnreadPageWritesNothing)
     EXPECT_EQ(m_server.State().GlobalSettings().HideNoAccess, 1);
     EXPECT_EQ(m_server.State().GlobalSettings().ForceUserLogin, 1);
     EXPECT_EQ(m_server.State().AdminUsers(), admins);
+}
+
+// A read the page goes on without leaves only what it fills unavailable; a
+// save sends the rest and leaves that part of the vault as it is.
+TEST_F(ServerPageTest, ARefusedReadLeavesOnlyItsPartUnsaved)
+{
+    struct Case
+    {
+        int failing;
+        QList<int> unavailable; // control ids
+        QList<int> notSent;     // requests the save leaves out
+    };
+    const QList<Case> cases = {
+        {1001, {1018, 1020}, {}},
+        {1028, {1049}, {1004, 1014}},
+        {1040, {1067, 1556, 1557}, {1041}},
+        {1031, {1013, 1461, 1531, 1534}, {1031, 1069, 1021, 1022, 1067, 1068}},
+        {1069, {1013, 1461, 1531, 1534}, {1031, 1069, 1021, 1022, 1067, 1068}},
+        {1055, {1014}, {1056, 1057}},
+    };
+    TestVaultStartupInfo startup;
+    startup.Enabled = 1;
+    startup.FirstChoice = 0;
+    startup.SecondChoice = 1;
+    ASSERT_EQ(m_server.State().SetStartupInfo(startup), 0);
+    m_server.State().LockVault("ann");
+    const QStringList admins = m_server.State().AdminUsers();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        m_server.State().InjectError(c.failing, 13, 1);
+        asked.clear();
+        auto page = open<kestServerPP>();
+        ASSERT_FALSE(page->IsOffline());
+        EXPECT_EQ(asked.size(), 1);
+        QList<int> unavailable = page->UnavailableControls();
+        std::sort(unavailable.begin(), unavailable.end());
+        EXPECT_EQ(unavailable, c.unavailable);
+        for (int id : c.unavailable)
+            EXPECT_FALSE(enabled(*page, id)) << id;
+        EXPECT_TRUE(page->GetDlgItem(kestAdminPageBase::kOfflineBannerId)->isVisibleTo(page.get()));
+        if (c.failing == 1040)
+            SaveScreenshot(page.get(), "server_page_partly_read");
+
+        const bool hidden = m_server.State().GlobalSettings().HideNoAccess != 0;
+        click(*page, 1050);
+        const int connections = adminCount();
+        click(*page, 1044);
+        QList<int> sent = adminRequests(connections);
+        // The save's own requests: the reload begins with the server's information.
+        sent = sent.mid(0, sent.indexOf(1001));
+        for (int request : c.notSent)
+            EXPECT_FALSE(sent.contains(request)) << request;
+        EXPECT_TRUE(sent.contains(1036));
+        EXPECT_NE(m_server.State().GlobalSettings().HideNoAccess != 0, hidden);
+        EXPECT_EQ(m_server.State().StartupInfo().Enabled, 1);
+        EXPECT_EQ(m_server.State().StartupInfo().FirstChoice, 0);
+        EXPECT_EQ(m_server.State().AdminUsers(), admins);
+        EXPECT_TRUE(m_server.State().IsVaultLocked());
+        // The load after the save read the page whole.
+        EXPECT_TRUE(page->UnavailableControls().isEmpty());
+        EXPECT_TRUE(enabled(*page, 1049));
+    }
 }
 
 TEST_F(ServerPageTest, ClosingOnALockedVaultWarns)

@@ -20,14 +20,27 @@ protected:
         m_server.State().SetGlobalSettings(settings);
     }
     // Adds a folder through dialog 701 as the user would type it.
-    void add(kestToolboxSettingsPP& page, const QString& description, const QString& folder)
+    // With `reopened`, the entry is expected to be refused: the dialog that
+    // comes back is read into it and cancelled.
+    void add(kestToolboxSettingsPP& page, const QString& description, const QString& folder,
+             QStringList* reopened = nullptr)
     {
         whenModal([=](QWidget* dialog) {
             static_cast<QLineEdit*>(FindDlgItem(dialog, 1437))->setText(description);
             static_cast<QLineEdit*>(FindDlgItem(dialog, 1102))->setText(folder);
+            if (reopened)
+                readBackAndCancel(reopened, {1437, 1102});
             static_cast<CDialog*>(dialog)->OnCmdMsg(IDOK);
         });
         click(page, 1094);
+    }
+    static void readBackAndCancel(QStringList* texts, QList<int> ids)
+    {
+        whenModal([=](QWidget* dialog) {
+            for (int id : ids)
+                *texts << static_cast<QLineEdit*>(FindDlgItem(dialog, id))->text();
+            static_cast<CDialog*>(dialog)->OnCmdMsg(IDCANCEL);
+        });
     }
     // One folder, D:\Lib1, whose project the vault holds under Library Components.
     void savedLibraryFolder()
@@ -92,8 +105,11 @@ TEST_F(ToolboxPageTest, AddChecksDescriptionFolderAndToolboxData)
     };
     for (const Case& c : cases) {
         asked.clear();
-        add(*page, c.description, c.folder);
+        // The refused entry comes back with both fields as typed.
+        QStringList reopened;
+        add(*page, c.description, c.folder, &reopened);
         EXPECT_TRUE(wasAsked(c.refused)) << c.name;
+        EXPECT_EQ(reopened, QStringList({c.description, c.folder})) << c.name;
         EXPECT_EQ(page->FolderList()->GetItemCount(), 2) << c.name;
     }
 }
@@ -113,13 +129,16 @@ TEST_F(ToolboxPageTest, ChangeAndRenameRefuseClashes)
     EXPECT_EQ(page->OnEndLabelEdit(&sameInOtherCase), 1);
     EXPECT_EQ(page->EntryAt(0)->m_Description, sameInOtherCase);
 
-    whenModal([](QWidget* dialog) {
+    QStringList reopened;
+    whenModal([&reopened](QWidget* dialog) {
         SaveScreenshot(dialog, QStringLiteral("change_folder_dialog"));
         static_cast<QLineEdit*>(FindDlgItem(dialog, 1104))->setText("d:\\libb");
+        readBackAndCancel(&reopened, {1104});
         static_cast<CDialog*>(dialog)->OnCmdMsg(IDOK);
     });
     click(*page, 1095);
     EXPECT_TRUE(wasAsked(262));
+    EXPECT_EQ(reopened, QStringList({"d:\\libb"}));
     EXPECT_EQ(page->FolderList()->GetItemText(0, 1), QStringLiteral("D:\\LibA"));
 }
 

@@ -77,19 +77,38 @@ TEST_F(TriggerPageTest, AnUnreadRecordIsNeverSavedAndAFailedSaveKeepsTheEdits)
     const QString queue = QStringLiteral("DIRECT=OS:vault01\\Private$\\Morvane");
     setFormatName(queue);
     const TestVaultNotificationInfo before = m_server.State().Notifications();
+    TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+    settings.AllowNotifications = 1;
+    m_server.State().SetGlobalSettings(settings);
+    // The events and the queue are unavailable; the switch still is the
+    // vault's and goes back, the record does not.
     m_server.State().InjectError(1048, 212, 1);
     auto page = open<kestTriggerSettingsPP>();
     EXPECT_TRUE(wasAsked(765));
-    EXPECT_TRUE(page->IsOffline());
+    EXPECT_FALSE(page->IsOffline());
     EXPECT_FALSE(enabled(*page, 1136));
     EXPECT_FALSE(enabled(*page, 1148));
-    for (unsigned int command : {1136u, 1145u, 1146u})
-        page->OnCmdMsg(command);
-    answers = {IDYES};
-    EXPECT_TRUE(page->OnKillActive());
-    EXPECT_FALSE(page->Save());
+    EXPECT_FALSE(enabled(*page, 1149));
+    EXPECT_TRUE(enabled(*page, 1145));
+    EXPECT_TRUE(page->GetDlgItem(kestAdminPageBase::kOfflineBannerId)->isVisibleTo(page.get()));
+    SaveScreenshot(page.get(), "notifications_page_events_unavailable");
+    click(*page, 1145);
+    click(*page, 1145);
+    EXPECT_FALSE(enabled(*page, 1136));
+    click(*page, 1145);
+    const int connections = adminCount();
+    click(*page, 1146);
+    EXPECT_EQ(adminRequests(connections), QList<int>({1035, 1036, 1035, 1048}));
     EXPECT_EQ(m_server.State().Notifications(), before);
-    SaveScreenshot(page.get(), "notifications_page_offline");
+    EXPECT_EQ(m_server.State().GlobalSettings().AllowNotifications, 0);
+
+    // A lost connection takes the page offline: nothing of it can be saved.
+    m_server.State().InjectError(1048, 41, 1);
+    page->LoadSettings();
+    EXPECT_TRUE(page->IsOffline());
+    EXPECT_FALSE(page->Save());
+    app.ClearServerGone();
+    m_server.State().SetGlobalSettings(settings);
 
     // Read again reads the page whole, as the next activation would.
     click(*page, kestAdminPageBase::kReadAgainButtonId);
@@ -191,4 +210,25 @@ TEST_F(AddInPageTest, ClickOnCustomModeOpensEveryChoice)
     for (int id : {1413, 1414, 1415, 1416, 1417, 1418, 1419, 1420})
         EXPECT_TRUE(enabled(*page, id)) << id;
     EXPECT_TRUE(page->IsModified());
+}
+
+// A Save pressed once the server is back asks it again: the state left by
+// an earlier lost connection does not swallow the user's own Save.
+TEST_F(TriggerPageTest, SaveAsksAServerHeldForGoneAgain)
+{
+    app.m_bLoggedIn = true;
+    auto page = open<kestTriggerSettingsPP>();
+    click(*page, 1145);
+    const bool allowed = checked(*page, 1145);
+    // A request of the page met the lost server; the box was answered with Cancel.
+    answers = {IDCANCEL};
+    app.MsgServerError(page.get(), 41, QString());
+    ASSERT_TRUE(app.IsServerGone());
+    asked.clear();
+    click(*page, 1146);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(app.IsServerGone());
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(m_server.State().GlobalSettings().AllowNotifications != 0, allowed);
+    app.m_bLoggedIn = false;
 }

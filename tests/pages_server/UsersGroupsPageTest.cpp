@@ -225,49 +225,75 @@ TEST_F(UsersPage, AServerStoppedWhileRecordsAreReadIsSaidOnceAndKeepsTheRowsBefo
     EXPECT_TRUE(m_page->IsOffline());
 }
 
-// The chosen group's member list goes back whole from the checked rows: a
-// list that could not be read leaves the page offline, writing nothing.
-TEST_F(UsersPage, ReadFailuresAreReportedAndLeaveThePageOffline)
+// A list the server refuses leaves only what it fills unavailable and the
+// page goes on; the chosen group's membership, sent whole, is not written
+// unless it was read whole. A lost connection takes the page offline.
+TEST_F(UsersPage, ARefusedReadLeavesWhatItFillsUnavailableAndUnwritten)
 {
     struct Case
     {
         int request;
+        int reply;
         unsigned int context;
         QStringList users;
+        QList<int> unavailable; // empty: the page is offline
     };
+    const QStringList all = {"ann", "bob", "Carl", "dora"};
     const QList<Case> cases = {
-        {1002, 143, {}},
-        {1003, 142, {"ann", "bob", "Carl", "dora"}},
-        {1004, 208, {"ann", "bob", "Carl", "dora"}},
+        {1002, 13, 143, {}, {1060, 1207}},
+        {1003, 13, 142, all, {1011, 1022, 1023, 1060}},
+        {1004, 13, 208, all, {1060}},
+        {1003, 41, 0, all, {}},
     };
     const QStringList design = vaultMembers("Design");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
-        m_server.State().InjectError(c.request, 13, 1);
+        SCOPED_TRACE(c.reply);
+        app.ClearServerGone();
+        m_server.State().InjectError(c.request, c.reply, 1);
         asked.clear();
         open();
         ASSERT_EQ(asked.size(), 1);
-        EXPECT_EQ(asked[0].text, serverError(13, str(c.context)));
+        if (c.context)
+            EXPECT_EQ(asked[0].text, serverError(c.reply, str(c.context)));
         EXPECT_EQ(column(users(), 0), c.users);
         EXPECT_TRUE(checkedMembers().isEmpty());
-        EXPECT_TRUE(m_page->IsOffline());
+        EXPECT_EQ(m_page->IsOffline(), c.unavailable.isEmpty());
+        QList<int> unavailable = m_page->UnavailableControls();
+        std::sort(unavailable.begin(), unavailable.end());
+        EXPECT_EQ(unavailable, c.unavailable);
+        for (int id : c.unavailable)
+            EXPECT_FALSE(m_page->GetDlgItem(id)->isEnabled()) << id;
+        // Adding a user or a group needs none of the lists.
+        EXPECT_EQ(m_page->GetDlgItem(1019)->isEnabled(), !c.unavailable.isEmpty());
+        EXPECT_EQ(m_page->GetDlgItem(1002)->isEnabled(), !c.unavailable.isEmpty());
+        if (c.request == 1004)
+            SaveScreenshot(m_page.get(), "users_page_members_unavailable");
         m_page->SetPageModified(true);
-        answers = {IDYES};
+        asked.clear();
         m_page->OnCmdMsg(1042);
-        EXPECT_TRUE(m_page->OnKillActive());
         EXPECT_EQ(vaultMembers("Design"), design);
+        if (!c.unavailable.isEmpty()) {
+            ASSERT_EQ(asked.size(), 1);
+            // With no group chosen there is no membership to send at all.
+            EXPECT_EQ(asked[0].text, str(c.request == 1003 ? 205 : 9431));
+        }
+        m_page->SetPageModified(false);
     }
+    app.ClearServerGone();
     m_page->OnSetActive();
     EXPECT_FALSE(m_page->IsOffline());
+    EXPECT_TRUE(m_page->UnavailableControls().isEmpty());
+    EXPECT_TRUE(m_page->GetDlgItem(1060)->isEnabled());
     EXPECT_EQ(checkedMembers(), QStringList({"bob", "dora"}));
 
     // Read again fetches the user list the failed load could not show.
     m_server.State().InjectError(1002, 13, 1);
     m_page->OnSetActive();
-    ASSERT_TRUE(m_page->IsOffline());
+    ASSERT_FALSE(m_page->WasRead(1002));
     ASSERT_EQ(m_server.State().AddUser("erin", "pw"), 0);
     m_page->OnCmdMsg(kestAdminPageBase::kReadAgainButtonId);
-    EXPECT_FALSE(m_page->IsOffline());
+    EXPECT_TRUE(m_page->WasRead(1002));
     EXPECT_EQ(column(users(), 0), QStringList({"ann", "bob", "Carl", "dora", "erin"}));
 }
 
@@ -435,10 +461,25 @@ TEST_F(UsersPage, EditRenamesAndWritesTheRecord)
         answerNextDialog([](CDialog* d) {
             setText(d, 1024, "BOBBY");
             setText(d, 1022, "pw");
+            setText(d, 1026, "Bob B.");
+            setText(d, 1028, "typed before the refusal");
             d->OnCmdMsg(IDOK);
         });
+        // A refused name brings the dialog back with everything typed.
+        QStringList reopened;
+        if (r.reply == 35)
+            answerNextDialog([&reopened](CDialog* d) {
+                for (int id : {1024, 1026, 1027, 1028})
+                    reopened << d->GetDlgItemText(id);
+                d->OnCmdMsg(IDCANCEL);
+            });
         m_page->OnEditUser();
         EXPECT_EQ(askedTexts(), QStringList({r.text}));
+        if (r.reply == 35)
+            EXPECT_EQ(reopened, QStringList({"BOBBY", "Bob B.", "bobby@example.org", "typed before the refusal"}));
+        TestVaultState::User unchanged;
+        ASSERT_TRUE(m_server.State().FindUser("Bobby", &unchanged));
+        EXPECT_NE(unchanged.DisplayName, "Bob B.");
     }
     selectUser("Bobby");
     answerNextDialog([](CDialog* d) {
@@ -563,7 +604,16 @@ TEST_F(UsersPage, GroupRefusalsAreRouted)
             setText(d, 1063, name);
             d->OnCmdMsg(IDOK);
         });
+        // A name the vault refuses brings the dialog back with it.
+        QString reopened;
+        if (name == "Build")
+            answerNextDialog([&reopened](CDialog* d) {
+                reopened = d->GetDlgItemText(1063);
+                d->OnCmdMsg(IDCANCEL);
+            });
         m_page->OnRenameGroup();
+        if (name == "Build")
+            EXPECT_EQ(reopened, name);
     };
     const QList<Case> cases = {
         {"add taken", 0, 0, [&] { add("design"); }, str(203, "design")},

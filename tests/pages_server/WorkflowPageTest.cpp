@@ -529,21 +529,24 @@ TEST_F(WorkflowPage, LoadFailuresAreReportedWhereTheyHappen)
         int accessRows;
         bool offline;
     };
-    // Nothing is shown before every list the page sends back has been read.
+    // The workflow and the projects are what the page is; the names and the
+    // check-in options only leave what they fill unavailable.
     const QList<Case> cases = {
-        {1047, 13, 264, 0, 0, true}, {1034, 13, 141, 0, 0, true}, {1034, 304, 0, 3, 5, false},
-        {1002, 13, 143, 0, 0, true}, {1003, 13, 142, 0, 0, true}, {1004, 13, 208, 3, 5, false},
-        {1035, 13, 185, 3, 5, true},
+        {1047, 13, 264, 0, 0, true},  {1034, 13, 141, 0, 0, true},  {1034, 304, 0, 3, 5, false},
+        {1002, 13, 143, 3, 2, false}, {1003, 13, 142, 3, 3, false}, {1004, 13, 208, 3, 5, false},
+        {1035, 13, 185, 3, 5, false}, {1002, 41, 0, 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
+        SCOPED_TRACE(c.reply);
+        app.ClearServerGone();
         m_server.State().InjectError(c.request, c.reply, 1);
         asked.clear();
         open();
         if (c.context) {
             ASSERT_EQ(asked.size(), 1);
             EXPECT_EQ(asked[0].text, serverError(c.reply, str(c.context)));
-        } else {
+        } else if (c.reply == 304) {
             EXPECT_TRUE(asked.isEmpty());
         }
         EXPECT_EQ(m_page->GetStatusCount(), c.statuses);
@@ -552,6 +555,7 @@ TEST_F(WorkflowPage, LoadFailuresAreReportedWhereTheyHappen)
         EXPECT_EQ(m_page->IsOffline(), c.offline);
     }
     // Without member lists nobody inherits; without settings the options are off.
+    app.ClearServerGone();
     m_server.State().InjectError(1004, 13, 1);
     m_server.State().InjectError(1035, 13, 1);
     open();
@@ -560,6 +564,39 @@ TEST_F(WorkflowPage, LoadFailuresAreReportedWhereTheyHappen)
     EXPECT_TRUE(checked(1560));
     EXPECT_FALSE(enabled(1560));
     EXPECT_FALSE(enabled(1561));
+}
+
+// A save from a page whose names or check-in options were not read sends
+// the workflow with what its rules and its one changer hold as read, and
+// leaves the check-in options in the vault as they are.
+TEST_F(WorkflowPage, APartlyReadPageSavesOnlyWhatItRead)
+{
+    m_server.State().InjectError(1003, 13, 1);
+    m_server.State().InjectError(1035, 13, 1);
+    open();
+    ASSERT_FALSE(m_page->IsOffline());
+    const QList<int> unavailable = {1120, 1116, 1217, 1536, 1560, 1561};
+    // The master switch enables the workflow's controls: not these.
+    m_page->GetDlgItemAs<QAbstractButton>(1133)->click();
+    m_page->GetDlgItemAs<QAbstractButton>(1133)->click();
+    for (int id : unavailable)
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_TRUE(enabled(1119));
+    SaveScreenshot(m_page.get(), "workflow_page_partly_read");
+
+    m_page->GetDlgItemAs<QAbstractButton>(1126)->click();
+    clearRequests();
+    m_page->GetDlgItemAs<QAbstractButton>(1118)->click();
+    EXPECT_FALSE(requests().contains(1036));
+    const TestVaultStatusInfo saved = stored();
+    EXPECT_EQ(saved.OwnerChange, 1);
+    EXPECT_EQ(saved.SpecificUserChange, 1);
+    EXPECT_EQ(saved.SpecificUser.toLower(), "build");
+    ASSERT_EQ(saved.Items.size(), 3);
+    EXPECT_EQ(findRule(saved.Items[0], 5)->ReadExceptions, QStringList({"Design"}));
+    EXPECT_EQ(findRule(saved.Items[1], 5)->WriteExceptions, QStringList({"Build"}));
+    EXPECT_EQ(m_server.State().GlobalSettings().AllowStatusChangeOnCheckIn, 1);
+    EXPECT_EQ(m_server.State().GlobalSettings().ValidateRevisionUsingSelectedStatusOnCheckIn, 1);
 }
 
 // The vault gone while the tab is clicked: the page must not offer an empty
@@ -662,3 +699,34 @@ TEST_F(WorkflowPage, AnEmptyWorkflowDisablesTheRulesAndSavesNoStatuses)
 }
 
 } // namespace
+
+// A status name as long as a name field takes widens neither the page nor,
+// with it, the sheet past the screen, and the page is as wide as before
+// once that status is gone.
+TEST_F(WorkflowPage, ALongStatusNameDoesNotWidenThePage)
+{
+    const TestVaultStatusInfo shortNames = stored();
+    open();
+    m_page->show();
+    m_page->OnSetActive();
+    const int usual = m_page->minimumSizeHint().width();
+
+    TestVaultStatusInfo workflow = shortNames;
+    const QString longName(CKestServerAdminApp::kMaxNameLength, QLatin1Char('W'));
+    workflow.Items.append({longName, {}});
+    TestVaultWorkflow::Store(m_server.State(), workflow);
+    m_page->OnSetActive();
+    m_page->SelectStatus(3);
+    m_page->RefreshStatusControls();
+    // As wide as with short names, and never wider than the screen.
+    // The layout takes the new texts in once events are handled.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_page->minimumSizeHint().width(), usual);
+    EXPECT_LE(m_page->maximumWidth(), m_page->screen()->availableGeometry().width());
+    SaveScreenshot(m_page.get(), "workflow_page_long_status_name");
+
+    TestVaultWorkflow::Store(m_server.State(), shortNames);
+    m_page->OnSetActive();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_page->minimumSizeHint().width(), usual);
+}
