@@ -8,6 +8,7 @@
 // shown, so the question is logged and its default button is the answer.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -62,6 +63,9 @@ struct MessageBoxRequest
     QString text;
     QString caption;
     unsigned int type = MB_OK;
+    // Texts of the buttons in their order where a box says more than the
+    // standard words (Stop for a Cancel that ends a run); empty keeps them.
+    QStringList buttonTexts;
 };
 
 using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
@@ -72,6 +76,9 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 // Asks the question and returns the answer (IDOK, IDYES, ...).
 int MessageBox(void* owner, const QString& text, const QString& caption, unsigned int type);
+// The same with buttons of its own words; the answers stay the type's.
+int MessageBox(void* owner, const QString& text, const QString& caption, unsigned int type,
+               const QStringList& buttonTexts);
 
 // The answer the default button gives for a box of this type.
 int DefaultMessageBoxAnswer(unsigned int type);
