@@ -77,6 +77,7 @@ enum : unsigned int
     kMoreFilesText = 9334,
     kMemoryStopText = 9337,
     kStopButtonText = 9339,
+    kCancelledInHandText = 9340,
 };
 
 // How many of the files a run will change the question names.
@@ -166,9 +167,9 @@ QString kestBulkLoad::changedFilesNote(int rowCount)
     const qsizetype count = names.size();
     if (count > kChangedFilesShown) {
         names = names.mid(0, kChangedFilesShown);
-        names.append(text(kMoreFilesText).arg(count - kChangedFilesShown));
+        names.append(text(kMoreFilesText).arg(QString::number(count - kChangedFilesShown)));
     }
-    return text(kChangedFilesText).arg(count).arg(names.join(QLatin1Char('\n')));
+    return text(kChangedFilesText).arg(QString::number(count), names.join(QLatin1Char('\n')));
 }
 
 bool kestBulkLoad::waitForServer(kestBulkLoadProgressDialog* progress, const QString& name)
@@ -309,6 +310,10 @@ bool kestBulkLoad::RunBulkCheckIn()
                 previousSucceeded =
                     CheckInBulkDocument(name, revision, status, number, description, project, path, row);
                 const int lost = m_nLostCode;
+                // Cancel gives up the request in hand: the server may have
+                // taken the document before its answer was abandoned.
+                if (!previousSucceeded && m_bRunCancelled)
+                    m_report.WriteReportNote(text(kCancelledInHandText).arg(kestBulkCheckInReport::Field(name)));
                 if (previousSucceeded || lost == 0 || m_bRunCancelled)
                     break;
                 // The server is gone: one question, not one wait per document.

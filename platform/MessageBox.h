@@ -59,6 +59,13 @@ enum : int
 
 struct MessageBoxRequest
 {
+    MessageBoxRequest() = default;
+    MessageBoxRequest(void* owner, QString text, QString caption, unsigned int type, QStringList buttonTexts = {})
+        : owner(owner), text(std::move(text)), caption(std::move(caption)), type(type),
+          buttonTexts(std::move(buttonTexts))
+    {
+    }
+
     void* owner = nullptr; // the owning window, or none
     QString text;
     QString caption;

@@ -163,6 +163,7 @@ TEST_F(BulkLoadRunFaultTest, CancelEndsARunWhoseServerHasGoneSilent)
     const QString account = str(9324).arg("b.txt", "1");
     EXPECT_EQ(load->finishedSummary, summaryOf(1, 1, 1) + "\n" + account);
     EXPECT_TRUE(reportText().contains(QStringLiteral("Bulk checkin canceled.")));
+    EXPECT_TRUE(reportText().contains(str(433) + str(9340).arg("b.txt"))) << reportText().toStdString();
     EXPECT_TRUE(reportText().contains(str(9325) + "\r\n    c.txt\r\n"));
 }
 
