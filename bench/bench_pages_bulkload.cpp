@@ -8,7 +8,10 @@
 //   and a vault time per file);
 // - the check-in run of those files (the measured step adds the folder
 //   first, as a user must), beside a raw loopback copy of the same bytes
-//   plus the bare round trips of each document's lookup and revision check.
+//   plus the bare round trips of each document's lookup and revision check;
+// - the report's lines of a run (each document's line and outcome, every
+//   line opened, appended and closed as the report must be), beside the
+//   same finished bytes appended the same way by a bare file.
 
 #include "BulkLoadBenchGrid.h"
 #include "PageBenchVault.h"
@@ -18,6 +21,7 @@
 #include "operations/kestBulkLoad.h"
 #include "operations/kestBulkLoadFileData.h"
 #include "operations/kestBulkLoadFilesGrid.h"
+#include "operations/kestReportFile.h"
 #include "protocol/kestConnection.h"
 
 #include <QCoreApplication>
@@ -244,6 +248,64 @@ void BM_BulkCheckInRun(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+void BM_BulkCheckInReportLines(benchmark::State& state)
+{
+    BulkVault& v = vault();
+    const int count = int(state.range(0));
+    const QStringList names = NumberedNames(QStringLiteral("pump housing \u00e9 "), count);
+    const QString folder = v.dir.filePath(QStringLiteral("reports"));
+    QDir().mkpath(folder);
+    kestBulkCheckInReport report;
+    report.m_strHomeFolder = folder;
+    report.NewReportName();
+    // The floor appends what the report ends up holding for each document.
+    QList<QByteArray> finished;
+    for (const QString& name : names) {
+        finished.append(kestReportFile::Encode(
+            CKestServerAdminApp::LoadString(414).arg(name + QStringLiteral(".tvrprt"), QStringLiteral("A"),
+                                                      QStringLiteral("Draft"), QStringLiteral("N-1"),
+                                                      QStringLiteral("Pump housing"), QStringLiteral("P\\Pumps"),
+                                                      folder + QStringLiteral("/") + name) +
+            QStringLiteral("\n")));
+        finished.append(kestReportFile::Encode(
+            CKestServerAdminApp::LoadString(415).arg(name + QStringLiteral(".tvrprt")) + QStringLiteral("\n")));
+    }
+    int run = 0;
+    paired::Run(
+        state,
+        [&] {
+            const QString path = folder + QStringLiteral("/run %1.txt").arg(++run);
+            QFile::remove(path);
+            report.SetReportPath(path);
+            if (!report.WriteReportHeader(QStringLiteral("P")))
+                return false;
+            for (const QString& name : names) {
+                const QString file = name + QStringLiteral(".tvrprt");
+                report.WriteDocumentLine(file, QStringLiteral("A"), QStringLiteral("Draft"), QStringLiteral("N-1"),
+                                         QStringLiteral("Pump housing"), QStringLiteral("P\\Pumps"),
+                                         folder + QStringLiteral("/") + name);
+                report.WriteDocumentOutcome(file, true);
+            }
+            return QFile::remove(path);
+        },
+        [&] {
+            const QString path = folder + QStringLiteral("/floor.txt");
+            {
+                QFile create(path);
+                if (!create.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    return false;
+            }
+            for (const QByteArray& line : std::as_const(finished)) {
+                QFile file(path);
+                if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly) ||
+                    !file.seek(file.size()) || file.write(line) != line.size())
+                    return false;
+            }
+            return QFile::remove(path);
+        });
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 } // namespace
 
 BENCHMARK_TEMPLATE(BM_BulkLoadGridRows, false)
@@ -260,3 +322,9 @@ BENCHMARK_TEMPLATE(BM_BulkLoadGridRows, true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulkLoadAddFolder)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulkCheckInRun)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulkCheckInReportLines)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -18,6 +18,7 @@ constexpr unsigned int kStartedAt = 445;
 constexpr unsigned int kElapsed = 446;
 constexpr unsigned int kFinished = 448;
 constexpr unsigned int kNoReason = 474;
+constexpr unsigned int kUnreadableDrawing = 9335;
 
 // The texts of reasons 1 to 17, in code order.
 constexpr unsigned int kReasonStrings[] = {475, 476, 478, 477, 479, 480, 509, 514, 512,
@@ -158,6 +159,12 @@ void kestBulkAddProgressDialog::skip(int& counter, int reason, const QString& pa
     if (kestListBox* list = logList())
         list->AddString(path + QStringLiteral(" : ") + SkipReasonText(reason));
     showElapsed();
+}
+
+void kestBulkAddProgressDialog::NoteUnreadableDrawing(const QString& path)
+{
+    if (kestListBox* list = logList())
+        list->AddString(CKestServerAdminApp::LoadString(bulkaddlog::kUnreadableDrawing).arg(path));
 }
 
 void kestBulkAddProgressDialog::SkipFile(const QString& path, int reason)

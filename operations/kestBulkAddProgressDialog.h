@@ -80,6 +80,9 @@ public:
     void SkipHiddenFolder(const QString& path);
     void SkipReadOnlyFolder(const QString& path);
     void SkipSystemFolder(const QString& path);
+    // A binary DWG drawing was added without its references and title
+    // block, which cannot be read from it here.
+    void NoteUnreadableDrawing(const QString& path);
     // The bar ends full and Close takes the focus.
     void FinishAdd();
     bool IsOpen() const { return m_bOpen; }

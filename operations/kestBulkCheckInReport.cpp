@@ -34,6 +34,7 @@ constexpr unsigned int kCheckedInList = 457;
 constexpr unsigned int kFailedList = 458;
 constexpr unsigned int kProjectLabel = 459;
 constexpr unsigned int kReportCutShort = 9289;
+constexpr unsigned int kNotAttemptedList = 9325;
 
 const QString kCancelledLine = QStringLiteral("Bulk checkin canceled.");
 const QString kReportsFolderName = QStringLiteral("BulkCheckInReports");
@@ -104,6 +105,54 @@ QString kestBulkCheckInReport::fallbackReportsFolder() const
     return bulkreport::joinPath(rootFolder(), bulkreport::kReportsFolderName);
 }
 
+namespace bulkreport {
+
+bool isControl(char16_t unit)
+{
+    return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == 0x2028 || unit == 0x2029;
+}
+
+} // namespace bulkreport
+
+QString kestBulkCheckInReport::Field(const QString& value)
+{
+    const char16_t* units = QStringView(value).utf16();
+    const qsizetype count = value.size();
+    qsizetype first = 0;
+    while (first < count && !bulkreport::isControl(units[first]))
+        ++first;
+    if (first == count)
+        return value;
+    QString escaped;
+    escaped.reserve(count + 16);
+    escaped.append(QStringView(units, first));
+    static const char16_t hex[] = u"0123456789ABCDEF";
+    for (qsizetype i = first; i < count; ++i) {
+        const char16_t unit = units[i];
+        if (!bulkreport::isControl(unit)) {
+            escaped.append(QChar(unit));
+            continue;
+        }
+        escaped.append(QLatin1Char('\\'));
+        switch (unit) {
+        case u'\n': escaped.append(QLatin1Char('n')); break;
+        case u'\r': escaped.append(QLatin1Char('r')); break;
+        case u'\t': escaped.append(QLatin1Char('t')); break;
+        default:
+            if (unit <= 0xFF) {
+                escaped.append(QLatin1Char('x'));
+            } else {
+                escaped.append(QLatin1Char('u'));
+                escaped.append(QChar(hex[(unit >> 12) & 0xF]));
+                escaped.append(QChar(hex[(unit >> 8) & 0xF]));
+            }
+            escaped.append(QChar(hex[(unit >> 4) & 0xF]));
+            escaped.append(QChar(hex[unit & 0xF]));
+        }
+    }
+    return escaped;
+}
+
 QString kestBulkCheckInReport::TimeStampText(const kestLocalTime& time)
 {
     return QString::asprintf("%4d.%02d.%02d %02d.%02d.%02d", time.year, time.month, time.day, time.hour,
@@ -172,12 +221,12 @@ bool kestBulkCheckInReport::AppendReportSeparator()
 {
     if (!openForAppend())
         return false;
-    return appendAndClose(kSeparator);
+    return appendAndClose({QStringView(kSeparator)});
 }
 
-bool kestBulkCheckInReport::appendAndClose(const QString& text)
+bool kestBulkCheckInReport::appendAndClose(std::initializer_list<QStringView> pieces)
 {
-    const bool written = m_reportFile.WriteString(text);
+    const bool written = m_reportFile.WriteStrings(pieces);
     m_reportFile.Close();
     // The run goes on, but the user learns once that its report is missing lines.
     if (!written && !m_bWriteFailed) {
@@ -213,11 +262,11 @@ bool kestBulkCheckInReport::WriteReportHeader(const QString& project)
         return bulkreport::text(id) + value + QLatin1Char('\n');
     };
     const QString header = kSeparator + bulkreport::text(bulkreport::kHeaderTitle) + kSeparator +
-                           labelled(bulkreport::kReportPathLabel, m_strReportPath) +
-                           labelled(bulkreport::kRunNameLabel, m_strRunName) +
-                           labelled(bulkreport::kCommentLabel, m_strCheckInComment) +
-                           labelled(bulkreport::kUserLabel, user) +
-                           labelled(bulkreport::kProjectLabel, project) + kSeparator +
+                           labelled(bulkreport::kReportPathLabel, Field(m_strReportPath)) +
+                           labelled(bulkreport::kRunNameLabel, Field(m_strRunName)) +
+                           labelled(bulkreport::kCommentLabel, Field(m_strCheckInComment)) +
+                           labelled(bulkreport::kUserLabel, Field(user)) +
+                           labelled(bulkreport::kProjectLabel, Field(project)) + kSeparator +
                            labelled(bulkreport::kStartTimeLabel, m_strStartTime) + kSeparator;
     const bool written = m_reportFile.WriteString(header);
     m_reportFile.Close();
@@ -232,25 +281,35 @@ bool kestBulkCheckInReport::WriteReportHeader(const QString& project)
 
 bool kestBulkCheckInReport::WriteReportLine(const QString& line, int mode)
 {
+    return writeLine(QStringView(), line, mode);
+}
+
+bool kestBulkCheckInReport::writeLine(QStringView label, const QString& line, int mode)
+{
     if (!openForAppend())
         return false;
-    QString all;
-    if (mode == LineSeparatorBefore || mode == LineSeparatorAround)
-        all += kSeparator;
-    all += line + QLatin1Char('\n');
-    if (mode == LineSeparatorAfter || mode == LineSeparatorAround)
-        all += kSeparator;
-    return appendAndClose(all);
+    const bool before = mode == LineSeparatorBefore || mode == LineSeparatorAround;
+    const bool after = mode == LineSeparatorAfter || mode == LineSeparatorAround;
+    static const QString lineEnd = QStringLiteral("\n");
+    return appendAndClose({before ? QStringView(kSeparator) : QStringView(), label, QStringView(line),
+                           QStringView(lineEnd), after ? QStringView(kSeparator) : QStringView()});
 }
 
 bool kestBulkCheckInReport::WriteReportError(const QString& line)
 {
-    return WriteReportLine(bulkreport::text(bulkreport::kErrorLabel) + line, LinePlain);
+    return writeLine(label(m_strErrorLabel, bulkreport::kErrorLabel), line, LinePlain);
 }
 
 bool kestBulkCheckInReport::WriteReportNote(const QString& line)
 {
-    return WriteReportLine(bulkreport::text(bulkreport::kNoteLabel) + line, LinePlain);
+    return writeLine(label(m_strNoteLabel, bulkreport::kNoteLabel), line, LinePlain);
+}
+
+QStringView kestBulkCheckInReport::label(QString& cached, unsigned int id)
+{
+    if (cached.isNull())
+        cached = bulkreport::text(id);
+    return cached;
 }
 
 bool kestBulkCheckInReport::WriteDocumentLine(const QString& name, const QString& revision,
@@ -260,14 +319,15 @@ bool kestBulkCheckInReport::WriteDocumentLine(const QString& name, const QString
 {
     // One pass over the text, so a value that holds "%2" stays as it is.
     return WriteReportLine(bulkreport::text(bulkreport::kDocumentLine)
-                               .arg(name, revision, status, number, description, project, path),
+                               .arg(Field(name), Field(revision), Field(status), Field(number),
+                                    Field(description), Field(project), Field(path)),
                            LinePlain);
 }
 
 bool kestBulkCheckInReport::WriteDocumentOutcome(const QString& name, bool checkedIn)
 {
     return WriteReportLine(
-        bulkreport::text(checkedIn ? bulkreport::kCheckedInLine : bulkreport::kFailedLine).arg(name),
+        bulkreport::text(checkedIn ? bulkreport::kCheckedInLine : bulkreport::kFailedLine).arg(Field(name)),
         LinePlain);
 }
 
@@ -275,6 +335,8 @@ QString kestBulkCheckInReport::WriteReportEnd(const kestBulkCheckInOutcome& outc
 {
     if (outcome.cancelled)
         WriteReportLine(bulkreport::kCancelledLine, LineSeparatorBefore);
+    if (!outcome.stopLine.isEmpty())
+        WriteReportLine(outcome.stopLine, LineSeparatorBefore);
     const kestLocalTime end = LocalTimeParts(outcome.endTime);
     WriteReportLine(bulkreport::text(bulkreport::kEndTime)
                         .arg(QString::asprintf("%4d", end.year), TwoDigits(end.month), TwoDigits(end.day),
@@ -289,18 +351,26 @@ QString kestBulkCheckInReport::WriteReportEnd(const kestBulkCheckInOutcome& outc
             .arg(QString::number(hours), QString::number(minutes), QString::number(seconds));
     WriteReportLine(duration, LineSeparatorBefore);
     const int done = int(outcome.checkedIn.size() + outcome.failed.size());
-    const int notProcessed = outcome.cancelled ? outcome.rowCount - done : 0;
+    // A run that stopped by itself leaves documents as a cancelled one does.
+    const int notProcessed = outcome.cancelled || outcome.stopped ? outcome.rowCount - done : 0;
     const QString summary =
         bulkreport::text(bulkreport::kSummary)
             .arg(QString::number(outcome.checkedIn.size()), QString::number(outcome.failed.size()),
-                 QString::number(notProcessed), duration, m_strReportPath);
+                 QString::number(notProcessed), duration, Field(m_strReportPath));
     WriteReportLine(summary, LineSeparatorBefore);
+    if (!outcome.account.isEmpty())
+        WriteReportLine(outcome.account, LinePlain);
     WriteReportLine(bulkreport::text(bulkreport::kCheckedInList), LineSeparatorBefore);
     for (const QString& name : outcome.checkedIn)
-        WriteReportLine(bulkreport::kListIndent + name, LinePlain);
+        WriteReportLine(bulkreport::kListIndent + Field(name), LinePlain);
     WriteReportLine(bulkreport::text(bulkreport::kFailedList), LineSeparatorBefore);
     for (const QString& name : outcome.failed)
-        WriteReportLine(bulkreport::kListIndent + name, LinePlain);
+        WriteReportLine(bulkreport::kListIndent + Field(name), LinePlain);
+    if (!outcome.notAttempted.isEmpty()) {
+        WriteReportLine(bulkreport::text(bulkreport::kNotAttemptedList), LineSeparatorBefore);
+        for (const QString& name : outcome.notAttempted)
+            WriteReportLine(bulkreport::kListIndent + Field(name), LinePlain);
+    }
     WriteReportLine(bulkreport::text(bulkreport::kReportEnd), LineSeparatorAround);
-    return summary;
+    return outcome.account.isEmpty() ? summary : summary + QLatin1Char('\n') + outcome.account;
 }

@@ -23,12 +23,20 @@ class QWidget;
 struct kestBulkCheckInOutcome
 {
     bool cancelled = false;
+    // The run stopped before its end by itself (a lost server, low memory).
+    bool stopped = false;
+    // Where and why it stopped, for the report; empty when a line of its own said so.
+    QString stopLine;
     qint64 endTime = 0;
     // The grid's rows when the run began.
     int rowCount = 0;
     // In the order their documents were processed.
     QStringList checkedIn;
     QStringList failed;
+    // Where the run stopped and why, after the summary and in it.
+    QString account;
+    // After a cancel or a stop: the documents never attempted, in grid order.
+    QStringList notAttempted;
 };
 
 class kestBulkCheckInReport
@@ -100,12 +108,20 @@ public:
     // "%4d.%02d.%02d %02d.%02d.%02d"
     static QString TimeStampText(const kestLocalTime& time);
 
+    // A value for a line of the report: its control characters written as
+    // escapes ("\n", "\t", "\x1B"), so a name that holds a line end still
+    // gives one line per document. A value without any comes back as it is,
+    // unchanged and uncopied.
+    static QString Field(const QString& value);
+
 private:
     QString rootFolder() const;
     QString fallbackReportsFolder() const;
     // Opens the existing report at its end; false when it cannot be.
     bool openForAppend();
-    bool appendAndClose(const QString& text);
+    bool appendAndClose(std::initializer_list<QStringView> pieces);
+    bool writeLine(QStringView label, const QString& line, int mode);
+    static QStringView label(QString& cached, unsigned int id);
 
     QWidget* m_pOwner;
     kestClock m_clock;
@@ -116,4 +132,6 @@ private:
     QString m_strCheckInComment;
     qint64 m_nStartTime = 0;
     QString m_strStartTime;
+    QString m_strErrorLabel;
+    QString m_strNoteLabel;
 };

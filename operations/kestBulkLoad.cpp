@@ -33,7 +33,9 @@
 
 #include <optional>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace bulkload {
@@ -365,18 +367,25 @@ bool kestBulkLoad::IsReadOnly(const QFileInfo& info)
     return !info.isWritable() || !info.permissions().testFlag(QFileDevice::WriteOwner);
 }
 
-bool kestBulkLoad::IsFileBusy(const QString& path)
+bool kestBulkLoad::IsFileBusy(const QString& path, bool forWriting)
 {
     // Non-blocking, so a pipe that no one writes cannot hold the Add.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return true;
+    // Record locks (fcntl and lockf, whole-file or not) and whole-file locks
+    // (flock) live apart: a program may hold either. Reading is kept from a
+    // file another program writes; writing from one it uses at all.
     struct flock lock = {};
-    lock.l_type = F_RDLCK;
+    lock.l_type = forWriting ? F_WRLCK : F_RDLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
-    const bool locked = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    bool locked = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    if (!locked) {
+        // Asked by taking the lock for a moment; it goes with the descriptor.
+        locked = ::flock(fd, (forWriting ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    }
     ::close(fd);
     return locked;
 }

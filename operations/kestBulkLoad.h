@@ -40,6 +40,7 @@ class kestConnection;
 class kestDocRevInfo2;
 class kestDocumentSummary;
 class kestOlePropertyUtils;
+class kestOriginalFile;
 class kestPropertyUtils;
 class kestRefInfo;
 class kestTavrinPropertyUtils;
@@ -94,7 +95,8 @@ public:
     void SetClock(kestClock clock);
     // Runs before every folder, file and row.
     std::function<void()> m_beforeStep;
-    // Runs while a file is uploaded, so the window can repaint.
+    // Runs while a request of the run waits or a file is uploaded, so the
+    // window can repaint and its Cancel be pressed.
     std::function<void()> m_duringTransfer;
     // Makes the document-manager component; null when it cannot be had.
     std::function<std::unique_ptr<DmApplication>()> m_docManagerFactory;
@@ -162,9 +164,11 @@ public:
     bool MayGatherReferences(const QString& path, const kestRefInfo* info) const;
     bool IsNameInGrid(const QString& name, int& row) const;
     bool IsRevisionAccepted(const QString& document, const QString& revision, int& error);
-    // Another program holds the file: it cannot be read, or another open
-    // file holds a write lock on it.
-    static bool IsFileBusy(const QString& path);
+    // Another program holds the file: it cannot be opened, or another open
+    // file holds a lock that keeps us from reading it (a write lock), or,
+    // for writing, any lock. The Add asks before it lists a file and the run
+    // again right before it writes one.
+    static bool IsFileBusy(const QString& path, bool forWriting = false);
     // What stands for a read-only attribute: we may not write it, or its
     // mode takes writing from its owner (which the root user would ignore).
     static bool IsReadOnly(const QFileInfo& info);
@@ -209,6 +213,8 @@ public:
     bool BuildReferenceList(const QString& path, kestDocRevInfo2* revisionInfo);
     void AddConfigReferences(const QString& path, kestConfigInfo* configInfo, kestBulkLoadFileData* record);
     bool IsRunning() const { return m_bRunning; }
+    // The replies that say the server is gone: 40, 41, 44 and 45.
+    static bool IsConnectionLostCode(int code);
 
     // --- the cancel buttons of the two windows
     void CancelAdd() override { m_bAddCancelled = true; }
@@ -288,6 +294,19 @@ private:
     bool isAllowedRoot(const QString& path) const;
     void logSkip(void (kestBulkAddProgressDialog::*skip)(const QString&), const QString& path);
     bool logging() const;
+    // Remembers the first reply of the document in hand that says the
+    // server is gone; the code as it came.
+    int noteReply(int code);
+    // Whether the check-in writes the vault's values into this file.
+    bool willWrite(const QString& path) const;
+    // The question's note of the files a run will change; empty for none.
+    QString changedFilesNote(int rowCount);
+    // Asks once what to do about a lost server: IDRETRY or IDCANCEL.
+    int askLostConnection(const QString& name, int code, int remaining);
+    // Until the server answers again (true) or the run is cancelled.
+    bool waitForServer(kestBulkLoadProgressDialog* progress, const QString& name);
+    // A failed check-in's original back, or where it is kept and why.
+    void settleFailedOriginal(kestOriginalFile& original);
     kestBulkLoadFileData* addReferenceRow(std::unique_ptr<kestBulkLoadFileData> record, const QString& reference,
                                           const kestDocumentSummary& summary, qint64 vaultTime, bool cadReference);
 
@@ -317,4 +336,8 @@ private:
     // The run.
     std::atomic<bool> m_bRunCancelled{false};
     bool m_bRunning = false;
+    // The reply of the document in hand that said the server is gone; 0 while none did.
+    int m_nLostCode = 0;
+    // The files a run could not put back as they were, with where their originals are.
+    QStringList m_keptOriginals;
 };

@@ -3,6 +3,8 @@
 
 #include "operations/kestBulkLoad.h"
 
+#include "platform/DxfDrawing.h"
+
 #include "app/CKestServerAdminApp.h"
 #include "model/kestDocumentInfo2.h"
 #include "model/kestDocumentSummary.h"
@@ -10,6 +12,7 @@
 #include "operations/kestBulkLoadFileData.h"
 #include "operations/kestBulkLoadFilesGrid.h"
 #include "operations/kestRefInfo.h"
+#include "platform/DxfDrawing.h"
 #include "protocol/kestConnection.h"
 #include "protocol/kestFileStatus.h"
 #include "protocol/kestStringUtils.h"
@@ -344,8 +347,12 @@ void kestBulkLoad::AddBulkFile(const QString& path)
     }
     const int row =
         m_pGrid->AddFileRow(kind, name, typeName, revision, status, number, description, target, path);
-    if (logging())
+    if (logging()) {
         m_pAddLog->FileAdded();
+        // Said, not left to be found out: the drawing goes in with neither.
+        if (IsDwgType(type) && DxfDrawing::IsBinaryDwg(path))
+            m_pAddLog->NoteUnreadableDrawing(path);
+    }
     MergeRevisionChoices(summary);
     placeRow(row);
     kestBulkLoadFileData* record = newRecord(name, type);
@@ -534,8 +541,12 @@ kestBulkLoadFileData* kestBulkLoad::addReferenceRow(std::unique_ptr<kestBulkLoad
         target = BulkTargetProject(name, reference, kestBulkLoadFileData::AddedAsFile, m_strAddRoot);
     const int row = m_pGrid->AddFileRow(kind, name, typeName, info->m_strDefaultRevision, status, number,
                                         description, target, reference);
-    if (logging())
+    if (logging()) {
         m_pAddLog->FileAdded();
+        // Said, not left to be found out: the drawing goes in with neither.
+        if (IsDwgType(typeCode(reference)) && DxfDrawing::IsBinaryDwg(reference))
+            m_pAddLog->NoteUnreadableDrawing(reference);
+    }
     MergeRevisionChoices(summary);
     kestBulkLoadFileData* added = record.release();
     m_pGrid->SetRowData(row, added);

@@ -3,9 +3,17 @@
 #include "app/CKestServerAdminApp.h"
 #include "app/kestProcessLauncher.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -19,6 +27,8 @@ constexpr unsigned int kElapsed = 435;
 constexpr unsigned int kTotal = 436;
 constexpr unsigned int kDocument = 437;
 constexpr unsigned int kTitle = 438;
+constexpr unsigned int kReportWindowTitle = 9336;
+constexpr unsigned int kShownHere = 9338;
 
 // The last level of a project path: Sub for Main\Sub.
 QString lastLevel(const QString& project)
@@ -130,6 +140,11 @@ void kestBulkLoadProgressDialog::FinishRun()
     SetDlgItemText(kTitleText, CKestServerAdminApp::LoadString(bulkloadrun::kFinished));
 }
 
+void kestBulkLoadProgressDialog::ShowWaiting(const QString& text)
+{
+    SetDlgItemText(kDocumentText, text);
+}
+
 void kestBulkLoadProgressDialog::OnOK()
 {
     DestroyWindow();
@@ -178,16 +193,56 @@ bool kestBulkLoadFinishedDialog::OnInitDialog()
 
 void kestBulkLoadFinishedDialog::OpenReport()
 {
-    kestProcessLauncher& launcher = GetProcessLauncher();
     const QFileInfo report(m_strReportPath);
     bool opened = false;
     if (!m_strReportPath.isEmpty() && report.isFile()) {
-        opened = launcher.OpenUrl(QUrl::fromLocalFile(report.absoluteFilePath()));
-        // No program for the report: its folder, where the user picks one.
+        opened = GetProcessLauncher().OpenUrl(QUrl::fromLocalFile(report.absoluteFilePath()));
+        // A desktop without a program for it still leaves the report readable here.
         if (!opened)
-            opened = launcher.OpenUrl(QUrl::fromLocalFile(report.absolutePath()));
+            opened = showReportWindow();
     }
     CKestServerAdminApp* app = KestApp();
     if (!opened && app)
         app->MsgWarning(this, CKestServerAdminApp::LoadString(bulkloadrun::kOpenFailed).arg(m_strReportPath));
+}
+
+bool kestBulkLoadFinishedDialog::showReportWindow()
+{
+    QFile file(m_strReportPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // A report is ours, but the file may have been replaced: only so much is read.
+    const QByteArray bytes = file.read(kMaxShownReportBytes);
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+
+    delete m_pReportWindow;
+    auto* window = new QDialog(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QStringLiteral("ReportWindow"));
+    window->setWindowTitle(
+        CKestServerAdminApp::LoadString(bulkloadrun::kReportWindowTitle).arg(QFileInfo(m_strReportPath).fileName()));
+    auto* layout = new QVBoxLayout(window);
+    auto* note = new QLabel(CKestServerAdminApp::LoadString(bulkloadrun::kShownHere), window);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    auto* path = new QLineEdit(QDir::toNativeSeparators(QFileInfo(m_strReportPath).absoluteFilePath()), window);
+    path->setObjectName(QStringLiteral("ReportPath"));
+    path->setReadOnly(true);
+    layout->addWidget(path);
+    auto* view = new QPlainTextEdit(window);
+    view->setObjectName(QStringLiteral("ReportText"));
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setPlainText(text);
+    layout->addWidget(view, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
+    connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::reject);
+    layout->addWidget(buttons);
+    window->resize(760, 520);
+    window->show();
+    m_pReportWindow = window;
+    return true;
 }

@@ -11,8 +11,10 @@
 #include "operations/kestLocalTime.h"
 #include "platform/ui/CDialog.h"
 
+#include <QPointer>
 #include <QString>
 
+class QDialog;
 class QProgressBar;
 
 // What the progress window needs of the run that feeds it: a way to stop it.
@@ -55,6 +57,8 @@ public:
     void DocumentSucceeded(const QString& name, const QString& project);
     void DocumentFailed(const QString& name, const QString& project);
     void FinishRun();
+    // The run waits for a server that went away: the document line says so.
+    void ShowWaiting(const QString& text);
 
     // What "now" is; the system clock unless a test sets another.
     void SetClock(kestClock clock) { m_clock = std::move(clock); }
@@ -100,11 +104,19 @@ public:
     bool SetSummary(const QString& text);
     bool SetReportPath(const QString& path);
     bool OnInitDialog() override;
-    // Opens the report in the program the desktop keeps for it; without one,
-    // the report's folder opens, where the user chooses the program.
+    // Opens the report in the program the desktop keeps for it; where the
+    // desktop opens nothing, the report is shown in a text window of our own.
     void OpenReport();
+    // That window while it is open, else null.
+    QDialog* ReportWindow() const { return m_pReportWindow; }
+
+    // The most of a report the text window shows.
+    static constexpr qint64 kMaxShownReportBytes = 32 * 1024 * 1024;
 
 private:
+    bool showReportWindow();
+
     QString m_strSummary;
     QString m_strReportPath;
+    QPointer<QDialog> m_pReportWindow;
 };

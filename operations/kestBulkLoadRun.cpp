@@ -15,7 +15,9 @@
 #include "operations/kestOriginalFile.h"
 #include "operations/kestRefInfo.h"
 #include "platform/CDiskFile.h"
+#include "platform/CompoundDocument.h"
 #include "platform/MessageBox.h"
+#include "platform/Socket.h"
 #include "protocol/kestAdminConnection.h"
 #include "protocol/kestConnection.h"
 #include "protocol/kestFileStatus.h"
@@ -26,6 +28,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace bulkrun {
 
@@ -57,7 +60,30 @@ enum : unsigned int
     kSubProjectFailedText = 656,
     kUnvalidatedRevisionText = 673,
     kNoMemoryText = 739,
+    kWarningCaption = 129,
+    kLostQuestionText = 9320,
+    kLostLineText = 9321,
+    kStopLineText = 9322,
+    kStopNoteText = 9323,
+    kCancelNoteText = 9324,
+    kRetryNoteText = 9326,
+    kWaitingText = 9327,
+    kUserSavedText = 9328,
+    kUserRemovedText = 9329,
+    kNotPutBackText = 9330,
+    kKeptOriginalsText = 9331,
+    kLockedText = 9332,
+    kChangedFilesText = 9333,
+    kMoreFilesText = 9334,
+    kMemoryStopText = 9337,
+    kStopButtonText = 9339,
+    kCancelledInHandText = 9340,
 };
+
+// How many of the files a run will change the question names.
+constexpr int kChangedFilesShown = 10;
+// How often a lost server is asked again after Retry.
+constexpr int kServerProbeMs = 1000;
 
 constexpr int kRevisionLower = 201;
 constexpr int kRevisionExists = 207;
@@ -109,6 +135,80 @@ private:
 
 } // namespace bulkrun
 
+bool kestBulkLoad::IsConnectionLostCode(int code)
+{
+    // 40 and 44: the exchange broke on the way; 41: no connection was made;
+    // 45: the admin exchange failed in the framework.
+    return code == 40 || code == 41 || code == 44 || code == 45;
+}
+
+int kestBulkLoad::noteReply(int code)
+{
+    if (IsConnectionLostCode(code) && m_nLostCode == 0)
+        m_nLostCode = code;
+    return code;
+}
+
+QString kestBulkLoad::changedFilesNote(int rowCount)
+{
+    using namespace bulkrun;
+    QStringList names;
+    for (int row = 1; row <= rowCount; ++row) {
+        QString name, type, revision, status, number, description, project, path;
+        if (!m_pGrid->GetRowTexts(row, name, type, revision, status, number, description, project, path))
+            continue;
+        const kestBulkLoadFileData* record = m_pGrid->GetRowData(row);
+        const int libraryKind = record && record->GetRefInfo() ? record->GetRefInfo()->m_nLibraryKind : 0;
+        if ((libraryKind == 0 || m_settings.m_ToolboxAllowCheckIn != 0) && willWrite(path))
+            names.append(kestBulkCheckInReport::Field(name.trimmed()));
+    }
+    if (names.isEmpty())
+        return QString();
+    const qsizetype count = names.size();
+    if (count > kChangedFilesShown) {
+        names = names.mid(0, kChangedFilesShown);
+        names.append(text(kMoreFilesText).arg(QString::number(count - kChangedFilesShown)));
+    }
+    return text(kChangedFilesText).arg(QString::number(count), names.join(QLatin1Char('\n')));
+}
+
+bool kestBulkLoad::waitForServer(kestBulkLoadProgressDialog* progress, const QString& name)
+{
+    using namespace bulkrun;
+    if (progress && !m_bRunCancelled)
+        progress->ShowWaiting(text(kWaitingText).arg(name));
+    Socket::WaiterScope scope([this] {
+        if (m_duringTransfer)
+            m_duringTransfer();
+        return m_bRunCancelled.load();
+    });
+    while (!m_bRunCancelled) {
+        int code = 0;
+        if (m_connection.Request10(code) && code == 0)
+            return true;
+        if (!Socket::Pause(kServerProbeMs))
+            break;
+    }
+    return false;
+}
+
+int kestBulkLoad::askLostConnection(const QString& name, int code, int remaining)
+{
+    using namespace bulkrun;
+    CKestServerAdminApp* app = KestApp();
+    QString server = app ? app->m_strServer : QString();
+    if (server.isEmpty())
+        server = m_connection.GetHost();
+    const QString question = text(kLostQuestionText)
+                                 .arg(server, kestBulkCheckInReport::Field(name), QString::number(code),
+                                      QString::number(remaining));
+    // Cancel here ends the run, and says so; it is also what a box nobody
+    // can answer gives, so an unattended run never retries for ever.
+    const unsigned int style = MB_RETRYCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2;
+    const QString caption = m_pBoxOwner ? CKestServerAdminApp::LoadString(kWarningCaption) : AfxGetAppName();
+    return MessageBox(m_pBoxOwner, question, caption, style, {QString(), text(kStopButtonText)});
+}
+
 bool kestBulkLoad::RunBulkCheckIn()
 {
     using namespace bulkrun;
@@ -129,7 +229,11 @@ bool kestBulkLoad::RunBulkCheckIn()
         return refuse(kNotRevisionManagedText);
     if (m_nRevisionRule == RevisionTyped && m_strTypedRevision.isEmpty())
         return refuse(kNoTypedRevisionText);
-    if (!app || app->MsgYesNo(m_pBoxOwner, text(kConfirmText).arg(m_strProjectName)) != IDYES)
+    // The user learns before the run which of their files it will change.
+    QString confirm = text(kConfirmText).arg(m_strProjectName);
+    if (const QString changed = changedFilesNote(rowCount); !changed.isEmpty())
+        confirm += QStringLiteral("\n\n") + changed;
+    if (!app || app->MsgYesNo(m_pBoxOwner, confirm) != IDYES)
         return false;
     const int skip = app->MsgYesNoCancel(m_pBoxOwner, text(kSkipExistingText));
     if (skip == IDCANCEL)
@@ -150,18 +254,33 @@ bool kestBulkLoad::RunBulkCheckIn()
     m_references.ForwardCreationTimes();
     m_checkedInNames.clear();
     m_failedNames.clear();
+    m_keptOriginals.clear();
     bool first = true;
     bool previousSucceeded = false;
     bool stopped = false;
+    // What stopped the run by itself: a lost server (its code) or low memory (0).
+    int stopCode = 0;
+    QString stopName;
+    QString lastName;
+    QList<bool> attempted(rowCount + 1, false);
     kestBulkLoadProgressDialog* progress = nullptr;
+    // The run's own requests wait without the contacting window: the
+    // progress window with its Cancel stays in reach, and Cancel gives up a
+    // request that waits on a server that does not answer.
+    std::optional<Socket::WaiterScope> waiting(std::in_place, [this] {
+        if (m_duringTransfer)
+            m_duringTransfer();
+        return m_bRunCancelled.load();
+    });
     for (int pass = 0; pass < 4 && !stopped && !m_bRunCancelled; ++pass) {
-        for (int row = 1; row <= rowCount; ++row) {
+        for (int row = 1; row <= rowCount && !stopped; ++row) {
             try {
                 std::unique_ptr<char[]> probe(new char[kMemoryProbeBytes]);
             } catch (const std::bad_alloc&) {
                 m_report.WriteReportLine(text(kNoMemoryText), kestBulkCheckInReport::LinePlain);
                 app->MsgError(m_pBoxOwner, text(kNoMemoryText));
                 stopped = true;
+                stopName = lastName;
                 break;
             }
             step();
@@ -186,21 +305,70 @@ bool kestBulkLoad::RunBulkCheckIn()
                     progress->DocumentFailed(name, project);
             }
             m_report.WriteDocumentLine(name, revision, status, number, description, project, path);
-            previousSucceeded =
-                CheckInBulkDocument(name, revision, status, number, description, project, path, row);
+            for (;;) {
+                m_nLostCode = 0;
+                previousSucceeded =
+                    CheckInBulkDocument(name, revision, status, number, description, project, path, row);
+                const int lost = m_nLostCode;
+                // Cancel gives up the request in hand: the server may have
+                // taken the document before its answer was abandoned.
+                if (!previousSucceeded && m_bRunCancelled)
+                    m_report.WriteReportNote(text(kCancelledInHandText).arg(kestBulkCheckInReport::Field(name)));
+                if (previousSucceeded || lost == 0 || m_bRunCancelled)
+                    break;
+                // The server is gone: one question, not one wait per document.
+                m_report.WriteReportError(
+                    text(kLostLineText).arg(kestBulkCheckInReport::Field(name), QString::number(lost)));
+                const int remaining =
+                    rowCount - int(m_checkedInNames.size() + m_failedNames.size());
+                if (askLostConnection(name, lost, remaining) == IDRETRY && waitForServer(progress, name)) {
+                    m_report.WriteReportNote(text(kRetryNoteText).arg(kestBulkCheckInReport::Field(name)));
+                    continue;
+                }
+                if (!m_bRunCancelled) {
+                    stopped = true;
+                    stopCode = lost;
+                    stopName = name;
+                }
+                break;
+            }
+            attempted[row] = true;
+            lastName = name;
             m_report.WriteDocumentOutcome(name, previousSucceeded);
             (previousSucceeded ? m_checkedInNames : m_failedNames).append(name);
         }
     }
+    waiting.reset();
     kestBulkCheckInOutcome outcome;
     outcome.cancelled = m_bRunCancelled;
+    outcome.stopped = stopped;
     outcome.endTime = CurrentTimeSeconds(m_clock);
     outcome.rowCount = rowCount;
     outcome.checkedIn = m_checkedInNames;
     outcome.failed = m_failedNames;
+    if (outcome.cancelled || outcome.stopped) {
+        for (int row = 1; row <= rowCount; ++row) {
+            QString name, type, revision, status, number, description, project, path;
+            if (!attempted[row] &&
+                m_pGrid->GetRowTexts(row, name, type, revision, status, number, description, project, path))
+                outcome.notAttempted.append(name.trimmed());
+        }
+    }
+    const QString shownStop = kestBulkCheckInReport::Field(stopName);
+    const QString notAttempted = QString::number(outcome.notAttempted.size());
+    if (stopped && stopCode != 0) {
+        outcome.stopLine = text(kStopLineText).arg(shownStop, QString::number(stopCode));
+        outcome.account = text(kStopNoteText).arg(shownStop, QString::number(stopCode), notAttempted);
+    } else if (stopped) {
+        outcome.account = text(kMemoryStopText).arg(shownStop, notAttempted);
+    } else if (outcome.cancelled) {
+        outcome.account = text(kCancelNoteText).arg(kestBulkCheckInReport::Field(lastName), notAttempted);
+    }
     const QString summary = m_report.WriteReportEnd(outcome);
     if (progress)
         progress->FinishRun();
+    if (!m_keptOriginals.isEmpty())
+        app->MsgWarning(m_pBoxOwner, text(kKeptOriginalsText).arg(m_keptOriginals.join(QLatin1Char('\n'))));
     ShowRunFinished(summary, m_report.GetReportPath());
     CloseRunProgress();
     m_bRunning = false;
@@ -215,7 +383,10 @@ bool kestBulkLoad::CheckInBulkDocument(const QString& name, const QString& revis
     using namespace bulkrun;
     kestDocumentSummary summary;
     int code = 0;
-    if (!m_connection.GetDocumentSummary(name, QString(), &summary, code) || code != 0) {
+    const QString shown = kestBulkCheckInReport::Field(name);
+    const bool read = m_connection.GetDocumentSummary(name, QString(), &summary, code);
+    noteReply(code);
+    if (!read || code != 0) {
         m_report.WriteReportError(text(kLookupFailedText));
         return false;
     }
@@ -223,22 +394,26 @@ bool kestBulkLoad::CheckInBulkDocument(const QString& name, const QString& revis
     const int libraryKind = record && record->GetRefInfo() ? record->GetRefInfo()->m_nLibraryKind : 0;
     const bool inVault = !summary.m_Project.isEmpty();
     if (inVault && summary.m_Access != 1 && libraryKind == 0) {
-        m_report.WriteReportError(text(kNoAccessText).arg(name));
+        m_report.WriteReportError(text(kNoAccessText).arg(shown));
         return false;
     }
     if (inVault) {
         if (m_bSkipExisting) {
-            m_report.WriteReportNote(text(kSkippedExistingText).arg(name));
+            m_report.WriteReportNote(text(kSkippedExistingText).arg(shown));
             return false;
         }
         if (summary.m_Owner.isEmpty()) {
             int nameCode = 0;
-            if (!m_connection.CheckNewDocumentName(name, QString(), nameCode) || nameCode != 0) {
-                m_report.WriteReportNote(text(kNameRefusedText).arg(name));
+            const bool checked = m_connection.CheckNewDocumentName(name, QString(), nameCode);
+            noteReply(nameCode);
+            if (!checked || nameCode != 0) {
+                if (m_nLostCode != 0)
+                    return false;
+                m_report.WriteReportNote(text(kNameRefusedText).arg(shown));
                 return false;
             }
         } else if (summary.m_Owner.compare(adminUser(), Qt::CaseInsensitive) != 0) {
-            m_report.WriteReportError(text(kOwnedByOtherText).arg(name, summary.m_Owner));
+            m_report.WriteReportError(text(kOwnedByOtherText).arg(shown, kestBulkCheckInReport::Field(summary.m_Owner)));
             return false;
         }
     }
@@ -250,16 +425,18 @@ bool kestBulkLoad::CheckInBulkDocument(const QString& name, const QString& revis
     if (revision.compare(CKestServerAdminApp::LoadString(kUnvalidatedRevisionText), Qt::CaseInsensitive) != 0) {
         int error = 0;
         if (!IsRevisionAccepted(name, revision, error)) {
+            if (noteReply(error) != 0 && m_nLostCode != 0)
+                return false;
             const unsigned int line = error == kRevisionLower    ? kRevisionLowerText
                                       : error == kRevisionExists ? kRevisionExistsText
                                                                  : kRevisionRefusedText;
-            m_report.WriteReportError(text(line).arg(name));
+            m_report.WriteReportError(text(line).arg(shown));
             return false;
         }
     }
     if (SendBulkCheckIn(name, path, number, description, revision, status, project, libraryKind, row))
         return true;
-    m_report.WriteReportError(text(kNotSentText).arg(name));
+    m_report.WriteReportError(text(kNotSentText).arg(shown));
     return false;
 }
 
@@ -278,7 +455,11 @@ bool kestBulkLoad::EnsureSubProjects(const QString&, const QString& target, QStr
         kestProjectInfo info;
         info.m_Parent.clear();
         int code = 0;
-        if (m_connection.GetProjectInfo(segment, info, code) && code == 0) {
+        const bool known = m_connection.GetProjectInfo(segment, info, code) && code == 0;
+        // A server that is gone has no answer: the segment is not taken for new.
+        if (IsConnectionLostCode(noteReply(code)))
+            return false;
+        if (known) {
             if (info.m_Parent.compare(parent, Qt::CaseInsensitive) != 0)
                 return false;
         } else {
@@ -286,17 +467,54 @@ bool kestBulkLoad::EnsureSubProjects(const QString&, const QString& target, QStr
             created.m_Description = segment;
             created.m_Parent = parent;
             created.m_RevisionManaged = 1;
-            if (m_adminConnection.CreateProject(segment, created) != 0) {
-                m_report.WriteReportError(text(kSubProjectFailedText).arg(segment, parent));
+            if (noteReply(m_adminConnection.CreateProject(segment, created)) != 0) {
+                m_report.WriteReportError(text(kSubProjectFailedText)
+                                              .arg(kestBulkCheckInReport::Field(segment),
+                                                   kestBulkCheckInReport::Field(parent)));
                 return false;
             }
-            m_report.WriteReportLine(text(kSubProjectCreatedText).arg(segment, parent),
+            m_report.WriteReportLine(text(kSubProjectCreatedText)
+                                         .arg(kestBulkCheckInReport::Field(segment),
+                                              kestBulkCheckInReport::Field(parent)),
                                      kestBulkCheckInReport::LinePlain);
         }
         parent = segment;
         project = segment;
     }
     return true;
+}
+
+bool kestBulkLoad::willWrite(const QString& path) const
+{
+    const int type = typeCode(path);
+    if (IsCadType(type))
+        return m_pCadReader != nullptr;
+    return !IsDwgType(type) && m_pOleReader && CompoundDocument::HasStorageHeader(path);
+}
+
+void kestBulkLoad::settleFailedOriginal(kestOriginalFile& original)
+{
+    using namespace bulkrun;
+    unsigned int id = 0;
+    switch (original.Restore()) {
+    case kestOriginalFile::Restored:
+    case kestOriginalFile::NotWritten:
+        return;
+    case kestOriginalFile::KeptBesideNewer:
+        id = kUserSavedText;
+        break;
+    case kestOriginalFile::KeptFileGone:
+        id = kUserRemovedText;
+        break;
+    case kestOriginalFile::RestoreFailed:
+        id = kNotPutBackText;
+        break;
+    }
+    // Both paths, in the report and in the box at the end of the run.
+    const QString line = text(id).arg(kestBulkCheckInReport::Field(original.GetPath()),
+                                      kestBulkCheckInReport::Field(original.KeptPath()));
+    m_report.WriteReportError(line);
+    m_keptOriginals.append(line);
 }
 
 bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, const QString& number,
@@ -306,8 +524,9 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
     using namespace bulkrun;
     kestDocRevInfo2 revisionInfo;
     kestBulkLoadFileData* record = m_pGrid->GetRowData(row);
+    const QString shown = kestBulkCheckInReport::Field(name);
     if (!record) {
-        m_report.WriteReportError(text(kNoRecordText).arg(name));
+        m_report.WriteReportError(text(kNoRecordText).arg(shown));
         return false;
     }
     const int type = typeCode(path);
@@ -316,28 +535,41 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
             return false;
         m_pCadReader->SetFile(path);
         if (!m_pCadReader->CheckAssemblyComponents()) {
-            m_report.WriteReportError(text(kComponentsMissingText).arg(name));
+            m_report.WriteReportError(text(kComponentsMissingText).arg(shown));
             return false;
         }
     }
     const QStringList values = record->GetRefInfo() ? record->GetRefInfo()->m_values : QStringList();
     const bool writes = libraryKind == 0 || m_settings.m_ToolboxAllowCheckIn != 0;
+    const bool changesFile = writes && willWrite(path);
     // The file is changed only while its original is kept: a check-in that
-    // fails puts it back as the user had it.
+    // fails puts it back as the user had it, unless the user saved it since.
     kestOriginalFile original(path);
     const auto fail = [&](unsigned int id, const QString& value) {
-        if (writes)
-            original.Restore();
+        if (changesFile)
+            settleFailedOriginal(original);
         if (id)
-            m_report.WriteReportError(text(id).arg(value));
+            m_report.WriteReportError(text(id).arg(kestBulkCheckInReport::Field(value)));
         return false;
     };
-    if (writes) {
+    // Another program that holds a lock on the file is using it: asked right
+    // before each write, with the same check the Add made.
+    const auto lockedNow = [&] {
+        if (!IsFileBusy(path, true))
+            return false;
+        m_report.WriteReportError(text(kLockedText).arg(kestBulkCheckInReport::Field(path)));
+        return true;
+    };
+    if (changesFile) {
         if (!original.Keep()) {
-            m_report.WriteReportError(text(kWriteFailedText).arg(name));
+            m_report.WriteReportError(text(kWriteFailedText).arg(shown));
             return false;
         }
-        if (!WriteFileProperties(path, name, number, description, revision, status, project, values))
+        if (lockedNow())
+            return fail(kWriteFailedText, name);
+        const bool written = WriteFileProperties(path, name, number, description, revision, status, project, values);
+        original.NoteWritten();
+        if (!written)
             return fail(kWriteFailedText, name);
     }
     if (!FillRevisionProperties(path, name, number, description, revision, status, project, QString(), values,
@@ -351,8 +583,15 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
     const qint64 created = fileStatus.GetCreatedTime();
     CKestServerAdminApp* app = KestApp();
     kestToolboxUtils toolbox(m_pDocManager.get(), app ? &app->m_toolboxDataFolders : nullptr);
-    if (writes && IsCadType(type))
+    // Every document the run may write carries its check-in date: CAD
+    // documents through the component, OLE documents and templates as a
+    // property of their own.
+    if (changesFile) {
+        if (lockedNow())
+            return fail(kWriteFailedText, name);
         toolbox.WriteCheckInDate(path, modified);
+        original.NoteWritten();
+    }
     CDiskFile file;
     if (!file.OpenForReading(path))
         return fail(kNotReadableText, path);
@@ -367,7 +606,9 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
         kestProjectInfo projectInfo;
         int projectCode = 0;
         QString subFolder;
-        if (m_connection.GetProjectInfo(libraryProject, projectInfo, projectCode) && projectCode == 0)
+        const bool read = m_connection.GetProjectInfo(libraryProject, projectInfo, projectCode);
+        noteReply(projectCode);
+        if (read && projectCode == 0)
             toolbox.GetSubFolderBelowProject(path, true, libraryKind == kestToolboxUtils::ToolboxDocument,
                                              &projectInfo, subFolder);
         sent = m_connection.CheckInNonRevManagedDocument(name, libraryProject, modified, created, &revisionInfo,
@@ -378,8 +619,11 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
                                             &sink, code);
     }
     file.Close();
+    noteReply(code);
     if (!sent || code != 0)
-        return fail(kCheckInRefusedText, name);
+        // A lost server refused nothing: the run says what happened instead.
+        return fail(m_nLostCode != 0 ? 0 : kCheckInRefusedText, name);
+    original.Discard();
     return true;
 }
 

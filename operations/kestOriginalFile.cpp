@@ -1,93 +1,279 @@
 #include "operations/kestOriginalFile.h"
 
+#include "platform/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace originalfile {
 
-QString uniqueName(const QString& folder, const QString& name)
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+qint64 nanoseconds(const timespec& t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+timespec timespecOf(qint64 ns)
+{
+    timespec t;
+    t.tv_sec = time_t(ns / 1000000000);
+    t.tv_nsec = long(ns % 1000000000);
+    return t;
+}
+
+QString hiddenName(const QString& folder, const QString& name)
 {
     return folder + QStringLiteral("/.%1.%2.original")
                         .arg(name)
                         .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
-// Writes the kept bytes over the file in one step: a reader never sees half.
-bool copyOver(const QString& from, const QString& to)
+// Copies the bytes of one open file into another; false on any short write.
+bool copyBytes(int from, int to)
 {
-    QFile source(from);
-    QSaveFile target(to);
-    // Unbuffered, so that a write the disk cuts short shows in its count.
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
     char buffer[65536];
     for (;;) {
-        const qint64 read = source.read(buffer, sizeof buffer);
+        const ssize_t read = ::read(from, buffer, sizeof buffer);
+        if (read < 0 && errno == EINTR)
+            continue;
         if (read < 0)
             return false;
         if (read == 0)
-            break;
-        if (target.write(buffer, read) != read)
+            return true;
+        if (!WriteWhole(to, buffer, read))
             return false;
     }
-    return target.commit();
+}
+
+// A new file at target holding the bytes of source; false, with nothing
+// left at target, when it cannot be made whole.
+bool copyToNew(const QString& source, const QString& target)
+{
+    const int in = ::open(encoded(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const QByteArray to = encoded(target);
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        errno = error;
+        return false;
+    }
+    const bool copied = copyBytes(in, out) && ::fsync(out) == 0;
+    ::close(in);
+    if (::close(out) != 0 || !copied) {
+        ::unlink(to.constData());
+        return false;
+    }
+    return true;
 }
 
 } // namespace originalfile
 
+kestFileIdentity kestFileIdentity::Of(const QString& path)
+{
+    kestFileIdentity identity;
+    struct stat st;
+    if (::stat(originalfile::encoded(path).constData(), &st) != 0)
+        return identity;
+    identity.exists = true;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = st.st_size;
+    identity.modifiedNs = originalfile::nanoseconds(st.st_mtim);
+    return identity;
+}
+
+kestOriginalFile::kestOriginalFile(const QString& path) : m_strPath(path)
+{
+}
+
 kestOriginalFile::~kestOriginalFile()
 {
-    if (!m_strKept.isEmpty())
-        QFile::remove(m_strKept);
+    if (!m_bSettled && !m_strKept.isEmpty())
+        Restore();
+}
+
+QString kestOriginalFile::PlainKeptName(const QString& path, int attempt)
+{
+    const QFileInfo info(path);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString mark = attempt <= 1 ? QStringLiteral(" (original)")
+                                      : QStringLiteral(" (original %1)").arg(attempt);
+    return info.absolutePath() + QLatin1Char('/') + base + mark + suffix;
 }
 
 bool kestOriginalFile::Keep()
 {
+    struct stat st;
+    if (::stat(originalfile::encoded(m_strPath).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    m_owner = st.st_uid;
+    m_group = st.st_gid;
+    m_mode = st.st_mode & 07777;
+    m_accessedNs = originalfile::nanoseconds(st.st_atim);
+    m_modifiedNs = originalfile::nanoseconds(st.st_mtim);
+    m_kept = kestFileIdentity::Of(m_strPath);
+    m_written = m_kept;
+    m_bWritten = false;
+    m_bSettled = false;
     const QFileInfo info(m_strPath);
-    const QByteArray source = QFile::encodeName(m_strPath);
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const QString kept = originalfile::uniqueName(info.absolutePath(), info.fileName());
-        if (::link(source.constData(), QFile::encodeName(kept).constData()) == 0) {
+    const QByteArray source = originalfile::encoded(m_strPath);
+    for (int attempt = 0; m_bTryLink && attempt < 4; ++attempt) {
+        const QString kept = originalfile::hiddenName(info.absolutePath(), info.fileName());
+        if (::link(source.constData(), originalfile::encoded(kept).constData()) == 0) {
             m_strKept = kept;
+            m_bKeptIsLink = true;
             return true;
         }
         if (errno != EEXIST)
             break;
     }
+    return keepAsCopy();
+}
+
+bool kestOriginalFile::keepAsCopy()
+{
+    const QString name = QFileInfo(m_strPath).fileName();
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const QString kept = originalfile::uniqueName(QDir::tempPath(), info.fileName());
-        if (QFile::exists(kept))
-            continue;
-        if (QFile::copy(m_strPath, kept)) {
+        const QString kept = originalfile::hiddenName(QDir::tempPath(), name);
+        if (originalfile::copyToNew(m_strPath, kept)) {
             m_strKept = kept;
+            m_bKeptIsLink = false;
             return true;
         }
-        QFile::remove(kept);
-        break;
+        if (errno != EEXIST)
+            break;
     }
     return false;
 }
 
-bool kestOriginalFile::Restore()
+bool kestOriginalFile::replace(const QByteArray& from, const QByteArray& to) const
 {
+    if (m_replace)
+        return m_replace(from, to);
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+void kestOriginalFile::NoteWritten()
+{
+    const kestFileIdentity now = kestFileIdentity::Of(m_strPath);
+    if (now == m_written)
+        return;
+    m_written = now;
+    m_bWritten = true;
+}
+
+void kestOriginalFile::Discard()
+{
+    removeKept();
+    m_bSettled = true;
+}
+
+void kestOriginalFile::removeKept()
+{
+    if (!m_strKept.isEmpty())
+        ::unlink(originalfile::encoded(m_strKept).constData());
+    m_strKept.clear();
+}
+
+kestOriginalFile::RestoreResult kestOriginalFile::Restore()
+{
+    m_bSettled = true;
     if (m_strKept.isEmpty())
-        return false;
-    const QByteArray kept = QFile::encodeName(m_strKept);
-    const QByteArray path = QFile::encodeName(m_strPath);
-    // A link beside the file goes back in one rename; a copy elsewhere is
-    // written over the file whole.
-    if (::rename(kept.constData(), path.constData()) == 0 ||
-        originalfile::copyOver(m_strKept, m_strPath)) {
-        QFile::remove(m_strKept);
-        m_strKept.clear();
-        return true;
+        return m_bWritten ? RestoreFailed : NotWritten;
+    // Whatever the file holds now, none of it is ours: nothing goes back.
+    if (!m_bWritten) {
+        removeKept();
+        return NotWritten;
     }
-    return false;
+    const kestFileIdentity now = kestFileIdentity::Of(m_strPath);
+    if (!now.exists) {
+        setAside();
+        return KeptFileGone;
+    }
+    if (now != m_written) {
+        setAside();
+        return KeptBesideNewer;
+    }
+    const QByteArray kept = originalfile::encoded(m_strKept);
+    const QByteArray path = originalfile::encoded(m_strPath);
+    // A link beside the file is the original itself, its owner, mode and
+    // times included: it goes back in one rename.
+    if (m_bKeptIsLink && replace(kept, path)) {
+        m_strKept.clear();
+        return Restored;
+    }
+    // Otherwise a copy beside the file, given the original's owner, mode and
+    // times, replaces the file in one rename.
+    const QString temporary = originalfile::hiddenName(QFileInfo(m_strPath).absolutePath(),
+                                                      QFileInfo(m_strPath).fileName());
+    const QByteArray temp = originalfile::encoded(temporary);
+    bool copied = originalfile::copyToNew(m_strKept, temporary);
+    if (copied) {
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            // Another owner needs privileges we may not have; the group and
+            // mode are ours to keep whatever happens to the owner.
+            if (::fchown(fd, m_owner, m_group) != 0 && ::fchown(fd, uid_t(-1), m_group) != 0) {
+                // keeps the owner and group the copy has
+            }
+            const timespec times[2] = {originalfile::timespecOf(m_accessedNs),
+                                       originalfile::timespecOf(m_modifiedNs)};
+            copied = ::fchmod(fd, m_mode) == 0 && ::futimens(fd, times) == 0;
+            copied = (::close(fd) == 0) && copied;
+        } else {
+            copied = false;
+        }
+        copied = copied && replace(temp, path);
+        if (!copied)
+            ::unlink(temp.constData());
+    }
+    if (copied) {
+        removeKept();
+        return Restored;
+    }
+    setAside();
+    return RestoreFailed;
+}
+
+void kestOriginalFile::setAside()
+{
+    const QByteArray kept = originalfile::encoded(m_strKept);
+    for (int attempt = 1; attempt <= 20; ++attempt) {
+        const QString plain = PlainKeptName(m_strPath, attempt);
+        const QByteArray target = originalfile::encoded(plain);
+        struct stat st;
+        if (::lstat(target.constData(), &st) == 0)
+            continue;
+        // A link never replaces a file that has the name already.
+        if (::link(kept.constData(), target.constData()) == 0) {
+            ::unlink(kept.constData());
+            m_strKept = plain;
+            return;
+        }
+        if (errno == EEXIST)
+            continue;
+        // No link across file systems: a copy beside the file, else the
+        // kept copy stays where it is.
+        if (originalfile::copyToNew(m_strKept, plain)) {
+            ::unlink(kept.constData());
+            m_strKept = plain;
+        }
+        return;
+    }
 }

@@ -1,27 +1,106 @@
 #pragma once
 // Keeps a user's file as it was while the bulk check-in writes the vault's
-// values into it, so that a check-in that fails leaves the file exactly as
-// the user had it. The original is kept as a hard link beside the file (the
-// writers replace a document whole, so the link keeps the old bytes), or,
-// where no link can be made, as a copy in the temporary folder.
+// values into it, so that a check-in that fails leaves the file as the user
+// had it, and never puts it back over a save the user made meanwhile.
+//
+// The original is kept as a hard link beside the file (the writers replace a
+// document whole, so the link keeps the old bytes), or, where no link can be
+// made, as a copy in the temporary folder with the file's mode and times.
+// The check-in notes each time it has written the file; a failed check-in
+// then puts the original back only while the file is still the one it wrote
+// (same inode, size and modification time). A file the check-in never wrote
+// needs nothing back. A file the user saved or removed meanwhile is left as
+// the user has it, and the original stays beside it under a plain name.
+// A kept original goes only once it is not needed: it was put back, the
+// check-in went in, or the file was never written.
 
 #include <QString>
+
+#include <functional>
+#include <sys/types.h>
+
+// What tells one state of a file from another.
+struct kestFileIdentity
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+
+    bool operator==(const kestFileIdentity&) const = default;
+    static kestFileIdentity Of(const QString& path);
+};
 
 class kestOriginalFile
 {
 public:
-    explicit kestOriginalFile(const QString& path) : m_strPath(path) {}
-    // The kept original goes unless it was put back.
+    enum RestoreResult
+    {
+        // The original is back in place.
+        Restored,
+        // The check-in never changed the file: nothing had to go back.
+        NotWritten,
+        // The user saved the file after the check-in wrote it: the save
+        // stays, the original lies at KeptPath().
+        KeptBesideNewer,
+        // The user removed the file: it stays gone, the original lies at KeptPath().
+        KeptFileGone,
+        // Neither a rename nor a copy could put it back (a full disk): the
+        // file stays as the check-in left it, the original lies at KeptPath().
+        RestoreFailed,
+    };
+
+    explicit kestOriginalFile(const QString& path);
+    // Removes the kept original only when it is no longer needed; one that
+    // was not settled is settled here first, as a failed check-in would.
     ~kestOriginalFile();
     kestOriginalFile(const kestOriginalFile&) = delete;
     kestOriginalFile& operator=(const kestOriginalFile&) = delete;
 
     // False when the original cannot be kept: the file must not be changed.
     bool Keep();
-    // Puts the original back over whatever the file holds now.
-    bool Restore();
+    // After each step of the check-in that may have written the file: the
+    // file as it is now is the check-in's own when it changed.
+    void NoteWritten();
+    bool IsWritten() const { return m_bWritten; }
+    // The check-in went in: the original is not needed any more.
+    void Discard();
+    RestoreResult Restore();
+
+    const QString& GetPath() const { return m_strPath; }
+    // Where the original lies while it is kept; empty once it went.
+    const QString& KeptPath() const { return m_strKept; }
+
+    // The plain name beside the file that an original left for the user
+    // takes: "name (original).ext", numbered when that is taken.
+    static QString PlainKeptName(const QString& path, int attempt);
+
+    // --- seams, so a test reaches the copy's road and a failing disk
+    // Whether a link beside the file is tried first.
+    bool m_bTryLink = true;
+    // Puts one file in another's place in one step: rename(2) unless set.
+    std::function<bool(const QByteArray& from, const QByteArray& to)> m_replace;
 
 private:
+    bool replace(const QByteArray& from, const QByteArray& to) const;
+    bool keepAsCopy();
+    // Gives the kept original a plain name the user can find (beside the
+    // file where possible), so it is not mistaken for litter.
+    void setAside();
+    void removeKept();
+
     QString m_strPath;
     QString m_strKept;
+    bool m_bKeptIsLink = false;
+    bool m_bSettled = false;
+    bool m_bWritten = false;
+    kestFileIdentity m_kept;
+    kestFileIdentity m_written;
+    // The original's owner, group, mode and times, for a copy back.
+    uid_t m_owner = 0;
+    gid_t m_group = 0;
+    mode_t m_mode = 0;
+    qint64 m_accessedNs = 0;
+    qint64 m_modifiedNs = 0;
 };

@@ -32,20 +32,62 @@ bool kestReportFile::Open(const QString& path, OpenMode mode, QString* error)
     return true;
 }
 
+void kestReportFile::EncodeTo(QStringView text, QByteArray& out)
+{
+    // At most three bytes per UTF-16 unit (a surrogate pair gives four for
+    // two), and "\n" grows to two: room for all of it once, then no checks.
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 3);
+    char* at = out.data() + start;
+    const char16_t* units = text.utf16();
+    const qsizetype count = text.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const char32_t unit = units[i];
+        if (unit < 0x80) {
+            if (unit == '\n')
+                *at++ = '\r';
+            *at++ = char(unit);
+        } else if (unit < 0x800) {
+            *at++ = char(0xC0 | (unit >> 6));
+            *at++ = char(0x80 | (unit & 0x3F));
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < count && QChar::isLowSurrogate(units[i + 1])) {
+            const char32_t code = QChar::surrogateToUcs4(char16_t(unit), units[++i]);
+            *at++ = char(0xF0 | (code >> 18));
+            *at++ = char(0x80 | ((code >> 12) & 0x3F));
+            *at++ = char(0x80 | ((code >> 6) & 0x3F));
+            *at++ = char(0x80 | (code & 0x3F));
+        } else {
+            // A lone surrogate is no character: the replacement character stands for it.
+            const char32_t code = QChar::isSurrogate(unit) ? char32_t(0xFFFD) : unit;
+            *at++ = char(0xE0 | (code >> 12));
+            *at++ = char(0x80 | ((code >> 6) & 0x3F));
+            *at++ = char(0x80 | (code & 0x3F));
+        }
+    }
+    out.resize(at - out.data());
+}
+
 QByteArray kestReportFile::Encode(const QString& text)
 {
-    QString withLineEnds = text;
-    withLineEnds.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return withLineEnds.toUtf8();
+    QByteArray bytes;
+    EncodeTo(text, bytes);
+    return bytes;
 }
 
 bool kestReportFile::WriteString(const QString& text)
 {
+    return WriteStrings({QStringView(text)});
+}
+
+bool kestReportFile::WriteStrings(std::initializer_list<QStringView> pieces)
+{
     if (!m_file.isOpen())
         return false;
-    const QByteArray bytes = Encode(text);
+    m_buffer.resize(0);
+    for (QStringView piece : pieces)
+        EncodeTo(piece, m_buffer);
     const qint64 start = m_file.pos();
-    if (WriteWhole(m_file, bytes))
+    if (WriteWhole(m_file, m_buffer))
         return true;
     // A full disk takes part of a line: the report keeps whole lines only.
     m_file.resize(start);

@@ -6,8 +6,12 @@
 // It is opened for each write and closed again, so the report is complete up
 // to its last line whatever happens to the run.
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringView>
+
+#include <initializer_list>
 
 class kestReportFile
 {
@@ -33,11 +37,18 @@ public:
     // current position. A line of any length is written whole or not at
     // all: false, with the file as it was, when not every byte could be written.
     bool WriteString(const QString& text);
+    // The pieces one after the other, as one write.
+    bool WriteStrings(std::initializer_list<QStringView> pieces);
     void Close();
 
     // The bytes WriteString writes for a text.
     static QByteArray Encode(const QString& text);
+    // Appends those bytes to out in one pass over the text.
+    static void EncodeTo(QStringView text, QByteArray& out);
 
 private:
     QFile m_file;
+    // Reused from line to line: a run of many documents writes its lines
+    // without making a buffer for each.
+    QByteArray m_buffer;
 };

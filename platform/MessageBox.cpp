@@ -44,13 +44,19 @@ int DefaultMessageBoxAnswer(unsigned int type)
 
 int MessageBox(void* owner, const QString& text, const QString& caption, unsigned int type)
 {
+    return MessageBox(owner, text, caption, type, QStringList());
+}
+
+int MessageBox(void* owner, const QString& text, const QString& caption, unsigned int type,
+               const QStringList& buttonTexts)
+{
     MessageBoxHandler handler;
     {
         std::lock_guard<std::mutex> lock(g_handlerLock);
         handler = g_handler;
     }
     if (handler)
-        return handler(MessageBoxRequest{owner, text, caption, type});
+        return handler(MessageBoxRequest{owner, text, caption, type, buttonTexts});
 
     OutputDebugString(QStringLiteral("Message box \"%1\": %2").arg(caption, text));
     return DefaultMessageBoxAnswer(type);

@@ -8,6 +8,7 @@
 // shown, so the question is logged and its default button is the answer.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -58,10 +59,20 @@ enum : int
 
 struct MessageBoxRequest
 {
+    MessageBoxRequest() = default;
+    MessageBoxRequest(void* owner, QString text, QString caption, unsigned int type, QStringList buttonTexts = {})
+        : owner(owner), text(std::move(text)), caption(std::move(caption)), type(type),
+          buttonTexts(std::move(buttonTexts))
+    {
+    }
+
     void* owner = nullptr; // the owning window, or none
     QString text;
     QString caption;
     unsigned int type = MB_OK;
+    // Texts of the buttons in their order where a box says more than the
+    // standard words (Stop for a Cancel that ends a run); empty keeps them.
+    QStringList buttonTexts;
 };
 
 using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
@@ -72,6 +83,9 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 // Asks the question and returns the answer (IDOK, IDYES, ...).
 int MessageBox(void* owner, const QString& text, const QString& caption, unsigned int type);
+// The same with buttons of its own words; the answers stay the type's.
+int MessageBox(void* owner, const QString& text, const QString& caption, unsigned int type,
+               const QStringList& buttonTexts);
 
 // The answer the default button gives for a box of this type.
 int DefaultMessageBoxAnswer(unsigned int type);

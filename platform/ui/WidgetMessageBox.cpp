@@ -52,6 +52,8 @@ QMessageBox* CreateWidgetMessageBox(const MessageBoxRequest& request)
     for (qsizetype i = 0; i < buttons.size(); ++i) {
         QPushButton* b = box->addButton(buttons[i].standard);
         b->setProperty("answer", buttons[i].answer);
+        if (i < request.buttonTexts.size() && !request.buttonTexts[i].isEmpty())
+            b->setText(request.buttonTexts[i]);
         if (i == (defaultIndex < buttons.size() ? defaultIndex : 0))
             box->setDefaultButton(b);
     }

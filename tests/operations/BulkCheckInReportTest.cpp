@@ -280,3 +280,53 @@ TEST(BulkCheckInReportTimes, AMomentWithoutALocalTimeGivesZerosAndMinusOnes)
 }
 
 } // namespace
+
+TEST(BulkCheckInReportField, ControlCharactersAreEscapedSoAValueStaysOnItsLine)
+{
+    const struct
+    {
+        QString value;
+        QString field;
+    } cases[] = {
+        {QStringLiteral("plain name.tvrprt"), QStringLiteral("plain name.tvrprt")},
+        {QStringLiteral("two\nlines.txt"), QStringLiteral("two\\nlines.txt")},
+        {QStringLiteral("cr\r\ttab"), QStringLiteral("cr\\r\\ttab")},
+        {QStringLiteral("esc\x1B" "bell\x07"), QStringLiteral("esc\\x1Bbell\\x07")},
+        {QString(QChar(0x85)) + QStringLiteral("next") + QChar(0x2028) + QStringLiteral("sep"),
+         QStringLiteral("\\x85next\\u2028sep")},
+        {QStringLiteral("P\\Sub \u00e9"), QStringLiteral("P\\Sub \u00e9")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kestBulkCheckInReport::Field(c.value), c.field) << c.value.toStdString();
+}
+
+TEST(BulkCheckInReportField, TheFileTakesUtf8WithCrLfInOnePass)
+{
+    // A surrogate pair is one character of four bytes; a lone half is none.
+    const QString text = QStringLiteral("a\u00e9\u20ac") + QString::fromUcs4(U"\U0001F600") + QChar(0xD800) +
+                         QStringLiteral("\nz");
+    EXPECT_EQ(kestReportFile::Encode(text), QByteArray("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBD\r\nz"));
+    EXPECT_EQ(kestReportFile::Encode(QString()), QByteArray());
+}
+
+TEST_F(BulkCheckInReportTest, ADocumentWithControlCharactersInItsValuesIsOneLine)
+{
+    report.SetReportPath(m_work.filePath(QStringLiteral("names.txt")));
+    ASSERT_TRUE(report.WriteReportHeader(QStringLiteral("Pumps")));
+    const QByteArray before = fileBytes(report.GetReportPath());
+    const QString name = QStringLiteral("evil\nChecking in x.txt\r.txt");
+    ASSERT_TRUE(report.WriteDocumentLine(name, QStringLiteral("A"), QStringLiteral("Draft\t1"), QString(),
+                                         QStringLiteral("desc\x1B"), QStringLiteral("P"),
+                                         QStringLiteral("/data/evil\n.txt")));
+    ASSERT_TRUE(report.WriteDocumentOutcome(name, false));
+    const QByteArray added = fileBytes(report.GetReportPath()).mid(before.size());
+    const QList<QByteArray> lines = added.split('\n');
+    ASSERT_EQ(lines.size(), 3) << added.toStdString();
+    EXPECT_EQ(lines[0], CKestServerAdminApp::LoadString(414)
+                            .arg(QStringLiteral("evil\\nChecking in x.txt\\r.txt"), QStringLiteral("A"),
+                                 QStringLiteral("Draft\\t1"), QString(), QStringLiteral("desc\\x1B"),
+                                 QStringLiteral("P"), QStringLiteral("/data/evil\\n.txt"))
+                            .toUtf8() +
+                            "\r");
+    EXPECT_EQ(lines[1], CKestServerAdminApp::LoadString(416).arg(QStringLiteral("evil\\nChecking in x.txt\\r.txt")).toUtf8() + "\r");
+}

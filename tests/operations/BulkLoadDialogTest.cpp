@@ -5,6 +5,7 @@
 
 #include "BulkLoadFixture.h"
 #include "app/Screenshot.h"
+#include "app/kestRequestWait.h"
 #include "operations/kestBulkLoadDialog.h"
 #include "operations/kestOperationsRegistration.h"
 #include "pages/projects/kestMapPropertiesOpener.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -293,4 +295,49 @@ TEST_F(BulkLoadDialogTest, AnotherProjectRetargetsTheRowsAndTheSameOneDoesNothin
         EXPECT_EQ(targets(), QStringList{"Pumps"});
         EXPECT_EQ(d->m_strProjectName, QStringLiteral("Pumps"));
     });
+}
+
+TEST_F(BulkLoadDialogTest, TheRunsCancelStaysInReachWhileTheVaultIsSilent)
+{
+    auto d = dialog();
+    bool silent = false;
+    bool contactingWindow = true;
+    bool cancelReachable = false;
+    QString summary;
+    d->m_onFinishedShown = [&](kestBulkLoadFinishedDialog& finished) {
+        summary = finished.GetDlgItemAs<QLabel>(kestBulkLoadFinishedDialog::kSummaryText)->text();
+        finished.EndDialog(IDOK);
+    };
+    runModal(*d, [&] {
+        m_selected = m_data + QStringLiteral("/sub");
+        click(*d, kestBulkLoadDialog::kAddButton);
+        ASSERT_EQ(d->FilesGrid()->RowCount(), 2);
+        const std::function<void()> pump = d->m_beforeStep;
+        d->m_beforeStep = [&] {
+            // The vault stops answering before the second document; well
+            // after the contacting window would have come up, the user
+            // presses the progress window's Cancel.
+            if (!silent && d->RunProgress()) {
+                silent = true;
+                m_server.SetFault(TestVaultServer::Port::Request, TestVaultFault::stall());
+                QTimer::singleShot(kestRequestWait::kWindowDelayMs * 2, d.get(), [&] {
+                    contactingWindow = app.GetRequestWait()->Window() != nullptr;
+                    auto* cancel = d->RunProgress()->GetDlgItemAs<QAbstractButton>(
+                        kestBulkLoadProgressDialog::kCancelButton);
+                    // No modal window but the bulk load's own stands over it.
+                    cancelReachable = cancel && cancel->isVisible() && cancel->isEnabled() &&
+                                      QApplication::activeModalWidget() == d.get();
+                    if (cancel)
+                        cancel->click();
+                });
+            }
+            pump();
+        };
+        answers = {IDYES, IDNO};
+        click(*d, kestBulkLoadDialog::kCheckInButton);
+    });
+    EXPECT_FALSE(contactingWindow);
+    EXPECT_TRUE(cancelReachable);
+    EXPECT_TRUE(summary.contains(str(9324).arg("list.txt", "0"))) << summary.toStdString();
+    m_server.ClearFaults();
 }

@@ -10,7 +10,10 @@
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QFile>
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
 
@@ -145,6 +148,7 @@ TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheRe
     {
         QFile file(report);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF" "Bulk Check-In Report\r\nP\xC3\xA9\r\n");
     }
     struct Case
     {
@@ -152,16 +156,12 @@ TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheRe
         QString path;
         int refusals;
         QList<QUrl> opened;
+        bool shownHere;
         bool warned;
     } const cases[] = {
-        {"opened", report, 0, {QUrl::fromLocalFile(report)}, false},
-        {"no program: its folder",
-         report,
-         1,
-         {QUrl::fromLocalFile(report), QUrl::fromLocalFile(m_dir.path())},
-         false},
-        {"nothing opens", report, 2, {QUrl::fromLocalFile(report), QUrl::fromLocalFile(m_dir.path())}, true},
-        {"missing report", m_dir.filePath(QStringLiteral("gone.txt")), 0, {}, true},
+        {"opened", report, 0, {QUrl::fromLocalFile(report)}, false, false},
+        {"no program: our own window", report, 1, {QUrl::fromLocalFile(report)}, true, false},
+        {"missing report", m_dir.filePath(QStringLiteral("gone.txt")), 0, {}, false, true},
     };
     for (const Case& c : cases) {
         PickyLauncher launcher;
@@ -183,6 +183,19 @@ TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheRe
         ASSERT_EQ(asked.size(), c.warned ? 1 : 0) << c.name;
         if (c.warned) {
             EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(365).arg(c.path)) << c.name;
+        }
+        QDialog* window = finished.ReportWindow();
+        ASSERT_EQ(window != nullptr, c.shownHere) << c.name;
+        if (window) {
+            // Read-only, with the file's path, the text without its mark and CR.
+            auto* text = window->findChild<QPlainTextEdit*>(QStringLiteral("ReportText"));
+            auto* path = window->findChild<QLineEdit*>(QStringLiteral("ReportPath"));
+            ASSERT_TRUE(text && path) << c.name;
+            EXPECT_TRUE(text->isReadOnly());
+            EXPECT_EQ(text->toPlainText(), QStringLiteral("Bulk Check-In Report\nP\u00e9\n"));
+            EXPECT_EQ(path->text(), QDir::toNativeSeparators(report));
+            EXPECT_TRUE(window->isVisible());
+            SaveScreenshot(window, QStringLiteral("BulkLoadReportWindow"));
         }
         // The window stays open after the report was opened.
         EXPECT_TRUE(finished.isVisible()) << c.name;

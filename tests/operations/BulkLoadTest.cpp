@@ -3,139 +3,10 @@
 // run with its report, its refusals and its faults. The user's files are
 // compared byte for byte after every failure.
 
-#include "BulkLoadFixture.h"
-#include "model/kestPathNames.h"
-#include "model/kestProjectInfo.h"
-#include "operations/kestBulkLoad.h"
-#include "operations/kestBulkLoadFileData.h"
-#include "operations/kestBulkLoadFilesGrid.h"
-#include "platform/CompoundDocument.h"
-#include "platform/CompoundDocumentManager.h"
+#include "BulkLoadRunFixture.h"
 #include "protocol/kestServerPathMap.h"
-#include "readers/DxfText.h"
-#include "readers/kestToolboxUtils.h"
-#include "support/PropertySetBytes.h"
-#include "testvault/TestVaultDocuments.h"
-#include "testvault/TestVaultSeed.h"
-#include "testvault/TestVaultWorkflow.h"
-#include "testvault/samples/SampleDocuments.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QScopeGuard>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-QByteArray loadedBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeLoadFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-// A CAD document: a compound file whose stand-in stream lists what it references.
-void writeLoadCad(const QString& path, const QStringList& references = {}, const QStringList& virtuals = {})
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    DocumentManagerData data;
-    for (const QString& reference : references)
-        data.references.append({0, reference});
-    data.virtualComponents = virtuals;
-    // Virtual components exist from this version on.
-    data.version = 4000;
-    CompoundDocument document;
-    ASSERT_TRUE(SUCCEEDED(document.Create(path)));
-    document.WriteStream({QStringLiteral("\005SummaryInformation")}, PropertySetBytes::Summary());
-    document.WriteStream({DocumentManagerData::StreamName()}, data.Write());
-    ASSERT_TRUE(SUCCEEDED(document.Commit()));
-}
-
-qint64 loadLocalSeconds(int year, int month, int day, int hour, int minute, int second)
-{
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second)).toSecsSinceEpoch();
-}
-
-} // namespace
-
-class BulkLoadTest : public BulkLoadTestBase
-{
-protected:
-    void SetUp() override
-    {
-        BulkLoadTestBase::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_server.State().AddProject(QStringLiteral("P"));
-        grid.InitializeGrid();
-        load = std::make_unique<kestBulkLoad>(app.m_connection, app.m_adminConnection);
-        load->SetGrid(&grid);
-        load->SetAddLog(&log);
-        load->SetClock([this] { return m_now; });
-        load->m_strProjectName = QStringLiteral("P");
-        load->Report().m_strHomeFolder = m_dir.path();
-        ASSERT_TRUE(load->CreateDocManagerApp());
-        ASSERT_TRUE(load->CreatePropertyReaders());
-        load->LoadProjectInfo();
-        load->LoadNewDocumentDefaults();
-        load->Report().NewReportName();
-        load->Report().SetReportPath(m_dir.filePath(QStringLiteral("report.txt")));
-    }
-
-    QStringList column(ROWCOL id) const { return gridColumn(&grid, grid.Column(id)); }
-
-    // Adds without a box unless one is expected.
-    bool add(const QString& path) { return load->AddBulkPath(path); }
-
-    // Runs with Yes to the project question and the given answer to the
-    // question of documents the vault has.
-    bool run(int skipExisting = IDNO)
-    {
-        answers = {IDYES, skipExisting};
-        return load->RunBulkCheckIn();
-    }
-
-    TestVaultDocument vaultDocument(const QString& name)
-    {
-        TestVaultDocument document;
-        m_server.State().Documents().FindDocument(name, &document);
-        return document;
-    }
-
-    // A document of project P with revision A, its owner and access.
-    static TestVaultDocument inVault(const QString& name, const QString& owner, qint32 access)
-    {
-        TestVaultDocument document;
-        document.Name = name;
-        document.Project = QStringLiteral("P");
-        document.Owner = owner;
-        TestVaultRevision revision;
-        revision.Record.Rev = QStringLiteral("A");
-        revision.Record.Access = access;
-        revision.ModifiedDateTime = QStringLiteral("01/02/2026 03:04:05");
-        document.Revisions.append(revision);
-        return document;
-    }
-
-    QString reportText() const { return QString::fromUtf8(loadedBytes(load->Report().GetReportPath())); }
-
-    qint64 m_now = loadLocalSeconds(2026, 3, 4, 5, 6, 7);
-    kestBulkLoadFilesGrid grid;
-    kestBulkAddProgressDialog log;
-    std::unique_ptr<kestBulkLoad> load;
-};
 
 TEST_F(BulkLoadTest, AFolderAddedAndCheckedInReachesTheVaultPartsFirstWithItsReport)
 {
@@ -440,26 +311,29 @@ TEST_F(BulkLoadTest, BusyAnswersAndBrokenTransfersDuringTheRun)
 {
     writeLoadFile(data("a.txt"), "aaaa");
     ASSERT_TRUE(add(data("a.txt")));
+    // A transfer cut short is a lost connection: the run asks once, and the
+    // script answers Stop.
     const struct
     {
         const char* name;
         std::function<void()> fault;
         bool checkedIn;
+        bool asked;
     } cases[] = {
-        {"busy once", [this] { m_server.State().InjectError(61, 48, 1); }, true},
-        {"busy twice", [this] { m_server.State().InjectError(61, 48, 2); }, false},
+        {"busy once", [this] { m_server.State().InjectError(61, 48, 1); }, true, false},
+        {"busy twice", [this] { m_server.State().InjectError(61, 48, 2); }, false, false},
         {"cut mid-upload",
          [this] {
              TestVaultFault cut = TestVaultFault::closeAfterBytes(12);
              cut.connections = 1;
              m_server.SetFault(TestVaultServer::Port::Data, cut);
          },
-         false},
+         false, true},
         {"cut mid-reply",
          [this] {
              m_server.SetFault(TestVaultServer::Port::Request, TestVaultFault::truncateReply(6, 1));
          },
-         false},
+         false, true},
     };
     for (const auto& c : cases) {
         m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
@@ -469,8 +343,11 @@ TEST_F(BulkLoadTest, BusyAnswersAndBrokenTransfersDuringTheRun)
         c.fault();
         load->Report().NewReportName();
         load->Report().SetReportPath(m_dir.filePath(QString::fromLatin1(c.name) + ".txt"));
-        ASSERT_TRUE(run()) << c.name;
+        asked.clear();
+        answers = {IDYES, IDNO, IDCANCEL};
+        ASSERT_TRUE(load->RunBulkCheckIn()) << c.name;
         EXPECT_EQ(load->m_checkedInNames.size(), c.checkedIn ? 1 : 0) << c.name;
+        EXPECT_EQ(asked.size(), c.asked ? 3 : 2) << c.name;
         EXPECT_EQ(loadedBytes(data("a.txt")), QByteArray("aaaa")) << c.name;
         m_server.ClearFaults();
         m_server.State().ClearInjectedErrors();
@@ -553,7 +430,7 @@ TEST_F(BulkLoadTest, TheRunScriptsSamplesGoIntoTheDemoVault)
 
 TEST_F(BulkLoadTest, WithoutTheCadComponentOtherFilesStillGoIn)
 {
-    load = std::make_unique<kestBulkLoad>(app.m_connection, app.m_adminConnection);
+    load = std::make_unique<RecordingBulkLoad>(app.m_connection, app.m_adminConnection);
     load->SetGrid(&grid);
     load->m_docManagerFactory = [] { return nullptr; };
     load->m_strProjectName = QStringLiteral("P");

@@ -1,6 +1,8 @@
 #include "platform/ui/WidgetMessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -47,4 +49,17 @@ TEST(WidgetMessageBox, ShownBoxAnswersTheClickedButton)
     });
     EXPECT_EQ(MessageBox(nullptr, "Save?", "Admin", MB_YESNOCANCEL | MB_ICONQUESTION), IDNO);
     SetMessageBoxHandler({});
+}
+
+TEST(WidgetMessageBox, ButtonsTakeTheirOwnWordsAndKeepTheirAnswers)
+{
+    std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(
+        {nullptr, "text", "caption", MB_RETRYCANCEL | MB_DEFBUTTON2, {QString(), QStringLiteral("Stop")}}));
+    QMap<int, QString> texts;
+    for (QAbstractButton* b : box->buttons())
+        texts[b->property("answer").toInt()] = b->text();
+    EXPECT_EQ(texts.value(IDCANCEL), QStringLiteral("Stop"));
+    EXPECT_FALSE(texts.value(IDRETRY).isEmpty());
+    EXPECT_NE(texts.value(IDRETRY), QStringLiteral("Stop"));
+    EXPECT_EQ(box->defaultButton()->property("answer").toInt(), IDCANCEL);
 }

@@ -1,0 +1,366 @@
+// The check-in run when the world moves under it: the vault server stops or
+// goes silent mid-run, the user saves, removes or locks a file while it is
+// being checked in. The run asks once, stays cancellable, never puts a
+// file back over the user's work, and its report and finished window say
+// where it stopped and why.
+
+#include "BulkLoadRunFixture.h"
+#include "app/Screenshot.h"
+#include "app/kestRequestWait.h"
+#include "app/controls/kestListBox.h"
+#include "model/kestDocumentSummary.h"
+#include "operations/kestBulkLoadProgressDialog.h"
+#include "operations/kestOriginalFile.h"
+#include "platform/ui/WidgetMessageBox.h"
+
+#include <QLabel>
+#include <QMessageBox>
+
+#include <sys/file.h>
+#include <sys/wait.h>
+
+class BulkLoadRunFaultTest : public BulkLoadTest
+{
+protected:
+    void SetUp() override
+    {
+        BulkLoadTest::SetUp();
+        // The run's own two questions come from the script; the question of
+        // a lost server goes to onLost.
+        m_previous = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+            asked.append(request);
+            if ((request.type & MB_TYPEMASK) == MB_RETRYCANCEL) {
+                ++lostQuestions;
+                contactingWindowAtQuestion = app.GetRequestWait() && app.GetRequestWait()->Window();
+                return onLost ? onLost(request) : IDCANCEL;
+            }
+            return answers.isEmpty() ? DefaultMessageBoxAnswer(request.type) : answers.takeFirst();
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(m_previous);
+        BulkLoadTest::TearDown();
+    }
+
+    void writeThree()
+    {
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            writeLoadFile(data(name), name);
+        ASSERT_TRUE(add(m_data));
+    }
+
+    // The reply a stopped server gives the run's first request.
+    int stoppedServerCode()
+    {
+        kestDocumentSummary summary;
+        int code = 0;
+        app.m_connection.GetDocumentSummary(QStringLiteral("x"), QString(), &summary, code);
+        return code;
+    }
+
+    QString summaryOf(int in, int failed, int notProcessed) const
+    {
+        return str(417).arg(QString::number(in), QString::number(failed), QString::number(notProcessed),
+                            str(419).arg("0", "0", "0"), load->Report().GetReportPath());
+    }
+
+    std::function<int(const MessageBoxRequest&)> onLost;
+    int lostQuestions = 0;
+    bool contactingWindowAtQuestion = false;
+
+private:
+    MessageBoxHandler m_previous;
+};
+
+TEST_F(BulkLoadRunFaultTest, ALostServerIsAskedOnceAndStopAccountsForWhatWasNotAttempted)
+{
+    writeThree();
+    // The server goes away once the first document is in.
+    load->m_beforeStep = [this] {
+        if (load->m_checkedInNames.size() == 1 && m_server.IsRunning())
+            m_server.Stop();
+    };
+    onLost = [](const MessageBoxRequest& request) {
+        // The question as the user sees it.
+        QMessageBox* box = CreateWidgetMessageBox(request);
+        box->show();
+        SaveScreenshot(box, QStringLiteral("BulkLoadLostServerQuestion"));
+        delete box;
+        return IDCANCEL;
+    };
+    ASSERT_TRUE(run());
+    const int code = stoppedServerCode();
+    ASSERT_TRUE(kestBulkLoad::IsConnectionLostCode(code)) << code;
+
+    EXPECT_EQ(lostQuestions, 1) << "one question, not one wait per document";
+    EXPECT_FALSE(contactingWindowAtQuestion) << "no modal contacting window over the run's Cancel";
+    EXPECT_EQ(asked.last().text, str(9320).arg(app.m_connection.GetHost(), "b.txt", QString::number(code), "2"));
+    EXPECT_EQ(asked.last().buttonTexts, (QStringList{QString(), str(9339)})) << "Retry and Stop";
+    EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"});
+    EXPECT_EQ(load->m_failedNames, QStringList{"b.txt"});
+
+    const QString account = str(9323).arg("b.txt", QString::number(code), "1");
+    EXPECT_EQ(load->finishedSummary, summaryOf(1, 1, 1) + "\n" + account);
+    const QString report = reportText();
+    for (const QString& line :
+         {str(432) + str(9321).arg("b.txt", QString::number(code)), str(9322).arg("b.txt", QString::number(code)),
+          account, str(9325) + "\r\n    c.txt\r\n"})
+        EXPECT_TRUE(report.contains(line)) << line.toStdString() << "\n" << report.toStdString();
+    EXPECT_FALSE(report.contains(str(409).arg("b.txt"))) << "the vault refused nothing";
+
+    kestBulkLoadFinishedDialog finished;
+    finished.SetSummary(load->finishedSummary);
+    finished.SetReportPath(load->Report().GetReportPath());
+    ASSERT_TRUE(finished.Create());
+    finished.ShowWindow(SW_SHOW);
+    EXPECT_EQ(finished.GetDlgItemAs<QLabel>(kestBulkLoadFinishedDialog::kSummaryText)->text(),
+              load->finishedSummary);
+    SaveScreenshot(&finished, QStringLiteral("BulkLoadFinishedAfterStop"));
+}
+
+TEST_F(BulkLoadRunFaultTest, RetryChecksTheSameDocumentInOnceTheServerAnswersAgain)
+{
+    writeThree();
+    const TestVaultServer::Ports ports{m_server.RequestPort(), m_server.DataPort(), m_server.AdminPort()};
+    load->m_beforeStep = [this] {
+        if (load->m_checkedInNames.size() == 1 && m_server.IsRunning() && lostQuestions == 0)
+            m_server.Stop();
+    };
+    onLost = [&](const MessageBoxRequest&) {
+        EXPECT_TRUE(m_server.Start(ports)) << m_server.LastError().toStdString();
+        return IDRETRY;
+    };
+    ASSERT_TRUE(run());
+    EXPECT_EQ(lostQuestions, 1);
+    EXPECT_EQ(load->m_checkedInNames, (QStringList{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_TRUE(load->m_failedNames.isEmpty());
+    EXPECT_TRUE(reportText().contains(str(433) + str(9326).arg("b.txt")));
+    EXPECT_EQ(load->finishedSummary, summaryOf(3, 0, 0));
+    EXPECT_EQ(vaultDocument("b.txt").Name, QStringLiteral("b.txt"));
+}
+
+TEST_F(BulkLoadRunFaultTest, CancelEndsARunWhoseServerHasGoneSilent)
+{
+    writeThree();
+    bool silent = false;
+    load->m_beforeStep = [&] {
+        if (load->m_checkedInNames.size() == 1 && !silent) {
+            silent = true;
+            m_server.SetFault(TestVaultServer::Port::Request, TestVaultFault::stall());
+        }
+    };
+    // The user presses Cancel while the request waits: the run's pump
+    // dispatches the click.
+    load->m_duringTransfer = [&] {
+        if (silent)
+            load->CancelRun();
+    };
+    ASSERT_TRUE(run());
+    EXPECT_EQ(lostQuestions, 0) << "the user has said what to do";
+    EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"});
+    EXPECT_EQ(load->m_failedNames, QStringList{"b.txt"});
+    const QString account = str(9324).arg("b.txt", "1");
+    EXPECT_EQ(load->finishedSummary, summaryOf(1, 1, 1) + "\n" + account);
+    EXPECT_TRUE(reportText().contains(QStringLiteral("Bulk checkin canceled.")));
+    EXPECT_TRUE(reportText().contains(str(433) + str(9340).arg("b.txt"))) << reportText().toStdString();
+    EXPECT_TRUE(reportText().contains(str(9325) + "\r\n    c.txt\r\n"));
+}
+
+TEST_F(BulkLoadRunFaultTest, WhatTheUserDoesToAFileDuringItsFailedCheckInStays)
+{
+    // The check-in is refused after its upload. The data port holds its
+    // answer a moment, so the run's wait for it (or the upload before it)
+    // is where the user acts: the file has been written and sent by then.
+    const auto renameSave = [this](const QString& name) {
+        writeLoadFile(data(name + ".new"), "the user's save");
+        ASSERT_EQ(::rename(QFile::encodeName(data(name + ".new")).constData(),
+                           QFile::encodeName(data(name)).constData()),
+                  0);
+    };
+    const struct Case
+    {
+        QString name;
+        bool ole;
+        std::function<void(const QString&)> user;
+        QByteArray after;
+        unsigned int line; // 0: no original kept beside the file
+    } cases[] = {
+        {"saved by rename.doc", true, renameSave, "the user's save", 9328},
+        {"saved in place.doc", true, [this](const QString& n) { writeLoadFile(data(n), "saved in place"); },
+         "saved in place", 9328},
+        {"removed.doc", true, [this](const QString& n) { QFile::remove(data(n)); }, "<missing>", 9329},
+        {"text saved by rename.txt", false, renameSave, "the user's save", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.name.toStdString();
+        grid.ClearAllRowData();
+        grid.RemoveRows(1, grid.RowCount());
+        if (c.ole)
+            ASSERT_TRUE(PropertySetBytes::WriteDocument(data(c.name), PropertySetBytes::DocumentSummary(),
+                                                        PropertySetBytes::Summary()));
+        else
+            writeLoadFile(data(c.name), "text as it was");
+        const QByteArray original = loadedBytes(data(c.name));
+        ASSERT_TRUE(add(data(c.name))) << label;
+        m_server.State().InjectError(61, 300);
+        TestVaultFault slow = TestVaultFault::stall(0, 200);
+        slow.connections = 1;
+        m_server.SetFault(TestVaultServer::Port::Data, slow);
+        const int uploadsBefore = m_server.Accepted(TestVaultServer::Port::Data);
+        bool acted = false;
+        load->m_duringTransfer = [&] {
+            if (!acted && m_server.Accepted(TestVaultServer::Port::Data) > uploadsBefore) {
+                acted = true;
+                c.user(c.name);
+            }
+        };
+        load->Report().NewReportName();
+        load->Report().SetReportPath(m_dir.filePath(c.name + ".report.txt"));
+        asked.clear();
+        ASSERT_TRUE(run()) << label;
+        EXPECT_TRUE(acted) << label;
+        EXPECT_EQ(load->m_failedNames, QStringList{c.name}) << label;
+        EXPECT_EQ(loadedBytes(data(c.name)), c.after) << label;
+        const QString beside = kestOriginalFile::PlainKeptName(data(c.name), 1);
+        if (c.line) {
+            EXPECT_EQ(loadedBytes(beside), original) << label;
+            const QString line = str(c.line).arg(data(c.name), beside);
+            EXPECT_TRUE(reportText().contains(str(432) + line)) << line.toStdString();
+            // And one box at the end of the run says the same.
+            EXPECT_TRUE(askedTexts().contains(str(9331).arg(line))) << askedTexts().join("\n|").toStdString();
+        } else {
+            EXPECT_FALSE(QFile::exists(beside)) << label;
+            EXPECT_EQ(asked.size(), 2) << label;
+        }
+        const QStringList hidden =
+            QDir(m_data).entryList({QStringLiteral(".*original*")}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(',').toStdString();
+        m_server.ClearFaults();
+        m_server.State().ClearInjectedErrors();
+    }
+}
+
+namespace bulkloadrunfault {
+
+// Another program holding a record lock on the file: a child process, since
+// a lock of our own would go with the first descriptor we close on the file.
+class LockingProcess
+{
+public:
+    LockingProcess(const QString& path, bool useLockf)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(m_release) != 0)
+            return;
+        const QByteArray file = QFile::encodeName(path);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(m_release[1]);
+            const int fd = ::open(file.constData(), O_RDWR);
+            struct flock lock = {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            const bool locked = fd >= 0 && (useLockf ? ::lockf(fd, F_TLOCK, 0) == 0 : ::fcntl(fd, F_SETLK, &lock) == 0);
+            const char answer = locked ? '1' : '0';
+            if (::write(ready[1], &answer, 1) != 1)
+                ::_exit(1);
+            char released = 0;
+            while (::read(m_release[0], &released, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(m_release[0]);
+        char answer = 0;
+        m_locked = m_pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == '1';
+        ::close(ready[0]);
+    }
+    ~LockingProcess()
+    {
+        ::close(m_release[1]);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    bool Locked() const { return m_locked; }
+
+private:
+    pid_t m_pid = -1;
+    int m_release[2] = {-1, -1};
+    bool m_locked = false;
+};
+
+} // namespace bulkloadrunfault
+
+using bulkloadrunfault::LockingProcess;
+
+TEST_F(BulkLoadRunFaultTest, ALockTakenAfterTheAddKeepsTheRunFromWritingTheFile)
+{
+    ASSERT_TRUE(PropertySetBytes::WriteDocument(data("held.doc"), PropertySetBytes::DocumentSummary(),
+                                                PropertySetBytes::Summary()));
+    const QByteArray before = loadedBytes(data("held.doc"));
+    for (const char* kind : {"fcntl", "lockf", "flock"}) {
+        grid.ClearAllRowData();
+        grid.RemoveRows(1, grid.RowCount());
+        ASSERT_TRUE(add(data("held.doc"))) << kind;
+        std::unique_ptr<LockingProcess> other;
+        int ownLock = -1;
+        if (QByteArray(kind) == "flock") {
+            ownLock = ::open(QFile::encodeName(data("held.doc")).constData(), O_RDONLY);
+            ASSERT_EQ(::flock(ownLock, LOCK_SH), 0);
+        } else {
+            other = std::make_unique<LockingProcess>(data("held.doc"), QByteArray(kind) == "lockf");
+            ASSERT_TRUE(other->Locked()) << kind;
+        }
+        EXPECT_TRUE(kestBulkLoad::IsFileBusy(data("held.doc"), true)) << kind;
+        load->Report().NewReportName();
+        load->Report().SetReportPath(m_dir.filePath(QString::fromLatin1(kind) + ".txt"));
+        ASSERT_TRUE(run()) << kind;
+        EXPECT_EQ(load->m_failedNames, QStringList{"held.doc"}) << kind;
+        EXPECT_TRUE(reportText().contains(str(432) + str(9332).arg(data("held.doc")))) << kind;
+        EXPECT_EQ(loadedBytes(data("held.doc")), before) << kind;
+        other.reset();
+        if (ownLock >= 0)
+            ::close(ownLock);
+    }
+    // The Add asks the same: a whole-file lock that keeps readers out is busy too.
+    const int exclusive = ::open(QFile::encodeName(data("held.doc")).constData(), O_RDONLY);
+    ASSERT_EQ(::flock(exclusive, LOCK_EX), 0);
+    EXPECT_TRUE(kestBulkLoad::IsFileBusy(data("held.doc")));
+    ::close(exclusive);
+    EXPECT_FALSE(kestBulkLoad::IsFileBusy(data("held.doc"), true));
+}
+
+TEST_F(BulkLoadRunFaultTest, TheRunSaysWhichFilesItWillChangeAndStampsOleDocuments)
+{
+    ASSERT_TRUE(PropertySetBytes::WriteDocument(data("sheet.doc"), PropertySetBytes::DocumentSummary(),
+                                                PropertySetBytes::Summary()));
+    writeLoadCad(data("bracket.tvrprt"));
+    writeLoadFile(data("notes.txt"), "n");
+    ASSERT_TRUE(add(m_data));
+    ASSERT_TRUE(run());
+    ASSERT_EQ(load->m_checkedInNames.size(), 3) << reportText().toStdString();
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked[0].text, str(460).arg("P") + "\n\n" + str(9333).arg(2).arg("bracket.tvrprt\nsheet.doc"));
+
+    // The OLE document carries its check-in date as a CAD document does.
+    kestToolboxUtils toolbox(load->GetDocManagerApp(), nullptr);
+    qint64 stamped = 0;
+    EXPECT_TRUE(toolbox.ReadCheckInDate(data("sheet.doc"), stamped));
+    EXPECT_GT(stamped, 0);
+    EXPECT_TRUE(toolbox.ReadCheckInDate(data("bracket.tvrprt"), stamped));
+}
+
+TEST_F(BulkLoadRunFaultTest, TheAddLogSaysABinaryDrawingGoesInWithoutReferencesOrTitleBlock)
+{
+    writeLoadFile(data("plan.dwg"), QByteArray("AC1015") + QByteArray(128, '\0'));
+    ASSERT_TRUE(log.Create());
+    ASSERT_TRUE(add(data("plan.dwg")));
+    auto* list = log.GetDlgItemAs<kestListBox>(kestBulkAddProgressDialog::kLogList);
+    ASSERT_NE(list, nullptr);
+    QStringList lines;
+    for (int i = 0; i < list->GetCount(); ++i)
+        lines.append(list->GetText(i));
+    EXPECT_TRUE(lines.contains(str(9335).arg(data("plan.dwg")))) << lines.join('\n').toStdString();
+}

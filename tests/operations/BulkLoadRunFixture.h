@@ -1,0 +1,145 @@
+#pragma once
+// The bulk load without its window on a running test vault, for the suites
+// of the Add and of the check-in run: a files grid, an Add log, a clock, the
+// project P, and a report path in the test's own folder; helpers that write
+// the user's files and read them back.
+
+#include "BulkLoadFixture.h"
+#include "model/kestPathNames.h"
+#include "operations/kestBulkLoad.h"
+#include "operations/kestBulkLoadFileData.h"
+#include "operations/kestBulkLoadFilesGrid.h"
+#include "model/kestProjectInfo.h"
+#include "platform/CompoundDocument.h"
+#include "platform/CompoundDocumentManager.h"
+#include "support/PropertySetBytes.h"
+#include "testvault/TestVaultDocuments.h"
+#include "readers/DxfText.h"
+#include "readers/kestToolboxUtils.h"
+#include "testvault/TestVaultSeed.h"
+#include "testvault/samples/SampleDocuments.h"
+#include "testvault/TestVaultWorkflow.h"
+
+#include <QTest>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+inline QByteArray loadedBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline void writeLoadFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A CAD document: a compound file whose stand-in stream lists what it references.
+inline void writeLoadCad(const QString& path, const QStringList& references = {}, const QStringList& virtuals = {})
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    DocumentManagerData data;
+    for (const QString& reference : references)
+        data.references.append({0, reference});
+    data.virtualComponents = virtuals;
+    // Virtual components exist from this version on.
+    data.version = 4000;
+    CompoundDocument document;
+    ASSERT_TRUE(SUCCEEDED(document.Create(path)));
+    document.WriteStream({QStringLiteral("\005SummaryInformation")}, PropertySetBytes::Summary());
+    document.WriteStream({DocumentManagerData::StreamName()}, data.Write());
+    ASSERT_TRUE(SUCCEEDED(document.Commit()));
+}
+
+inline qint64 loadLocalSeconds(int year, int month, int day, int hour, int minute, int second)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second)).toSecsSinceEpoch();
+}
+
+// The bulk load as a window would see it: the summary its finished window
+// would show, and the documents its progress window would announce.
+class RecordingBulkLoad : public kestBulkLoad
+{
+public:
+    using kestBulkLoad::kestBulkLoad;
+    QString finishedSummary;
+
+protected:
+    void ShowRunFinished(const QString& summary, const QString&) override { finishedSummary = summary; }
+};
+
+class BulkLoadTest : public BulkLoadTestBase
+{
+protected:
+    void SetUp() override
+    {
+        BulkLoadTestBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_server.State().AddProject(QStringLiteral("P"));
+        grid.InitializeGrid();
+        load = std::make_unique<RecordingBulkLoad>(app.m_connection, app.m_adminConnection);
+        load->SetGrid(&grid);
+        load->SetAddLog(&log);
+        load->SetClock([this] { return m_now; });
+        load->m_strProjectName = QStringLiteral("P");
+        load->Report().m_strHomeFolder = m_dir.path();
+        ASSERT_TRUE(load->CreateDocManagerApp());
+        ASSERT_TRUE(load->CreatePropertyReaders());
+        load->LoadProjectInfo();
+        load->LoadNewDocumentDefaults();
+        load->Report().NewReportName();
+        load->Report().SetReportPath(m_dir.filePath(QStringLiteral("report.txt")));
+    }
+
+    QStringList column(ROWCOL id) const { return gridColumn(&grid, grid.Column(id)); }
+
+    // Adds without a box unless one is expected.
+    bool add(const QString& path) { return load->AddBulkPath(path); }
+
+    // Runs with Yes to the project question and the given answer to the
+    // question of documents the vault has.
+    bool run(int skipExisting = IDNO)
+    {
+        answers = {IDYES, skipExisting};
+        return load->RunBulkCheckIn();
+    }
+
+    TestVaultDocument vaultDocument(const QString& name)
+    {
+        TestVaultDocument document;
+        m_server.State().Documents().FindDocument(name, &document);
+        return document;
+    }
+
+    // A document of project P with revision A, its owner and access.
+    static TestVaultDocument inVault(const QString& name, const QString& owner, qint32 access)
+    {
+        TestVaultDocument document;
+        document.Name = name;
+        document.Project = QStringLiteral("P");
+        document.Owner = owner;
+        TestVaultRevision revision;
+        revision.Record.Rev = QStringLiteral("A");
+        revision.Record.Access = access;
+        revision.ModifiedDateTime = QStringLiteral("01/02/2026 03:04:05");
+        document.Revisions.append(revision);
+        return document;
+    }
+
+    QString reportText() const { return QString::fromUtf8(loadedBytes(load->Report().GetReportPath())); }
+
+    qint64 m_now = loadLocalSeconds(2026, 3, 4, 5, 6, 7);
+    kestBulkLoadFilesGrid grid;
+    kestBulkAddProgressDialog log;
+    std::unique_ptr<RecordingBulkLoad> load;
+};

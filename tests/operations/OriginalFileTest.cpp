@@ -1,0 +1,219 @@
+// The kept original of a file the bulk check-in writes: put back only while
+// the file is still the one the check-in wrote, never over a save or a
+// removal of the user's, never deleted while it was not put back, and put
+// back by copy with the original's owner, mode and times.
+
+#include "operations/kestOriginalFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace originalfiletest {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Whole, through a new file renamed over the old, as the document writers
+// and most editors save.
+void saveByRename(const QString& path, const QByteArray& bytes)
+{
+    const QString temporary = path + QStringLiteral(".new");
+    writeBytes(temporary, bytes);
+    ASSERT_EQ(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+// Into the same file, as a program that keeps its document open saves.
+void saveInPlace(const QString& path, const QByteArray& bytes)
+{
+    writeBytes(path, bytes);
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat st = {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+} // namespace originalfiletest
+
+using namespace originalfiletest;
+
+class OriginalFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("part.doc"));
+        writeBytes(m_path, "original bytes");
+    }
+
+    // The folder's files besides the user's own.
+    QStringList others() const
+    {
+        QStringList files = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        files.removeAll(QStringLiteral("part.doc"));
+        return files;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+TEST_F(OriginalFileTest, TheOriginalGoesBackOnlyOverTheFileTheCheckInWrote)
+{
+    const QString beside = kestOriginalFile::PlainKeptName(m_path, 1);
+    struct Case
+    {
+        const char* name;
+        bool checkInWrites;
+        std::function<void(const QString&)> user;
+        kestOriginalFile::RestoreResult result;
+        QByteArray file;
+        QStringList others;
+    } const cases[] = {
+        {"written, untouched", true, {}, kestOriginalFile::Restored, "original bytes", {}},
+        {"never written", false, {}, kestOriginalFile::NotWritten, "original bytes", {}},
+        {"never written, saved by the user",
+         false,
+         [](const QString& p) { saveByRename(p, "user's save"); },
+         kestOriginalFile::NotWritten,
+         "user's save",
+         {}},
+        {"written, saved by rename",
+         true,
+         [](const QString& p) { saveByRename(p, "user's save"); },
+         kestOriginalFile::KeptBesideNewer,
+         "user's save",
+         {"part (original).doc"}},
+        {"written, saved in place",
+         true,
+         [](const QString& p) { saveInPlace(p, "user's save in place"); },
+         kestOriginalFile::KeptBesideNewer,
+         "user's save in place",
+         {"part (original).doc"}},
+        {"written, removed by the user",
+         true,
+         [](const QString& p) { QFile::remove(p); },
+         kestOriginalFile::KeptFileGone,
+         "<missing>",
+         {"part (original).doc"}},
+    };
+    for (const bool link : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string label = std::string(c.name) + (link ? ", kept as a link" : ", kept as a copy");
+            writeBytes(m_path, "original bytes");
+            {
+                kestOriginalFile original(m_path);
+                original.m_bTryLink = link;
+                ASSERT_TRUE(original.Keep()) << label;
+                if (c.checkInWrites)
+                    saveByRename(m_path, "the vault's values");
+                original.NoteWritten();
+                if (c.user)
+                    c.user(m_path);
+                EXPECT_EQ(original.Restore(), c.result) << label;
+                if (!c.others.isEmpty())
+                    EXPECT_EQ(original.KeptPath(), beside) << label;
+            }
+            EXPECT_EQ(bytesOf(m_path), c.file) << label;
+            EXPECT_EQ(others(), c.others) << label;
+            if (!c.others.isEmpty())
+                EXPECT_EQ(bytesOf(beside), QByteArray("original bytes")) << label;
+            QFile::remove(beside);
+        }
+    }
+}
+
+TEST_F(OriginalFileTest, AFileTheCheckInNeverWroteIsNotTouched)
+{
+    // Kept as a copy, the file must not come back as a copy of itself: a new
+    // inode, owner or time would be a change the check-in never made.
+    const struct stat before = statOf(m_path);
+    {
+        kestOriginalFile original(m_path);
+        original.m_bTryLink = false;
+        ASSERT_TRUE(original.Keep());
+        original.NoteWritten();
+        EXPECT_EQ(original.Restore(), kestOriginalFile::NotWritten);
+    }
+    const struct stat after = statOf(m_path);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST_F(OriginalFileTest, ACopyBackKeepsTheOriginalsOwnerModeAndTimes)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0640), 0);
+    const timespec times[2] = {{1000000000, 0}, {1100000000, 5}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(m_path).constData(), times, 0), 0);
+    // Only a privileged test can give the file another owner to keep.
+    const bool otherOwner = ::geteuid() == 0;
+    if (otherOwner)
+        ASSERT_EQ(::chown(QFile::encodeName(m_path).constData(), 65534, 65534), 0);
+    const struct stat before = statOf(m_path);
+    {
+        kestOriginalFile original(m_path);
+        original.m_bTryLink = false;
+        ASSERT_TRUE(original.Keep());
+        saveByRename(m_path, "the vault's values");
+        ::chmod(QFile::encodeName(m_path).constData(), 0600);
+        original.NoteWritten();
+        EXPECT_EQ(original.Restore(), kestOriginalFile::Restored);
+    }
+    // Before reading it, which moves its access time.
+    const struct stat after = statOf(m_path);
+    EXPECT_EQ(bytesOf(m_path), QByteArray("original bytes"));
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
+    if (otherOwner) {
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+    }
+    EXPECT_TRUE(others().isEmpty());
+}
+
+TEST_F(OriginalFileTest, AnOriginalThatCouldNotGoBackIsKeptWhereTheUserFindsIt)
+{
+    // A full disk: neither the rename nor the copy's last step lands.
+    for (const bool link : {true, false}) {
+        QString kept;
+        {
+            kestOriginalFile original(m_path);
+            original.m_bTryLink = link;
+            original.m_replace = [](const QByteArray&, const QByteArray&) { return false; };
+            ASSERT_TRUE(original.Keep());
+            saveByRename(m_path, "the vault's values");
+            original.NoteWritten();
+            EXPECT_EQ(original.Restore(), kestOriginalFile::RestoreFailed);
+            kept = original.KeptPath();
+        }
+        EXPECT_EQ(kept, kestOriginalFile::PlainKeptName(m_path, 1)) << link;
+        EXPECT_EQ(bytesOf(kept), QByteArray("original bytes")) << "the destructor keeps it";
+        EXPECT_EQ(bytesOf(m_path), QByteArray("the vault's values"));
+        EXPECT_EQ(others(), QStringList{"part (original).doc"});
+        QFile::remove(kept);
+        writeBytes(m_path, "original bytes");
+    }
+}
