@@ -75,13 +75,19 @@ CKestServerAdminApp::CKestServerAdminApp()
 
 CKestServerAdminApp::~CKestServerAdminApp()
 {
-    delete m_pPreviewDialog;
-    delete m_pStatusDialog;
+    // The windows this object made belong to the widget application. An
+    // object that outlives it (one of static storage, ended after it at the
+    // process's exit) cannot delete them any more: their window system is
+    // gone, and the process's end takes them instead.
+    if (QCoreApplication::instance()) {
+        delete m_pPreviewDialog;
+        delete m_pStatusDialog;
+        delete m_pRequestWait;
+    }
     delete m_pIconStore;
     delete m_pLookbridge;
     delete m_pTranslator;
     delete m_pDefaultHelpOpener;
-    delete m_pRequestWait;
     if (g_app == this)
         g_app = nullptr;
 }

@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,18 @@ inline void Build(const QByteArray& bytes, const std::vector<std::pair<qsizetype
     }
 }
 
+// A store rewound for every round reads its bytes again and again, while
+// its budget is meant for one reply: for as long as this lives, stores made
+// get a budget no number of rounds runs through.
+struct UnboundedBudget
+{
+    qint64 previous = ReplyBudget::Limit();
+    UnboundedBudget() { ReplyBudget::SetLimit(std::numeric_limits<qint64>::max()); }
+    ~UnboundedBudget() { ReplyBudget::SetLimit(previous); }
+    UnboundedBudget(const UnboundedBudget&) = delete;
+    UnboundedBudget& operator=(const UnboundedBudget&) = delete;
+};
+
 // A loaded store back at its first value, so the input is attached once,
 // outside the timed loop.
 inline void Rewind(XMLStore& store)
@@ -67,6 +80,7 @@ inline void Rewind(XMLStore& store)
 template <typename Read> void RunReader(benchmark::State& state, const QByteArray& bytes, Read read)
 {
     const auto texts = Locate(bytes);
+    const UnboundedBudget budget;
     XMLStore store(XMLStore::modeRead);
     store.AttachBytes(bytes);
     paired::Run(

@@ -6,9 +6,14 @@
 // - the Add of a folder of small files against the test vault on loopback,
 //   beside the bare round trips it cannot do without (a document summary
 //   and a vault time per file);
-// - the check-in run of those files (the measured step adds the folder
-//   first, as a user must), beside a raw loopback copy of the same bytes
-//   plus the bare round trips of each document's lookup and revision check;
+// - the check-in run (the measured step adds the folder first, as a user
+//   must) of 100, 1,000 and 10,000 files of 4 KiB and of 10, 100 and 1,000
+//   files of 1 MiB, beside a raw replay of the very exchanges one run made
+//   (connect, the recorded request bytes on the same port, the recorded
+//   number of reply bytes read, close), in their order, which carries the
+//   files' bytes over loopback as the run's uploads did; the files read from
+//   disk and a report of the same size written, as the run must. Each size
+//   also gives the growth of the run from the size ten times smaller.
 // - the report's lines of a run (each document's line and outcome, every
 //   line opened, appended and closed as the report must be), beside the
 //   same finished bytes appended the same way by a bare file.
@@ -22,27 +27,57 @@
 #include "operations/kestBulkLoadFileData.h"
 #include "operations/kestBulkLoadFilesGrid.h"
 #include "operations/kestReportFile.h"
+#include "protocol/HardCloseSocket.h"
 #include "protocol/kestConnection.h"
+#include "testvault/TestVaultDataPort.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QTableView>
+#include <QtEndian>
 #include <QFile>
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
-constexpr qint64 kRunFileBytes = 16 * 1024;
+constexpr qint64 kAddFileBytes = 16 * 1024;
+
+// One connection of a recorded run: its port, every byte the client sent
+// and how many bytes the vault answered. The vault keeps no file contents
+// in its records: an upload's contents (the named file) go in at contentsAt.
+struct Exchange
+{
+    quint16 port = 0;
+    QByteArray request;
+    qsizetype replyBytes = 0;
+    qsizetype contentsAt = -1;
+    QString contentsName;
+};
+
+// The upload a data-port record holds: command, the file's name (a byte
+// count and UTF-16 units), its size, then the contents the record lacks.
+void findUpload(const TestVaultRecord& record, Exchange& exchange)
+{
+    const QByteArray& bytes = record.Received;
+    if (record.Port != TestVaultServer::Port::Data || record.Command != TestVaultDataPort::kPutFile ||
+        bytes.size() < 8)
+        return;
+    const qint32 nameBytes = qFromLittleEndian<qint32>(bytes.constData() + 4);
+    if (nameBytes < 0 || bytes.size() < 12 + nameBytes)
+        return;
+    exchange.contentsAt = 12 + nameBytes;
+    exchange.contentsName =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 8), nameBytes / 2);
+}
 
 struct BulkVault : PageBenchVault
 {
@@ -51,34 +86,104 @@ struct BulkVault : PageBenchVault
     BulkVault()
     {
         server.State().AddProject(QStringLiteral("P"));
+        // The vault keeps the files' sizes, not their bytes, and no record of
+        // the connections but while a run is recorded: a run of 1,000 files
+        // of 1 MiB must not be held again every round.
+        server.State().Files().SetKeepBytes(false);
+        server.SetRecording(false);
         app.m_connection.Init("127.0.0.1", server.RequestPort(), server.DataPort(), "ann", "pw", 2, 0);
         folder = dir.filePath(QStringLiteral("files"));
     }
 
-    // count small text files, made once per count.
-    QString Files(int count)
+    // count text files of bytes each, made once per count and size.
+    QString Files(int count, qint64 bytes = kAddFileBytes)
     {
-        const QString path = folder + QLatin1Char('/') + QString::number(count);
+        const QString path = folder + QLatin1Char('/') + QString::number(bytes) + QLatin1Char('-') + QString::number(count);
         if (QDir(path).exists())
             return path;
         QDir().mkpath(path);
-        const QByteArray bytes(kRunFileBytes, 'x');
+        const QByteArray contents(bytes, 'x');
         for (const QString& name : NumberedNames(QStringLiteral("note "), count)) {
             QFile file(path + QLatin1Char('/') + name + QStringLiteral(".txt"));
             file.open(QIODevice::WriteOnly);
-            file.write(bytes);
+            file.write(contents);
         }
         return path;
     }
 
-    void ForgetDocuments()
+    void ForgetDocuments() { server.State().Documents().Clear(); }
+
+    // The connections work made on every port, in the order the vault
+    // accepted them.
+    std::vector<Exchange> Record(const std::function<bool()>& work)
     {
-        server.State().Documents().Update([](QList<TestVaultDocument>& all) {
-            all.clear();
-            return 0;
-        });
+        using Port = TestVaultServer::Port;
+        const Port ports[] = {Port::Request, Port::Data, Port::Admin};
+        server.SetRecording(true);
+        int before[3];
+        for (int i = 0; i < 3; ++i)
+            before[i] = server.Accepted(ports[i]);
+        std::vector<Exchange> exchanges;
+        bool whole = work();
+        QList<TestVaultRecord> records;
+        for (int i = 0; i < 3 && whole; ++i) {
+            whole = server.WaitForConnections(ports[i], server.Accepted(ports[i]) - before[i], 60000);
+            records += server.Connections(ports[i]);
+        }
+        if (whole) {
+            std::sort(records.begin(), records.end(),
+                      [](const TestVaultRecord& a, const TestVaultRecord& b) { return a.Sequence < b.Sequence; });
+            for (const TestVaultRecord& r : records) {
+                Exchange exchange;
+                exchange.port = server.PortNumber(r.Port);
+                exchange.request = r.Received;
+                exchange.replyBytes = r.Sent.size();
+                findUpload(r, exchange);
+                exchanges.push_back(exchange);
+            }
+        }
+        server.SetRecording(false);
+        return exchanges;
     }
 };
+
+// The recorded exchanges sent again on raw sockets, one connection each,
+// reading as many bytes as the vault sent then; an upload's contents are
+// read from the file in folder, as the run read them.
+bool replay(const std::vector<Exchange>& exchanges, const QString& folder)
+{
+    quint32 address = 0;
+    Socket::ResolveIPv4(QStringLiteral("127.0.0.1"), &address);
+    QByteArray reply;
+    for (const Exchange& e : exchanges) {
+        const SOCKET s = Socket::ConnectAddress(address, e.port, 5000);
+        if (s == INVALID_SOCKET)
+            return false;
+        auto send = [s](const char* bytes, qsizetype count) { return Socket::SendAll(s, bytes, int(count)); };
+        bool sent = true;
+        if (e.contentsAt < 0) {
+            sent = send(e.request.constData(), e.request.size());
+        } else {
+            QFile file(folder + QLatin1Char('/') + e.contentsName);
+            const QByteArray contents = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            sent = !contents.isEmpty() && send(e.request.constData(), e.contentsAt) &&
+                   send(contents.constData(), contents.size()) &&
+                   send(e.request.constData() + e.contentsAt, e.request.size() - e.contentsAt);
+        }
+        reply.resize(e.replyBytes);
+        qsizetype have = 0;
+        while (sent && have < e.replyBytes) {
+            const int got = Socket::Recv(s, reply.data() + have, int(e.replyBytes - have));
+            if (got <= 0)
+                break;
+            have += got;
+        }
+        HardCloseSocket(s);
+        if (!sent || have != e.replyBytes)
+            return false;
+    }
+    return true;
+}
 
 BulkVault& vault()
 {
@@ -99,41 +204,6 @@ std::unique_ptr<kestBulkLoad> newLoad(kestBulkLoadFilesGrid& grid)
     load->LoadProjectInfo();
     load->LoadNewDocumentDefaults();
     return load;
-}
-
-// The same bytes over a plain loopback TCP connection, read and dropped.
-bool rawLoopbackCopy(qint64 bytes)
-{
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(listener);
-        return false;
-    }
-    qint64 received = 0;
-    std::thread reader([&] {
-        const int s = ::accept(listener, nullptr, nullptr);
-        char buffer[65536];
-        for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;)
-            received += n;
-        ::close(s);
-    });
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    bool sent = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    const QByteArray block(16384, 'x');
-    for (qint64 done = 0; sent && done < bytes;) {
-        const ssize_t n = ::send(s, block.constData(), size_t(qMin<qint64>(block.size(), bytes - done)), MSG_NOSIGNAL);
-        sent = n > 0;
-        done += n;
-    }
-    ::close(s);
-    reader.join();
-    ::close(listener);
-    return sent && received == bytes;
 }
 
 // The floor's model is bare, or shown in a plain table view: the second
@@ -203,49 +273,53 @@ void BM_BulkLoadAddFolder(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void BM_BulkCheckInRun(benchmark::State& state)
+// The run of count files of Bytes each, beside the raw replay of one
+// recorded run plus reading the files and writing a report as large.
+template <qint64 Bytes> void BM_BulkCheckInRun(benchmark::State& state)
 {
+    static std::map<long, double> medians;
     BulkVault& v = vault();
     const int count = int(state.range(0));
-    const QString folder = v.Files(count);
-    const QStringList names = NumberedNames(QStringLiteral("note "), count);
+    const QString folder = v.Files(count, Bytes);
     SetMessageBoxHandler([](const MessageBoxRequest& request) {
         // Yes to checking in, No to skipping what the vault has.
         return request.text.contains(QLatin1String("skip")) ? IDNO : IDYES;
     });
     int run = 0;
-    paired::Run(
-        state,
-        [&] {
-            v.ForgetDocuments();
-            kestBulkLoadFilesGrid grid;
-            grid.InitializeGrid();
-            auto load = newLoad(grid);
-            load->AddBulkPath(folder);
-            load->Report().NewReportName();
-            const QString report = v.dir.filePath(QStringLiteral("run %1.txt").arg(++run));
-            QFile::remove(report);
-            load->Report().SetReportPath(report);
-            return load->RunBulkCheckIn() && load->m_checkedInNames.size() == count;
-        },
-        [&] {
-            // The vault as the run finds it: without the documents.
-            v.ForgetDocuments();
-            if (!rawLoopbackCopy(kRunFileBytes * count))
-                return false;
-            QStringList list, ignored;
-            QString text;
-            for (const QString& name : names) {
-                kestDocumentSummary summary;
-                int code = 0;
-                const QString file = name + QStringLiteral(".txt");
-                if (!v.app.m_connection.GetDocumentSummary(file, QString(), &summary, code) ||
-                    !v.app.m_connection.ValidateRevision(file, QStringLiteral("A"), QString(), list, text, code))
-                    return false;
-            }
-            return true;
-        });
+    qint64 reportBytes = 0;
+    auto checkIn = [&] {
+        // The vault as the run finds it: without the documents.
+        v.ForgetDocuments();
+        kestBulkLoadFilesGrid grid;
+        grid.InitializeGrid();
+        auto load = newLoad(grid);
+        load->AddBulkPath(folder);
+        load->Report().NewReportName();
+        const QString report = v.dir.filePath(QStringLiteral("run %1.txt").arg(++run));
+        QFile::remove(report);
+        load->Report().SetReportPath(report);
+        const bool ok = load->RunBulkCheckIn() && load->m_checkedInNames.size() == count;
+        reportBytes = QFileInfo(report).size();
+        QFile::remove(report);
+        return ok;
+    };
+    const std::vector<Exchange> exchanges = v.Record(checkIn);
+    if (exchanges.empty()) {
+        state.SkipWithError("the run was not recorded");
+        return;
+    }
+    const QByteArray reportText(reportBytes, 'r');
+    const QString floorReport = v.dir.filePath(QStringLiteral("floor report.txt"));
+    paired::Run(state, checkIn, [&] {
+        v.ForgetDocuments();
+        QFile report(floorReport);
+        return replay(exchanges, folder) && report.open(QIODevice::WriteOnly) &&
+               report.write(reportText) == reportBytes;
+    });
+    state.counters["round_trips"] = double(exchanges.size());
+    paired::SetGrowth(state, medians);
     state.SetItemsProcessed(state.iterations() * count);
+    state.SetBytesProcessed(state.iterations() * count * Bytes);
 }
 
 void BM_BulkCheckInReportLines(benchmark::State& state)
@@ -321,7 +395,21 @@ BENCHMARK_TEMPLATE(BM_BulkLoadGridRows, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulkLoadAddFolder)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BulkCheckInRun)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Five rounds each, so that every size gives a median of its rounds' ratios.
+BENCHMARK_TEMPLATE(BM_BulkCheckInRun, 4096)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_BulkCheckInRun, 1048576)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulkCheckInReportLines)
     ->Arg(100)
     ->Arg(1000)

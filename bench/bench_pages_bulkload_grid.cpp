@@ -2,7 +2,11 @@
 // added with its record, sorted by name as a header click does and read back
 // row by row, beside the same texts kept in plain string lists with the same
 // records beside them and a plain table view made, sorted with the same
-// comparison and read back, timed alternately in one run.
+// comparison and read back, timed alternately in one run. And the removal
+// of a scattered selection (every third row, single rows and runs of two)
+// from 1,000, 10,000 and 100,000 rows, beside a plain table model shown in a
+// view losing the same rows in one pass, the same records freed and the
+// names of the rows left mapped again, as the grid must.
 
 #include "BulkLoadBenchGrid.h"
 #include "PageBenchApplication.h"
@@ -10,6 +14,9 @@
 #include "operations/kestBulkLoadFileData.h"
 #include "operations/kestBulkLoadFilesGrid.h"
 
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QItemSelectionModel>
 #include <QStringList>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -17,6 +24,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -97,8 +106,111 @@ void BM_BulkLoadGridSortReadBack(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// Whether row (from 1) is in the scattered selection: every third row
+// alone, and every tenth together with the row after it.
+bool scatteredPick(int row)
+{
+    return row % 3 == 1 || row % 10 == 0 || row % 10 == 1;
+}
+
+// The floor's table: the grid's nine texts per row, nothing else.
+class PlainTable : public QAbstractTableModel
+{
+public:
+    using Row = std::array<QString, 9>;
+    std::vector<Row> rows;
+    std::vector<std::unique_ptr<kestBulkLoadFileData>> records;
+
+    int rowCount(const QModelIndex& = QModelIndex()) const override { return int(rows.size()); }
+    int columnCount(const QModelIndex& = QModelIndex()) const override { return 9; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(rows[size_t(index.row())][size_t(index.column())]) : QVariant();
+    }
+    void fill(const QStringList& names)
+    {
+        beginResetModel();
+        rows.clear();
+        records.clear();
+        for (const QString& name : names) {
+            rows.push_back({QString(), name, QStringLiteral("Part"), QStringLiteral("A"), QStringLiteral("Draft"),
+                            QString(), QString(), QStringLiteral("P"), QStringLiteral("/data/") + name});
+            records.emplace_back(NewBulkLoadFileData(name, 3));
+        }
+        endResetModel();
+    }
+    // The picked rows out in one pass, their records freed.
+    void removePicked()
+    {
+        beginResetModel();
+        size_t kept = 0;
+        for (size_t at = 0; at < rows.size(); ++at) {
+            if (scatteredPick(int(at) + 1)) {
+                records[at].reset();
+                continue;
+            }
+            rows[kept] = std::move(rows[at]);
+            records[kept] = std::move(records[at]);
+            ++kept;
+        }
+        rows.resize(kept);
+        records.resize(kept);
+        endResetModel();
+    }
+};
+
+void BM_BulkLoadGridRemoveScattered(benchmark::State& state)
+{
+    static std::map<long, double> medians;
+    fixture();
+    const int count = int(state.range(0));
+    const QStringList names = shuffledNames(count);
+    int picked = 0;
+    for (int row = 1; row <= count; ++row)
+        picked += scatteredPick(row) ? 1 : 0;
+    std::unique_ptr<kestBulkLoadFilesGrid> grid;
+    PlainTable table;
+    QTableView view;
+    view.setModel(&table);
+    QHash<QString, int> nameMap;
+    paired::RunPrepared(
+        state,
+        [&] {
+            grid = std::make_unique<kestBulkLoadFilesGrid>();
+            FillBulkLoadGrid(*grid, names);
+            // Rows added one by one reach the view together.
+            grid->Model()->AnnounceRows();
+            QItemSelection selection;
+            for (int row = 1; row <= count; ++row)
+                if (scatteredPick(row))
+                    selection.select(grid->model()->index(row - 1, 0), grid->model()->index(row - 1, 0));
+            grid->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        },
+        [&] {
+            grid->RemoveSelectedRows();
+            return grid->RowCount() == count - picked;
+        },
+        [&] { table.fill(names); },
+        [&] {
+            table.removePicked();
+            nameMap.clear();
+            for (size_t row = 0; row < table.rows.size(); ++row)
+                nameMap.insert(table.rows[row][1].toLower(), int(row) + 1);
+            return table.rowCount() == count - picked;
+        });
+    grid.reset();
+    paired::SetGrowth(state, medians);
+    state.SetItemsProcessed(state.iterations() * picked);
+}
+
 } // namespace
 
+BENCHMARK(BM_BulkLoadGridRemoveScattered)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulkLoadGridSortReadBack)
     ->Arg(2000)
     ->Arg(20000)

@@ -34,20 +34,14 @@
 
 namespace {
 
-// The measured median of each size, for the growth of the next.
-double growth(std::map<long, double>& medians, long size, double measuredMs)
-{
-    medians[size] = measuredMs;
-    const auto smaller = medians.find(size / 10);
-    return smaller != medians.end() && smaller->second > 0 ? measuredMs / smaller->second : 0;
-}
-
 // The vault of one size, made once. Every vault has its application object
 // and the pages reach theirs through the global one, so the one in use is
 // made current again. Its server keeps no record of the connections, as a
 // real one keeps none: tens of thousands of exchanges per step.
 template <typename Vault> Vault& vaultOfSize(int size)
 {
+    // The widget application first, so that it ends after the vaults' pages.
+    PageBenchApplication();
     static std::map<int, std::unique_ptr<Vault>> vaults;
     auto& vault = vaults[size];
     if (!vault) {
@@ -64,7 +58,7 @@ template <typename Step, typename Floor> void measureStep(benchmark::State& stat
 {
     static std::map<long, double> medians;
     paired::Run(state, step, floor);
-    state.counters["growth"] = growth(medians, state.range(0), state.counters["measured_ms"]);
+    paired::SetGrowth(state, medians);
 }
 
 // The page's load beside the replayed requests plus the bare fill. A page

@@ -82,6 +82,7 @@ void BM_ReadStrings(benchmark::State& state)
 void BM_Read(benchmark::State& state, Step write, Step read)
 {
     const QByteArray bytes = bytesOf(write);
+    const stringbaseline::UnboundedBudget budget;
     XMLStore store(XMLStore::modeRead);
     store.AttachBytes(bytes);
     for (auto _ : state) {

@@ -159,7 +159,7 @@ void kestStatusInfo::RemoveAll()
 
 kestStatusItem* kestStatusInfo::AddItem()
 {
-    m_items.push_back(std::make_unique<kestStatusItem>());
+    m_items.push_back(std::make_shared<kestStatusItem>());
     return m_items.back().get();
 }
 

@@ -31,6 +31,11 @@ public:
     void ResetIterator() { m_cursor = 0; }
     kestStatusRule* GetNext();
     int GetRuleCount() const { return int(m_rules.size()); }
+    // The rule at that place in the item's order; null outside it.
+    const kestStatusRule* GetRule(int index) const
+    {
+        return index >= 0 && index < GetRuleCount() ? m_rules[std::size_t(index)].get() : nullptr;
+    }
 
     // The first rule of the kind, or null.
     kestStatusRule* FindRule(int type) const;
@@ -72,6 +77,14 @@ public:
 
     void RemoveAll();
     kestStatusItem* AddItem();
+    // A status held with another workflow: a workflow made again from one
+    // read, with few statuses changed, keeps the others as they are rather
+    // than copying their rules. Whoever shares an item leaves it unchanged.
+    std::shared_ptr<kestStatusItem> GetSharedItem(int index) const
+    {
+        return index >= 0 && index < GetItemCount() ? m_items[std::size_t(index)] : nullptr;
+    }
+    void AddSharedItem(std::shared_ptr<kestStatusItem> item) { m_items.push_back(std::move(item)); }
     void ResetIterator() { m_cursor = 0; }
     kestStatusItem* GetNext();
     int GetItemCount() const { return int(m_items.size()); }
@@ -103,5 +116,5 @@ public:
 
 private:
     std::size_t m_cursor = 0;
-    std::vector<std::unique_ptr<kestStatusItem>> m_items;
+    std::vector<std::shared_ptr<kestStatusItem>> m_items;
 };

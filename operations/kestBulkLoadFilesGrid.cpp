@@ -299,18 +299,18 @@ void kestBulkLoadFilesGrid::RemoveRowData(int row)
 
 void kestBulkLoadFilesGrid::RemoveSelectedRows()
 {
-    QList<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
-        rows.append(index.row() + 1);
+    const QList<ROWCOL> rows = GetSelectedRows();
     if (rows.isEmpty())
         return;
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
     LockUpdate(true);
-    for (int row : rows) {
-        RemoveRowData(row);
-        RemoveRows(ROWCOL(row), ROWCOL(row));
+    // The records go with their rows, which leave all at once; the names are
+    // mapped anew after, since the rows below each gap moved up.
+    const ROWCOL col = Column(kNameColumn);
+    for (const ROWCOL row : rows) {
+        delete reinterpret_cast<kestBulkLoadFileData*>(Model()->GetItemData(row, col));
+        Model()->SetItemData(row, col, 0);
     }
-    // The rows below each gap moved up.
+    Model()->RemoveRowSet(rows);
     reindexNames();
     LockUpdate(false);
     Redraw();

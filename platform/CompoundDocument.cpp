@@ -18,9 +18,11 @@
 #include <gsf/gsf-output.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,19 +45,27 @@ constexpr qint64 kHeaderBytes = 512;
 
 // libgsf trusts some header fields further than a file from elsewhere
 // deserves; what it cannot take is refused here, before it sees the file.
+//
+// Asked of every file a bulk load meets, most of which are no compound
+// documents: one plain read of the header, without a buffered file object
+// that would read ahead. Only a regular file is read (never blocking on a
+// pipe).
 bool HeaderLooksSound(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return false;
-    const qint64 size = file.size();
-    const QByteArray header = file.read(kHeaderBytes);
-    if (size < kHeaderBytes || header.size() < kHeaderBytes)
+    struct stat info = {};
+    uchar raw[kHeaderBytes];
+    const bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kHeaderBytes &&
+                       ::pread(fd, raw, kHeaderBytes, 0) == kHeaderBytes;
+    ::close(fd);
+    if (!whole)
         return false;
-    static const char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-    if (!header.startsWith(QByteArrayView(kSignature, 8)))
+    const qint64 size = qint64(info.st_size);
+    static const uchar kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (std::memcmp(raw, kSignature, sizeof kSignature) != 0)
         return false;
-    const uchar* raw = reinterpret_cast<const uchar*>(header.constData());
     if (qFromLittleEndian<quint16>(raw + 28) != 0xFFFE)
         return false;
     const quint16 sectorShift = qFromLittleEndian<quint16>(raw + 30);

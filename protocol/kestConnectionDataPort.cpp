@@ -24,7 +24,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -69,14 +69,15 @@ int ReceiveUntilClosed(kestRawSocketFile& file, qint32 size, CFile* destination,
         progress->SetRange32(0, size);
         progress->SetPos(0);
     }
-    std::vector<char> buffer(kBlock);
+    // Left unset: every byte is received before it is written out.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
     qint64 received = 0;
     while (received < size) {
-        const quint32 got = file.Read(buffer.data(), quint32(std::min<qint64>(kBlock, size - received)));
+        const quint32 got = file.Read(buffer.get(), quint32(std::min<qint64>(kBlock, size - received)));
         if (got == 0)
             return kestReplyCodes::kCommunication;
         if (destination)
-            destination->Write(buffer.data(), got);
+            destination->Write(buffer.get(), got);
         received += got;
         StepProgress(progress, int(got));
     }
@@ -172,16 +173,17 @@ bool kestConnection::PutFile(const QString& name, CFile* source, kestProgressSin
         writeInt(size);
         if (progress)
             progress->SetRange32(0, size);
-        std::vector<char> buffer(kBlock);
+        // Left unset: every byte is read from the source before it is sent.
+        const auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
         qint64 sent = 0;
         while (sent < size) {
             const quint32 wanted = quint32(std::min<qint64>(kBlock, size - sent));
-            const quint32 got = source->Read(buffer.data(), wanted);
+            const quint32 got = source->Read(buffer.get(), wanted);
             // A source that ends before its length cannot complete the
             // announced size; the server is left to see the connection drop.
             if (got == 0)
                 throw kestReplyCodes::kCommunication;
-            file.Write(buffer.data(), got);
+            file.Write(buffer.get(), got);
             sent += got;
             StepProgress(progress, int(got));
         }

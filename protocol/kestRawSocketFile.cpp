@@ -43,8 +43,10 @@ quint32 kestRawSocketFile::readBuffered(char* out, quint32 count)
             done += got;
             continue;
         }
+        // Left unset: every byte is received before it is read, and zeroing
+        // the buffer of each exchange's file once cost more than its reads.
         if (!m_ahead)
-            m_ahead = std::make_unique<char[]>(kReadAhead);
+            m_ahead = std::make_unique_for_overwrite<char[]>(kReadAhead);
         const quint32 got = receiveOnce(m_ahead.get(), kReadAhead);
         if (got == 0)
             break;

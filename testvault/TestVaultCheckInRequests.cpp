@@ -90,19 +90,13 @@ qint32 checkIn(const TestVaultHeader& header, TestVaultReader& in, TestVaultStat
     const QString user = c.User.isEmpty() ? header.User : c.User;
     const bool projectKnown = state.FindProject(c.Project, nullptr);
     QString stored;
-    const qint32 result = state.Documents().Update([&](QList<TestVaultDocument>& all) {
-        int index = Docs::IndexOf(all, c.Doc);
-        if (index < 0) {
+    const qint32 result = state.Documents().ChangeDocument(c.Doc, true, [&](TestVaultDocument& document, bool created) {
+        if (created) {
             if (!projectKnown)
                 return TestVaultState::kUnknownProject;
-            TestVaultDocument document;
-            document.Name = c.Doc;
             document.Project = c.Project;
             document.CreatedTime = c.CreateTime;
-            all.append(document);
-            index = int(all.size()) - 1;
         }
-        TestVaultDocument& document = all[index];
         if (ownedByOther(document, c.User))
             return Docs::kDocumentInUse;
         TestVaultRevision revision;
@@ -143,11 +137,7 @@ qint32 checkIn(const TestVaultHeader& header, TestVaultReader& in, TestVaultStat
 qint32 changeRevision(TestVaultState& state, const QString& doc, const QString& rev, const QString& user,
                       const std::function<void(TestVaultDocument&, TestVaultRevision&)>& change)
 {
-    return state.Documents().Update([&](QList<TestVaultDocument>& all) {
-        const int index = Docs::IndexOf(all, doc);
-        if (index < 0)
-            return Docs::kUnknownDocument;
-        TestVaultDocument& document = all[index];
+    return state.Documents().ChangeDocument(doc, false, [&](TestVaultDocument& document, bool) {
         TestVaultRevision* revision = document.FindRevision(rev);
         if (!revision)
             return Docs::kUnknownRevision;

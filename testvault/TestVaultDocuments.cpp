@@ -1,6 +1,7 @@
 #include "testvault/TestVaultDocuments.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include <algorithm>
 
@@ -164,19 +165,51 @@ QStringList TestVaultDocuments::WhereUsed(const QList<TestVaultDocument>& docume
     return users;
 }
 
+int TestVaultDocuments::indexOf(const QString& name) const
+{
+    if (m_indexStale) {
+        m_index.clear();
+        m_index.reserve(m_documents.size());
+        // The first of two equal names wins, as a scan from the top finds it.
+        for (int i = int(m_documents.size()) - 1; i >= 0; --i)
+            m_index.insert(key(m_documents[i].Name), i);
+        m_indexStale = false;
+    }
+    return m_index.value(key(name), -1);
+}
+
 qint32 TestVaultDocuments::AddDocument(const TestVaultDocument& document)
 {
     std::lock_guard lock(m_mutex);
-    if (IndexOf(m_documents, document.Name) >= 0)
+    if (indexOf(document.Name) >= 0)
         return kDocumentExists;
     m_documents.append(document);
+    m_index.insert(key(document.Name), int(m_documents.size()) - 1);
+    return 0;
+}
+
+qint32 TestVaultDocuments::AddDocuments(const QList<TestVaultDocument>& documents)
+{
+    std::lock_guard lock(m_mutex);
+    QSet<QString> added;
+    added.reserve(documents.size());
+    for (const TestVaultDocument& document : documents) {
+        const QString name = key(document.Name);
+        if (indexOf(document.Name) >= 0 || added.contains(name))
+            return kDocumentExists;
+        added.insert(name);
+    }
+    for (const TestVaultDocument& document : documents) {
+        m_documents.append(document);
+        m_index.insert(key(document.Name), int(m_documents.size()) - 1);
+    }
     return 0;
 }
 
 bool TestVaultDocuments::FindDocument(const QString& name, TestVaultDocument* document) const
 {
     std::lock_guard lock(m_mutex);
-    const int index = IndexOf(m_documents, name);
+    const int index = indexOf(name);
     if (index < 0)
         return false;
     if (document)
@@ -196,15 +229,46 @@ qint32 TestVaultDocuments::Update(const std::function<qint32(QList<TestVaultDocu
     // A refused change leaves the vault as it was.
     QList<TestVaultDocument> copy = m_documents;
     const qint32 code = change(copy);
-    if (code == 0)
+    if (code == 0) {
         m_documents = std::move(copy);
+        m_indexStale = true;
+    }
     return code;
+}
+
+qint32 TestVaultDocuments::ChangeDocument(const QString& name, bool create,
+                                          const std::function<qint32(TestVaultDocument&, bool)>& change)
+{
+    std::lock_guard lock(m_mutex);
+    const int index = indexOf(name);
+    if (index < 0 && !create)
+        return kUnknownDocument;
+    // Only this document is copied, so a refusal still leaves it as it was.
+    TestVaultDocument document;
+    if (index >= 0)
+        document = m_documents[index];
+    else
+        document.Name = name;
+    const qint32 code = change(document, index < 0);
+    if (code != 0)
+        return code;
+    if (index >= 0) {
+        const bool renamed = key(document.Name) != key(m_documents[index].Name);
+        m_documents[index] = std::move(document);
+        m_indexStale = m_indexStale || renamed;
+    } else {
+        m_index.insert(key(document.Name), int(m_documents.size()));
+        m_documents.append(std::move(document));
+    }
+    return 0;
 }
 
 void TestVaultDocuments::Clear()
 {
     std::lock_guard lock(m_mutex);
     m_documents.clear();
+    m_index.clear();
+    m_indexStale = false;
 }
 
 qint32 TestVaultDocuments::TreeUpdateMode() const

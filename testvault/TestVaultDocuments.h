@@ -9,6 +9,7 @@
 #include "testvault/TestVaultDocumentRecords.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -103,7 +104,19 @@ public:
     bool FindDocument(const QString& name, TestVaultDocument* document) const;
     QList<TestVaultDocument> Documents() const;
     // Runs change on the whole list under the lock; its code is returned.
+    // A refusal leaves the list as it was, which costs a copy of it: for a
+    // change of one document, ChangeDocument is the cheap way.
     qint32 Update(const std::function<qint32(QList<TestVaultDocument>&)>& change);
+    // Runs change on a copy of the one document of that name (a new one
+    // named so when there is none and create is set; change sees created
+    // true then) and keeps it when the code is 0. kUnknownDocument when
+    // there is none and create is clear. Costs one document, not the list,
+    // so a run of thousands of check-ins stays linear.
+    qint32 ChangeDocument(const QString& name, bool create,
+                          const std::function<qint32(TestVaultDocument&, bool created)>& change);
+    // Appends the documents, all or none: kDocumentExists when a name is
+    // taken already or twice among them (without regard to case).
+    qint32 AddDocuments(const QList<TestVaultDocument>& documents);
     void Clear();
 
     static int IndexOf(const QList<TestVaultDocument>& documents, const QString& name);
@@ -151,8 +164,16 @@ public:
     QString WorkingCopyName() const;
 
 private:
+    static QString key(const QString& name) { return name.toCaseFolded(); }
+    // Under the lock: the position of the name, from the index (rebuilt
+    // after a change of the whole list).
+    int indexOf(const QString& name) const;
+
     mutable std::mutex m_mutex;
     QList<TestVaultDocument> m_documents;
+    // Case-folded name to position in m_documents; valid unless stale.
+    mutable QHash<QString, int> m_index;
+    mutable bool m_indexStale = false;
     qint32 m_treeUpdateMode = 1;
     QList<TestVaultVaultStatus> m_vaultStatus;
     QStringList m_refused;

@@ -1382,36 +1382,40 @@ qint32 TestVaultState::CopyDocuments(const TestVaultCopyProjectInfo& copy)
         const int target = findProject(doc.NewProject);
         targets.append(target < 0 ? QString() : m_projects[target].Name);
     }
-    return m_documents.Update([&](QList<TestVaultDocument>& all) {
-        for (qsizetype i = 0; i < copy.Docs.size(); ++i) {
-            const TestVaultCopyProjectInfo::Doc& doc = copy.Docs[i];
-            const int source = TestVaultDocuments::IndexOf(all, doc.OldDoc);
-            if (source < 0)
-                return kUnknownDocument;
-            if (targets[i].isEmpty())
-                return kUnknownProject;
-            // Document names are unique in the whole vault.
-            if (doc.NewDoc.trimmed().isEmpty() || TestVaultDocuments::IndexOf(all, doc.NewDoc) >= 0)
-                return kInvalidRequest;
-            const TestVaultRevision* from = all[source].FindRevision(doc.OldRev);
-            if (!from)
-                return kUnknownRevision;
-            TestVaultDocument made;
-            made.Name = doc.NewDoc;
-            made.Project = targets[i];
-            made.Owner = doc.NewOwner;
-            made.Number = doc.NewNumber.isEmpty() ? all[source].Number : doc.NewNumber;
-            made.Description = doc.NewDesc.isEmpty() ? all[source].Description : doc.NewDesc;
-            made.ItemType = all[source].ItemType;
-            made.NonRevManaged = all[source].NonRevManaged;
-            TestVaultRevision revision = *from;
-            if (!doc.NewRev.isEmpty())
-                revision.Record.Rev = doc.NewRev;
-            if (!doc.NewStatus.isEmpty())
-                revision.Status = doc.NewStatus;
-            made.Revisions = {revision};
-            all.append(made);
-        }
-        return kOk;
-    });
+    // Each name is looked up in the store's index and only the new documents
+    // are added, so copying thousands of documents one by one stays linear.
+    QList<TestVaultDocument> made;
+    QSet<QString> newNames;
+    for (qsizetype i = 0; i < copy.Docs.size(); ++i) {
+        const TestVaultCopyProjectInfo::Doc& doc = copy.Docs[i];
+        TestVaultDocument source;
+        if (!m_documents.FindDocument(doc.OldDoc, &source))
+            return kUnknownDocument;
+        if (targets[i].isEmpty())
+            return kUnknownProject;
+        // Document names are unique in the whole vault, and in the request.
+        const QString newKey = doc.NewDoc.toCaseFolded();
+        if (doc.NewDoc.trimmed().isEmpty() || newNames.contains(newKey) || m_documents.FindDocument(doc.NewDoc, nullptr))
+            return kInvalidRequest;
+        newNames.insert(newKey);
+        const TestVaultRevision* from = source.FindRevision(doc.OldRev);
+        if (!from)
+            return kUnknownRevision;
+        TestVaultDocument document;
+        document.Name = doc.NewDoc;
+        document.Project = targets[i];
+        document.Owner = doc.NewOwner;
+        document.Number = doc.NewNumber.isEmpty() ? source.Number : doc.NewNumber;
+        document.Description = doc.NewDesc.isEmpty() ? source.Description : doc.NewDesc;
+        document.ItemType = source.ItemType;
+        document.NonRevManaged = source.NonRevManaged;
+        TestVaultRevision revision = *from;
+        if (!doc.NewRev.isEmpty())
+            revision.Record.Rev = doc.NewRev;
+        if (!doc.NewStatus.isEmpty())
+            revision.Status = doc.NewStatus;
+        document.Revisions = {revision};
+        made.append(document);
+    }
+    return m_documents.AddDocuments(made) == 0 ? kOk : kInvalidRequest;
 }

@@ -242,6 +242,47 @@ bool CGridModel::RemoveRows(ROWCOL from, ROWCOL to)
     return true;
 }
 
+bool CGridModel::RemoveRowSet(const QList<ROWCOL>& rows)
+{
+    if (rows.isEmpty() || rows.front() < 1 || rows.back() > GetRowCount())
+        return false;
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        if (rows[i] <= rows[i - 1])
+            return false;
+    QList<std::pair<ROWCOL, ROWCOL>> runs;
+    for (const ROWCOL row : rows) {
+        if (!runs.isEmpty() && runs.back().second + 1 == row)
+            runs.back().second = row;
+        else
+            runs.append({row, row});
+    }
+    // A few removals keep the views' current cell and scroll place; past
+    // that each one would cost a pass over the rows and the views' state.
+    constexpr qsizetype kRunsRemovedOneByOne = 16;
+    if (runs.size() <= kRunsRemovedOneByOne) {
+        for (auto run = runs.crbegin(); run != runs.crend(); ++run)
+            RemoveRows(run->first, run->second);
+        return true;
+    }
+    AnnounceRows();
+    beginResetModel();
+    std::size_t kept = 0;
+    qsizetype next = 0;
+    for (std::size_t at = 0; at < m_rows.size(); ++at) {
+        if (next < rows.size() && rows[next] == ROWCOL(at + 1)) {
+            ++next;
+            continue;
+        }
+        if (kept != at)
+            m_rows[kept] = std::move(m_rows[at]);
+        ++kept;
+    }
+    m_rows.erase(m_rows.begin() + std::ptrdiff_t(kept), m_rows.end());
+    m_announced = GetRowCount();
+    endResetModel();
+    return true;
+}
+
 void CGridModel::SortRows(ROWCOL from, ROWCOL to, ROWCOL col, bool descending,
                           const std::function<int(const QString&, const QString&)>& compare)
 {

@@ -114,6 +114,12 @@ public:
 
     // Takes the rows from..to out; false when they are not all in the grid.
     bool RemoveRows(ROWCOL from, ROWCOL to);
+    // Takes out the rows listed (ascending, each once), all at once: a few
+    // runs of adjacent rows one run at a time, many in one pass under a
+    // reset of the views, so a scattered selection costs one pass over the
+    // grid rather than one per row. False, and nothing removed, when a row
+    // is not in the grid.
+    bool RemoveRowSet(const QList<ROWCOL>& rows);
     // Reorders the rows from..to by the values of column col, keeping the
     // order of equal ones; compare answers <0, 0 or >0 as for ascending order.
     void SortRows(ROWCOL from, ROWCOL to, ROWCOL col, bool descending,

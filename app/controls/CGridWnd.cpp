@@ -733,11 +733,15 @@ void CGridWnd::SelectRow(ROWCOL row, bool select)
 
 QList<ROWCOL> CGridWnd::GetSelectedRows() const
 {
+    // From the selection's ranges, not its cells: a selection of many whole
+    // rows is few ranges but a cell per column of every row.
     QList<ROWCOL> rows;
-    for (const QModelIndex& index : selectionModel()->selectedIndexes())
-        if (!rows.contains(CGridModel::RowOf(index)))
-            rows.append(CGridModel::RowOf(index));
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(ROWCOL(row + 1));
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 

@@ -4,6 +4,8 @@
 #include "model/kestStatusRule.h"
 #include "platform/CSortStringArray.h"
 
+#include <algorithm>
+
 namespace {
 
 // The status a choice names (first is the choice of position 0), or empty.
@@ -88,52 +90,159 @@ kestStatusEditRecord kestStatusEditRecord::FromRules(const kestStatusItem& item,
         } else if (behavior == 5) {
             const int position = positions.Find(checkIn->GetStatus());
             record.checkInChoice = position < 0 ? 0 : kFirstStatusCheckInChoice + position;
+            if (position >= 0)
+                record.readCheckInStatus = checkIn->GetStatus();
         }
     }
+    if (record.otherRevsChoice > 0)
+        record.readOtherRevsStatus =
+            dynamic_cast<kestStatusRuleChangeOtherRevsStatus*>(item.FindRule(F::typeChangeOtherRevsStatus))->GetStatus();
+    record.readValues = record;
     return record;
+}
+
+bool kestStatusEditRecord::SameAsRead(const QStringList& statusNames) const
+{
+    if (!read)
+        return false;
+    // A status choice stands for a name: the list may have moved since.
+    auto sameStatus = [&](qint32 choice, qint32 readChoice, int first, const QString& readName) {
+        if (choice < first || readChoice < first)
+            return choice == readChoice;
+        const qsizetype position = choice - first;
+        if (position >= statusNames.size())
+            return false;
+        // Mostly the rule spells the name as the list does.
+        const QString& name = statusNames.at(position);
+        return name == readName || name.compare(readName, Qt::CaseInsensitive) == 0;
+    };
+    auto sameNames = [](const QStringList& now, const QStringList& then) {
+        if (now == then)
+            return true;
+        if (now.size() != then.size())
+            return false;
+        QStringList a = now;
+        QStringList b = then;
+        a.sort();
+        b.sort();
+        return a == b;
+    };
+    const kestStatusEditValues& r = readValues;
+    return project == r.project && owner == r.owner && readRestricted == r.readRestricted &&
+           writeRestricted == r.writeRestricted && std::equal(allow, allow + 4, r.allow) &&
+           subsequentAllowed == r.subsequentAllowed &&
+           sameStatus(checkInChoice, r.checkInChoice, kFirstStatusCheckInChoice, readCheckInStatus) &&
+           sameStatus(otherRevsChoice, r.otherRevsChoice, kFirstStatusOtherRevsChoice, readOtherRevsStatus) &&
+           sameNames(readExceptions, r.readExceptions) && sameNames(writeExceptions, r.writeExceptions);
 }
 
 void kestStatusEditRecord::AppendRules(kestStatusItem& item, const QStringList& statusNames,
                                        const QString& anyOwnerText) const
 {
-    if (!project.isEmpty()) {
+    if (SameAsRead(statusNames)) {
+        const QString name = item.GetValue();
+        item.CopyFrom(read.get());
+        item.SetValue(name);
+        return;
+    }
+    using F = kestStatusRuleFactory;
+    // The kinds in the order the server held them, then those it lacked in
+    // the usual order; MoveToProject and ChangeOwner only when present.
+    constexpr int kUsual[7] = {F::typeMoveToProject,       F::typeChangeOwner,
+                               F::typeAccessControl,       F::typeCheckInRevRestriction,
+                               F::typeChangeFromSubsequentItem, F::typeCheckInChangeStatus,
+                               F::typeChangeOtherRevsStatus};
+    int order[7];
+    int count = 0;
+    bool placed[8] = {};
+    auto place = [&](int type) {
+        if (type < 1 || type > 7 || placed[type])
+            return;
+        if ((type == F::typeMoveToProject && project.isEmpty()) || (type == F::typeChangeOwner && owner.isEmpty()))
+            return;
+        placed[type] = true;
+        order[count++] = type;
+    };
+    if (read)
+        for (int i = 0; i < read->GetRuleCount(); ++i)
+            place(read->GetRule(i)->GetType());
+    for (int type : kUsual)
+        place(type);
+
+    for (int at = 0; at < count; ++at)
+        appendRule(item, order[at], statusNames, anyOwnerText);
+}
+
+void kestStatusEditRecord::AppendStatus(kestStatusInfo& workflow, int position, const QStringList& statusNames,
+                                        const QString& anyOwnerText) const
+{
+    const QString name = statusNames.value(position);
+    if (read && read->GetValue() == name && SameAsRead(statusNames)) {
+        workflow.AddSharedItem(read);
+        return;
+    }
+    kestStatusItem* item = workflow.AddItem();
+    item->SetValue(name);
+    AppendRules(*item, statusNames, anyOwnerText);
+}
+
+void kestStatusEditRecord::appendRule(kestStatusItem& item, int type, const QStringList& statusNames,
+                                      const QString& anyOwnerText) const
+{
+    using F = kestStatusRuleFactory;
+    switch (type) {
+    case F::typeMoveToProject: {
         QString trimmed = project;
         while (!trimmed.isEmpty() && trimmed.front().isSpace())
             trimmed.remove(0, 1);
         item.AddRuleMoveToProject()->SetProject(trimmed);
+        break;
     }
-    if (!owner.isEmpty()) {
+    case F::typeChangeOwner: {
         const bool any = CSortStringArray::CompareCollateNoCase(&owner, &anyOwnerText) == 0;
         item.AddRuleChangeOwner()->SetOwner(any ? QString() : owner);
+        break;
     }
-
-    kestStatusRuleAccessControl* access = item.AddRuleAccessControl();
-    access->SetReadRestriction(readRestricted != 0);
-    access->SetWriteRestriction(writeRestricted != 0);
-    access->SetReadExceptions(readExceptions);
-    access->SetWriteExceptions(writeExceptions);
-
-    kestStatusRuleCheckInRevRestriction* restriction = item.AddRuleCheckInRevRestriction();
-    for (int i = 0; i < 4; ++i)
-        restriction->SetAllow(i, allow[i] != 0);
-
-    item.AddRuleChangeFromSubsequentItem()->SetAllowed(subsequentAllowed != 0);
-
-    kestStatusRuleCheckInChangeStatus* checkIn = item.AddRuleCheckInChangeStatus();
-    const QString checkInStatus = statusAt(statusNames, checkInChoice, kFirstStatusCheckInChoice);
-    if (checkInChoice >= 0 && checkInChoice < kFirstStatusCheckInChoice)
-        checkIn->SetBehavior(checkInChoice, QString());
-    else if (!checkInStatus.isEmpty())
-        checkIn->SetBehavior(5, checkInStatus);
-    else
-        checkIn->SetBehavior(0, QString());
-
-    kestStatusRuleChangeOtherRevsStatus* other = item.AddRuleChangeOtherRevsStatus();
-    const QString otherStatus = statusAt(statusNames, otherRevsChoice, kFirstStatusOtherRevsChoice);
-    if (otherStatus.isEmpty())
-        other->SetBehavior(0, QString());
-    else
-        other->SetBehavior(5, otherStatus);
+    case F::typeAccessControl: {
+        kestStatusRuleAccessControl* access = item.AddRuleAccessControl();
+        access->SetReadRestriction(readRestricted != 0);
+        access->SetWriteRestriction(writeRestricted != 0);
+        access->SetReadExceptions(readExceptions);
+        access->SetWriteExceptions(writeExceptions);
+        break;
+    }
+    case F::typeCheckInRevRestriction: {
+        kestStatusRuleCheckInRevRestriction* restriction = item.AddRuleCheckInRevRestriction();
+        for (int i = 0; i < 4; ++i)
+            restriction->SetAllow(i, allow[i] != 0);
+        break;
+    }
+    case F::typeChangeFromSubsequentItem:
+        item.AddRuleChangeFromSubsequentItem()->SetAllowed(subsequentAllowed != 0);
+        break;
+    case F::typeCheckInChangeStatus: {
+        kestStatusRuleCheckInChangeStatus* checkIn = item.AddRuleCheckInChangeStatus();
+        const QString checkInStatus = statusAt(statusNames, checkInChoice, kFirstStatusCheckInChoice);
+        if (checkInChoice >= 0 && checkInChoice < kFirstStatusCheckInChoice)
+            checkIn->SetBehavior(checkInChoice, QString());
+        else if (!checkInStatus.isEmpty())
+            checkIn->SetBehavior(5, checkInStatus);
+        else
+            checkIn->SetBehavior(0, QString());
+        break;
+    }
+    case F::typeChangeOtherRevsStatus: {
+        kestStatusRuleChangeOtherRevsStatus* other = item.AddRuleChangeOtherRevsStatus();
+        const QString otherStatus = statusAt(statusNames, otherRevsChoice, kFirstStatusOtherRevsChoice);
+        if (otherStatus.isEmpty())
+            other->SetBehavior(0, QString());
+        else
+            other->SetBehavior(5, otherStatus);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void RemoveStatusReferences(const QList<kestStatusEditRecord*>& records, int position)

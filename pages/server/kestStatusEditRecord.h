@@ -11,14 +11,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class kestStatusInfo;
 class kestStatusItem;
 class kestStatusPositions;
 
-struct kestStatusEditRecord
+// What the page edits of one status.
+struct kestStatusEditValues
 {
-    static constexpr int kFirstStatusCheckInChoice = 5;
-    static constexpr int kFirstStatusOtherRevsChoice = 1;
-
     QString project;
     QString owner;
     QStringList readExceptions;
@@ -29,6 +30,20 @@ struct kestStatusEditRecord
     qint32 checkInChoice = 0;
     qint32 otherRevsChoice = 0;
     qint32 subsequentAllowed = 1;
+};
+
+struct kestStatusEditRecord : kestStatusEditValues
+{
+    static constexpr int kFirstStatusCheckInChoice = 5;
+    static constexpr int kFirstStatusOtherRevsChoice = 1;
+
+    // The status as the server sent it (null for a status added on the page)
+    // and the values read from it, with the names its two status rules gave:
+    // a status nobody changed is saved as it came, rule for rule.
+    std::shared_ptr<kestStatusItem> read;
+    kestStatusEditValues readValues;
+    QString readCheckInStatus;
+    QString readOtherRevsStatus;
 
     // A status as its rules say; statusNames are the workflow's names in
     // order, anyOwnerText the owner text that stands for an empty owner.
@@ -39,10 +54,26 @@ struct kestStatusEditRecord
     // The same with the names' positions looked up once for a whole load.
     static kestStatusEditRecord FromRules(const kestStatusItem& item, const kestStatusPositions& positions,
                                           const QString& anyOwnerText);
-    // Appends the status's rules in the order the server keeps them (types
-    // 2 and 3 only when present, then 5, 1, 6, 4, 7); statusNames are the
-    // names in list order at the time of saving.
+    // Whether the values are still those read, the status choices naming the
+    // same statuses in statusNames (the names in list order now); exception
+    // lists count as unchanged in any order, as the access list rebuilds
+    // them in its row order.
+    bool SameAsRead(const QStringList& statusNames) const;
+    // Appends the status's rules: those read, unchanged, when SameAsRead;
+    // otherwise built from the values (types 2 and 3 only when present, then
+    // 5, 1, 6, 4, 7), in the order the server held them for the types it
+    // held, so that an edit moves no rule. statusNames are the names in list
+    // order at the time of saving.
     void AppendRules(kestStatusItem& item, const QStringList& statusNames, const QString& anyOwnerText) const;
+    // Appends the status named statusNames[position] to workflow: the item
+    // read, shared, when it is unchanged and so named; else a new item with
+    // the rules AppendRules gives.
+    void AppendStatus(kestStatusInfo& workflow, int position, const QStringList& statusNames,
+                      const QString& anyOwnerText) const;
+
+private:
+    void appendRule(kestStatusItem& item, int type, const QStringList& statusNames,
+                    const QString& anyOwnerText) const;
 };
 
 // The workflow's status names by name without regard to case, the first

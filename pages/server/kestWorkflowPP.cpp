@@ -280,11 +280,13 @@ void kestWorkflowPP::ReadPage()
         names.append(item->GetValue());
     const QString anyOwner = wfText(268);
     const kestStatusPositions positions(names);
-    workflow.ResetIterator();
-    while (kestStatusItem* item = workflow.GetNext()) {
+    for (int position = 0; position < workflow.GetItemCount(); ++position) {
+        // Kept by the edit record: an unchanged status is saved as it came.
+        std::shared_ptr<kestStatusItem> item = workflow.GetSharedItem(position);
         item->ResetIterator();
         m_records.push_back(
             std::make_unique<kestStatusEditRecord>(kestStatusEditRecord::FromRules(*item, positions, anyOwner)));
+        m_records.back()->read = std::move(item);
     }
     appendStatusNames(names);
     SelectStatus(remembered);
@@ -319,6 +321,8 @@ void kestWorkflowPP::ReadPage()
         if (found >= 0)
             m_pSpecificUserCombo->setCurrentIndex(found);
     }
+    m_readSpecificUser = {m_pSpecificUserCombo->currentIndex(), workflow.m_SpecificUserChange,
+                          workflow.GetSpecificUser()};
 
     setChecked(kAllowOnCheckIn, false);
     setChecked(kApplyChosen, true);
@@ -353,11 +357,8 @@ bool kestWorkflowPP::SaveWorkflow()
     kestStatusInfo workflow;
     const QStringList names = statusNames();
     const QString anyOwner = wfText(268);
-    for (int position = 0; position < int(m_records.size()); ++position) {
-        kestStatusItem* item = workflow.AddItem();
-        item->SetValue(names.value(position));
-        m_records[position]->AppendRules(*item, names, anyOwner);
-    }
+    for (int position = 0; position < int(m_records.size()); ++position)
+        m_records[position]->AppendStatus(workflow, position, names, anyOwner);
     workflow.m_Active = checked(kWorkflowOn);
     workflow.m_SecurityEnabled = checked(kSecurity);
     workflow.m_ActiveBit1 = checked(kActiveBit1);
@@ -366,7 +367,11 @@ bool kestWorkflowPP::SaveWorkflow()
     workflow.m_AdminChange = checked(kAdminChange);
     workflow.SetSpecificUserChange(false);
     workflow.SetSpecificUser(QString());
-    if (m_pSpecificUserCombo->currentIndex() > 0) {
+    if (m_pSpecificUserCombo->currentIndex() == m_readSpecificUser.shown) {
+        // Unchanged: the name as the server spelled it.
+        workflow.SetSpecificUserChange(m_readSpecificUser.change);
+        workflow.SetSpecificUser(m_readSpecificUser.name);
+    } else if (m_pSpecificUserCombo->currentIndex() > 0) {
         workflow.SetSpecificUserChange(true);
         workflow.SetSpecificUser(m_pSpecificUserCombo->currentText());
     }

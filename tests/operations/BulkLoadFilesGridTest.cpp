@@ -176,6 +176,64 @@ TEST_F(BulkLoadFilesGridTest, DeletingSelectedRowsFreesTheirNames)
     EXPECT_FALSE(grid->ClearSelection());
 }
 
+// Removing a selection takes exactly its rows, whether it is a few runs
+// (taken one run at a time) or many (taken in one pass), and the rows left
+// are found by name at their new places.
+TEST_F(BulkLoadFilesGridTest, RemovingAScatteredSelectionTakesExactlyItsRows)
+{
+    constexpr int kRows = 40;
+    QList<int> everyOther;
+    for (int row = 1; row <= kRows; row += 2)
+        everyOther.append(row);
+    const struct
+    {
+        const char* what;
+        QList<int> selected;
+    } cases[] = {
+        {"the first row", {1}},
+        {"the last row", {kRows}},
+        {"runs, single rows, first and last", {1, 2, 3, 7, 10, 11, 12, 25, kRows - 1, kRows}},
+        {"more runs than are taken one by one", everyOther},
+        {"every row", [] {
+             QList<int> all;
+             for (int row = 1; row <= kRows; ++row)
+                 all.append(row);
+             return all;
+         }()},
+    };
+    for (const auto& c : cases) {
+        grid->RemoveAllRows();
+        QStringList kept;
+        for (int row = 1; row <= kRows; ++row) {
+            const QString name = QStringLiteral("part %1.tvrprt").arg(row);
+            add(name);
+            if (!c.selected.contains(row))
+                kept.append(name);
+        }
+        grid->selectionModel()->clearSelection();
+        // Rows added one by one reach the view together.
+        grid->Model()->AnnounceRows();
+        QItemSelection selection;
+        for (int row : c.selected)
+            selection.select(grid->model()->index(row - 1, 0), grid->model()->index(row - 1, 0));
+        grid->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QList<ROWCOL> expected;
+        for (int row : c.selected)
+            expected.append(ROWCOL(row));
+        EXPECT_EQ(grid->GetSelectedRows(), expected) << c.what;
+
+        grid->RemoveSelectedRows();
+        EXPECT_EQ(names(), kept) << c.what;
+        for (int row = 1; row <= kept.size(); ++row)
+            EXPECT_EQ(grid->FindRowByName(kept[row - 1]), row) << c.what;
+        int row = 0;
+        for (int removed : c.selected)
+            EXPECT_FALSE(grid->IsNameInGrid(QStringLiteral("part %1.tvrprt").arg(removed), row)) << c.what;
+        for (int at = 1; at <= grid->RowCount(); ++at)
+            EXPECT_EQ(grid->GetRowData(at)->GetName(), kept[at - 1]) << c.what;
+    }
+}
+
 // A name that is in the grid counts whatever folder the new file comes from.
 TEST_F(BulkLoadFilesGridTest, TheNameMapKeysNamesNotPaths)
 {

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -209,20 +210,39 @@ TEST_F(WorkflowPage, LoadShowsTheWorkflowAndTheFirstStatus)
     EXPECT_FALSE(m_page->IsPageModified());
 }
 
+// The vault holds rules in an order of its own, rules missing and names the
+// page cannot show: a save without edits writes all of it back as it came,
+// after every status was shown.
 TEST_F(WorkflowPage, AnUntouchedSaveWritesWhatWasLoaded)
 {
     open();
+    for (int position : {2, 1, 0})
+        select(position);
     const TestVaultStatusInfo before = stored();
     ASSERT_TRUE(save());
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(m_server.State().GlobalSettings().ValidateRevisionUsingSelectedStatusOnCheckIn, 1);
+}
+
+// A status that was edited is written from its values: the rules the
+// server held keep their places, the missing ones follow in the usual
+// order, and what the page cannot show is settled.
+TEST_F(WorkflowPage, AnEditedStatusKeepsTheOrderOfItsRules)
+{
+    TestVaultStatusInfo workflow = stored();
+    // Draft's rules in an order of the vault's own.
+    std::reverse(workflow.Items[0].Rules.begin(), workflow.Items[0].Rules.end());
+    TestVaultWorkflow::Store(m_server.State(), workflow);
+    open();
+    for (int position : {0, 1, 2}) {
+        select(position);
+        m_page->GetDlgItemAs<QAbstractButton>(1132)->click();
+    }
+    ASSERT_TRUE(save());
     const TestVaultStatusInfo after = stored();
-    EXPECT_EQ(after.Active, before.Active);
-    EXPECT_EQ(after.SecurityEnabled, 1);
-    EXPECT_EQ(after.OwnerChange, 0);
-    EXPECT_EQ(after.SpecificUserChange, 1);
-    EXPECT_EQ(after.SpecificUser, "Build");
     ASSERT_EQ(after.Items.size(), 3);
-    EXPECT_EQ(ruleTypes(after.Items[0]), QList<qint32>({2, 3, 5, 1, 6, 4, 7}));
-    EXPECT_EQ(ruleTypes(after.Items[1]), QList<qint32>({3, 5, 1, 6, 4, 7}));
+    EXPECT_EQ(ruleTypes(after.Items[0]), QList<qint32>({7, 4, 6, 1, 5, 3, 2}));
+    EXPECT_EQ(ruleTypes(after.Items[1]), QList<qint32>({3, 5, 1, 4, 7, 6}));
 
     const TestVaultStatusItem& draft = after.Items[0];
     EXPECT_EQ(findRule(draft, 2)->Text, "Work");
@@ -243,7 +263,6 @@ TEST_F(WorkflowPage, AnUntouchedSaveWritesWhatWasLoaded)
     EXPECT_EQ(findRule(released, 4)->Behavior, 0);
     EXPECT_EQ(findRule(released, 4)->Text, "");
     EXPECT_EQ(*findRule(released, 5), accessRule(0, {}, 0, {}));
-    EXPECT_EQ(m_server.State().GlobalSettings().ValidateRevisionUsingSelectedStatusOnCheckIn, 1);
 }
 
 TEST_F(WorkflowPage, EditsReachTheSavedRules)
