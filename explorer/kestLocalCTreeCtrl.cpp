@@ -56,9 +56,10 @@ public:
         QTreeWidgetItem* item = m_tree->itemFromIndex(index);
         if (!edit || !commands || !item)
             return;
-        const QString text = edit->text();
-        if (commands->RenameItem(item, text))
-            item->setText(0, text);
+        // The rename refreshes the item's level, which rebuilds the item from
+        // what is on disk now (with its type kept): the item is not touched
+        // after it, and its label is the one the refresh gave.
+        commands->RenameItem(item, edit->text());
     }
 
 protected:

@@ -410,6 +410,44 @@ TEST_F(LocalTreeTest, HoverExpandsAFolderAndTheEdgesScroll)
     EXPECT_EQ(pauses.size(), 1);
 }
 
+// The label editor as the user drives it: F2, a new name, Enter.
+TEST_F(LocalTreeTest, RenamingThroughTheEditorRenamesOnDiskAndRelabels)
+{
+    MakeFile("default/sub/inner.txt");
+    MakeFile("default/a.txt", "a");
+    QTreeWidgetItem* folder = Folder();
+    auto editor = [this] {
+        for (QLineEdit* edit : Tree()->viewport()->findChildren<QLineEdit*>())
+            if (edit->isVisible())
+                return edit;
+        return static_cast<QLineEdit*>(nullptr);
+    };
+    struct Case {
+        const char* label;
+        const char* typed;
+        const char* shown;
+        const char* before;
+        const char* after;
+    };
+    // A folder's level is rebuilt under the editor; a file keeps its type.
+    for (const Case& c : {Case{"sub", "parts", "parts", "default/sub", "default/parts/inner.txt"},
+                          Case{"a.txt", "b", "b.txt", "default/a.txt", "default/b.txt"}}) {
+        Tree()->setCurrentItem(Child(folder, c.label));
+        ASSERT_TRUE(Key(Qt::Key_F2)) << c.label;
+        QLineEdit* edit = editor();
+        ASSERT_TRUE(edit) << c.label;
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        // The editor commits through a posted call.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(Exists(c.before)) << c.label;
+        EXPECT_TRUE(Exists(c.after)) << c.label;
+        EXPECT_FALSE(Child(folder, c.label)) << c.label;
+        EXPECT_TRUE(Child(folder, c.shown)) << c.label;
+    }
+}
+
 TEST_F(LocalTreeTest, OpeningNeverRunsAProgram)
 {
     MakeFile("default/notes.txt", "notes");
