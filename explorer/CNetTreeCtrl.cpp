@@ -3,8 +3,6 @@
 #include "app/ResourceLibrary.h"
 #include "platform/ResourceSet.h"
 
-#include <QRegularExpression>
-
 #include <memory>
 
 namespace {
@@ -70,9 +68,13 @@ int CNetTreeCtrl::ImageOf(int displayType)
 
 QString CNetTreeCtrl::LabelOf(const QString& remoteName)
 {
-    if (remoteName.startsWith(QLatin1String("\\\\")) || remoteName.startsWith(QLatin1String("//")))
-        return remoteName.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
-    return remoteName;
+    if (!remoteName.startsWith(QLatin1String("\\\\")) && !remoteName.startsWith(QLatin1String("//")))
+        return remoteName;
+    // The text after the last separator of either kind.
+    qsizetype last = remoteName.size();
+    while (last > 0 && remoteName[last - 1] != u'/' && remoteName[last - 1] != u'\\')
+        --last;
+    return remoteName.sliced(last);
 }
 
 QString CNetTreeCtrl::GetServerName(QTreeWidgetItem* item)
@@ -112,7 +114,13 @@ int CNetTreeCtrl::PopulateItem(QTreeWidgetItem* item)
         return 1;
     for (const kestNetResource& resource : std::as_const(*found))
         InsertResource(resource, item);
-    if (found->isEmpty() && !note->isEmpty()) {
+    if (item)
+        item->sortChildren(0, Qt::AscendingOrder);
+    else
+        GetTree()->sortItems(0, Qt::AscendingOrder);
+    // A note tells why a level is empty, or what it leaves out; it follows
+    // the level's items.
+    if (!note->isEmpty()) {
         auto* said = new QTreeWidgetItem(QStringList(*note));
         said->setFlags(Qt::ItemIsEnabled);
         if (item)
@@ -120,9 +128,5 @@ int CNetTreeCtrl::PopulateItem(QTreeWidgetItem* item)
         else
             GetTree()->addTopLevelItem(said);
     }
-    if (item)
-        item->sortChildren(0, Qt::AscendingOrder);
-    else
-        GetTree()->sortItems(0, Qt::AscendingOrder);
     return 1;
 }

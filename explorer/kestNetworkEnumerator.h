@@ -52,9 +52,9 @@ public:
 
     QList<kestNetResource> Enumerate(const kestNetResource* parent, QString* note) override;
 
-    // The hosts of the network file systems in a mount table's text
-    // ("//host/share" and "host:/path" sources), each once, in order.
-    static QStringList MountedHosts(const QByteArray& mountTable);
+    // The hosts of the network file systems in a mount table's text; see
+    // kestMountTable::Hosts.
+    static QStringList MountedHosts(const QByteArray& mountTable, int* refused = nullptr);
     // The table read; /proc/self/mounts unless a test names another file.
     QString m_mountTablePath = QStringLiteral("/proc/self/mounts");
     // How long service discovery listens for answers.

@@ -117,6 +117,8 @@ public:
     virtual void GetExtension(const QString& path, QString* extension) = 0;
     virtual bool OpenItemHook(QTreeWidgetItem* item);
     virtual bool OpenPathHook(const QString& path);
+    // Opens a file as the desktop does (the context menu's Open).
+    virtual bool OpenDocument(const QString& path);
     virtual void OnCADProgramStarted();
     virtual bool CopyFileTo(const QString& source, QTreeWidgetItem* target);
     virtual bool MoveFileTo(const QString& source, QTreeWidgetItem* target);

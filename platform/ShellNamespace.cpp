@@ -959,6 +959,11 @@ std::unique_ptr<ShellFolder> ShellFolder::BindToObject(const Pidl& child) const
     return std::make_unique<ShellFolder>(absolute);
 }
 
+QString ShellFolder::ClassId() const
+{
+    return QLatin1String(kNamespaceFolderClass);
+}
+
 ShellSortKey ShellNamespace::SortKeyOf(const Pidl& pidl)
 {
     ShellSortKey key;
