@@ -36,6 +36,8 @@ void CNetTreeCtrl::PreSubclassWindow()
                                              QStringLiteral("%1.png").arg(kResourceImages));
     if (!images.isEmpty())
         m_imageList.Add(QPixmap(images), QColor(0, 255, 0));
+    for (int image = 0; image < 4; ++image)
+        m_icons[image] = m_imageList.ExtractIcon(image);
     QTreeWidget* tree = GetTree();
     tree->setUpdatesEnabled(false);
     InsertWaitItem(nullptr);
@@ -89,7 +91,7 @@ void CNetTreeCtrl::InsertResource(const kestNetResource& resource, QTreeWidgetIt
 {
     auto* item = new NetItem(resource);
     item->setText(0, LabelOf(resource.remoteName));
-    item->setIcon(0, m_imageList.ExtractIcon(ImageOf(resource.displayType)));
+    item->setIcon(0, m_icons[ImageOf(resource.displayType)]);
     // Servers end the tree: only other containers have children.
     const bool container =
         (resource.usage & RESOURCEUSAGE_CONTAINER) && resource.displayType != RESOURCEDISPLAYTYPE_SERVER;
@@ -108,8 +110,16 @@ int CNetTreeCtrl::PopulateItem(QTreeWidgetItem* item)
     auto found = std::make_shared<QList<kestNetResource>>();
     auto note = std::make_shared<QString>();
     std::shared_ptr<kestNetworkEnumerator> enumerator = GetNetworkEnumerator();
-    const bool answered = WaitFor(
-        [enumerator, parent, found, note] { *found = enumerator->Enumerate(parent.get(), note.get()); });
+    const auto enumerate = [enumerator, parent, found, note] {
+        *found = enumerator->Enumerate(parent.get(), note.get());
+    };
+    // A level of this machine's own is read at once: a worker and its wait
+    // would cost more than the reading.
+    bool answered = true;
+    if (enumerator->IsLocalLevel(parent.get()))
+        enumerate();
+    else
+        answered = WaitFor(enumerate);
     if (!answered || !GetTree())
         return 1;
     for (const kestNetResource& resource : std::as_const(*found))

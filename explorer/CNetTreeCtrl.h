@@ -24,4 +24,7 @@ public:
 
 private:
     CImageList m_imageList;
+    // The list's four images as icons, made once: a level of many
+    // computers shares them.
+    QIcon m_icons[4];
 };

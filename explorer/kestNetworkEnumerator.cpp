@@ -110,6 +110,11 @@ QStringList kestLocalNetworkEnumerator::MountedHosts(const QByteArray& mountTabl
     return kestMountTable::Hosts(mountTable, refused);
 }
 
+bool kestLocalNetworkEnumerator::IsLocalLevel(const kestNetResource* parent) const
+{
+    return !parent || parent->provider == QLatin1String(kMountsProvider);
+}
+
 QList<kestNetResource> kestLocalNetworkEnumerator::Enumerate(const kestNetResource* parent, QString* note)
 {
     QList<kestNetResource> level;

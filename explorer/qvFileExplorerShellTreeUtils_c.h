@@ -312,7 +312,17 @@ protected:
         const Pidl* pidl = nullptr;
         QString displayName;
         QString path;
+        // The listing was asked whether its folders hold folders: the
+        // attributes' SFGAO_HASSUBFOLDER is then the answer, set or not.
+        bool subfoldersKnown = false;
     };
+    // Whether the item being built from a listing still needs a look for
+    // its subfolders: not when the listing looked already.
+    bool SubfoldersUnknown(const Pidl& pidl) const
+    {
+        const ListedChild* listed = ListedChildOf(pidl);
+        return !listed || !listed->subfoldersKnown;
+    }
     const ListedChild* ListedChildOf(const Pidl& pidl) const
     {
         return m_listedChild && (m_listedChild->pidl == &pidl || *m_listedChild->pidl == pidl) ? m_listedChild

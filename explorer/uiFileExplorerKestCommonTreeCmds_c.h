@@ -149,7 +149,9 @@ public:
     virtual QString GetItemInfoLine2(QTreeWidgetItem* item);
 
     // --- plain members
-    int ClassifyItem(const QString& path, const Pidl& pidl);
+    // The kind of an item; a listing that found it a folder spares the look
+    // on disk that tells a file from a folder.
+    int ClassifyItem(const QString& path, const Pidl& pidl, bool knownFolder = false);
     bool IsDefaultFolderPath(const QString& path);
     bool IsSamplesFolderPath(const QString& path);
     static int KindToShellFolder(int kind);

@@ -289,12 +289,11 @@ bool hasSubfolder(const QString& path)
 // the kind took one.
 template <typename Visit> bool walkFolder(const QString& path, quint32 flags, Visit visit)
 {
-    const QFileInfo folder(path);
-    if (!folder.isDir() || !folder.isReadable())
-        return false;
+    // Opening it is the one look: a path that is no folder, or one this
+    // process may not read, cannot be listed.
     DIR* dir = ::opendir(QFile::encodeName(path).constData());
     if (!dir)
-        return true; // gone or closed since the look above: nothing to list
+        return false;
     const int at = dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const char* raw = entry->d_name;
@@ -383,8 +382,14 @@ bool listFolderLooked(const QString& path, const Pidl& folderPidl, quint32 flags
             child.path = childPath(path, name);
             child.name = name;
             if (*looked) {
-                if (!writable)
-                    writable = folderWritable(path, child.path);
+                // The open folder's own rights, without a walk down its path.
+                if (!writable) {
+                    struct stat folder
+                    {
+                    };
+                    writable = ::fstat(at, &folder) == 0 && mayAccess(folder, S_IWUSR, S_IWGRP, S_IWOTH) &&
+                               mayAccess(folder, S_IXUSR, S_IXGRP, S_IXOTH);
+                }
                 child.attributes = lookedAttributes(status, at, raw, name, child.path, *writable, mask);
             }
             children->append(std::move(child));
