@@ -13,7 +13,6 @@ inline constexpr HRESULT E_ABORT = HRESULT(0x80004004u);
 inline constexpr HRESULT E_NOTIMPL = HRESULT(0x80004001u);
 inline constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
 inline constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
-inline constexpr HRESULT E_ACCESSDENIED = HRESULT(0x80070005u);
 
 constexpr bool SUCCEEDED(HRESULT hr)
 {

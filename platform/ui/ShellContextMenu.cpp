@@ -29,6 +29,8 @@ constexpr int kDelete = 2;
 constexpr int kCopy = 3;
 constexpr int kPaste = 4;
 constexpr int kVerbCount = int(std::size(kVerbs));
+// What "open" answers for a program, script or launcher: access denied.
+constexpr HRESULT kOpenRefused = HRESULT(0x80070005u);
 
 QStringList ClipboardFiles()
 {
@@ -88,7 +90,7 @@ HRESULT ShellContextMenu::InvokeCommand(void* owner, int offset)
         case DesktopOpener::Outcome::ChooserShown:
             return S_OK;
         case DesktopOpener::Outcome::Runnable:
-            return E_ACCESSDENIED;
+            return kOpenRefused;
         default:
             return E_FAIL;
         }
