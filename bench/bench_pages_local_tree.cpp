@@ -230,8 +230,8 @@ DeepFixture& deepFixture(int depth)
 }
 
 // The floor of one level: its entries listed and looked at, and each
-// subfolder looked into until it shows a folder of its own, which is what
-// deciding its expand button takes.
+// subfolder looked into (opened from the level's folder) until it shows a
+// folder of its own, which is what deciding its expand button takes.
 bool listLevel(const QByteArray& path, QByteArray* next)
 {
     DIR* dir = opendir(path.constData());
@@ -248,9 +248,13 @@ bool listLevel(const QByteArray& path, QByteArray* next)
         if (!S_ISDIR(info.st_mode))
             continue;
         *next = path + '/' + entry->d_name;
-        DIR* inner = opendir(next->constData());
-        if (!inner)
+        const int innerFd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* inner = innerFd < 0 ? nullptr : fdopendir(innerFd);
+        if (!inner) {
+            if (innerFd >= 0)
+                close(innerFd);
             continue;
+        }
         struct stat innerInfo;
         while (dirent* child = readdir(inner)) {
             if (child->d_name[0] != '.' && fstatat(dirfd(inner), child->d_name, &innerInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
