@@ -87,7 +87,7 @@ QString CNetTreeCtrl::GetServerName(QTreeWidgetItem* item)
     return LabelOf(record->remoteName).trimmed();
 }
 
-void CNetTreeCtrl::InsertResource(const kestNetResource& resource, QTreeWidgetItem* parent)
+QTreeWidgetItem* CNetTreeCtrl::MakeResourceItem(const kestNetResource& resource) const
 {
     auto* item = new NetItem(resource);
     item->setText(0, LabelOf(resource.remoteName));
@@ -97,6 +97,12 @@ void CNetTreeCtrl::InsertResource(const kestNetResource& resource, QTreeWidgetIt
         (resource.usage & RESOURCEUSAGE_CONTAINER) && resource.displayType != RESOURCEDISPLAYTYPE_SERVER;
     item->setChildIndicatorPolicy(container ? QTreeWidgetItem::ShowIndicator
                                             : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    return item;
+}
+
+void CNetTreeCtrl::InsertResource(const kestNetResource& resource, QTreeWidgetItem* parent)
+{
+    QTreeWidgetItem* item = MakeResourceItem(resource);
     if (parent)
         parent->addChild(item);
     else
@@ -122,8 +128,16 @@ int CNetTreeCtrl::PopulateItem(QTreeWidgetItem* item)
         answered = WaitFor(enumerate);
     if (!answered || !GetTree())
         return 1;
+    // The level goes into the tree in one insertion: one by one, the view
+    // would move its rows again for every computer.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(found->size());
     for (const kestNetResource& resource : std::as_const(*found))
-        InsertResource(resource, item);
+        items << MakeResourceItem(resource);
+    if (item)
+        item->addChildren(items);
+    else
+        GetTree()->addTopLevelItems(items);
     if (item)
         item->sortChildren(0, Qt::AscendingOrder);
     else

@@ -21,6 +21,8 @@ public:
     static QString LabelOf(const QString& remoteName);
 
     void InsertResource(const kestNetResource& resource, QTreeWidgetItem* parent);
+    // The item of a resource, not yet in the tree.
+    QTreeWidgetItem* MakeResourceItem(const kestNetResource& resource) const;
 
 private:
     CImageList m_imageList;
