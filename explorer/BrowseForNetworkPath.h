@@ -18,6 +18,7 @@ using kestNetworkPicker = std::function<std::optional<QString>(QWidget* parent)>
 // Replaces the chooser; an empty function restores the network browse dialog.
 void SetNetworkPicker(kestNetworkPicker picker);
 
-// S_OK with the chosen name in path; E_FAIL when nothing was chosen (path is
-// then unchanged). The flags are not used.
+// S_OK with the chosen name in path; E_FAIL when nothing was chosen, or a
+// name no computer can have (said in an error box), and path is then
+// unchanged. The flags are not used.
 HRESULT BrowseForNetworkPath(QWidget* parent, QString* path, int flags);

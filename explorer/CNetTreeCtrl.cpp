@@ -3,8 +3,6 @@
 #include "app/ResourceLibrary.h"
 #include "platform/ResourceSet.h"
 
-#include <QRegularExpression>
-
 #include <memory>
 
 namespace {
@@ -38,6 +36,8 @@ void CNetTreeCtrl::PreSubclassWindow()
                                              QStringLiteral("%1.png").arg(kResourceImages));
     if (!images.isEmpty())
         m_imageList.Add(QPixmap(images), QColor(0, 255, 0));
+    for (int image = 0; image < 4; ++image)
+        m_icons[image] = m_imageList.ExtractIcon(image);
     QTreeWidget* tree = GetTree();
     tree->setUpdatesEnabled(false);
     InsertWaitItem(nullptr);
@@ -70,9 +70,13 @@ int CNetTreeCtrl::ImageOf(int displayType)
 
 QString CNetTreeCtrl::LabelOf(const QString& remoteName)
 {
-    if (remoteName.startsWith(QLatin1String("\\\\")) || remoteName.startsWith(QLatin1String("//")))
-        return remoteName.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
-    return remoteName;
+    if (!remoteName.startsWith(QLatin1String("\\\\")) && !remoteName.startsWith(QLatin1String("//")))
+        return remoteName;
+    // The text after the last separator of either kind.
+    qsizetype last = remoteName.size();
+    while (last > 0 && remoteName[last - 1] != u'/' && remoteName[last - 1] != u'\\')
+        --last;
+    return remoteName.sliced(last);
 }
 
 QString CNetTreeCtrl::GetServerName(QTreeWidgetItem* item)
@@ -83,16 +87,22 @@ QString CNetTreeCtrl::GetServerName(QTreeWidgetItem* item)
     return LabelOf(record->remoteName).trimmed();
 }
 
-void CNetTreeCtrl::InsertResource(const kestNetResource& resource, QTreeWidgetItem* parent)
+QTreeWidgetItem* CNetTreeCtrl::MakeResourceItem(const kestNetResource& resource) const
 {
     auto* item = new NetItem(resource);
     item->setText(0, LabelOf(resource.remoteName));
-    item->setIcon(0, m_imageList.ExtractIcon(ImageOf(resource.displayType)));
+    item->setIcon(0, m_icons[ImageOf(resource.displayType)]);
     // Servers end the tree: only other containers have children.
     const bool container =
         (resource.usage & RESOURCEUSAGE_CONTAINER) && resource.displayType != RESOURCEDISPLAYTYPE_SERVER;
     item->setChildIndicatorPolicy(container ? QTreeWidgetItem::ShowIndicator
                                             : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    return item;
+}
+
+void CNetTreeCtrl::InsertResource(const kestNetResource& resource, QTreeWidgetItem* parent)
+{
+    QTreeWidgetItem* item = MakeResourceItem(resource);
     if (parent)
         parent->addChild(item);
     else
@@ -106,13 +116,35 @@ int CNetTreeCtrl::PopulateItem(QTreeWidgetItem* item)
     auto found = std::make_shared<QList<kestNetResource>>();
     auto note = std::make_shared<QString>();
     std::shared_ptr<kestNetworkEnumerator> enumerator = GetNetworkEnumerator();
-    const bool answered = WaitFor(
-        [enumerator, parent, found, note] { *found = enumerator->Enumerate(parent.get(), note.get()); });
+    const auto enumerate = [enumerator, parent, found, note] {
+        *found = enumerator->Enumerate(parent.get(), note.get());
+    };
+    // A level of this machine's own is read at once: a worker and its wait
+    // would cost more than the reading.
+    bool answered = true;
+    if (enumerator->IsLocalLevel(parent.get()))
+        enumerate();
+    else
+        answered = WaitFor(enumerate);
     if (!answered || !GetTree())
         return 1;
+    // The level goes into the tree in one insertion: one by one, the view
+    // would move its rows again for every computer.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(found->size());
     for (const kestNetResource& resource : std::as_const(*found))
-        InsertResource(resource, item);
-    if (found->isEmpty() && !note->isEmpty()) {
+        items << MakeResourceItem(resource);
+    if (item)
+        item->addChildren(items);
+    else
+        GetTree()->addTopLevelItems(items);
+    if (item)
+        item->sortChildren(0, Qt::AscendingOrder);
+    else
+        GetTree()->sortItems(0, Qt::AscendingOrder);
+    // A note tells why a level is empty, or what it leaves out; it follows
+    // the level's items.
+    if (!note->isEmpty()) {
         auto* said = new QTreeWidgetItem(QStringList(*note));
         said->setFlags(Qt::ItemIsEnabled);
         if (item)
@@ -120,9 +152,5 @@ int CNetTreeCtrl::PopulateItem(QTreeWidgetItem* item)
         else
             GetTree()->addTopLevelItem(said);
     }
-    if (item)
-        item->sortChildren(0, Qt::AscendingOrder);
-    else
-        GetTree()->sortItems(0, Qt::AscendingOrder);
     return 1;
 }

@@ -21,7 +21,12 @@ public:
     static QString LabelOf(const QString& remoteName);
 
     void InsertResource(const kestNetResource& resource, QTreeWidgetItem* parent);
+    // The item of a resource, not yet in the tree.
+    QTreeWidgetItem* MakeResourceItem(const kestNetResource& resource) const;
 
 private:
     CImageList m_imageList;
+    // The list's four images as icons, made once: a level of many
+    // computers shares them.
+    QIcon m_icons[4];
 };

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -96,26 +97,45 @@ void CWaitTreeCtrl::RunPopulate(QTreeWidgetItem* item)
 
 bool CWaitTreeCtrl::WaitFor(std::function<void()> work)
 {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread worker([done, work = std::move(work)] {
-        work();
-        done->store(true);
-    });
+    // The worker wakes the waiting loop itself when it is done, so a quick
+    // level costs no poll; a worker left behind at the time limit finds the
+    // loop gone and wakes nobody.
+    struct Handoff
+    {
+        std::mutex lock;
+        QEventLoop* loop = nullptr;
+        bool done = false;
+    };
+    auto handoff = std::make_shared<Handoff>();
     QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done->load())
-            loop.quit();
+    {
+        std::lock_guard guard(handoff->lock);
+        handoff->loop = &loop;
+    }
+    std::thread worker([handoff, work = std::move(work)] {
+        work();
+        std::lock_guard guard(handoff->lock);
+        handoff->done = true;
+        if (handoff->loop)
+            QMetaObject::invokeMethod(handoff->loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start();
     deadline.start(m_timeLimitMs);
-    if (!done->load())
+    bool done = false;
+    {
+        std::unique_lock guard(handoff->lock);
+        done = handoff->done;
+    }
+    if (!done)
         loop.exec();
-    if (done->load()) {
+    {
+        std::lock_guard guard(handoff->lock);
+        handoff->loop = nullptr;
+        done = handoff->done;
+    }
+    if (done) {
         worker.join();
         return true;
     }

@@ -19,6 +19,8 @@
 namespace {
 
 constexpr int kItemHeight = 18;
+// A typed name holds a folder separator.
+constexpr unsigned int kSlashInNameString = 9403;
 
 kestLocalCTreeCtrl::DragRunner& dragRunner()
 {
@@ -56,9 +58,16 @@ public:
         QTreeWidgetItem* item = m_tree->itemFromIndex(index);
         if (!edit || !commands || !item)
             return;
-        const QString text = edit->text();
-        if (commands->RenameItem(item, text))
-            item->setText(0, text);
+        // A name is never a path: the user hears why the rename is refused.
+        if (edit->text().contains(QLatin1Char('/'))) {
+            if (CKestServerAdminApp* app = KestApp())
+                app->MsgError(m_tree, CKestServerAdminApp::LoadString(kSlashInNameString));
+            return;
+        }
+        // The rename refreshes the item's level, which rebuilds the item from
+        // what is on disk now (with its type kept): the item is not touched
+        // after it, and its label is the one the refresh gave.
+        commands->RenameItem(item, edit->text());
     }
 
 protected:

@@ -1,6 +1,7 @@
 #include "explorer/kestNetworkEnumerator.h"
 
 #include "app/ResourceLibrary.h"
+#include "explorer/kestMountTable.h"
 #include "platform/ResourceSet.h"
 
 #include <QDBusConnection>
@@ -10,7 +11,6 @@
 #include <QDBusReply>
 #include <QEventLoop>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 
@@ -24,6 +24,8 @@ enum : unsigned int
     kMountsLabel = 503,
     kDiscoveryLabel = 504,
     kNoDiscoveryNote = 505,
+    kRefusedHostsNote = 9405,
+    kMountTableCutNote = 9406,
 };
 
 constexpr char kAvahiService[] = "org.freedesktop.Avahi";
@@ -103,30 +105,14 @@ void SetNetworkEnumerator(std::shared_ptr<kestNetworkEnumerator> enumerator)
     installed() = std::move(enumerator);
 }
 
-QStringList kestLocalNetworkEnumerator::MountedHosts(const QByteArray& mountTable)
+QStringList kestLocalNetworkEnumerator::MountedHosts(const QByteArray& mountTable, int* refused)
 {
-    static const QSet<QByteArray> networkTypes = {"cifs", "smb3", "smbfs", "nfs", "nfs4", "fuse.sshfs", "9p"};
-    QStringList hosts;
-    QSet<QString> listed; // case folded
-    for (const QByteArray& line : mountTable.split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 3 || !networkTypes.contains(fields.at(2)))
-            continue;
-        // The table writes blanks in names as \040.
-        QString source =
-            QString::fromUtf8(fields.at(0)).replace(QStringLiteral("\\040"), QStringLiteral(" "));
-        QString host;
-        if (source.startsWith(QLatin1String("//")) || source.startsWith(QLatin1String("\\\\")))
-            host = source.mid(2).section(QRegularExpression(QStringLiteral("[/\\\\]")), 0, 0);
-        else if (source.contains(QLatin1Char(':')))
-            host = source.section(QLatin1Char(':'), 0, 0).section(QLatin1Char('@'), -1);
-        host = host.trimmed();
-        if (!host.isEmpty() && !listed.contains(host.toCaseFolded())) {
-            listed.insert(host.toCaseFolded());
-            hosts << host;
-        }
-    }
-    return hosts;
+    return kestMountTable::Hosts(mountTable, refused);
+}
+
+bool kestLocalNetworkEnumerator::IsLocalLevel(const kestNetResource* parent) const
+{
+    return !parent || parent->provider == QLatin1String(kMountsProvider);
 }
 
 QList<kestNetResource> kestLocalNetworkEnumerator::Enumerate(const kestNetResource* parent, QString* note)
@@ -145,10 +131,20 @@ QList<kestNetResource> kestLocalNetworkEnumerator::Enumerate(const kestNetResour
         return level;
     }
     if (parent->provider == QLatin1String(kMountsProvider)) {
-        QFile table(m_mountTablePath);
-        if (table.open(QIODevice::ReadOnly))
-            for (const QString& host : MountedHosts(table.read(1 << 20)))
-                level << server(host, parent->provider);
+        bool cut = false;
+        int refused = 0;
+        const QStringList hosts = MountedHosts(kestMountTable::Read(m_mountTablePath, &cut), &refused);
+        level.reserve(hosts.size());
+        for (const QString& host : hosts)
+            level << server(host, parent->provider);
+        QStringList notes;
+        if (refused > 0)
+            notes << ResourceSet::LoadString(MainResourceRoot(), kRefusedHostsNote).arg(refused);
+        if (cut)
+            notes << ResourceSet::LoadString(MainResourceRoot(), kMountTableCutNote)
+                         .arg(kestMountTable::kMaxBytes >> 20);
+        if (note && !notes.isEmpty())
+            *note = notes.join(QLatin1Char(' '));
         return level;
     }
     if (parent->provider == QLatin1String(kServiceDiscoveryProvider))

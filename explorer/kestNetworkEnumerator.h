@@ -41,6 +41,10 @@ public:
     // The resources below parent (the top level for none). Runs on a worker
     // thread: it touches no widget. A note says why a level is empty.
     virtual QList<kestNetResource> Enumerate(const kestNetResource* parent, QString* note) = 0;
+    // Whether the level below parent is found on this machine alone, so
+    // quickly and without a wait on the network: it is then filled at once
+    // instead of on a worker.
+    virtual bool IsLocalLevel(const kestNetResource*) const { return false; }
 };
 
 // The machine's own enumerator: mounted network file systems and DNS-SD.
@@ -51,10 +55,12 @@ public:
     static constexpr const char* kServiceDiscoveryProvider = "dns-sd";
 
     QList<kestNetResource> Enumerate(const kestNetResource* parent, QString* note) override;
+    // The ways of finding computers and the mount table are this machine's own.
+    bool IsLocalLevel(const kestNetResource* parent) const override;
 
-    // The hosts of the network file systems in a mount table's text
-    // ("//host/share" and "host:/path" sources), each once, in order.
-    static QStringList MountedHosts(const QByteArray& mountTable);
+    // The hosts of the network file systems in a mount table's text; see
+    // kestMountTable::Hosts.
+    static QStringList MountedHosts(const QByteArray& mountTable, int* refused = nullptr);
     // The table read; /proc/self/mounts unless a test names another file.
     QString m_mountTablePath = QStringLiteral("/proc/self/mounts");
     // How long service discovery listens for answers.

@@ -119,8 +119,11 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
     // Taken before the listing: keys worked out under a layout that changes
     // meanwhile are then stale, never taken for current.
     const quint64 generation = ShellNamespace::LayoutGeneration();
+    // The listing looks into each folder for folders of its own in the same
+    // pass: a child built from it needs no second look, which would have
+    // to find the child again from the top of the namespace.
     QList<ShellChild> children;
-    if (!folder->EnumChildren(enumFlags(m_options), kLevelAttributes, &children)) {
+    if (!folder->EnumChildren(enumFlags(m_options), kLevelAttributes | SFGAO_HASSUBFOLDER, &children)) {
         if (auto* shellParent = qvFileExplorerShellTreeItem_c::From(parent))
             shellParent->SetChildren(0);
         return;
@@ -139,7 +142,7 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
         if (!AdmitChild(absolute, path, child.attributes, place, showShortcuts, &attributes, &driveType))
             continue;
         // A child of a folder on disk is built from what its listing told.
-        const ListedChild listed{&absolute, child.name, path};
+        const ListedChild listed{&absolute, child.name, path, true};
         const ListedChild* const outer = m_listedChild;
         m_listedChild = listedHere && !child.name.isEmpty() ? &listed : nullptr;
         QTreeWidgetItem* item = MakeShellItem(parent, absolute, attributes, driveType);

@@ -225,7 +225,7 @@ void qvFileExplorerShellTreeUtils_c::InvokeShellCommand(ShellContextMenu* contex
             OnCADProgramStarted();
             return;
         }
-        contextMenu->InvokeCommand(m_tree, offset);
+        OpenDocument(target);
         return;
     }
     if (path.isEmpty()) {
@@ -245,6 +245,14 @@ void qvFileExplorerShellTreeUtils_c::InvokeShellCommand(ShellContextMenu* contex
     }
     if (m_tree)
         m_tree->setFocus();
+}
+
+bool qvFileExplorerShellTreeUtils_c::OpenDocument(const QString& path)
+{
+    constexpr int kOpenOffset = 0;
+    ShellContextMenu menu(path, 0);
+    return menu.GetCommandString(kOpenOffset) == QLatin1String("open") &&
+           SUCCEEDED(menu.InvokeCommand(m_tree, kOpenOffset));
 }
 
 bool qvFileExplorerShellTreeUtils_c::StartCADProgramForFile(const QString&)

@@ -226,7 +226,7 @@ bool qvFileExplorerShellTreeUtils_c::BuildShellItem(const Pidl& pidl, QTreeWidge
     qvShellFileInfo info;
     QString path = ReadShellInfo(pidl, attributes, &info);
 
-    if (attributes != 0) {
+    if (attributes != 0 && SubfoldersUnknown(pidl)) {
         QString extension;
         GetExtension(path, &extension);
         // A compressed folder is a file here; it never gains the subfolder mark.
@@ -417,6 +417,11 @@ bool qvFileExplorerShellTreeUtils_c::HasChildren(quint32 attributes, const QStri
     const bool folder = attributes & SFGAO_FOLDER;
     const bool link = attributes & SFGAO_LINK;
     if (folder && (attributes & SFGAO_HASSUBFOLDER) && (path.isEmpty() || link))
+        return true;
+    // A folder the level's listing found holding a folder one sees has a
+    // child to show: no second look into it is needed. (A drive's mark is
+    // given unlooked, so it does not count.)
+    if (folder && (attributes & SFGAO_HASSUBFOLDER) && (m_options & ShowFolders) && !SubfoldersUnknown(pidl))
         return true;
     if (!folder && !link)
         return false;

@@ -117,6 +117,8 @@ public:
     virtual void GetExtension(const QString& path, QString* extension) = 0;
     virtual bool OpenItemHook(QTreeWidgetItem* item);
     virtual bool OpenPathHook(const QString& path);
+    // Opens a file as the desktop does (the context menu's Open).
+    virtual bool OpenDocument(const QString& path);
     virtual void OnCADProgramStarted();
     virtual bool CopyFileTo(const QString& source, QTreeWidgetItem* target);
     virtual bool MoveFileTo(const QString& source, QTreeWidgetItem* target);
@@ -310,7 +312,17 @@ protected:
         const Pidl* pidl = nullptr;
         QString displayName;
         QString path;
+        // The listing was asked whether its folders hold folders: the
+        // attributes' SFGAO_HASSUBFOLDER is then the answer, set or not.
+        bool subfoldersKnown = false;
     };
+    // Whether the item being built from a listing still needs a look for
+    // its subfolders: not when the listing looked already.
+    bool SubfoldersUnknown(const Pidl& pidl) const
+    {
+        const ListedChild* listed = ListedChildOf(pidl);
+        return !listed || !listed->subfoldersKnown;
+    }
     const ListedChild* ListedChildOf(const Pidl& pidl) const
     {
         return m_listedChild && (m_listedChild->pidl == &pidl || *m_listedChild->pidl == pidl) ? m_listedChild

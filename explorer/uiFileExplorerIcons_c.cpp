@@ -92,6 +92,36 @@ void uiFileExplorerIcons_c::SetDefaultShellIconSource(ShellIconSource source)
     defaultSource() = std::move(source);
 }
 
+int uiFileExplorerIcons_c::ReplaceIconIfKnown(CImageList* list, const QIcon& icon, int index,
+                                              const QString& systemIndex)
+{
+    if (!list || icon.isNull())
+        return 0;
+    const ShellIconSource& source = defaultSource();
+    const QIcon unknown = source ? source(QStringLiteral("testforunknownicon"), 0)
+                                 : CKestServerAdminApp::DefaultShellIcon(QStringLiteral("testforunknownicon"), 0);
+    if (!systemIndex.isEmpty() && systemIndex == unknown.name())
+        return 0;
+    return list->Replace(index, icon) ? 1 : 0;
+}
+
+int uiFileExplorerIcons_c::SetIconFromFile(CImageList* list, const QString& path, int index)
+{
+    // The icon of the path as an ordinary file: by its type, without a look at it.
+    const ShellIconSource& source = defaultSource();
+    const QIcon icon = source ? source(path, 0) : CKestServerAdminApp::DefaultShellIcon(path, 0);
+    return ReplaceIconIfKnown(list, icon, index, icon.name());
+}
+
+bool uiFileExplorerIcons_c::IsCadShellFolder(const QString& first, const QString& second, const Pidl& pidl)
+{
+    if (first.isEmpty() || second.isEmpty() || pidl.isNull())
+        return false;
+    const ShellFolder desktop(ShellNamespace::SpecialFolderLocation(Shell::CSIDL_DESKTOP));
+    const std::unique_ptr<ShellFolder> folder = desktop.BindToObject(pidl);
+    return folder && folder->ClassId().compare(QLatin1String(kCadShellFolderClass), Qt::CaseInsensitive) == 0;
+}
+
 const QStringList& uiFileExplorerIcons_c::PreloadExtensions()
 {
     static const QStringList extensions = {

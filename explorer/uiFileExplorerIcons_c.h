@@ -84,6 +84,19 @@ public:
     void ReplaceWithBitmap(int bitmapId, int index);
     void AddBitmap(int bitmapId);
 
+    // Free operations on any image list. An icon's system index is the
+    // desktop's name for it (empty when it has none, as -1 stood for none).
+    // The icon replaces the list's image at index unless it is the icon the
+    // desktop gives unknown types (probed anew); 0 when refused, else 1.
+    static int ReplaceIconIfKnown(CImageList* list, const QIcon& icon, int index, const QString& systemIndex);
+    // The desktop's icon of the path's type, put in at index as above.
+    static int SetIconFromFile(CImageList* list, const QString& path, int index);
+    // Whether the item's folder belongs to the CAD product's own shell
+    // folder class; both texts must be given (they are not otherwise used).
+    static bool IsCadShellFolder(const QString& first, const QString& second, const Pidl& pidl);
+    // The class identifier of the CAD product's shell folder.
+    static constexpr const char* kCadShellFolderClass = "{5E0B8D21-3C47-4F6A-9B12-7D0A64C3E9F8}";
+
     CImageList& MainList() { return m_mainList; }
     CImageList& SecondList() { return m_secondList; }
     uiFileExplorerIconStore_c& Store() { return *m_store; }

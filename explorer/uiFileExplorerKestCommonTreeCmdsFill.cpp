@@ -412,7 +412,8 @@ bool uiFileExplorerKestCommonTreeCmds_c::BuildShellItem(const Pidl& pidl, QTreeW
     const QString path = ReadShellInfo(pidl, attributes, &info);
     // The level's attributes tell the folder bit already, and only a folder
     // holds subfolders: a file costs no further look on disk, nor at its name.
-    if (attributes != 0 && (info.attributes & SFGAO_FOLDER) && !(info.attributes & SFGAO_HASSUBFOLDER)) {
+    if (attributes != 0 && (info.attributes & SFGAO_FOLDER) && !(info.attributes & SFGAO_HASSUBFOLDER) &&
+        SubfoldersUnknown(pidl)) {
         QString extension;
         GetExtension(path, &extension);
         if (extension.compare(QStringLiteral("zip"), Qt::CaseInsensitive) != 0 &&

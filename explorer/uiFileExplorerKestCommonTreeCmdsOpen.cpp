@@ -4,49 +4,24 @@
 #include "app/CKestServerAdminApp.h"
 #include "explorer/qvFileExplorerShellTreeItem_c.h"
 #include "platform/ShellNamespace.h"
+#include "platform/ui/DesktopOpener.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QTreeWidget>
-#include <QUrl>
 
 using namespace Shell;
 
 namespace {
 
-// Resource string: a program, script or launcher is not started from the tree.
-constexpr unsigned int kProgramRefusedString = 374;
-
-uiFileExplorerKestCommonTreeCmds_c::DocumentOpener& installedOpener()
+enum : unsigned int
 {
-    static uiFileExplorerKestCommonTreeCmds_c::DocumentOpener opener;
-    return opener;
-}
-
-// Types the desktop's opener would run rather than show.
-bool isRunnable(const QString& path)
-{
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-    for (const char* runnable :
-         {"application/x-executable", "application/x-sharedlib", "application/x-pie-executable",
-          "application/x-shellscript", "application/x-desktop", "application/x-ms-dos-executable",
-          "application/x-msdownload", "application/x-executable-script", "application/x-perl",
-          "text/x-python", "text/x-python3", "application/x-ruby", "application/x-java-archive",
-          "application/x-appimage", "application/vnd.flatpak.ref", "application/x-csh"})
-        if (type.inherits(QLatin1String(runnable)))
-            return true;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("desktop") || suffix == QLatin1String("sh") ||
-           suffix == QLatin1String("exe") || suffix == QLatin1String("bat") || suffix == QLatin1String("com");
-}
+    // A program, script or launcher is not started from the tree.
+    kProgramRefusedString = 374,
+    // No program is set for the file's type and no chooser could be offered.
+    kNoProgramString = 9404,
+};
 
 } // namespace
-
-void uiFileExplorerKestCommonTreeCmds_c::SetDocumentOpener(DocumentOpener opener)
-{
-    installedOpener() = std::move(opener);
-}
 
 QTreeWidgetItem* uiFileExplorerKestCommonTreeCmds_c::HitTest(QTreeWidget* tree, const QPoint& point,
                                                              bool* onItem)
@@ -88,17 +63,29 @@ bool uiFileExplorerKestCommonTreeCmds_c::OpenFile(const QString& path, int)
         return true;
     // Opening a document must never start a program: the administrator
     // double-clicks files of any origin here.
-    if (isRunnable(path)) {
-        if (CKestServerAdminApp* app = KestApp())
+    QString typeName;
+    const DesktopOpener::Outcome outcome = DesktopOpener::Open(path, &typeName);
+    CKestServerAdminApp* app = KestApp();
+    switch (outcome) {
+    case DesktopOpener::Outcome::Opened:
+    case DesktopOpener::Outcome::ChooserShown:
+        return true;
+    case DesktopOpener::Outcome::Runnable:
+        if (app)
             app->MsgError(GetTree(), CKestServerAdminApp::LoadString(kProgramRefusedString).arg(path));
         return false;
-    }
-    if (!QFileInfo(path).isFile())
+    case DesktopOpener::Outcome::NoProgram:
+        if (app)
+            app->MsgError(GetTree(), CKestServerAdminApp::LoadString(kNoProgramString).arg(path, typeName));
         return false;
-    const DocumentOpener& opener = installedOpener();
-    if (opener)
-        return opener(path);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    default:
+        return false;
+    }
+}
+
+bool uiFileExplorerKestCommonTreeCmds_c::OpenDocument(const QString& path)
+{
+    return OpenFile(path, 0);
 }
 
 void uiFileExplorerKestCommonTreeCmds_c::OpenSelectedItems()

@@ -197,9 +197,9 @@ int uiFileExplorerKestCommonTreeCmds_c::GetItemKind(QTreeWidgetItem* item)
     return data ? data->GetKind() : -1;
 }
 
-int uiFileExplorerKestCommonTreeCmds_c::ClassifyItem(const QString& path, const Pidl& pidl)
+int uiFileExplorerKestCommonTreeCmds_c::ClassifyItem(const QString& path, const Pidl& pidl, bool knownFolder)
 {
-    if (!path.isEmpty() && !QFileInfo(path).isDir())
+    if (!path.isEmpty() && !knownFolder && !QFileInfo(path).isDir())
         return kKindFile;
     if (!path.isEmpty() && m_defaultFolderFill && IsDefaultFolderPath(path))
         return kKindDefaultFolder;
@@ -259,7 +259,11 @@ bool uiFileExplorerKestCommonTreeCmds_c::CreateItemData(qvShellFileInfo info, co
                                                         const QString& path, qvShellTreeItemDesc* desc,
                                                         int kindHint)
 {
-    const int kind = kindHint != -1 ? kindHint : ClassifyItem(path, pidl);
+    // A file-system folder as the level's listing looked at it (a link
+    // to a folder counts as one, as a look at its path would find).
+    const bool knownFolder = (info.attributes & SFGAO_FOLDER) && (info.attributes & SFGAO_FILESYSTEM) &&
+                             ListedChildOf(pidl) != nullptr;
+    const int kind = kindHint != -1 ? kindHint : ClassifyItem(path, pidl, knownFolder);
     // A file's name is mostly its display name: then both share one text.
     const QStringView last = NameViewOfPath(path);
     const QString name = path.isEmpty()             ? info.displayName

@@ -86,6 +86,8 @@ public:
     // Opens a document with the desktop's program for its type; never runs
     // a program, script or launcher itself.
     virtual bool OpenFile(const QString& path, int flag);
+    // The context menu's Open: the same way as a double-click.
+    bool OpenDocument(const QString& path) override;
     // The product form: the kind is the hint, or classified from path and list.
     virtual bool CreateItemData(qvShellFileInfo info, const Pidl& pidl, const QString& path,
                                 qvShellTreeItemDesc* desc, int kindHint);
@@ -147,7 +149,9 @@ public:
     virtual QString GetItemInfoLine2(QTreeWidgetItem* item);
 
     // --- plain members
-    int ClassifyItem(const QString& path, const Pidl& pidl);
+    // The kind of an item; a listing that found it a folder spares the look
+    // on disk that tells a file from a folder.
+    int ClassifyItem(const QString& path, const Pidl& pidl, bool knownFolder = false);
     bool IsDefaultFolderPath(const QString& path);
     bool IsSamplesFolderPath(const QString& path);
     static int KindToShellFolder(int kind);
@@ -183,11 +187,6 @@ public:
     // The item under a point of the tree's viewport; onItem tells whether the
     // point lies on its icon or label rather than its indent or the empty row.
     static QTreeWidgetItem* HitTest(QTreeWidget* tree, const QPoint& point, bool* onItem);
-
-    // The program that opens a document: a file URL goes to the desktop's
-    // opener. Replaceable, so tests see what would be opened.
-    using DocumentOpener = std::function<bool(const QString& path)>;
-    static void SetDocumentOpener(DocumentOpener opener);
 
 protected:
     uiFileExplorerTreeItemData_c* ItemData(QTreeWidgetItem* item) const;

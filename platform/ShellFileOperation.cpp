@@ -173,6 +173,29 @@ Outcome CopyFileBytes(Run& run, const QString& source, const QString& target)
     return outcome;
 }
 
+// Makes `to` a link with the very text of the link `from`: a relative link
+// stays relative, so a copied folder's inner links lead within the copy and
+// not back into the source.
+Outcome CopyLink(const QString& from, const QString& to)
+{
+    const QByteArray native = Native(from);
+    QByteArray text(256, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t length = ::readlink(native.constData(), text.data(), size_t(text.size()));
+        if (length < 0)
+            return Outcome::Failed;
+        if (length < text.size()) {
+            text.truncate(length);
+            break;
+        }
+        // PATH_MAX bounds what the system stores in a link.
+        if (text.size() >= (1 << 16))
+            return Outcome::Failed;
+        text.resize(text.size() * 2);
+    }
+    return ::symlink(text.constData(), Native(to).constData()) == 0 ? Outcome::Done : Outcome::Failed;
+}
+
 // Copies a folder's contents below `target`, links as links (a copy never
 // follows a link out of the folder or round in a loop).
 Outcome CopyTree(Run& run, const QString& source, const QString& target)
@@ -183,7 +206,7 @@ Outcome CopyTree(Run& run, const QString& source, const QString& target)
         const QString to = target + QLatin1Char('/') + entry.fileName();
         Outcome outcome = Outcome::Done;
         if (entry.isSymLink()) {
-            outcome = QFile::link(entry.symLinkTarget(), to) ? Outcome::Done : Outcome::Failed;
+            outcome = CopyLink(entry.filePath(), to);
         } else if (entry.isDir()) {
             outcome = QDir().mkdir(to) ? CopyTree(run, entry.filePath(), to) : Outcome::Failed;
             if (outcome == Outcome::Done)
@@ -227,9 +250,7 @@ Outcome CopyWhole(Run& run, const QString& source, const QString& target)
             return Outcome::Failed;
         tempPath = temp.fileName();
     } // the placeholder goes; the copy takes its name only if nobody else has
-    const Outcome outcome = info.isSymLink()
-                                ? (QFile::link(info.symLinkTarget(), tempPath) ? Outcome::Done : Outcome::Failed)
-                                : CopyFileBytes(run, source, tempPath);
+    const Outcome outcome = info.isSymLink() ? CopyLink(source, tempPath) : CopyFileBytes(run, source, tempPath);
     if (outcome != Outcome::Done || !RenameOver(tempPath, target)) {
         QFile::remove(tempPath);
         return outcome == Outcome::Done ? Outcome::Failed : outcome;

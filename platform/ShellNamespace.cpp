@@ -117,12 +117,51 @@ bool step(const ShellLayout* layout, QByteArrayView item, bool first, Resolved& 
     return true;
 }
 
+// Follows the names from items[first] on below the folder r leads to: only
+// names can follow a name, and the path is built once for all of them
+// rather than copied again at every step, which would cost the square of
+// the depth.
+Resolved resolveNames(Resolved r, const ItemViews& items, qsizetype first, qsizetype count)
+{
+    QString path = r.childBase;
+    qsizetype folderLength = path.size();
+    char kind = 0;
+    QString name;
+    for (qsizetype i = first; i < count; ++i) {
+        const QByteArrayView item = items[i];
+        if (item.isEmpty() || (item[0] != kFolder && item[0] != kFile)) {
+            r.valid = false;
+            return r;
+        }
+        name = QString::fromUtf8(item.sliced(1));
+        if (!ShellNamespace::IsPlainName(name)) {
+            r.valid = false;
+            return r;
+        }
+        folderLength = path.size();
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        path += name;
+        kind = item[0];
+    }
+    r.folder = path.left(folderLength);
+    r.path = path;
+    r.childBase = std::move(path);
+    r.special = -1;
+    r.kind = kind;
+    r.name = std::move(name);
+    return r;
+}
+
 Resolved resolveItems(const ShellLayout& layout, const ItemViews& items, qsizetype count)
 {
     Resolved r;
     r.path = layout.desktop;
     r.childBase = layout.desktop;
     for (qsizetype i = 0; i < count; ++i) {
+        const QByteArrayView item = items[i];
+        if (!item.isEmpty() && (item[0] == kFolder || item[0] == kFile) && !r.childBase.isEmpty())
+            return resolveNames(std::move(r), items, i, count);
         if (!step(&layout, items[i], i == 0, r)) {
             r.valid = false;
             return r;
@@ -274,10 +313,38 @@ bool folderWritable(const QString& base, const QString& itemPath)
     return writable;
 }
 
-bool hasSubfolder(const QString& path)
+// Whether the folder (`native` as fstatat takes it from `at`) holds a
+// folder one sees: one whose name has no leading dot, or a link to one.
+// Opened from the folder it lies in, so the kernel does not walk its whole
+// path again.
+bool hasSubfolder(int at, const char* native)
 {
-    QDirIterator it(path, QDir::Dirs | QDir::NoDotAndDotDot);
-    return it.hasNext();
+    const int fd = ::openat(at, native, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool found = false;
+    while (!found) {
+        const dirent* entry = ::readdir(dir);
+        if (!entry)
+            break;
+        if (entry->d_name[0] == '.')
+            continue;
+        if (entry->d_type == DT_DIR) {
+            found = true;
+        } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat status
+            {
+            };
+            found = ::fstatat(dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 // Walks the entries of a folder on disk that `flags` list, each with its
@@ -289,12 +356,11 @@ bool hasSubfolder(const QString& path)
 // the kind took one.
 template <typename Visit> bool walkFolder(const QString& path, quint32 flags, Visit visit)
 {
-    const QFileInfo folder(path);
-    if (!folder.isDir() || !folder.isReadable())
-        return false;
+    // Opening it is the one look: a path that is no folder, or one this
+    // process may not read, cannot be listed.
     DIR* dir = ::opendir(QFile::encodeName(path).constData());
     if (!dir)
-        return true; // gone or closed since the look above: nothing to list
+        return false;
     const int at = dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const char* raw = entry->d_name;
@@ -332,7 +398,7 @@ bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children)
 // its kind and what this process may do with it; `writable` tells
 // whether the entries of its folder may be renamed, deleted and moved.
 quint32 lookedAttributes(const struct stat& entry, int at, const char* native, const QString& name,
-                         const QString& path, bool writable, quint32 mask)
+                         const QString& /*path*/, bool writable, quint32 mask)
 {
     quint32 attributes = SFGAO_FILESYSTEM;
     struct stat target = entry;
@@ -351,7 +417,7 @@ quint32 lookedAttributes(const struct stat& entry, int at, const char* native, c
         attributes |= SFGAO_CANCOPY;
     if (!reachable || !mayAccess(target, S_IWUSR, S_IWGRP, S_IWOTH))
         attributes |= SFGAO_READONLY;
-    if ((attributes & SFGAO_FOLDER) && (mask & SFGAO_HASSUBFOLDER) && hasSubfolder(path))
+    if ((attributes & SFGAO_FOLDER) && (mask & SFGAO_HASSUBFOLDER) && hasSubfolder(at, native))
         attributes |= SFGAO_HASSUBFOLDER;
     return attributes;
 }
@@ -383,8 +449,14 @@ bool listFolderLooked(const QString& path, const Pidl& folderPidl, quint32 flags
             child.path = childPath(path, name);
             child.name = name;
             if (*looked) {
-                if (!writable)
-                    writable = folderWritable(path, child.path);
+                // The open folder's own rights, without a walk down its path.
+                if (!writable) {
+                    struct stat folder
+                    {
+                    };
+                    writable = ::fstat(at, &folder) == 0 && mayAccess(folder, S_IWUSR, S_IWGRP, S_IWOTH) &&
+                               mayAccess(folder, S_IXUSR, S_IXGRP, S_IXOTH);
+                }
                 child.attributes = lookedAttributes(status, at, raw, name, child.path, *writable, mask);
             }
             children->append(std::move(child));
@@ -957,6 +1029,11 @@ std::unique_ptr<ShellFolder> ShellFolder::BindToObject(const Pidl& child) const
     if (!r.valid || (r.kind == kFile && !QFileInfo(r.path).isDir()))
         return nullptr;
     return std::make_unique<ShellFolder>(absolute);
+}
+
+QString ShellFolder::ClassId() const
+{
+    return QLatin1String(kNamespaceFolderClass);
 }
 
 ShellSortKey ShellNamespace::SortKeyOf(const Pidl& pidl)

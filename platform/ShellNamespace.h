@@ -191,6 +191,10 @@ public:
     HRESULT GetDisplayNameOf(const Pidl& child, quint32 flags, StrRet* name) const;
     // The folder of a child; null when the child is not a folder.
     std::unique_ptr<ShellFolder> BindToObject(const Pidl& child) const;
+    // The class identifier of the folder's kind, in braces: every folder of
+    // this namespace is a plain file-system or special folder of its own.
+    QString ClassId() const;
+    static constexpr const char* kNamespaceFolderClass = "{B7E3A0C4-6D15-4E8B-A2F9-31C5D08E7A64}";
     // The shell's order of two lists relative to this folder: special folders
     // first, then volumes, then folders before files, names without regard to
     // case and with numbers by value. 0 only for the same item.

@@ -4,9 +4,9 @@
 #include "platform/ShellFileOperation.h"
 #include "platform/ShellNamespace.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ui/DesktopOpener.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QUrl>
@@ -29,12 +29,8 @@ constexpr int kDelete = 2;
 constexpr int kCopy = 3;
 constexpr int kPaste = 4;
 constexpr int kVerbCount = int(std::size(kVerbs));
-
-ShellContextMenu::Opener& CurrentOpener()
-{
-    static ShellContextMenu::Opener opener;
-    return opener;
-}
+// What "open" answers for a program, script or launcher: access denied.
+constexpr HRESULT kOpenRefused = HRESULT(0x80070005u);
 
 QStringList ClipboardFiles()
 {
@@ -43,13 +39,6 @@ QStringList ClipboardFiles()
 }
 
 } // namespace
-
-ShellContextMenu::Opener ShellContextMenu::SetOpener(Opener opener)
-{
-    Opener before = std::move(CurrentOpener());
-    CurrentOpener() = std::move(opener);
-    return before;
-}
 
 ShellContextMenu::ShellContextMenu(const QString& path, quint32 attributes)
     : m_path(path), m_attributes(attributes)
@@ -94,11 +83,17 @@ HRESULT ShellContextMenu::InvokeCommand(void* owner, int offset)
     op.hwnd = owner;
     op.fFlags = FOF_ALLOWUNDO;
     switch (offset) {
-    case kOpen: {
-        const Opener& opener = CurrentOpener();
-        const bool opened = opener ? opener(m_path) : QDesktopServices::openUrl(QUrl::fromLocalFile(m_path));
-        return opened ? S_OK : E_FAIL;
-    }
+    case kOpen:
+        // The tree's own opening: programs and launchers are refused here too.
+        switch (DesktopOpener::Open(m_path)) {
+        case DesktopOpener::Outcome::Opened:
+        case DesktopOpener::Outcome::ChooserShown:
+            return S_OK;
+        case DesktopOpener::Outcome::Runnable:
+            return kOpenRefused;
+        default:
+            return E_FAIL;
+        }
     case kRename:
         // Renaming is the caller's in-place edit.
         return S_OK;

@@ -8,8 +8,6 @@
 
 #include <QString>
 
-#include <functional>
-
 class CMenu;
 
 enum : unsigned int
@@ -22,10 +20,6 @@ enum : unsigned int
 class ShellContextMenu
 {
 public:
-    // How "open" hands an item to the desktop; tests put their own in.
-    using Opener = std::function<bool(const QString& path)>;
-    static Opener SetOpener(Opener opener);
-
     // The menu of an item with its shell attributes.
     ShellContextMenu(const QString& path, quint32 attributes);
 

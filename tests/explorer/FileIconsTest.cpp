@@ -3,7 +3,9 @@
 #include "platform/ShellNamespace.h"
 #include "platform/ui/ResourceBitmap.h"
 
+#include <QIconEngine>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 
 namespace {
@@ -196,6 +198,51 @@ TEST_F(FileIconsTest, NothingIsAnsweredBeforeTheListsAreBuiltAndFoldersChangeOnl
     EXPECT_EQ(built->LastUsed(), slot);
     EXPECT_EQ(built->AddIcon(Solid(Qt::blue)), slot + 1);
     EXPECT_EQ(built->LastSlot(), slot + uiFileExplorerIcons_c::kGrowth);
+}
+
+// An icon the desktop names, as its theme's icons are named.
+class NamedIconEngine : public QIconEngine
+{
+public:
+    explicit NamedIconEngine(const QString& name) : m_name(name) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        painter->fillRect(rect, Qt::magenta);
+    }
+    QIconEngine* clone() const override { return new NamedIconEngine(m_name); }
+    QString iconName() override { return m_name; }
+
+private:
+    QString m_name;
+};
+
+TEST_F(FileIconsTest, FreeOperationsOnAnyListAndTheCadFolderClass)
+{
+    // The desktop names the icon it gives every type it does not know.
+    uiFileExplorerIcons_c::SetDefaultShellIconSource([](const QString& nameOrPath, int) {
+        return nameOrPath.endsWith(QLatin1String(".pdf")) ? Solid(Qt::darkCyan)
+                                                          : QIcon(new NamedIconEngine("unknown-type"));
+    });
+    CImageList list;
+    ASSERT_TRUE(list.Create(16, 16, ILC_COLOR16 | ILC_MASK, 0, 0));
+    list.SetImageCount(3);
+    const QIcon unknown(new NamedIconEngine("unknown-type"));
+    EXPECT_EQ(uiFileExplorerIcons_c::ReplaceIconIfKnown(&list, unknown, 0, unknown.name()), 0);
+    EXPECT_TRUE(list.GetImage(0).isNull());
+    EXPECT_EQ(uiFileExplorerIcons_c::ReplaceIconIfKnown(&list, Solid(Qt::red), 0, QString()), 1);
+    EXPECT_EQ(list.GetImage(0).toImage().pixelColor(8, 8), QColor(Qt::red));
+    // From a file: by its type alone, the file need not exist.
+    EXPECT_EQ(uiFileExplorerIcons_c::SetIconFromFile(&list, "/nowhere/report.pdf", 1), 1);
+    EXPECT_EQ(list.GetImage(1).toImage().pixelColor(8, 8), QColor(Qt::darkCyan));
+    EXPECT_EQ(uiFileExplorerIcons_c::SetIconFromFile(&list, "/nowhere/report.qqq", 2), 0);
+    EXPECT_TRUE(list.GetImage(2).isNull());
+
+    // No folder of this namespace is the CAD product's; both texts and a list are needed.
+    const Pidl computer = ShellNamespace::SpecialFolderLocation(Shell::CSIDL_DRIVES);
+    EXPECT_FALSE(uiFileExplorerIcons_c::IsCadShellFolder("a", "b", computer));
+    EXPECT_FALSE(uiFileExplorerIcons_c::IsCadShellFolder("", "b", computer));
+    EXPECT_FALSE(uiFileExplorerIcons_c::IsCadShellFolder("a", "b", Pidl()));
+    EXPECT_EQ(ShellFolder(computer).ClassId(), QLatin1String(ShellFolder::kNamespaceFolderClass));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "app/kestBulkSelectionTarget.h"
 #include "explorer/kestLocalDragData.h"
 #include "pages/projects/kestPopupPreviewDialog.h"
+#include "platform/ui/DesktopOpener.h"
+#include "support/DesktopAssociations.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -22,21 +24,25 @@
 
 namespace {
 
+// The shell's Open in the tree's context menu: the first of its commands.
+constexpr int kShellOpenCommand = 1;
+
 class LocalTreeTest : public LocalTreeFixture
 {
 protected:
     void SetUp() override
     {
         LocalTreeFixture::SetUp();
-        uiFileExplorerKestCommonTreeCmds_c::SetDocumentOpener([this](const QString& path) {
+        m_oldLauncher = DesktopOpener::SetLauncher([this](const QString& path) {
             m_opened << path;
             return true;
         });
+        m_desktop.SetViewer({QStringLiteral("text/plain")});
         kestLocalCTreeCtrl::SetDragRunner([this](QWidget*, QMimeData* data) { m_dragged.reset(data); });
     }
     void TearDown() override
     {
-        uiFileExplorerKestCommonTreeCmds_c::SetDocumentOpener({});
+        DesktopOpener::SetLauncher(m_oldLauncher);
         kestLocalCTreeCtrl::SetDragRunner({});
         LocalTreeFixture::TearDown();
     }
@@ -92,6 +98,8 @@ protected:
         return data;
     }
 
+    DesktopAssociations m_desktop;
+    DesktopOpener::Launcher m_oldLauncher;
     QStringList m_opened;
     std::unique_ptr<QMimeData> m_dragged;
     std::vector<std::unique_ptr<QMimeData>> m_drops;
@@ -410,6 +418,57 @@ TEST_F(LocalTreeTest, HoverExpandsAFolderAndTheEdgesScroll)
     EXPECT_EQ(pauses.size(), 1);
 }
 
+// The label editor as the user drives it: F2, a new name, Enter.
+TEST_F(LocalTreeTest, RenamingThroughTheEditorRenamesOnDiskAndRelabels)
+{
+    MakeFile("default/sub/inner.txt");
+    MakeFile("default/a.txt", "a");
+    QTreeWidgetItem* folder = Folder();
+    auto editor = [this] {
+        for (QLineEdit* edit : Tree()->viewport()->findChildren<QLineEdit*>())
+            if (edit->isVisible())
+                return edit;
+        return static_cast<QLineEdit*>(nullptr);
+    };
+    struct Case {
+        const char* label;
+        const char* typed;
+        const char* shown;
+        const char* before;
+        const char* after;
+    };
+    // A folder's level is rebuilt under the editor; a file keeps its type.
+    for (const Case& c : {Case{"sub", "parts", "parts", "default/sub", "default/parts/inner.txt"},
+                          Case{"a.txt", "b", "b.txt", "default/a.txt", "default/b.txt"}}) {
+        Tree()->setCurrentItem(Child(folder, c.label));
+        ASSERT_TRUE(Key(Qt::Key_F2)) << c.label;
+        QLineEdit* edit = editor();
+        ASSERT_TRUE(edit) << c.label;
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        // The editor commits through a posted call.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(Exists(c.before)) << c.label;
+        EXPECT_TRUE(Exists(c.after)) << c.label;
+        EXPECT_FALSE(Child(folder, c.label)) << c.label;
+        EXPECT_TRUE(Child(folder, c.shown)) << c.label;
+    }
+    EXPECT_TRUE(Asked().isEmpty());
+
+    // A name with a folder separator is refused, and the user is told why.
+    Tree()->setCurrentItem(Child(folder, "b.txt"));
+    ASSERT_TRUE(Key(Qt::Key_F2));
+    ASSERT_TRUE(editor());
+    editor()->selectAll();
+    QTest::keyClicks(editor(), "x/y");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(Asked(), QStringList({Str(9403)}));
+    EXPECT_TRUE(Exists("default/b.txt"));
+    EXPECT_TRUE(Child(folder, "b.txt"));
+}
+
 TEST_F(LocalTreeTest, OpeningNeverRunsAProgram)
 {
     MakeFile("default/notes.txt", "notes");
@@ -421,10 +480,14 @@ TEST_F(LocalTreeTest, OpeningNeverRunsAProgram)
                                  QByteArray(64, '\0'));
     QTreeWidgetItem* folder = Folder();
 
+    // Refused alike by a double-click's opening and by the context menu's Open.
     for (const char* name : {"setup.sh", "start.desktop", "tool"}) {
+        const QString refused = Str(374).arg(Path(QStringLiteral("default/") + name));
         asked.clear();
         EXPECT_FALSE(Cmds()->OpenItem(Child(folder, name), 0)) << name;
-        EXPECT_EQ(Asked(), QStringList({Str(374).arg(Path(QStringLiteral("default/") + name))})) << name;
+        Tree()->setCurrentItem(Child(folder, name));
+        Menu(OnLabel(Child(folder, name)), kShellOpenCommand);
+        EXPECT_EQ(Asked(), QStringList({refused, refused})) << name;
     }
     EXPECT_TRUE(m_opened.isEmpty());
     EXPECT_FALSE(Cmds()->OpenFile(Path("default/missing.txt"), 0));

@@ -1,4 +1,5 @@
 #include "app/AppFixture.h"
+#include "app/CKestServerAdminApp.h"
 #include "app/Screenshot.h"
 #include "explorer/BrowseForNetworkPath.h"
 #include "explorer/CNetDlg.h"
@@ -94,7 +95,19 @@ protected:
         top->setExpanded(true);
         return top;
     }
+    // The machine's enumerator over a mount table of the test's own.
+    std::shared_ptr<kestLocalNetworkEnumerator> MountsFrom(const QByteArray& table)
+    {
+        if (m_mountTable.open()) {
+            m_mountTable.write(table);
+            m_mountTable.flush();
+        }
+        auto enumerator = std::make_shared<kestLocalNetworkEnumerator>();
+        enumerator->m_mountTablePath = m_mountTable.fileName();
+        return enumerator;
+    }
     std::shared_ptr<FakeNetwork> m_network;
+    QTemporaryFile m_mountTable;
 };
 
 TEST_F(NetworkBrowseTest, ListsComputersSortedAndAnswersTheChosenOne)
@@ -196,12 +209,8 @@ TEST_F(NetworkBrowseTest, FindsTheHostsOfMountedNetworkFolders)
                              "tmpfs /tmp tmpfs rw 0 0\n";
     EXPECT_EQ(kestLocalNetworkEnumerator::MountedHosts(table), QStringList({"nas", "store.local", "box"}));
 
-    QTemporaryFile file;
-    ASSERT_TRUE(file.open());
-    file.write(table);
-    file.flush();
-    kestLocalNetworkEnumerator enumerator;
-    enumerator.m_mountTablePath = file.fileName();
+    const std::shared_ptr<kestLocalNetworkEnumerator> machine = MountsFrom(table);
+    kestLocalNetworkEnumerator& enumerator = *machine;
     const QList<kestNetResource> top = enumerator.Enumerate(nullptr, nullptr);
     ASSERT_EQ(top.size(), 2);
     const QList<kestNetResource> mounted = enumerator.Enumerate(&top[0], nullptr);
@@ -215,6 +224,85 @@ TEST_F(NetworkBrowseTest, FindsTheHostsOfMountedNetworkFolders)
     if (enumerator.Enumerate(&top[1], &note).isEmpty()) {
         EXPECT_FALSE(note.isEmpty());
     }
+}
+
+TEST_F(NetworkBrowseTest, TheWholeMountTableIsReadAndNamesNoComputerHasAreLeftOut)
+{
+    // Hosts past the first MiB are found; a name of a million characters,
+    // and one longer than any computer's, never reach the dialog.
+    QByteArray table;
+    while (table.size() < (3 << 20) / 2)
+        table += "/dev/sdb1 /srv/data ext4 rw,relatime 0 0\n";
+    table += "//far-nas/plans /mnt/far cifs rw 0 0\n";
+    table += "//" + QByteArray(1000000, 'h') + "/s /mnt/huge cifs rw 0 0\n";
+    // Names of labels of 63 characters, 253 and 254 characters long.
+    const auto dotted = [](int length) {
+        QByteArray name = QByteArray(63, 'n') + '.' + QByteArray(63, 'n') + '.' + QByteArray(63, 'n') + '.';
+        return name + QByteArray(length - name.size(), 'n');
+    };
+    const QString longest = QString::fromLatin1(dotted(253));
+    table += dotted(254) + ":/export /mnt/long nfs rw 0 0\n";
+    table += dotted(253) + ":/export /mnt/longest nfs rw 0 0\n";
+    table += "[fd00::7]:/export /mnt/v6 nfs4 rw 0 0\n";
+    table += "//file_server\\040a/docs /mnt/u cifs rw 0 0\n";
+    const std::shared_ptr<kestLocalNetworkEnumerator> machine = MountsFrom(table);
+    kestLocalNetworkEnumerator& enumerator = *machine;
+    const QList<kestNetResource> top = enumerator.Enumerate(nullptr, nullptr);
+    QString note;
+    QStringList names;
+    for (const kestNetResource& resource : enumerator.Enumerate(&top[0], &note))
+        names << resource.remoteName;
+    EXPECT_EQ(names, QStringList({"//far-nas", "//" + longest, "//fd00::7"}));
+    EXPECT_EQ(note, CKestServerAdminApp::LoadString(9405).arg(3));
+
+    // The dialog lists what was found and says what it left out.
+    SetNetworkEnumerator(machine);
+    CNetDlg dialog;
+    ASSERT_TRUE(dialog.Create());
+    const QList<QTreeWidgetItem*> found = dialog.Tree().GetTree()->findItems(
+        ResourceSet::LoadString(UiUtilResourceRoot(), 503), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    QTreeWidgetItem* mounts = found.first();
+    mounts->setExpanded(true);
+    EXPECT_EQ(Labels(mounts), QStringList({"far-nas", "fd00::7", longest,
+                                           CKestServerAdminApp::LoadString(9405).arg(3)}));
+}
+
+TEST_F(NetworkBrowseTest, AChosenNameIsTakenAsTheResolverTakesItOrRefusedWithAWord)
+{
+    struct Case
+    {
+        QString chosen;
+        QString said; // empty: taken
+    };
+    const QString huge(1000000, 'h');
+    const QList<Case> cases = {
+        {"file_server", {}},
+        {"vault02.example.org.", {}},
+        {"fe80::1%eth0", {}},
+        {"[2001:db8::5]", {}},
+        {"192.168.1.20", {}},
+        {"b\u00fcro", {}},
+        {huge, CKestServerAdminApp::LoadString(9400).arg(1000000)},
+        {"two words", CKestServerAdminApp::LoadString(9401).arg("two words", " ")},
+        {"a/b", CKestServerAdminApp::LoadString(9401).arg("a/b", "/")},
+        {"a..b", CKestServerAdminApp::LoadString(9402).arg("a..b")},
+        {QString(64, 'x') + ".org", CKestServerAdminApp::LoadString(9402).arg(QString(64, 'x') + QChar(0x2026))},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        SetNetworkPicker([&c](QWidget*) { return std::optional<QString>(c.chosen); });
+        QString path = QStringLiteral("old");
+        const HRESULT result = BrowseForNetworkPath(nullptr, &path, 0);
+        const QString shown = c.chosen.left(40);
+        EXPECT_EQ(result, c.said.isEmpty() ? S_OK : E_FAIL) << shown.toStdString();
+        EXPECT_EQ(path, c.said.isEmpty() ? c.chosen : QStringLiteral("old")) << shown.toStdString();
+        QStringList texts;
+        for (const MessageBoxRequest& request : asked)
+            texts << request.text;
+        EXPECT_EQ(texts, c.said.isEmpty() ? QStringList() : QStringList({c.said})) << shown.toStdString();
+    }
+    SetNetworkPicker(nullptr);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 
 #include "platform/ShellClipboardFiles.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ui/DesktopOpener.h"
 #include "platform/ui/ShellContextMenu.h"
+#include "support/DesktopAssociations.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -43,7 +45,8 @@ protected:
         m_oldDataHome = qgetenv("XDG_DATA_HOME");
         qputenv("HOME", m_dir.path().toUtf8());
         qputenv("XDG_DATA_HOME", Path("share-data").toUtf8());
-        m_oldOpener = ShellContextMenu::SetOpener([this](const QString& path) {
+        m_desktop.SetViewer({QStringLiteral("image/vnd.dwg")});
+        m_oldLauncher = DesktopOpener::SetLauncher([this](const QString& path) {
             m_opened << path;
             m_subclassedWhileShown =
                 m_cmds->IsTreeSubclassed() && m_tree.property("FileExplorerShellContextMenu").isValid();
@@ -52,7 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        ShellContextMenu::SetOpener(m_oldOpener);
+        DesktopOpener::SetLauncher(m_oldLauncher);
         qputenv("HOME", m_oldHome);
         qputenv("XDG_DATA_HOME", m_oldDataHome);
         ShellTreeFixture::TearDown();
@@ -67,6 +70,13 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
+    QByteArray Native(const QString& relative) const { return QFile::encodeName(Path(relative)); }
+    QByteArray LinkText(const QString& relative) const
+    {
+        char text[4096];
+        const ssize_t length = ::readlink(Native(relative).constData(), text, sizeof text);
+        return length < 0 ? QByteArray() : QByteArray(text, int(length));
+    }
     QByteArray Read(const QString& relative) const
     {
         QFile file(Path(relative));
@@ -76,7 +86,8 @@ protected:
     ScriptedMessageBoxes m_boxes;
     QByteArray m_oldHome;
     QByteArray m_oldDataHome;
-    ShellContextMenu::Opener m_oldOpener;
+    DesktopAssociations m_desktop;
+    DesktopOpener::Launcher m_oldLauncher;
     QStringList m_opened;
     bool m_subclassedWhileShown = false;
 };
@@ -199,8 +210,14 @@ TEST_F(ShellFileOpsTest, CopyingAndMovingIntoAFolderAskBeforeReplacing)
     EXPECT_EQ(Read("data/q/a.txt"), "new");
     EXPECT_TRUE(Exists("data/p/a.txt"));
 
+    // Links are copied as the links they are: a relative one still leads
+    // within the copy, an absolute one where it led before.
+    ASSERT_EQ(::symlink("inner/x.txt", Native("data/p/dir/rel").constData()), 0);
+    ASSERT_EQ(::symlink(Native("data/p/a.txt").constData(), Native("data/p/dir/abs").constData()), 0);
     EXPECT_TRUE(m_cmds->CopyItemTo(Child(p, "dir"), q));
     EXPECT_EQ(Read("data/q/dir/inner/x.txt"), "x");
+    EXPECT_EQ(LinkText("data/q/dir/rel"), "inner/x.txt");
+    EXPECT_EQ(LinkText("data/q/dir/abs"), Native("data/p/a.txt"));
     EXPECT_TRUE(m_cmds->MoveItemTo(Child(p, "b.txt"), q));
     EXPECT_FALSE(Exists("data/p/b.txt"));
     EXPECT_TRUE(Exists("data/q/b.txt"));

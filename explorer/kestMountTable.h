@@ -1,0 +1,25 @@
+#pragma once
+// The kernel's table of mounted file systems, as far as the network browse
+// needs it: which computers the mounted network folders lie on.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class kestMountTable
+{
+public:
+    // The most hosts listed, and the most of the table read: far beyond
+    // any real machine's, and still bounded when a table is not.
+    static constexpr int kMaxHosts = 4096;
+    static constexpr qint64 kMaxBytes = qint64(64) << 20;
+
+    // The hosts of the network file systems in a table's text
+    // ("//host/share", "host:/path", "user@host:/path" and "[address]:/path"
+    // sources), each once, in order. Sources that name no computer a name
+    // can have (see kestHostName) are left out and counted in `refused`.
+    static QStringList Hosts(const QByteArray& table, int* refused = nullptr);
+    // The whole table, to at most kMaxBytes; `cut` tells when it was longer
+    // (only whole lines are then kept). Empty when it cannot be read.
+    static QByteArray Read(const QString& path, bool* cut = nullptr);
+};
