@@ -13,7 +13,6 @@ using namespace Shell;
 
 namespace {
 
-constexpr int kMaxLabel = 260;
 constexpr int kMaxShortcutTarget = 780;
 
 // A target the reader's buffer cannot hold whole is no target: a cut path
@@ -255,7 +254,7 @@ bool qvFileExplorerShellTreeUtils_c::BuildShellItem(const Pidl& pidl, QTreeWidge
 
     CreateItemData(info, pidl, desc);
     desc->mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
-    desc->text = (m_labelIsPath && !path.isEmpty() ? path : info.displayName).left(kMaxLabel);
+    desc->text = (m_labelIsPath && !path.isEmpty() ? path : info.displayName).left(kMaxItemLabel);
 
     if (isLink) {
         desc->mask |= TVIF_STATE;
@@ -296,7 +295,7 @@ bool qvFileExplorerShellTreeUtils_c::BuildSpecialFolderItem(int specialFolder, q
     info.attributes = ShellNamespace::Attributes(pidl, 0xFFFFFFFFu);
     CreateSpecialFolderItemData(info, specialFolder, pidl, desc);
     desc->mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
-    desc->text = info.displayName.left(kMaxLabel);
+    desc->text = info.displayName.left(kMaxItemLabel);
     desc->children = HasChildren(info.attributes, QString(), Pidl()) ? 1 : 0;
     desc->image = info.iconIndex;
     desc->selectedImage = info.iconIndex;

@@ -72,6 +72,9 @@ struct qvTreeViewNotify
     QTreeWidgetItem* itemNew = nullptr;
 };
 
+// The longest label an item of the tree shows, whoever builds the item.
+inline constexpr int kMaxItemLabel = 260;
+
 class qvFileExplorerShellTreeUtils_c
 {
 public:

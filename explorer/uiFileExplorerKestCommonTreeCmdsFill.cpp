@@ -16,7 +16,6 @@ using namespace Shell;
 
 namespace {
 
-constexpr int kMaxLabel = 260;
 
 // Set while the commands expand or collapse an item in the control.
 bool g_expansionGuard = false;
@@ -100,7 +99,7 @@ bool uiFileExplorerKestCommonTreeCmds_c::AddDefaultFolderRoot(QTreeWidgetItem*)
     QTreeWidgetItem* item = InsertPath(nullptr, path);
     if (!item)
         return false;
-    item->setText(0, QStringLiteral("%1 (%2)").arg(GetKindLabel(kKindDefaultFolder), path).left(kMaxLabel));
+    item->setText(0, QStringLiteral("%1 (%2)").arg(GetKindLabel(kKindDefaultFolder), path).left(kMaxItemLabel));
     return true;
 }
 
@@ -128,7 +127,7 @@ bool uiFileExplorerKestCommonTreeCmds_c::AddSamplesRoot(QTreeWidgetItem* parent)
     if (!item)
         return false;
     m_samplesItem = item;
-    item->setText(0, QStringLiteral("%1 (%2)").arg(GetKindLabel(kKindSamples), path).left(kMaxLabel));
+    item->setText(0, QStringLiteral("%1 (%2)").arg(GetKindLabel(kKindSamples), path).left(kMaxItemLabel));
     return true;
 }
 
@@ -429,7 +428,7 @@ bool uiFileExplorerKestCommonTreeCmds_c::BuildShellItem(const Pidl& pidl, QTreeW
         kindHint = kKindFile;
     CreateItemData(info, pidl, path, desc, kindHint);
     desc->mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
-    desc->text = (GetLabelIsPath() && !path.isEmpty() ? path : info.displayName).left(kMaxLabel);
+    desc->text = (GetLabelIsPath() && !path.isEmpty() ? path : info.displayName).left(kMaxItemLabel);
 
     if (info.attributes & SFGAO_GHOSTED) {
         desc->mask |= TVIF_STATE;
@@ -572,7 +571,7 @@ uiFileExplorerKestCommonTreeCmds_c::newFileItem(const QString& label, const QStr
 {
     qvShellTreeItemDesc desc;
     desc.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_PARAM | TVIF_SELECTEDIMAGE | TVIF_CHILDREN;
-    desc.text = label.left(kMaxLabel);
+    desc.text = label.left(kMaxItemLabel);
     GetFileIcons(name, path, &desc.image, &desc.selectedImage);
     desc.param = std::move(data);
     return new qvFileExplorerShellTreeItem_c(std::move(desc));
