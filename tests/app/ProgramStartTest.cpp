@@ -39,11 +39,6 @@ private:
     kestMemoryCredentialStore m_memory;
 };
 
-kestLoginDialog* shownLogin()
-{
-    return qobject_cast<kestLoginDialog*>(QApplication::activeModalWidget());
-}
-
 } // namespace
 
 TEST(ProgramOptions, HelpAnswersWithoutADisplay)
@@ -148,9 +143,7 @@ protected:
     {
         SetKestApp(&run);
         Shown shown;
-        QTimer::singleShot(0, [&] {
-            kestLoginDialog* d = shownLogin();
-            ASSERT_NE(d, nullptr);
+        m_modal.answerNext<kestLoginDialog>([&](kestLoginDialog* d) {
             shown.password = d->GetDlgItemText(1102);
             shown.rememberPassword = d->GetDlgItemAs<QCheckBox>(1110)->isChecked();
             d->GetDlgItemAs<QLineEdit>(1101)->setText("ann");
@@ -159,8 +152,6 @@ protected:
             d->GetDlgItemAs<QCheckBox>(1158)->setChecked(true);
             d->GetDlgItemAs<QCheckBox>(1110)->setChecked(true);
             d->GetDlgItemAs<QPushButton>(1)->click();
-            if (shownLogin() == d)
-                d->reject();
         });
         run.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "", "", 2, 0);
         run.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "", "", 3);

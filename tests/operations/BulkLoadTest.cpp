@@ -329,8 +329,7 @@ TEST_F(BulkLoadTest, RevisionAndStatusRulesAskTheVault)
     // The vault lists a connection once it has closed it, which may come
     // just after the client read its reply.
     const auto port = TestVaultServer::Port::Request;
-    for (int waited = 0; m_server.Ended(port) < m_server.Accepted(port) && waited < 5000; waited += 5)
-        QTest::qWait(5);
+    m_server.WaitForConnections(port, m_server.Accepted(port));
     QList<int> sent;
     for (const TestVaultRecord& record : m_server.Connections(port))
         sent.append(record.Header.Request);

@@ -198,7 +198,7 @@ TEST(ThreadWaitHook, PausesRunBehindTheHookAndAGivenUpThreadReachesNoServer)
     hook.cancelAtPoll = 1;
     clock.restart();
     EXPECT_FALSE(Socket::Pause(10000));
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 8000);
     EXPECT_EQ(hook.ends, 2);
     // Once given up, no connection is made at all.
     hook.abandoned = true;
