@@ -6,6 +6,13 @@
 
 #include "platform/ui/CDialog.h"
 
+// A template may name any font: fontconfig keeps what it looked up in caches
+// it never frees, which the leak check at the end would take for a finding.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzLanguageApplication();

@@ -62,10 +62,12 @@ private:
     QString m_problem;
 };
 
-// QFormLayout refuses a second control for a cell already taken, and the
-// form builder then loses the item it made for it; a template that puts two
-// controls in one cell of a form is refused whole. Empty when none does.
-QString takenFormCell(const QByteArray& bytes)
+// QFormLayout refuses a second control for a cell already taken (and a cell
+// outside its two columns), and the form builder then loses the item it made
+// for it; it reads a row it cannot read as row 0. A template whose form puts
+// a control anywhere but one free cell of its own is refused whole. Empty
+// when none does.
+QString badFormCell(const QByteArray& bytes)
 {
     QXmlStreamReader xml(bytes);
     struct Layout
@@ -91,15 +93,19 @@ QString takenFormCell(const QByteArray& bytes)
         }
         if (xml.name() != QLatin1String("item") || open.isEmpty() || !open.last().form)
             continue;
-        bool hasRow = false;
-        bool hasColumn = false;
-        const int row = attributes.value(QLatin1String("row")).toInt(&hasRow);
-        const int column = attributes.value(QLatin1String("column")).toInt(&hasColumn);
-        if (!hasRow || !hasColumn)
-            continue;
-        // A control over both columns takes both cells.
-        const bool spans = attributes.value(QLatin1String("colspan")).toInt() > 1;
-        for (int c = spans ? 0 : column; c <= (spans ? 1 : column); ++c) {
+        // Rows far beyond any dialog's would only make the form huge.
+        constexpr int kMaxRow = 1000;
+        bool rowRead = false;
+        bool columnRead = false;
+        const int row = attributes.value(QLatin1String("row")).toInt(&rowRead);
+        const int column = attributes.value(QLatin1String("column")).toInt(&columnRead);
+        const QStringView colspan = attributes.value(QLatin1String("colspan"));
+        bool spanRead = colspan.isEmpty();
+        const int span = spanRead ? 1 : colspan.toInt(&spanRead);
+        if (!rowRead || !columnRead || !spanRead || row < 0 || row >= kMaxRow || column < 0 || column > 1 ||
+            span < 1 || column + span > 2)
+            return QStringLiteral("a control outside the cells of a form");
+        for (int c = column; c < column + span; ++c) {
             if (open.last().cells.contains({row, c}))
                 return QStringLiteral("two controls in cell %1, %2 of a form").arg(row).arg(c);
             open.last().cells.insert({row, c});
@@ -143,7 +149,7 @@ bool CDialog::LoadTemplate()
         return false;
     }
     const QByteArray bytes = file.readAll();
-    if (const QString taken = takenFormCell(bytes); !taken.isEmpty()) {
+    if (const QString taken = badFormCell(bytes); !taken.isEmpty()) {
         OutputDebugString(QStringLiteral("Dialog template %1: %2").arg(m_templateId).arg(taken));
         return false;
     }

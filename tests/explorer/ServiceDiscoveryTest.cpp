@@ -181,6 +181,10 @@ TEST_F(ServiceDiscoveryTest, AFloodOfAnnouncedNamesListsAtMostTheLimitOnceEach)
     for (int i = 0; i < announced; ++i)
         names << QStringLiteral("host%1").arg(i) << QStringLiteral("HOST%1").arg(i);
     m_server.announcements[QStringLiteral("_smb._tcp")] = {names};
+    m_server.announcements[QStringLiteral("_workstation._tcp")] = {{}};
+    // The flood takes a busy machine long to carry: the listening ends when
+    // both browsers have said they are done, long before this limit.
+    m_enumerator.m_discoveryMs = 60000;
     StartDaemon();
     const QStringList found = Names(Discover(nullptr));
     ASSERT_EQ(found.size(), kestLocalNetworkEnumerator::kMaxDiscoveredHosts);

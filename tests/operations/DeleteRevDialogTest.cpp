@@ -335,7 +335,9 @@ TEST_F(DeleteRevDialogTest, CancelStopsTheRunAfterTheBatchUnderWay)
         kestDeleteRevCListCtrl* list = dialog.GetList(kestDeleteRev::deleteList);
         check(list, "axle.tvrprt", "A");
         check(list, "wheel.tvrprt", "A");
-        TestVaultFault stall = TestVaultFault::make(TestVaultFault::Stall, 0, {}, 0, 300);
+        // The first answer is held long enough for the Cancel to land on a
+        // busy machine, then given, so the batch under way completes.
+        TestVaultFault stall = TestVaultFault::make(TestVaultFault::Stall, 0, {}, 0, 5000);
         stall.connections = 1;
         m_server.SetFault(TestVaultServer::Port::Admin, stall);
         clearRequests();

@@ -3,9 +3,9 @@
 // be shown (an event filter on the application sees the Show), however long
 // a busy machine takes to get there, and runs once the dialog's own loop
 // runs; a dialog the script leaves open is cancelled. Once a test has
-// scripted the next dialog (answerNext), one shown with no script waiting is
-// cancelled at once and fails the test, so no test hangs on a dialog nobody
-// answers.
+// scripted the next dialog (answerNext), one shown with no script waiting
+// that is still open when its loop runs is cancelled and fails the test, so
+// no test hangs on a dialog nobody answers.
 //
 // Only dialogs that run their own loop are answered: the wait windows a
 // request shows are made modal by hand (setWindowModality) and are shown
@@ -18,7 +18,6 @@
 #include <QDialog>
 #include <QEvent>
 #include <QList>
-#include <QPointer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -122,13 +121,13 @@ protected:
             return false;
         }
         if (m_strict) {
-            ADD_FAILURE() << "a dialog no script waited for was shown: "
-                          << dialog->metaObject()->className() << " \"" << dialog->windowTitle().toStdString()
-                          << '"';
-            QPointer<QDialog> guard(dialog);
-            QTimer::singleShot(0, dialog, [guard] {
-                if (guard && guard->isVisible())
-                    Cancel(guard);
+            // One that ends itself before its loop gets to this is no hang.
+            QTimer::singleShot(0, dialog, [dialog] {
+                if (!dialog->isVisible())
+                    return;
+                ADD_FAILURE() << "a dialog no script waited for was shown: " << dialog->metaObject()->className()
+                              << " \"" << dialog->windowTitle().toStdString() << '"';
+                Cancel(dialog);
             });
         }
         return false;

@@ -232,7 +232,8 @@ TEST(CDialog, ATemplateWithALayoutOfNoKnownClassIsRefusedNotFollowed)
 
 TEST(CDialog, ATemplateWithTwoControlsInOneCellOfAFormIsRefused)
 {
-    // The form takes the first and the form builder lost the second.
+    // The form takes the first and the form builder lost the second (a row
+    // it cannot read it takes for row 0).
     QTemporaryDir folder;
     ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("dialogs"))));
     struct Case
@@ -242,7 +243,8 @@ TEST(CDialog, ATemplateWithTwoControlsInOneCellOfAFormIsRefused)
         bool loads;
     } cases[] = {{"the next row", R"(row="1" column="0")", true},
                  {"the same cell", R"(row="0" column="0")", false},
-                 {"both columns over a taken one", R"(row="0" column="1" colspan="2")", false}};
+                 {"both columns from the second", R"(row="1" column="1" colspan="2")", false},
+                 {"a row read as the first", R"(row="first" column="0")", false}};
     for (const Case& c : cases) {
         QFile file(folder.filePath(QStringLiteral("dialogs/78.ui")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
