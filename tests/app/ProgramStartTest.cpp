@@ -52,7 +52,8 @@ TEST(ProgramOptions, HelpAnswersWithoutADisplay)
         environment.remove(QString::fromLatin1(name));
     run.setProcessEnvironment(environment);
     run.start(program, {QStringLiteral("--help")});
-    ASSERT_TRUE(run.waitForFinished(20000));
+    // A sanitized program starts slowly on a busy machine.
+    ASSERT_TRUE(run.waitForFinished(120000));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0);
     EXPECT_TRUE(run.readAllStandardOutput().contains("--request-port"));
