@@ -70,8 +70,10 @@ public:
 
     // Connections on the port that have ended, oldest first.
     QList<TestVaultRecord> Connections(Port port) const;
-    // Waits until at least count connections on the port have ended.
-    bool WaitForConnections(Port port, int count, int timeoutMs = 5000) const;
+    // Waits until at least count connections on the port have ended. The
+    // bound is for a connection that never ends; a busy machine may take
+    // seconds to end one that does.
+    bool WaitForConnections(Port port, int count, int timeoutMs = 60000) const;
     void ClearConnections();
     // Connections accepted on the port since the start, ended or not.
     int Accepted(Port port) const { return m_accepted[int(port)]; }

@@ -4,13 +4,16 @@
 #include "platform/ResourceSet.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QUiLoader>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -41,10 +44,75 @@ public:
         }
         return QUiLoader::createWidget(className, parent, name);
     }
+    // The form builder goes on with a layout it could not make as if it were
+    // there and crashes, so a damaged template gets a stand-in here and is
+    // refused once loaded.
+    QLayout* createLayout(const QString& className, QObject* parent, const QString& name) override
+    {
+        if (QLayout* layout = QUiLoader::createLayout(className, parent, name))
+            return layout;
+        if (m_problem.isEmpty())
+            m_problem = QStringLiteral("unknown layout class %1").arg(className);
+        return QUiLoader::createLayout(QStringLiteral("QVBoxLayout"), parent, name);
+    }
+    const QString& problem() const { return m_problem; }
 
 private:
     bool m_topDone = false;
+    QString m_problem;
 };
+
+// QFormLayout refuses a second control for a cell already taken (and a cell
+// outside its two columns), and the form builder then loses the item it made
+// for it; it reads a row it cannot read as row 0. A template whose form puts
+// a control anywhere but one free cell of its own is refused whole. Empty
+// when none does.
+QString badFormCell(const QByteArray& bytes)
+{
+    QXmlStreamReader xml(bytes);
+    struct Layout
+    {
+        bool form = false;
+        QSet<QPair<int, int>> cells;
+    };
+    QList<Layout> open;
+    while (!xml.atEnd() && !xml.hasError()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == QLatin1String("layout") && !open.isEmpty()) {
+            open.removeLast();
+            continue;
+        }
+        if (!xml.isStartElement())
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (xml.name() == QLatin1String("layout")) {
+            Layout layout;
+            layout.form = attributes.value(QLatin1String("class")) == QLatin1String("QFormLayout");
+            open.append(layout);
+            continue;
+        }
+        if (xml.name() != QLatin1String("item") || open.isEmpty() || !open.last().form)
+            continue;
+        // Rows far beyond any dialog's would only make the form huge.
+        constexpr int kMaxRow = 1000;
+        bool rowRead = false;
+        bool columnRead = false;
+        const int row = attributes.value(QLatin1String("row")).toInt(&rowRead);
+        const int column = attributes.value(QLatin1String("column")).toInt(&columnRead);
+        const QStringView colspan = attributes.value(QLatin1String("colspan"));
+        bool spanRead = colspan.isEmpty();
+        const int span = spanRead ? 1 : colspan.toInt(&spanRead);
+        if (!rowRead || !columnRead || !spanRead || row < 0 || row >= kMaxRow || column < 0 || column > 1 ||
+            span < 1 || column + span > 2)
+            return QStringLiteral("a control outside the cells of a form");
+        for (int c = column; c < column + span; ++c) {
+            if (open.last().cells.contains({row, c}))
+                return QStringLiteral("two controls in cell %1, %2 of a form").arg(row).arg(c);
+            open.last().cells.insert({row, c});
+        }
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -83,10 +151,21 @@ bool CDialog::LoadTemplate()
         OutputDebugString(QStringLiteral("Dialog template %1 is missing").arg(m_templateId));
         return false;
     }
+    const QByteArray bytes = file.readAll();
+    if (const QString taken = badFormCell(bytes); !taken.isEmpty()) {
+        OutputDebugString(QStringLiteral("Dialog template %1: %2").arg(m_templateId).arg(taken));
+        return false;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
     TemplateLoader loader;
-    QWidget* content = loader.load(&file, this);
-    if (!content) {
-        OutputDebugString(QStringLiteral("Dialog template %1: %2").arg(m_templateId).arg(loader.errorString()));
+    QWidget* content = loader.load(&buffer, this);
+    if (!content || !loader.problem().isEmpty()) {
+        OutputDebugString(QStringLiteral("Dialog template %1: %2")
+                              .arg(m_templateId)
+                              .arg(content ? loader.problem() : loader.errorString()));
+        delete content;
         return false;
     }
     // The template's own window becomes the client area of this one.

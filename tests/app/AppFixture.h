@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/RegistryStore.h"
 #include "platform/ResourceSet.h"
+#include "support/ModalDialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,6 +58,7 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_EQ(m_modal.unanswered(), 0) << "a dialog the test scripted was never shown";
         SetMessageBoxHandler(m_previousBox);
         SetKestApp(nullptr);
     }
@@ -78,6 +80,8 @@ protected:
     CKestServerAdminApp app;
     QList<int> answers;
     QList<MessageBoxRequest> asked;
+    // The dialogs the test runs modally, answered by script.
+    ModalDialogs m_modal;
 
 private:
     MessageBoxHandler m_previousBox;

@@ -19,17 +19,10 @@ namespace {
 
 using Port = TestVaultServer::Port;
 
-kestAboutDialog* runningAbout()
-{
-    return qobject_cast<kestAboutDialog*>(QApplication::activeModalWidget());
-}
-
 // Once the about dialog runs: presses Update when it is offered, else closes it.
-void acceptUpdateWhenOffered()
+void acceptUpdateWhenOffered(ModalDialogs& modal)
 {
-    QTimer::singleShot(0, [] {
-        kestAboutDialog* about = runningAbout();
-        ASSERT_NE(about, nullptr);
+    modal.answerNext<kestAboutDialog>([](kestAboutDialog* about) {
         auto* update = about->GetDlgItemAs<QPushButton>(1068);
         if (update->isEnabled())
             update->click();
@@ -38,12 +31,9 @@ void acceptUpdateWhenOffered()
     });
 }
 
-void closeAbout()
+void closeAbout(ModalDialogs& modal)
 {
-    QTimer::singleShot(0, [] {
-        if (kestAboutDialog* about = runningAbout())
-            about->reject();
-    });
+    modal.answerNext<kestAboutDialog>([](kestAboutDialog* about) { about->reject(); }, true);
 }
 
 quint32 newerThanClient()
@@ -270,7 +260,7 @@ TEST_F(ClientUpdateTest, TheUpdaterIsSavedAndShownNeverStarted)
         QFile::remove(app.m_strUpdaterPath);
         putText(CKestServerAdminApp::ProductKey() + "\\Servers\\Temp", "Name", "before");
         setServerVersion(c.server, "Vault", "1.0");
-        acceptUpdateWhenOffered();
+        acceptUpdateWhenOffered(m_modal);
         EXPECT_EQ(app.RunClientUpdate(0, c.serverName, c.mode), 0) << c.name;
 
         QFile saved(app.m_strUpdaterPath);
@@ -294,7 +284,7 @@ TEST_F(ClientUpdateTest, DecliningOrNothingOfferedDownloadsNothing)
 {
     m_server.State().Files().SetUpdater("updater");
     for (int mode : {1, 2}) {
-        closeAbout();
+        closeAbout(m_modal);
         EXPECT_EQ(app.RunClientUpdate(1, "127.0.0.1", mode), 1) << mode;
         EXPECT_EQ(app.m_nUpdateMode, mode);
     }
@@ -348,9 +338,7 @@ TEST_F(ClientUpdateTest, AFailedDownloadLeavesNoFileBehind)
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
         stale.write("stale");
         stale.close();
-        QTimer::singleShot(0, [&c] {
-            kestAboutDialog* about = runningAbout();
-            ASSERT_NE(about, nullptr);
+        m_modal.answerNext<kestAboutDialog>([&c](kestAboutDialog* about) {
             // The version queries are done; only the download meets the fault.
             c.breakIt();
             about->GetDlgItemAs<QPushButton>(1068)->click();
@@ -377,11 +365,15 @@ TEST_F(ClientUpdateTest, AboutBoxEndsTheRunningWindowOnlyWhenAnUpdateWasSaved)
     for (const Case& c : cases) {
         app.m_nUpdateMode = c.mode;
         CDialog running(146);
-        QTimer::singleShot(0, [&] {
-            acceptUpdateWhenOffered();
+        m_modal.whenUp(running, [&] {
+            acceptUpdateWhenOffered(m_modal);
             app.ShowAboutBox();
-            // Without an update the window stays until it is closed.
-            QTimer::singleShot(50, &running, [&running] { running.EndDialog(5); });
+            // Without an update the window stays until it is closed: ended
+            // after whatever the about box left to end it.
+            QTimer::singleShot(0, &running, [&running] {
+                if (running.isVisible())
+                    running.EndDialog(5);
+            });
         });
         EXPECT_EQ(running.DoModal(), c.result) << c.mode;
     }

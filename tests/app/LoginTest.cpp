@@ -14,15 +14,6 @@
 #include <QTest>
 #include <QTimer>
 
-namespace {
-
-kestLoginDialog* runningLogin()
-{
-    return qobject_cast<kestLoginDialog*>(QApplication::activeModalWidget());
-}
-
-} // namespace
-
 class LoginTest : public VaultAppTest
 {
 protected:
@@ -43,16 +34,14 @@ protected:
     void typeAndSubmit(const QString& user, const QString& password, const QString& server,
                        std::function<void(kestLoginDialog*)> after = {})
     {
-        QTimer::singleShot(0, [=] {
-            kestLoginDialog* d = runningLogin();
-            ASSERT_NE(d, nullptr);
+        m_modal.answerNext<kestLoginDialog>([=](kestLoginDialog* d) {
             d->GetDlgItemAs<QLineEdit>(1101)->setText(user);
             d->GetDlgItemAs<QLineEdit>(1102)->setText(password);
             d->GetDlgItemAs<QLineEdit>(1103)->setText(server);
             d->GetDlgItemAs<QPushButton>(1)->click();
             if (after)
                 after(d);
-            else if (runningLogin() == d)
+            else if (d->isVisible())
                 d->reject();
         });
     }
@@ -95,7 +84,7 @@ TEST_F(LoginTest, RefusalsAreExplainedAndTheDialogStays)
         asked.clear();
         bool stayed = false;
         typeAndSubmit(c.user, c.password, c.server, [&](kestLoginDialog* d) {
-            stayed = runningLogin() == d;
+            stayed = d->isVisible();
             d->reject();
         });
         EXPECT_FALSE(app.DoLogin(true)) << c.user.toStdString();
@@ -124,16 +113,13 @@ TEST_F(LoginTest, ServerReplyCodesChooseTheOutcome)
         asked.clear();
         app.m_nUpdateMode = 0;
         m_server.State().SetLoginReply(c.reply);
-        typeAndSubmit("ann", "pw", "127.0.0.1", [](kestLoginDialog* d) {
-            if (runningLogin() == d) {
+        typeAndSubmit("ann", "pw", "127.0.0.1", [this](kestLoginDialog* d) {
+            if (d->isVisible()) {
                 d->reject();
                 return;
             }
             // The update is offered in the about dialog once the login closed; it is declined here.
-            QTimer::singleShot(0, [] {
-                if (auto* about = qobject_cast<kestAboutDialog*>(QApplication::activeModalWidget()))
-                    about->reject();
-            });
+            m_modal.answerNext<kestAboutDialog>([](kestAboutDialog* about) { about->reject(); }, true);
         });
         EXPECT_FALSE(app.DoLogin(true)) << c.reply;
         if (c.message.isEmpty()) {
@@ -170,9 +156,7 @@ TEST_F(LoginTest, RememberBoxesFollowTheGivenLoginAndTheVaultRules)
     app.SetAdminUserName("ann");
     app.SetAdminUserPassword("pw");
     app.SetDefaultAdminVault("127.0.0.1");
-    QTimer::singleShot(0, [&] {
-        kestLoginDialog* d = runningLogin();
-        ASSERT_NE(d, nullptr);
+    m_modal.answerNext<kestLoginDialog>([&](kestLoginDialog* d) {
         EXPECT_EQ(d->GetDlgItemText(1101), "ann");
         EXPECT_TRUE(d->GetDlgItemAs<QCheckBox>(1158)->isChecked());
         EXPECT_TRUE(d->GetDlgItemAs<QCheckBox>(1110)->isChecked());
@@ -190,9 +174,7 @@ TEST_F(LoginTest, RememberBoxesFollowTheGivenLoginAndTheVaultRules)
 
     // The vault forces a typed password: the box stays off.
     app.m_globalSettings.m_ForceUserLogin = 1;
-    QTimer::singleShot(0, [&] {
-        kestLoginDialog* d = runningLogin();
-        ASSERT_NE(d, nullptr);
+    m_modal.answerNext<kestLoginDialog>([&](kestLoginDialog* d) {
         EXPECT_FALSE(d->GetDlgItemAs<QCheckBox>(1110)->isEnabled());
         EXPECT_EQ(d->GetDlgItemText(1102), "");
         d->GetDlgItemAs<QCheckBox>(1158)->setChecked(false);
@@ -211,9 +193,7 @@ TEST_F(LoginTest, ANewlyContactedServerAppliesItsOwnForceUserLogin)
     // then the other way round.
     app.m_strServer = "localhost";
     app.m_globalSettings.m_ForceUserLogin = 1;
-    QTimer::singleShot(0, [&] {
-        kestLoginDialog* d = runningLogin();
-        ASSERT_NE(d, nullptr);
+    m_modal.answerNext<kestLoginDialog>([&](kestLoginDialog* d) {
         auto* rememberPassword = d->GetDlgItemAs<QCheckBox>(1110);
         ASSERT_FALSE(rememberPassword->isEnabled());
         d->GetDlgItemAs<QLineEdit>(1103)->setText("127.0.0.1");
@@ -250,9 +230,7 @@ TEST_F(LoginTest, WindowsModeSendsTheDomainAndForgetsThePassword)
     m_server.State().SetGlobalSettings(settings);
     app.m_globalSettings.m_WindowsAuthenticationEnabled = 1;
 
-    QTimer::singleShot(0, [&] {
-        kestLoginDialog* d = runningLogin();
-        ASSERT_NE(d, nullptr);
+    m_modal.answerNext<kestLoginDialog>([&](kestLoginDialog* d) {
         EXPECT_EQ(d->GetDlgItemText(1101), account);
         EXPECT_FALSE(d->GetDlgItem(1101)->isEnabled());
         EXPECT_TRUE(d->GetDlgItem(1102)->isHidden());
@@ -260,7 +238,7 @@ TEST_F(LoginTest, WindowsModeSendsTheDomainAndForgetsThePassword)
         EXPECT_EQ(d->GetDlgItemText(1429), CKestServerAdminApp::LoadString(564));
         d->GetDlgItemAs<QLineEdit>(1103)->setText("127.0.0.1");
         d->GetDlgItemAs<QPushButton>(1)->click();
-        if (runningLogin() == d)
+        if (d->isVisible())
             d->reject();
     });
     ASSERT_TRUE(app.DoLogin(true));
@@ -273,9 +251,7 @@ TEST_F(LoginTest, NewlyTypedServerIsContactedOnceWhenTheFieldIsLeft)
 {
     app.m_strServer = "localhost";
     const auto connections = [&] { return m_server.Connections(TestVaultServer::Port::Request).size(); };
-    QTimer::singleShot(0, [&] {
-        kestLoginDialog* d = runningLogin();
-        ASSERT_NE(d, nullptr);
+    m_modal.answerNext<kestLoginDialog>([&](kestLoginDialog* d) {
         auto* server = d->GetDlgItemAs<QLineEdit>(1103);
         const qsizetype before = connections();
         server->setText("LOCALHOST"); // the same server in other letters
@@ -321,7 +297,7 @@ TEST_F(LoginTest, AStartingServerIsWaitedForUntilReadyOrCancelled)
     });
     cancel.start(20);
     bool closed = false;
-    typeAndSubmit("ann", "pw", "127.0.0.1", [&](kestLoginDialog* d) { closed = runningLogin() != d; });
+    typeAndSubmit("ann", "pw", "127.0.0.1", [&](kestLoginDialog* d) { closed = !d->isVisible(); });
     EXPECT_FALSE(app.DoLogin(true));
     EXPECT_TRUE(closed);
     EXPECT_FALSE(app.m_bLoggedIn);
@@ -339,9 +315,7 @@ TEST_F(LoginTest, AReturningUserStartsInThePasswordField)
         app.m_strAdminUser = QString::fromLatin1(c.remembered);
         QWidget* focused = nullptr;
         QWidget* expected = nullptr;
-        QTimer::singleShot(0, [&] {
-            kestLoginDialog* d = runningLogin();
-            ASSERT_NE(d, nullptr);
+        m_modal.answerNext<kestLoginDialog>([&](kestLoginDialog* d) {
             d->activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(d));
             focused = QApplication::focusWidget();

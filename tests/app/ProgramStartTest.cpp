@@ -41,11 +41,6 @@ private:
     kestMemoryCredentialStore m_memory;
 };
 
-kestLoginDialog* shownLogin()
-{
-    return qobject_cast<kestLoginDialog*>(QApplication::activeModalWidget());
-}
-
 } // namespace
 
 TEST(ProgramOptions, HelpAnswersWithoutADisplay)
@@ -59,7 +54,8 @@ TEST(ProgramOptions, HelpAnswersWithoutADisplay)
         environment.remove(QString::fromLatin1(name));
     run.setProcessEnvironment(environment);
     run.start(program, {QStringLiteral("--help")});
-    ASSERT_TRUE(run.waitForFinished(20000));
+    // A sanitized program starts slowly on a busy machine.
+    ASSERT_TRUE(run.waitForFinished(120000));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0);
     EXPECT_TRUE(run.readAllStandardOutput().contains("--request-port"));
@@ -152,9 +148,7 @@ protected:
     {
         SetKestApp(&run);
         Shown shown;
-        QTimer::singleShot(0, [&] {
-            kestLoginDialog* d = shownLogin();
-            ASSERT_NE(d, nullptr);
+        m_modal.answerNext<kestLoginDialog>([&](kestLoginDialog* d) {
             shown.password = d->GetDlgItemText(1102);
             shown.rememberPassword = d->GetDlgItemAs<QCheckBox>(1110)->isChecked();
             shown.rememberOffered = d->GetDlgItemAs<QCheckBox>(1110)->isEnabled();
@@ -167,8 +161,6 @@ protected:
             d->GetDlgItemAs<QCheckBox>(1158)->setChecked(true);
             d->GetDlgItemAs<QCheckBox>(1110)->setChecked(true);
             d->GetDlgItemAs<QPushButton>(1)->click();
-            if (shownLogin() == d)
-                d->reject();
         });
         run.m_connection.Init("127.0.0.1", m_server.RequestPort(), m_server.DataPort(), "", "", 2, 0);
         run.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "", "", 3);

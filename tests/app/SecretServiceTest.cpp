@@ -3,6 +3,7 @@
 #include "app/kestKeychainCredentialStore.h"
 #include "support/PrivateBus.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -76,11 +77,13 @@ TEST(SecretService, APasswordSurvivesInTheDesktopsStore)
     kestKeychainCredentialStore store;
     store.m_nAnswerTimeoutMs = kStartMs;
     const QString key = QStringLiteral("Software\\Tavrin\\Servers\\List\\vault1\\AdminUser");
-    // The daemon may take a moment to claim its name on the bus.
-    bool written = false;
-    for (int attempt = 0; attempt < 20 && !written; ++attempt) {
-        if (attempt > 0)
-            QThread::msleep(100);
+    // The daemon may take a while to claim its name on the bus, the longer
+    // the busier the machine: asked again until it answers.
+    QElapsedTimer clock;
+    clock.start();
+    bool written = store.Write(key, QStringLiteral("s3cret"));
+    while (!written && clock.elapsed() < 60000) {
+        QThread::msleep(100);
         written = store.Write(key, QStringLiteral("s3cret"));
     }
     ASSERT_TRUE(written);

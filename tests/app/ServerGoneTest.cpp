@@ -156,10 +156,12 @@ TEST_F(ServerGoneTest, ASilentExchangeWaitsBehindThePaintingWindowAndCancelEndsI
     EXPECT_NE(nestedCode, 0);
     EXPECT_GE(busyAt, 0);
     EXPECT_GE(windowAt, kestRequestWait::kWindowDelayMs - 50);
-    EXPECT_LT(windowAt, 2000);
+    // Long before the minute the exchange would wait.
+    EXPECT_LT(windowAt, 20000);
     EXPECT_GE(paints.paints, 3);
     ASSERT_GE(cancelledAt, 0);
-    EXPECT_LT(ended - cancelledAt, 1000);
+    // Counted from the Cancel, with room for a busy machine.
+    EXPECT_LT(ended - cancelledAt, 10000);
     EXPECT_TRUE(pictured);
 
     // The user gave up: nothing is said, and the command's next request

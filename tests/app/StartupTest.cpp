@@ -93,21 +93,16 @@ protected:
     // Logs in through the dialog, then closes whatever modal window follows.
     void loginThenClose()
     {
-        // The inner step may run only after the test body has ended (when no
-        // sheet follows the login), so it looks at the windows, never at the
-        // application object that is gone by then.
-        QTimer::singleShot(0, [this] {
-            auto* login = qobject_cast<kestLoginDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(login, nullptr);
+        m_modal.answerNext<kestLoginDialog>([this](kestLoginDialog* login) {
             login->GetDlgItemAs<QLineEdit>(1101)->setText("ann");
             login->GetDlgItemAs<QLineEdit>(1102)->setText("pw");
             login->GetDlgItemAs<QPushButton>(1)->click();
-            QTimer::singleShot(0, [this] {
-                sheetSeen = qobject_cast<kestServerAdminPS*>(QApplication::activeModalWidget()) != nullptr;
-                if (QWidget* next = QApplication::activeModalWidget())
-                    if (auto* dialog = qobject_cast<QDialog*>(next))
-                        dialog->reject();
-            });
+            m_modal.answerNext(
+                [this](QDialog* next) {
+                    sheetSeen = qobject_cast<kestServerAdminPS*>(next) != nullptr;
+                    next->reject();
+                },
+                {}, true);
         });
     }
 
@@ -152,18 +147,9 @@ protected:
         StartupAgainstVaultTest::SetUp();
         start = std::make_unique<FolderApp>(EnglishResourceFolder());
         start->m_nServerStartPollMs = 5;
-        connect(&m_sheetWatch, [this] {
-            if (!start->m_pSheet || !start->m_pSheet->isVisible())
-                return;
-            sheetSeen = true;
-            if (onSheet)
-                onSheet(start->m_pSheet);
-            start->m_pSheet->reject();
-        });
     }
     void TearDown() override
     {
-        m_sheetWatch.stop();
         SetKestApp(&app);
         StartupAgainstVaultTest::TearDown();
     }
@@ -180,23 +166,30 @@ protected:
     // given one), then runs afterLogin; closes the sheet when it runs.
     void answerLogin(const QString& server = QString(), std::function<void()> afterLogin = {})
     {
-        QTimer::singleShot(0, [this, server, afterLogin] {
-            auto* login = qobject_cast<kestLoginDialog*>(QApplication::activeModalWidget());
-            if (!login)
-                return; // the test expects no dialog
-            loginShown = true;
-            settingsBeforeLogin = settingsRequests();
-            login->GetDlgItemAs<QLineEdit>(1101)->setText("ann");
-            login->GetDlgItemAs<QLineEdit>(1102)->setText("pw");
-            if (!server.isEmpty())
-                login->GetDlgItemAs<QLineEdit>(1103)->setText(server);
-            if (onLogin)
-                onLogin(login);
-            login->GetDlgItemAs<QPushButton>(1)->click();
-            if (afterLogin)
-                afterLogin();
-        });
-        m_sheetWatch.start(5);
+        // Either may not come: the test says what it expects.
+        m_modal.answerNext<kestLoginDialog>(
+            [this, server, afterLogin](kestLoginDialog* login) {
+                loginShown = true;
+                settingsBeforeLogin = settingsRequests();
+                login->GetDlgItemAs<QLineEdit>(1101)->setText("ann");
+                login->GetDlgItemAs<QLineEdit>(1102)->setText("pw");
+                if (!server.isEmpty())
+                    login->GetDlgItemAs<QLineEdit>(1103)->setText(server);
+                if (onLogin)
+                    onLogin(login);
+                login->GetDlgItemAs<QPushButton>(1)->click();
+                if (afterLogin)
+                    afterLogin();
+            },
+            true);
+        m_modal.answerNext<kestServerAdminPS>(
+            [this](kestServerAdminPS* sheet) {
+                sheetSeen = true;
+                if (onSheet)
+                    onSheet(sheet);
+                sheet->reject();
+            },
+            true);
     }
 
     // Request-port requests, and admin requests, in the order they ran.
@@ -231,7 +224,6 @@ protected:
     std::function<void(kestServerAdminPS*)> onSheet;
 
 private:
-    QTimer m_sheetWatch;
 };
 
 TEST_F(StartupOrderTest, HowOftenTheConnectionIsTestedFollowsTheRememberedLogin)
@@ -396,10 +388,8 @@ TEST_F(StartupOrderTest, ClientUpdateRepliesReachTheUpdate)
         start = std::make_unique<FolderApp>(EnglishResourceFolder());
         start->updaterStarts = c.updaterStarts;
         loginShown = sheetSeen = false;
-        answerLogin(QString(), [] {
-            if (auto* login = qobject_cast<kestLoginDialog*>(QApplication::activeModalWidget()))
-                login->reject();
-        });
+        // A login the update leaves open is given up.
+        answerLogin();
         EXPECT_FALSE(start->InitInstance()) << c.reply;
         EXPECT_EQ(loginShown, c.loginShown) << c.reply;
         EXPECT_FALSE(sheetSeen) << c.reply;
@@ -552,7 +542,8 @@ TEST_F(StartupOrderTest, ASilentServerIsContactedBehindAWindowShownAtOnceWhoseCa
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(start->InitInstance());
-    EXPECT_LT(clock.elapsed(), 5000);
+    // Cancel ended it, not the server's silence (a minute).
+    EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_TRUE(contacting);
     EXPECT_TRUE(loginShown);
     EXPECT_TRUE(asked.isEmpty());

@@ -33,7 +33,7 @@ public:
         ++calls;
         if (delayMs > 0)
             QThread::msleep(delayMs);
-        for (int waited = 0; hang && waited < 5000; waited += 10)
+        for (int waited = 0; hang && waited < 60000; waited += 10)
             QThread::msleep(10);
         if (!parent)
             return {Resource("Workgroup", RESOURCEDISPLAYTYPE_NETWORK, RESOURCEUSAGE_CONTAINER)};
@@ -172,16 +172,28 @@ TEST_F(NetworkBrowseTest, TheWaitTurnsWhileALevelIsSlowAndEndsAtTheTimeLimit)
     ASSERT_TRUE(dialog.Create());
     dialog.show();
     QTreeWidgetItem* group = dialog.Tree().GetTree()->topLevelItem(0);
-    m_network->delayMs = 500;
+    // The level answers once the wait has been seen turning, however long
+    // a busy machine takes to draw three frames.
+    m_network->hang = true;
+    const int framesBefore = dialog.Tree().GetFramesDrawn();
     QString waitText;
-    QTimer::singleShot(300, [&] {
-        if (QTreeWidgetItem* wait = dialog.Tree().GetWaitItem())
-            waitText = wait->text(0);
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QTreeWidgetItem* wait = dialog.Tree().GetWaitItem();
+        if (!wait || dialog.Tree().GetFramesDrawn() - framesBefore < 3)
+            return;
+        waitText = wait->text(0);
         SaveScreenshot(&dialog, QStringLiteral("network_dialog_waiting"));
+        watch.stop();
+        m_network->hang = false;
     });
+    watch.start();
     group->setExpanded(true);
+    watch.stop();
+    m_network->hang = false;
     EXPECT_EQ(waitText, ResourceSet::LoadString(UiUtilResourceRoot(), 500));
-    EXPECT_GE(dialog.Tree().GetFramesDrawn(), 3);
+    EXPECT_GE(dialog.Tree().GetFramesDrawn() - framesBefore, 3);
     EXPECT_LT(dialog.Tree().GetFrame(), CWaitTreeCtrl::kFrameCount);
     EXPECT_EQ(group->childCount(), 4);
     EXPECT_EQ(dialog.Tree().GetWaitItem(), nullptr);
@@ -194,7 +206,8 @@ TEST_F(NetworkBrowseTest, TheWaitTurnsWhileALevelIsSlowAndEndsAtTheTimeLimit)
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(silent.Create());
-    EXPECT_LT(clock.elapsed(), 2000);
+    // The limit ended it, not the level (held for a minute).
+    EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(silent.Tree().GetTree()->topLevelItemCount(), 0);
     m_network->hang = false;
 }

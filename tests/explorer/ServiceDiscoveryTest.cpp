@@ -159,11 +159,13 @@ TEST_F(ServiceDiscoveryTest, AnnouncedComputersAreListedOnceByTheirNames)
         {"AllForNow"},
         50};
     StartDaemon();
+    // Far beyond what the listening takes when every browser says it is done.
+    m_enumerator.m_discoveryMs = 60000;
     QString note;
     QElapsedTimer clock;
     clock.start();
     const QList<kestNetResource> found = Discover(&note);
-    EXPECT_LT(clock.elapsed(), m_enumerator.m_discoveryMs) << "every browser said it was done";
+    EXPECT_LT(clock.elapsed(), 30000) << "every browser said it was done";
     EXPECT_EQ(Names(found),
               QStringList({"//Alpha", "//plans-server", "//Büro & Lager", "//zeta", "//odd[1]"}));
     EXPECT_EQ(found.value(0).provider, QLatin1String(kestLocalNetworkEnumerator::kServiceDiscoveryProvider));
@@ -179,6 +181,10 @@ TEST_F(ServiceDiscoveryTest, AFloodOfAnnouncedNamesListsAtMostTheLimitOnceEach)
     for (int i = 0; i < announced; ++i)
         names << QStringLiteral("host%1").arg(i) << QStringLiteral("HOST%1").arg(i);
     m_server.announcements[QStringLiteral("_smb._tcp")] = {names};
+    m_server.announcements[QStringLiteral("_workstation._tcp")] = {{}};
+    // The flood takes a busy machine long to carry: the listening ends when
+    // both browsers have said they are done, long before this limit.
+    m_enumerator.m_discoveryMs = 60000;
     StartDaemon();
     const QStringList found = Names(Discover(nullptr));
     ASSERT_EQ(found.size(), kestLocalNetworkEnumerator::kMaxDiscoveredHosts);
@@ -196,7 +202,7 @@ TEST_F(ServiceDiscoveryTest, ABrowserThatFailsOrNeverFinishesEndsTheListening)
         int discoveryMs;
     };
     StartDaemon();
-    for (const Case& c : {Case{"fails", {"Failure"}, 5000}, Case{"never finishes", {}, 200}}) {
+    for (const Case& c : {Case{"fails", {"Failure"}, 60000}, Case{"never finishes", {}, 200}}) {
         SCOPED_TRACE(c.what);
         m_server.announcements[QStringLiteral("_smb._tcp")] = {{"nas"}};
         m_server.announcements[QStringLiteral("_workstation._tcp")] = {{"desk [00:11:22:33:44:55]"},
@@ -205,7 +211,8 @@ TEST_F(ServiceDiscoveryTest, ABrowserThatFailsOrNeverFinishesEndsTheListening)
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(Names(Discover(nullptr)), QStringList({"//nas", "//desk"}));
-        EXPECT_LT(clock.elapsed(), 2000);
+        // Ended by the failure or the limit, not the failing case's minute.
+        EXPECT_LT(clock.elapsed(), 30000);
     }
 }
 

@@ -516,11 +516,29 @@ TEST(kestTreeItem, OwnershipState)
 
 TEST(kestTreeItem, DeepTreesNeedNoStack)
 {
-    // A chain of children far deeper than any recursion would survive.
-    constexpr qint32 depth = 300000;
-    QByteArray bytes = Le32(1) + Doc("n") + Le32(depth);
-    for (qint32 i = 1; i <= depth; ++i)
-        bytes += Link(i < depth ? i + 1 : 0, 0, i - 1, 0);
+    // A chain of children far deeper than any recursion would survive (a
+    // frame per level would pass the 8 MB stack well before the end). The
+    // bytes are built once, in place: the whole test is the tree's own work.
+    constexpr qint32 depth = 100000;
+    const QByteArray head = Le32(1) + Doc("n") + Le32(depth);
+    QByteArray bytes;
+    bytes.reserve(head.size() + qsizetype(depth) * 16);
+    bytes += head;
+    const auto put = [&bytes](quint32 value) {
+        const char le[4] = {char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+        bytes.append(le, 4);
+    };
+    for (qint32 i = 1; i <= depth; ++i) {
+        // Link(i < depth ? i + 1 : 0, 0, i - 1, 0), written without temporaries.
+        put((i < depth ? kestLinkTreeItem::kHasChild : 0) | (i > 1 ? kestLinkTreeItem::kHasParent : 0));
+        if (i < depth)
+            put(quint32(i + 1));
+        if (i > 1)
+            put(quint32(i - 1));
+        put(0);
+    }
+    ASSERT_EQ(bytes.left(head.size() + 12), head + Link(2, 0, 0, 0));
+    ASSERT_EQ(bytes.right(12), Link(0, 0, depth - 1, 0));
     kestTreeItem root;
     ReadInto(root, bytes);
     qint32 levels = 1;

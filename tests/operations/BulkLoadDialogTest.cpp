@@ -228,9 +228,8 @@ TEST_F(BulkLoadDialogTest, TheProjectPageOpensTheDialog)
 {
     RegisterOperations();
     ASSERT_TRUE(ProjectCommandOpeners().BulkLoad);
-    QTimer::singleShot(0, [] {
-        auto* open = qobject_cast<kestBulkLoadDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(open);
+    // The dialog reads the vault before it shows: answered once it is up.
+    m_modal.answerNext<kestBulkLoadDialog>([](kestBulkLoadDialog* open) {
         EXPECT_EQ(open->GetDlgItemAs<QComboBox>(kestBulkLoadDialog::kProjectList)->currentText(),
                   QStringLiteral("Gears"));
         open->OnCmdMsg(kestBulkLoadDialog::kCloseButton);

@@ -202,12 +202,13 @@ TEST_F(BulkLoadTest, RevisionAndStatusRulesAskTheVault)
     // The vault lists a connection once it has closed it, which may come
     // just after the client read its reply.
     const auto port = TestVaultServer::Port::Request;
-    for (int waited = 0; m_server.Ended(port) < m_server.Accepted(port) && waited < 5000; waited += 5)
-        QTest::qWait(5);
-    QList<int> sent;
-    for (const TestVaultRecord& record : m_server.Connections(port))
-        sent.append(record.Header.Request);
-    EXPECT_TRUE(sent.contains(11) && sent.contains(104) && sent.contains(82));
+    const auto sent = [&] {
+        QList<int> codes;
+        for (const TestVaultRecord& record : m_server.Connections(port))
+            codes.append(record.Header.Request);
+        return codes.contains(11) && codes.contains(104) && codes.contains(82);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(sent, 60000));
 }
 
 TEST_F(BulkLoadTest, TargetProjectsFollowTheFoldersBelowTheAddRoot)

@@ -478,25 +478,25 @@ TEST_F(CopyProjectDlgTest, CancelInTheStatusWindowLeavesTheServerToFinishAndStil
         ASSERT_EQ(m_server.State().Documents().AddDocument(
                       CopySourceDocument(QString("washer%1.tvrprt").arg(i), "Main")),
                   0);
-    bool cancelled = false;
-    const int result = run(
-        [&](kestCopyProjectDlg& d) {
-            // Cancel as soon as the vault-status window is up.
-            auto* timer = new QTimer(&d);
-            timer->setInterval(5);
-            QObject::connect(timer, &QTimer::timeout, [&cancelled, timer] {
-                auto* window =
-                    qobject_cast<kestVaultStatusProgressDialog*>(QApplication::activeModalWidget());
-                if (!window)
-                    return;
-                timer->stop();
+    // Cancel as soon as the vault-status window is shown, not at the next
+    // turn of a timer a busy machine may hold back past the copy's end.
+    struct CancelWhenShown : QObject
+    {
+        bool cancelled = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* window = qobject_cast<kestVaultStatusProgressDialog*>(watched);
+            if (event->type() == QEvent::Show && window && !cancelled) {
                 cancelled = true;
-                static_cast<QPushButton*>(window->GetDlgItem(2))->click();
-            });
-            timer->start();
-            d.GetDlgItemAs<QPushButton>(1459)->click();
-        },
-        200);
+                QTimer::singleShot(0, window, [window] { static_cast<QPushButton*>(window->GetDlgItem(2))->click(); });
+            }
+            return false;
+        }
+    } cancel;
+    qApp->installEventFilter(&cancel);
+    const int result = run([&](kestCopyProjectDlg& d) { d.GetDlgItemAs<QPushButton>(1459)->click(); }, 200);
+    qApp->removeEventFilter(&cancel);
+    const bool cancelled = cancel.cancelled;
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(m_server.State().CopyJob().IsRunning()) << "the window went before the server was done";

@@ -119,7 +119,7 @@ protected:
         kestDeleteRevDialog dialog;
         dialog.SetProjectName(kRunProject);
         return runModal(dialog, [&] {
-            if (!QTest::qWaitFor([&] { return dialog.IsLoaded() && !dialog.IsRunning(); }, 5000)) {
+            if (!QTest::qWaitFor([&] { return dialog.IsLoaded() && !dialog.IsRunning(); }, 60000)) {
                 ADD_FAILURE() << "the revisions were never loaded";
                 return;
             }
@@ -138,7 +138,7 @@ protected:
     static void runBatches(kestDeleteRevDialog& dialog)
     {
         press(dialog, IDOK);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.IsRunning(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.IsRunning(); }, 60000));
     }
     static bool enabled(const kestDeleteRevDialog& dialog, int id)
     {
@@ -335,7 +335,9 @@ TEST_F(DeleteRevDialogTest, CancelStopsTheRunAfterTheBatchUnderWay)
         kestDeleteRevCListCtrl* list = dialog.GetList(kestDeleteRev::deleteList);
         check(list, "axle.tvrprt", "A");
         check(list, "wheel.tvrprt", "A");
-        TestVaultFault stall = TestVaultFault::make(TestVaultFault::Stall, 0, {}, 0, 300);
+        // The first answer is held long enough for the Cancel to land on a
+        // busy machine, then given, so the batch under way completes.
+        TestVaultFault stall = TestVaultFault::make(TestVaultFault::Stall, 0, {}, 0, 5000);
         stall.connections = 1;
         m_server.SetFault(TestVaultServer::Port::Admin, stall);
         clearRequests();
@@ -344,13 +346,13 @@ TEST_F(DeleteRevDialogTest, CancelStopsTheRunAfterTheBatchUnderWay)
         EXPECT_TRUE(dialog.IsRunning());
         // Cancel while the first document's request waits for its answer.
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return m_server.Accepted(TestVaultServer::Port::Admin) > accepted; }, 5000));
+            [&] { return m_server.Accepted(TestVaultServer::Port::Admin) > accepted; }, 60000));
         EXPECT_EQ(dialog.GetDlgItemText(IDCANCEL), str(501));
         EXPECT_FALSE(enabled(dialog, kestDeleteRevDialog::kDeleteList));
         EXPECT_FALSE(enabled(dialog, kestDeleteRevDialog::kRestoreMode));
         press(dialog, IDCANCEL);
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.IsRunning(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.IsRunning(); }, 60000));
         EXPECT_EQ(requests(), QList<int>{64});
         EXPECT_EQ(revisionsInVault("axle.tvrprt"), QStringList{"B"});
         EXPECT_EQ(revisionsInVault("wheel.tvrprt").size(), 2);

@@ -278,11 +278,9 @@ TEST_F(MapPropertiesDialogTest, ThePropertiesPageButtonOpensTheDialogThroughTheR
     RegisterProjectPages();
     ASSERT_TRUE(HasMapPropertiesOpener());
     bool shown = false;
-    QTimer::singleShot(0, qApp, [&] {
-        auto* dialog = qobject_cast<kestMapProperties*>(QApplication::activeModalWidget());
-        shown = dialog != nullptr;
-        if (dialog)
-            dialog->OnCmdMsg(IDCANCEL);
+    m_modal.answerNext<kestMapProperties>([&](kestMapProperties* dialog) {
+        shown = true;
+        dialog->OnCmdMsg(IDCANCEL);
     });
     EXPECT_EQ(OpenMapProperties(nullptr), IDCANCEL);
     EXPECT_TRUE(shown);

@@ -10,6 +10,7 @@ protected:
     // stays open (refused entries) is cancelled so the test goes on.
     void scriptCreate(const QString& name, const QString& description, const QString& parent)
     {
+        m_modal.dropOptional();
         whenModal([=, this](QWidget* modal) {
             auto* dialog = qobject_cast<kestCreateProject*>(modal);
             ASSERT_NE(dialog, nullptr);
@@ -18,23 +19,17 @@ protected:
             auto* combo = dialog->GetDlgItemAs<QComboBox>(kestCreateProject::kParentCombo);
             combo->setCurrentIndex(combo->findText(parent));
             dialog->OnCmdMsg(IDOK);
-            if (dialog->isVisible()) {
-                dialog->EndDialog(IDCANCEL);
+            if (dialog->isVisible())
                 return;
-            }
             // A refused project brings the dialog back: what it shows then is
-            // kept and the dialog cancelled. The watch dies with the dialog.
-            auto* again = new QTimer(dialog);
-            QObject::connect(again, &QTimer::timeout, again, [this, dialog, again] {
-                if (QApplication::activeModalWidget() != dialog)
-                    return;
-                again->stop();
-                auto* combo = dialog->GetDlgItemAs<QComboBox>(kestCreateProject::kParentCombo);
-                reopened = {dialog->GetDlgItemText(kestCreateProject::kNameEdit),
-                            dialog->GetDlgItemText(kestCreateProject::kDescriptionEdit), combo->currentText()};
-                dialog->EndDialog(IDCANCEL);
-            });
-            again->start(5);
+            // kept and the dialog cancelled.
+            m_modal.answerNext<kestCreateProject>(
+                [this](kestCreateProject* again) {
+                    auto* combo = again->GetDlgItemAs<QComboBox>(kestCreateProject::kParentCombo);
+                    reopened = {again->GetDlgItemText(kestCreateProject::kNameEdit),
+                                again->GetDlgItemText(kestCreateProject::kDescriptionEdit), combo->currentText()};
+                },
+                true);
         });
     }
     QStringList reopened;

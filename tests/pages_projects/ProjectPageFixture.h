@@ -151,14 +151,11 @@ protected:
         return names;
     }
 
-    // Runs `act` once the next modal dialog is up (the dialog is the active
-    // modal widget when the timer fires).
+    // Runs `act` once the next modal dialog is up (in the dialog's own
+    // loop); a dialog it leaves open is cancelled.
     void whenModal(std::function<void(QWidget*)> act)
     {
-        QTimer::singleShot(0, qApp, [act] {
-            QWidget* modal = QApplication::activeModalWidget();
-            act(modal);
-        });
+        m_modal.answerNext([act = std::move(act)](QDialog* dialog) { act(dialog); });
     }
 
     std::unique_ptr<kestProjectSettingsPP> m_page;

@@ -486,10 +486,13 @@ TEST_F(SearchPage, TheWaitRepaintsAndKeepsThePageDisabledWhileTheWorkerIsStalled
 
     m_server.State().Catalog().SetStalled(true);
     std::thread releaser([&] {
-        if (m_server.State().Catalog().WaitForWaiting(1, 5000)) {
+        if (m_server.State().Catalog().WaitForWaiting(1, 60000)) {
             stalled = true;
+            // The page paints while the request is held: waited for, however
+            // slowly a busy machine paints.
             const int before = paints.load();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            for (int waited = 0; paints.load() == before && waited < 60000; waited += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             paintsWhileStalled = paints.load() - before;
         }
         m_server.State().Catalog().SetStalled(false);

@@ -7,13 +7,10 @@
 #include "platform/ui/CDialog.h"
 #include "support/PageFixture.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTimer>
 
 #include <functional>
-#include <memory>
 
 class PagesTest : public PageTestBase
 {
@@ -28,20 +25,11 @@ protected:
         ASSERT_TRUE(app.m_menu131.LoadMenu(131));
         ASSERT_TRUE(app.m_menu161.LoadMenu(161));
     }
-    void TearDown() override
-    {
-        const bool allAnswered = m_modalScripts->isEmpty();
-        m_modalScripts->clear();
-        EXPECT_TRUE(allAnswered) << "a dialog the test expected was never opened";
-        PageTestBase::TearDown();
-    }
-
     // The next modal dialog a page opens is handed to the script, which
     // fills it and ends it (IDOK through its OnOK, or IDCANCEL).
     void answerNextDialog(std::function<void(CDialog*)> script)
     {
-        m_modalScripts->append(std::move(script));
-        armModalScript(m_modalScripts, 0);
+        m_modal.answerNext<CDialog>(std::move(script));
     }
 
     static void setText(CDialog* dialog, int id, const QString& text)
@@ -62,30 +50,4 @@ protected:
     {
         return CKestServerAdminApp::LoadString(id).arg(arg);
     }
-
-private:
-    using Scripts = QList<std::function<void(CDialog*)>>;
-    // The scripts are shared with the timers, so a timer that outlives its
-    // test finds them emptied instead of a dead fixture.
-    static void armModalScript(const std::shared_ptr<Scripts>& scripts, int tries)
-    {
-        QTimer::singleShot(tries ? 5 : 0, [scripts, tries] {
-            if (scripts->isEmpty())
-                return;
-            auto* dialog = qobject_cast<CDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) {
-                if (tries < 400)
-                    armModalScript(scripts, tries + 1);
-                return;
-            }
-            auto script = scripts->takeFirst();
-            script(dialog);
-            if (dialog->isVisible())
-                dialog->EndDialog(2);
-            if (!scripts->isEmpty())
-                armModalScript(scripts, 0);
-        });
-    }
-
-    std::shared_ptr<Scripts> m_modalScripts = std::make_shared<Scripts>();
 };

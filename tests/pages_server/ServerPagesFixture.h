@@ -8,8 +8,6 @@
 #include "support/PageFixture.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -60,19 +58,11 @@ protected:
     }
     int adminCount() const { return m_server.Accepted(TestVaultServer::Port::Admin); }
 
-    // Runs action on the next modal window once it is up (the dialog's own loop).
-    static void whenModal(std::function<void(QWidget*)> action)
+    // Runs action on the next modal dialog once it is up (the dialog's own
+    // loop); a dialog it leaves open is cancelled.
+    void whenModal(std::function<void(QWidget*)> action)
     {
-        auto* timer = new QTimer;
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                timer->stop();
-                timer->deleteLater();
-                action(modal);
-            }
-        });
-        timer->start();
+        m_modal.answerNext([action = std::move(action)](QDialog* dialog) { action(dialog); });
     }
 
     bool wasAsked(unsigned int stringId) const

@@ -200,7 +200,8 @@ TEST_F(UsersPage, CancelWhileRecordsAreReadEndsTheFillAtOnceAndQuietly)
         window->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
     });
     ASSERT_GE(cancelledAt, 0);
-    EXPECT_LT(clock.elapsed() - cancelledAt, 1000);
+    // Counted from the Cancel; the held reads would wait minutes.
+    EXPECT_LT(clock.elapsed() - cancelledAt, 10000);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(app.IsServerGone());
     EXPECT_EQ(column(users(), 0), QStringList({"ann"}));

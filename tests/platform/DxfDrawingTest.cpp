@@ -213,17 +213,21 @@ TEST(DxfDrawingTest, NestingRunsOutBeforeTheMachineDoes)
 
 TEST(DxfDrawingTest, ALargeDrawingOfOtherInsertsStillFindsItsTitleBlock)
 {
-    // A site plan with a symbol placed over a million times: the inserts
-    // that lead nowhere near the title block cost the search nothing.
-    QByteArray text = "0\nSECTION\n2\nENTITIES\n";
-    const QByteArray symbol = "0\nINSERT\n2\nS\n";
-    text += symbol.repeated(1'100'000);
-    text += "0\nINSERT\n2\nTITLE\n66\n1\n0\nATTRIB\n1\nv\n2\nNO\n0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
+    // A sheet frame holding the title block among eleven thousand placed
+    // symbols, the frame placed a hundred times and a symbol beside it: over
+    // a million inserts on the search's way that lead nowhere near the title
+    // block, and they cost the search nothing.
+    QByteArray text = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nFRAME\n70\n0\n";
+    text += QByteArray("0\nINSERT\n2\nS\n").repeated(11'000);
+    text += "0\nINSERT\n2\nTITLE\n66\n1\n0\nATTRIB\n1\nv\n2\nNO\n0\nSEQEND\n0\nENDBLK\n0\nENDSEC\n";
+    text += "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nS\n";
+    text += QByteArray("0\nINSERT\n2\nFRAME\n").repeated(100);
+    text += "0\nENDSEC\n0\nEOF\n";
     QTemporaryDir dir;
     const QString path = dir.filePath("site.dxf");
     ASSERT_TRUE(WriteDrawing(path, text));
     QList<DwgBlockAttributes> records;
     ASSERT_NE(getAttributesFromDwg(path, "TITLE", 3, 0, records), 0);
-    ASSERT_EQ(records.size(), 1);
-    EXPECT_EQ(records[0].attributes.value("NO"), "v");
+    ASSERT_EQ(records.size(), 100);
+    EXPECT_EQ(records[99].attributes.value("NO"), "v");
 }

@@ -63,7 +63,7 @@ protected:
     {
         // A cut that hung would end here rather than stall the suite.
         m_timeout = Socket::ExchangeTimeout();
-        Socket::SetExchangeTimeout(5000);
+        Socket::SetExchangeTimeout(60000);
         ASSERT_TRUE(m_server.Start()) << m_server.LastError().toStdString();
         TestVaultState& state = m_server.State();
         state.AddUser("ann", "pw");

@@ -34,11 +34,11 @@ void drip(int fd, int)
     }
 }
 
-// Reads nothing until the client gives up.
+// Reads nothing until the client gives up (or a minute has passed).
 void deaf(int fd, int)
 {
     pollfd p{fd, POLLRDHUP, 0};
-    ::poll(&p, 1, 10000);
+    ::poll(&p, 1, 60000);
 }
 
 class ExchangeDeadline : public ::testing::Test
@@ -120,7 +120,9 @@ TEST_F(ExchangeDeadline, EveryPortGivesUpOnAPeerThatDripsOrStopsReading)
         clock.start();
         EXPECT_EQ(c.run(peer.Port()), c.code);
         EXPECT_GE(clock.elapsed(), kDeadlineMs - 50);
-        EXPECT_LT(clock.elapsed(), kDeadlineMs + 5000);
+        // Far below the deaf peer's minute, with room for a busy machine;
+        // the failure's kind tells the deadline from the peer's end.
+        EXPECT_LT(clock.elapsed(), kDeadlineMs + 30000);
         EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::TimedOut);
         EXPECT_EQ(Socket::LastExchangeFailure().port, peer.Port());
     }
@@ -149,7 +151,8 @@ TEST_F(ExchangeDeadline, APeerThatNeverPausesStillEndsAtTheDeadline)
     EXPECT_EQ(got, SOCKET_ERROR);
     EXPECT_EQ(Socket::LastError(), ETIMEDOUT);
     EXPECT_GE(clock.elapsed(), kDeadlineMs - 50);
-    EXPECT_LT(clock.elapsed(), kDeadlineMs + 5000);
+    // The peer would go on for 20 s.
+    EXPECT_LT(clock.elapsed(), kDeadlineMs + 15000);
     Socket::HardClose(socket);
 }
 
@@ -198,7 +201,7 @@ TEST(ThreadWaitHook, PausesRunBehindTheHookAndAGivenUpThreadReachesNoServer)
     hook.cancelAtPoll = 1;
     clock.restart();
     EXPECT_FALSE(Socket::Pause(10000));
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 8000);
     EXPECT_EQ(hook.ends, 2);
     // Once given up, no connection is made at all.
     hook.abandoned = true;

@@ -95,7 +95,9 @@ protected:
     void SetUp() override
     {
         m_exchange = Socket::ExchangeTimeout();
-        Socket::SetExchangeTimeout(5000);
+        // Only against a hang: reading up to the budget takes a busy machine
+        // under the sanitizers several seconds, and must end at the budget.
+        Socket::SetExchangeTimeout(60000);
         ReplyBudget::SetLimit(kBudget);
     }
     void TearDown() override

@@ -10,8 +10,6 @@
 #include "platform/ui/CDialog.h"
 #include "testvault/TestVaultAdminRecords.h"
 
-#include <QTimer>
-
 #include <algorithm>
 #include <functional>
 
@@ -57,15 +55,19 @@ protected:
     }
     // Runs the dialog modally with `act` once it is up; a dialog still open
     // afterwards is cancelled. The dialog's result.
-    static int runModal(CDialog& dialog, std::function<void()> act)
+    int runModal(CDialog& dialog, std::function<void()> act)
     {
-        QTimer::singleShot(0, &dialog, [&dialog, act] {
+        m_modal.whenUp(dialog, [&dialog, act = std::move(act)] {
             act();
             if (dialog.isVisible())
                 dialog.EndDialog(IDCANCEL);
         });
-        return dialog.DoModal();
+        const int result = dialog.DoModal();
+        m_modal.forget(dialog);
+        return result;
     }
+
+    using Base::m_modal;
 };
 
 // The dialog suites that need no vault.

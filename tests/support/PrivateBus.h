@@ -13,7 +13,8 @@
 class PrivateBus
 {
 public:
-    static constexpr int kStartMs = 5000;
+    // How long a start may take on a busy machine; a quick one returns at once.
+    static constexpr int kStartMs = 30000;
 
     // Starts the process in a session of its own, ended when this program ends.
     static void EndWithThisProgram(QProcess* process)

@@ -20,7 +20,9 @@ public:
     explicit RawClient(quint16 port)
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        timeval timeout{5, 0};
+        // Only against a server that never answers: a burst of clients on a
+        // busy machine may wait seconds for theirs.
+        timeval timeout{30, 0};
         ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         sockaddr_in address{};
         address.sin_family = AF_INET;

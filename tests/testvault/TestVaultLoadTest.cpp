@@ -93,7 +93,7 @@ TEST(TestVaultLoad, ABurstOfTwoHundredClientsIsServedAndLeavesNothingBehind)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 
     const int expected = kRounds * kClients;
-    for (int waited = 0; server.Ended(Port::Request) < expected && waited < 5000; waited += 10)
+    for (int waited = 0; server.Ended(Port::Request) < expected && waited < 60000; waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(server.Ended(Port::Request), expected);
     EXPECT_TRUE(server.Connections(Port::Request).isEmpty());
@@ -150,7 +150,7 @@ TEST(TestVaultLoad, IdleClientsNeverLockOutANewOne)
     std::vector<std::unique_ptr<RawClient>> idle;
     for (int i = 0; i < kPlaces + 40; ++i)
         idle.push_back(std::make_unique<RawClient>(server.RequestPort()));
-    for (int waited = 0; server.Accepted(Port::Request) < kPlaces && waited < 5000; waited += 10)
+    for (int waited = 0; server.Accepted(Port::Request) < kPlaces && waited < 60000; waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_GE(server.Accepted(Port::Request), kPlaces);
     // A client waits 5 s for its answer.

@@ -215,6 +215,9 @@ TEST_F(TestVaultServerTest, FaultOnALaterReplyAndForOneConnectionOnly)
 
 TEST_F(TestVaultServerTest, StopEndsStalledAndIdleConnectionsWithoutHanging)
 {
+    // Idle connections are kept far longer than the stop may take, so only
+    // the stop can end them.
+    server.SetIdleTimeout(600000);
     server.SetFault(Port::Admin, TestVaultFault::stall());
     RawClient stalled(server.AdminPort());
     stalled.Send(AdminRequest("ann", "secret", 1002));
@@ -227,7 +230,7 @@ TEST_F(TestVaultServerTest, StopEndsStalledAndIdleConnectionsWithoutHanging)
     const auto start = std::chrono::steady_clock::now();
     server.Stop();
     EXPECT_FALSE(server.IsRunning());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_EQ(stalled.ReadToEnd(), QByteArray());
     server.Stop(); // twice is harmless
 }

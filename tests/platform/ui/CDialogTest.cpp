@@ -3,9 +3,12 @@
 #include "platform/ui/CDialog.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -196,6 +199,68 @@ TEST(CDialog, MissingTemplateFailsToRun)
     CDialog dialog(4242);
     EXPECT_EQ(dialog.DoModal(), -1);
     EXPECT_FALSE(dialog.Create());
+}
+
+TEST(CDialog, ATemplateWithALayoutOfNoKnownClassIsRefusedNotFollowed)
+{
+    // A translator's slip in a nested layout's class: the form builder
+    // used to go on with the layout it could not make and crash.
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("dialogs"))));
+    const QByteArray good = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0"><widget class="QDialog" name="Form">
+ <layout class="QHBoxLayout" name="layout">
+  <item><layout class="QVBoxLayout" name="buttons">
+   <item><widget class="QPushButton" name="1"/></item>
+  </layout></item>
+ </layout>
+</widget></ui>)";
+    for (const QByteArray& layoutClass : {QByteArray("QVBoxLayout"), QByteArray("QVBoxMayout")}) {
+        QFile file(folder.filePath(QStringLiteral("dialogs/77.ui")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(good).replace("QVBoxLayout", layoutClass));
+        file.close();
+        struct Dialog : CDialog
+        {
+            explicit Dialog(const QString& root) : CDialog(77) { m_strTemplateRoot = root; }
+        } dialog(folder.path());
+        const bool known = layoutClass == "QVBoxLayout";
+        EXPECT_EQ(dialog.Create(), known) << layoutClass.constData();
+        EXPECT_EQ(dialog.GetDlgItem(1) != nullptr, known) << layoutClass.constData();
+    }
+}
+
+TEST(CDialog, ATemplateWithTwoControlsInOneCellOfAFormIsRefused)
+{
+    // The form takes the first and the form builder lost the second (a row
+    // it cannot read it takes for row 0).
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("dialogs"))));
+    struct Case
+    {
+        const char* what;
+        const char* secondCell;
+        bool loads;
+    } cases[] = {{"the next row", R"(row="1" column="0")", true},
+                 {"the same cell", R"(row="0" column="0")", false},
+                 {"both columns from the second", R"(row="1" column="1" colspan="2")", false},
+                 {"a row read as the first", R"(row="first" column="0")", false}};
+    for (const Case& c : cases) {
+        QFile file(folder.filePath(QStringLiteral("dialogs/78.ui")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(R"(<ui version="4.0"><widget class="QDialog" name="Form">
+ <layout class="QFormLayout" name="form">
+  <item row="0" column="0"><widget class="QLabel" name="10"/></item>
+  <item )") + c.secondCell + R"(><widget class="QLineEdit" name="11"/></item>
+ </layout>
+</widget></ui>)");
+        file.close();
+        struct Dialog : CDialog
+        {
+            explicit Dialog(const QString& root) : CDialog(78) { m_strTemplateRoot = root; }
+        } dialog(folder.path());
+        EXPECT_EQ(dialog.Create(), c.loads) << c.what;
+    }
 }
 
 TEST(CDialog, PostedCommandArrivesFromTheEventLoop)
