@@ -25,7 +25,7 @@ protected:
     void add(kestToolboxSettingsPP& page, const QString& description, const QString& folder,
              QStringList* reopened = nullptr)
     {
-        whenModal([=](QWidget* dialog) {
+        whenModal([=, this](QWidget* dialog) {
             static_cast<QLineEdit*>(FindDlgItem(dialog, 1437))->setText(description);
             static_cast<QLineEdit*>(FindDlgItem(dialog, 1102))->setText(folder);
             if (reopened)
@@ -34,7 +34,7 @@ protected:
         });
         click(page, 1094);
     }
-    static void readBackAndCancel(QStringList* texts, QList<int> ids)
+    void readBackAndCancel(QStringList* texts, QList<int> ids)
     {
         whenModal([=](QWidget* dialog) {
             for (int id : ids)
@@ -130,7 +130,7 @@ TEST_F(ToolboxPageTest, ChangeAndRenameRefuseClashes)
     EXPECT_EQ(page->EntryAt(0)->m_Description, sameInOtherCase);
 
     QStringList reopened;
-    whenModal([&reopened](QWidget* dialog) {
+    whenModal([&reopened, this](QWidget* dialog) {
         SaveScreenshot(dialog, QStringLiteral("change_folder_dialog"));
         static_cast<QLineEdit*>(FindDlgItem(dialog, 1104))->setText("d:\\libb");
         readBackAndCancel(&reopened, {1104});
