@@ -2,6 +2,8 @@
 // The kernel's table of mounted file systems, as far as the network browse
 // needs it: which computers the mounted network folders lie on.
 
+#include "platform/MountTable.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,7 @@ public:
     // The most hosts listed, and the most of the table read: far beyond
     // any real machine's, and still bounded when a table is not.
     static constexpr int kMaxHosts = 4096;
-    static constexpr qint64 kMaxBytes = qint64(64) << 20;
+    static constexpr qint64 kMaxBytes = MountTable::kMaxBytes;
 
     // The hosts of the network file systems in a table's text
     // ("//host/share", "host:/path", "user@host:/path" and "[address]:/path"

@@ -1,5 +1,6 @@
 #include "protocol/kestServerPathMap.h"
 
+#include "platform/MountTable.h"
 #include "platform/RegistryStore.h"
 #include "protocol/RegistrySettings.h"
 
@@ -77,22 +78,6 @@ bool isWithin(const QString& path, const QString& folder)
 }
 
 // A mount table field with its octal escapes ("\040" for a space) undone.
-QString mountField(const QByteArray& field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
-            field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
-            out += char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return QFile::decodeName(out);
-}
-
 // The server form of a network file system's source; empty for any other.
 QString shareServerForm(const QString& source, const QByteArray& type)
 {
@@ -124,8 +109,6 @@ QString& mountTablePath()
 }
 
 // The mount table is the kernel's, but a test may name a file of any size.
-constexpr qint64 kMaxMountTableBytes = 4 * 1024 * 1024;
-
 } // namespace
 
 QString ServerPathMapKeyPath()
@@ -149,9 +132,8 @@ QList<kestServerPathMapping> kestServerPathMap::Mappings()
         mappings.append({prefix, QDir::cleanPath(local)});
     }
     // The longest prefix wins where mappings nest.
-    std::sort(mappings.begin(), mappings.end(), [](const auto& a, const auto& b) {
-        return a.ServerPrefix.size() > b.ServerPrefix.size();
-    });
+    std::sort(mappings.begin(), mappings.end(),
+              [](const auto& a, const auto& b) { return a.ServerPrefix.size() > b.ServerPrefix.size(); });
     return mappings;
 }
 
@@ -206,8 +188,8 @@ std::optional<QString> kestServerPathMap::ToServerPath(const QString& localPath)
         // A folder may be named through a link or by its real path, as
         // ToLocalPath gives it.
         std::optional<QString> rest;
-        for (const std::optional<QString>& folder : {std::optional<QString>(mapping.LocalFolder),
-                                                     realPath(mapping.LocalFolder)}) {
+        for (const std::optional<QString>& folder :
+             {std::optional<QString>(mapping.LocalFolder), realPath(mapping.LocalFolder)}) {
             if (folder && local.startsWith(*folder)) // local names keep their case
                 rest = restAfter(local, *folder, QLatin1Char('/'));
             if (rest)
@@ -217,7 +199,7 @@ std::optional<QString> kestServerPathMap::ToServerPath(const QString& localPath)
             continue;
         if (rest->isEmpty()) // a drive's root keeps its separator: "D:" alone means something else
             return mapping.ServerPrefix.endsWith(QLatin1Char(':')) ? mapping.ServerPrefix + QLatin1Char('\\')
-                                                                  : mapping.ServerPrefix;
+                                                                   : mapping.ServerPrefix;
         return mapping.ServerPrefix + QLatin1Char('\\') + serverForm(*rest);
     }
     return std::nullopt;
@@ -226,16 +208,15 @@ std::optional<QString> kestServerPathMap::ToServerPath(const QString& localPath)
 QList<kestServerPathMapping> kestServerPathMap::NetworkMounts(const QByteArray& mountTable)
 {
     QList<kestServerPathMapping> mounts;
-    for (const QByteArray& line : mountTable.split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 3)
-            continue;
-        const QString prefix = shareServerForm(mountField(fields[0]), fields[2]);
-        const QString folder = mountField(fields[1]);
-        if (prefix.isEmpty() || !QDir::isAbsolutePath(folder))
-            continue;
-        mounts.append({prefix, QDir::cleanPath(folder)});
-    }
+    MountTable::ForEachMount(
+        mountTable, [&mounts](QByteArrayView source, QByteArrayView where, QByteArrayView type) {
+            const QString prefix =
+                shareServerForm(QFile::decodeName(MountTable::Unescaped(source)), type.toByteArray());
+            const QString folder = QFile::decodeName(MountTable::Unescaped(where));
+            if (prefix.isEmpty() || !QDir::isAbsolutePath(folder))
+                return;
+            mounts.append({prefix, QDir::cleanPath(folder)});
+        });
     // A share mounted inside another holds the paths below its own folder.
     std::stable_sort(mounts.begin(), mounts.end(), [](const auto& a, const auto& b) {
         return a.LocalFolder.size() > b.LocalFolder.size();
@@ -250,10 +231,8 @@ QList<kestServerPathMapping> kestServerPathMap::NetworkMounts()
         std::lock_guard lock(mountTableMutex());
         tablePath = mountTablePath();
     }
-    QFile table(tablePath.isEmpty() ? QStringLiteral("/proc/self/mounts") : tablePath);
-    if (!table.open(QIODevice::ReadOnly))
-        return {};
-    return NetworkMounts(table.read(kMaxMountTableBytes));
+    return NetworkMounts(
+        MountTable::Read(tablePath.isEmpty() ? QStringLiteral("/proc/self/mounts") : tablePath));
 }
 
 std::optional<QString> kestServerPathMap::MountedServerPath(const QString& localPath)
