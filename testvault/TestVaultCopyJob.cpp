@@ -64,6 +64,7 @@ void TestVaultCopyJob::run()
         while (!m_bStop && !m_bPolled && m_nPauseMs > 0 &&
                std::chrono::steady_clock::now() < since + std::chrono::milliseconds(m_nPauseMs))
             m_wake.wait_until(lock, since + std::chrono::milliseconds(m_nPauseMs));
+        m_wake.wait(lock, [this] { return m_bStop || m_nHoldAfter < 0 || m_nDone < m_nHoldAfter; });
         if (m_bStop)
             return;
         m_bPolled = false;
@@ -134,6 +135,15 @@ void TestVaultCopyJob::SetStepSize(int documents)
 {
     std::lock_guard lock(m_mutex);
     m_nStepSize = std::max(documents, 1);
+}
+
+void TestVaultCopyJob::HoldAfter(int documents)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_nHoldAfter = documents;
+    }
+    m_wake.notify_all();
 }
 
 void TestVaultCopyJob::WaitUntilIdle()

@@ -38,6 +38,10 @@ public:
     // How many documents one step copies (1 unless set); a copy still stops
     // at its first failing document.
     void SetStepSize(int documents);
+    // Holds the copy under way once it has copied this many documents,
+    // until told otherwise (a negative count holds nothing), so a test can
+    // take the vault away at a known point whatever the machine's pace.
+    void HoldAfter(int documents);
     // Returns once no copy is under way.
     void WaitUntilIdle();
     bool IsRunning() const;
@@ -58,6 +62,7 @@ private:
     bool m_bCopying = false;
     int m_nPauseMs = 0;
     int m_nStepSize = 1;
+    int m_nHoldAfter = -1;
     QString m_strUser;
     QList<TestVaultCopyProjectInfo::Doc> m_pending;
     QString m_strCurrent;

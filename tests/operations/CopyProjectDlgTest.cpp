@@ -756,12 +756,16 @@ TEST_F(CopyProjectDlgTest, AVaultStoppedMidWayAsksOnceAndRetryOrAnAccountReadBac
                 return IDOK;
             heldWhenAsked = copiesInVault(suffix);
             EXPECT_TRUE(m_server.Start(ports)) << m_server.LastError().toStdString();
-            if (c.answer == IDRETRY)
+            if (c.answer == IDRETRY) {
+                m_server.State().CopyJob().HoldAfter(-1);
                 m_server.State().CopyJob().SetStepPause(0);
+            }
             screenshotBox(request, "CopyProjectConnectionLost");
             return c.answer;
         });
         const QString top = QString("Stopped %1").arg(c.name);
+        // The vault copies three documents, then waits there to be taken away.
+        m_server.State().CopyJob().HoldAfter(3);
         const int result = run(
             [&](kestCopyProjectDlg& d) {
                 d.GetDlgItemAs<QLineEdit>(1437)->setText(top);
@@ -782,6 +786,7 @@ TEST_F(CopyProjectDlgTest, AVaultStoppedMidWayAsksOnceAndRetryOrAnAccountReadBac
             // Polls slow enough for the vault to go between two.
             100);
         SetMessageBoxHandler(scripted);
+        m_server.State().CopyJob().HoldAfter(-1);
         ASSERT_GE(asked.size(), 1);
         EXPECT_EQ(asked[0].text.left(asked[0].text.indexOf(" (error")),
                   FormatString(str(9376), str(9368), 0)
@@ -800,6 +805,7 @@ TEST_F(CopyProjectDlgTest, AVaultStoppedMidWayAsksOnceAndRetryOrAnAccountReadBac
             ASSERT_EQ(lines.size(), 5) << asked[1].text.toStdString();
             EXPECT_TRUE(lines[0].startsWith(
                 line(9360, str(9368), 0).left(line(9360, str(9368), 0).indexOf(" (error"))));
+            EXPECT_EQ(heldWhenAsked, 3);
             EXPECT_EQ(lines[1], holds(heldWhenAsked, 8));
             EXPECT_EQ(lines[2], str(9371));
             EXPECT_EQ(lines[3], created(top));

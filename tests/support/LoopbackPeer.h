@@ -68,7 +68,7 @@ inline void SendHex(int fd, const char* hex)
     Send(fd, QByteArray::fromHex(hex));
 }
 
-// A port on loopback where nothing listens (bound once, then released).
+// A port on loopback where nothing listens.
 inline quint16 DeadPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -78,7 +78,10 @@ inline quint16 DeadPort()
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
+    // The socket stays bound, never listening, for the rest of the run: a
+    // connect to its port is refused, and no other test's server (nor a
+    // client's own port) can take the port meanwhile, as it could once a
+    // closed socket had let it go.
     return ntohs(address.sin_port);
 }
 
