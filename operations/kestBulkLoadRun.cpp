@@ -622,7 +622,7 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
     noteReply(code);
     if (!sent || code != 0)
         // A lost server refused nothing: the run says what happened instead.
-        return fail(m_nLostCode != 0 ? 0 : kCheckInRefusedText, name);
+        return fail(m_nLostCode != 0 ? 0u : unsigned(kCheckInRefusedText), name);
     original.Discard();
     return true;
 }

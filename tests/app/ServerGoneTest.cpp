@@ -365,8 +365,9 @@ TEST_F(ServerGoneTest, TheLostServerBoxSpeaksOfTheWindowInFront)
         app.MsgServerError(parent, app.m_adminConnection.GetUsers(users), QString());
         ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(c.text).arg("127.0.0.1").arg(port));
-        if (c.dialog)
+        if (c.dialog) {
             EXPECT_FALSE(asked[0].text.contains("choose a tab"));
+        }
         if (c.dialog && !c.silent) {
             std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked[0]));
             box->show();

@@ -52,8 +52,9 @@ TEST(DemoPreviews, EveryCadDocumentOfTheDemoVaultHasAPicture)
         ++cad;
         for (const TestVaultRevision& revision : document.Revisions) {
             EXPECT_FALSE(revision.Preview.isEmpty()) << document.Name.toStdString();
-            if (revision.PreviewType == TestVaultPreviewSeed::kPackedDib)
+            if (revision.PreviewType == TestVaultPreviewSeed::kPackedDib) {
                 EXPECT_TRUE(isDrawing(revision.Preview, document.Name)) << document.Name.toStdString();
+            }
         }
     }
     EXPECT_GE(cad, 6);

@@ -131,13 +131,15 @@ TEST_F(OriginalFileTest, TheOriginalGoesBackOnlyOverTheFileTheCheckInWrote)
                 if (c.user)
                     c.user(m_path);
                 EXPECT_EQ(original.Restore(), c.result) << label;
-                if (!c.others.isEmpty())
+                if (!c.others.isEmpty()) {
                     EXPECT_EQ(original.KeptPath(), beside) << label;
+                }
             }
             EXPECT_EQ(bytesOf(m_path), c.file) << label;
             EXPECT_EQ(others(), c.others) << label;
-            if (!c.others.isEmpty())
+            if (!c.others.isEmpty()) {
                 EXPECT_EQ(bytesOf(beside), QByteArray("original bytes")) << label;
+            }
             QFile::remove(beside);
         }
     }
@@ -168,8 +170,9 @@ TEST_F(OriginalFileTest, ACopyBackKeepsTheOriginalsOwnerModeAndTimes)
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(m_path).constData(), times, 0), 0);
     // Only a privileged test can give the file another owner to keep.
     const bool otherOwner = ::geteuid() == 0;
-    if (otherOwner)
+    if (otherOwner) {
         ASSERT_EQ(::chown(QFile::encodeName(m_path).constData(), 65534, 65534), 0);
+    }
     const struct stat before = statOf(m_path);
     {
         kestOriginalFile original(m_path);

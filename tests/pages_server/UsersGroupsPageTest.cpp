@@ -255,8 +255,9 @@ TEST_F(UsersPage, ARefusedReadLeavesWhatItFillsUnavailableAndUnwritten)
         asked.clear();
         open();
         ASSERT_EQ(asked.size(), 1);
-        if (c.context)
+        if (c.context) {
             EXPECT_EQ(asked[0].text, serverError(c.reply, str(c.context)));
+        }
         EXPECT_EQ(column(users(), 0), c.users);
         EXPECT_TRUE(checkedMembers().isEmpty());
         EXPECT_EQ(m_page->IsOffline(), c.unavailable.isEmpty());
@@ -476,8 +477,9 @@ TEST_F(UsersPage, EditRenamesAndWritesTheRecord)
             });
         m_page->OnEditUser();
         EXPECT_EQ(askedTexts(), QStringList({r.text}));
-        if (r.reply == 35)
+        if (r.reply == 35) {
             EXPECT_EQ(reopened, QStringList({"BOBBY", "Bob B.", "bobby@example.org", "typed before the refusal"}));
+        }
         TestVaultState::User unchanged;
         ASSERT_TRUE(m_server.State().FindUser("Bobby", &unchanged));
         EXPECT_NE(unchanged.DisplayName, "Bob B.");
@@ -613,8 +615,9 @@ TEST_F(UsersPage, GroupRefusalsAreRouted)
                 d->OnCmdMsg(IDCANCEL);
             });
         m_page->OnRenameGroup();
-        if (name == "Build")
+        if (name == "Build") {
             EXPECT_EQ(reopened, name);
+        }
     };
     const QList<Case> cases = {
         {"add taken", 0, 0, [&] { add("design"); }, str(203, "design")},
