@@ -23,6 +23,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 class CLookbridge;
 class QTreeWidgetItem;
@@ -262,9 +263,17 @@ public:
     // a tab is chosen or the user retries. True when the code was one of them.
     bool ReportServerGone(QWidget* parent, int code);
     bool IsServerGone() const { return m_bServerGone; }
+    // The hold came from a contacting window the user cancelled.
+    bool IsHeldByCancel() const { return m_bServerGone && m_bHeldByCancel; }
     // Lets the window's requests reach the server again; true when they had
     // been held back.
     bool ClearServerGone();
+    // True once after the hold on a gone server was lifted without the server
+    // having answered since: a page that shows only what the application
+    // holds asks the server once before showing it as the vault's.
+    bool TakeServerDoubt() { return std::exchange(m_bServerInDoubt, false); }
+    // A page was read whole from the server: the doubt is settled.
+    void ServerAnswered() { m_bServerInDoubt = false; }
     // Retry: the server is tried again and the sheet's current page shown
     // anew, which loads it whole (a page with unsaved edits keeps them).
     void RetryServer();
@@ -369,6 +378,7 @@ private:
     bool m_bServerGone = false;
     // The hold came from a wait the user gave up, not from a lost server.
     bool m_bHeldByCancel = false;
+    bool m_bServerInDoubt = false;
     kestStatusDialog* m_pStatusDialog = nullptr;
     QWidget* m_pPreviewDialog = nullptr;
     std::function<QWidget*()> m_previewFactory;

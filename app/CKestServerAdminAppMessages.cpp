@@ -158,6 +158,7 @@ bool CKestServerAdminApp::ClearServerGone()
 {
     const bool held = m_bServerGone;
     m_bServerGone = false;
+    m_bServerInDoubt = m_bServerInDoubt || held;
     m_bHeldByCancel = false;
     if (m_pRequestWait)
         m_pRequestWait->SetAbandoned(false);

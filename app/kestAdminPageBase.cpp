@@ -96,6 +96,8 @@ bool kestAdminPageBase::LoadPage()
         return false;
     }
     m_state = PageState::Loaded;
+    if (CKestServerAdminApp* app = KestApp())
+        app->ServerAnswered();
     markUnavailable();
     boundTextWidths();
     return true;

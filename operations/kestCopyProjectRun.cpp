@@ -47,6 +47,7 @@ constexpr unsigned int kCreatedString = 9372;
 constexpr unsigned int kNoneCreatedString = 9373;
 constexpr unsigned int kListsDifferString = 9374;
 constexpr unsigned int kNotReadBackString = 9375;
+constexpr unsigned int kReadBackCancelledString = 9378;
 constexpr unsigned int kQuestionString = 9376;
 constexpr unsigned int kUntoldString = 9377;
 
@@ -356,7 +357,9 @@ void kestCopyProjectRun::tell()
     VaultReadBack vault;
     const int code = vault.Read(*app);
     if (code != 0) {
-        lines.append(FormatString(text(kNotReadBackString), code));
+        // A reading the user cancelled is not a lost connection.
+        lines.append(app->IsHeldByCancel() ? text(kReadBackCancelledString)
+                                           : FormatString(text(kNotReadBackString), code));
         m_taken += m_created;
     } else {
         int held = 0;

@@ -14,11 +14,15 @@ namespace {
 constexpr std::pair<int, qint32> kRevisionTableParts[] = {
     {1431, 0x1000}, {1434, 0x100}, {1432, 0x10}, {1433, 0x1}};
 
+// "The vault settings could not be read."
+constexpr unsigned int kTableSettingsReadFailed = 185;
+
 } // namespace
 
 kestRevisionTablePP::kestRevisionTablePP() : kestAdminPageBase(IDD, kSave, {1438, 1439}, 1441)
 {
     SetReloadOnActivate();
+    DeclareReads({{1035, kTableSettingsReadFailed, ReadNeed::Required, {}}});
     for (const auto& [id, bit] : kRevisionTableParts)
         OnCommand(unsigned(id), [this] { onChange(); });
     OnCommand(kNewestFirst, [this] {
@@ -76,16 +80,30 @@ void kestRevisionTablePP::enableSettings(bool enabled)
 void kestRevisionTablePP::ReadPage()
 {
     CWaitCursor wait;
+    CKestServerAdminApp* app = KestApp();
     // The page shows the application's copy of the settings and asks the
     // server nothing; while the server is held for gone that copy is not
     // known to be the vault's, so the page is offline as the others are.
-    if (KestApp()->IsServerGone()) {
+    if (app->IsServerGone()) {
         MarkReadFailed();
         return;
     }
+    // Once the hold is lifted (a tab chosen, Read again) the server has not
+    // answered since it was lost: the copy is shown only after the server
+    // has been asked, and then as the server holds it.
+    if (app->TakeServerDoubt()) {
+        kestGlobalSettings current;
+        if (ReadResult(1035, app->m_adminConnection.GetGlobalSettings(current)))
+            return;
+        kestGlobalSettings& cache = app->m_globalSettings;
+        cache.m_RevisionBlockEnabled = current.m_RevisionBlockEnabled;
+        cache.m_RevisionBlockRows = current.m_RevisionBlockRows;
+        cache.m_RevisionBlockRevLevel = current.m_RevisionBlockRevLevel;
+        cache.m_RevisionBlockOrder = current.m_RevisionBlockOrder;
+    }
     const bool wasLoading = m_bLoading;
     m_bLoading = true;
-    const kestGlobalSettings& settings = KestApp()->m_globalSettings;
+    const kestGlobalSettings& settings = app->m_globalSettings;
     CheckDlgButton(kEnabled, settings.m_RevisionBlockEnabled != 0);
     for (const auto& [id, bit] : kRevisionTableParts)
         CheckDlgButton(id, (settings.m_RevisionBlockRevLevel & bit) != 0);
@@ -119,7 +137,7 @@ bool kestRevisionTablePP::SaveSettings()
 
     kestGlobalSettings current;
     if (const int reply = app->m_adminConnection.GetGlobalSettings(current)) {
-        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(185));
+        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(kTableSettingsReadFailed));
         return false;
     }
     current.m_RevisionBlockEnabled = IsDlgButtonChecked(kEnabled) ? 1 : 0;

@@ -924,3 +924,27 @@ TEST_F(CopyProjectDlgTest, CancelWhileTheVaultIsSilentEndsWithWhatItHolds)
     m_server.State().CopyJob().SetStepPause(0);
     m_server.State().CopyJob().WaitUntilIdle();
 }
+
+TEST_F(CopyProjectDlgTest, AReadBackTheUserCancelsIsToldAsCancelledNotAsALostConnection)
+{
+    const int result = run([&](kestCopyProjectDlg& d) {
+        m_server.SetFault(Port::Admin, once(TestVaultFault::stall(0), 2));
+        // From now on nothing on the request port answers: the read-back waits too.
+        m_server.SetFault(Port::Request, TestVaultFault::stall(0));
+        auto* tick = new QTimer(&d);
+        QObject::connect(tick, &QTimer::timeout, [&] {
+            kestContactingServerDialog* window = app.GetRequestWait()->Window();
+            if (window && window->isVisible())
+                window->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+        });
+        tick->start(10);
+        d.GetDlgItemAs<QPushButton>(1459)->click();
+    });
+    EXPECT_NE(result, IDOK);
+    ASSERT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
+    EXPECT_TRUE(asked[0].text.contains(str(9378))) << asked[0].text.toStdString();
+    EXPECT_FALSE(asked[0].text.contains(FormatString(str(9375), 40))) << asked[0].text.toStdString();
+    m_server.SetFault(Port::Request, {});
+    m_server.State().CopyJob().SetStepPause(0);
+    m_server.State().CopyJob().WaitUntilIdle();
+}

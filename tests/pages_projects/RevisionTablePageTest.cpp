@@ -183,6 +183,40 @@ TEST_F(TablePage, AServerHeldForGoneLeavesThePageOffline)
     EXPECT_EQ(m_server.State().GlobalSettings().RevisionBlockRevLevel, 0x1010);
 }
 
+// Choosing a tab (or Read again) lifts the hold, yet the server has not
+// answered since it was lost: the page asks it once before showing the
+// copy, shows what the server holds, and stays offline while it is gone.
+TEST_F(TablePage, LiftingTheHoldAsksTheServerBeforeShowingTheCopy)
+{
+    seed(1, 3, 0x1000, 0);
+    answers = {IDCANCEL};
+    app.MsgServerError(nullptr, 41, QString());
+    kestRevisionTablePP& page = open();
+    ASSERT_TRUE(page.IsOffline());
+
+    // Changed on the server behind the application's back.
+    TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+    settings.RevisionBlockRows = 7;
+    m_server.State().SetGlobalSettings(settings);
+    page.OnCmdMsg(kestAdminPageBase::kReadAgainButtonId);
+    EXPECT_FALSE(page.IsOffline());
+    EXPECT_EQ(rows()->value(), 7);
+    // Asked once: the next showing is the copy again.
+    const int connections = m_server.Accepted(TestVaultServer::Port::Admin);
+    page.OnSetActive();
+    EXPECT_EQ(m_server.Accepted(TestVaultServer::Port::Admin), connections);
+
+    // Lost again, and still gone when the hold is lifted.
+    answers = {IDCANCEL};
+    app.MsgServerError(nullptr, 41, QString());
+    m_server.Stop();
+    asked.clear();
+    answers = {IDCANCEL};
+    page.OnCmdMsg(kestAdminPageBase::kReadAgainButtonId);
+    EXPECT_TRUE(page.IsOffline());
+    EXPECT_EQ(asked.size(), 1);
+}
+
 TEST_F(TablePage, EscapeAsksAboutChangesAndThenClosesTheSheet)
 {
     seed(1, 3, 0x1000, 0);
