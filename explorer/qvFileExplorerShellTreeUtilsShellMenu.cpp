@@ -286,8 +286,17 @@ bool qvFileExplorerShellTreeUtils_c::RenameItem(QTreeWidgetItem* item, const QSt
     const QString newPath = QDir(old.absolutePath()).filePath(name);
 
     const bool renamed = RunFileOperation(m_tree, FO_RENAME, {oldPath}, {newPath}) && PathIsThere(newPath);
-    if (QTreeWidgetItem* parent = item->parent())
+    if (QTreeWidgetItem* parent = item->parent()) {
+        // The level is rebuilt, and with it the item: the one under its new
+        // name stays the user's current item rather than its neighbour.
         RefreshLevel(parent, false);
+        if (renamed)
+            for (int i = 0; i < parent->childCount(); ++i)
+                if (QTreeWidgetItem* child = parent->child(i); m_tree && GetShellItemPath(child, true) == newPath) {
+                    m_tree->setCurrentItem(child);
+                    break;
+                }
+    }
     return renamed;
 }
 

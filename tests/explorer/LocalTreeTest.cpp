@@ -453,6 +453,9 @@ TEST_F(LocalTreeTest, RenamingThroughTheEditorRenamesOnDiskAndRelabels)
         EXPECT_TRUE(Exists(c.after)) << c.label;
         EXPECT_FALSE(Child(folder, c.label)) << c.label;
         EXPECT_TRUE(Child(folder, c.shown)) << c.label;
+        // The renamed item stays the one the user works on.
+        ASSERT_TRUE(Tree()->currentItem()) << c.label;
+        EXPECT_EQ(Tree()->currentItem(), Child(folder, c.shown)) << c.label;
     }
     EXPECT_TRUE(Asked().isEmpty());
 
