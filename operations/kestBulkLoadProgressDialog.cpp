@@ -112,8 +112,7 @@ void kestBulkLoadProgressDialog::documentDone(int& counter, int counterText, con
     SetDlgItemText(kRemainingText, QString::number(std::max(m_nRemaining, 0)));
     showDocument(name);
     SetDlgItemText(kProjectText, bulkloadrun::lastLevel(project));
-    SetDlgItemText(kElapsedText, DurationText(CKestServerAdminApp::LoadString(bulkloadrun::kElapsed),
-                                              CurrentTimeSeconds(m_clock) - m_nStartTime));
+    ShowElapsed();
     if (m_nRemaining > 0) {
         if (QProgressBar* bar = progressBar())
             bar->setValue(std::min(m_nCheckedIn + m_nFailed, bar->maximum()));
@@ -143,6 +142,12 @@ void kestBulkLoadProgressDialog::FinishRun()
 void kestBulkLoadProgressDialog::ShowWaiting(const QString& text)
 {
     SetDlgItemText(kDocumentText, text);
+}
+
+void kestBulkLoadProgressDialog::ShowElapsed()
+{
+    SetDlgItemText(kElapsedText, DurationText(CKestServerAdminApp::LoadString(bulkloadrun::kElapsed),
+                                              CurrentTimeSeconds(m_clock) - m_nStartTime));
 }
 
 void kestBulkLoadProgressDialog::OnOK()

@@ -59,6 +59,9 @@ public:
     void FinishRun();
     // The run waits for a server that went away: the document line says so.
     void ShowWaiting(const QString& text);
+    // The time since the start, again: a wait for the server between two
+    // documents shows that the run is alive.
+    void ShowElapsed();
 
     // What "now" is; the system clock unless a test sets another.
     void SetClock(kestClock clock) { m_clock = std::move(clock); }

@@ -188,6 +188,8 @@ bool kestBulkLoad::waitForServer(kestBulkLoadProgressDialog* progress, const QSt
             return true;
         if (!Socket::Pause(kServerProbeMs))
             break;
+        if (progress)
+            progress->ShowElapsed();
     }
     return false;
 }

@@ -17,6 +17,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
@@ -339,4 +341,58 @@ TEST_F(BulkLoadDialogTest, TheRunsCancelStaysInReachWhileTheVaultIsSilent)
     EXPECT_TRUE(cancelReachable);
     EXPECT_TRUE(summary.contains(str(9324).arg("list.txt", "0"))) << summary.toStdString();
     m_server.ClearFaults();
+}
+
+// After Retry the run waits for the server between two documents; the
+// progress window's time goes on while it waits, so the run is seen alive.
+TEST_F(BulkLoadDialogTest, TheElapsedTimeGoesOnWhileTheRunWaitsForTheServer)
+{
+    auto d = dialog();
+    qint64 ahead = 0;
+    QElapsedTimer waiting;
+    bool stopped = false;
+    QString shownWhileWaiting;
+    d->m_onFinishedShown = [&](kestBulkLoadFinishedDialog& finished) { finished.EndDialog(IDOK); };
+    runModal(*d, [&] {
+        m_selected = m_data + QStringLiteral("/sub");
+        click(*d, kestBulkLoadDialog::kAddButton);
+        ASSERT_EQ(d->FilesGrid()->RowCount(), 2);
+        const std::function<void()> pump = d->m_beforeStep;
+        d->m_beforeStep = [&] {
+            if (!stopped && d->RunProgress()) {
+                stopped = true;
+                // The run's own clock, 75 s ahead once the run waits.
+                d->RunProgress()->SetClock([&ahead] { return QDateTime::currentSecsSinceEpoch() + ahead; });
+                m_server.Stop();
+                // Once the run waits (the user has answered Retry), 75 s pass;
+                // when the window shows them, the user cancels.
+                auto* watch = new QTimer(d.get());
+                QObject::connect(watch, &QTimer::timeout, d.get(), [&, watch] {
+                    kestBulkLoadProgressDialog* progress = d->RunProgress();
+                    if (!progress)
+                        return;
+                    const QString document = progress->GetDlgItemText(kestBulkLoadProgressDialog::kDocumentText);
+                    if (!document.startsWith(str(9327).section(QLatin1Char('%'), 0, 0)))
+                        return;
+                    if (ahead == 0) {
+                        ahead = 75;
+                        waiting.start();
+                    }
+                    const QString elapsed = progress->GetDlgItemText(kestBulkLoadProgressDialog::kElapsedText);
+                    // A window that never shows the time fails the test
+                    // rather than leave the run waiting for ever.
+                    if (!elapsed.contains(QStringLiteral("00:01:1")) && waiting.elapsed() < 60'000)
+                        return;
+                    watch->stop();
+                    shownWhileWaiting = elapsed;
+                    progress->GetDlgItemAs<QAbstractButton>(kestBulkLoadProgressDialog::kCancelButton)->click();
+                });
+                watch->start(10);
+            }
+            pump();
+        };
+        answers = {IDYES, IDNO, IDRETRY};
+        click(*d, kestBulkLoadDialog::kCheckInButton);
+    });
+    EXPECT_TRUE(shownWhileWaiting.contains(QStringLiteral("00:01:1"))) << shownWhileWaiting.toStdString();
 }
