@@ -64,6 +64,28 @@ protected:
         return made;
     }
     void click(kestBulkLoadDialog& d, int id) { d.GetDlgItemAs<QAbstractButton>(id)->click(); }
+    // Adds the sub folder's two files and checks them in with the given
+    // answers; before the second document, with the progress window up,
+    // secondDocument runs once.
+    void checkInSub(kestBulkLoadDialog& d, QList<int> given, const std::function<void()>& secondDocument)
+    {
+        runModal(d, [&] {
+            m_selected = m_data + QStringLiteral("/sub");
+            click(d, kestBulkLoadDialog::kAddButton);
+            ASSERT_EQ(d.FilesGrid()->RowCount(), 2);
+            const std::function<void()> pump = d.m_beforeStep;
+            bool reached = false;
+            d.m_beforeStep = [&] {
+                if (!reached && d.RunProgress()) {
+                    reached = true;
+                    secondDocument();
+                }
+                pump();
+            };
+            answers = given;
+            click(d, kestBulkLoadDialog::kCheckInButton);
+        });
+    }
 
     QByteArray m_oldTemp;
     QString m_selected;
@@ -301,7 +323,6 @@ TEST_F(BulkLoadDialogTest, AnotherProjectRetargetsTheRowsAndTheSameOneDoesNothin
 TEST_F(BulkLoadDialogTest, TheRunsCancelStaysInReachWhileTheVaultIsSilent)
 {
     auto d = dialog();
-    bool silent = false;
     bool contactingWindow = true;
     bool cancelReachable = false;
     QString summary;
@@ -309,33 +330,21 @@ TEST_F(BulkLoadDialogTest, TheRunsCancelStaysInReachWhileTheVaultIsSilent)
         summary = finished.GetDlgItemAs<QLabel>(kestBulkLoadFinishedDialog::kSummaryText)->text();
         finished.EndDialog(IDOK);
     };
-    runModal(*d, [&] {
-        m_selected = m_data + QStringLiteral("/sub");
-        click(*d, kestBulkLoadDialog::kAddButton);
-        ASSERT_EQ(d->FilesGrid()->RowCount(), 2);
-        const std::function<void()> pump = d->m_beforeStep;
-        d->m_beforeStep = [&] {
-            // The vault stops answering before the second document; well
-            // after the contacting window would have come up, the user
-            // presses the progress window's Cancel.
-            if (!silent && d->RunProgress()) {
-                silent = true;
-                m_server.SetFault(TestVaultServer::Port::Request, TestVaultFault::stall());
-                QTimer::singleShot(kestRequestWait::kWindowDelayMs * 2, d.get(), [&] {
-                    contactingWindow = app.GetRequestWait()->Window() != nullptr;
-                    auto* cancel = d->RunProgress()->GetDlgItemAs<QAbstractButton>(
-                        kestBulkLoadProgressDialog::kCancelButton);
-                    // No modal window but the bulk load's own stands over it.
-                    cancelReachable = cancel && cancel->isVisible() && cancel->isEnabled() &&
-                                      QApplication::activeModalWidget() == d.get();
-                    if (cancel)
-                        cancel->click();
-                });
-            }
-            pump();
-        };
-        answers = {IDYES, IDNO};
-        click(*d, kestBulkLoadDialog::kCheckInButton);
+    // The vault stops answering before the second document; well after the
+    // contacting window would have come up, the user presses the progress
+    // window's Cancel.
+    checkInSub(*d, {IDYES, IDNO}, [&] {
+        m_server.SetFault(TestVaultServer::Port::Request, TestVaultFault::stall());
+        QTimer::singleShot(kestRequestWait::kWindowDelayMs * 2, d.get(), [&] {
+            contactingWindow = app.GetRequestWait()->Window() != nullptr;
+            auto* cancel =
+                d->RunProgress()->GetDlgItemAs<QAbstractButton>(kestBulkLoadProgressDialog::kCancelButton);
+            // No modal window but the bulk load's own stands over it.
+            cancelReachable = cancel && cancel->isVisible() && cancel->isEnabled() &&
+                              QApplication::activeModalWidget() == d.get();
+            if (cancel)
+                cancel->click();
+        });
     });
     EXPECT_FALSE(contactingWindow);
     EXPECT_TRUE(cancelReachable);
@@ -350,49 +359,36 @@ TEST_F(BulkLoadDialogTest, TheElapsedTimeGoesOnWhileTheRunWaitsForTheServer)
     auto d = dialog();
     qint64 ahead = 0;
     QElapsedTimer waiting;
-    bool stopped = false;
     QString shownWhileWaiting;
     d->m_onFinishedShown = [&](kestBulkLoadFinishedDialog& finished) { finished.EndDialog(IDOK); };
-    runModal(*d, [&] {
-        m_selected = m_data + QStringLiteral("/sub");
-        click(*d, kestBulkLoadDialog::kAddButton);
-        ASSERT_EQ(d->FilesGrid()->RowCount(), 2);
-        const std::function<void()> pump = d->m_beforeStep;
-        d->m_beforeStep = [&] {
-            if (!stopped && d->RunProgress()) {
-                stopped = true;
-                // The run's own clock, 75 s ahead once the run waits.
-                d->RunProgress()->SetClock([&ahead] { return QDateTime::currentSecsSinceEpoch() + ahead; });
-                m_server.Stop();
-                // Once the run waits (the user has answered Retry), 75 s pass;
-                // when the window shows them, the user cancels.
-                auto* watch = new QTimer(d.get());
-                QObject::connect(watch, &QTimer::timeout, d.get(), [&, watch] {
-                    kestBulkLoadProgressDialog* progress = d->RunProgress();
-                    if (!progress)
-                        return;
-                    const QString document = progress->GetDlgItemText(kestBulkLoadProgressDialog::kDocumentText);
-                    if (!document.startsWith(str(9327).section(QLatin1Char('%'), 0, 0)))
-                        return;
-                    if (ahead == 0) {
-                        ahead = 75;
-                        waiting.start();
-                    }
-                    const QString elapsed = progress->GetDlgItemText(kestBulkLoadProgressDialog::kElapsedText);
-                    // A window that never shows the time fails the test
-                    // rather than leave the run waiting for ever.
-                    if (!elapsed.contains(QStringLiteral("00:01:1")) && waiting.elapsed() < 60'000)
-                        return;
-                    watch->stop();
-                    shownWhileWaiting = elapsed;
-                    progress->GetDlgItemAs<QAbstractButton>(kestBulkLoadProgressDialog::kCancelButton)->click();
-                });
-                watch->start(10);
+    checkInSub(*d, {IDYES, IDNO, IDRETRY}, [&] {
+        // The run's own clock, 75 s ahead once the run waits.
+        d->RunProgress()->SetClock([&ahead] { return QDateTime::currentSecsSinceEpoch() + ahead; });
+        m_server.Stop();
+        // Once the run waits (the user has answered Retry), 75 s pass; when
+        // the window shows them, the user cancels.
+        auto* watch = new QTimer(d.get());
+        QObject::connect(watch, &QTimer::timeout, d.get(), [&, watch] {
+            kestBulkLoadProgressDialog* progress = d->RunProgress();
+            if (!progress)
+                return;
+            const QString document = progress->GetDlgItemText(kestBulkLoadProgressDialog::kDocumentText);
+            if (!document.startsWith(str(9327).section(QLatin1Char('%'), 0, 0)))
+                return;
+            if (ahead == 0) {
+                ahead = 75;
+                waiting.start();
             }
-            pump();
-        };
-        answers = {IDYES, IDNO, IDRETRY};
-        click(*d, kestBulkLoadDialog::kCheckInButton);
+            const QString elapsed = progress->GetDlgItemText(kestBulkLoadProgressDialog::kElapsedText);
+            // A window that never shows the time fails the test rather than
+            // leave the run waiting for ever.
+            if (!elapsed.contains(QStringLiteral("00:01:1")) && waiting.elapsed() < 60'000)
+                return;
+            watch->stop();
+            shownWhileWaiting = elapsed;
+            progress->GetDlgItemAs<QAbstractButton>(kestBulkLoadProgressDialog::kCancelButton)->click();
+        });
+        watch->start(10);
     });
     EXPECT_TRUE(shownWhileWaiting.contains(QStringLiteral("00:01:1"))) << shownWhileWaiting.toStdString();
 }
