@@ -187,7 +187,7 @@ bool replay(const std::vector<Exchange>& exchanges, const QString& folder)
 
 BulkVault& vault()
 {
-    static BulkVault v;
+    static BulkVault& v = PageBenchKept<BulkVault>();
     return v;
 }
 
