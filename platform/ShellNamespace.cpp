@@ -84,14 +84,24 @@ int itemAt(const Pidl& pidl, int offset, QByteArrayView* item)
     return next;
 }
 
-// A list's last item and how many items it has, without a view of each:
-// every item deep in a tree is looked at for its last name alone.
+// A list's last item and how many items it has, read from the counts alone
+// (a list ends at a count too small to hold itself or running past its
+// bytes, as everywhere): every item deep in a tree is looked at for its last
+// name, and a view or a call per item would cost more than the name.
 QByteArrayView lastItem(const Pidl& pidl, int* count)
 {
+    const char* const data = pidl.constData();
+    const qsizetype size = pidl.size();
     QByteArrayView last;
     *count = 0;
-    for (int offset = 0; (offset = itemAt(pidl, offset, &last)) > 0;)
+    for (qsizetype offset = 0; offset + 2 <= size;) {
+        const qsizetype bytes = qFromLittleEndian<quint16>(data + offset);
+        if (bytes < 2 || offset + bytes > size)
+            break;
+        last = QByteArrayView(data + offset + 2, bytes - 2);
         ++*count;
+        offset += bytes;
+    }
     return last;
 }
 

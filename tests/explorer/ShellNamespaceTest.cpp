@@ -72,6 +72,7 @@ TEST(ItemIdListTest, ADamagedListIsReadAsAShorterOneNeverPastItsBytes)
         EXPECT_EQ(PidlSize(c.bytes), c.size) << c.name;
         EXPECT_EQ(PidlItems(c.bytes).size(), c.items) << c.name;
         EXPECT_EQ(PidlItemCount(c.bytes), c.items) << c.name;
+        EXPECT_EQ(ShellNamespace::SortKeyOf(c.bytes).depth, c.items) << c.name;
         EXPECT_EQ(PidlSize(PidlCopy(c.bytes)), c.size) << c.name;
     }
 }
