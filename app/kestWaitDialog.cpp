@@ -3,6 +3,7 @@
 #include "app/PathUtils.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -33,8 +34,15 @@ void kestWaitDialog::OnCancel()
 
 int kestWaitDialog::PollCancel()
 {
-    if (GetDlgItem(m_pollControlId))
+    if (GetDlgItem(m_pollControlId)) {
+        // What the messages run may end this window with its parent (a
+        // window it was shown over, closed meanwhile); one that is gone
+        // reports no Cancel.
+        const QPointer<kestWaitDialog> alive(this);
         PumpWaitingMessages();
+        if (!alive)
+            return 0;
+    }
     const int cancelled = m_bCancel;
     m_bCancel = 0;
     return cancelled;

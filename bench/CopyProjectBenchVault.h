@@ -3,6 +3,7 @@
 // sub-projects "Unit 0000", ..., 50 documents in each; and one fixture per
 // size, made on first use.
 
+#include "PageBenchApplication.h"
 #include "model/kestGlobalSettings.h"
 #include "model/kestProjects.h"
 #include "model/kestTreeItem.h"
@@ -95,7 +96,7 @@ inline int SeedMachineWithUnits(TestVaultState& vault, int subProjects)
 
 template <class Fixture> Fixture& CopyBenchFixture(int subProjects)
 {
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    static auto& fixtures = PageBenchKept<std::map<int, std::unique_ptr<Fixture>>>();
     auto& f = fixtures[subProjects];
     if (!f)
         f = std::make_unique<Fixture>(subProjects);

@@ -1,6 +1,8 @@
 #pragma once
 // The one widget application of a page benchmark: offscreen unless the
-// caller chose a platform, made on first use.
+// caller chose a platform, made on first use. What the benchmark keeps for
+// all its runs is ended after the last run, newest first, and the widget
+// application last (support/PageBenchMain.cpp).
 
 #include "app/CKestServerAdminApp.h"
 #include "app/ResourceLibrary.h"
@@ -9,15 +11,35 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <utility>
+
+// end runs after the last run, before any that was registered earlier.
+void AtPageBenchEnd(std::function<void()> end);
+
 inline QApplication& PageBenchApplication()
 {
     static int argc = 1;
     static char name[] = "bench_pages";
     static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* made = new QApplication(argc, argv);
+        AtPageBenchEnd([made] { delete made; });
+        return made;
+    }();
+    return *app;
+}
+
+// An object kept for all the runs. A window must not be left to the process's
+// exit handlers: the window system's per-thread state may be gone by then,
+// depending on which run first used it.
+template <typename T, typename... Args> T& PageBenchKept(Args&&... args)
+{
+    T* kept = new T(std::forward<Args>(args)...);
+    AtPageBenchEnd([kept] { delete kept; });
+    return *kept;
 }
 
 // The application object of a page benchmark: the English resources, a

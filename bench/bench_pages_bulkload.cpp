@@ -187,7 +187,7 @@ bool replay(const std::vector<Exchange>& exchanges, const QString& folder)
 
 BulkVault& vault()
 {
-    static BulkVault v;
+    static BulkVault& v = PageBenchKept<BulkVault>();
     return v;
 }
 
@@ -308,13 +308,16 @@ template <qint64 Bytes> void BM_BulkCheckInRun(benchmark::State& state)
         state.SkipWithError("the run was not recorded");
         return;
     }
+    // As large as the recorded run's report. A later run's report may differ
+    // by a digit or two, its duration being longer, and the floor must not
+    // take that for a failed write.
     const QByteArray reportText(reportBytes, 'r');
     const QString floorReport = v.dir.filePath(QStringLiteral("floor report.txt"));
     paired::Run(state, checkIn, [&] {
         v.ForgetDocuments();
         QFile report(floorReport);
         return replay(exchanges, folder) && report.open(QIODevice::WriteOnly) &&
-               report.write(reportText) == reportBytes;
+               report.write(reportText) == reportText.size();
     });
     state.counters["round_trips"] = double(exchanges.size());
     paired::SetGrowth(state, medians);

@@ -56,7 +56,7 @@ struct Vault
 
 Vault& vault()
 {
-    static Vault v;
+    static Vault& v = PageBenchKept<Vault>();
     return v;
 }
 

@@ -42,7 +42,7 @@ template <typename Vault> Vault& vaultOfSize(int size)
 {
     // The widget application first, so that it ends after the vaults' pages.
     PageBenchApplication();
-    static std::map<int, std::unique_ptr<Vault>> vaults;
+    static auto& vaults = PageBenchKept<std::map<int, std::unique_ptr<Vault>>>();
     auto& vault = vaults[size];
     if (!vault) {
         vault = std::make_unique<Vault>(size);

@@ -23,8 +23,6 @@
 #include <QSet>
 #include <QTemporaryFile>
 
-#include <cstdio>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -103,21 +101,8 @@ struct Fixture
 Fixture& fixture(int files)
 {
     PageBenchApplication();
-    // The desktop's icon lookups leave clean-up behind that fails when the
-    // application object goes down among the process's own exit handlers;
-    // the results are out by then, so the process ends before that.
-    static const bool exitEarly = [] {
-        std::atexit([] {
-            std::fflush(nullptr);
-            std::_Exit(0);
-        });
-        return true;
-    }();
-    (void)exitEarly;
-    // Kept to the end of the process, whose exit reclaims them: the trees'
-    // windows must not outlive the application object they belong to.
-    static auto* fixtures = new std::map<int, std::unique_ptr<Fixture>>;
-    auto& f = (*fixtures)[files];
+    static auto& fixtures = PageBenchKept<std::map<int, std::unique_ptr<Fixture>>>();
+    auto& f = fixtures[files];
     if (!f)
         f = std::make_unique<Fixture>(files);
     f->use();
@@ -220,9 +205,9 @@ struct DeepFixture
 
 DeepFixture& deepFixture(int depth)
 {
-    fixture(1); // the application and the early exit
-    static auto* fixtures = new std::map<int, std::unique_ptr<DeepFixture>>;
-    auto& f = (*fixtures)[depth];
+    PageBenchApplication();
+    static auto& fixtures = PageBenchKept<std::map<int, std::unique_ptr<DeepFixture>>>();
+    auto& f = fixtures[depth];
     if (!f)
         f = std::make_unique<DeepFixture>(depth);
     f->use();

@@ -71,7 +71,7 @@ struct Fixture : PageBenchVault
 
 Fixture& fixture()
 {
-    static Fixture f;
+    static Fixture& f = PageBenchKept<Fixture>();
     return f;
 }
 
@@ -170,7 +170,7 @@ struct LargeDrawing
 
 void BM_TitleBlocksOfA50MBDrawing(benchmark::State& state)
 {
-    static LargeDrawing drawing;
+    static LargeDrawing& drawing = PageBenchKept<LargeDrawing>();
     paired::Run(
         state,
         [&] {

@@ -68,7 +68,7 @@ struct Fixture
 Fixture& fixture()
 {
     PageBenchApplication();
-    static Fixture f;
+    static Fixture& f = PageBenchKept<Fixture>();
     return f;
 }
 

@@ -5,6 +5,7 @@
 // (fill, inherited grants, collecting the lists), so that a lookup that grows
 // with the square of the rows shows.
 
+#include "PageBenchApplication.h"
 #include "app/CKestServerAdminApp.h"
 #include "app/ResourceLibrary.h"
 #include "app/controls/kestCListCtrl.h"
@@ -33,12 +34,9 @@ CKestServerAdminApp& application()
 {
     static CKestServerAdminApp* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_pages_project_settings";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
+        PageBenchApplication();
         LoadMainResourceLibrary(QStringLiteral(KEST_BIN_DIR "/lang/english"));
-        auto* made = new CKestServerAdminApp;
+        auto* made = &PageBenchKept<CKestServerAdminApp>();
         SetKestApp(made);
         return made;
     }();
@@ -65,7 +63,7 @@ struct Vault
 // 100,000 projects: runs of eight, each one level below the one before.
 Vault& projectVault()
 {
-    static Vault vault;
+    static Vault& vault = PageBenchKept<Vault>();
     static const bool seeded = [] {
         QList<std::pair<QString, QString>> projects;
         projects.reserve(kProjects);
@@ -118,7 +116,7 @@ struct AccessVault
 
 AccessVault& accessVault(int userCount)
 {
-    static std::map<int, std::unique_ptr<AccessVault>> vaults;
+    static auto& vaults = PageBenchKept<std::map<int, std::unique_ptr<AccessVault>>>();
     auto& vault = vaults[userCount];
     if (!vault)
         vault = std::make_unique<AccessVault>(userCount);

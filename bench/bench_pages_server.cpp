@@ -3,6 +3,7 @@
 // trips (connect, the recorded request bytes, the recorded reply, close) to
 // the same test vault in the same run.
 
+#include "PageBenchApplication.h"
 #include "app/CKestServerAdminApp.h"
 #include "app/ResourceLibrary.h"
 #include "app/controls/kestCListCtrl.h"
@@ -109,7 +110,7 @@ struct Fixture
 
 Fixture& fixture()
 {
-    static Fixture f;
+    static Fixture& f = PageBenchKept<Fixture>();
     return f;
 }
 

@@ -3,6 +3,7 @@
 // makes; and the recomputation of a status's access marks over 200 groups
 // and 5,000 users, beside building the same rows without marks.
 
+#include "PageBenchApplication.h"
 #include "app/CKestServerAdminApp.h"
 #include "app/ResourceLibrary.h"
 #include "pages/server/kestStatusAccessList.h"
@@ -25,13 +26,7 @@ constexpr int kPageGroups = 200;
 
 QApplication& application()
 {
-    static int argc = 1;
-    static char name[] = "bench_pages_users";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    return PageBenchApplication();
 }
 
 struct PageFixture
@@ -77,7 +72,7 @@ struct PageFixture
 PageFixture& pageFixture()
 {
     application();
-    static PageFixture f;
+    static PageFixture& f = PageBenchKept<PageFixture>();
     return f;
 }
 

@@ -75,6 +75,36 @@ ItemViews itemViews(const Pidl& pidl)
     return items;
 }
 
+// The item at offset and the offset of the one after it (-1 at the end).
+int itemAt(const Pidl& pidl, int offset, QByteArrayView* item)
+{
+    const int next = PidlNext(pidl, offset);
+    if (next > 0)
+        *item = QByteArrayView(pidl).sliced(offset + 2, next - offset - 2);
+    return next;
+}
+
+// A list's last item and how many items it has, read from the counts alone
+// (a list ends at a count too small to hold itself or running past its
+// bytes, as everywhere): every item deep in a tree is looked at for its last
+// name, and a view or a call per item would cost more than the name.
+QByteArrayView lastItem(const Pidl& pidl, int* count)
+{
+    const char* const data = pidl.constData();
+    const qsizetype size = pidl.size();
+    QByteArrayView last;
+    *count = 0;
+    for (qsizetype offset = 0; offset + 2 <= size;) {
+        const qsizetype bytes = qFromLittleEndian<quint16>(data + offset);
+        if (bytes < 2 || offset + bytes > size)
+            break;
+        last = QByteArrayView(data + offset + 2, bytes - 2);
+        ++*count;
+        offset += bytes;
+    }
+    return last;
+}
+
 // Follows one item from where the items before it led; false where the
 // item leads nowhere. Only a first item reads the layout.
 bool step(const ShellLayout* layout, QByteArrayView item, bool first, Resolved& r)
@@ -124,6 +154,12 @@ bool step(const ShellLayout* layout, QByteArrayView item, bool first, Resolved& 
 Resolved resolveNames(Resolved r, const ItemViews& items, qsizetype first, qsizetype count)
 {
     QString path = r.childBase;
+    // Room for every name at once: an item's kind byte stands for its slash,
+    // and its UTF-8 bytes are never fewer than its UTF-16 units.
+    qsizetype room = path.size();
+    for (qsizetype i = first; i < count; ++i)
+        room += items[i].size();
+    path.reserve(room);
     qsizetype folderLength = path.size();
     char kind = 0;
     QString name;
@@ -206,8 +242,21 @@ const Resolved& resolved(const Pidl& pidl)
     } else {
         const QByteArrayView parent(pidl.constData(), items.last().data() - 2 - pidl.constData());
         if (kept.parentGeneration != generation || kept.parent.isNull() || kept.parent != parent) {
+            // A folder below the one kept, as when a chain of folders is
+            // opened level by level, follows only the names past it: the
+            // whole list followed again at every level would cost the
+            // square of the depth.
+            const Resolved& from = kept.parentResolved;
+            qsizetype below = -1;
+            if (kept.parentGeneration == generation && !kept.parent.isNull() && from.valid &&
+                (from.kind == kFolder || from.kind == kFile) && parent.startsWith(kept.parent)) {
+                for (qsizetype i = 1; i < items.size() - 1 && below < 0; ++i)
+                    if (items[i].data() - 2 - pidl.constData() == kept.parent.size())
+                        below = i;
+            }
+            kept.parentResolved = below > 0 ? resolveNames(kept.parentResolved, items, below, items.size() - 1)
+                                            : resolveItems(ShellNamespace::Layout(), items, items.size() - 1);
             kept.parent = parent.toByteArray();
-            kept.parentResolved = resolveItems(ShellNamespace::Layout(), items, items.size() - 1);
             kept.parentGeneration = generation;
         }
         r = kept.parentResolved;
@@ -629,6 +678,8 @@ int kindRank(char kind)
 
 int compareItems(QByteArrayView a, QByteArrayView b)
 {
+    if (a == b)
+        return 0;
     const char ka = a.isEmpty() ? 0 : a[0];
     const char kb = b.isEmpty() ? 0 : b[0];
     if (kindRank(ka) != kindRank(kb))
@@ -1039,11 +1090,9 @@ QString ShellFolder::ClassId() const
 ShellSortKey ShellNamespace::SortKeyOf(const Pidl& pidl)
 {
     ShellSortKey key;
-    const ItemViews items = itemViews(pidl);
-    key.depth = int(items.size());
-    if (items.empty())
+    const QByteArrayView last = lastItem(pidl, &key.depth);
+    if (key.depth == 0)
         return key;
-    const QByteArrayView last = items.last();
     const char kind = last.isEmpty() ? 0 : last[0];
     key.rank = kindRank(kind);
     if (kind == kSpecial) {
@@ -1085,10 +1134,16 @@ int ShellNamespace::CompareSortKeys(const ShellSortKey& first, const ShellSortKe
 
 int ShellFolder::CompareIDs(const Pidl& first, const Pidl& second) const
 {
-    const ItemViews a = itemViews(first);
-    const ItemViews b = itemViews(second);
-    for (qsizetype i = 0; i < a.size() && i < b.size(); ++i)
-        if (const int c = compareItems(a[i], b[i]))
+    // Walked in step: lists that part early (a special folder beside a
+    // folder deep on disk) are told apart without a walk over the rest.
+    QByteArrayView a;
+    QByteArrayView b;
+    for (int offsetA = 0, offsetB = 0;;) {
+        offsetA = itemAt(first, offsetA, &a);
+        offsetB = itemAt(second, offsetB, &b);
+        if (offsetA <= 0 || offsetB <= 0)
+            return offsetA > 0 ? 1 : (offsetB > 0 ? -1 : 0);
+        if (const int c = compareItems(a, b))
             return c;
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    }
 }

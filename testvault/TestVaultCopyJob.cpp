@@ -170,14 +170,20 @@ qint32 TestVaultState::CheckCopy(const TestVaultCopyProjectInfo& copy) const
     for (int i = 0; i < all.size(); ++i)
         byName.insert(all[i].Name.toLower(), i);
     QSet<QString> newNames;
+    // A project is looked for once: the documents of a project all name it,
+    // and a look for each would cost the documents times the projects.
+    QSet<QString> foundProjects;
     for (const TestVaultCopyProjectInfo::Doc& doc : copy.Docs) {
         const int source = byName.value(doc.OldDoc.toLower(), -1);
         if (source < 0)
             return TestVaultDocuments::kUnknownDocument;
         if (!all[source].FindRevision(doc.OldRev))
             return TestVaultDocuments::kUnknownRevision;
-        if (findProject(doc.NewProject) < 0)
-            return kUnknownProject;
+        if (!foundProjects.contains(doc.NewProject)) {
+            if (findProject(doc.NewProject) < 0)
+                return kUnknownProject;
+            foundProjects.insert(doc.NewProject);
+        }
         // Document names are unique in the whole vault, and in the request.
         const QString key = doc.NewDoc.trimmed().toLower();
         if (key.isEmpty() || byName.contains(doc.NewDoc.toLower()) || newNames.contains(key))

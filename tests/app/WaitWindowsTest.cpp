@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -34,6 +35,21 @@ TEST_F(AppTest, CancelKeepsTheWindowAndIsReportedOnce)
         EXPECT_EQ(c.window->PollCancel(), 1);
         c.window->ShowWindow(SW_HIDE);
     }
+}
+
+TEST_F(AppTest, AWindowEndedByWhatItsPollRunsReportsNoCancel)
+{
+    // The window is shown over another, which a queued call closes while
+    // the poll dispatches: the window goes with it.
+    auto* parent = new QWidget;
+    auto* contacting = new kestContactingServerDialog(parent);
+    ASSERT_TRUE(contacting->Create());
+    contacting->ShowWindow(SW_SHOW);
+    const QPointer<kestContactingServerDialog> alive(contacting);
+    QObject context;
+    QMetaObject::invokeMethod(&context, [parent] { delete parent; }, Qt::QueuedConnection);
+    EXPECT_EQ(contacting->PollCancel(), 0);
+    EXPECT_TRUE(alive.isNull());
 }
 
 TEST_F(AppTest, FirstShowPlaysTheAnimationAndHidingRestoresTheBar)

@@ -72,6 +72,7 @@ TEST(ItemIdListTest, ADamagedListIsReadAsAShorterOneNeverPastItsBytes)
         EXPECT_EQ(PidlSize(c.bytes), c.size) << c.name;
         EXPECT_EQ(PidlItems(c.bytes).size(), c.items) << c.name;
         EXPECT_EQ(PidlItemCount(c.bytes), c.items) << c.name;
+        EXPECT_EQ(ShellNamespace::SortKeyOf(c.bytes).depth, c.items) << c.name;
         EXPECT_EQ(PidlSize(PidlCopy(c.bytes)), c.size) << c.name;
     }
 }
@@ -278,6 +279,32 @@ TEST_F(ShellNamespaceTest, ChildrenOfDifferentFoldersAndLayoutsEachResolveFromTh
     moved.desktop = Path("elsewhere");
     ShellNamespace::SetLayout(moved);
     EXPECT_EQ(ShellNamespace::PathFromIDList(nested), Path("elsewhere/sub/three.txt"));
+}
+
+TEST_F(ShellNamespaceTest, AChainOpenedLevelByLevelResolvesEveryLevelAndItsChildren)
+{
+    MakeFile("data/c/d/e/f/one.txt");
+    const Pidl one = ShellNamespace::NameItem("one.txt", false);
+    Pidl level = ShellNamespace::ParseDisplayName(Path("data"));
+    QString path = Path("data");
+    for (const char* name : {"c", "d", "e", "f"}) {
+        EXPECT_EQ(ShellNamespace::PathFromIDList(PidlConcat(level, one)), path + "/one.txt") << name;
+        level = PidlConcat(level, ShellNamespace::NameItem(name, true));
+        path += QLatin1Char('/') + QLatin1String(name);
+        EXPECT_EQ(ShellNamespace::PathFromIDList(PidlConcat(level, one)), path + "/one.txt") << name;
+        // A name that is no name, below a level just resolved, still leads nowhere.
+        const Pidl escaping = PidlConcat(PidlConcat(level, PidlFromItems({QByteArray("D..")})), one);
+        EXPECT_EQ(ShellNamespace::PathFromIDList(escaping), "") << name;
+        EXPECT_EQ(ShellNamespace::PathFromIDList(level), path) << name;
+    }
+    // Two levels down at once, and from a drive's folder to a folder on it.
+    const Pidl two = PidlConcat(PidlConcat(level, ShellNamespace::NameItem("g", true)),
+                                PidlConcat(ShellNamespace::NameItem("h", true), one));
+    EXPECT_EQ(ShellNamespace::PathFromIDList(two), path + "/g/h/one.txt");
+    const Pidl drives = ShellNamespace::SpecialFolderLocation(Shell::CSIDL_DRIVES);
+    EXPECT_EQ(ShellNamespace::PathFromIDList(PidlConcat(drives, PidlFromItems({QByteArray("Dx")}))), "");
+    EXPECT_EQ(ShellNamespace::PathFromIDList(PidlConcat(ShellNamespace::ParseDisplayName(Path("data/c")), one)),
+              Path("data/c/one.txt"));
 }
 
 TEST_F(ShellNamespaceTest, AListingTellsFoldersFromFilesLinksAndHiddenEntries)

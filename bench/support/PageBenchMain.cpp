@@ -1,0 +1,40 @@
+// The main of a page benchmark: the runs, then what they kept ended while the
+// widget application still stands, then the application itself.
+
+#include "../PageBenchApplication.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<std::function<void()>>& pageBenchEnds()
+{
+    // Never destroyed: it must outlive every static that registers with it.
+    static auto* ends = new std::vector<std::function<void()>>;
+    return *ends;
+}
+
+} // namespace
+
+void AtPageBenchEnd(std::function<void()> end)
+{
+    pageBenchEnds().push_back(std::move(end));
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    auto& ends = pageBenchEnds();
+    while (!ends.empty()) {
+        const std::function<void()> end = std::move(ends.back());
+        ends.pop_back();
+        end();
+    }
+    return 0;
+}
