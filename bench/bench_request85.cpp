@@ -1,8 +1,11 @@
-// The vault-status poll (request 85) as the progress runner sends it, 1,000
-// times on loopback against a scripted server, beside raw TCP exchanges of
-// the very same bytes to the same server in the same run: connect, header
-// block out, reply in, body out, reply in, abortive close.
+// The vault-status poll (request 85) as the progress runner sends it, 100,
+// 1,000 and 10,000 times on loopback against a scripted server, each beside
+// as many raw TCP exchanges of the very same bytes to the same server in the
+// same rounds: connect, header block out, reply in, body out, reply in,
+// abortive close. The counters give the ratio to the floor and the growth of
+// both from the size ten times smaller.
 
+#include "PairedGrowth.h"
 #include "model/kestVaultStatusInfo.h"
 #include "protocol/HardCloseSocket.h"
 #include "protocol/kestConnection.h"
@@ -80,44 +83,46 @@ bool receiveExactly(SOCKET s, char* buffer, int count)
     return true;
 }
 
-void BM_RawTcpSameBytes(benchmark::State& state)
+// The polls of one round, each a connection of its own as the runner makes
+// them, beside as many raw exchanges of the same bytes.
+void BM_Request85Polls(benchmark::State& state)
 {
     Fixture& f = fixture();
+    const qint64 polls = state.range(0);
     quint32 address = 0;
     Socket::ResolveIPv4("127.0.0.1", &address);
     QByteArray reply(qMax(f.headerReply.size(), f.statusReply.size()), Qt::Uninitialized);
-    for (auto _ : state) {
-        const SOCKET s = Socket::ConnectAddress(address, f.server.Port(), 5000);
-        const bool ok = s != INVALID_SOCKET && Socket::SendAll(s, f.header.constData(), f.header.size()) &&
-                        receiveExactly(s, reply.data(), int(f.headerReply.size())) &&
-                        Socket::SendAll(s, f.body.constData(), f.body.size()) &&
-                        receiveExactly(s, reply.data(), int(f.statusReply.size()));
-        if (s != INVALID_SOCKET)
-            HardCloseSocket(s);
-        if (!ok) {
-            state.SkipWithError("raw exchange failed");
-            break;
-        }
-        benchmark::DoNotOptimize(reply);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
-void BM_Request85Poll(benchmark::State& state)
-{
-    Fixture& f = fixture();
     kestVaultStatusInfo info;
-    for (auto _ : state) {
-        if (f.connection.GetVaultStatus(&info).GetCode() != 0) {
-            state.SkipWithError("request 85 failed");
-            break;
-        }
-        benchmark::DoNotOptimize(info);
-    }
-    state.SetItemsProcessed(state.iterations());
+    paired::Run(
+        state,
+        [&] {
+            for (qint64 i = 0; i < polls; ++i) {
+                if (f.connection.GetVaultStatus(&info).GetCode() != 0)
+                    return false;
+                benchmark::DoNotOptimize(info);
+            }
+            return true;
+        },
+        [&] {
+            for (qint64 i = 0; i < polls; ++i) {
+                const SOCKET s = Socket::ConnectAddress(address, f.server.Port(), 5000);
+                const bool ok = s != INVALID_SOCKET &&
+                                Socket::SendAll(s, f.header.constData(), f.header.size()) &&
+                                receiveExactly(s, reply.data(), int(f.headerReply.size())) &&
+                                Socket::SendAll(s, f.body.constData(), f.body.size()) &&
+                                receiveExactly(s, reply.data(), int(f.statusReply.size()));
+                if (s != INVALID_SOCKET)
+                    HardCloseSocket(s);
+                if (!ok)
+                    return false;
+                benchmark::DoNotOptimize(reply);
+            }
+            return true;
+        });
+    paired::SetGrowths(state, "polls");
+    state.SetItemsProcessed(state.iterations() * polls);
 }
 
 } // namespace
 
-BENCHMARK(BM_RawTcpSameBytes)->Iterations(1000)->UseRealTime();
-BENCHMARK(BM_Request85Poll)->Iterations(1000)->UseRealTime();
+BENCHMARK(BM_Request85Polls)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
