@@ -1,9 +1,11 @@
-// Writing and reading a document answer of 1,000 revisions, each with its
-// properties and configurations that reference documents with configurations
-// of their own, beside a memcpy of the same bytes and, for the read, beside a
-// loop that builds the same QStrings, measured in the same run.
+// Writing and reading a document answer of 100, 1,000 and 10,000 revisions,
+// each with its properties and configurations that reference documents with
+// configurations of their own, timed in the same rounds as its floor at the
+// same size: the write beside a memcpy of the same bytes, the read beside a
+// loop that builds the same QStrings. The counters give the ratio to the
+// floor and the growth of both from the size ten times smaller.
 
-#include "MemcpyBaseline.h"
+#include "PairedGrowth.h"
 #include "StringBaseline.h"
 #include "model/kestDocumentInfo2.h"
 #include "model/kestItemInfo.h"
@@ -11,18 +13,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <map>
 #include <memory>
 
 namespace {
 
-constexpr int kRevisions = 1000;
-
-std::unique_ptr<kestDocumentInfo2> buildDocument()
+std::unique_ptr<kestDocumentInfo2> buildDocument(int revisions)
 {
     auto document = std::make_unique<kestDocumentInfo2>();
     document->SetDoc("bracket-assembly.tvrasm");
     document->SetProject("Production\\Frames");
-    for (int r = 0; r < kRevisions; ++r) {
+    for (int r = 0; r < revisions; ++r) {
         kestDocRevInfo2* revision = document->AddRevision(QStringLiteral("R%1").arg(r));
         kestPropertyInfo* properties = revision->GetPropertyInfo();
         for (const char* label : {"Title", "Description", "Material", "Finish", "Drawn by"})
@@ -44,43 +46,53 @@ std::unique_ptr<kestDocumentInfo2> buildDocument()
     return document;
 }
 
-QByteArray documentBytes()
+// Each size's answer is written once, on first use, and kept for the run.
+const QByteArray& documentBytes(int revisions)
 {
-    static const QByteArray bytes = [] {
+    static std::map<int, QByteArray> answers;
+    QByteArray& bytes = answers[revisions];
+    if (bytes.isEmpty()) {
         XMLStore store(XMLStore::modeWrite);
-        buildDocument()->Write(store);
-        return store.GetBytes();
-    }();
+        buildDocument(revisions)->Write(store);
+        bytes = store.GetBytes();
+    }
     return bytes;
 }
 
 void BM_DocumentWrite(benchmark::State& state)
 {
-    const auto document = buildDocument();
-    for (auto _ : state) {
-        XMLStore store(XMLStore::modeWrite);
-        document->Write(store);
-        benchmark::DoNotOptimize(store.Buffer().GetBuffer());
-    }
-    state.SetBytesProcessed(state.iterations() * documentBytes().size());
+    const int revisions = int(state.range(0));
+    const auto document = buildDocument(revisions);
+    const QByteArray& bytes = documentBytes(revisions);
+    QByteArray target(bytes.size(), '\0');
+    paired::Run(
+        state,
+        [&] {
+            XMLStore store(XMLStore::modeWrite);
+            document->Write(store);
+            benchmark::DoNotOptimize(store.Buffer().GetBuffer());
+            return store.Buffer().GetLength() == bytes.size();
+        },
+        [&] {
+            std::memcpy(target.data(), bytes.constData(), size_t(bytes.size()));
+            benchmark::ClobberMemory();
+            return true;
+        });
+    paired::SetGrowths(state, "write");
+    state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
 // Beside a loop that builds the same QStrings from the same bytes.
 void BM_DocumentRead(benchmark::State& state)
 {
-    stringbaseline::RunReader(state, documentBytes(), [](XMLStore& store) {
+    stringbaseline::RunReader(state, documentBytes(int(state.range(0))), [](XMLStore& store) {
         kestDocumentInfo2 document;
         return document.Read(store) != 0;
     });
-}
-
-void BM_DocumentMemcpyBaseline(benchmark::State& state)
-{
-    RunMemcpyBaseline(state, documentBytes());
+    paired::SetGrowths(state, "read");
 }
 
 } // namespace
 
-BENCHMARK(BM_DocumentMemcpyBaseline);
-BENCHMARK(BM_DocumentWrite);
-BENCHMARK(BM_DocumentRead)->UseManualTime();
+BENCHMARK(BM_DocumentWrite)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentRead)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
