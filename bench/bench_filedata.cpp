@@ -1,10 +1,12 @@
-// Loading a string table's text file of 1,000,000 rows by 8 columns and
-// packing it into a compact block, beside a plain read of the same file's
-// bytes measured in the same iterations. A third figure says what part of the
-// load no tokenizer can save: a fresh block of the loaded block's size, with
-// the same large-page advice, written once front to back.
+// Loading a string table's text file of 10,000, 100,000 and 1,000,000 rows
+// by 8 columns and packing it into a compact block, each beside a plain read
+// of the same file's bytes measured in the same iterations; the counters give
+// the ratio to the floor and the growth of both from the size ten times
+// smaller. A third figure says what part of the load no tokenizer can save: a
+// fresh block of the loaded block's size, with the same large-page advice,
+// written once front to back.
 
-#include "PairedRatio.h"
+#include "PairedGrowth.h"
 #include "model/kestFileData.h"
 #include "platform/LargeBlock.h"
 
@@ -18,30 +20,33 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
 
-constexpr int kRows = 1000000;
 constexpr int kColumns = 8;
 
-// The file is written once per run, as the table's own saver writes it.
-const QString& tableFile()
+// Each size's file is written once, on first use, as the table's own saver
+// writes it, and kept for the run.
+const QString& tableFile(int rows)
 {
     static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = dir.filePath(QStringLiteral("table.txt"));
-        QFile out(file);
+    static std::map<int, QString> paths;
+    QString& path = paths[rows];
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("table%1.txt").arg(rows));
+        QFile out(path);
         if (!out.open(QIODevice::WriteOnly))
-            return file;
+            return path;
         QString chunk;
         auto flush = [&] {
             out.write(reinterpret_cast<const char*>(chunk.utf16()), chunk.size() * 2);
             chunk.clear();
         };
         out.write("\xFF\xFE", 2);
-        chunk = QStringLiteral("#1\r\n#D%1\t%2\r\n").arg(kRows).arg(kColumns);
-        for (int r = 0; r < kRows; ++r) {
+        chunk = QStringLiteral("#1\r\n#D%1\t%2\r\n").arg(rows).arg(kColumns);
+        for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < kColumns; ++c) {
                 if (c > 0)
                     chunk += u'\t';
@@ -52,8 +57,7 @@ const QString& tableFile()
                 flush();
         }
         flush();
-        return file;
-    }();
+    }
     return path;
 }
 
@@ -61,7 +65,8 @@ const QString& tableFile()
 // both timed in every iteration.
 void BM_LoadTextAsBlock(benchmark::State& state)
 {
-    const QString& path = tableFile();
+    const int rows = int(state.range(0));
+    const QString& path = tableFile(rows);
     std::vector<char> buffer(1 << 20);
     qint64 total = 0;
     qint64 blockBytes = 0;
@@ -69,7 +74,7 @@ void BM_LoadTextAsBlock(benchmark::State& state)
         state,
         [&] {
             kestFileData table;
-            const bool loaded = table.LoadText(path, false, true, true) && table.GetRowCount() == kRows;
+            const bool loaded = table.LoadText(path, false, true, true) && table.GetRowCount() == rows;
             if (loaded)
                 blockBytes = table.GetArchiveStore(false)->GetTotalSize();
             return loaded;
@@ -87,6 +92,7 @@ void BM_LoadTextAsBlock(benchmark::State& state)
             ::close(fd);
             return true;
         });
+    paired::SetGrowths(state, "load");
     state.SetBytesProcessed(state.iterations() * total);
 
     std::vector<double> freshMs;
@@ -99,7 +105,8 @@ void BM_LoadTextAsBlock(benchmark::State& state)
         std::memset(block.data(), 1, size_t(blockBytes));
         benchmark::DoNotOptimize(block.data());
         block = QByteArray();
-        freshMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        freshMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     const double fresh = paired::median(freshMs);
     const double base = state.counters["baseline_ms"];
@@ -109,4 +116,9 @@ void BM_LoadTextAsBlock(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LoadTextAsBlock)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LoadTextAsBlock)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
