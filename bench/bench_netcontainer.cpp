@@ -1,7 +1,11 @@
-// Receiving and inflating a container whose archive image is 100 MiB, beside
-// zlib's own uncompress of the same body and a raw transfer of the same bytes
-// over the same kind of socket, measured in the same run.
+// Receiving and inflating a container whose archive image is 1, 10 and
+// 100 MiB, each timed in the same rounds as a floor at the same size: zlib's
+// own uncompress of the same body (into a reused buffer, or into memory fresh
+// from the system as a receiver's must be), or a raw transfer of the same
+// bytes over the same kind of socket. The counters give the ratio to the
+// floor and the growth of both from the size ten times smaller.
 
+#include "PairedGrowth.h"
 #include "protocol/kestNetContainer.h"
 
 #include <QByteArray>
@@ -13,25 +17,29 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr qint64 kImageBytes = 100LL << 20;
-
 struct Container
 {
     QByteArray wire; // header and body
+    qint64 imageBytes = 0;
     qint64 bodyBytes = 0;
 };
 
-// Records of the kind a tree transfer carries, compressed once per run; the
-// image itself is dropped after compressing, so only the body stays in memory.
-const Container& container()
+// Records of the kind a tree transfer carries, compressed once per run for
+// each size; the image itself is dropped after compressing, so only the body
+// stays in memory.
+const Container& container(int mebibytes)
 {
-    static const Container c = [] {
+    static std::map<int, Container> containers;
+    Container& c = containers[mebibytes];
+    if (c.wire.isEmpty()) {
+        const qint64 kImageBytes = qint64(mebibytes) << 20;
         QByteArray image;
         image.reserve(kImageBytes);
         quint32 seed = 12345;
@@ -45,16 +53,15 @@ const Container& container()
         }
         image.resize(kImageBytes);
         uLongf length = compressBound(uLong(image.size()));
-        Container out;
-        out.wire.resize(qsizetype(8 + length));
-        compress2(reinterpret_cast<Bytef*>(out.wire.data() + 8), &length,
+        c.wire.resize(qsizetype(8 + length));
+        compress2(reinterpret_cast<Bytef*>(c.wire.data() + 8), &length,
                   reinterpret_cast<const Bytef*>(image.constData()), uLong(image.size()), 1);
-        out.wire.resize(qsizetype(8 + length));
-        qToLittleEndian(qint32(kImageBytes), out.wire.data());
-        qToLittleEndian(qint32(length), out.wire.data() + 4);
-        out.bodyBytes = qint64(length);
-        return out;
-    }();
+        c.wire.resize(qsizetype(8 + length));
+        qToLittleEndian(qint32(kImageBytes), c.wire.data());
+        qToLittleEndian(qint32(length), c.wire.data() + 4);
+        c.imageBytes = kImageBytes;
+        c.bodyBytes = qint64(length);
+    }
     return c;
 }
 
@@ -85,67 +92,76 @@ struct Sender
     }
 };
 
-void BM_ContainerReceive(benchmark::State& state)
+bool receive(const Container& c)
 {
-    const Container& c = container();
-    for (auto _ : state) {
-        Sender sender(c.wire);
-        kestNetContainer received(sender.fds[0], kestNetContainer::modeLoad);
-        if (received.Receive() != 0) {
-            state.SkipWithError("the container did not arrive");
-            break;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * kImageBytes);
+    Sender sender(c.wire);
+    kestNetContainer received(sender.fds[0], kestNetContainer::modeLoad);
+    return received.Receive() == 0;
 }
 
-void BM_UncompressBaseline(benchmark::State& state)
+bool uncompressInto(const Container& c, Bytef* image)
 {
-    const Container& c = container();
-    std::vector<Bytef> image(static_cast<size_t>(kImageBytes));
-    for (auto _ : state) {
-        uLongf length = uLongf(image.size());
-        uncompress(image.data(), &length, reinterpret_cast<const Bytef*>(c.wire.constData() + 8),
-                   uLong(c.bodyBytes));
-        benchmark::DoNotOptimize(image.data());
-    }
-    state.SetBytesProcessed(state.iterations() * kImageBytes);
+    uLongf length = uLongf(c.imageBytes);
+    const int result = uncompress(image, &length, reinterpret_cast<const Bytef*>(c.wire.constData() + 8),
+                                  uLong(c.bodyBytes));
+    benchmark::DoNotOptimize(image);
+    return result == Z_OK && qint64(length) == c.imageBytes;
+}
+
+// The receive beside the floor the capture names, at the size in MiB.
+template <typename Floor>
+void BM_ContainerReceive(benchmark::State& state, Floor makeFloor, const char* floorName)
+{
+    const Container& c = container(int(state.range(0)));
+    auto floor = makeFloor(c);
+    paired::Run(
+        state, [&] { return receive(c); }, floor);
+    paired::SetGrowths(state, floorName);
+    state.SetBytesProcessed(state.iterations() * c.imageBytes);
+}
+
+// zlib's uncompress of the same body into one buffer, reused.
+auto uncompressFloor(const Container& c)
+{
+    return [&c, image = std::make_shared<std::vector<Bytef>>(size_t(c.imageBytes))] {
+        return uncompressInto(c, image->data());
+    };
 }
 
 // The same, into memory fresh from the system each time, as a receiver must.
-void BM_UncompressFreshBaseline(benchmark::State& state)
+auto uncompressFreshFloor(const Container& c)
 {
-    const Container& c = container();
-    for (auto _ : state) {
-        std::unique_ptr<Bytef[]> image(new Bytef[size_t(kImageBytes)]);
-        uLongf length = uLongf(kImageBytes);
-        uncompress(image.get(), &length, reinterpret_cast<const Bytef*>(c.wire.constData() + 8),
-                   uLong(c.bodyBytes));
-        benchmark::DoNotOptimize(image.get());
-    }
-    state.SetBytesProcessed(state.iterations() * kImageBytes);
+    return [&c] {
+        std::unique_ptr<Bytef[]> image(new Bytef[size_t(c.imageBytes)]);
+        return uncompressInto(c, image.get());
+    };
 }
 
-void BM_RawTransferBaseline(benchmark::State& state)
+// The same bytes over the same kind of socket, into one buffer.
+auto rawTransferFloor(const Container& c)
 {
-    const Container& c = container();
-    std::vector<char> body(size_t(c.wire.size()));
-    for (auto _ : state) {
+    return [&c, body = std::make_shared<std::vector<char>>(size_t(c.wire.size()))] {
         Sender sender(c.wire);
         qint64 got = 0;
         while (got < c.wire.size()) {
-            const ssize_t n = ::recv(sender.fds[0], body.data() + got, size_t(c.wire.size() - got), 0);
+            const ssize_t n = ::recv(sender.fds[0], body->data() + got, size_t(c.wire.size() - got), 0);
             if (n <= 0)
                 break;
             got += n;
         }
-    }
-    state.SetBytesProcessed(state.iterations() * c.wire.size());
+        return got == c.wire.size();
+    };
+}
+
+// The image's sizes in MiB.
+void atImageSizes(benchmark::internal::Benchmark* run)
+{
+    run->Arg(1)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
 
-BENCHMARK(BM_UncompressBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UncompressFreshBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawTransferBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ContainerReceive)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ContainerReceive, vs_uncompress, uncompressFloor, "uncompress")->Apply(atImageSizes);
+BENCHMARK_CAPTURE(BM_ContainerReceive, vs_uncompress_fresh, uncompressFreshFloor, "fresh")
+    ->Apply(atImageSizes);
+BENCHMARK_CAPTURE(BM_ContainerReceive, vs_raw_transfer, rawTransferFloor, "transfer")->Apply(atImageSizes);
