@@ -1,12 +1,13 @@
-// A 1 GiB file up and down the data port to the test vault on loopback,
-// beside a raw loopback TCP copy of the same bytes each way, with the same
-// socket options and the same pieces on both ends, timed in the same
-// iterations.
+// A file of 10, 100 and 1,000 MiB up and down the data port to the test vault
+// on loopback, each beside a raw loopback TCP copy of the same bytes each
+// way, with the same socket options and the same pieces on both ends, timed
+// in the same iterations. The counters give the ratio to the floor and the
+// growth of both from the size ten times smaller.
 // The vault keeps no bytes (it only counts them) and the client's source and
 // destination are in memory, so the figures are the transfer's alone. Far
 // too long for the test run: built, and run by hand.
 
-#include "PairedRatio.h"
+#include "PairedGrowth.h"
 #include "platform/CFile.h"
 #include "protocol/kestConnection.h"
 #include "testvault/TestVaultFileStore.h"
@@ -26,7 +27,8 @@
 
 namespace {
 
-constexpr qint64 kFileBytes = qint64(1) << 30;
+// The sizes in MiB, each a document of its own in the vault.
+constexpr int kSizes[] = {10, 100, 1000};
 // The client's blocks, and the test vault's own pieces each way.
 constexpr qint64 kBlock = 16384;
 constexpr qint64 kVaultUploadPiece = 64 * 1024;
@@ -65,6 +67,11 @@ public:
     qint64 m_written = 0;
 };
 
+QString documentName(int mebibytes)
+{
+    return QStringLiteral("Big%1.bin").arg(mebibytes);
+}
+
 struct Fixture
 {
     TestVaultServer server;
@@ -77,17 +84,19 @@ struct Fixture
         state.AddUser("ann", "pw");
         state.AddProject("P");
         state.Files().SetKeepBytes(false);
-        TestVaultDocument document;
-        document.Name = "Big.bin";
-        document.Project = "P";
-        TestVaultRevision revision;
-        revision.Record.Rev = "A";
-        document.Revisions.append(revision);
-        state.Documents().AddDocument(document);
-        TestVaultFile file;
-        file.Size = kFileBytes;
-        file.Kept = false;
-        state.Files().Put(TestVaultFileStore::RevisionKey("Big.bin", "A"), file);
+        for (const int mebibytes : kSizes) {
+            TestVaultDocument document;
+            document.Name = documentName(mebibytes);
+            document.Project = "P";
+            TestVaultRevision revision;
+            revision.Record.Rev = "A";
+            document.Revisions.append(revision);
+            state.Documents().AddDocument(document);
+            TestVaultFile file;
+            file.Size = qint64(mebibytes) << 20;
+            file.Kept = false;
+            state.Files().Put(TestVaultFileStore::RevisionKey(document.Name, "A"), file);
+        }
         connection.Init("127.0.0.1", server.RequestPort(), server.DataPort(), "ann", "pw", 2, 0);
         // The vault keeps uploads only for a client that logged in.
         kestError login;
@@ -186,7 +195,7 @@ qint64 receiveAll(int s, qint64 piece)
 
 // Up: the client's 16 KiB sends against a peer that takes 64 KiB pieces, as
 // the test vault does.
-bool rawUpload(const RawPeer& peer)
+bool rawUpload(const RawPeer& peer, qint64 fileBytes)
 {
     qint64 received = 0;
     std::thread sink([&] {
@@ -195,49 +204,54 @@ bool rawUpload(const RawPeer& peer)
         ::close(s);
     });
     const int s = peer.Connect();
-    sendPattern(s, kFileBytes, kBlock);
+    sendPattern(s, fileBytes, kBlock);
     ::shutdown(s, SHUT_WR);
     sink.join();
     ::close(s);
-    return received == kFileBytes;
+    return received == fileBytes;
 }
 
 // Down: a peer that sends 256 KiB pieces, as the test vault does, against
 // the client's 16 KiB receives.
-bool rawDownload(const RawPeer& peer)
+bool rawDownload(const RawPeer& peer, qint64 fileBytes)
 {
     std::thread source([&] {
         const int s = peer.Accept();
-        sendPattern(s, kFileBytes, kVaultReplyPiece);
+        sendPattern(s, fileBytes, kVaultReplyPiece);
         ::close(s);
     });
     const int s = peer.Connect();
     const qint64 received = receiveAll(s, kBlock);
     source.join();
     ::close(s);
-    return received == kFileBytes;
+    return received == fileBytes;
 }
 
 void BM_DataPortUpload(benchmark::State& state)
 {
     Fixture& f = fixture();
+    const QString name = documentName(int(state.range(0)));
+    const qint64 fileBytes = state.range(0) << 20;
     RawPeer peer;
     paired::Run(
         state,
         [&] {
-            PatternSource source(kFileBytes);
+            PatternSource source(fileBytes);
             int code = -1;
-            const bool ok = f.connection.PutFile("Big.bin", &source, nullptr, code);
+            const bool ok = f.connection.PutFile(name, &source, nullptr, code);
             f.server.ClearConnections();
             return ok;
         },
-        [&] { return rawUpload(peer); });
-    state.SetBytesProcessed(state.iterations() * kFileBytes);
+        [&] { return rawUpload(peer, fileBytes); });
+    paired::SetGrowths(state, "upload");
+    state.SetBytesProcessed(state.iterations() * fileBytes);
 }
 
 void BM_DataPortDownload(benchmark::State& state)
 {
     Fixture& f = fixture();
+    const QString name = documentName(int(state.range(0)));
+    const qint64 fileBytes = state.range(0) << 20;
     RawPeer peer;
     paired::Run(
         state,
@@ -246,16 +260,26 @@ void BM_DataPortDownload(benchmark::State& state)
             qint64 time1 = 0;
             qint64 time2 = 0;
             int code = -1;
-            const bool ok = f.connection.GetDocumentFile("Big.bin", "A", "P", &sink, nullptr, time1, time2, code) &&
-                            sink.m_written == kFileBytes;
+            const bool ok =
+                f.connection.GetDocumentFile(name, "A", "P", &sink, nullptr, time1, time2, code) &&
+                sink.m_written == fileBytes;
             f.server.ClearConnections();
             return ok;
         },
-        [&] { return rawDownload(peer); });
-    state.SetBytesProcessed(state.iterations() * kFileBytes);
+        [&] { return rawDownload(peer, fileBytes); });
+    paired::SetGrowths(state, "download");
+    state.SetBytesProcessed(state.iterations() * fileBytes);
+}
+
+// Five rounds a size: the largest file takes a second a round.
+void atEverySize(benchmark::internal::Benchmark* run)
+{
+    for (const int mebibytes : kSizes)
+        run->Arg(mebibytes);
+    run->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 }
 
 } // namespace
 
-BENCHMARK(BM_DataPortUpload)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_DataPortDownload)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_DataPortUpload)->Apply(atEverySize);
+BENCHMARK(BM_DataPortDownload)->Apply(atEverySize);
