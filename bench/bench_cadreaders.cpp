@@ -1,7 +1,9 @@
 // The drawing and toolbox readers at 1x, 10x and 100x a realistic load, each
 // beside a floor timed in alternating rounds of the same run:
 // - the title blocks of a DXF drawing of 0.2, 2 and 20 MB with 10, 100 and
-//   1,000 inserts, beside reading the file whole;
+//   1,000 inserts, beside reading the file whole into one reused buffer (a
+//   fresh 20 MB buffer every round cost the floor more page faults than
+//   reading);
 // - the pictures of 10, 100 and 1,000 DWG files, beside reading their first
 //   64 KiB;
 // - the library kind of 1,000, 10,000 and 100,000 paths, beside a plain
@@ -80,6 +82,7 @@ template <typename Files> Files& ForSize(int size)
 void BM_TitleBlocksOfADrawing(benchmark::State& state)
 {
     const QString& path = ForSize<LargeDrawing>(int(state.range(0))).path;
+    QByteArray buffer;
     paired::Run(
         state,
         [&] {
@@ -92,9 +95,10 @@ void BM_TitleBlocksOfADrawing(benchmark::State& state)
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 return false;
-            const QByteArray bytes = file.readAll();
-            benchmark::DoNotOptimize(bytes);
-            return !bytes.isEmpty();
+            buffer.resize(file.size());
+            const qint64 read = file.read(buffer.data(), buffer.size());
+            benchmark::DoNotOptimize(buffer.data());
+            return read == buffer.size();
         });
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
     static std::map<long, double> medians;
