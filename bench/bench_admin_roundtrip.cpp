@@ -1,11 +1,13 @@
-// One admin request round trip on loopback (the list of users from the test
-// vault server), beside the same exchange done with bare system calls in the
+// One admin request round trip on loopback (the list of 200, 2,000 and 20,000
+// users from the test vault server), beside the same exchange done with bare system calls in the
 // same run: a fresh blocking connection to the address the connection
 // resolved once, the abortive close the client asks for, the very same
 // request bytes sent, the whole reply received, the socket closed, and a
 // plain loop appending the same QStrings from the reply's bytes to a list.
 // The floor goes through none of the client's own socket layer, so its
-// waits, deadlines and buffering count against the request.
+// waits, deadlines and buffering count against the request. Time per
+// tenfold step should grow about tenfold, and the ratio to the floor stay
+// flat.
 
 #include "PairedRatio.h"
 #include "protocol/kestAdminConnection.h"
@@ -138,8 +140,10 @@ void BM_AdminGetUsers(benchmark::State& state)
             return have == f.replyBytes;
         });
     state.SetItemsProcessed(state.iterations() * f.users);
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
 }
 
 } // namespace
 
-BENCHMARK(BM_AdminGetUsers)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdminGetUsers)->Arg(200)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);

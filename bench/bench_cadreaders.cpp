@@ -1,12 +1,18 @@
-// The drawing and toolbox readers under load, each beside a baseline measured
-// in the same run:
-// - the title blocks of a 20 MB DXF drawing with 1,000 inserts, beside
-//   reading the file whole;
-// - the pictures of 1,000 DWG files, beside reading their first 64 KiB;
-// - the library kind of 100,000 paths, beside a plain prefix loop over the
-//   same paths and folders.
+// The drawing and toolbox readers at 1x, 10x and 100x a realistic load, each
+// beside a floor timed in alternating rounds of the same run:
+// - the title blocks of a DXF drawing of 0.2, 2 and 20 MB with 10, 100 and
+//   1,000 inserts, beside reading the file whole into one reused buffer (a
+//   fresh 20 MB buffer every round cost the floor more page faults than
+//   reading);
+// - the pictures of 10, 100 and 1,000 DWG files, beside reading their first
+//   64 KiB;
+// - the library kind of 1,000, 10,000 and 100,000 paths, beside a plain
+//   prefix loop over the same paths and folders.
+// Time per tenfold step should grow about tenfold, and the ratio to the
+// floor stay flat.
 
 #include "DxfBenchText.h"
+#include "PairedRatio.h"
 #include "model/kestGlobalSettings.h"
 #include "platform/DwgUtility.h"
 #include "readers/kestAutocadPreview.h"
@@ -18,26 +24,28 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <memory>
+
 namespace {
 
-constexpr int kInserts = 1000;
-constexpr qint64 kDrawingBytes = qint64(20) << 20;
-constexpr int kDrawings = 1000;
-constexpr int kPaths = 100000;
+constexpr int kBaseInserts = 10;
+constexpr qint64 kBaseDrawingBytes = (qint64(20) << 20) / 100;
 
 // Inserts of the title block among enough lines to reach the size.
 struct LargeDrawing
 {
     QTemporaryDir dir;
     QString path = dir.filePath("large.dxf");
-    LargeDrawing()
+    explicit LargeDrawing(int scale)
     {
+        const int inserts = kBaseInserts * scale;
         QByteArray text;
         DxfPair(text, 0, "SECTION");
         DxfPair(text, 2, "ENTITIES");
         const QByteArray lines = DxfLines(200);
-        const qint64 perInsert = kDrawingBytes / kInserts;
-        for (int i = 0; i < kInserts; ++i) {
+        const qint64 perInsert = kBaseDrawingBytes / kBaseInserts;
+        for (int i = 0; i < inserts; ++i) {
             const qsizetype start = text.size();
             DxfPair(text, 0, "INSERT");
             DxfPair(text, 8, "0");
@@ -61,40 +69,54 @@ struct LargeDrawing
     }
 };
 
-LargeDrawing& Drawing()
+// Each size's files are written once, on first use, and kept for the run.
+template <typename Files> Files& ForSize(int size)
 {
-    static LargeDrawing drawing;
-    return drawing;
+    static std::map<int, std::unique_ptr<Files>> made;
+    auto& files = made[size];
+    if (!files)
+        files = std::make_unique<Files>(size);
+    return *files;
 }
 
-void BM_TitleBlocksOfALargeDrawing(benchmark::State& state)
+void BM_TitleBlocksOfADrawing(benchmark::State& state)
 {
-    for (auto _ : state) {
-        QList<DwgBlockAttributes> records;
-        getAttributesFromDwg(Drawing().path, QStringLiteral("TITLE"), 3, 1, records);
-        benchmark::DoNotOptimize(records);
-    }
-    state.SetBytesProcessed(state.iterations() * QFile(Drawing().path).size());
+    const QString& path = ForSize<LargeDrawing>(int(state.range(0))).path;
+    QByteArray buffer;
+    paired::Run(
+        state,
+        [&] {
+            QList<DwgBlockAttributes> records;
+            const bool read = getAttributesFromDwg(path, QStringLiteral("TITLE"), 3, 1, records) != 0;
+            benchmark::DoNotOptimize(records);
+            return read && !records.isEmpty();
+        },
+        [&] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            buffer.resize(file.size());
+            const qint64 read = file.read(buffer.data(), buffer.size());
+            benchmark::DoNotOptimize(buffer.data());
+            return read == buffer.size();
+        });
+    state.SetBytesProcessed(state.iterations() * QFile(path).size());
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
 }
-BENCHMARK(BM_TitleBlocksOfALargeDrawing)->Unit(benchmark::kMillisecond);
-
-void BM_ReadingTheDrawingWhole(benchmark::State& state)
-{
-    for (auto _ : state) {
-        QFile file(Drawing().path);
-        file.open(QIODevice::ReadOnly);
-        benchmark::DoNotOptimize(file.readAll());
-    }
-    state.SetBytesProcessed(state.iterations() * QFile(Drawing().path).size());
-}
-BENCHMARK(BM_ReadingTheDrawingWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleBlocksOfADrawing)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Drawings of 256 KiB whose picture of 40 KiB lies after the image-data section.
 struct DwgFiles
 {
     QTemporaryDir dir;
     QStringList paths;
-    DwgFiles()
+    explicit DwgFiles(int count)
     {
         QByteArray bytes(256 * 1024, 'x');
         bytes.replace(0, 6, "AC1018");
@@ -104,7 +126,7 @@ struct DwgFiles
         bytes[149] = 2;
         qToLittleEndian<qint32>(1024, bytes.data() + 150);
         qToLittleEndian<qint32>(40 * 1024, bytes.data() + 154);
-        for (int i = 0; i < kDrawings; ++i) {
+        for (int i = 0; i < count; ++i) {
             paths.append(dir.filePath(QStringLiteral("sheet%1.dwg").arg(i)));
             QFile file(paths.last());
             if (file.open(QIODevice::WriteOnly))
@@ -113,89 +135,93 @@ struct DwgFiles
     }
 };
 
-DwgFiles& Dwgs()
-{
-    static DwgFiles files;
-    return files;
-}
-
 void BM_DwgPictures(benchmark::State& state)
 {
+    const QStringList& paths = ForSize<DwgFiles>(int(state.range(0))).paths;
     const kestAutocadPreview reader;
-    for (auto _ : state) {
-        for (const QString& path : Dwgs().paths) {
-            QByteArray buffer;
-            int kind = 0;
-            benchmark::DoNotOptimize(reader.ReadPreviewBitmap(path, buffer, kind));
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kDrawings);
+    paired::Run(
+        state,
+        [&] {
+            qsizetype pictureBytes = 0;
+            for (const QString& path : paths) {
+                QByteArray buffer;
+                int kind = 0;
+                benchmark::DoNotOptimize(reader.ReadPreviewBitmap(path, buffer, kind));
+                pictureBytes += buffer.size();
+            }
+            return pictureBytes > 0;
+        },
+        [&] {
+            qsizetype read = 0;
+            for (const QString& path : paths) {
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly))
+                    read += file.read(64 * 1024).size();
+            }
+            benchmark::DoNotOptimize(read);
+            return read > 0;
+        });
+    state.SetItemsProcessed(state.iterations() * paths.size());
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
 }
-BENCHMARK(BM_DwgPictures)->Unit(benchmark::kMillisecond);
-
-void BM_FirstBytesOfTheDwgFiles(benchmark::State& state)
-{
-    for (auto _ : state) {
-        for (const QString& path : Dwgs().paths) {
-            QFile file(path);
-            file.open(QIODevice::ReadOnly);
-            benchmark::DoNotOptimize(file.read(64 * 1024));
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kDrawings);
-}
-BENCHMARK(BM_FirstBytesOfTheDwgFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DwgPictures)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct LibraryPaths
 {
     QStringList paths;
     kestGlobalSettings settings;
-    LibraryPaths()
+    explicit LibraryPaths(int count)
     {
         for (int i = 0; i < 10; ++i) {
             settings.m_ToolboxFolders.append(QStringLiteral("\\\\server\\library%1").arg(i));
             settings.m_ToolboxProjects.append(i == 3 ? QStringLiteral("Toolbox References")
                                                      : QStringLiteral("Parts"));
         }
-        for (int i = 0; i < kPaths; ++i)
+        for (int i = 0; i < count; ++i)
             paths.append(
                 QStringLiteral("\\\\server\\library%1\\group%2\\item%3.txt").arg(i % 13).arg(i % 50).arg(i));
     }
 };
 
-LibraryPaths& Libraries()
-{
-    static LibraryPaths libraries;
-    return libraries;
-}
-
 void BM_LibraryKinds(benchmark::State& state)
 {
+    const LibraryPaths& libraries = ForSize<LibraryPaths>(int(state.range(0)));
+    const QStringList& folders = libraries.settings.m_ToolboxFolders;
     kestToolboxUtils utils(nullptr, nullptr);
-    for (auto _ : state)
-        for (const QString& path : Libraries().paths)
-            benchmark::DoNotOptimize(utils.GetLibraryKind(path, &Libraries().settings));
-    state.SetItemsProcessed(state.iterations() * kPaths);
+    paired::Run(
+        state,
+        [&] {
+            int libraryPaths = 0;
+            for (const QString& path : libraries.paths)
+                libraryPaths += utils.GetLibraryKind(path, &libraries.settings) != 0;
+            benchmark::DoNotOptimize(libraryPaths);
+            return libraryPaths > 0;
+        },
+        [&] {
+            int libraryPaths = 0;
+            for (const QString& path : libraries.paths) {
+                int kind = 0;
+                for (const QString& folder : folders)
+                    if (path.startsWith(folder, Qt::CaseInsensitive) && path.size() > folder.size() &&
+                        path[folder.size()] == QLatin1Char('\\')) {
+                        kind = 2;
+                        break;
+                    }
+                libraryPaths += kind != 0;
+            }
+            benchmark::DoNotOptimize(libraryPaths);
+            return libraryPaths > 0;
+        });
+    state.SetItemsProcessed(state.iterations() * libraries.paths.size());
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
 }
-BENCHMARK(BM_LibraryKinds)->Unit(benchmark::kMillisecond);
-
-void BM_PlainPrefixLoop(benchmark::State& state)
-{
-    const QStringList& folders = Libraries().settings.m_ToolboxFolders;
-    for (auto _ : state) {
-        for (const QString& path : Libraries().paths) {
-            int kind = 0;
-            for (const QString& folder : folders)
-                if (path.startsWith(folder, Qt::CaseInsensitive) && path.size() > folder.size() &&
-                    path[folder.size()] == QLatin1Char('\\')) {
-                    kind = 2;
-                    break;
-                }
-            benchmark::DoNotOptimize(kind);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kPaths);
-}
-BENCHMARK(BM_PlainPrefixLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryKinds)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

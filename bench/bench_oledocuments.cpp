@@ -1,13 +1,16 @@
-// The OLE document reader and the compound-document layer under load, each
-// beside a baseline measured in the same run:
-// - loading 23 vault values from each of 2,000 small documents, beside
-//   reading the same files whole;
-// - writing 25 properties into a 50 MiB document (a full atomic rewrite),
-//   beside copying that file;
-// - the property-set codec reading and writing a set of 1,000 properties,
-//   beside a memcpy of the same bytes.
+// The OLE document reader and the compound-document layer at 1x, 10x and
+// 100x a realistic load, each beside a floor timed in alternating rounds of
+// the same run:
+// - loading 23 vault values from each of 20, 200 and 2,000 small documents,
+//   beside reading the same files whole;
+// - writing 25 properties into a document of 0.5, 5 and 50 MiB (a full
+//   atomic rewrite), beside copying that file;
+// - the property-set codec reading and writing a set of 10, 100 and
+//   1,000 properties, beside a memcpy of the same bytes.
+// Time per tenfold step should grow about tenfold, and the ratio to the
+// floor stay flat.
 
-#include "MemcpyBaseline.h"
+#include "PairedRatio.h"
 #include "platform/PropertySetStream.h"
 #include "readers/kestOlePropertyUtils.h"
 
@@ -16,11 +19,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <map>
+#include <memory>
+
 namespace {
 
-constexpr int kDocuments = 2000;
 constexpr int kVaultValues = 23;
-constexpr qint64 kLargeDocumentBytes = qint64(50) << 20;
+constexpr qint64 kLargeDocumentBytes = qint64(512) << 10;
 
 QStringList VaultNames(int count)
 {
@@ -48,16 +54,16 @@ bool WriteSmallDocument(const QString& path, const QStringList& names, int index
     return file.Commit();
 }
 
-// The documents are written once for the whole run.
+// The small documents of one size.
 struct SmallDocuments
 {
     QTemporaryDir dir;
     QStringList names = VaultNames(kVaultValues);
     QStringList paths;
 
-    SmallDocuments()
+    explicit SmallDocuments(int count)
     {
-        for (int i = 0; i < kDocuments; ++i) {
+        for (int i = 0; i < count; ++i) {
             const QString path = dir.filePath(QStringLiteral("part%1.tvrprt").arg(i));
             if (WriteSmallDocument(path, names, i))
                 paths.append(path);
@@ -65,70 +71,77 @@ struct SmallDocuments
     }
 };
 
-SmallDocuments& Small()
+// Each size's documents are written once, on first use, and kept for the run.
+template <typename Documents> Documents& ForSize(int size)
 {
-    static SmallDocuments documents;
-    return documents;
+    static std::map<int, std::unique_ptr<Documents>> made;
+    auto& documents = made[size];
+    if (!documents)
+        documents = std::make_unique<Documents>(size);
+    return *documents;
 }
 
 void BM_OleReaderLoads23Values(benchmark::State& state)
 {
-    SmallDocuments& documents = Small();
+    const int count = int(state.range(0));
+    SmallDocuments& documents = ForSize<SmallDocuments>(count);
     MorvanePropToCustPropMap map;
-    for (auto _ : state) {
-        kestOlePropertyUtils reader(&map, &documents.names);
-        QStringList values;
-        for (const QString& path : documents.paths) {
-            reader.SetFile(path);
-            reader.GetPropertyValues(&values);
-        }
-        benchmark::DoNotOptimize(values);
-    }
+    paired::Run(
+        state,
+        [&] {
+            kestOlePropertyUtils reader(&map, &documents.names);
+            QStringList values;
+            for (const QString& path : documents.paths) {
+                reader.SetFile(path);
+                if (!reader.GetPropertyValues(&values))
+                    return false;
+            }
+            benchmark::DoNotOptimize(values);
+            return documents.paths.size() == count && values.size() == kVaultValues;
+        },
+        [&] {
+            qint64 total = 0;
+            for (const QString& path : documents.paths) {
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly))
+                    total += file.readAll().size();
+            }
+            benchmark::DoNotOptimize(total);
+            return total > 0;
+        });
     state.SetItemsProcessed(state.iterations() * documents.paths.size());
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
 }
-BENCHMARK(BM_OleReaderLoads23Values)->Unit(benchmark::kMillisecond);
-
-void BM_BaselineReadFilesWhole(benchmark::State& state)
-{
-    SmallDocuments& documents = Small();
-    for (auto _ : state) {
-        qint64 total = 0;
-        for (const QString& path : documents.paths) {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                total += file.readAll().size();
-        }
-        benchmark::DoNotOptimize(total);
-    }
-    state.SetItemsProcessed(state.iterations() * documents.paths.size());
-}
-BENCHMARK(BM_BaselineReadFilesWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OleReaderLoads23Values)
+    ->Arg(20)
+    ->Arg(200)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 struct LargeDocument
 {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("assembly.tvrasm"));
 
-    LargeDocument()
+    // The scale times 0.5 MiB.
+    explicit LargeDocument(int scale)
     {
         CompoundDocument document;
         if (SUCCEEDED(document.Create(path))) {
             document.WriteStream({QStringLiteral("Contents"), QStringLiteral("Body")},
-                                 QByteArray(qsizetype(kLargeDocumentBytes), 'b'));
+                                 QByteArray(qsizetype(kLargeDocumentBytes * scale), 'b'));
             document.Commit();
         }
     }
 };
 
-LargeDocument& Large()
+void BM_Write25PropertiesIntoADocument(benchmark::State& state)
 {
-    static LargeDocument document;
-    return document;
-}
-
-void BM_Write25PropertiesInto50MiB(benchmark::State& state)
-{
-    LargeDocument& document = Large();
+    const int scale = int(state.range(0));
+    LargeDocument& document = ForSize<LargeDocument>(scale);
+    const QString copy = document.dir.filePath(QStringLiteral("copy.tvrasm"));
     const QStringList names = VaultNames(20);
     QStringList values;
     for (const QString& name : names)
@@ -137,61 +150,69 @@ void BM_Write25PropertiesInto50MiB(benchmark::State& state)
     kestOlePropertyUtils reader(&map, &names);
     reader.SetFile(document.path);
     int round = 0;
-    for (auto _ : state) {
-        const bool written =
-            reader.WriteProperties(QString::number(++round), "Frame", "A", "Production", "Ann", &values);
-        benchmark::DoNotOptimize(written);
-    }
-    state.SetBytesProcessed(state.iterations() * kLargeDocumentBytes);
+    paired::RunPrepared(
+        state, [] {},
+        [&] { return reader.WriteProperties(QString::number(++round), "Frame", "A", "Production", "Ann", &values); },
+        [&] { QFile::remove(copy); }, [&] { return QFile::copy(document.path, copy); });
+    state.SetBytesProcessed(state.iterations() * kLargeDocumentBytes * scale);
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
 }
-BENCHMARK(BM_Write25PropertiesInto50MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Write25PropertiesIntoADocument)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-void BM_BaselineCopy50MiB(benchmark::State& state)
-{
-    LargeDocument& document = Large();
-    const QString copy = document.dir.filePath(QStringLiteral("copy.tvrasm"));
-    for (auto _ : state) {
-        QFile::remove(copy);
-        benchmark::DoNotOptimize(QFile::copy(document.path, copy));
-    }
-    state.SetBytesProcessed(state.iterations() * kLargeDocumentBytes);
-}
-BENCHMARK(BM_BaselineCopy50MiB)->Unit(benchmark::kMillisecond);
-
-QByteArray ThousandProperties()
+QByteArray PropertySet(int count)
 {
     PropertySetStream stream(PropertySetStream::FMTID_DocSummaryInformation());
     PropertySection& set = stream.AddSection(PropertySetStream::FMTID_UserDefinedProperties());
     set.Set(PropertySection::PID_CODEPAGE, PropertyValue::FromInt16(VT_I2, 1252));
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < count; ++i)
         set.SetNamed(QStringLiteral("Property %1").arg(i),
                      PropertyValue::FromNarrow(QByteArray("value ") + QByteArray::number(i)));
     return stream.Serialize();
 }
 
-void BM_CodecRead1000Properties(benchmark::State& state)
+// Times step() beside copying the same bytes once.
+template <typename Step> void RunBesideMemcpy(benchmark::State& state, const QByteArray& bytes, Step step)
 {
-    const QByteArray bytes = ThousandProperties();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PropertySetStream::Parse(bytes));
+    QByteArray target(bytes.size(), '\0');
+    paired::Run(state, step, [&] {
+        std::memcpy(target.data(), bytes.constData(), size_t(bytes.size()));
+        benchmark::ClobberMemory();
+        return true;
+    });
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(BM_CodecRead1000Properties);
 
-void BM_CodecWrite1000Properties(benchmark::State& state)
+void BM_CodecReadProperties(benchmark::State& state)
 {
-    const QByteArray bytes = ThousandProperties();
+    const QByteArray bytes = PropertySet(int(state.range(0)));
+    RunBesideMemcpy(state, bytes, [&] {
+        const auto stream = PropertySetStream::Parse(bytes);
+        benchmark::DoNotOptimize(stream);
+        return stream.has_value();
+    });
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
+}
+BENCHMARK(BM_CodecReadProperties)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime();
+
+void BM_CodecWriteProperties(benchmark::State& state)
+{
+    const QByteArray bytes = PropertySet(int(state.range(0)));
     const auto stream = PropertySetStream::Parse(bytes);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(stream->Encode());
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    RunBesideMemcpy(state, bytes, [&] {
+        const QByteArray written = stream->Encode();
+        benchmark::DoNotOptimize(written);
+        return !written.isEmpty();
+    });
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
 }
-BENCHMARK(BM_CodecWrite1000Properties);
-
-void BM_BaselineMemcpy1000Properties(benchmark::State& state)
-{
-    RunMemcpyBaseline(state, ThousandProperties());
-}
-BENCHMARK(BM_BaselineMemcpy1000Properties);
+BENCHMARK(BM_CodecWriteProperties)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime();
 
 } // namespace

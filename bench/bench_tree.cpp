@@ -1,9 +1,12 @@
-// Reading and writing a vault tree of a million nodes, beside a memcpy of the
-// same bytes measured in the same run. The read reports the heap its tree
-// holds (glibc's in-use count, strings included), the process's peak
-// resident size, and the read's own peak measured in a fresh process
-// beside the size of the image it reads.
+// Reading and writing a vault tree of 10,000, 100,000 and a million nodes,
+// each beside a memcpy of the same bytes timed in alternating rounds of the
+// same run. Time per tenfold step should grow about tenfold, and the ratio
+// to the floor stay flat. The read reports the heap its tree holds (glibc's
+// in-use count, strings included), the process's peak resident size, and the
+// read's own peak measured in a fresh process beside the size of the image
+// it reads.
 
+#include "PairedRatio.h"
 #include "model/kestTreeItem.h"
 #include "platform/CArchive.h"
 #include "platform/CMemFile.h"
@@ -18,27 +21,30 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace {
 
-constexpr int kNodes = 1000000;
-constexpr int kTopProjects = 100;
+constexpr int kNodesPerTopProject = 10000;
 constexpr int kSubProjects = 10;
 
-// Root, 100 projects of 10 sub-projects each, and documents spread over the
-// sub-projects; about one document in four also appears in a second project,
-// so its record is shared.
+// Root, one project per 10,000 nodes with 10 sub-projects each, and documents
+// spread over the sub-projects; about one document in four also appears in a
+// second project, so its record is shared.
 struct Vault
 {
     kestTreeItem root;
     std::vector<kestTreeItem*> nodes;
 
-    Vault()
+    explicit Vault(int count)
     {
+        const int topProjects = std::max(1, count / kNodesPerTopProject);
         root.SetName(QStringLiteral("Vault"));
         root.SetKind(kestTreeItem::kKindProject);
         std::vector<kestTreeItem*> leaves;
@@ -53,13 +59,13 @@ struct Vault
             return node;
         };
         kestTreeItem* lastTop = nullptr;
-        for (int p = 0; p < kTopProjects; ++p) {
+        for (int p = 0; p < topProjects; ++p) {
             kestTreeItem* top = add(&root, lastTop, QStringLiteral("Project %1").arg(p), 1);
             kestTreeItem* lastSub = nullptr;
             for (int s = 0; s < kSubProjects; ++s)
                 leaves.push_back(add(top, lastSub, QStringLiteral("Assembly %1-%2").arg(p).arg(s), 1));
         }
-        const int documents = kNodes - 1 - int(nodes.size());
+        const int documents = count - 1 - int(nodes.size());
         std::vector<kestTreeItem*> lastDoc(leaves.size(), nullptr);
         for (int d = 0; d < documents; ++d) {
             const size_t at = size_t(d) % leaves.size();
@@ -79,10 +85,21 @@ struct Vault
     }
 };
 
-Vault& vault()
+// Each size's vault and image are made once, on first use, and kept for the run.
+struct Sized
 {
-    static Vault v;
-    return v;
+    Vault vault;
+    QByteArray bytes;
+    explicit Sized(int nodes);
+};
+
+Sized& ofSize(int nodes)
+{
+    static std::map<int, std::unique_ptr<Sized>> made;
+    auto& sized = made[nodes];
+    if (!sized)
+        sized = std::make_unique<Sized>(nodes);
+    return *sized;
 }
 
 QByteArray writeTree(kestTreeItem& root)
@@ -96,10 +113,17 @@ QByteArray writeTree(kestTreeItem& root)
     return QByteArray(reinterpret_cast<const char*>(file.GetBuffer()), qsizetype(file.GetLength()));
 }
 
-const QByteArray& treeBytes()
+Sized::Sized(int nodes) : vault(nodes), bytes(writeTree(vault.root)) {}
+
+// The floor: copying the same bytes once.
+auto memcpyFloor(const QByteArray& bytes, std::vector<char>& copy)
 {
-    static const QByteArray bytes = writeTree(vault().root);
-    return bytes;
+    copy.resize(size_t(bytes.size()));
+    return [&bytes, &copy] {
+        std::memcpy(copy.data(), bytes.constData(), copy.size());
+        benchmark::ClobberMemory();
+        return true;
+    };
 }
 
 // The read's own peak, measured in a process that does nothing else: this
@@ -189,23 +213,38 @@ double peakResidentMiB()
 
 void BM_TreeRead(benchmark::State& state)
 {
-    QByteArray bytes = treeBytes();
+    const int nodes = int(state.range(0));
+    QByteArray bytes = ofSize(nodes).bytes;
+    std::vector<char> copy;
+    std::unique_ptr<kestTreeItem> root;
+    double before = 0;
     double held = 0;
-    for (auto _ : state) {
-        const double before = heapInUse();
-        CMemFile file(reinterpret_cast<quint8*>(bytes.data()), size_t(bytes.size()));
-        CArchive ar(&file, CArchive::load);
-        kestTreeItem root;
-        root.SerializeTree(ar);
-        state.PauseTiming();
-        held = heapInUse() - before;
-        kestTreeItem::DeleteTree(&root, false);
-        state.ResumeTiming();
-    }
+    // The tree of the round before is freed untimed, before the heap is counted.
+    auto freeTree = [&] {
+        if (root)
+            kestTreeItem::DeleteTree(root.get(), false);
+        root = std::make_unique<kestTreeItem>();
+        before = heapInUse();
+    };
+    paired::RunPrepared(
+        state, freeTree,
+        [&] {
+            CMemFile file(reinterpret_cast<quint8*>(bytes.data()), size_t(bytes.size()));
+            CArchive ar(&file, CArchive::load);
+            root->SerializeTree(ar);
+            held = heapInUse() - before;
+            return root->m_Child != nullptr;
+        },
+        [] {}, memcpyFloor(bytes, copy));
+    if (root)
+        kestTreeItem::DeleteTree(root.get(), false);
+    root.reset();
     state.SetBytesProcessed(state.iterations() * bytes.size());
-    state.counters["nodes"] = kNodes;
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
+    state.counters["nodes"] = nodes;
     state.counters["tree_heap_MiB"] = held / (1024.0 * 1024.0);
-    state.counters["bytes_per_node"] = held / kNodes;
+    state.counters["bytes_per_node"] = held / nodes;
     state.counters["peak_rss_MiB"] = peakResidentMiB();
     const qint64 ownPeakKiB = childReadPeakKiB(bytes);
     state.counters["read_peak_MiB"] = double(ownPeakKiB) / 1024.0;
@@ -215,26 +254,34 @@ void BM_TreeRead(benchmark::State& state)
 
 void BM_TreeWrite(benchmark::State& state)
 {
-    const qint64 size = treeBytes().size();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(writeTree(vault().root));
-    state.SetBytesProcessed(state.iterations() * size);
-    state.counters["nodes"] = kNodes;
-}
-
-void BM_MemcpyBaseline(benchmark::State& state)
-{
-    const QByteArray& bytes = treeBytes();
-    std::vector<char> copy(size_t(bytes.size()));
-    for (auto _ : state) {
-        std::memcpy(copy.data(), bytes.constData(), copy.size());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    const int nodes = int(state.range(0));
+    Sized& sized = ofSize(nodes);
+    std::vector<char> copy;
+    paired::Run(
+        state,
+        [&] {
+            const QByteArray written = writeTree(sized.vault.root);
+            benchmark::DoNotOptimize(written);
+            return written.size() == sized.bytes.size();
+        },
+        memcpyFloor(sized.bytes, copy));
+    state.SetBytesProcessed(state.iterations() * sized.bytes.size());
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
+    state.counters["nodes"] = nodes;
 }
 
 } // namespace
 
-BENCHMARK(BM_TreeRead)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TreeWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MemcpyBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeRead)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeWrite)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

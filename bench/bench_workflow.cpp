@@ -1,6 +1,8 @@
-// Writing and reading a workflow of many statuses, each with one rule of
-// every kind, beside a memcpy of the same bytes and, for the read, beside a
-// loop that builds the same QStrings, measured in the same run.
+// Writing and reading a workflow of 10, 100 and 1,000 statuses, each with
+// one rule of every kind: the write beside a memcpy of the same bytes, the
+// read beside a loop that builds the same QStrings, each pair timed in
+// alternating rounds of the same run. Time per tenfold step should grow about
+// tenfold, and the ratio to the floor stay flat.
 
 #include "StringBaseline.h"
 #include "model/kestStatusInfo.h"
@@ -9,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -40,17 +43,29 @@ QByteArray bytesOf(int statuses)
     return store.GetBytes();
 }
 
+// Beside the floor: copying the same bytes once.
 void BM_WorkflowWrite(benchmark::State& state)
 {
     kestStatusInfo info;
     fill(info, int(state.range(0)));
-    const qint64 bytes = bytesOf(int(state.range(0))).size();
-    for (auto _ : state) {
-        XMLStore store(XMLStore::modeWrite);
-        info.Write(store);
-        benchmark::DoNotOptimize(store.Buffer().GetBuffer());
-    }
-    state.SetBytesProcessed(state.iterations() * bytes);
+    const QByteArray bytes = bytesOf(int(state.range(0)));
+    QByteArray target(bytes.size(), '\0');
+    paired::Run(
+        state,
+        [&] {
+            XMLStore store(XMLStore::modeWrite);
+            info.Write(store);
+            benchmark::DoNotOptimize(store.Buffer().GetBuffer());
+            return store.Buffer().GetLength() == bytes.size();
+        },
+        [&] {
+            std::memcpy(target.data(), bytes.constData(), size_t(bytes.size()));
+            benchmark::ClobberMemory();
+            return true;
+        });
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
 }
 
 // Beside a loop that builds the same QStrings from the same bytes.
@@ -62,22 +77,11 @@ void BM_WorkflowRead(benchmark::State& state)
         info.Read(store);
         return info.GetItemCount() == statuses;
     });
-}
-
-// The floor: copying the same bytes once.
-void BM_MemcpyBaseline(benchmark::State& state)
-{
-    const QByteArray bytes = bytesOf(int(state.range(0)));
-    QByteArray target(bytes.size(), '\0');
-    for (auto _ : state) {
-        std::memcpy(target.data(), bytes.constData(), size_t(bytes.size()));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
 }
 
 } // namespace
 
-BENCHMARK(BM_MemcpyBaseline)->Arg(10)->Arg(1000);
-BENCHMARK(BM_WorkflowWrite)->Arg(10)->Arg(1000);
-BENCHMARK(BM_WorkflowRead)->Arg(10)->Arg(1000)->UseManualTime();
+BENCHMARK(BM_WorkflowWrite)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime();
+BENCHMARK(BM_WorkflowRead)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime();
