@@ -2,6 +2,7 @@
 
 #include "platform/CodePageText.h"
 
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -335,13 +336,17 @@ bool PropertySection::SetNamed(const QString& name, const PropertyValue& value)
     }
     if (!CodePageText::IsSupported(CodePage()))
         return false;
+    // The lowest id neither a value nor a name holds. The ids in use are
+    // gathered once: looking each candidate up in both lists made adding
+    // many names cubic.
+    QSet<quint32> used;
+    used.reserve(m_entries.size() + m_names.size());
+    for (const Entry& entry : std::as_const(m_entries))
+        used.insert(entry.id);
+    for (const Name& entry : std::as_const(m_names))
+        used.insert(entry.id);
     quint32 id = PID_FIRST_USABLE;
-    const auto used = [this](quint32 candidate) {
-        return Find(candidate) != nullptr ||
-               std::any_of(m_names.cbegin(), m_names.cend(),
-                           [candidate](const Name& n) { return n.id == candidate; });
-    };
-    while (used(id)) {
+    while (used.contains(id)) {
         if (++id >= 0x80000000u)
             return false;
     }
