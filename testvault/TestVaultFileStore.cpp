@@ -130,6 +130,7 @@ void TestVaultFileStore::PutUpload(const QString& name, const TestVaultFile& fil
     releaseStaleUploads();
     TestVaultFile upload = file;
     upload.ReleaseAtMs = nowMs() + m_uploadGraceMs;
+    m_uploadsDue.emplace(upload.ReleaseAtMs, UploadKey(name));
     m_files.insert(UploadKey(name), upload);
 }
 
@@ -142,11 +143,12 @@ void TestVaultFileStore::SetUploadGrace(int milliseconds)
 void TestVaultFileStore::releaseStaleUploads()
 {
     const qint64 now = nowMs();
-    for (auto it = m_files.begin(); it != m_files.end();) {
-        if (it->ReleaseAtMs >= 0 && now >= it->ReleaseAtMs)
-            it = m_files.erase(it);
-        else
-            ++it;
+    while (!m_uploadsDue.empty() && m_uploadsDue.top().first <= now) {
+        const auto [due, key] = m_uploadsDue.top();
+        m_uploadsDue.pop();
+        const auto it = m_files.find(key);
+        if (it != m_files.end() && it->ReleaseAtMs >= 0 && it->ReleaseAtMs <= now)
+            m_files.erase(it);
     }
 }
 

@@ -14,7 +14,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <mutex>
+#include <queue>
+#include <utility>
+#include <vector>
 
 struct TestVaultFile
 {
@@ -91,4 +95,11 @@ private:
     qint64 m_reserved = 0;
     int m_uploadGraceMs = kDefaultUploadGraceMs;
     QHash<QString, TestVaultFile> m_files;
+    // The uploads by the time their grace ends, soonest first: releasing
+    // looks at the due ones only, not at every stored file on each upload.
+    // An entry whose file has since gone, been kept or been sent again is
+    // passed over.
+    std::priority_queue<std::pair<qint64, QString>, std::vector<std::pair<qint64, QString>>,
+                        std::greater<std::pair<qint64, QString>>>
+        m_uploadsDue;
 };
