@@ -20,7 +20,7 @@ namespace {
 constexpr char kCleanupUpdateButtonsSlot[] = "OnUpdateButtonsMessage(int,int)";
 
 constexpr unsigned int kCleanupHeaderStrings[kestCleanupTBDocListGrid::kColumns + 1] = {
-    0, 0, 342, 653, 390, 503, 8213, 8214, 583};
+    0, 0, 342, 653, 390, 503, 388, 389, 583};
 // Shares of the grid's width, the row header first.
 constexpr double kCleanupWidthShares[kestCleanupTBDocListGrid::kColumns + 1] = {0.03, 0.03, 0.15, 0.15, 0.25,
                                                                                 0.1,  0.1,  0.15, 0.1};

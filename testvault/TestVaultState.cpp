@@ -1213,8 +1213,9 @@ TestVaultCatalogStatus TestVaultState::CatalogStatus() const
     status.Value4 = m_settings.IndexNeedsRebuild != 0 ? 0 : 1;
     status.Count1 = quint32(qMin(m_catalogIndexed, documents));
     status.Count2 = quint32(documents) - status.Count1;
-    status.Text1 = m_catalogBuilt ? QStringLiteral("KestVault") : QString();
-    status.Text2 = m_settings.CatalogFolder;
+    // The folders the catalog lies in and reads from, as the vault holds them.
+    status.Text1 = m_settings.CatalogFolder;
+    status.Text2 = m_settings.PdmiFolder;
     return status;
 }
 
@@ -1279,9 +1280,10 @@ TestVaultUnusedDocs TestVaultState::UnusedDocs() const
         if (!document.NonRevManaged || !TestVaultDocuments::WhereUsed(all, document.Name).isEmpty())
             continue;
         const TestVaultRevision* latest = document.FindRevision(QString());
-        // The last column is the folder path of the project in the vault.
+        // Name, project, latest revision, number, description and the
+        // folder path of the project in the vault.
         unused.Rows.append({document.Name, document.Project, latest ? latest->Name() : QString(),
-                            latest ? latest->ModifiedDateTime : QString(), document.Owner,
+                            document.Number, document.Description,
                             QLatin1Char('\\') + projectPath(document.Project)});
     }
     return unused;

@@ -150,14 +150,10 @@ void kestSearchPP::ShowStatus()
     if (s.m_Value3 != 0) {
         showControl(kNoCatalogText, false);
         showControl(kCatalogText, true);
-        // The status names the catalog first and then the folder it lies
-        // in: the folder goes to its own field and the name beside the
-        // catalog's state. The data folder is the vault's setting and stays
-        // as read, so a save after a rebuild writes each folder back as it was.
-        if (!s.m_Text2.isEmpty())
-            SetDlgItemText(kCatalogFolder, s.m_Text2);
-        if (QWidget* state = GetDlgItem(kCatalogText))
-            state->setToolTip(s.m_Text1);
+        // While a catalog exists the server names the folders it uses: the
+        // catalog's folder first, then the data folder.
+        SetDlgItemText(kCatalogFolder, s.m_Text1);
+        SetDlgItemText(kPdmiFolder, s.m_Text2);
         unsigned int text = s.m_Value4 != 0 || s.m_Count2 == 0 ? 734 : 735;
         if (m_bIndexNeedsRebuild)
             text = 736;

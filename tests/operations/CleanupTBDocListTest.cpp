@@ -31,6 +31,8 @@ TestVaultDocument toolboxDocument(const QString& name)
     document.Name = name;
     document.Project = kProject;
     document.Owner = QStringLiteral("ann");
+    document.Number = QStringLiteral("N-") + name.section(QLatin1Char('.'), 0, 0);
+    document.Description = QStringLiteral("About ") + name;
     document.NonRevManaged = true;
     TestVaultRevision revision;
     revision.Record.Rev = QStringLiteral("1");
@@ -113,6 +115,12 @@ TEST_F(CleanupTBDocListTest, ListsTheUnusedDocumentsAndDeletesTheCheckedOnes)
         EXPECT_EQ(gridColumn(grid, grid->FileTypeColumn()), (QStringList{str(644), str(644), str(647)}));
         EXPECT_EQ(gridColumn(grid, grid->PathColumn()).value(0), "\\" + kProject);
         EXPECT_EQ(gridColumn(grid, grid->ProjectColumn()).value(0), kProject);
+        // Number and description stand under the headers that name them.
+        EXPECT_EQ(grid->GetCellText(0, grid->C3Column()), str(388));
+        EXPECT_EQ(grid->GetCellText(0, grid->C4Column()), str(389));
+        EXPECT_EQ(gridColumn(grid, grid->C3Column()).value(0), "N-hex bolt");
+        EXPECT_EQ(gridColumn(grid, grid->C4Column()).value(0), "About hex bolt.tvrprt");
+        EXPECT_EQ(gridColumn(grid, grid->C2Column()).value(0), "1");
 
         // Nothing checked: only check all is offered.
         EXPECT_FALSE(enabled(dialog, kestCleanupTBDocListDialog::kDelete));
@@ -330,9 +338,6 @@ TEST_F(CleanupTBDocListGridTest, FileTypesAndFolderPathsAreShownInTheirTexts)
     EXPECT_EQ(name, "f.tvrdrw");
     EXPECT_FALSE(grid.GetDocumentName(7, name));
     EXPECT_FALSE(grid.GetDocumentName(0, name));
-    // The server's fourth and fifth columns are the modification time and the owner.
-    EXPECT_EQ(grid.GetCellText(0, grid.ColumnIndexById(6)), str(8213));
-    EXPECT_EQ(grid.GetCellText(0, grid.ColumnIndexById(7)), str(8214));
 }
 
 TEST_F(CleanupTBDocListGridTest, ShiftClickGivesTheRangeTheFarEndsStateAndCtrlAChecksAll)

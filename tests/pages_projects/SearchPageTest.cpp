@@ -79,8 +79,8 @@ protected:
         s.Value4 = upToDate;
         s.Count1 = indexed;
         s.Count2 = waiting;
-        s.Text1 = "KestVault";
-        s.Text2 = "D:\\Catalog";
+        s.Text1 = "D:\\Catalog";
+        s.Text2 = "D:\\Search\\MSSearch";
         m_server.State().Catalog().SetStatus(s);
     }
     void serverComputer(const QString& name)
@@ -375,6 +375,24 @@ TEST_F(SearchPage, RebuildLocksSavesAndReleasesAroundTheWorker)
     EXPECT_EQ(requests(), QList<int>());
 }
 
+TEST_F(SearchPage, RebuildThenSaveWritesEachFolderBackAsItWas)
+{
+    // The vault reports its own folders, catalog folder first.
+    m_server.State().Catalog().ClearStatus();
+    kestSearchPP& page = open();
+    answers = {IDYES};
+    click(kRebuild);
+    ASSERT_TRUE(shown(kCatalogText));
+    EXPECT_EQ(text(kCatalogFolder), "D:\\Catalog");
+    EXPECT_EQ(text(kPdmiFolder), "D:\\Search\\MSSearch");
+    page.SetPageModified(true);
+    click(kSave);
+    const TestVaultGlobalSettings stored = m_server.State().GlobalSettings();
+    EXPECT_EQ(stored.CatalogFolder, "D:\\Catalog");
+    EXPECT_EQ(stored.PdmiFolder, "D:\\Search\\MSSearch");
+    EXPECT_EQ(asked.size(), 1);
+}
+
 TEST_F(SearchPage, RebuildFailuresAreReportedAndTheLockTakenIsReleased)
 {
     struct Case
@@ -534,10 +552,10 @@ TEST_F(SearchPage, TheDemoVaultOffersItsCatalog)
     EXPECT_TRUE(enabled(kEnabled));
     EXPECT_TRUE(checked(kEnabled));
     EXPECT_EQ(m_server.State().GlobalSettings().EnableMSSearch, 1);
-    // Each folder stays under its own label and goes back as it was: the
-    // catalog's name is no folder.
+    // Each folder stays under its own label and goes back as it was; the
+    // data folder shows as the vault now holds it, with its subfolder.
     EXPECT_EQ(text(kCatalogFolder), "D:\\Search\\Catalog");
-    EXPECT_EQ(text(kPdmiFolder), "D:\\Search\\Data");
+    EXPECT_EQ(text(kPdmiFolder), "D:\\Search\\Data\\MSSearch");
     EXPECT_EQ(m_server.State().GlobalSettings().CatalogFolder, "D:\\Search\\Catalog");
     EXPECT_EQ(m_server.State().GlobalSettings().PdmiFolder, "D:\\Search\\Data\\MSSearch");
 }

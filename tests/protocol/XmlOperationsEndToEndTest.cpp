@@ -760,18 +760,22 @@ TEST_F(XmlOperationsEndToEnd, BothPortsSeeOneDocumentStore)
 
     // A document kept without revisions that nothing references is unused.
     m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
-        all[TestVaultDocuments::IndexOf(all, "plate.prt")].NonRevManaged = true;
+        TestVaultDocument& plate = all[TestVaultDocuments::IndexOf(all, "plate.prt")];
+        plate.NonRevManaged = true;
+        plate.Number = "P-12";
+        plate.Description = "Base plate";
         return 0;
     });
     kestUnusedNonRevManagedDocsInfo unused;
     ASSERT_EQ(m_admin.GetUnusedNonRevManagedDocsInfo(unused).GetCode(), 0);
     ASSERT_EQ(unused.GetRowCount(), 1);
-    QString name, project, rev, date, owner, folder;
-    unused.GetRow(0, name, project, rev, date, owner, folder);
+    QString name, project, rev, number, description, folder;
+    unused.GetRow(0, name, project, rev, number, description, folder);
     EXPECT_EQ(name, "plate.prt");
     EXPECT_EQ(project, "Mech");
     EXPECT_EQ(rev, "C");
-    EXPECT_EQ(owner, "bob");
+    EXPECT_EQ(number, "P-12");
+    EXPECT_EQ(description, "Base plate");
     EXPECT_EQ(folder, "\\Mech");
 }
 

@@ -370,6 +370,7 @@ TEST_F(TestVaultAdminOpsTest, VaultOptionsCatalogAndRepairKeepTheirState)
     TestVaultGlobalSettings settings = server.State().GlobalSettings();
     settings.EnableMSSearch = 1;
     settings.CatalogFolder = "/cat";
+    settings.PdmiFolder = "/data/MSSearch";
     server.State().SetGlobalSettings(settings);
     auto status = [&] {
         EXPECT_EQ(call(1073), 0);
@@ -377,8 +378,8 @@ TEST_F(TestVaultAdminOpsTest, VaultOptionsCatalogAndRepairKeepTheirState)
         QList<qint32> values;
         for (int i = 0; i < 6; ++i)
             values.append(r.Int());
-        EXPECT_EQ(r.ArchiveString(), values[2] ? "KestVault" : "");
         EXPECT_EQ(r.ArchiveString(), "/cat");
+        EXPECT_EQ(r.ArchiveString(), "/data/MSSearch");
         return values;
     };
     EXPECT_EQ(status(), QList<qint32>({1, 1, 0, 1, 0, 2}));
