@@ -145,6 +145,7 @@ qint32 XMLStore::readWord(const char* shortMessage)
     if (const quint8* bytes = m_buffer.TakeBytes(4))
         return qFromLittleEndian<qint32>(bytes);
     // Fewer than four bytes left: a short read.
+    m_bReadPastEnd = true;
     raise(shortMessage);
 }
 
@@ -176,6 +177,7 @@ QString XMLStore::ReadString(const char*)
     } else {
         // A marker or count that is not there reads as 0: the failure shows
         // at the next int instead. What is left of a word is still taken.
+        m_bReadPastEnd = true;
         auto word = [this]() -> qint32 {
             quint8 bytes[4] = {};
             if (m_buffer.Read(bytes, 4) != 4)
@@ -189,6 +191,8 @@ QString XMLStore::ReadString(const char*)
         return QString();
     // Never past the received bytes, whatever the count says.
     const std::size_t available = std::min<std::size_t>(std::size_t(count), m_buffer.Remaining());
+    if (available < std::size_t(count))
+        m_bReadPastEnd = true;
     if (available == 0)
         return QString();
     // Each text becomes two bytes a unit beside the block it came in.
@@ -238,16 +242,20 @@ qint32 XMLStore::ReadBytes(const char*, qint32, QByteArray& data)
 {
     data.clear();
     quint8 head[4] = {};
-    if (m_buffer.Read(head, 4) != 4)
+    if (m_buffer.Read(head, 4) != 4) {
+        m_bReadPastEnd = true;
         return 0;
+    }
     const qint32 size = qFromLittleEndian<qint32>(head);
     if (size < 1)
         return 0;
     // A block longer than what is left is a short read; the caller's own size
     // field would otherwise promise bytes that never arrived.
     const quint8* bytes = m_buffer.TakeBytes(std::size_t(size));
-    if (!bytes)
+    if (!bytes) {
+        m_bReadPastEnd = true;
         raise("ReadBytes() : CFileException on read.");
+    }
     data = QByteArray(reinterpret_cast<const char*>(bytes), size);
     return size;
 }

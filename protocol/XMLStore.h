@@ -69,6 +69,9 @@ public:
 
     bool Save();
     bool Load();
+    // A read wanted bytes the loaded block did not hold: a text or block
+    // that read as empty or cut, where the values raise nothing themselves.
+    bool ReadPastEnd() const { return m_bReadPastEnd; }
 
     // Receives exactly size bytes; -1 on a failure, 0 when the peer closed
     // first, else the count of the last receive.
@@ -103,4 +106,5 @@ private:
     SOCKET m_socket = INVALID_SOCKET;
     // The loaded block and what its texts and lists decode to.
     ReplyBudget m_budget;
+    bool m_bReadPastEnd = false;
 };

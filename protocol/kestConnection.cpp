@@ -112,12 +112,22 @@ void kestConnection::exchangeHeader(SOCKET socket, int requestCode, kestError& r
         reply.SetErrorCode(40);
         return;
     }
+    kestResponseInfo response;
+    if (!readReply(socket, response)) {
+        reply.SetErrorCode(40);
+        return;
+    }
+    reply.SetErrorCode(response.GetErrorCode());
+}
+
+bool kestConnection::readReply(SOCKET socket, XMLObj& reply)
+{
     XMLStore in(XMLStore::modeRead);
     in.SetSocket(socket);
-    in.Load();
-    kestResponseInfo response;
-    response.Read(in);
-    reply.SetErrorCode(response.GetErrorCode());
+    if (!in.Load() || in.Buffer().GetLength() == 0)
+        return false;
+    reply.Read(in);
+    return !in.ReadPastEnd();
 }
 
 bool kestConnection::Connect(int requestCode, SOCKET& socket, kestError& error)
@@ -207,11 +217,7 @@ bool kestConnection::Transact(kestRequestInfo* request, kestResponseInfo* respon
             result = 40;
             return;
         }
-        XMLStore in(XMLStore::modeRead);
-        in.SetSocket(socket);
-        in.Load();
-        response->Read(in);
-        result = response->GetErrorCode();
+        result = readReply(socket, *response) ? response->GetErrorCode() : 40;
     });
     if (failure != 0)
         result = failure;

@@ -41,6 +41,7 @@ class kestPreviewDrawer;
 class kestPreviewInfo;
 class kestPreviewWindow;
 class kestPXVResponseInfo;
+class XMLObj;
 class kestAcadDrawingDataMap;
 class kestAcadTitleBlockOptions;
 class kestArrayValidStatuses;
@@ -428,6 +429,10 @@ private:
     // The header block out and the reply's error in; XMLStoreException and
     // the framework's exceptions reach the caller.
     void exchangeHeader(SOCKET socket, int requestCode, kestError& reply);
+    // Loads the reply block from the socket and lets the object read it;
+    // false when the block is missing, empty, cut off or shorter than what
+    // the object reads, which the exchange reports as 40.
+    static bool readReply(SOCKET socket, XMLObj& reply);
     // The data-port connection: 65536-byte buffers, no delay, abortive close.
     // Virtual so a harness can hand each data-port exchange a socket of its
     // own making, with the answer already waiting in it.

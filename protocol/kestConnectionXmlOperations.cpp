@@ -204,10 +204,10 @@ bool kestConnection::getViewerFile(int requestCode, kestPXVRequestInfo& request,
             code = 40;
             return;
         }
-        XMLStore in(XMLStore::modeRead);
-        in.SetSocket(socket);
-        in.Load();
-        response.Read(in);
+        if (!readReply(socket, response)) {
+            code = 40;
+            return;
+        }
         exchanged = true;
     });
     guard.Close();

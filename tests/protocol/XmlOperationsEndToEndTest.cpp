@@ -219,6 +219,33 @@ TEST_F(XmlOperationsEndToEnd, DocumentQueriesAnswerFromTheVaultsDocuments)
     EXPECT_EQ(text, "") << "a document below a hidden project has no path";
 }
 
+TEST_F(XmlOperationsEndToEnd, ADocumentPathReplyMissingShortOrEmptyIs40)
+{
+    // The body reply of the path: its length, then the text alone.
+    const int whole = 4 + 8 + 2 * int(QStringLiteral("Mech\\Fasteners\\bolt.prt").size());
+    const struct
+    {
+        const char* name;
+        TestVaultFault fault;
+    } cases[] = {
+        {"no body reply", TestVaultFault::sendInstead({}, 1)},
+        {"an empty body block", TestVaultFault::sendInstead(QByteArray(4, '\0'), 1)},
+        {"a body block cut off", TestVaultFault::truncateReply(whole - 2, 1)},
+        {"a body block without the text", TestVaultFault::truncateReply(4, 1)},
+        {"a header reply cut off", TestVaultFault::truncateReply(8, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.SetFault(Port::Request, c.fault);
+        QString path = QStringLiteral("unchanged");
+        EXPECT_EQ(m_conn.GetDocFullPath("bolt.prt", path, {}).GetCode(), 40);
+        m_server.ClearFaults();
+    }
+    QString path;
+    EXPECT_EQ(m_conn.GetDocFullPath("bolt.prt", path, {}).GetCode(), 0);
+    EXPECT_EQ(path, "Mech\\Fasteners\\bolt.prt");
+}
+
 TEST_F(XmlOperationsEndToEnd, AnUnknownDocumentIsTheServersCodeForEveryQuestion)
 {
     int code = -1;

@@ -116,6 +116,55 @@ TEST(kestConnection, FailuresBecomeResultCodes)
     }
 }
 
+// A reply whose body is a text alone has no int to fail on: a reply that is
+// missing, empty, cut off or shorter than its text must still fail with 40
+// rather than answer an empty path as success.
+TEST(kestConnection, AMissingShortOrEmptyReplyIs40)
+{
+    const QString path = QStringLiteral("Mech\\bolt.tvrprt");
+    struct Case
+    {
+        const char* name;
+        QByteArray header; // the header reply
+        QByteArray body;   // the body reply, sent only when the header reply accepts
+        int code;
+        QString path;
+    };
+    const QByteArray accept = block(Le32(0) + Wstr(QString()));
+    const QByteArray whole = block(Wstr(path));
+    const Case cases[] = {
+        {"the whole reply", accept, whole, 0, path},
+        {"no body reply", accept, {}, 40, {}},
+        {"an empty body block", accept, block({}), 40, {}},
+        {"a body block cut off", accept, whole.left(whole.size() - 4), 40, {}},
+        {"a body block shorter than its text", accept, block(Wstr(path).left(12)), 40, {}},
+        {"a body block without the text's count", accept, block(Le32(1)), 40, {}},
+        {"a header reply without its message", block(Le32(0)), whole, 40, {}},
+        {"a header reply cut off in its message", accept.left(accept.size() - 2), whole, 40, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackPeer server([&](int fd, int) {
+            peer::ReceiveBlock(fd);
+            peer::Send(fd, c.header);
+            if (c.header == accept) {
+                peer::ReceiveBlock(fd);
+                peer::Send(fd, c.body);
+            }
+            ::shutdown(fd, SHUT_WR);
+            peer::ReceiveRest(fd);
+        });
+        kestConnection connection;
+        initLoopback(connection, server.Port());
+        QString got = QStringLiteral("unchanged");
+        EXPECT_EQ(connection.GetDocFullPath("bolt.tvrprt", got, {}).GetCode(), c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(got, c.path);
+        }
+        ASSERT_TRUE(server.WaitHandled(1));
+    }
+}
+
 TEST(kestConnection, RefusedRequestsOpenNoConnection)
 {
     LoopbackPeer server([](int, int) {});
