@@ -114,9 +114,10 @@ kestProjectSettingsPP::kestProjectSettingsPP()
     // The save sends the project's record with the archive folder, and its
     // read and write lists whole: the record and the settings are needed,
     // while a list that did not arrive leaves only the access table
-    // unavailable and unsent.
+    // unavailable and unsent, and without the server's description only
+    // browsing for the archive folder is unavailable.
     DeclareReads({
-        {1001, 9433, ReadNeed::Required, {}, ReadBox::Plain},
+        {1001, 9433, ReadNeed::Optional, {kBrowseButton}, ReadBox::Plain},
         {1035, kReadSettingsFailedStringId, ReadNeed::Required, {}},
         {1034, kReadProjectsFailedStringId, ReadNeed::Required, {}},
         {1003, kReadGroupsFailedStringId, ReadNeed::Optional, {kAccessTable}},
@@ -594,19 +595,21 @@ bool kestProjectSettingsPP::ReadServerPlace()
 {
     if (m_bServerPlaceKnown)
         return false;
+    // Until the server's description arrives the server counts as another
+    // computer: the folder is judged by its form alone and cannot be browsed.
     kestServerInfo info;
-    if (ReadResult(1001, KestApp()->m_adminConnection.GetServerInfo(info)))
-        return true;
-    m_bServerPlaceKnown = true;
-    m_bServerOnThisComputer = kestServerPathMap::IsThisComputer(info.m_ServerComputerName);
-    if (!m_bServerOnThisComputer) {
-        // Browsing a remote server's disk is not possible; the folder edit
-        // takes the button's room.
-        GetDlgItem(kBrowseButton)->hide();
-        QWidget* edit = GetDlgItem(kFolderEdit);
-        edit->setMinimumWidth(edit->sizeHint().width() + kFolderWidening);
-    }
-    return false;
+    const bool read = !ReadResult(1001, KestApp()->m_adminConnection.GetServerInfo(info));
+    m_bServerPlaceKnown = read;
+    m_bServerOnThisComputer = read && kestServerPathMap::IsThisComputer(info.m_ServerComputerName);
+    // Browsing a remote server's disk is not possible; the folder edit takes
+    // the button's room.
+    GetDlgItem(kBrowseButton)->setVisible(m_bServerOnThisComputer);
+    QWidget* edit = GetDlgItem(kFolderEdit);
+    if (m_nFolderEditMinWidth < 0)
+        m_nFolderEditMinWidth = edit->minimumWidth();
+    edit->setMinimumWidth(m_bServerOnThisComputer ? m_nFolderEditMinWidth
+                                                  : edit->sizeHint().width() + kFolderWidening);
+    return LoadFailed();
 }
 
 bool kestProjectSettingsPP::LoadVaultFolder()

@@ -70,7 +70,7 @@ public:
 
     // The archive folder.
     // Reads where the server runs (once, until a read succeeds); true when
-    // the read failed.
+    // the load cannot go on.
     bool ReadServerPlace();
     bool LoadVaultFolder();
     bool ValidateVaultFolder(const QString& folder);
@@ -93,6 +93,8 @@ public:
     bool m_bRefill = true;
     bool m_bServerOnThisComputer = false;
     bool m_bServerPlaceKnown = false;
+    // The folder edit's own minimum width, before any widening.
+    int m_nFolderEditMinWidth = -1;
     // Always empty: the fourth text of the project record.
     QString m_strExtra;
 

@@ -102,13 +102,18 @@ TEST_F(ArchiveFolderTest, ARemoteServerHasNoBrowseButtonAndAWiderFolderEdit)
     EXPECT_GE(edit(kestProjectSettingsPP::kFolderEdit)->width(),
               localWidth + kestProjectSettingsPP::kFolderWidening);
 
-    // Without the server's description the folder cannot be judged: the
-    // page says it is offline (the program goes on) and reads it again.
-    m_server.State().InjectError(1001, 13, 1);
+    // Without the server's description the server counts as another
+    // computer: only browsing for the folder is lost, the rest of the page
+    // is the vault's and works, and Read again asks once more.
+    kestProjectCommandOpeners& openers = ProjectCommandOpeners();
+    openers.CopyPermissions = [](const QString&, int, const kestProjects*, kestCopyPermissionsChoice&) { return 0; };
+    openers.DeleteRev = openers.BulkLoad = openers.CopyProject = [](const QString&) { return 0; };
+    m_server.State().InjectError(1001, 13);
     setComputerName(QSysInfo::machineHostName());
     asked.clear();
     m_page = std::make_unique<kestProjectSettingsPP>();
     ASSERT_TRUE(m_page->Create());
+    m_page->resize(900, 600);
     m_page->OnSetActive();
     kestProjectSettingsPP& unknown = *m_page;
     ASSERT_EQ(asked.size(), 1);
@@ -119,11 +124,33 @@ TEST_F(ArchiveFolderTest, ARemoteServerHasNoBrowseButtonAndAWiderFolderEdit)
         QCoreApplication::processEvents();
         EXPECT_FALSE(SaveScreenshot(box.get(), QStringLiteral("ServerInfoUnreadMessage")).isEmpty());
     }
-    EXPECT_TRUE(unknown.IsOffline());
+    selectProject("Alpha");
+    EXPECT_FALSE(unknown.IsOffline());
     EXPECT_FALSE(unknown.IsServerOnThisComputerFlag());
+    EXPECT_TRUE(button(kestProjectSettingsPP::kBrowseButton)->isHidden());
+    EXPECT_EQ(unknown.UnavailableControls(), QList<int>{kestProjectSettingsPP::kBrowseButton});
+    for (int id : {kestProjectSettingsPP::kCreateButton, kestProjectSettingsPP::kDeleteButton,
+                   kestProjectSettingsPP::kBulkLoadButton, kestProjectSettingsPP::kCopyProjectButton,
+                   kestProjectSettingsPP::kCopyPermissionsButton, kestProjectSettingsPP::kDeleteRevButton,
+                   kestProjectSettingsPP::kAccessTable, kestProjectSettingsPP::kDescriptionEdit,
+                   kestProjectSettingsPP::kFolderEdit})
+        EXPECT_TRUE(unknown.GetDlgItem(id)->isEnabled()) << id;
+    unknown.show();
+    SaveScreenshot(&unknown, QStringLiteral("project_settings_page_server_place_unknown"));
+    // A folder a local probe would refuse is judged by its form and saved.
+    asked.clear();
+    edit(kestProjectSettingsPP::kFolderEdit)->setText("D:\\Missing\\New");
+    EXPECT_TRUE(unknown.SaveProjectSettings());
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(m_server.State().GlobalSettings().ArchiveDirectory, "D:\\Missing\\New");
+
+    m_server.State().ClearInjectedErrors();
     unknown.OnCmdMsg(kestAdminPageBase::kReadAgainButtonId);
     EXPECT_FALSE(unknown.IsOffline());
     EXPECT_TRUE(unknown.IsServerOnThisComputerFlag());
+    EXPECT_TRUE(button(kestProjectSettingsPP::kBrowseButton)->isVisible());
+    EXPECT_TRUE(button(kestProjectSettingsPP::kBrowseButton)->isEnabled());
+    EXPECT_TRUE(unknown.UnavailableControls().isEmpty());
 }
 
 TEST_F(ArchiveFolderTest, BrowseOffersMappedFoldersOnly)
