@@ -149,10 +149,16 @@ bool kestSystemdServiceControl::Open(const QString& serviceName)
     const QString unit = UnitFor(serviceName);
     QString loadState, activeState;
     qint64 timeout = 0;
-    if (!show(unit, &loadState, &activeState, &timeout))
+    // systemctl that cannot run, or that finds no systemd to talk to,
+    // fails; a unit systemd does not know is "not-found".
+    if (!show(unit, &loadState, &activeState, &timeout)) {
+        m_missing = Missing::NoServiceManager;
         return false;
-    if (loadState == QLatin1String("not-found") || loadState.isEmpty())
+    }
+    if (loadState == QLatin1String("not-found") || loadState.isEmpty()) {
+        m_missing = Missing::NoSuchService;
         return false;
+    }
     m_unit = unit;
     return true;
 }

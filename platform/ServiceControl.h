@@ -10,7 +10,7 @@
 //   <service name>   the unit (default the name escaped as systemd-escape
 //                    does, with ".service" appended)
 // A machine without systemd, or without the unit, answers as a missing
-// service. systemctl reports no check point; the wait hint is the unit's
+// service, and says which of the two it was. systemctl reports no check point; the wait hint is the unit's
 // start time-out.
 
 #include <QString>
@@ -41,8 +41,18 @@ public:
     kestServiceControl(const kestServiceControl&) = delete;
     kestServiceControl& operator=(const kestServiceControl&) = delete;
 
+    // Why the last Open found no service to control.
+    enum class Missing
+    {
+        // The system's service manager cannot be reached from here.
+        NoServiceManager,
+        // The manager runs, but knows no service of that name.
+        NoSuchService,
+    };
+
     // Opens the service by its name; false when there is no such service.
     virtual bool Open(const QString& serviceName) = 0;
+    virtual Missing WhyNotOpened() const { return Missing::NoSuchService; }
     // The stop control; false when it is refused (the service is not running).
     virtual bool Stop() = 0;
     virtual bool Start() = 0;
@@ -72,6 +82,7 @@ public:
     QString UnitFor(const QString& serviceName) const;
 
     bool Open(const QString& serviceName) override;
+    Missing WhyNotOpened() const override { return m_missing; }
     bool Stop() override;
     bool Start() override;
     bool QueryStatus(SERVICE_STATUS& status) override;
@@ -85,4 +96,5 @@ private:
 
     QString m_settingsKey;
     QString m_unit;
+    Missing m_missing = Missing::NoSuchService;
 };

@@ -57,6 +57,9 @@ public:
 
     // The vault repair.
     void OnRepairVault();
+    // Whether the vault server's service can be reached to stop it; says why
+    // not when it cannot.
+    bool CanControlVaultService();
     bool StopVaultService();
     bool StartVaultService();
     // Replaces the service control (tests give a fake one).

@@ -83,6 +83,11 @@ void kestServerPP::OnRepairVault()
         AfxMessageBox(repairText(752), MB_OK);
         return;
     }
+    // The repair needs the vault server stopped and started again through
+    // its system service: when that cannot be done, the administrator hears
+    // why before being asked anything, and the vault is left alone.
+    if (!CanControlVaultService())
+        return;
     kestRepairVaultDialog dialog(nullptr);
     if (dialog.DoModal() != IDOK)
         return;
@@ -110,6 +115,24 @@ void kestServerPP::OnRepairVault()
     }
     app->StepProgress(repairText(758), true);
     app->Restart();
+}
+
+bool kestServerPP::CanControlVaultService()
+{
+    kestServiceControl& control = ServiceControl();
+    if (openVaultService(control)) {
+        control.Close();
+        return true;
+    }
+    if (control.WhyNotOpened() == kestServiceControl::Missing::NoServiceManager) {
+        AfxMessageBox(repairText(9580), MB_OK);
+    } else {
+        QStringList names;
+        for (const QString& name : VaultServiceNames())
+            names.append(QLatin1Char('"') + name + QLatin1Char('"'));
+        AfxMessageBox(repairText(9581).arg(names.join(QStringLiteral(", "))), MB_OK);
+    }
+    return false;
 }
 
 bool kestServerPP::StopVaultService()

@@ -4,9 +4,11 @@
 #include "app/kestServerAdminPS.h"
 #include "pages/server/kestServerPP.h"
 #include "platform/ServiceControl.h"
+#include "platform/ui/WidgetMessageBox.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 
 namespace {
 
@@ -24,16 +26,18 @@ public:
         };
     }
     bool Open(const QString& name) override { return exists && (opened = name, true); }
-    bool Stop() override { return stopAccepted; }
-    bool Start() override { return startAccepted; }
+    bool Stop() override { return ++stops, stopAccepted; }
+    bool Start() override { return ++starts, startAccepted; }
     bool QueryStatus(SERVICE_STATUS& status) override
     {
         status = next ? next(now) : SERVICE_STATUS{SERVICE_RUNNING, 0, 0};
         return true;
     }
     void Close() override { ++closed; }
+    Missing WhyNotOpened() const override { return missing; }
 
     bool exists = true;
+    Missing missing = Missing::NoSuchService;
     bool stopAccepted = true;
     bool startAccepted = true;
     std::function<SERVICE_STATUS(qint64 now)> next;
@@ -41,6 +45,8 @@ public:
     QList<int> sleeps;
     QString opened;
     int closed = 0;
+    int stops = 0;
+    int starts = 0;
 };
 
 } // namespace
@@ -87,12 +93,45 @@ TEST_F(VaultRepairTest, AnotherComputerIsRefusedBeforeAnythingIsSent)
     EXPECT_TRUE(m_server.State().Repairs().isEmpty());
 }
 
+TEST_F(VaultRepairTest, AServiceThatCannotBeReachedIsToldBeforeAnythingIsAsked)
+{
+    const QString names = QStringLiteral("\"Morvane Workgroup Server\", \"Tavrin Morvane Vault Server\"");
+    const struct
+    {
+        const char* name;
+        kestServiceControl::Missing why;
+        QString shown;
+        QString screenshot;
+    } cases[] = {
+        {"no systemd", kestServiceControl::Missing::NoServiceManager, str(9580), "repair_no_service_manager"},
+        {"no unit", kestServiceControl::Missing::NoSuchService, str(9581).arg(names), "repair_no_vault_service"},
+    };
+    service->exists = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        service->missing = c.why;
+        answers = {IDYES};
+        page->OnRepairVault();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].text, c.shown);
+        std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked[0]));
+        box->show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(SaveScreenshot(box.get(), c.screenshot).isEmpty());
+    }
+    EXPECT_TRUE(m_server.State().Repairs().isEmpty());
+    EXPECT_EQ(restarts, 0);
+}
+
 TEST_F(VaultRepairTest, RefusedRepairLeavesTheServiceAlone)
 {
     m_server.State().InjectError(1502, 241, 1);
     repair();
     EXPECT_TRUE(wasAsked(751));
-    EXPECT_TRUE(service->opened.isEmpty());
+    // The service was only looked up, never stopped or started.
+    EXPECT_EQ(service->stops, 0);
+    EXPECT_EQ(service->starts, 0);
     EXPECT_EQ(restarts, 0);
 }
 
@@ -230,6 +269,7 @@ TEST(SystemdServiceControlTest, DrivesTheUnitThroughSystemctl)
 
     kestSystemdServiceControl control(key);
     EXPECT_FALSE(control.Open("Tavrin Morvane Vault Server")) << "no such unit";
+    EXPECT_EQ(control.WhyNotOpened(), kestServiceControl::Missing::NoSuchService);
     ASSERT_TRUE(control.Open("Morvane Workgroup Server"));
     SERVICE_STATUS status;
     ASSERT_TRUE(control.QueryStatus(status));
@@ -250,6 +290,7 @@ TEST(SystemdServiceControlTest, DrivesTheUnitThroughSystemctl)
               ERROR_SUCCESS);
     kestSystemdServiceControl none(key);
     EXPECT_FALSE(none.Open("Morvane Workgroup Server"));
+    EXPECT_EQ(none.WhyNotOpened(), kestServiceControl::Missing::NoServiceManager);
 }
 
 TEST(SystemdServiceControlTest, UnitNamesAndTimeSpans)
