@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <QWidget>
@@ -117,7 +118,14 @@ bool tempBelow(QString& folder, const char* name)
 
 bool GetDefaultBulkCheckInReportsFolder(QString& folder)
 {
-    return tempBelow(folder, "BulkCheckInReports");
+    // Reports are the lasting record of a run: the temporary folder is
+    // emptied by a restart, the user's data folder is not.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (data.isEmpty())
+        return false;
+    folder = data + QStringLiteral("/BulkCheckInReports");
+    CollapsePathSeparators(folder);
+    return true;
 }
 
 bool GetTempViewFilesFolder(QString& folder)

@@ -19,6 +19,7 @@ bool PathExists(const QString& path);
 void CollapsePathSeparators(QString& path);
 // The temporary folder with a trailing separator; false when it does not exist.
 bool GetTempFolder(QString& folder);
+// "BulkCheckInReports" in the user's data folder of this program; it need not exist yet.
 bool GetDefaultBulkCheckInReportsFolder(QString& folder);
 bool GetTempViewFilesFolder(QString& folder);
 // The target of a link (a symbolic link or a desktop link file).

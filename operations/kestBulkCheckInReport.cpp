@@ -7,6 +7,7 @@
 #include "platform/ui/CFileDialog.h"
 
 #include <QDir>
+#include <QFile>
 
 // Named, so the helpers stay apart from those of the sources compiled beside this one.
 namespace bulkreport {
@@ -35,6 +36,8 @@ constexpr unsigned int kFailedList = 458;
 constexpr unsigned int kProjectLabel = 459;
 constexpr unsigned int kReportCutShort = 9289;
 constexpr unsigned int kNotAttemptedList = 9325;
+constexpr unsigned int kSummaryWithSkipped = 9520;
+constexpr unsigned int kSkippedList = 9521;
 
 const QString kCancelledLine = QStringLiteral("Bulk checkin canceled.");
 const QString kReportsFolderName = QStringLiteral("BulkCheckInReports");
@@ -62,10 +65,17 @@ QString reportFolderOf(const QString& path)
 }
 
 // A folder counts as usable when it is there now, made or not by us: a
-// report folder made by an earlier run is as good as a new one.
-bool existsOrCreated(const QString& folder)
+// report folder made by an earlier run is as good as a new one. One we make
+// (with the folders above it when asked: the user's data folder need not
+// exist yet) is the user's alone, as the reports in it are.
+bool existsOrCreated(const QString& folder, bool withParents = false)
 {
-    return FolderExists(folder) || QDir().mkdir(folder);
+    if (FolderExists(folder))
+        return true;
+    if (!(withParents ? QDir().mkpath(folder) : QDir().mkdir(folder)))
+        return false;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
 }
 
 void showError(QWidget* owner, unsigned int id)
@@ -175,7 +185,7 @@ bool kestBulkCheckInReport::EnsureReportsFolder()
     const bool haveDefault = GetDefaultBulkCheckInReportsFolder(defaultFolder) && !defaultFolder.isEmpty();
     if (bulkreport::remembered(folder) && FolderExists(folder)) {
         // kept as it is
-    } else if (haveDefault && bulkreport::existsOrCreated(defaultFolder)) {
+    } else if (haveDefault && bulkreport::existsOrCreated(defaultFolder, true)) {
         folder = defaultFolder;
     } else if (bulkreport::existsOrCreated(fallbackReportsFolder())) {
         folder = fallbackReportsFolder();
@@ -194,7 +204,7 @@ void kestBulkCheckInReport::ResetReportPath()
     if (!bulkreport::remembered(folder)) {
         QString defaultFolder;
         if (GetDefaultBulkCheckInReportsFolder(defaultFolder) && !defaultFolder.isEmpty() &&
-            bulkreport::existsOrCreated(defaultFolder))
+            bulkreport::existsOrCreated(defaultFolder, true))
             folder = defaultFolder;
         else
             folder = rootFolder();
@@ -350,13 +360,20 @@ QString kestBulkCheckInReport::WriteReportEnd(const kestBulkCheckInOutcome& outc
         bulkreport::text(bulkreport::kDuration)
             .arg(QString::number(hours), QString::number(minutes), QString::number(seconds));
     WriteReportLine(duration, LineSeparatorBefore);
-    const int done = int(outcome.checkedIn.size() + outcome.failed.size());
+    const int done = int(outcome.checkedIn.size() + outcome.failed.size() + outcome.skipped.size());
     // A run that stopped by itself leaves documents as a cancelled one does.
     const int notProcessed = outcome.cancelled || outcome.stopped ? outcome.rowCount - done : 0;
+    // Documents passed over at the user's word are no failures: they have a
+    // count of their own wherever there are any.
     const QString summary =
-        bulkreport::text(bulkreport::kSummary)
-            .arg(QString::number(outcome.checkedIn.size()), QString::number(outcome.failed.size()),
-                 QString::number(notProcessed), duration, Field(m_strReportPath));
+        outcome.skipped.isEmpty()
+            ? bulkreport::text(bulkreport::kSummary)
+                  .arg(QString::number(outcome.checkedIn.size()), QString::number(outcome.failed.size()),
+                       QString::number(notProcessed), duration, Field(m_strReportPath))
+            : bulkreport::text(bulkreport::kSummaryWithSkipped)
+                  .arg(QString::number(outcome.checkedIn.size()), QString::number(outcome.failed.size()),
+                       QString::number(outcome.skipped.size()), QString::number(notProcessed), duration,
+                       Field(m_strReportPath));
     WriteReportLine(summary, LineSeparatorBefore);
     if (!outcome.account.isEmpty())
         WriteReportLine(outcome.account, LinePlain);
@@ -366,6 +383,11 @@ QString kestBulkCheckInReport::WriteReportEnd(const kestBulkCheckInOutcome& outc
     WriteReportLine(bulkreport::text(bulkreport::kFailedList), LineSeparatorBefore);
     for (const QString& name : outcome.failed)
         WriteReportLine(bulkreport::kListIndent + Field(name), LinePlain);
+    if (!outcome.skipped.isEmpty()) {
+        WriteReportLine(bulkreport::text(bulkreport::kSkippedList), LineSeparatorBefore);
+        for (const QString& name : outcome.skipped)
+            WriteReportLine(bulkreport::kListIndent + Field(name), LinePlain);
+    }
     if (!outcome.notAttempted.isEmpty()) {
         WriteReportLine(bulkreport::text(bulkreport::kNotAttemptedList), LineSeparatorBefore);
         for (const QString& name : outcome.notAttempted)

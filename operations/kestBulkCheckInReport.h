@@ -33,6 +33,8 @@ struct kestBulkCheckInOutcome
     // In the order their documents were processed.
     QStringList checkedIn;
     QStringList failed;
+    // Passed over because the vault has them: neither checked in nor failed.
+    QStringList skipped;
     // Where the run stopped and why, after the summary and in it.
     QString account;
     // After a cancel or a stop: the documents never attempted, in grid order.
@@ -61,7 +63,7 @@ public:
     // and the report path. The dialog clears its check box 1324 first.
     void NewReportName();
     // Chooses the report folder (the remembered one, the default one under
-    // the temporary folder, else the one below the home folder) and
+    // the user's data folder, else the one below the home folder) and
     // remembers it; false, with nothing remembered, when none can be had.
     bool EnsureReportsFolder();
     // The proposed report path: the chosen folder, the run name and ".txt".

@@ -19,6 +19,7 @@
 #include "operations/kestBulkCheckInReport.h"
 #include "operations/kestBulkLoadProgressDialog.h"
 #include "operations/kestCheckInReferences.h"
+#include "operations/kestOriginalFile.h"
 
 #include <QSet>
 #include <QString>
@@ -40,7 +41,6 @@ class kestConnection;
 class kestDocRevInfo2;
 class kestDocumentSummary;
 class kestOlePropertyUtils;
-class kestOriginalFile;
 class kestPropertyUtils;
 class kestRefInfo;
 class kestTavrinPropertyUtils;
@@ -261,6 +261,8 @@ public:
     // The last run.
     QStringList m_checkedInNames;
     QStringList m_failedNames;
+    // Documents the vault has already, passed over at the user's word: no failure.
+    QStringList m_skippedNames;
     bool m_bSkipExisting = false;
 
 protected:
@@ -307,6 +309,13 @@ private:
     bool waitForServer(kestBulkLoadProgressDialog* progress, const QString& name);
     // A failed check-in's original back, or where it is kept and why.
     void settleFailedOriginal(kestOriginalFile& original);
+    // After a Retry: whether the vault holds what the check-in whose answer
+    // was lost sent. True settles it as checked in; false with no lost reply
+    // (m_nLostCode) means the vault does not hold it and the check-in goes again.
+    bool pendingCheckInHeld();
+    // A check-in whose answer was lost and never learnt: its file stays as
+    // sent and its original beside it, and the report says so.
+    void settlePendingCheckIn();
     kestBulkLoadFileData* addReferenceRow(std::unique_ptr<kestBulkLoadFileData> record, const QString& reference,
                                           const kestDocumentSummary& summary, qint64 vaultTime, bool cadReference);
 
@@ -338,6 +347,22 @@ private:
     bool m_bRunning = false;
     // The reply of the document in hand that said the server is gone; 0 while none did.
     int m_nLostCode = 0;
+    // The document in hand was passed over because the vault has it.
+    bool m_bSkippedDocument = false;
     // The files a run could not put back as they were, with where their originals are.
     QStringList m_keptOriginals;
+    // A check-in whose request went but whose answer was lost: the vault may
+    // hold what it sent. Until that is known the file keeps what was sent
+    // and its original stays kept; a Retry asks the vault first.
+    struct PendingCheckIn
+    {
+        QString name;
+        QString revision;
+        qint64 modified = 0;
+        bool revisionManaged = true;
+        // The vault was asked and does not hold it: a failure may put the original back.
+        bool notHeld = false;
+        std::unique_ptr<kestOriginalFile> original;
+    };
+    std::unique_ptr<PendingCheckIn> m_pPending;
 };

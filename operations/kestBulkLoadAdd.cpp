@@ -177,7 +177,12 @@ QString kestBulkLoad::typeText(const QString& name, int type, int libraryKind, b
 {
     const QString known = byKind ? CKestServerAdminApp::GetFileTypeNameForKind(name, libraryKind)
                                  : CKestServerAdminApp::GetFileTypeName(name);
-    return known.isEmpty() ? bulkadd::typeTextFallback(type) : known;
+    // The desktop knows nothing of the CAD program's own documents and
+    // drawings: they carry the names this program gives them.
+    const bool desktopKnowsNone = known.isEmpty() || known == QLatin1String("Unknown");
+    return desktopKnowsNone && (IsCadType(type) || IsDwgType(type) || known.isEmpty())
+               ? bulkadd::typeTextFallback(type)
+               : known;
 }
 
 bool kestBulkLoad::AddBulkPath(const QString& selected)

@@ -29,6 +29,10 @@ constexpr unsigned int kDocument = 437;
 constexpr unsigned int kTitle = 438;
 constexpr unsigned int kReportWindowTitle = 9336;
 constexpr unsigned int kShownHere = 9338;
+constexpr unsigned int kOpenerFailed = 9527;
+// How long the desktop's opener may take to say whether it found a program;
+// one that is still busy then (a program it runs in its place) has opened it.
+constexpr int kOpenerWaitMs = 2000;
 
 // The last level of a project path: Sub for Main\Sub.
 QString lastLevel(const QString& project)
@@ -200,13 +204,25 @@ void kestBulkLoadFinishedDialog::OpenReport()
 {
     const QFileInfo report(m_strReportPath);
     bool opened = false;
+    CKestServerAdminApp* app = KestApp();
     if (!m_strReportPath.isEmpty() && report.isFile()) {
-        opened = GetProcessLauncher().OpenUrl(QUrl::fromLocalFile(report.absoluteFilePath()));
+        kestProcessLauncher& launcher = GetProcessLauncher();
+        // The desktop's opener answers only once it has looked for a program:
+        // one it started is no proof that the report was opened.
+        const QString opener = launcher.FindProgram(QStringLiteral("xdg-open"));
+        if (!opener.isEmpty()) {
+            const int result = launcher.Run(opener, {report.absoluteFilePath()}, bulkloadrun::kOpenerWaitMs);
+            opened = result == 0 || result == kestProcessLauncher::kStillRunning;
+            if (!opened && app)
+                app->MsgWarning(this, CKestServerAdminApp::LoadString(bulkloadrun::kOpenerFailed)
+                                          .arg(m_strReportPath, QString::number(result)));
+        } else {
+            opened = launcher.OpenUrl(QUrl::fromLocalFile(report.absoluteFilePath()));
+        }
         // A desktop without a program for it still leaves the report readable here.
         if (!opened)
             opened = showReportWindow();
     }
-    CKestServerAdminApp* app = KestApp();
     if (!opened && app)
         app->MsgWarning(this, CKestServerAdminApp::LoadString(bulkloadrun::kOpenFailed).arg(m_strReportPath));
 }

@@ -14,7 +14,7 @@
 #include "operations/kestBulkLoadFilesGrid.h"
 #include "operations/kestOriginalFile.h"
 #include "operations/kestRefInfo.h"
-#include "platform/CDiskFile.h"
+#include "platform/CException.h"
 #include "platform/CompoundDocument.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
@@ -26,9 +26,15 @@
 #include "readers/kestTavrinReferencesUtils.h"
 #include "readers/kestToolboxUtils.h"
 
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bulkrun {
 
@@ -78,6 +84,11 @@ enum : unsigned int
     kMemoryStopText = 9337,
     kStopButtonText = 9339,
     kCancelledInHandText = 9340,
+    kLockedKeptText = 9522,
+    kMayHoldKeptText = 9523,
+    kMayHoldText = 9524,
+    kHeldAfterLostText = 9525,
+    kChangedInUploadText = 9526,
 };
 
 // How many of the files a run will change the question names.
@@ -131,6 +142,97 @@ public:
 
 private:
     const std::function<void()>& m_pump;
+};
+
+// The file as it goes to the vault, read through one descriptor of its own.
+// A file the user shortens, lengthens or writes into while it is read is
+// noticed before its last bytes go, so the vault never takes a mix of two
+// saves; a save that replaces the file leaves what is read whole.
+class UploadSource : public CFile
+{
+public:
+    UploadSource() = default;
+    ~UploadSource() override { Close(); }
+    UploadSource(const UploadSource&) = delete;
+    UploadSource& operator=(const UploadSource&) = delete;
+
+    // False when the path is no readable regular file.
+    bool Open(const QString& path)
+    {
+        Close();
+        // Not blocking: a pipe put in the file's place must not hold the open.
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (m_fd < 0)
+            return false;
+        struct stat st;
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            Close();
+            return false;
+        }
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+        m_opened = st;
+        m_position = 0;
+        m_changed = false;
+        return true;
+    }
+
+    quint32 Read(void* buffer, quint32 count) override
+    {
+        if (m_fd < 0)
+            AfxThrowFileException(CFileException::accessDenied);
+        quint32 got = 0;
+        while (got < count) {
+            const ssize_t n = ::read(m_fd, static_cast<char*>(buffer) + got, count - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                AfxThrowFileException(CFileException::hardIO);
+            if (n == 0)
+                break;
+            got += quint32(n);
+        }
+        // The last bytes, or fewer than the file had when it was opened: they
+        // go only while it is still the file that was opened.
+        if ((m_position + got >= m_opened.st_size || got < count) && changedSinceOpen()) {
+            m_changed = true;
+            return 0;
+        }
+        m_position += got;
+        return got;
+    }
+    void Write(const void*, quint32) override { AfxThrowFileException(CFileException::accessDenied); }
+    qint64 Seek(qint64 offset, int from) override
+    {
+        const int whence = from == current ? SEEK_CUR : from == end ? SEEK_END : SEEK_SET;
+        const off_t at = m_fd < 0 ? -1 : ::lseek(m_fd, off_t(offset), whence);
+        if (at < 0)
+            AfxThrowFileException(CFileException::badSeek);
+        m_position = at;
+        return at;
+    }
+    qint64 GetPosition() const override { return m_position; }
+    qint64 GetLength() const override { return m_opened.st_size; }
+    void Close() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    // The user changed the file while it was read: the upload was given up.
+    bool ChangedWhileRead() const { return m_changed; }
+
+private:
+    bool changedSinceOpen() const
+    {
+        struct stat now;
+        return ::fstat(m_fd, &now) != 0 || now.st_size != m_opened.st_size ||
+               now.st_mtim.tv_sec != m_opened.st_mtim.tv_sec || now.st_mtim.tv_nsec != m_opened.st_mtim.tv_nsec;
+    }
+
+    int m_fd = -1;
+    struct stat m_opened = {};
+    qint64 m_position = 0;
+    bool m_changed = false;
 };
 
 } // namespace bulkrun
@@ -256,7 +358,9 @@ bool kestBulkLoad::RunBulkCheckIn()
     m_references.ForwardCreationTimes();
     m_checkedInNames.clear();
     m_failedNames.clear();
+    m_skippedNames.clear();
     m_keptOriginals.clear();
+    m_pPending.reset();
     bool first = true;
     bool previousSucceeded = false;
     bool stopped = false;
@@ -269,9 +373,13 @@ bool kestBulkLoad::RunBulkCheckIn()
     // The run's own requests wait without the contacting window: the
     // progress window with its Cancel stays in reach, and Cancel gives up a
     // request that waits on a server that does not answer.
-    std::optional<Socket::WaiterScope> waiting(std::in_place, [this] {
+    // The elapsed time goes on while a request waits: a server that has
+    // gone silent shows as a run that waits, not one that hangs.
+    std::optional<Socket::WaiterScope> waiting(std::in_place, [this, &progress] {
         if (m_duringTransfer)
             m_duringTransfer();
+        if (progress && !m_bRunCancelled)
+            progress->ShowElapsed();
         return m_bRunCancelled.load();
     });
     for (int pass = 0; pass < 4 && !stopped && !m_bRunCancelled; ++pass) {
@@ -309,8 +417,13 @@ bool kestBulkLoad::RunBulkCheckIn()
             m_report.WriteDocumentLine(name, revision, status, number, description, project, path);
             for (;;) {
                 m_nLostCode = 0;
-                previousSucceeded =
-                    CheckInBulkDocument(name, revision, status, number, description, project, path, row);
+                m_bSkippedDocument = false;
+                // After a Retry the vault is first asked whether it took the
+                // check-in whose answer was lost: nothing goes in twice.
+                previousSucceeded = m_pPending && pendingCheckInHeld();
+                if (!previousSucceeded && m_nLostCode == 0)
+                    previousSucceeded =
+                        CheckInBulkDocument(name, revision, status, number, description, project, path, row);
                 const int lost = m_nLostCode;
                 // Cancel gives up the request in hand: the server may have
                 // taken the document before its answer was abandoned.
@@ -322,7 +435,7 @@ bool kestBulkLoad::RunBulkCheckIn()
                 m_report.WriteReportError(
                     text(kLostLineText).arg(kestBulkCheckInReport::Field(name), QString::number(lost)));
                 const int remaining =
-                    rowCount - int(m_checkedInNames.size() + m_failedNames.size());
+                    rowCount - int(m_checkedInNames.size() + m_failedNames.size() + m_skippedNames.size());
                 if (askLostConnection(name, lost, remaining) == IDRETRY && waitForServer(progress, name)) {
                     m_report.WriteReportNote(text(kRetryNoteText).arg(kestBulkCheckInReport::Field(name)));
                     continue;
@@ -334,10 +447,13 @@ bool kestBulkLoad::RunBulkCheckIn()
                 }
                 break;
             }
+            // Stopped or cancelled without learning what the vault took.
+            if (m_pPending)
+                settlePendingCheckIn();
             attempted[row] = true;
             lastName = name;
             m_report.WriteDocumentOutcome(name, previousSucceeded);
-            (previousSucceeded ? m_checkedInNames : m_failedNames).append(name);
+            (previousSucceeded ? m_checkedInNames : m_bSkippedDocument ? m_skippedNames : m_failedNames).append(name);
         }
     }
     waiting.reset();
@@ -348,6 +464,7 @@ bool kestBulkLoad::RunBulkCheckIn()
     outcome.rowCount = rowCount;
     outcome.checkedIn = m_checkedInNames;
     outcome.failed = m_failedNames;
+    outcome.skipped = m_skippedNames;
     if (outcome.cancelled || outcome.stopped) {
         for (int row = 1; row <= rowCount; ++row) {
             QString name, type, revision, status, number, description, project, path;
@@ -402,6 +519,7 @@ bool kestBulkLoad::CheckInBulkDocument(const QString& name, const QString& revis
     if (inVault) {
         if (m_bSkipExisting) {
             m_report.WriteReportNote(text(kSkippedExistingText).arg(shown));
+            m_bSkippedDocument = true;
             return false;
         }
         if (summary.m_Owner.isEmpty()) {
@@ -497,8 +615,13 @@ bool kestBulkLoad::willWrite(const QString& path) const
 void kestBulkLoad::settleFailedOriginal(kestOriginalFile& original)
 {
     using namespace bulkrun;
+    // A program that took a lock on the file while it went to the vault is
+    // using it: nothing is put back under it, as nothing is written under a
+    // lock taken before.
+    const bool locked = original.IsWritten() && !original.KeptPath().isEmpty() && original.IsAsWritten() &&
+                        IsFileBusy(original.GetPath(), true);
     unsigned int id = 0;
-    switch (original.Restore()) {
+    switch (locked ? original.KeepBeside() : original.Restore()) {
     case kestOriginalFile::Restored:
     case kestOriginalFile::NotWritten:
         return;
@@ -511,12 +634,71 @@ void kestBulkLoad::settleFailedOriginal(kestOriginalFile& original)
     case kestOriginalFile::RestoreFailed:
         id = kNotPutBackText;
         break;
+    case kestOriginalFile::KeptBeside:
+        id = kLockedKeptText;
+        break;
     }
     // Both paths, in the report and in the box at the end of the run.
     const QString line = text(id).arg(kestBulkCheckInReport::Field(original.GetPath()),
                                       kestBulkCheckInReport::Field(original.KeptPath()));
     m_report.WriteReportError(line);
     m_keptOriginals.append(line);
+}
+
+bool kestBulkLoad::pendingCheckInHeld()
+{
+    using namespace bulkrun;
+    PendingCheckIn& pending = *m_pPending;
+    if (pending.notHeld)
+        return false;
+    kestDocumentSummary summary;
+    int code = 0;
+    const bool read = m_connection.GetDocumentSummary(pending.name, QString(), &summary, code);
+    noteReply(code);
+    // A lookup that fails otherwise is the check-in's to report: it looks again.
+    if (!read || code != 0)
+        return false;
+    // The revision sent is one the vault did not have (it was validated
+    // before); a document without revisions is known by the time sent,
+    // which the summary carries in 32 bits.
+    const bool held = !summary.m_Project.isEmpty() &&
+                      (pending.revisionManaged
+                           ? summary.m_CurrentRevision.compare(pending.revision, Qt::CaseInsensitive) == 0
+                           : summary.m_SavedTime == qint64(qint32(pending.modified)));
+    if (!held) {
+        pending.notHeld = true;
+        return false;
+    }
+    m_report.WriteReportNote(text(kHeldAfterLostText)
+                                 .arg(kestBulkCheckInReport::Field(pending.name),
+                                      kestBulkCheckInReport::Field(pending.revision)));
+    pending.original->Discard();
+    m_pPending.reset();
+    return true;
+}
+
+void kestBulkLoad::settlePendingCheckIn()
+{
+    using namespace bulkrun;
+    const std::unique_ptr<PendingCheckIn> pending = std::move(m_pPending);
+    if (!pending->original)
+        return;
+    kestOriginalFile& original = *pending->original;
+    // The vault said it does not hold it: a failed check-in as any other.
+    if (pending->notHeld) {
+        settleFailedOriginal(original);
+        return;
+    }
+    const QString shown = kestBulkCheckInReport::Field(pending->name);
+    if (original.KeepBeside() == kestOriginalFile::KeptBeside) {
+        const QString line = text(kMayHoldKeptText)
+                                 .arg(shown, kestBulkCheckInReport::Field(original.GetPath()),
+                                      kestBulkCheckInReport::Field(original.KeptPath()));
+        m_report.WriteReportError(line);
+        m_keptOriginals.append(line);
+    } else {
+        m_report.WriteReportError(text(kMayHoldText).arg(shown));
+    }
 }
 
 bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, const QString& number,
@@ -546,7 +728,18 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
     const bool changesFile = writes && willWrite(path);
     // The file is changed only while its original is kept: a check-in that
     // fails puts it back as the user had it, unless the user saved it since.
-    kestOriginalFile original(path);
+    // After a lost answer the vault did not hold, the original is still the
+    // one kept before that check-in, while nobody saved the file since.
+    std::unique_ptr<kestOriginalFile> kept;
+    const bool resumed = m_pPending && m_pPending->original && m_pPending->original->GetPath() == path &&
+                         m_pPending->original->IsWritten() && m_pPending->original->IsAsWritten();
+    if (resumed)
+        kept = std::move(m_pPending->original);
+    if (m_pPending)
+        settlePendingCheckIn();
+    if (!kept)
+        kept = std::make_unique<kestOriginalFile>(path);
+    kestOriginalFile& original = *kept;
     const auto fail = [&](unsigned int id, const QString& value) {
         if (changesFile)
             settleFailedOriginal(original);
@@ -562,7 +755,7 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
         m_report.WriteReportError(text(kLockedText).arg(kestBulkCheckInReport::Field(path)));
         return true;
     };
-    if (changesFile) {
+    if (changesFile && !resumed) {
         if (!original.Keep()) {
             m_report.WriteReportError(text(kWriteFailedText).arg(shown));
             return false;
@@ -594,8 +787,8 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
         toolbox.WriteCheckInDate(path, modified);
         original.NoteWritten();
     }
-    CDiskFile file;
-    if (!file.OpenForReading(path))
+    bulkrun::UploadSource file;
+    if (!file.Open(path))
         return fail(kNotReadableText, path);
     bulkrun::PumpingSink sink(m_duringTransfer);
     int code = 0;
@@ -621,10 +814,23 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
                                             &sink, code);
     }
     file.Close();
+    // Changed by the user while it was sent: the upload was given up before
+    // its end, so the vault took nothing, and the run goes on.
+    if (file.ChangedWhileRead())
+        return fail(kChangedInUploadText, path);
     noteReply(code);
-    if (!sent || code != 0)
+    if (!sent || code != 0) {
         // A lost server refused nothing: the run says what happened instead.
-        return fail(m_nLostCode != 0 ? 0u : unsigned(kCheckInRefusedText), name);
+        // It may have taken the check-in before its answer was lost, so the
+        // file stays as it was sent and its original stays kept until the
+        // vault says which.
+        if (m_nLostCode != 0) {
+            const bool revisionManaged = libraryKind == 0 || m_settings.m_ToolboxAllowCheckIn != 0;
+            m_pPending.reset(new PendingCheckIn{name, revision, modified, revisionManaged, false, std::move(kept)});
+            return false;
+        }
+        return fail(kCheckInRefusedText, name);
+    }
     original.Discard();
     return true;
 }

@@ -81,20 +81,25 @@ bool copyToNew(const QString& source, const QString& target)
     return true;
 }
 
-} // namespace originalfile
-
-kestFileIdentity kestFileIdentity::Of(const QString& path)
+kestFileIdentity identityOf(const struct stat& st)
 {
     kestFileIdentity identity;
-    struct stat st;
-    if (::stat(originalfile::encoded(path).constData(), &st) != 0)
-        return identity;
     identity.exists = true;
     identity.device = st.st_dev;
     identity.inode = st.st_ino;
     identity.size = st.st_size;
-    identity.modifiedNs = originalfile::nanoseconds(st.st_mtim);
+    identity.modifiedNs = nanoseconds(st.st_mtim);
     return identity;
+}
+
+} // namespace originalfile
+
+kestFileIdentity kestFileIdentity::Of(const QString& path)
+{
+    struct stat st;
+    if (::stat(originalfile::encoded(path).constData(), &st) != 0)
+        return kestFileIdentity();
+    return originalfile::identityOf(st);
 }
 
 kestOriginalFile::kestOriginalFile(const QString& path) : m_strPath(path)
@@ -171,11 +176,45 @@ bool kestOriginalFile::replace(const QByteArray& from, const QByteArray& to) con
 
 void kestOriginalFile::NoteWritten()
 {
-    const kestFileIdentity now = kestFileIdentity::Of(m_strPath);
+    struct stat st;
+    if (::stat(originalfile::encoded(m_strPath).constData(), &st) != 0) {
+        if (m_written.exists) {
+            m_written = kestFileIdentity();
+            m_bWritten = true;
+        }
+        return;
+    }
+    const kestFileIdentity now = originalfile::identityOf(st);
     if (now == m_written)
         return;
     m_written = now;
     m_bWritten = true;
+    // The writers replace a document whole, and the new file is the
+    // process's: it gets the original's owner and group back where we may
+    // set them, and its mode in any case.
+    if (st.st_uid != m_owner || st.st_gid != m_group || (st.st_mode & 07777) != m_mode)
+        keepOwnership(now);
+}
+
+void kestOriginalFile::keepOwnership(const kestFileIdentity& written) const
+{
+    const int fd = ::open(originalfile::encoded(m_strPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    // Only the file just written: one saved in its place since stays as it is.
+    if (::fstat(fd, &st) == 0 && st.st_ino == written.inode && st.st_dev == written.device) {
+        if ((st.st_uid != m_owner || st.st_gid != m_group) && ::fchown(fd, m_owner, m_group) != 0 &&
+            st.st_gid != m_group && ::fchown(fd, uid_t(-1), m_group) != 0) {
+            // the owner and group stay the process's: only a privileged
+            // process gives a file away
+        }
+        // After the owner: a change of owner takes the set-id bits away.
+        if (::fchmod(fd, m_mode) != 0) {
+            // a file we may write but not own keeps the mode it has
+        }
+    }
+    ::close(fd);
 }
 
 void kestOriginalFile::Discard()
@@ -249,6 +288,24 @@ kestOriginalFile::RestoreResult kestOriginalFile::Restore()
     }
     setAside();
     return RestoreFailed;
+}
+
+kestOriginalFile::RestoreResult kestOriginalFile::KeepBeside()
+{
+    m_bSettled = true;
+    if (!m_bWritten) {
+        removeKept();
+        return NotWritten;
+    }
+    if (m_strKept.isEmpty())
+        return RestoreFailed;
+    setAside();
+    return KeptBeside;
+}
+
+bool kestOriginalFile::IsAsWritten() const
+{
+    return kestFileIdentity::Of(m_strPath) == m_written;
 }
 
 void kestOriginalFile::setAside()

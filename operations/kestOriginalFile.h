@@ -49,6 +49,9 @@ public:
         // Neither a rename nor a copy could put it back (a full disk): the
         // file stays as the check-in left it, the original lies at KeptPath().
         RestoreFailed,
+        // Nothing was to go back (KeepBeside): the file stays as the
+        // check-in left it, the original lies at KeptPath().
+        KeptBeside,
     };
 
     explicit kestOriginalFile(const QString& path);
@@ -61,12 +64,21 @@ public:
     // False when the original cannot be kept: the file must not be changed.
     bool Keep();
     // After each step of the check-in that may have written the file: the
-    // file as it is now is the check-in's own when it changed.
+    // file as it is now is the check-in's own when it changed, and it keeps
+    // the original's owner, group and mode.
     void NoteWritten();
     bool IsWritten() const { return m_bWritten; }
     // The check-in went in: the original is not needed any more.
     void Discard();
     RestoreResult Restore();
+    // Settles without putting anything back: another program holds the
+    // file, or the vault may hold what the check-in wrote. A written file
+    // keeps its original beside it under a plain name (KeptBeside); one
+    // never written needs nothing (NotWritten).
+    RestoreResult KeepBeside();
+    // The file is still the one the check-in last wrote (or, unwritten, the
+    // original): nobody saved or removed it since.
+    bool IsAsWritten() const;
 
     const QString& GetPath() const { return m_strPath; }
     // Where the original lies while it is kept; empty once it went.
@@ -85,6 +97,8 @@ public:
 private:
     bool replace(const QByteArray& from, const QByteArray& to) const;
     bool keepAsCopy();
+    // The file the check-in wrote gets the original's owner, group and mode.
+    void keepOwnership(const kestFileIdentity& written) const;
     // Gives the kept original a plain name the user can find (beside the
     // file where possible), so it is not mistaken for litter.
     void setAside();

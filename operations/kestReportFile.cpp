@@ -11,7 +11,11 @@ bool kestReportFile::Open(const QString& path, OpenMode mode, QString* error)
     const QIODevice::OpenMode flags =
         QIODevice::ReadWrite | QIODevice::Unbuffered |
         (mode == CreateNew ? QIODevice::NewOnly : QIODevice::ExistingOnly);
-    if (!m_file.open(flags)) {
+    // A report names the vault's documents and the user's paths: only its
+    // user reads it.
+    const bool opened = mode == CreateNew ? m_file.open(flags, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                                          : m_file.open(flags);
+    if (!opened) {
         if (error)
             *error = m_file.errorString();
         return false;

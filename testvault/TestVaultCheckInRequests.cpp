@@ -240,6 +240,10 @@ qint32 TestVaultCheckInRequests::Run(const TestVaultHeader& header, TestVaultRea
     qint32 result = TestVaultState::kOk;
     switch (header.Request) {
     case kCheckIn:
+        if (injected == kTakeAndLoseAnswer) {
+            checkIn(header, in, state, 0);
+            throw TestVaultClosed("check-in taken, its answer lost");
+        }
         result = checkIn(header, in, state, injected);
         break;
     case kReplaceFile:

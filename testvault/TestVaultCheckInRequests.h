@@ -18,6 +18,10 @@ public:
     static constexpr qint32 kCheckIn = 61;
     static constexpr qint32 kReplaceFile = 101;
     static constexpr qint32 kReplaceAssociatedFile = 128;
+    // Injected as the error of a check-in: the vault takes the document,
+    // then the connection is cut before its answer, as when the network
+    // fails between the two.
+    static constexpr qint32 kTakeAndLoseAnswer = -61;
 
     static bool Handles(qint32 request);
     // As the positional requests: the body from in, the reply body to out,

@@ -3,6 +3,7 @@
 #include "app/PathUtils.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 
 namespace {
@@ -100,7 +101,7 @@ TEST(PathUtils, TemporaryFoldersAndWritableChecks)
     EXPECT_TRUE(temp.endsWith('/'));
     QString reports;
     ASSERT_TRUE(GetDefaultBulkCheckInReportsFolder(reports));
-    EXPECT_EQ(reports, QDir::tempPath() + "/BulkCheckInReports");
+    EXPECT_EQ(reports, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/BulkCheckInReports");
 
     QTemporaryDir dir;
     EXPECT_TRUE(IsFolderWritable(dir.path()));

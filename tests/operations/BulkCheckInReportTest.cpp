@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -32,10 +33,10 @@ protected:
     {
         AppTest::SetUp();
         ASSERT_TRUE(m_work.isValid());
-        m_oldTemp = qgetenv("TMPDIR");
-        m_temp = m_work.filePath(QStringLiteral("temp"));
-        QDir().mkpath(m_temp);
-        qputenv("TMPDIR", m_temp.toUtf8());
+        // The user's data folder, which need not exist yet.
+        m_oldData = qgetenv("XDG_DATA_HOME");
+        m_temp = m_work.filePath(QStringLiteral("data"));
+        qputenv("XDG_DATA_HOME", m_temp.toUtf8());
         m_root = m_work.filePath(QStringLiteral("root"));
         QDir().mkpath(m_root);
         report.m_strHomeFolder = m_root;
@@ -44,15 +45,21 @@ protected:
     }
     void TearDown() override
     {
-        qputenv("TMPDIR", m_oldTemp);
+        qputenv("XDG_DATA_HOME", m_oldData);
         SetFilePicker({});
         AppTest::TearDown();
     }
 
     QString remembered() { return text(kDefaults, kRemembered); }
+    // Below the user's data folder of the moment.
+    static QString defaultFolder()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+               QStringLiteral("/BulkCheckInReports");
+    }
 
     QTemporaryDir m_work;
-    QByteArray m_oldTemp;
+    QByteArray m_oldData;
     QString m_temp;
     QString m_root;
     qint64 m_now = 0;
@@ -68,7 +75,7 @@ TEST_F(BulkCheckInReportTest, ARunWritesTheReportInItsFixedLayout)
     report.NewReportName();
     EXPECT_EQ(report.GetRunName(), QStringLiteral("BulkCheckIn_2026.03.04_09.05.07"));
     EXPECT_EQ(report.GetCheckInComment(), report.GetRunName());
-    const QString path = m_temp + QStringLiteral("/BulkCheckInReports/BulkCheckIn_2026.03.04_09.05.07.txt");
+    const QString path = defaultFolder() + QStringLiteral("/BulkCheckIn_2026.03.04_09.05.07.txt");
     EXPECT_EQ(report.GetReportPath(), path);
     report.SetCheckInComment(QStringLiteral("March parts"));
 
@@ -198,11 +205,15 @@ TEST_F(BulkCheckInReportTest, LinesGoOnlyIntoAReportThatExists)
 // folders allow.
 TEST_F(BulkCheckInReportTest, TheReportFolderFallsBackInItsOrder)
 {
-    const QString defaultFolder = m_temp + QStringLiteral("/BulkCheckInReports");
+    const QString defaultFolder = BulkCheckInReportTest::defaultFolder();
+    ASSERT_TRUE(defaultFolder.startsWith(m_temp + QLatin1Char('/'))) << defaultFolder.toStdString();
     const QString fallback = m_root + QStringLiteral("/BulkCheckInReports");
     const QString chosen = m_work.filePath(QStringLiteral("chosen"));
     QDir().mkpath(chosen);
-    const QString noTemp = m_work.filePath(QStringLiteral("no-temp"));
+    // A data folder that cannot be made: below a plain file.
+    const QString plainFile = m_work.filePath(QStringLiteral("plain"));
+    QFile(plainFile).open(QIODevice::WriteOnly);
+    const QString noTemp = plainFile + QStringLiteral("/data");
     const QString noRoot = m_work.filePath(QStringLiteral("no-root"));
     struct Case
     {
@@ -218,7 +229,7 @@ TEST_F(BulkCheckInReportTest, TheReportFolderFallsBackInItsOrder)
         {"remembered folder", chosen, m_temp, m_root, false, true, chosen, chosen},
         {"remembered folder gone", noRoot, m_temp, m_root, false, true, defaultFolder, defaultFolder},
         {"default made", QString(), m_temp, m_root, false, true, defaultFolder, defaultFolder},
-        {"no temporary folder", QString(), noTemp, m_root, false, true, fallback, fallback},
+        {"no data folder", QString(), noTemp, m_root, false, true, fallback, fallback},
         {"fallback kept from before", QString(), noTemp, m_root, true, true, fallback, fallback},
         {"nothing usable", chosen, noTemp, noRoot, false, false, noRoot, QString()},
     };
@@ -230,7 +241,7 @@ TEST_F(BulkCheckInReportTest, TheReportFolderFallsBackInItsOrder)
         putText(kDefaults, kRemembered, c.remembered);
         if (c.name == std::string("nothing usable"))
             QDir(chosen).removeRecursively();
-        qputenv("TMPDIR", c.temp.toUtf8());
+        qputenv("XDG_DATA_HOME", c.temp.toUtf8());
         report.m_strHomeFolder = c.root;
         EXPECT_EQ(report.EnsureReportsFolder(), c.ensured) << c.name;
         EXPECT_EQ(remembered(), c.rememberedAfter) << c.name;
@@ -239,6 +250,18 @@ TEST_F(BulkCheckInReportTest, TheReportFolderFallsBackInItsOrder)
         EXPECT_EQ(FileNameFromPath(report.GetReportPath()), report.GetRunName() + QStringLiteral(".txt"))
             << c.name;
     }
+
+    // The default folder outlives a restart, and it and its reports are the user's alone.
+    QDir(defaultFolder).removeRecursively();
+    putText(kDefaults, kRemembered, QString());
+    qputenv("XDG_DATA_HOME", m_temp.toUtf8());
+    report.NewReportName();
+    ASSERT_EQ(FolderFromPath(report.GetReportPath()), defaultFolder);
+    ASSERT_TRUE(report.WriteReportHeader(QStringLiteral("Pumps")));
+    // Owner, group and others; the flags of the user asking are left aside.
+    const auto modeOf = [](const QString& path) { return int(QFile::permissions(path)) & 0x7077; };
+    EXPECT_EQ(modeOf(defaultFolder), 0x7000);
+    EXPECT_EQ(modeOf(report.GetReportPath()), 0x6000);
 }
 
 TEST_F(BulkCheckInReportTest, BrowsingTakesTheChosenFileAndRemembersItsFolder)

@@ -34,9 +34,9 @@ protected:
         BulkLoadTestBase::SetUp();
         if (HasFatalFailure())
             return;
-        // Reports go to the temporary folder: the test's own.
-        m_oldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", m_dir.path().toUtf8());
+        // Reports go below the user's data folder: the test's own.
+        m_oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
         for (const char* name : {"notes.txt", "sub/list.txt", "sub/deep/plan.txt"}) {
             const QString path = data(QLatin1String(name));
             QDir().mkpath(QFileInfo(path).absolutePath());
@@ -50,7 +50,7 @@ protected:
     void TearDown() override
     {
         SetMapPropertiesOpener({});
-        qputenv("TMPDIR", m_oldTemp);
+        qputenv("XDG_DATA_HOME", m_oldData);
         PageTestBase::TearDown();
     }
 
@@ -87,7 +87,7 @@ protected:
         });
     }
 
-    QByteArray m_oldTemp;
+    QByteArray m_oldData;
     QString m_selected;
 };
 

@@ -6,6 +6,7 @@
 #include "app/RecordingLauncher.h"
 #include "app/Screenshot.h"
 #include "operations/kestBulkLoadProgressDialog.h"
+#include "platform/ui/WidgetMessageBox.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
@@ -150,6 +152,7 @@ TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheRe
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("\xEF\xBB\xBF" "Bulk Check-In Report\r\nP\xC3\xA9\r\n");
     }
+    const QString opener = QStringLiteral("/usr/bin/xdg-open");
     struct Case
     {
         const char* name;
@@ -158,14 +161,23 @@ TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheRe
         QList<QUrl> opened;
         bool shownHere;
         bool warned;
+        // The desktop's opener and its exit code; none: the desktop services alone.
+        int openerResult = -100;
     } const cases[] = {
         {"opened", report, 0, {QUrl::fromLocalFile(report)}, false, false},
         {"no program: our own window", report, 1, {QUrl::fromLocalFile(report)}, true, false},
         {"missing report", m_dir.filePath(QStringLiteral("gone.txt")), 0, {}, false, true},
+        {"the opener opens it", report, 0, {}, false, false, 0},
+        {"the opener still runs the program", report, 0, {}, false, false, kestProcessLauncher::kStillRunning},
+        {"the opener finds no program: said, and our own window", report, 0, {}, true, true, 3},
     };
     for (const Case& c : cases) {
         PickyLauncher launcher;
         launcher.refusals = c.refusals;
+        if (c.openerResult != -100) {
+            launcher.programs.insert(QStringLiteral("xdg-open"), opener);
+            launcher.runResult = c.openerResult;
+        }
         asked.clear();
         kestBulkLoadFinishedDialog finished;
         finished.SetSummary(QStringLiteral("3 documents checked in, 1 failed, 0 not processed."));
@@ -181,7 +193,18 @@ TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheRe
             Qt::LeftButton);
         EXPECT_EQ(launcher.opened, c.opened) << c.name;
         ASSERT_EQ(asked.size(), c.warned ? 1 : 0) << c.name;
-        if (c.warned) {
+        if (c.openerResult != -100) {
+            ASSERT_EQ(launcher.ran.size(), 1) << c.name;
+            EXPECT_EQ(launcher.ran[0].program, opener);
+            EXPECT_EQ(launcher.ran[0].arguments, QStringList{report});
+        }
+        if (c.warned && c.openerResult != -100) {
+            EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(9527).arg(c.path, "3")) << c.name;
+            QMessageBox* box = CreateWidgetMessageBox(asked[0]);
+            box->show();
+            SaveScreenshot(box, QStringLiteral("BulkLoadReportOpenerFailed"));
+            delete box;
+        } else if (c.warned) {
             EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(365).arg(c.path)) << c.name;
         }
         QDialog* window = finished.ReportWindow();

@@ -11,7 +11,9 @@
 #include "model/kestDocumentSummary.h"
 #include "operations/kestBulkLoadProgressDialog.h"
 #include "operations/kestOriginalFile.h"
+#include "platform/Socket.h"
 #include "platform/ui/WidgetMessageBox.h"
+#include "testvault/TestVaultCheckInRequests.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -363,4 +365,197 @@ TEST_F(BulkLoadRunFaultTest, TheAddLogSaysABinaryDrawingGoesInWithoutReferencesO
     for (int i = 0; i < list->GetCount(); ++i)
         lines.append(list->GetText(i));
     EXPECT_TRUE(lines.contains(str(9335).arg(data("plan.dwg")))) << lines.join('\n').toStdString();
+}
+
+TEST_F(BulkLoadRunFaultTest, AServerSilentPastTheExchangeDeadlineIsAskedAboutWhileItsTimeGoesOn)
+{
+    writeThree();
+    const int deadline = Socket::ExchangeTimeout();
+    Socket::SetExchangeTimeout(300);
+    // The run's window, on a clock that moves a second each time the run
+    // looks after its window while a request waits.
+    qint64 clock = m_now;
+    kestBulkLoadProgressDialog progress;
+    progress.SetClock([&] { return clock; });
+    ASSERT_TRUE(progress.Create());
+    load->progress = &progress;
+    bool silent = false;
+    load->m_beforeStep = [&] {
+        if (load->m_checkedInNames.size() == 1 && !silent) {
+            silent = true;
+            m_server.SetFault(TestVaultServer::Port::Request, TestVaultFault::stall());
+        }
+    };
+    const auto elapsed = [&] {
+        return progress.GetDlgItemAs<QLabel>(kestBulkLoadProgressDialog::kElapsedText)->text();
+    };
+    QString elapsedAtSilence;
+    load->m_duringTransfer = [&] {
+        if (!silent)
+            return;
+        if (elapsedAtSilence.isEmpty())
+            elapsedAtSilence = elapsed();
+        ++clock;
+    };
+    QString elapsedAtQuestion;
+    onLost = [&](const MessageBoxRequest&) {
+        elapsedAtQuestion = elapsed();
+        return IDCANCEL;
+    };
+    ASSERT_TRUE(run());
+    Socket::SetExchangeTimeout(deadline);
+    ASSERT_EQ(lostQuestions, 1) << "the vault's silence is asked about once its deadline passed";
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(asked.last().text.startsWith(str(9320).section("%2", 0, 0).arg(app.m_connection.GetHost())))
+        << asked.last().text.toStdString();
+    EXPECT_EQ(asked.last().buttonTexts, (QStringList{QString(), str(9339)}));
+    EXPECT_EQ(elapsedAtSilence, DurationText(str(435), 0));
+    EXPECT_NE(elapsedAtQuestion, elapsedAtSilence) << "the elapsed time went on during the wait";
+    EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"});
+    EXPECT_EQ(load->m_failedNames, QStringList{"b.txt"});
+}
+
+TEST_F(BulkLoadRunFaultTest, ACheckInWhoseAnswerWasLostIsLookedForInTheVaultBeforeItGoesAgain)
+{
+    struct Case
+    {
+        const char* name;
+        int answer;
+        bool checkedIn;
+    } const cases[] = {
+        {"retry finds it in the vault", IDRETRY, true},
+        {"stop leaves both files", IDCANCEL, false},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name).replace(' ', '-') + QStringLiteral(".doc");
+        grid.ClearAllRowData();
+        grid.RemoveRows(1, grid.RowCount());
+        ASSERT_TRUE(PropertySetBytes::WriteDocument(data(name), PropertySetBytes::DocumentSummary(),
+                                                    PropertySetBytes::Summary()));
+        const QByteArray original = loadedBytes(data(name));
+        ASSERT_TRUE(add(data(name))) << c.name;
+        // The vault takes the document; its answer never comes.
+        m_server.State().InjectError(TestVaultCheckInRequests::kCheckIn, TestVaultCheckInRequests::kTakeAndLoseAnswer,
+                                     1);
+        QByteArray whenAsked;
+        lostQuestions = 0;
+        onLost = [&](const MessageBoxRequest&) {
+            whenAsked = loadedBytes(data(name));
+            return c.answer;
+        };
+        load->Report().NewReportName();
+        load->Report().SetReportPath(m_dir.filePath(name + ".report.txt"));
+        asked.clear();
+        ASSERT_TRUE(run()) << c.name;
+        EXPECT_EQ(lostQuestions, 1) << c.name;
+        // Until the outcome is known the file holds what the vault was sent.
+        EXPECT_NE(whenAsked, original) << c.name;
+        EXPECT_NE(loadedBytes(data(name)), original) << c.name;
+        ASSERT_EQ(vaultDocument(name).Revisions.size(), 1) << c.name << ": sent once";
+        const QString report = reportText();
+        const QString beside = kestOriginalFile::PlainKeptName(data(name), 1);
+        if (c.checkedIn) {
+            EXPECT_EQ(load->m_checkedInNames, QStringList{name}) << c.name;
+            EXPECT_TRUE(load->m_failedNames.isEmpty()) << c.name;
+            EXPECT_TRUE(report.contains(str(433) + str(9525).arg(name, "A"))) << report.toStdString();
+            EXPECT_FALSE(QFile::exists(beside)) << c.name;
+        } else {
+            EXPECT_EQ(load->m_failedNames, QStringList{name}) << c.name;
+            EXPECT_EQ(loadedBytes(beside), original) << c.name;
+            const QString line = str(9523).arg(name, data(name), beside);
+            EXPECT_TRUE(report.contains(str(432) + line)) << report.toStdString();
+            EXPECT_TRUE(askedTexts().contains(str(9331).arg(line))) << askedTexts().join("\n|").toStdString();
+        }
+        const QStringList hidden =
+            QDir(m_data).entryList({QStringLiteral(".*original*")}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(',').toStdString();
+        m_server.State().ClearInjectedErrors();
+    }
+}
+
+namespace bulkloadrunfault {
+
+// Whether this process has the file open: the run reads it for its upload.
+bool openHere(const QString& path)
+{
+    const QFileInfoList descriptors = QDir(QStringLiteral("/proc/self/fd"))
+                                          .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    const QString file = QFileInfo(path).canonicalFilePath();
+    return std::any_of(descriptors.cbegin(), descriptors.cend(),
+                       [&](const QFileInfo& fd) { return fd.symLinkTarget() == file; });
+}
+
+} // namespace bulkloadrunfault
+
+TEST_F(BulkLoadRunFaultTest, AFileChangedDuringItsUploadIsSaidAndTheRunGoesOn)
+{
+    const struct Case
+    {
+        const char* name;
+        std::function<void(const QString&)> change;
+    } cases[] = {
+        {"shortened", [](const QString& path) { ASSERT_TRUE(QFile::resize(path, 1000)); }},
+        {"written into", [](const QString& path) { writeLoadFile(path, QByteArray(300000, 'y')); }},
+    };
+    for (const Case& c : cases) {
+        grid.ClearAllRowData();
+        grid.RemoveRows(1, grid.RowCount());
+        // Documents the vault does not have yet, in a folder of the case's own.
+        const QString folder = data(QString::fromLatin1(c.name).replace(' ', '-'));
+        const QString big = folder + QStringLiteral("/big.txt");
+        m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
+            all.clear();
+            return 0;
+        });
+        writeLoadFile(folder + QStringLiteral("/a.txt"), "a");
+        writeLoadFile(big, QByteArray(300000, 'x'));
+        writeLoadFile(folder + QStringLiteral("/c.txt"), "c");
+        ASSERT_TRUE(add(folder)) << c.name;
+        bool changed = false;
+        load->m_duringTransfer = [&] {
+            if (!changed && bulkloadrunfault::openHere(big)) {
+                changed = true;
+                c.change(big);
+            }
+        };
+        load->Report().NewReportName();
+        load->Report().SetReportPath(m_dir.filePath(QString::fromLatin1(c.name) + ".report.txt"));
+        lostQuestions = 0;
+        ASSERT_TRUE(run()) << c.name;
+        EXPECT_TRUE(changed) << c.name;
+        EXPECT_EQ(lostQuestions, 0) << c.name << ": the vault was not lost";
+        EXPECT_EQ(load->m_checkedInNames, (QStringList{"a.txt", "c.txt"})) << c.name;
+        EXPECT_EQ(load->m_failedNames, QStringList{"big.txt"}) << c.name;
+        EXPECT_TRUE(reportText().contains(str(432) + str(9526).arg(big))) << reportText().toStdString();
+        EXPECT_TRUE(vaultDocument("big.txt").Name.isEmpty()) << c.name;
+    }
+}
+
+TEST_F(BulkLoadRunFaultTest, ALockTakenDuringTheUploadKeepsARefusedCheckInFromPuttingTheOriginalBack)
+{
+    ASSERT_TRUE(PropertySetBytes::WriteDocument(data("held.doc"), PropertySetBytes::DocumentSummary(),
+                                                PropertySetBytes::Summary()));
+    const QByteArray original = loadedBytes(data("held.doc"));
+    ASSERT_TRUE(add(data("held.doc")));
+    // The vault refuses the check-in after the upload, whose answer it holds
+    // back a moment: the other program takes its lock meanwhile.
+    m_server.State().InjectError(61, 300);
+    TestVaultFault slow = TestVaultFault::stall(0, 200);
+    slow.connections = 1;
+    m_server.SetFault(TestVaultServer::Port::Data, slow);
+    const int uploadsBefore = m_server.Accepted(TestVaultServer::Port::Data);
+    std::unique_ptr<LockingProcess> other;
+    load->m_duringTransfer = [&] {
+        if (!other && m_server.Accepted(TestVaultServer::Port::Data) > uploadsBefore)
+            other = std::make_unique<LockingProcess>(data("held.doc"), false);
+    };
+    ASSERT_TRUE(run());
+    ASSERT_TRUE(other && other->Locked());
+    EXPECT_EQ(load->m_failedNames, QStringList{"held.doc"});
+    EXPECT_NE(loadedBytes(data("held.doc")), original) << "nothing is written under the lock";
+    const QString beside = kestOriginalFile::PlainKeptName(data("held.doc"), 1);
+    EXPECT_EQ(loadedBytes(beside), original);
+    const QString line = str(9522).arg(data("held.doc"), beside);
+    EXPECT_TRUE(reportText().contains(str(432) + line)) << reportText().toStdString();
+    EXPECT_TRUE(askedTexts().contains(str(9331).arg(line))) << askedTexts().join("\n|").toStdString();
 }

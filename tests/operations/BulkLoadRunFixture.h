@@ -72,9 +72,12 @@ class RecordingBulkLoad : public kestBulkLoad
 public:
     using kestBulkLoad::kestBulkLoad;
     QString finishedSummary;
+    // The progress window a run opens; none unless a test gives one.
+    kestBulkLoadProgressDialog* progress = nullptr;
 
 protected:
     void ShowRunFinished(const QString& summary, const QString&) override { finishedSummary = summary; }
+    kestBulkLoadProgressDialog* OpenRunProgress() override { return progress; }
 };
 
 class BulkLoadTest : public BulkLoadTestBase

@@ -20,6 +20,10 @@ TEST_F(BulkLoadTest, AFolderAddedAndCheckedInReachesTheVaultPartsFirstWithItsRep
               (QStringList{"bracket.tvrprt", "frame.tvrasm", "notes.txt", "plate.tvrprt"}));
     EXPECT_EQ(column(kestBulkLoadFilesGrid::kRevisionColumn), (QStringList{"A", "A", "A", "A"}));
     EXPECT_EQ(column(kestBulkLoadFilesGrid::kProjectColumn), (QStringList{"P", "P", "P", "P"}));
+    // The desktop knows no name for the CAD program's own kinds: ours stand.
+    const QStringList types = column(kestBulkLoadFilesGrid::kTypeColumn);
+    ASSERT_EQ(types.size(), 4);
+    EXPECT_EQ((QStringList{types[0], types[1], types[3]}), (QStringList{str(644), str(645), str(644)}));
     EXPECT_EQ(log.AddedCount(), 4);
     EXPECT_TRUE(asked.isEmpty()) << askedTexts().join('|').toStdString();
 
@@ -400,8 +404,17 @@ TEST_F(BulkLoadTest, ASecondRunSkipsWhatTheVaultHasWithANote)
     load->Report().NewReportName();
     load->Report().SetReportPath(m_dir.filePath(QStringLiteral("again.txt")));
     ASSERT_TRUE(run(IDYES));
-    EXPECT_EQ(load->m_failedNames, QStringList{"mine.txt"});
-    EXPECT_TRUE(reportText().contains(str(433) + str(495).arg("mine.txt")));
+    // Passed over at the user's word: skipped, not failed, in the box and the report.
+    EXPECT_TRUE(load->m_failedNames.isEmpty());
+    EXPECT_EQ(load->m_skippedNames, QStringList{"mine.txt"});
+    const QString report = reportText();
+    EXPECT_TRUE(report.contains(str(433) + str(495).arg("mine.txt")));
+    EXPECT_EQ(load->finishedSummary, str(9520).arg("0", "0", "1", "0", str(419).arg("0", "0", "0"),
+                                                    load->Report().GetReportPath()));
+    EXPECT_TRUE(report.contains(load->finishedSummary.replace('\n', "\r\n")));
+    EXPECT_TRUE(report.contains(str(458) + "\r\n" + kestBulkCheckInReport::kSeparator.chopped(1) + "\r\n" +
+                                str(9521) + "\r\n    mine.txt\r\n"))
+        << report.toStdString();
     EXPECT_EQ(load->m_nRevisionRule, kestBulkLoad::RevisionFromDocument);
 }
 

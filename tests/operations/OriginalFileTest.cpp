@@ -197,6 +197,37 @@ TEST_F(OriginalFileTest, ACopyBackKeepsTheOriginalsOwnerModeAndTimes)
     EXPECT_TRUE(others().isEmpty());
 }
 
+TEST_F(OriginalFileTest, AFileTheCheckInRewritesKeepsItsOwnerGroupAndMode)
+{
+    // A group of ours other than the one a new file gets, where we have one;
+    // a privileged test gives the file away altogether.
+    gid_t group = ::getegid();
+    gid_t groups[64];
+    const int count = ::getgroups(64, groups);
+    for (int i = 0; i < count; ++i) {
+        if (groups[i] != ::getegid())
+            group = groups[i];
+    }
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 65534 : ::geteuid();
+    if (root)
+        group = 65534;
+    ASSERT_EQ(::chown(QFile::encodeName(m_path).constData(), owner, group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0604), 0);
+    kestOriginalFile original(m_path);
+    ASSERT_TRUE(original.Keep());
+    // The writers make a new file: the process's, with the default mode.
+    saveByRename(m_path, "the vault's values");
+    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0644), 0);
+    original.NoteWritten();
+    const struct stat after = statOf(m_path);
+    EXPECT_EQ(after.st_mode & 07777, 0604u);
+    EXPECT_EQ(after.st_gid, group);
+    EXPECT_EQ(after.st_uid, owner);
+    original.Discard();
+    EXPECT_EQ(bytesOf(m_path), QByteArray("the vault's values"));
+}
+
 TEST_F(OriginalFileTest, AnOriginalThatCouldNotGoBackIsKeptWhereTheUserFindsIt)
 {
     // A full disk: neither the rename nor the copy's last step lands.
