@@ -45,6 +45,8 @@ bool CKestServerAdminApp::GetHelpTopic(int helpId, QString& topic)
         {726, "HIDD_ARCHIVE_REVISION.htm"},
         {727, "HIDD_PP_ADDIN.htm"},
         {728, "HIDD_PP_REVISION_TABLE.htm"},
+        // The network browse dialog (CNetDlg::kHelpId).
+        {9602, "HIDD_NETWORK_BROWSE.htm"},
     };
     const auto it = pages.find(helpId);
     if (it == pages.end())

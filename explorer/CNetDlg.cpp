@@ -1,5 +1,6 @@
 #include "explorer/CNetDlg.h"
 
+#include "app/CKestServerAdminApp.h"
 #include "app/ResourceLibrary.h"
 
 CNetDlg::CNetDlg(QWidget* parent) : CDialog(IDD, parent)
@@ -18,5 +19,12 @@ bool CNetDlg::OnInitDialog()
     }
     if (parentWidget())
         move(parentWidget()->window()->geometry().center() - rect().center());
+    return true;
+}
+
+bool CNetDlg::OnHelpInfo()
+{
+    if (CKestServerAdminApp* app = KestApp())
+        app->ShowHelp(kHelpId);
     return true;
 }

@@ -147,6 +147,8 @@ int CNetTreeCtrl::PopulateItem(QTreeWidgetItem* item)
     if (!note->isEmpty()) {
         auto* said = new QTreeWidgetItem(QStringList(*note));
         said->setFlags(Qt::ItemIsEnabled);
+        // A narrow dialog cuts a long note; the pointer shows it whole.
+        said->setToolTip(0, *note);
         if (item)
             item->addChild(said);
         else

@@ -41,11 +41,12 @@ QString hostOfSource(const QString& source)
 
 } // namespace
 
-QStringList kestMountTable::Hosts(const QByteArray& mountTable, int* refused)
+QStringList kestMountTable::Hosts(const QByteArray& mountTable, int* refused, int* leftOut)
 {
     QStringList hosts;
     QSet<QString> listed; // case folded
     int refusedHosts = 0;
+    int leftOutHosts = 0;
     MountTable::ForEachMount(mountTable, [&](QByteArrayView source, QByteArrayView, QByteArrayView type) {
         if (source.isEmpty() || !MountTable::IsNetworkType(type))
             return;
@@ -58,16 +59,21 @@ QStringList kestMountTable::Hosts(const QByteArray& mountTable, int* refused)
             ++refusedHosts;
             return;
         }
-        if (hosts.size() < kMaxHosts) {
-            QString folded = host.toCaseFolded();
-            if (!listed.contains(folded)) {
-                listed.insert(std::move(folded));
-                hosts << host;
-            }
-        }
+        // Every distinct host is remembered, listed or not, so that the ones
+        // left out are counted once each; the table's bound bounds the set.
+        QString folded = host.toCaseFolded();
+        if (listed.contains(folded))
+            return;
+        listed.insert(std::move(folded));
+        if (hosts.size() < kMaxHosts)
+            hosts << host;
+        else
+            ++leftOutHosts;
     });
     if (refused)
         *refused = refusedHosts;
+    if (leftOut)
+        *leftOut = leftOutHosts;
     return hosts;
 }
 

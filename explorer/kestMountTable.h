@@ -19,8 +19,9 @@ public:
     // The hosts of the network file systems in a table's text
     // ("//host/share", "host:/path", "user@host:/path" and "[address]:/path"
     // sources), each once, in order. Sources that name no computer a name
-    // can have (see kestHostName) are left out and counted in `refused`.
-    static QStringList Hosts(const QByteArray& table, int* refused = nullptr);
+    // can have (see kestHostName) are left out and counted in `refused`;
+    // the further hosts past the first kMaxHosts are counted in `leftOut`.
+    static QStringList Hosts(const QByteArray& table, int* refused = nullptr, int* leftOut = nullptr);
     // The whole table, to at most kMaxBytes; `cut` tells when it was longer
     // (only whole lines are then kept). Empty when it cannot be read.
     static QByteArray Read(const QString& path, bool* cut = nullptr);

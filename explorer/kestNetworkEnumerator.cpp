@@ -26,6 +26,7 @@ enum : unsigned int
     kNoDiscoveryNote = 505,
     kRefusedHostsNote = 9405,
     kMountTableCutNote = 9406,
+    kLeftOutHostsNote = 9600,
 };
 
 constexpr char kAvahiService[] = "org.freedesktop.Avahi";
@@ -105,9 +106,9 @@ void SetNetworkEnumerator(std::shared_ptr<kestNetworkEnumerator> enumerator)
     installed() = std::move(enumerator);
 }
 
-QStringList kestLocalNetworkEnumerator::MountedHosts(const QByteArray& mountTable, int* refused)
+QStringList kestLocalNetworkEnumerator::MountedHosts(const QByteArray& mountTable, int* refused, int* leftOut)
 {
-    return kestMountTable::Hosts(mountTable, refused);
+    return kestMountTable::Hosts(mountTable, refused, leftOut);
 }
 
 bool kestLocalNetworkEnumerator::IsLocalLevel(const kestNetResource* parent) const
@@ -133,13 +134,19 @@ QList<kestNetResource> kestLocalNetworkEnumerator::Enumerate(const kestNetResour
     if (parent->provider == QLatin1String(kMountsProvider)) {
         bool cut = false;
         int refused = 0;
-        const QStringList hosts = MountedHosts(kestMountTable::Read(m_mountTablePath, &cut), &refused);
+        int leftOut = 0;
+        const QStringList hosts =
+            MountedHosts(kestMountTable::Read(m_mountTablePath, &cut), &refused, &leftOut);
         level.reserve(hosts.size());
         for (const QString& host : hosts)
             level << server(host, parent->provider);
         QStringList notes;
         if (refused > 0)
             notes << ResourceSet::LoadString(MainResourceRoot(), kRefusedHostsNote).arg(refused);
+        if (leftOut > 0)
+            notes << ResourceSet::LoadString(MainResourceRoot(), kLeftOutHostsNote)
+                         .arg(leftOut)
+                         .arg(hosts.size());
         if (cut)
             notes << ResourceSet::LoadString(MainResourceRoot(), kMountTableCutNote)
                          .arg(kestMountTable::kMaxBytes >> 20);

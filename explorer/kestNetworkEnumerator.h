@@ -60,7 +60,8 @@ public:
 
     // The hosts of the network file systems in a mount table's text; see
     // kestMountTable::Hosts.
-    static QStringList MountedHosts(const QByteArray& mountTable, int* refused = nullptr);
+    static QStringList MountedHosts(const QByteArray& mountTable, int* refused = nullptr,
+                                    int* leftOut = nullptr);
     // The table read; /proc/self/mounts unless a test names another file.
     QString m_mountTablePath = QStringLiteral("/proc/self/mounts");
     // How long service discovery listens for answers.

@@ -217,6 +217,12 @@ void qvFileExplorerShellTreeUtils_c::InvokeShellCommand(ShellContextMenu* contex
             if (!selected || OpenItemHook(selected))
                 return;
             target = GetShellItemPath(selected, true);
+            // A folder opens where it is shown: its level unfolds in the tree,
+            // as Enter unfolds it.
+            if (QFileInfo(target).isDir()) {
+                selected->setExpanded(true);
+                return;
+            }
         }
         const qsizetype dot = target.lastIndexOf(QLatin1Char('.'));
         const QString extension = dot < 0 ? QString() : target.mid(dot + 1).toUpper();
@@ -264,6 +270,18 @@ bool qvFileExplorerShellTreeUtils_c::StartCADProgramForFile(const QString&)
 
 // --- renaming
 
+QString qvFileExplorerShellTreeUtils_c::RenamedName(const QString& oldPath, const QString& newName,
+                                                    bool folder)
+{
+    QString extension;
+    GetExtension(newName, &extension);
+    QString oldExtension;
+    GetExtension(oldPath, &oldExtension);
+    if (extension.isEmpty() && !oldExtension.isEmpty() && !folder)
+        return QStringLiteral("%1.%2").arg(newName, oldExtension);
+    return newName;
+}
+
 bool qvFileExplorerShellTreeUtils_c::RenameItem(QTreeWidgetItem* item, const QString& newName)
 {
     if (!item || !CanRename(item) || !ShellNamespace::IsPlainName(newName))
@@ -273,17 +291,11 @@ bool qvFileExplorerShellTreeUtils_c::RenameItem(QTreeWidgetItem* item, const QSt
     const QString oldPath = GetShellItemPath(item, true);
     if (oldPath.isEmpty())
         return false;
-    const QFileInfo old(oldPath);
-    QString name = newName;
-    QString extension;
-    GetExtension(newName, &extension);
-    QString oldExtension;
-    GetExtension(oldPath, &oldExtension);
-    // A file keeps its type when the user types the name alone; a folder's
-    // dot is part of its name, and a file without a type gains no bare dot.
-    if (extension.isEmpty() && !oldExtension.isEmpty() && !old.isDir())
-        name = QStringLiteral("%1.%2").arg(newName, oldExtension);
-    const QString newPath = QDir(old.absolutePath()).filePath(name);
+    const QString newPath = QDir(QFileInfo(oldPath).absolutePath())
+                                .filePath(RenamedName(oldPath, newName, QFileInfo(oldPath).isDir()));
+    // The name the item has already: nothing to do, and nothing to say.
+    if (newPath == oldPath)
+        return true;
 
     const bool renamed = RunFileOperation(m_tree, FO_RENAME, {oldPath}, {newPath}) && PathIsThere(newPath);
     if (QTreeWidgetItem* parent = item->parent()) {
@@ -305,12 +317,11 @@ int qvFileExplorerShellTreeUtils_c::RenameShortcut(QTreeWidgetItem* item, const 
     const QString linkPath = GetShellItemPath(item, false);
     if (linkPath.isEmpty() || !ShellNamespace::IsPlainName(newName))
         return 0;
-    // A shortcut keeps its own extension, whatever the user typed.
-    QString extension;
-    GetExtension(linkPath, &extension);
-    const QString name = extension.isEmpty() ? newName : QStringLiteral("%1.%2").arg(newName, extension);
-    if (!RunFileOperation(m_tree, FO_RENAME, {linkPath},
-                          {QDir(QFileInfo(linkPath).absolutePath()).filePath(name)}))
+    const QString newPath =
+        QDir(QFileInfo(linkPath).absolutePath()).filePath(RenamedName(linkPath, newName, false));
+    if (newPath == linkPath)
+        return 1;
+    if (!RunFileOperation(m_tree, FO_RENAME, {linkPath}, {newPath}))
         return 0;
     if (QTreeWidgetItem* parent = item->parent())
         RefreshLevel(parent, false);

@@ -179,6 +179,11 @@ public:
     bool RenameItem(QTreeWidgetItem* item, const QString& newName);
     // 0 when the shortcut has no path or was not renamed, 1 when it was.
     int RenameShortcut(QTreeWidgetItem* item, const QString& newName);
+    // The name a rename gives: a file or link keeps its type when the user
+    // types the name alone, and takes a typed type as it is (the tree shows
+    // a link's name whole, its type included); a folder's dot is part of its
+    // name, and a name without a type gains no bare dot.
+    QString RenamedName(const QString& oldPath, const QString& newName, bool folder);
     // Folds doubled backslashes; a leading pair (a network path) stays.
     static void NormalizeBackslashes(QString& path);
     static bool IsSingleCharacter(const QString& text, QChar character);

@@ -19,6 +19,8 @@ enum : unsigned int
     kProgramRefusedString = 374,
     // No program is set for the file's type and no chooser could be offered.
     kNoProgramString = 9404,
+    // The program set for the file's type could not be started.
+    kProgramFailedString = 9601,
 };
 
 } // namespace
@@ -77,6 +79,11 @@ bool uiFileExplorerKestCommonTreeCmds_c::OpenFile(const QString& path, int)
     case DesktopOpener::Outcome::NoProgram:
         if (app)
             app->MsgError(GetTree(), CKestServerAdminApp::LoadString(kNoProgramString).arg(path, typeName));
+        return false;
+    case DesktopOpener::Outcome::Failed:
+        if (app)
+            app->MsgError(GetTree(),
+                          CKestServerAdminApp::LoadString(kProgramFailedString).arg(path, typeName));
         return false;
     default:
         return false;

@@ -12,8 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray table(reinterpret_cast<const char*>(data), qsizetype(size));
     int refused = -1;
-    const QStringList hosts = kestMountTable::Hosts(table, &refused);
+    int leftOut = -1;
+    const QStringList hosts = kestMountTable::Hosts(table, &refused, &leftOut);
     if (refused < 0 || hosts.size() > kestMountTable::kMaxHosts)
+        __builtin_trap();
+    // Hosts are left out only once the list is full.
+    if (leftOut < 0 || (leftOut > 0 && hosts.size() != kestMountTable::kMaxHosts))
         __builtin_trap();
     QSet<QString> seen;
     for (const QString& host : hosts) {

@@ -77,10 +77,22 @@ bool isWithin(const QString& path, const QString& folder)
     return path == folder || folder == QStringLiteral("/") || path.startsWith(folder + QLatin1Char('/'));
 }
 
-// A mount table field with its octal escapes ("\040" for a space) undone.
+// Whether a text holds a "." or ".." segment. A share's source with one
+// does not name the folder its text seems to ("//fs/Std/../Other" is the
+// server's Other), and the server's form of it would be taken literally.
+bool hasDotSegment(const QString& text)
+{
+    for (const QString& segment : serverForm(text).split(QLatin1Char('\\')))
+        if (segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return true;
+    return false;
+}
+
 // The server form of a network file system's source; empty for any other.
 QString shareServerForm(const QString& source, const QByteArray& type)
 {
+    if (hasDotSegment(source))
+        return QString();
     if (type == "cifs" || type == "smb3" || type == "smbfs") {
         if (!source.startsWith(QStringLiteral("//")) || source.size() < 3)
             return QString();
@@ -183,18 +195,17 @@ std::optional<QString> kestServerPathMap::ToServerPath(const QString& localPath)
 {
     if (localPath.isEmpty())
         return std::nullopt;
-    const QString local = QDir::cleanPath(QFileInfo(localPath).absoluteFilePath());
+    // Where the path really ends decides, as in ToLocalPath: a link inside a
+    // mapped folder may lead out of it, and the folder itself may be named
+    // through a link.
+    const std::optional<QString> local = realPath(QDir::cleanPath(QFileInfo(localPath).absoluteFilePath()));
+    if (!local)
+        return std::nullopt;
     for (const kestServerPathMapping& mapping : Mappings()) {
-        // A folder may be named through a link or by its real path, as
-        // ToLocalPath gives it.
-        std::optional<QString> rest;
-        for (const std::optional<QString>& folder :
-             {std::optional<QString>(mapping.LocalFolder), realPath(mapping.LocalFolder)}) {
-            if (folder && local.startsWith(*folder)) // local names keep their case
-                rest = restAfter(local, *folder, QLatin1Char('/'));
-            if (rest)
-                break;
-        }
+        const std::optional<QString> folder = realPath(mapping.LocalFolder);
+        if (!folder || !local->startsWith(*folder)) // local names keep their case
+            continue;
+        const std::optional<QString> rest = restAfter(*local, *folder, QLatin1Char('/'));
         if (!rest)
             continue;
         if (rest->isEmpty()) // a drive's root keeps its separator: "D:" alone means something else
@@ -245,20 +256,21 @@ std::optional<QString> kestServerPathMap::MountedServerPath(const QString& local
 {
     if (mounts.isEmpty() || localPath.isEmpty() || !QDir::isAbsolutePath(localPath))
         return std::nullopt;
-    // Mount points are real paths: a path through a link is looked up where
-    // it really ends.
-    const QString clean = QDir::cleanPath(localPath);
-    const std::optional<QString> real = realPath(clean);
+    // Mount points are real paths, and only where a path really ends says
+    // which share holds its file: a link inside a share may lead out of it
+    // (the share's server form would then name another file), one outside
+    // may lead in. A path whose end cannot be found names no share.
+    const std::optional<QString> real = realPath(QDir::cleanPath(localPath));
+    if (!real)
+        return std::nullopt;
     for (const kestServerPathMapping& mount : mounts) {
-        for (const QString& path : {clean, real.value_or(clean)}) {
-            if (!isWithin(path, mount.LocalFolder))
-                continue;
-            const std::optional<QString> rest = restAfter(path, mount.LocalFolder, QLatin1Char('/'));
-            if (!rest)
-                continue;
-            return rest->isEmpty() ? mount.ServerPrefix
-                                   : mount.ServerPrefix + QLatin1Char('\\') + serverForm(*rest);
-        }
+        if (!isWithin(*real, mount.LocalFolder))
+            continue;
+        const std::optional<QString> rest = restAfter(*real, mount.LocalFolder, QLatin1Char('/'));
+        if (!rest)
+            continue;
+        return rest->isEmpty() ? mount.ServerPrefix
+                               : mount.ServerPrefix + QLatin1Char('\\') + serverForm(*rest);
     }
     return std::nullopt;
 }

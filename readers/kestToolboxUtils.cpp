@@ -97,7 +97,13 @@ bool kestToolboxUtils::GetDrivePrefix(const QString& path, QString& prefix)
 bool kestToolboxUtils::GetUncPath(const QString& path, QString& unc) const
 {
     QString prefix;
-    if (GetDrivePrefix(path, prefix)) {
+    // A path from the root is this machine's own: a ':' in it is part of a
+    // name ("/parts/a:b.tvrprt"), never a drive.
+    if (path.startsWith(QLatin1Char('/'))) {
+        if (!m_networkMounts)
+            m_networkMounts = kestServerPathMap::NetworkMounts();
+        unc = kestServerPathMap::MountedServerPath(path, *m_networkMounts).value_or(path);
+    } else if (GetDrivePrefix(path, prefix)) {
         QString start = prefix + QLatin1Char(':');
         QString rest = path.mid(prefix.size() + 1);
         QString remote, computer;
@@ -109,10 +115,6 @@ bool kestToolboxUtils::GetUncPath(const QString& path, QString& unc) const
         rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
         rest.replace(QLatin1String("\\\\"), QLatin1String("\\"));
         unc = start + rest;
-    } else if (path.startsWith(QLatin1Char('/'))) {
-        if (!m_networkMounts)
-            m_networkMounts = kestServerPathMap::NetworkMounts();
-        unc = kestServerPathMap::MountedServerPath(path, *m_networkMounts).value_or(path);
     } else {
         unc = path;
     }

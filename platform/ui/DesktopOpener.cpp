@@ -10,11 +10,14 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
+#include <QSet>
 #include <QUrl>
 
 #include <atomic>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -169,6 +172,86 @@ bool offerChooser(const QString& path)
     return shown;
 }
 
+// Names of programs, scripts, launchers, installers and shortcuts, lower
+// case: refused whatever the content, as another system would run them.
+const QSet<QString>& runnableSuffixes()
+{
+    static const QSet<QString> suffixes = {
+        "desktop",    "sh",           "bash",        "csh", "ksh",  "zsh",        "run",
+        "appimage",   "flatpakref",   "flatpakrepo", "deb", "rpm",  "snap",       "jar",
+        "jnlp",       "exe",          "com",         "bat", "cmd",  "pif",        "scr",
+        "cpl",        "msi",          "msp",         "mst", "msix", "msixbundle", "appx",
+        "appxbundle", "appinstaller", "application", "lnk", "url",  "scf",        "website",
+        "hta",        "vbs",          "vbe",         "wsf", "wsh",  "ps1",        "reg"};
+    return suffixes;
+}
+
+// Types the desktop would run, install or follow rather than show:
+// programs, scripts, launchers, installers and shortcuts.
+bool isRunnableType(const QMimeType& type)
+{
+    static const char* const runnable[] = {"application/x-executable",
+                                           "application/x-sharedlib",
+                                           "application/x-pie-executable",
+                                           "application/x-shellscript",
+                                           "application/x-desktop",
+                                           "application/x-ms-dos-executable",
+                                           "application/x-msdownload",
+                                           "application/x-executable-script",
+                                           "application/x-perl",
+                                           "text/x-python",
+                                           "text/x-python3",
+                                           "application/x-ruby",
+                                           "application/x-java-archive",
+                                           "application/x-appimage",
+                                           "application/vnd.flatpak.ref",
+                                           "application/vnd.flatpak.repo",
+                                           "application/x-csh",
+                                           "application/x-msi",
+                                           "application/x-ms-shortcut",
+                                           "application/x-mswinurl",
+                                           "application/x-ms-ne-executable",
+                                           "application/vnd.microsoft.portable-executable",
+                                           "application/vnd.debian.binary-package",
+                                           "application/x-rpm",
+                                           "application/vnd.snap",
+                                           "application/x-java-jnlp-file",
+                                           "application/x-bat",
+                                           "application/x-ms-application"};
+    for (const char* name : runnable)
+        if (type.inherits(QLatin1String(name)))
+            return true;
+    return false;
+}
+
+// Whether a regular file may be run by its execute bits. Where the file
+// system keeps no such bits it makes them up for every file (a Windows share
+// or a FAT stick shows each file as executable): there they say nothing, and
+// the name and the content alone decide.
+bool hasExecuteBits(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
+        return false;
+    struct statfs fs;
+    if (::statfs(QFile::encodeName(path).constData(), &fs) != 0)
+        return true;
+    static constexpr unsigned long withoutModeBits[] = {
+        0x4d44,     // FAT
+        0x2011bab0, // exFAT
+        0x5346544e, // NTFS
+        0x7366746e, // NTFS (ntfs3)
+        0xff534d42, // CIFS
+        0xfe534d42, // SMB2
+        0x517b,     // SMB
+    };
+    for (unsigned long magic : withoutModeBits)
+        if ((static_cast<unsigned long>(fs.f_type) & 0xffffffffUL) == magic)
+            return false;
+    return true;
+}
+
 } // namespace
 
 DesktopOpener::Launcher DesktopOpener::SetLauncher(Launcher launcher)
@@ -185,18 +268,17 @@ void DesktopOpener::SetSessionBusAddress(const QString& address)
 
 bool DesktopOpener::IsRunnable(const QString& path)
 {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-    for (const char* runnable :
-         {"application/x-executable", "application/x-sharedlib", "application/x-pie-executable",
-          "application/x-shellscript", "application/x-desktop", "application/x-ms-dos-executable",
-          "application/x-msdownload", "application/x-executable-script", "application/x-perl",
-          "text/x-python", "text/x-python3", "application/x-ruby", "application/x-java-archive",
-          "application/x-appimage", "application/vnd.flatpak.ref", "application/x-csh"})
-        if (type.inherits(QLatin1String(runnable)))
+    const QMimeDatabase types;
+    // The name and the content are asked apart: the desktop's opener may go
+    // by either, so an ELF or a script named ".txt" is as runnable as one
+    // named for what it is.
+    for (const QMimeType& type : {types.mimeTypeForFile(path, QMimeDatabase::MatchExtension),
+                                  types.mimeTypeForFile(path, QMimeDatabase::MatchContent)})
+        if (isRunnableType(type))
             return true;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("desktop") || suffix == QLatin1String("sh") ||
-           suffix == QLatin1String("exe") || suffix == QLatin1String("bat") || suffix == QLatin1String("com");
+    if (runnableSuffixes().contains(QFileInfo(path).suffix().toLower()))
+        return true;
+    return hasExecuteBits(path);
 }
 
 QString DesktopOpener::DefaultApplication(const QString& path)

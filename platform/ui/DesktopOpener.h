@@ -27,7 +27,9 @@ public:
     // for the messages.
     static Outcome Open(const QString& path, QString* typeName = nullptr);
 
-    // Types the desktop's opener would run rather than show.
+    // What the desktop's opener would run, install or follow rather than
+    // show: judged by the file's name and by its content alike, and a file
+    // with execute bits, where its file system keeps them.
     static bool IsRunnable(const QString& path);
     // The desktop entry (an id like "viewer.desktop") set to open the
     // file's type or one it derives from; empty for none.

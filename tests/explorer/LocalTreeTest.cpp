@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -470,6 +471,82 @@ TEST_F(LocalTreeTest, RenamingThroughTheEditorRenamesOnDiskAndRelabels)
     EXPECT_EQ(Asked(), QStringList({Str(9403)}));
     EXPECT_TRUE(Exists("default/b.txt"));
     EXPECT_TRUE(Child(folder, "b.txt"));
+}
+
+// F2 and Enter on a link, and on a file whose name is kept as it is.
+TEST_F(LocalTreeTest, RenamingALinkKeepsItsWholeNameAndTheSameNameDoesNothing)
+{
+    MakeFile("default/report.pdf", "pdf");
+    MakeFile("default/notes.txt", "notes");
+    MakeFile("default/v1.2/inner.txt");
+    ASSERT_TRUE(QFile::link(Path("default/report.pdf"), Path("default/latest.pdf")));
+    ASSERT_TRUE(QFile::link(Path("default/v1.2"), Path("default/current")));
+    QTreeWidgetItem* folder = Folder();
+    auto rename = [&](const QString& label, const QString& typed) {
+        Tree()->setCurrentItem(Child(folder, label));
+        if (!Key(Qt::Key_F2))
+            return false;
+        QLineEdit* edit = nullptr;
+        for (QLineEdit* candidate : Tree()->viewport()->findChildren<QLineEdit*>())
+            edit = candidate->isVisible() ? candidate : edit;
+        if (!edit)
+            return false;
+        if (!typed.isNull()) {
+            edit->selectAll();
+            QTest::keyClicks(edit, typed);
+        }
+        QTest::keyClick(edit, Qt::Key_Return);
+        // The editor commits through a posted call.
+        QCoreApplication::sendPostedEvents();
+        return true;
+    };
+    struct Case
+    {
+        const char* label;
+        const char* typed; // null: Enter on the name as it stands
+        const char* link;  // the link's name afterwards
+    };
+    for (const Case& c :
+         {Case{"latest.pdf", nullptr, "latest.pdf"}, Case{"latest.pdf", "newest", "newest.pdf"},
+          Case{"newest.pdf", "final.pdf", "final.pdf"}, Case{"current", nullptr, "current"}}) {
+        ASSERT_TRUE(rename(c.label, c.typed)) << c.label;
+        EXPECT_TRUE(QFileInfo(Path(QStringLiteral("default/") + c.link)).isSymLink()) << c.label;
+        EXPECT_TRUE(Child(folder, c.link)) << c.label;
+    }
+    EXPECT_FALSE(Exists("default/latest.pdf.pdf"));
+    EXPECT_TRUE(Exists("default/report.pdf"));
+    // A file renamed to the name it has, typed in full or without its type.
+    ASSERT_TRUE(rename("notes.txt", QString()));
+    ASSERT_TRUE(rename("notes.txt", "notes"));
+    EXPECT_TRUE(Exists("default/notes.txt"));
+    EXPECT_EQ(Asked(), QStringList());
+}
+
+TEST_F(LocalTreeTest, OpenOnAFolderUnfoldsItAndAProgramThatFailsToStartIsReported)
+{
+    MakeFile("default/sub/inner.txt");
+    MakeFile("default/notes.txt", "notes");
+    QTreeWidgetItem* folder = Folder();
+    QTreeWidgetItem* sub = Child(folder, "sub");
+    ASSERT_TRUE(sub);
+    ASSERT_FALSE(sub->isExpanded());
+    Tree()->setCurrentItem(sub);
+    Menu(OnLabel(sub), kShellOpenCommand);
+    sub = Child(folder, "sub");
+    ASSERT_TRUE(sub);
+    EXPECT_TRUE(sub->isExpanded());
+    EXPECT_TRUE(Child(sub, "inner.txt"));
+    EXPECT_EQ(Asked(), QStringList());
+
+    // The desktop could not start the program set for the type.
+    DesktopOpener::SetLauncher([](const QString&) { return false; });
+    QTreeWidgetItem* notes = Child(folder, "notes.txt");
+    Tree()->setCurrentItem(notes);
+    Menu(OnLabel(notes), kShellOpenCommand);
+    QString typeName;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(Path("default/notes.txt"));
+    typeName = type.comment().isEmpty() ? type.name() : type.comment();
+    EXPECT_EQ(Asked(), QStringList({Str(9601).arg(Path("default/notes.txt"), typeName)}));
 }
 
 TEST_F(LocalTreeTest, OpeningNeverRunsAProgram)

@@ -1,12 +1,16 @@
 #include "app/AppFixture.h"
 #include "app/CKestServerAdminApp.h"
+#include "app/RecordingHelpOpener.h"
 #include "app/Screenshot.h"
 #include "explorer/BrowseForNetworkPath.h"
 #include "explorer/CNetDlg.h"
+#include "explorer/kestMountTable.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryFile>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -94,6 +98,16 @@ protected:
         QTreeWidgetItem* top = dialog->Tree().GetTree()->topLevelItem(0);
         top->setExpanded(true);
         return top;
+    }
+    // The mounted folders' level of the dialog, expanded; null when missing.
+    static QTreeWidgetItem* Mounts(CNetDlg& dialog)
+    {
+        const QList<QTreeWidgetItem*> found = dialog.Tree().GetTree()->findItems(
+            ResourceSet::LoadString(UiUtilResourceRoot(), 503), Qt::MatchExactly);
+        if (found.size() != 1)
+            return nullptr;
+        found.first()->setExpanded(true);
+        return found.first();
     }
     // The machine's enumerator over a mount table of the test's own.
     std::shared_ptr<kestLocalNetworkEnumerator> MountsFrom(const QByteArray& table)
@@ -272,13 +286,60 @@ TEST_F(NetworkBrowseTest, TheWholeMountTableIsReadAndNamesNoComputerHasAreLeftOu
     SetNetworkEnumerator(machine);
     CNetDlg dialog;
     ASSERT_TRUE(dialog.Create());
-    const QList<QTreeWidgetItem*> found = dialog.Tree().GetTree()->findItems(
-        ResourceSet::LoadString(UiUtilResourceRoot(), 503), Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1);
-    QTreeWidgetItem* mounts = found.first();
-    mounts->setExpanded(true);
+    QTreeWidgetItem* mounts = Mounts(dialog);
+    ASSERT_TRUE(mounts);
     EXPECT_EQ(Labels(mounts), QStringList({"far-nas", "fd00::7", longest,
                                            CKestServerAdminApp::LoadString(9405).arg(3)}));
+}
+
+TEST_F(NetworkBrowseTest, AListCutAtItsBoundSaysHowManyComputersWereLeftOut)
+{
+    // Six computers past the bound, one of them mounted twice (in another
+    // case): each left out is counted once.
+    QByteArray table;
+    const int total = kestMountTable::kMaxHosts + 6;
+    for (int i = 0; i < total; ++i)
+        table +=
+            "//host" + QByteArray::number(i) + "/share /mnt/m" + QByteArray::number(i) + " cifs rw 0 0\n";
+    table += "//HOST" + QByteArray::number(total - 1) + "/again /mnt/again cifs rw 0 0\n";
+    const std::shared_ptr<kestLocalNetworkEnumerator> machine = MountsFrom(table);
+    const QList<kestNetResource> top = machine->Enumerate(nullptr, nullptr);
+    QString note;
+    const QList<kestNetResource> mounted = machine->Enumerate(&top[0], &note);
+    EXPECT_EQ(mounted.size(), kestMountTable::kMaxHosts);
+    EXPECT_EQ(note, CKestServerAdminApp::LoadString(9600).arg(6).arg(kestMountTable::kMaxHosts));
+
+    // The dialog's list ends with the word on what it left out.
+    SetNetworkEnumerator(machine);
+    CNetDlg dialog;
+    ASSERT_TRUE(dialog.Create());
+    dialog.show();
+    QTreeWidgetItem* mounts = Mounts(dialog);
+    ASSERT_TRUE(mounts);
+    const QStringList labels = Labels(mounts);
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.last(), note);
+    EXPECT_EQ(mounts->child(mounts->childCount() - 1)->toolTip(0), note);
+    dialog.Tree().GetTree()->scrollToItem(mounts->child(mounts->childCount() - 1));
+    SaveScreenshot(&dialog, QStringLiteral("network_dialog_hosts_left_out"));
+}
+
+TEST_F(NetworkBrowseTest, F1OpensTheDialogsHelpPage)
+{
+    RecordingHelpOpener opener;
+    app.SetHelpOpener(&opener);
+    app.m_bUseWebHelp = 0;
+    app.m_strHelpFilePath = EnglishResourceFolder() + QStringLiteral("/Morvane.chm");
+    CNetDlg dialog;
+    ASSERT_TRUE(dialog.Create());
+    dialog.show();
+    // Pressed where the user is: in the tree, which passes the key on.
+    QTest::keyClick(dialog.Tree().GetTree(), Qt::Key_F1);
+    app.SetHelpOpener(nullptr);
+    ASSERT_EQ(opener.run.size(), 1);
+    EXPECT_EQ(QFileInfo(opener.run[0].url.toLocalFile()).fileName(),
+              QStringLiteral("HIDD_NETWORK_BROWSE.htm"));
+    EXPECT_TRUE(QFileInfo(opener.run[0].url.toLocalFile()).isFile());
 }
 
 TEST_F(NetworkBrowseTest, AChosenNameIsTakenAsTheResolverTakesItOrRefusedWithAWord)

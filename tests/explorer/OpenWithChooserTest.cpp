@@ -143,4 +143,44 @@ TEST_F(OpenWithChooserTest, ATypeWithoutAProgramOffersThePortalsChooser)
     EXPECT_EQ(m_portal.Calls().size(), 1);
 }
 
+TEST_F(OpenWithChooserTest, ProgramsInstallersAndShortcutsAreRefusedByNameContentAndExecuteBits)
+{
+    // Every one would reach a program set for its name's or its content's type.
+    const QByteArray elf = QByteArray("\x7f"
+                                      "ELF\x02\x01\x01",
+                                      7) +
+                           QByteArray(64, '\0');
+    const struct
+    {
+        const char* name;
+        QByteArray content;
+        bool executable;
+    } cases[] = {
+        {"readme.txt", elf, false},                    // a program by its content
+        {"notes2.txt", "#!/bin/sh\necho hi\n", false}, // a script by its content
+        {"plain.txt", "echo hi\n", true},              // run by its execute bits
+        {"setup.msi", QByteArray(16, '\0'), false},    // installers and shortcuts
+        {"Update.MSP", QByteArray(16, '\0'), false},
+        {"app.msix", QByteArray(16, '\0'), false},
+        {"tool.lnk", QByteArray(16, '\0'), false},
+        {"site.url", "[InternetShortcut]\nURL=file:///bin/sh\n", false},
+        {"package.deb", "!<arch>\n", false},
+    };
+    for (const auto& c : cases) {
+        const QString path = Path(QStringLiteral("default/") + QLatin1String(c.name));
+        MakeFile(QStringLiteral("default/") + QLatin1String(c.name), c.content);
+        if (c.executable)
+            ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeUser));
+        asked.clear();
+        EXPECT_FALSE(Cmds()->OpenFile(path, 0)) << c.name;
+        EXPECT_EQ(Asked(), QStringList({Str(374).arg(path)})) << c.name;
+    }
+    EXPECT_TRUE(m_launched.isEmpty());
+
+    // A document of the same type, not executable, still opens.
+    MakeFile("default/notes.txt", "notes");
+    EXPECT_TRUE(Cmds()->OpenFile(Path("default/notes.txt"), 0));
+    EXPECT_EQ(m_launched, QStringList({Path("default/notes.txt")}));
+}
+
 } // namespace

@@ -153,4 +153,60 @@ TEST(ServerPathMapMounts, NetworkSharesOfTheMountTableNameTheirFiles)
     kestServerPathMap::SetMountTablePath(QString());
 }
 
+TEST(ServerPathMapMounts, OnlyWhereAFileReallyLiesNamesItsShare)
+{
+    // A share with links leading out of it, within it and from outside into it.
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString root = QDir(dir.path()).canonicalPath();
+    ASSERT_TRUE(QDir(root).mkpath("std/Bolts"));
+    ASSERT_TRUE(QFile::link(QDir(outside.path()).canonicalPath(), root + "/std/Out"));
+    ASSERT_TRUE(QFile::link(root + "/std/Bolts", root + "/std/Short"));
+    ASSERT_TRUE(QFile::link(root + "/std/Bolts", root + "/into"));
+    ASSERT_TRUE(QFile::link(root + "/gone", root + "/std/Dangling"));
+    const QList<kestServerPathMapping> mounts =
+        kestServerPathMap::NetworkMounts("//fs/Std " + QFile::encodeName(root) +
+                                         "/std cifs rw 0 0\n"
+                                         // Sources whose "." or ".." segments make them name another folder.
+                                         "//fs/Std/../Other " +
+                                         QFile::encodeName(root) +
+                                         "/other cifs rw 0 0\n"
+                                         "//fs/./Std " +
+                                         QFile::encodeName(root) +
+                                         "/dot cifs rw 0 0\n"
+                                         "nas:/export/.. " +
+                                         QFile::encodeName(root) +
+                                         "/up nfs4 rw 0 0\n"
+                                         "nas:/export/./lib " +
+                                         QFile::encodeName(root) + "/lib nfs rw 0 0\n");
+    ASSERT_EQ(mounts.size(), 1);
+    const struct
+    {
+        QString local;
+        QString server; // empty: on no share
+    } cases[] = {
+        {root + "/std/Out/a.tvrprt", {}},
+        {root + "/std/Out", {}},
+        {root + "/std/Dangling", {}},
+        {root + "/std/Short/a.tvrprt", "\\\\fs\\Std\\Bolts\\a.tvrprt"},
+        {root + "/into/a.tvrprt", "\\\\fs\\Std\\Bolts\\a.tvrprt"},
+        {root + "/std/Bolts/../a.tvrprt", "\\\\fs\\Std\\a.tvrprt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kestServerPathMap::MountedServerPath(c.local, mounts).value_or(QString()), c.server)
+            << c.local.toStdString();
+}
+
+TEST_F(ServerPathMapTest, ALinkLeadingOutOfAMappedFolderGetsNoServerForm)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(QDir(m_drive.path()).mkpath("Vault/Real"));
+    ASSERT_TRUE(QFile::link(outside.path(), m_drive.filePath("Vault/Out")));
+    ASSERT_TRUE(QFile::link(m_drive.filePath("Vault/Real"), m_drive.filePath("Vault/In")));
+    EXPECT_FALSE(kestServerPathMap::ToServerPath(m_drive.filePath("Vault/Out")).has_value());
+    EXPECT_FALSE(kestServerPathMap::ToServerPath(m_drive.filePath("Vault/Out/x")).has_value());
+    EXPECT_EQ(kestServerPathMap::ToServerPath(m_drive.filePath("Vault/In/x")).value_or(QString()),
+              QStringLiteral("D:\\Vault\\Real\\x"));
+}
+
 } // namespace

@@ -53,8 +53,9 @@ protected:
                     "/std\\040mount cifs rw,vers=3.0 0 0\n");
         table.close();
         kestServerPathMap::SetMountTablePath(Path("mounts"));
-        for (const char* name : {"d/Vault/Lib/Bolts/Hex/hex.tvrprt", "d/Vault/Lib/washer.tvrprt",
-                                 "d/Vault/LibOld/old.tvrprt", "std mount/Screws/screw.tvrprt"})
+        for (const char* name :
+             {"d/Vault/Lib/Bolts/Hex/hex.tvrprt", "d/Vault/Lib/washer.tvrprt", "d/Vault/LibOld/old.tvrprt",
+              "std mount/Screws/screw.tvrprt", "std mount/Screws/M6:20.tvrprt", "d/Vault/Lib/a:b.tvrprt"})
             Add(name);
         m_settings.m_ToolboxFolders = {"\\\\FS\\Std\\", "D:\\Vault\\Lib"};
         m_settings.m_ToolboxProjects = {"Fasteners", "Toolbox References"};
@@ -260,6 +261,9 @@ TEST_F(kestToolboxServerFormTest, FoldersCompareThroughThePathMapAndMountedShare
         {"d/Vault/Lib/Bolts/Hex/hex.tvrprt", 1, "Toolbox References", "d:/vault/lib\\", "\\BOLTS\\HEX\\"},
         {"d/Vault/Lib/washer.tvrprt", 1, "Toolbox References", "D:\\Vault\\Lib", "unchanged"},
         {"d/Vault/LibOld/old.tvrprt", 0, nullptr, "D:\\Vault\\Lib", nullptr},
+        // A ':' in a local name is part of the name, not a drive.
+        {"std mount/Screws/M6:20.tvrprt", 2, "Fasteners", "\\\\fs\\std", "\\SCREWS\\"},
+        {"d/Vault/Lib/a:b.tvrprt", 1, "Toolbox References", "D:\\Vault\\Lib", "unchanged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
