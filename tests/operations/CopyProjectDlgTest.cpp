@@ -203,7 +203,7 @@ TEST_F(CopyProjectDlgTest, OpensOnTheSourceWithItsRowsAndShowsConflicts)
         EXPECT_EQ(text(d, 1437), "Main Copy");
         EXPECT_EQ(text(d, 1522), "Main parts Copy");
         EXPECT_EQ(text(d, 1525), " Copy") << "the suffix shows first";
-        EXPECT_EQ(column(d, Rows::kIndentedName), (QStringList{"frame Copy.tvrasm", "  bolt Copy.tvrprt"}));
+        EXPECT_EQ(column(d, Rows::kIndentedName), (QStringList{"frame Copy.tvrasm", "bolt Copy.tvrprt"}));
         EXPECT_EQ(text(d, 1528), FormatString(str(659), 2, 2));
         // The taken name: red with its tip, one conflict, no copy.
         auto* grid = d.GetDlgItemAs<kestCopyProjectGrid>(1452);
@@ -257,10 +257,10 @@ TEST_F(CopyProjectDlgTest, TheRenameRuleSwapsTheSuffixOrPrefixAndRemoveTakesItAw
             QStringList names;
         };
         const Step steps[] = {
-            {0, "_v2", 1476, {"Sub_v2", "  lid_v2.tvrprt", "frame_v2.tvrasm", "  bolt_v2.tvrprt"}},
-            {1, "X-", 1476, {"X-Sub_v2", "  X-lid_v2.tvrprt", "X-frame_v2.tvrasm", "  X-bolt_v2.tvrprt"}},
-            {0, "ignored", 1537, {"X-Sub", "  X-lid.tvrprt", "X-frame.tvrasm", "  X-bolt.tvrprt"}},
-            {1, "", 1537, {"Sub", "  lid.tvrprt", "frame.tvrasm", "  bolt.tvrprt"}},
+            {0, "_v2", 1476, {"Sub_v2", "  lid_v2.tvrprt", "frame_v2.tvrasm", "bolt_v2.tvrprt"}},
+            {1, "X-", 1476, {"X-Sub_v2", "  X-lid_v2.tvrprt", "X-frame_v2.tvrasm", "X-bolt_v2.tvrprt"}},
+            {0, "ignored", 1537, {"X-Sub", "  X-lid.tvrprt", "X-frame.tvrasm", "X-bolt.tvrprt"}},
+            {1, "", 1537, {"Sub", "  lid.tvrprt", "frame.tvrasm", "bolt.tvrprt"}},
         };
         for (const Step& s : steps) {
             position->setCurrentIndex(s.position);
@@ -276,30 +276,55 @@ TEST_F(CopyProjectDlgTest, TheRenameRuleSwapsTheSuffixOrPrefixAndRemoveTakesItAw
     });
 }
 
-TEST_F(CopyProjectDlgTest, ApplyToAllReachesNamesThatLostTheSuffix)
+TEST_F(CopyProjectDlgTest, ApplyToAllChangesOnlyNamesThatCarryTheOldText)
 {
     run([&](kestCopyProjectDlg& d) {
-        // Select-and-replace takes the suffix out of every new name.
+        // Select-and-replace makes frame's new name into something else.
         kestSelectReplaceSettings replace;
         replace.Action = kestSelectReplaceSettings::kReplace;
-        replace.SearchText = " Copy";
-        replace.ReplaceText = "-twin";
+        replace.SearchText = "frame Copy";
+        replace.ReplaceText = "frame-twin";
         d.Rows()->ApplySelectReplaceToColumn(replace, Rows::kIndentedName);
-        EXPECT_EQ(column(d, Rows::kNewName), (QStringList{"frame-twin.tvrasm", "bolt-twin.tvrprt"}));
+        EXPECT_EQ(column(d, Rows::kNewName), (QStringList{"frame-twin.tvrasm", "bolt Copy.tvrprt"}));
         struct Step
         {
             const char* rule;
             QStringList names;
         };
-        // Then the rule goes to all of them, and replaces itself after.
-        for (const Step& s : {Step{" B", {"frame-twin B.tvrasm", "bolt-twin B.tvrprt"}},
-                              Step{" C", {"frame-twin C.tvrasm", "bolt-twin C.tvrprt"}},
-                              Step{" C", {"frame-twin C.tvrasm", "bolt-twin C.tvrprt"}}}) {
+        // The rule replaces itself where it is and nowhere else.
+        for (const Step& s : {Step{" B", {"frame-twin.tvrasm", "bolt B.tvrprt"}},
+                              Step{" C", {"frame-twin.tvrasm", "bolt C.tvrprt"}},
+                              Step{" C", {"frame-twin.tvrasm", "bolt C.tvrprt"}}}) {
             d.GetDlgItemAs<QLineEdit>(1525)->setText(s.rule);
             d.GetDlgItemAs<QPushButton>(1476)->click();
             EXPECT_EQ(column(d, Rows::kNewName), s.names) << s.rule;
         }
     });
+}
+
+TEST_F(CopyProjectDlgTest, DocumentsWithAStateOfTheirOwnAreCopiedAndLinksAreNot)
+{
+    // Every document carries a state in the vault's tree; bolt also shows
+    // below frame, which references it, as a link.
+    m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
+        for (TestVaultDocument& document : all)
+            document.TreeState = 2;
+        return 0;
+    });
+    const int result = run([&](kestCopyProjectDlg& d) {
+        includeSubProjects(d);
+        EXPECT_EQ(column(d, Rows::kIndentedName),
+                  (QStringList{"Sub Copy", "  lid Copy.tvrprt", "frame Copy.tvrasm", "bolt Copy.tvrprt"}));
+        d.GetDlgItemAs<QPushButton>(1459)->click();
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(asked.isEmpty()) << askedTexts().join("|").toStdString();
+    m_server.State().CopyJob().SetStepPause(0);
+    m_server.State().CopyJob().WaitUntilIdle();
+    EXPECT_EQ(projectOf("frame Copy.tvrasm"), "Main Copy");
+    EXPECT_EQ(projectOf("bolt Copy.tvrprt"), "Main Copy");
+    EXPECT_EQ(projectOf("lid Copy.tvrprt"), "Sub Copy");
+    EXPECT_EQ(copiesInVault(), 3);
 }
 
 TEST_F(CopyProjectDlgTest, TheCopyCreatesParentsFirstThenCopiesThenTheAccessLists)
@@ -718,9 +743,9 @@ TEST_F(CopyProjectDlgTest, TheDemoVaultsGearboxIsCopiedWithItsHousing)
     EXPECT_TRUE(asked.isEmpty()) << askedTexts().join("|").toStdString();
     vault.CopyJob().WaitUntilIdle();
     EXPECT_EQ(projectOf("gearbox Copy.tvrasm"), "Gearbox Copy");
-    // The assembly's part goes with the assembly; the sub-project's own
-    // documents go into the sub-project's copy.
-    EXPECT_EQ(projectOf("housing Copy.tvrprt"), "Gearbox Copy");
+    // The assembly's part shows below it as a link: it is copied at its own
+    // place, with the sub-project's other documents into the sub-project's copy.
+    EXPECT_EQ(projectOf("housing Copy.tvrprt"), "Housing Copy");
     EXPECT_EQ(projectOf("housing Copy.prt"), "Housing Copy");
     EXPECT_EQ(projectOf("housing Copy.drw"), "Housing Copy");
     EXPECT_EQ(parentOf("Housing Copy"), "Gearbox Copy");
