@@ -172,6 +172,16 @@ protected:
             count += d.Name.contains(suffix + ".") ? 1 : 0;
         return count;
     }
+    // Takes a project out of the vault with the documents it holds.
+    void removeProject(const QString& project)
+    {
+        m_server.State().Documents().Update([&](QList<TestVaultDocument>& all) {
+            all.removeIf([&](const TestVaultDocument& d) { return d.Project == project; });
+            return 0;
+        });
+        QList<QStringList> blockers;
+        m_server.State().DeleteProject(project, &blockers);
+    }
     // The request-port requests since the connections were last cleared,
     // when accepted stood at the given count.
     QStringList requestPortCodes(int acceptedBefore)
@@ -916,12 +926,76 @@ TEST_F(CopyProjectDlgTest, ACutAnswerIsLookedUpNotGuessed)
             EXPECT_EQ(lines.mid(1), c.account.mid(1));
         }
         // The next case copies anew.
-        m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
-            all.removeIf([](const TestVaultDocument& d) { return d.Name.contains(" Copy."); });
-            return 0;
+        removeProject(top);
+    }
+}
+
+TEST_F(CopyProjectDlgTest, AfterALostCreationTheCopyTakesOnlyAProjectAsItWouldHaveMadeIt)
+{
+    // The creation never reaches the vault; by the time the user retries,
+    // another administrator has made a project of that name.
+    struct Case
+    {
+        const char* name;
+        QString description;
+        QString parent;
+        bool holdsADocument;
+        bool adopted;
+    };
+    const QString top = "Main Copy";
+    const Case cases[] = {
+        {"as the copy would have made it", "Main parts Copy", "", false, true},
+        {"another description", "Their parts", "", false, false},
+        {"another parent", "Main parts Copy", "Other", false, false},
+        {"holding a document", "Main parts Copy", "", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        QStringList theirRead, theirWrite;
+        const MessageBoxHandler scripted = SetMessageBoxHandler([&](const MessageBoxRequest& request) -> int {
+            asked.append(request);
+            if ((request.type & MB_TYPEMASK) != MB_RETRYCANCEL)
+                return IDOK;
+            TestVaultState& vault = m_server.State();
+            TestVaultProjectInfo info;
+            info.Description = c.description;
+            info.Parent = c.parent;
+            EXPECT_EQ(vault.CreateProject(top, info), 0);
+            EXPECT_EQ(vault.SetProjectAccess(top, false, {"bob"}), 0);
+            vault.GetProjectAccess(top, false, &theirRead);
+            vault.GetProjectAccess(top, true, &theirWrite);
+            if (c.holdsADocument)
+                EXPECT_EQ(vault.Documents().AddDocument(CopySourceDocument("gear.tvrprt", top)), 0);
+            return IDRETRY;
         });
-        QList<QStringList> blockers;
-        m_server.State().DeleteProject(top, &blockers);
+        const int result = run([&](kestCopyProjectDlg& d) {
+            m_server.SetFault(Port::Admin, once(TestVaultFault::closeAtOnce()));
+            d.GetDlgItemAs<QPushButton>(1459)->click();
+        });
+        SetMessageBoxHandler(scripted);
+        m_server.ClearFaults();
+        m_server.State().CopyJob().SetStepPause(0);
+        m_server.State().CopyJob().WaitUntilIdle();
+        m_server.State().CopyJob().SetStepPause(600000);
+        ASSERT_GE(asked.size(), 1);
+        EXPECT_EQ(asked[0].type & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        if (c.adopted) {
+            EXPECT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
+            EXPECT_EQ(result, IDOK);
+            EXPECT_EQ(copiesInVault(), 2);
+            EXPECT_EQ(access(top, false), access("Main", false));
+        } else {
+            // Nothing is written into a project the copy did not make.
+            EXPECT_NE(result, IDOK);
+            EXPECT_EQ(copiesInVault(), 0);
+            EXPECT_EQ(access(top, false), theirRead);
+            EXPECT_EQ(access(top, true), theirWrite);
+            ASSERT_EQ(asked.size(), 2);
+            EXPECT_EQ(asked[1].text, account({FormatString(str(9500), top), holds(0, 2), str(9373)}));
+        }
+        // The next case starts without the project.
+        removeProject(top);
     }
 }
 
