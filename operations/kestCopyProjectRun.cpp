@@ -275,14 +275,23 @@ bool kestCopyProjectRun::follow()
             return true;
         }
         const int code = runner.GetRequestError().GetErrorCode();
+        const QString following = text(kFollowStep);
         if (code == 0) {
-            // The vault goes on copying: nothing failed, but the user is
-            // owed what it holds so far.
+            // The user closed the window. The vault goes on copying, but the
+            // access lists come next only if it still answers: a vault that
+            // has fallen silent keeps the next request waiting, and its
+            // Cancel then stops the copy here, where the user left it.
+            const Answer answers = attempt(following, [&](bool) {
+                kestVaultStatusInfo status;
+                return app->m_connection.GetVaultStatus(&status).GetErrorCode();
+            });
+            if (answers == Answer::Lost || answers == Answer::Cancelled)
+                return false;
+            // Nothing failed, but the user is owed what it holds so far.
             m_strReason = text(kWindowClosedString);
             m_bWindowClosed = true;
             return true;
         }
-        const QString following = text(kFollowStep);
         if (Classify(code) != Answer::Lost) {
             m_strReason = FormatString(text(kUntoldString), code);
             return true;

@@ -17,6 +17,7 @@
 #include "operations/kestSelectReplaceDialog.h"
 #include "pages/projects/kestProjectCommandOpeners.h"
 #include "platform/ResourceSet.h"
+#include "platform/Socket.h"
 #include "platform/ui/WidgetMessageBox.h"
 #include "protocol/kestStringUtils.h"
 #include "support/PageFixture.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -993,6 +995,7 @@ TEST_F(CopyProjectDlgTest, AfterALostCreationTheCopyTakesOnlyAProjectAsItWouldHa
             EXPECT_EQ(access(top, true), theirWrite);
             ASSERT_EQ(asked.size(), 2);
             EXPECT_EQ(asked[1].text, account({FormatString(str(9500), top), holds(0, 2), str(9373)}));
+            screenshotBox(asked[1], "CopyProjectNameTakenMeanwhile");
         }
         // The next case starts without the project.
         removeProject(top);
@@ -1020,6 +1023,60 @@ TEST_F(CopyProjectDlgTest, CancelWhileTheVaultIsSilentEndsWithWhatItHolds)
     ASSERT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
     EXPECT_EQ(asked[0].text, account({FormatString(str(9361), str(9367)), holds(0, 2), str(9371),
                                       created("Main Copy"), listsDiffer("Main Copy")}));
+    m_server.State().CopyJob().SetStepPause(0);
+    m_server.State().CopyJob().WaitUntilIdle();
+}
+
+TEST_F(CopyProjectDlgTest, AVaultFallenSilentWhileCopyingGivesUpEachWaitAtItsCancel)
+{
+    // A wait that ignored its Cancel would end only here, and the account
+    // would tell a lost connection instead of a cancelled reading.
+    const int exchangeTimeout = Socket::ExchangeTimeout();
+    Socket::SetExchangeTimeout(60000);
+    // Once the progress window is up the vault answers nothing more. The
+    // user presses its Cancel, then the Cancel of each waiting window that
+    // comes up, once.
+    struct User : QObject
+    {
+        TestVaultServer* vault = nullptr;
+        bool silenced = false;
+        QList<QPointer<QWidget>> cancelled;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() != QEvent::Show)
+                return false;
+            auto* progress = qobject_cast<kestVaultStatusProgressDialog*>(watched);
+            auto* waiting = qobject_cast<kestContactingServerDialog*>(watched);
+            if (progress && !silenced) {
+                silenced = true;
+                vault->SetFault(Port::Request, TestVaultFault::stall(0));
+                vault->SetFault(Port::Admin, TestVaultFault::stall(0));
+            }
+            if ((progress || waiting) && !cancelled.contains(static_cast<QWidget*>(watched))) {
+                auto* window = static_cast<CDialog*>(watched);
+                cancelled.append(window);
+                QTimer::singleShot(0, window, [window] {
+                    static_cast<QPushButton*>(window->GetDlgItem(IDCANCEL))->click();
+                });
+            }
+            return false;
+        }
+    } user;
+    user.vault = &m_server;
+    qApp->installEventFilter(&user);
+    const int result = run([&](kestCopyProjectDlg& d) { d.GetDlgItemAs<QPushButton>(1459)->click(); }, 20);
+    qApp->removeEventFilter(&user);
+    Socket::SetExchangeTimeout(exchangeTimeout);
+    EXPECT_NE(result, IDOK);
+    // The progress window, the wait that found the vault silent, the reading back.
+    EXPECT_EQ(user.cancelled.size(), 3);
+    ASSERT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
+    // The account names the step the user stopped the copy at.
+    const QStringList lines = asked[0].text.split('\n');
+    EXPECT_EQ(lines.value(0), FormatString(str(9361), str(9368))) << asked[0].text.toStdString();
+    EXPECT_EQ(lines.value(1), str(9378)) << asked[0].text.toStdString();
+    screenshotBox(asked[0], "CopyProjectCancelledOnASilentVault");
+    m_server.ClearFaults();
     m_server.State().CopyJob().SetStepPause(0);
     m_server.State().CopyJob().WaitUntilIdle();
 }
