@@ -61,10 +61,26 @@ bool kestRequestWait::Poll()
     if (cancelled && !m_bAbandoned) {
         m_bAbandoned = true;
         m_bCancelled = true;
+        // The Cancel is answered at once: the window goes with the wait it
+        // gave up. A window left up would stand for whatever the command
+        // waits on next (reading back what a cancelled step left, say),
+        // whose Cancel the user believes already given; that wait shows a
+        // window of its own.
+        closeWindow();
+        m_clock.start();
         if (m_onCancel)
             m_onCancel();
     }
     return m_bAbandoned;
+}
+
+void kestRequestWait::closeWindow()
+{
+    if (!m_pWindow)
+        return;
+    m_pWindow->ShowWindow(SW_HIDE);
+    m_pWindow->DestroyWindow();
+    delete m_pWindow;
 }
 
 void kestRequestWait::WaitEnds()
@@ -96,11 +112,7 @@ void kestRequestWait::idle()
     m_bIdlePosted = false;
     if (m_nDepth > 0)
         return;
-    if (m_pWindow) {
-        m_pWindow->ShowWindow(SW_HIDE);
-        m_pWindow->DestroyWindow();
-        delete m_pWindow;
-    }
+    closeWindow();
     if (m_bBusy) {
         QApplication::restoreOverrideCursor();
         m_bBusy = false;

@@ -5,8 +5,9 @@
 // then nothing is dispatched (input waits in its queue); from then on the
 // windows keep painting and the window, being modal, blocks input to the
 // rest of the program's windows. Cancel gives
-// the exchange up, and every request after it fails at once until the
-// application lets them through again.
+// the exchange up and closes the window, and every request after it fails at
+// once until the application lets them through again; a request let through
+// then shows a window of its own.
 
 #include "platform/Socket.h"
 
@@ -48,6 +49,7 @@ public:
 
 private:
     void showWindow();
+    void closeWindow();
     // Once no wait is running any more: the window goes, the cursor comes back.
     void idle();
 

@@ -401,18 +401,12 @@ void kestCopyProjectDlg::ApplyRenameRule()
         SplitExtension(rows.Cell(row, kestCopyProjectRows::kNewName), base, extension);
         const bool carriesOld = prefix ? base.startsWith(current, Qt::CaseInsensitive)
                                        : base.endsWith(current, Qt::CaseInsensitive);
-        const bool carriesRule =
-            prefix ? base.startsWith(rule, Qt::CaseInsensitive) : base.endsWith(rule, Qt::CaseInsensitive);
-        if (carriesOld && !current.isEmpty()) {
-            // A name that is nothing but the old text keeps it.
-            if (current.size() < base.size())
-                base =
-                    prefix ? rule + base.mid(current.size()) : base.left(base.size() - current.size()) + rule;
-        } else if (!carriesRule) {
-            // A name that lost the old text (select-and-replace, an edit)
-            // takes the rule all the same: it applies to all.
-            base = prefix ? rule + base : base + rule;
-        }
+        // Only a name that carries the old text takes the new one: a name
+        // the user made into something else is left as it is, and so is a
+        // name that is nothing but the old text.
+        if (!carriesOld || current.size() >= base.size())
+            continue;
+        base = prefix ? rule + base.mid(current.size()) : base.left(base.size() - current.size()) + rule;
         rows.ApplyNewName(row, extension.isEmpty() ? base : base + QLatin1Char('.') + extension);
     }
     current = rule;

@@ -59,9 +59,9 @@ const kestTreeItem* kestCopyProjectRows::ProjectAbove(const kestTreeItem& node)
     return up;
 }
 
-qint32 kestCopyProjectRows::NodeState(const kestTreeItem& node)
+bool kestCopyProjectRows::IsLink(const kestTreeItem& node)
 {
-    return node.State2();
+    return node.LinkFlag1() != 0;
 }
 
 qint32 kestCopyProjectRows::ProjectType(const kestTreeItem& node)
@@ -389,7 +389,10 @@ bool kestCopyProjectRows::AddTreeRows(const kestTreeItem* node, int level, bool 
                 result = false;
             continue;
         }
-        if (NodeState(*step.node) != 0 || m_rowNames.Contains(step.node->Name()))
+        // A link shows a document again below one that references it; the
+        // document's own place is under its project, where it gets its row.
+        // A document's own states do not keep it out of the copy.
+        if (IsLink(*step.node) || m_rowNames.Contains(step.node->Name()))
             continue;
         m_rowNames.Add(step.node->Name(), 1);
         found.emplace_back(step.node, step.level);

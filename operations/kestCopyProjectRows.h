@@ -67,7 +67,9 @@ public:
     static QString NodeNumber(const kestTreeItem& node);
     static QString NodeRevision(const kestTreeItem& node);
     static QString NodeStatus(const kestTreeItem& node);
-    static qint32 NodeState(const kestTreeItem& node);
+    // A link node (a document shown again below another) gets no row, and
+    // nothing below it is walked.
+    static bool IsLink(const kestTreeItem& node);
     static qint32 ProjectType(const kestTreeItem& node);
     // The nearest project up the parent links, or null.
     static const kestTreeItem* ProjectAbove(const kestTreeItem& node);

@@ -50,6 +50,7 @@ constexpr unsigned int kNotReadBackString = 9375;
 constexpr unsigned int kReadBackCancelledString = 9378;
 constexpr unsigned int kQuestionString = 9376;
 constexpr unsigned int kUntoldString = 9377;
+constexpr unsigned int kNameTakenMeanwhileString = 9500;
 
 QString text(unsigned int id)
 {
@@ -85,18 +86,22 @@ public:
         if (code != 0)
             return code;
         // Every node: projects by name, documents by name with the project
-        // they lie in. Referenced documents show below other documents too;
-        // their own place is directly below their project.
+        // they lie in. Referenced documents show again below other documents
+        // as links; only their own place, below their project, counts.
         std::vector<const kestTreeItem*> pending{&m_root};
         while (!pending.empty()) {
             const kestTreeItem* node = pending.back();
             pending.pop_back();
             if (node->m_Sibling)
                 pending.push_back(node->m_Sibling);
+            if (kestCopyProjectRows::IsLink(*node))
+                continue;
             if (node->m_Child)
                 pending.push_back(node->m_Child);
             if (node->Kind() == kestTreeItem::kKindProject) {
                 m_projects.insert(foldedKey(node->Name()));
+                if (!node->m_Child)
+                    m_emptyProjects.insert(foldedKey(node->Name()));
             } else if (const kestTreeItem* project = kestCopyProjectRows::ProjectAbove(*node)) {
                 m_documents.insert(foldedKey(node->Name()) + QLatin1Char('\n') + foldedKey(project->Name()));
             }
@@ -104,6 +109,8 @@ public:
         return 0;
     }
     bool HasProject(const QString& name) const { return m_projects.contains(foldedKey(name)); }
+    // A project with nothing below it: no document and no sub-project.
+    bool IsEmptyProject(const QString& name) const { return m_emptyProjects.contains(foldedKey(name)); }
     bool HasDocument(const QString& name, const QString& project) const
     {
         return m_documents.contains(foldedKey(name) + QLatin1Char('\n') + foldedKey(project));
@@ -112,6 +119,7 @@ public:
 private:
     kestTreeItem m_root;
     QSet<QString> m_projects;
+    QSet<QString> m_emptyProjects;
     QSet<QString> m_documents;
 };
 
@@ -182,14 +190,22 @@ bool kestCopyProjectRun::createProjects()
     for (const kestCopyProjectProjectInfo& pair : m_pairs) {
         const QString creating = FormatString(text(kCreatingStep), pair.m_NewProject);
         ++m_nTried;
+        bool takenMeanwhile = false;
         const Answer made = attempt(creating, [&](bool retrying) {
             const int code = admin.CreateProject(pair.m_NewProject, pair.m_ProjectInfo);
-            // The name was free when the copy began: after a lost answer,
-            // "exists" is this copy's own project.
-            return retrying && code == kProjectExists ? 0 : code;
+            if (!retrying || code != kProjectExists)
+                return code;
+            // The name was free when the copy began, but after a lost answer
+            // "exists" may be another administrator's project made meanwhile.
+            const int own = madeByLostRequest(pair);
+            takenMeanwhile = own == kProjectExists;
+            return own;
         });
         if (made == Answer::Refused) {
-            stopAt(kRefusedString, creating, m_nLastCode);
+            if (takenMeanwhile)
+                m_strReason = FormatString(text(kNameTakenMeanwhileString), pair.m_NewProject);
+            else
+                stopAt(kRefusedString, creating, m_nLastCode);
             --m_nTried;
             // A name the vault answered as taken is taken for the rows too.
             if (m_nLastCode == kProjectExists)
@@ -207,6 +223,21 @@ bool kestCopyProjectRun::createProjects()
             return false;
     }
     return true;
+}
+
+int kestCopyProjectRun::madeByLostRequest(const kestCopyProjectProjectInfo& pair)
+{
+    CKestServerAdminApp* app = KestApp();
+    kestProjectInfo found;
+    if (const int code = app->m_adminConnection.GetProjectInfo(pair.m_NewProject, found))
+        return code;
+    if (found.m_Description != pair.m_ProjectInfo.m_Description ||
+        found.m_Parent.compare(pair.m_ProjectInfo.m_Parent, Qt::CaseInsensitive) != 0)
+        return kProjectExists;
+    VaultReadBack vault;
+    if (const int code = vault.Read(*app))
+        return code;
+    return vault.IsEmptyProject(pair.m_NewProject) ? 0 : kProjectExists;
 }
 
 bool kestCopyProjectRun::copyStarted()
@@ -244,14 +275,23 @@ bool kestCopyProjectRun::follow()
             return true;
         }
         const int code = runner.GetRequestError().GetErrorCode();
+        const QString following = text(kFollowStep);
         if (code == 0) {
-            // The vault goes on copying: nothing failed, but the user is
-            // owed what it holds so far.
+            // The user closed the window. The vault goes on copying, but the
+            // access lists come next only if it still answers: a vault that
+            // has fallen silent keeps the next request waiting, and its
+            // Cancel then stops the copy here, where the user left it.
+            const Answer answers = attempt(following, [&](bool) {
+                kestVaultStatusInfo status;
+                return app->m_connection.GetVaultStatus(&status).GetErrorCode();
+            });
+            if (answers == Answer::Lost || answers == Answer::Cancelled)
+                return false;
+            // Nothing failed, but the user is owed what it holds so far.
             m_strReason = text(kWindowClosedString);
             m_bWindowClosed = true;
             return true;
         }
-        const QString following = text(kFollowStep);
         if (Classify(code) != Answer::Lost) {
             m_strReason = FormatString(text(kUntoldString), code);
             return true;

@@ -6,12 +6,15 @@
 // A lost connection stops the copy at the step it hit with one question:
 // Retry goes on from that step once the vault answers again, and a step
 // whose answer was lost is looked up in the vault first, so nothing is done
-// twice; Cancel stops. A copy that stops there, that the user cancels, that
-// the vault refuses or cannot finish ends with an account read back from the
-// vault: how many of its documents the new projects hold, which projects the
-// copy created, and which of their access lists are not the old ones. A
-// failure is never told as what it might have been: where an answer was
-// lost, the account says what the vault holds rather than what failed.
+// twice; Cancel stops. A project found under a new name after a lost
+// creation is the copy's own only when it is as the copy made it: the copy
+// never writes into a project it did not create. A copy that stops there,
+// that the user cancels, that the vault refuses or cannot finish ends with
+// an account read back from the vault: how many of its documents the new
+// projects hold, which projects the copy created, and which of their access
+// lists are not the old ones. A failure is never told as what it might have
+// been: where an answer was lost, the account says what the vault holds
+// rather than what failed.
 
 #include "model/kestCopyProjectInfo.h"
 #include "model/kestCopyProjectProjectInfo.h"
@@ -66,6 +69,11 @@ private:
     bool askRetry(const QString& step, int code) const;
     void stopAt(unsigned int reasonId, const QString& step, int code);
     bool createProjects();
+    // After a lost creation whose retry found the name taken: 0 when the
+    // project is as the lost request made it (its parent, its description,
+    // nothing in it), so the copy takes it as its own; 1004 when it is not,
+    // and the copy must not touch it; else the code of the failed look-up.
+    int madeByLostRequest(const kestCopyProjectProjectInfo& pair);
     // Whether the documents' copy reached the vault: it is running, or some
     // of the documents are there.
     bool copyStarted();

@@ -65,6 +65,9 @@ struct TestVaultDocument
     // sub-folder below its library project the client named.
     qint32 LibraryKind = 0;
     QString LibrarySubFolder;
+    // A state (0 to 4) the vault's tree gives the document's nodes. It
+    // decides nothing the vault does with the document.
+    qint32 TreeState = 0;
 
     // The revision of that name without regard to case, the latest for an
     // empty name; null when none.

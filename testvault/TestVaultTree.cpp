@@ -5,6 +5,7 @@
 #include "testvault/TestVaultWriter.h"
 
 #include <QHash>
+#include <QStringList>
 
 namespace {
 
@@ -118,9 +119,16 @@ TestVaultTreeNode FromVault(TestVaultState& state)
     // before its children; the path of open nodes follows the levels.
     std::vector<TestVaultTreeNode*> open{&root};
     QList<TestVaultProjectNode> projects = state.ProjectList();
+    // A document names its project by name or by the path of names from the
+    // top; the open nodes are that path.
     auto addDocuments = [&](TestVaultTreeNode& node) {
+        QStringList names;
+        for (size_t i = 1; i < open.size(); ++i)
+            names.append(open[i]->Name);
+        const QString path = names.join(QLatin1Char('\\'));
         for (const TestVaultDocument& document : documents) {
-            if (document.Project.compare(node.Name, Qt::CaseInsensitive) != 0)
+            if (document.Project.compare(node.Name, Qt::CaseInsensitive) != 0 &&
+                document.Project.compare(path, Qt::CaseInsensitive) != 0)
                 continue;
             node.Children.push_back(references.DocumentNode(document));
         }

@@ -14,6 +14,7 @@ TestVaultTreeNode leaf(const TestVaultDocument& document)
     node.TextA = document.Description;
     node.TextB = document.Number;
     node.Owner = document.Owner;
+    node.State2 = document.TreeState;
     if (const TestVaultRevision* latest = document.FindRevision(QString())) {
         node.TextC = latest->Name();
         node.TextD = latest->Status;
@@ -55,7 +56,10 @@ void TestVaultTreeReferences::addReferences(TestVaultTreeNode& node, const TestV
                 if (!referenced || path.contains(key) || added.contains(key))
                     continue;
                 added.append(key);
+                // Shown again below the document that references it: a link.
+                // Its own place is below its project.
                 TestVaultTreeNode child = leaf(*referenced);
+                child.LinkFlag1 = true;
                 addReferences(child, *referenced, path);
                 node.Children.push_back(std::move(child));
             }

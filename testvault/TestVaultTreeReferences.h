@@ -1,6 +1,7 @@
 #pragma once
 // Under a document node of the vault tree hang the documents its latest
-// revision references, and under those theirs, as the vault shows them. A
+// revision references, and under those theirs, as the vault shows them: as
+// link nodes, since each document's own place is below its project. A
 // document met again on its own path ends the chain there, so a reference
 // loop gives a finite tree.
 

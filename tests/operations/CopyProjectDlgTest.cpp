@@ -17,6 +17,7 @@
 #include "operations/kestSelectReplaceDialog.h"
 #include "pages/projects/kestProjectCommandOpeners.h"
 #include "platform/ResourceSet.h"
+#include "platform/Socket.h"
 #include "platform/ui/WidgetMessageBox.h"
 #include "protocol/kestStringUtils.h"
 #include "support/PageFixture.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -172,6 +174,16 @@ protected:
             count += d.Name.contains(suffix + ".") ? 1 : 0;
         return count;
     }
+    // Takes a project out of the vault with the documents it holds.
+    void removeProject(const QString& project)
+    {
+        m_server.State().Documents().Update([&](QList<TestVaultDocument>& all) {
+            all.removeIf([&](const TestVaultDocument& d) { return d.Project == project; });
+            return 0;
+        });
+        QList<QStringList> blockers;
+        m_server.State().DeleteProject(project, &blockers);
+    }
     // The request-port requests since the connections were last cleared,
     // when accepted stood at the given count.
     QStringList requestPortCodes(int acceptedBefore)
@@ -203,7 +215,7 @@ TEST_F(CopyProjectDlgTest, OpensOnTheSourceWithItsRowsAndShowsConflicts)
         EXPECT_EQ(text(d, 1437), "Main Copy");
         EXPECT_EQ(text(d, 1522), "Main parts Copy");
         EXPECT_EQ(text(d, 1525), " Copy") << "the suffix shows first";
-        EXPECT_EQ(column(d, Rows::kIndentedName), (QStringList{"frame Copy.tvrasm", "  bolt Copy.tvrprt"}));
+        EXPECT_EQ(column(d, Rows::kIndentedName), (QStringList{"frame Copy.tvrasm", "bolt Copy.tvrprt"}));
         EXPECT_EQ(text(d, 1528), FormatString(str(659), 2, 2));
         // The taken name: red with its tip, one conflict, no copy.
         auto* grid = d.GetDlgItemAs<kestCopyProjectGrid>(1452);
@@ -257,10 +269,10 @@ TEST_F(CopyProjectDlgTest, TheRenameRuleSwapsTheSuffixOrPrefixAndRemoveTakesItAw
             QStringList names;
         };
         const Step steps[] = {
-            {0, "_v2", 1476, {"Sub_v2", "  lid_v2.tvrprt", "frame_v2.tvrasm", "  bolt_v2.tvrprt"}},
-            {1, "X-", 1476, {"X-Sub_v2", "  X-lid_v2.tvrprt", "X-frame_v2.tvrasm", "  X-bolt_v2.tvrprt"}},
-            {0, "ignored", 1537, {"X-Sub", "  X-lid.tvrprt", "X-frame.tvrasm", "  X-bolt.tvrprt"}},
-            {1, "", 1537, {"Sub", "  lid.tvrprt", "frame.tvrasm", "  bolt.tvrprt"}},
+            {0, "_v2", 1476, {"Sub_v2", "  lid_v2.tvrprt", "frame_v2.tvrasm", "bolt_v2.tvrprt"}},
+            {1, "X-", 1476, {"X-Sub_v2", "  X-lid_v2.tvrprt", "X-frame_v2.tvrasm", "X-bolt_v2.tvrprt"}},
+            {0, "ignored", 1537, {"X-Sub", "  X-lid.tvrprt", "X-frame.tvrasm", "X-bolt.tvrprt"}},
+            {1, "", 1537, {"Sub", "  lid.tvrprt", "frame.tvrasm", "bolt.tvrprt"}},
         };
         for (const Step& s : steps) {
             position->setCurrentIndex(s.position);
@@ -276,30 +288,55 @@ TEST_F(CopyProjectDlgTest, TheRenameRuleSwapsTheSuffixOrPrefixAndRemoveTakesItAw
     });
 }
 
-TEST_F(CopyProjectDlgTest, ApplyToAllReachesNamesThatLostTheSuffix)
+TEST_F(CopyProjectDlgTest, ApplyToAllChangesOnlyNamesThatCarryTheOldText)
 {
     run([&](kestCopyProjectDlg& d) {
-        // Select-and-replace takes the suffix out of every new name.
+        // Select-and-replace makes frame's new name into something else.
         kestSelectReplaceSettings replace;
         replace.Action = kestSelectReplaceSettings::kReplace;
-        replace.SearchText = " Copy";
-        replace.ReplaceText = "-twin";
+        replace.SearchText = "frame Copy";
+        replace.ReplaceText = "frame-twin";
         d.Rows()->ApplySelectReplaceToColumn(replace, Rows::kIndentedName);
-        EXPECT_EQ(column(d, Rows::kNewName), (QStringList{"frame-twin.tvrasm", "bolt-twin.tvrprt"}));
+        EXPECT_EQ(column(d, Rows::kNewName), (QStringList{"frame-twin.tvrasm", "bolt Copy.tvrprt"}));
         struct Step
         {
             const char* rule;
             QStringList names;
         };
-        // Then the rule goes to all of them, and replaces itself after.
-        for (const Step& s : {Step{" B", {"frame-twin B.tvrasm", "bolt-twin B.tvrprt"}},
-                              Step{" C", {"frame-twin C.tvrasm", "bolt-twin C.tvrprt"}},
-                              Step{" C", {"frame-twin C.tvrasm", "bolt-twin C.tvrprt"}}}) {
+        // The rule replaces itself where it is and nowhere else.
+        for (const Step& s : {Step{" B", {"frame-twin.tvrasm", "bolt B.tvrprt"}},
+                              Step{" C", {"frame-twin.tvrasm", "bolt C.tvrprt"}},
+                              Step{" C", {"frame-twin.tvrasm", "bolt C.tvrprt"}}}) {
             d.GetDlgItemAs<QLineEdit>(1525)->setText(s.rule);
             d.GetDlgItemAs<QPushButton>(1476)->click();
             EXPECT_EQ(column(d, Rows::kNewName), s.names) << s.rule;
         }
     });
+}
+
+TEST_F(CopyProjectDlgTest, DocumentsWithAStateOfTheirOwnAreCopiedAndLinksAreNot)
+{
+    // Every document carries a state in the vault's tree; bolt also shows
+    // below frame, which references it, as a link.
+    m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
+        for (TestVaultDocument& document : all)
+            document.TreeState = 2;
+        return 0;
+    });
+    const int result = run([&](kestCopyProjectDlg& d) {
+        includeSubProjects(d);
+        EXPECT_EQ(column(d, Rows::kIndentedName),
+                  (QStringList{"Sub Copy", "  lid Copy.tvrprt", "frame Copy.tvrasm", "bolt Copy.tvrprt"}));
+        d.GetDlgItemAs<QPushButton>(1459)->click();
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(asked.isEmpty()) << askedTexts().join("|").toStdString();
+    m_server.State().CopyJob().SetStepPause(0);
+    m_server.State().CopyJob().WaitUntilIdle();
+    EXPECT_EQ(projectOf("frame Copy.tvrasm"), "Main Copy");
+    EXPECT_EQ(projectOf("bolt Copy.tvrprt"), "Main Copy");
+    EXPECT_EQ(projectOf("lid Copy.tvrprt"), "Sub Copy");
+    EXPECT_EQ(copiesInVault(), 3);
 }
 
 TEST_F(CopyProjectDlgTest, TheCopyCreatesParentsFirstThenCopiesThenTheAccessLists)
@@ -718,9 +755,9 @@ TEST_F(CopyProjectDlgTest, TheDemoVaultsGearboxIsCopiedWithItsHousing)
     EXPECT_TRUE(asked.isEmpty()) << askedTexts().join("|").toStdString();
     vault.CopyJob().WaitUntilIdle();
     EXPECT_EQ(projectOf("gearbox Copy.tvrasm"), "Gearbox Copy");
-    // The assembly's part goes with the assembly; the sub-project's own
-    // documents go into the sub-project's copy.
-    EXPECT_EQ(projectOf("housing Copy.tvrprt"), "Gearbox Copy");
+    // The assembly's part shows below it as a link: it is copied at its own
+    // place, with the sub-project's other documents into the sub-project's copy.
+    EXPECT_EQ(projectOf("housing Copy.tvrprt"), "Housing Copy");
     EXPECT_EQ(projectOf("housing Copy.prt"), "Housing Copy");
     EXPECT_EQ(projectOf("housing Copy.drw"), "Housing Copy");
     EXPECT_EQ(parentOf("Housing Copy"), "Gearbox Copy");
@@ -891,12 +928,77 @@ TEST_F(CopyProjectDlgTest, ACutAnswerIsLookedUpNotGuessed)
             EXPECT_EQ(lines.mid(1), c.account.mid(1));
         }
         // The next case copies anew.
-        m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
-            all.removeIf([](const TestVaultDocument& d) { return d.Name.contains(" Copy."); });
-            return 0;
+        removeProject(top);
+    }
+}
+
+TEST_F(CopyProjectDlgTest, AfterALostCreationTheCopyTakesOnlyAProjectAsItWouldHaveMadeIt)
+{
+    // The creation never reaches the vault; by the time the user retries,
+    // another administrator has made a project of that name.
+    struct Case
+    {
+        const char* name;
+        QString description;
+        QString parent;
+        bool holdsADocument;
+        bool adopted;
+    };
+    const QString top = "Main Copy";
+    const Case cases[] = {
+        {"as the copy would have made it", "Main parts Copy", "", false, true},
+        {"another description", "Their parts", "", false, false},
+        {"another parent", "Main parts Copy", "Other", false, false},
+        {"holding a document", "Main parts Copy", "", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        QStringList theirRead, theirWrite;
+        const MessageBoxHandler scripted = SetMessageBoxHandler([&](const MessageBoxRequest& request) -> int {
+            asked.append(request);
+            if ((request.type & MB_TYPEMASK) != MB_RETRYCANCEL)
+                return IDOK;
+            TestVaultState& vault = m_server.State();
+            TestVaultProjectInfo info;
+            info.Description = c.description;
+            info.Parent = c.parent;
+            EXPECT_EQ(vault.CreateProject(top, info), 0);
+            EXPECT_EQ(vault.SetProjectAccess(top, false, {"bob"}), 0);
+            vault.GetProjectAccess(top, false, &theirRead);
+            vault.GetProjectAccess(top, true, &theirWrite);
+            if (c.holdsADocument)
+                EXPECT_EQ(vault.Documents().AddDocument(CopySourceDocument("gear.tvrprt", top)), 0);
+            return IDRETRY;
         });
-        QList<QStringList> blockers;
-        m_server.State().DeleteProject(top, &blockers);
+        const int result = run([&](kestCopyProjectDlg& d) {
+            m_server.SetFault(Port::Admin, once(TestVaultFault::closeAtOnce()));
+            d.GetDlgItemAs<QPushButton>(1459)->click();
+        });
+        SetMessageBoxHandler(scripted);
+        m_server.ClearFaults();
+        m_server.State().CopyJob().SetStepPause(0);
+        m_server.State().CopyJob().WaitUntilIdle();
+        m_server.State().CopyJob().SetStepPause(600000);
+        ASSERT_GE(asked.size(), 1);
+        EXPECT_EQ(asked[0].type & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        if (c.adopted) {
+            EXPECT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
+            EXPECT_EQ(result, IDOK);
+            EXPECT_EQ(copiesInVault(), 2);
+            EXPECT_EQ(access(top, false), access("Main", false));
+        } else {
+            // Nothing is written into a project the copy did not make.
+            EXPECT_NE(result, IDOK);
+            EXPECT_EQ(copiesInVault(), 0);
+            EXPECT_EQ(access(top, false), theirRead);
+            EXPECT_EQ(access(top, true), theirWrite);
+            ASSERT_EQ(asked.size(), 2);
+            EXPECT_EQ(asked[1].text, account({FormatString(str(9500), top), holds(0, 2), str(9373)}));
+            screenshotBox(asked[1], "CopyProjectNameTakenMeanwhile");
+        }
+        // The next case starts without the project.
+        removeProject(top);
     }
 }
 
@@ -921,6 +1023,60 @@ TEST_F(CopyProjectDlgTest, CancelWhileTheVaultIsSilentEndsWithWhatItHolds)
     ASSERT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
     EXPECT_EQ(asked[0].text, account({FormatString(str(9361), str(9367)), holds(0, 2), str(9371),
                                       created("Main Copy"), listsDiffer("Main Copy")}));
+    m_server.State().CopyJob().SetStepPause(0);
+    m_server.State().CopyJob().WaitUntilIdle();
+}
+
+TEST_F(CopyProjectDlgTest, AVaultFallenSilentWhileCopyingGivesUpEachWaitAtItsCancel)
+{
+    // A wait that ignored its Cancel would end only here, and the account
+    // would tell a lost connection instead of a cancelled reading.
+    const int exchangeTimeout = Socket::ExchangeTimeout();
+    Socket::SetExchangeTimeout(60000);
+    // Once the progress window is up the vault answers nothing more. The
+    // user presses its Cancel, then the Cancel of each waiting window that
+    // comes up, once.
+    struct User : QObject
+    {
+        TestVaultServer* vault = nullptr;
+        bool silenced = false;
+        QList<QPointer<QWidget>> cancelled;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() != QEvent::Show)
+                return false;
+            auto* progress = qobject_cast<kestVaultStatusProgressDialog*>(watched);
+            auto* waiting = qobject_cast<kestContactingServerDialog*>(watched);
+            if (progress && !silenced) {
+                silenced = true;
+                vault->SetFault(Port::Request, TestVaultFault::stall(0));
+                vault->SetFault(Port::Admin, TestVaultFault::stall(0));
+            }
+            if ((progress || waiting) && !cancelled.contains(static_cast<QWidget*>(watched))) {
+                auto* window = static_cast<CDialog*>(watched);
+                cancelled.append(window);
+                QTimer::singleShot(0, window, [window] {
+                    static_cast<QPushButton*>(window->GetDlgItem(IDCANCEL))->click();
+                });
+            }
+            return false;
+        }
+    } user;
+    user.vault = &m_server;
+    qApp->installEventFilter(&user);
+    const int result = run([&](kestCopyProjectDlg& d) { d.GetDlgItemAs<QPushButton>(1459)->click(); }, 20);
+    qApp->removeEventFilter(&user);
+    Socket::SetExchangeTimeout(exchangeTimeout);
+    EXPECT_NE(result, IDOK);
+    // The progress window, the wait that found the vault silent, the reading back.
+    EXPECT_EQ(user.cancelled.size(), 3);
+    ASSERT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
+    // The account names the step the user stopped the copy at.
+    const QStringList lines = asked[0].text.split('\n');
+    EXPECT_EQ(lines.value(0), FormatString(str(9361), str(9368))) << asked[0].text.toStdString();
+    EXPECT_EQ(lines.value(1), str(9378)) << asked[0].text.toStdString();
+    screenshotBox(asked[0], "CopyProjectCancelledOnASilentVault");
+    m_server.ClearFaults();
     m_server.State().CopyJob().SetStepPause(0);
     m_server.State().CopyJob().WaitUntilIdle();
 }

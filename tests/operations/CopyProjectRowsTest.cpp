@@ -56,10 +56,13 @@ protected:
         sub.Description = QStringLiteral("Below");
         sub.Parent = QStringLiteral("Main");
         ASSERT_EQ(state.CreateProject("Sub", sub), 0);
+        // The vault's tree gives bolt a state of its own; it must not keep
+        // bolt out of the copy.
+        TestVaultDocument bolt = CopySourceDocument("bolt.tvrprt", "Main", {"nut.tvrprt"});
+        bolt.TreeState = 2;
         for (const TestVaultDocument& d :
              {CopySourceDocument("frame.tvrasm", "Main", {"bolt.tvrprt"}),
-              CopySourceDocument("stand.tvrasm", "Main", {"bolt.tvrprt"}),
-              CopySourceDocument("bolt.tvrprt", "Main", {"nut.tvrprt"}),
+              CopySourceDocument("stand.tvrasm", "Main", {"bolt.tvrprt"}), bolt,
               CopySourceDocument("nut.tvrprt", "Main"), CopySourceDocument("lid.tvrprt", "Sub"),
               CopySourceDocument("frame_Copy.tvrasm", "Sub")})
             ASSERT_EQ(state.Documents().AddDocument(d), 0);
@@ -133,16 +136,17 @@ TEST_F(CopyProjectRowsTest, RowsFollowTheTreeWithEachDocumentOnceAndSubProjectsO
         QStringList indented;
     };
     // Main's first child is the sub-project: left out, it must not take the
-    // documents beside it along.
+    // documents beside it along. The references below frame, stand and bolt
+    // are links: each document is listed at its own place only.
     const Case cases[] = {
         {false,
-         {"frame.tvrasm", "bolt.tvrprt", "nut.tvrprt", "stand.tvrasm"},
-         {"frame_Copy.tvrasm", "  bolt_Copy.tvrprt", "    nut_Copy.tvrprt", "stand_Copy.tvrasm"}},
+         {"frame.tvrasm", "stand.tvrasm", "bolt.tvrprt", "nut.tvrprt"},
+         {"frame_Copy.tvrasm", "stand_Copy.tvrasm", "bolt_Copy.tvrprt", "nut_Copy.tvrprt"}},
         {true,
-         {"Sub", "lid.tvrprt", "frame_Copy.tvrasm", "frame.tvrasm", "bolt.tvrprt", "nut.tvrprt",
-          "stand.tvrasm"},
-         {"Sub_Copy", "  lid_Copy.tvrprt", "  frame_Copy_Copy.tvrasm", "frame_Copy.tvrasm",
-          "  bolt_Copy.tvrprt", "    nut_Copy.tvrprt", "stand_Copy.tvrasm"}},
+         {"Sub", "lid.tvrprt", "frame_Copy.tvrasm", "frame.tvrasm", "stand.tvrasm", "bolt.tvrprt",
+          "nut.tvrprt"},
+         {"Sub_Copy", "  lid_Copy.tvrprt", "  frame_Copy_Copy.tvrasm", "frame_Copy.tvrasm", "stand_Copy.tvrasm",
+          "bolt_Copy.tvrprt", "nut_Copy.tvrprt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.includeSub);
@@ -209,6 +213,40 @@ TEST_F(CopyProjectRowsTest, RowsFollowTheTreeWithEachDocumentOnceAndSubProjectsO
     // Shown, the grid fits its cut columns to the room it has.
     QCoreApplication::processEvents();
     SaveScreenshot(m_grid.get(), QStringLiteral("CopyProjectGrid"));
+}
+
+TEST_F(CopyProjectRowsTest, ALinkIsLeftOutWithWhatHangsBelowItWhateverTheDocumentsState)
+{
+    // Main: frame (a state of 2) with a link to bolt (nut below it) and a
+    // plain child washer; then bolt and washer at their own places.
+    auto node = [](const char* name, kestTreeItem* parent, qint32 kind, bool link, qint32 state) {
+        auto* made = new kestTreeItem;
+        made->SetName(name);
+        made->SetKind(kind);
+        made->SetLinkFlag1(link ? 1 : 0);
+        made->SetState2(state);
+        made->m_Parent = parent;
+        if (parent) {
+            kestTreeItem** last = &parent->m_Child;
+            while (*last)
+                last = &(*last)->m_Sibling;
+            *last = made;
+        }
+        return made;
+    };
+    kestTreeItem root;
+    root.SetName("Main");
+    root.SetKind(kestTreeItem::kKindProject);
+    kestTreeItem* frame = node("frame.tvrasm", &root, 0, false, 2);
+    kestTreeItem* boltLink = node("bolt.tvrprt", frame, 0, true, 0);
+    node("nut.tvrprt", boltLink, 0, true, 0);
+    node("washer.tvrprt", frame, 0, false, 0);
+    node("bolt.tvrprt", &root, 0, false, 3);
+    node("washer.tvrprt", &root, 0, false, 0);
+    m_rows->LoadRows(root, false);
+    EXPECT_EQ(column(kestCopyProjectRows::kIndentedName),
+              (QStringList{"frame_Copy.tvrasm", "  washer_Copy.tvrprt", "bolt_Copy.tvrprt"}));
+    kestTreeItem::DeleteTree(&root, false);
 }
 
 TEST_F(CopyProjectRowsTest, EditedNamesAreCheckedAndNeverBecomePaths)
@@ -400,8 +438,8 @@ TEST_F(CopyProjectRowsTest, TheGridsEditorStartsOnTheBaseAndEscapeKeepsTheName)
         QString typed;
         QString indented;
     };
-    for (const Case& c : {Case{Qt::Key_Escape, "ignored", "  bolt_Copy.tvrprt"},
-                          Case{Qt::Key_Return, "bolt_B", "  bolt_B.tvrprt"}}) {
+    for (const Case& c : {Case{Qt::Key_Escape, "ignored", "bolt_Copy.tvrprt"},
+                          Case{Qt::Key_Return, "bolt_B", "bolt_B.tvrprt"}}) {
         ASSERT_TRUE(m_grid->SetCurrentCell(bolt, col));
         ASSERT_TRUE(m_grid->EditCurrentCell());
         auto* editor = qobject_cast<QLineEdit*>(m_grid->GetControl(bolt, col)->ActiveEditor());
@@ -504,35 +542,35 @@ TEST_F(CopyProjectRowsTest, SelectAndReplaceChangesMatchingCellsAndChecks)
          settings("", false, false, S::kAddAtEnd, "_x"),
          Rows::kNewName,
          {"Sub_Copy_x", "lid_Copy_x.tvrprt", "frame_Copy_Copy_x.tvrasm", "frame_Copy_x.tvrasm",
-          "bolt_Copy_x.tvrprt", "nut_Copy_x.tvrprt", "stand_Copy_x.tvrasm"},
+          "stand_Copy_x.tvrasm", "bolt_Copy_x.tvrprt", "nut_Copy_x.tvrprt"},
          all},
         {"ignoring case keeps the extension",
          Rows::kIndentedName,
          settings("TVR", true, false, S::kReplace, "q"),
          Rows::kNewName,
-         {"Sub_Copy", "lid_Copy.tvrprt", "frame_Copy_Copy.tvrasm", "frame_Copy.tvrasm", "bolt_Copy.tvrprt",
-          "nut_Copy.tvrprt", "stand_Copy.tvrasm"},
+         {"Sub_Copy", "lid_Copy.tvrprt", "frame_Copy_Copy.tvrasm", "frame_Copy.tvrasm", "stand_Copy.tvrasm",
+          "bolt_Copy.tvrprt", "nut_Copy.tvrprt"},
          all},
         {"with case the extension is searched too",
          Rows::kIndentedName,
          settings("rt", false, false, S::kReplace, "RT"),
          Rows::kNewName,
-         {"Sub_Copy", "lid_Copy.tvrpRT", "frame_Copy_Copy.tvrasm", "frame_Copy.tvrasm", "bolt_Copy.tvrpRT",
-          "nut_Copy.tvrpRT", "stand_Copy.tvrasm"},
+         {"Sub_Copy", "lid_Copy.tvrpRT", "frame_Copy_Copy.tvrasm", "frame_Copy.tvrasm", "stand_Copy.tvrasm",
+          "bolt_Copy.tvrpRT", "nut_Copy.tvrpRT"},
          all},
         {"whole cell ignoring case with no text: only empty cells, checked off",
          Rows::kNewNumber,
          settings("", true, true, S::kNoAction, "", S::kUncheck),
          Rows::kNewNumber,
-         {"", "N-lid.", "N-fram", "N-fram", "N-bolt", "N-nut.", "N-stan"},
+         {"", "N-lid.", "N-fram", "N-fram", "N-stan", "N-bolt", "N-nut."},
          {"0", "1", "1", "1", "1", "1", "1"}},
         {"in front of matching descriptions",
          Rows::kNewDescription,
          settings("FRAME", true, false, S::kAddInFront, "Old "),
          Rows::kNewDescription,
          {"Below_Copy", "lid.tvrprt description", "Old frame_Copy.tvrasm description",
-          "Old frame.tvrasm description", "bolt.tvrprt description", "nut.tvrprt description",
-          "stand.tvrasm description"},
+          "Old frame.tvrasm description", "stand.tvrasm description", "bolt.tvrprt description",
+          "nut.tvrprt description"},
          all},
     };
     for (const Case& c : cases) {
