@@ -321,8 +321,6 @@ void kestWorkflowPP::ReadPage()
         if (found >= 0)
             m_pSpecificUserCombo->setCurrentIndex(found);
     }
-    m_readSpecificUser = {m_pSpecificUserCombo->currentIndex(), workflow.m_SpecificUserChange,
-                          workflow.GetSpecificUser()};
 
     setChecked(kAllowOnCheckIn, false);
     setChecked(kApplyChosen, true);
@@ -365,13 +363,11 @@ bool kestWorkflowPP::SaveWorkflow()
     workflow.m_OwnerChange = checked(kOwnerChange);
     workflow.m_ActiveBit2 = checked(kActiveBit2);
     workflow.m_AdminChange = checked(kAdminChange);
+    // The one changer is what the combo shows: its first entry is nobody,
+    // also when the workflow named a user or group that is gone.
     workflow.SetSpecificUserChange(false);
     workflow.SetSpecificUser(QString());
-    if (m_pSpecificUserCombo->currentIndex() == m_readSpecificUser.shown) {
-        // Unchanged: the name as the server spelled it.
-        workflow.SetSpecificUserChange(m_readSpecificUser.change);
-        workflow.SetSpecificUser(m_readSpecificUser.name);
-    } else if (m_pSpecificUserCombo->currentIndex() > 0) {
+    if (m_pSpecificUserCombo->currentIndex() > 0) {
         workflow.SetSpecificUserChange(true);
         workflow.SetSpecificUser(m_pSpecificUserCombo->currentText());
     }

@@ -114,12 +114,4 @@ private:
     kestStatusAccessList m_access;
     QString m_strCheckInText[2];
     QString m_strAdminName;
-    // The user or group allowed to change statuses as read, and the entry
-    // the combo showed for it: unchanged, it is saved as it came.
-    struct ReadSpecificUser
-    {
-        int shown = -1;
-        bool change = false;
-        QString name;
-    } m_readSpecificUser;
 };
