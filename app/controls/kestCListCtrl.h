@@ -14,12 +14,12 @@
 #include "app/controls/kestHeaderMenu.h"
 #include "platform/ui/CCmdTarget.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QPoint>
-#include <QString>
-#include <QHash>
 #include <QSet>
-#include <QIcon>
+#include <QString>
 #include <QTreeView>
 
 #include <functional>

@@ -81,7 +81,8 @@ bool kestNameDialogBase::CheckPathLength(int id)
     if (bytes <= kMaxPathBytes)
         return true;
     if (CKestServerAdminApp* app = KestApp())
-        app->MsgError(this, CKestServerAdminApp::LoadString(kPathTooLongStringId).arg(bytes).arg(kMaxPathBytes));
+        app->MsgError(this,
+                      CKestServerAdminApp::LoadString(kPathTooLongStringId).arg(bytes).arg(kMaxPathBytes));
     if (QWidget* field = GetDlgItem(id))
         field->setFocus();
     return false;

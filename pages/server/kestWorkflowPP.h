@@ -17,6 +17,7 @@
 class QComboBox;
 class QListWidget;
 class kestCListCtrl;
+class kestStatusItem;
 
 class kestWorkflowPP : public kestAdminPageBase
 {
@@ -114,4 +115,9 @@ private:
     kestStatusAccessList m_access;
     QString m_strCheckInText[2];
     QString m_strAdminName;
+    // The statuses as the load gave them: while every record still stands
+    // at the place of the status it was read from, a save takes the names
+    // from here and compares choices by number.
+    QStringList m_readNames;
+    std::vector<const kestStatusItem*> m_readOrder;
 };
