@@ -161,7 +161,7 @@ bool kestAdminPageBase::ReadResult(int request, int reply)
         if (read && read->box == ReadBox::Plain) {
             if (!app->ReportServerGone(this, reply))
                 app->MsgWarning(this, context);
-        } else {
+        } else if (!read || read->box == ReadBox::ServerError) {
             app->MsgServerError(this, reply, context);
         }
         gone = gone || app->IsServerGone();
@@ -170,12 +170,17 @@ bool kestAdminPageBase::ReadResult(int request, int reply)
         MarkReadFailed();
         return true;
     }
+    MarkNotRead(request);
+    return true;
+}
+
+void kestAdminPageBase::MarkNotRead(int request)
+{
     if (!m_unavailableReads.contains(request))
         m_unavailableReads.append(request);
     // A read outside a load (a command reading what it shows again).
     if (m_nLoadDepth == 0 && !IsOffline())
         markUnavailable();
-    return true;
 }
 
 QList<int> kestAdminPageBase::UnavailableControls() const

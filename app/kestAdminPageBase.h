@@ -73,6 +73,8 @@ public:
         ServerError,
         // A warning with the context string alone.
         Plain,
+        // Nothing: the page has told the failure in words of its own.
+        Told,
     };
     struct PageRead
     {
@@ -142,6 +144,10 @@ protected:
     // A declared read of the load: a non-zero reply is told as declared and
     // handled as declared (see ReadNeed). True when the read failed.
     bool ReadResult(int request, int reply);
+    // A declared read the load did not make, an earlier failure having
+    // ended it: what the read fills is unavailable and unwritten, as after
+    // a refusal.
+    void MarkNotRead(int request);
     // A read of the running load (or the last one) left the page offline.
     bool LoadFailed() const { return m_bReadFailed || IsOffline(); }
     // A read failed that the page has reported in words of its own.

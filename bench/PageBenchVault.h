@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <map>
+#include <memory>
+
 struct PageBenchVault
 {
     // First, so that the widget application exists before the application object.
@@ -39,4 +42,17 @@ inline QStringList NumberedNames(const QString& prefix, int count)
     for (int i = 0; i < count; ++i)
         list.append(QStringLiteral("%1%2").arg(prefix).arg(i, 5, 10, QLatin1Char('0')));
     return list;
+}
+
+// The vault of one size, made once and kept for all the runs, its
+// application object made the current one.
+template <typename Vault> Vault& PageBenchVaultOfSize(int size)
+{
+    PageBenchApplication();
+    static auto& vaults = PageBenchKept<std::map<int, std::unique_ptr<Vault>>>();
+    auto& vault = vaults[size];
+    if (!vault)
+        vault = std::make_unique<Vault>(size);
+    SetKestApp(&vault->app);
+    return *vault;
 }

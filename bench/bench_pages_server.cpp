@@ -3,6 +3,7 @@
 // trips (connect, the recorded request bytes, the recorded reply, close) to
 // the same test vault in the same run.
 
+#include "AdminReplay.h"
 #include "PageBenchApplication.h"
 #include "app/CKestServerAdminApp.h"
 #include "app/ResourceLibrary.h"
@@ -10,7 +11,6 @@
 #include "pages/server/kestServerPP.h"
 #include "pages/server/kestToolboxSettingsPP.h"
 #include "platform/MessageBox.h"
-#include "protocol/HardCloseSocket.h"
 #include "testvault/TestVaultServer.h"
 
 #include <QApplication>
@@ -21,12 +21,6 @@
 #include <algorithm>
 
 namespace {
-
-struct Exchange
-{
-    QByteArray request;
-    int replyBytes = 0;
-};
 
 // The widgets' application comes before anything that draws.
 struct OffscreenApplication
@@ -88,51 +82,12 @@ struct Fixture
         toolboxPage->SaveSettings();
         toolboxPage->LoadSettings();
     }
-
-    // The admin exchanges of one run of work, in the order they were made.
-    std::vector<Exchange> record(const std::function<void()>& work)
-    {
-        server.ClearConnections();
-        const int before = server.Accepted(TestVaultServer::Port::Admin);
-        work();
-        const int made = server.Accepted(TestVaultServer::Port::Admin) - before;
-        server.WaitForConnections(TestVaultServer::Port::Admin, made);
-        QList<TestVaultRecord> records = server.Connections(TestVaultServer::Port::Admin);
-        std::sort(records.begin(), records.end(),
-                  [](const TestVaultRecord& a, const TestVaultRecord& b) { return a.Sequence < b.Sequence; });
-        std::vector<Exchange> exchanges;
-        for (const TestVaultRecord& r : records)
-            exchanges.push_back({r.Received, int(r.Sent.size())});
-        server.ClearConnections();
-        return exchanges;
-    }
 };
 
 Fixture& fixture()
 {
     static Fixture& f = PageBenchKept<Fixture>();
     return f;
-}
-
-bool replay(quint16 port, const std::vector<Exchange>& exchanges, QByteArray& reply)
-{
-    quint32 address = 0;
-    Socket::ResolveIPv4("127.0.0.1", &address);
-    for (const Exchange& e : exchanges) {
-        const SOCKET s = Socket::ConnectAddress(address, port, 5000);
-        if (s == INVALID_SOCKET || !Socket::SendAll(s, e.request.constData(), e.request.size()))
-            return false;
-        reply.resize(e.replyBytes);
-        int have = 0;
-        while (have < e.replyBytes) {
-            const int got = Socket::Recv(s, reply.data() + have, e.replyBytes - have);
-            if (got <= 0)
-                break;
-            have += got;
-        }
-        HardCloseSocket(s);
-    }
-    return true;
 }
 
 void BM_ServerPageLoad(benchmark::State& state)
@@ -149,10 +104,11 @@ void BM_ServerPageLoad(benchmark::State& state)
 void BM_ServerPageLoadRawRoundTrips(benchmark::State& state)
 {
     Fixture& f = fixture();
-    const std::vector<Exchange> exchanges = f.record([&] { f.serverPage->LoadSettings(); });
+    const std::vector<AdminExchange> exchanges =
+        RecordAdminExchanges(f.server, [&] { f.serverPage->LoadSettings(); });
     QByteArray reply;
     for (auto _ : state) {
-        if (!replay(f.server.AdminPort(), exchanges, reply))
+        if (!ReplayAdminExchanges(f.server.AdminPort(), exchanges, reply))
             state.SkipWithError("raw exchange failed");
         benchmark::DoNotOptimize(reply);
     }
@@ -175,10 +131,11 @@ void BM_ToolboxSave(benchmark::State& state)
 void BM_ToolboxSaveRawRoundTrips(benchmark::State& state)
 {
     Fixture& f = fixture();
-    const std::vector<Exchange> exchanges = f.record([&] { f.toolboxPage->SaveSettings(); });
+    const std::vector<AdminExchange> exchanges =
+        RecordAdminExchanges(f.server, [&] { f.toolboxPage->SaveSettings(); });
     QByteArray reply;
     for (auto _ : state) {
-        if (!replay(f.server.AdminPort(), exchanges, reply))
+        if (!ReplayAdminExchanges(f.server.AdminPort(), exchanges, reply))
             state.SkipWithError("raw exchange failed");
         benchmark::DoNotOptimize(reply);
     }

@@ -1,9 +1,13 @@
 // The users and groups page loading a vault of 2,000 users in 200 groups
 // from the test vault, beside as many plain admin round trips as that load
-// makes; and the recomputation of a status's access marks over 200 groups
-// and 5,000 users, beside building the same rows without marks.
+// makes; the membership save of a group of ten on a page of 200, 2,000 and
+// 20,000 users, beside the same exchange made straight on the connection in
+// the same run; and the recomputation of a status's access marks over 200
+// groups and 5,000 users, beside building the same rows without marks.
 
 #include "PageBenchApplication.h"
+#include "PageBenchVault.h"
+#include "PairedRatio.h"
 #include "app/CKestServerAdminApp.h"
 #include "app/ResourceLibrary.h"
 #include "pages/server/kestStatusAccessList.h"
@@ -17,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -105,6 +110,42 @@ void BM_SameNumberOfAdminRoundTrips(benchmark::State& state)
     state.counters["round_trips"] = f.roundTrips;
 }
 
+// A page of users of which the one group, Design, holds ten: the save
+// sends those ten, whatever the number of rows.
+struct MembershipVault : PageBenchVault
+{
+    std::unique_ptr<kestUsersGroupsPP> page;
+    QStringList members;
+
+    explicit MembershipVault(int users)
+    {
+        const QStringList names = NumberedNames(QStringLiteral("user"), users);
+        for (int m = 0; m < 10; ++m)
+            members.append(names[(m * 7919) % users]);
+        server.State().AddUsersAndGroups(names, {{QStringLiteral("Design"), members}});
+        // Tens of thousands of exchanges per load: no record of them is kept.
+        server.SetRecording(false);
+        page = std::make_unique<kestUsersGroupsPP>();
+        page->Create();
+        page->OnSetActive();
+    }
+};
+
+void BM_MembershipSave(benchmark::State& state)
+{
+    MembershipVault& vault = PageBenchVaultOfSize<MembershipVault>(int(state.range(0)));
+    if (vault.page->GetChosenGroup() != QLatin1String("Design")) {
+        state.SkipWithError("the membership was not read");
+        return;
+    }
+    kestAdminConnection& admin = vault.app.m_adminConnection;
+    paired::Run(
+        state, [&] { return vault.page->SaveMembership(); },
+        [&] { return admin.SetGroupMembers(QStringLiteral("Design"), vault.members, QStringList()) == 0; });
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
+}
+
 struct AccessRows
 {
     QStringList groups;
@@ -166,5 +207,6 @@ void BM_FillAccessRowsWithoutMarks(benchmark::State& state)
 
 BENCHMARK(BM_UsersPageLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SameNumberOfAdminRoundTrips)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MembershipSave)->Arg(200)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateAccessMarks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillAccessRowsWithoutMarks)->Unit(benchmark::kMicrosecond);

@@ -91,10 +91,10 @@ bool XMLStore::WriteBool(const char* tag, bool flag)
 void XMLStore::WriteString(const char*, const QString& text)
 {
     requireWriting("WriteString() : Incorrect Mode");
-    // The text ends at its first NUL, as a C string would.
-    qsizetype units = text.indexOf(QChar(0));
-    if (units < 0)
-        units = text.size();
+    // The text ends at its first NUL, as a C string would. Most texts are a
+    // few characters: a plain scan costs less than the general search.
+    const QChar* begin = text.constData();
+    const qsizetype units = std::find(begin, begin + text.size(), QChar(0)) - begin;
     const quint64 byteCount = quint64(units) * 2;
     if (byteCount > 0xFFFFFFFFull)
         raise("WriteString() : Count length > UINT_MAX");
@@ -103,7 +103,7 @@ void XMLStore::WriteString(const char*, const QString& text)
     qToLittleEndian(quint32(byteCount), head + 4);
     m_buffer.Write(head, 8);
     if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-        m_buffer.Write(text.utf16(), quint32(byteCount));
+        m_buffer.Write(begin, quint32(byteCount));
     } else {
         for (qsizetype i = 0; i < units; ++i) {
             quint8 unit[2];

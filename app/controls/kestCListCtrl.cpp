@@ -96,6 +96,32 @@ kestCListCtrl::kestCListCtrl(QWidget* parent) : QTreeView(parent)
         connect(listModel(), signal, this, &kestCListCtrl::scheduleFit);
     connect(listModel(), &QAbstractItemModel::dataChanged, this, &kestCListCtrl::scheduleFit);
     connect(listModel(), &QAbstractItemModel::modelReset, this, &kestCListCtrl::scheduleFit);
+    // The checked rows are kept as they change, so a list of many rows
+    // answers which are checked without reading every row.
+    connect(listModel(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                if (first.column() == 0 && (roles.isEmpty() || roles.contains(Qt::CheckStateRole)))
+                    noteChecks(first.row(), last.row());
+            });
+    connect(listModel(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { noteChecks(first, last); });
+    connect(listModel(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { forgetChecks(first, last); });
+    connect(listModel(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_checked.clear(); });
+    // A sort, or a cell put in place of another: the rows are noted again.
+    connect(listModel(), &QAbstractItemModel::modelReset, this, &kestCListCtrl::renoteChecks);
+    connect(listModel(), &QAbstractItemModel::layoutChanged, this, &kestCListCtrl::renoteChecks);
+    // A first column removed or put before the others takes its cells along.
+    connect(listModel(), &QAbstractItemModel::columnsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first) {
+                if (first == 0)
+                    m_checked.clear();
+            });
+    for (auto signal : {&QAbstractItemModel::columnsRemoved, &QAbstractItemModel::columnsInserted})
+        connect(listModel(), signal, this, [this](const QModelIndex&, int first) {
+            if (first == 0)
+                renoteChecks();
+        });
 
     OnCommand(kHideColumnCommand, [this] { OnHideColumn(); });
     OnCommand(kShowAllColumnsCommand, [this] { OnShowAllColumns(); });
@@ -471,10 +497,48 @@ bool kestCListCtrl::SetCheckByText(const QString& text, bool check, bool exclusi
 
 int kestCListCtrl::GetCheckedCount() const
 {
-    int checked = 0;
-    for (int item = 0; item < GetItemCount(); ++item)
-        checked += GetCheck(item) ? 1 : 0;
-    return checked;
+    return int(m_checked.size());
+}
+
+QList<int> kestCListCtrl::GetCheckedItems() const
+{
+    QList<int> rows;
+    rows.reserve(m_checked.size());
+    for (const QStandardItem* entry : m_checked)
+        rows.append(entry->row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void kestCListCtrl::noteChecks(int first, int last)
+{
+    for (int item = first; item <= last; ++item) {
+        const QStandardItem* entry = listModel()->item(item, 0);
+        if (!entry)
+            continue;
+        if (entry->data(Qt::CheckStateRole).toInt() == Qt::Checked)
+            m_checked.insert(entry);
+        else
+            m_checked.remove(entry);
+    }
+}
+
+void kestCListCtrl::forgetChecks(int first, int last)
+{
+    if (m_checked.isEmpty())
+        return;
+    if (first == 0 && last >= GetItemCount() - 1) {
+        m_checked.clear();
+        return;
+    }
+    for (int item = first; item <= last; ++item)
+        m_checked.remove(listModel()->item(item, 0));
+}
+
+void kestCListCtrl::renoteChecks()
+{
+    m_checked.clear();
+    noteChecks(0, GetItemCount() - 1);
 }
 
 void kestCListCtrl::SetColorRows(bool color)

@@ -14,16 +14,18 @@
 #include "app/controls/kestHeaderMenu.h"
 #include "platform/ui/CCmdTarget.h"
 
-#include <QList>
-#include <QPoint>
-#include <QString>
 #include <QHash>
 #include <QIcon>
+#include <QList>
+#include <QPoint>
+#include <QSet>
+#include <QString>
 #include <QTreeView>
 
 #include <functional>
 
 class CMenu;
+class QStandardItem;
 class QStandardItemModel;
 
 // The column widths the list sizes by itself.
@@ -81,6 +83,9 @@ public:
     // row has the text.
     bool SetCheckByText(const QString& text, bool check, bool exclusive);
     int GetCheckedCount() const;
+    // The checked rows in row order, found without a look at the others: a
+    // page that sends the checked names of a long list costs what it sends.
+    QList<int> GetCheckedItems() const;
 
     // --- colouring rows by their item data
     void SetColorRows(bool color);
@@ -196,6 +201,12 @@ private:
     void showAllHidden();
     // One fit after the changes of an event-loop turn, however many rows came.
     void scheduleFit();
+    // Notes the check state of the rows first..last.
+    void noteChecks(int first, int last);
+    // Forgets the rows first..last, which are about to go.
+    void forgetChecks(int first, int last);
+    // Notes every row again, after the columns moved under the rows.
+    void renoteChecks();
 
     int m_nSettingsId = 0;
     bool m_bColorRows = false;
@@ -206,4 +217,6 @@ private:
     int m_nTrackedColumn = -1;
     bool m_bDividerPressed = false;
     bool m_bFitPending = false;
+    // The first cells of the checked rows, kept as the model changes.
+    QSet<const QStandardItem*> m_checked;
 };

@@ -4,6 +4,7 @@
 
 kestAddFolderDialog::kestAddFolderDialog(QWidget* parent) : kestNameDialogBase(kTemplateId, 0, 0, 0, parent)
 {
+    SetPathFields({IDC_FOLDER});
     OnCommand(IDC_BROWSE, [this] { OnBrowse(); });
 }
 
@@ -23,6 +24,8 @@ void kestAddFolderDialog::OnOK()
             return;
         }
     }
+    if (!CheckPathLength(IDC_FOLDER))
+        return;
     CDialog::OnOK();
 }
 

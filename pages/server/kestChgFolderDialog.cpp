@@ -3,6 +3,7 @@
 kestChgFolderDialog::kestChgFolderDialog(QWidget* parent)
     : kestNameDialogBase(kTemplateId, IDC_NEW_FOLDER, 263, IDC_OLD_FOLDER, parent)
 {
+    SetPathFields({IDC_OLD_FOLDER, IDC_NEW_FOLDER});
 }
 
 void kestChgFolderDialog::DoDataExchange(CDataExchange* pDX)

@@ -16,14 +16,20 @@ kestNameDialogBase::kestNameDialogBase(unsigned int templateId, int nameId, unsi
 bool kestNameDialogBase::OnInitDialog()
 {
     const bool result = CDialog::OnInitDialog();
-    // Every text of these dialogs becomes a name, a folder or a short text
-    // of a vault record: none takes more than a name does, unless the
-    // dialog bounds it otherwise. A longer text the dialog was given is
-    // shown whole.
+    // Every other text of these dialogs becomes a name or a short text of a
+    // vault record: none takes more than a name does, unless the dialog
+    // bounds it otherwise. A longer text the dialog was given is shown
+    // whole. A folder path is checked on OK instead: a field that cut it
+    // would save another folder without a word.
+    auto isPath = [this](QLineEdit* edit) {
+        bool isId = false;
+        const int id = edit->objectName().toInt(&isId);
+        return isId && m_pathFields.contains(id);
+    };
     for (QLineEdit* edit : findChildren<QLineEdit*>())
-        if (edit->maxLength() == QLineEdit().maxLength())
+        if (edit->maxLength() == QLineEdit().maxLength() && !isPath(edit))
             edit->setMaxLength(std::max(CKestServerAdminApp::kMaxNameLength, int(edit->text().size())));
-    if (auto* name = GetDlgItemAs<QLineEdit>(m_nNameId))
+    if (auto* name = GetDlgItemAs<QLineEdit>(m_nNameId); name && !isPath(name))
         name->setMaxLength(std::max(CKestServerAdminApp::kMaxNameLength, int(m_strName.size())));
     return result;
 }
@@ -69,6 +75,19 @@ bool kestNameDialogBase::FailField(unsigned int stringId, int id)
     return false;
 }
 
+bool kestNameDialogBase::CheckPathLength(int id)
+{
+    const qsizetype bytes = GetDlgItemText(id).toUtf8().size();
+    if (bytes <= kMaxPathBytes)
+        return true;
+    if (CKestServerAdminApp* app = KestApp())
+        app->MsgError(this,
+                      CKestServerAdminApp::LoadString(kPathTooLongStringId).arg(bytes).arg(kMaxPathBytes));
+    if (QWidget* field = GetDlgItem(id))
+        field->setFocus();
+    return false;
+}
+
 void kestNameDialogBase::OnOK()
 {
     const QString name = TrimField(m_nNameId);
@@ -76,6 +95,8 @@ void kestNameDialogBase::OnOK()
         FailField(m_nEmptyStringId, m_nNameId);
         return;
     }
+    if (m_pathFields.contains(m_nNameId) && !CheckPathLength(m_nNameId))
+        return;
     // The reference is only compared, never rewritten; a change of letter
     // case alone is a change.
     if (m_nReferenceId && name == GetDlgItemText(m_nReferenceId).trimmed()) {

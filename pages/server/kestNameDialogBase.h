@@ -6,7 +6,11 @@
 
 #include "platform/ui/CDialog.h"
 
+#include <QList>
 #include <QString>
+
+#include <climits>
+#include <initializer_list>
 
 class kestNameDialogBase : public CDialog
 {
@@ -16,6 +20,10 @@ public:
     static constexpr unsigned int kHelpCommand = 9;
     // The message of an unchanged name in the change dialogs.
     static constexpr unsigned int kUnchangedStringId = 109;
+    // The longest folder path the system takes, in bytes, without the
+    // terminating null, and the message of a longer one.
+    static constexpr int kMaxPathBytes = PATH_MAX - 1;
+    static constexpr unsigned int kPathTooLongStringId = 9560;
 
     // The name field takes no more than a name may hold (a longer name the
     // caller gives is shown whole).
@@ -39,6 +47,14 @@ protected:
     // The name checks, then the framework's end.
     void OnOK() override;
 
+    // Fields that hold a whole folder path: bounded by what the system takes,
+    // not by a name's length, and never cut; a longer path is refused on OK
+    // with a message.
+    void SetPathFields(std::initializer_list<int> ids) { m_pathFields = ids; }
+    // False, after the message with the focus on the field, when the path
+    // field's text is longer than the system takes.
+    bool CheckPathLength(int id);
+
     // The field's text without surrounding white space, written back so the
     // bound string carries it too.
     QString TrimField(int id);
@@ -49,4 +65,5 @@ private:
     int m_nNameId;
     unsigned int m_nEmptyStringId;
     int m_nReferenceId;
+    QList<int> m_pathFields;
 };

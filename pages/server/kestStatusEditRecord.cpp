@@ -101,13 +101,13 @@ kestStatusEditRecord kestStatusEditRecord::FromRules(const kestStatusItem& item,
     return record;
 }
 
-bool kestStatusEditRecord::SameAsRead(const QStringList& statusNames) const
+bool kestStatusEditRecord::SameAsRead(const QStringList& statusNames, bool namesAsRead) const
 {
     if (!read)
         return false;
     // A status choice stands for a name: the list may have moved since.
     auto sameStatus = [&](qint32 choice, qint32 readChoice, int first, const QString& readName) {
-        if (choice < first || readChoice < first)
+        if (namesAsRead || choice < first || readChoice < first)
             return choice == readChoice;
         const qsizetype position = choice - first;
         if (position >= statusNames.size())
@@ -174,10 +174,10 @@ void kestStatusEditRecord::AppendRules(kestStatusItem& item, const QStringList& 
 }
 
 void kestStatusEditRecord::AppendStatus(kestStatusInfo& workflow, int position, const QStringList& statusNames,
-                                        const QString& anyOwnerText) const
+                                        const QString& anyOwnerText, bool namesAsRead) const
 {
     const QString name = statusNames.value(position);
-    if (read && read->GetValue() == name && SameAsRead(statusNames)) {
+    if (read && (namesAsRead || read->GetValue() == name) && SameAsRead(statusNames, namesAsRead)) {
         workflow.AddSharedItem(read);
         return;
     }

@@ -57,8 +57,10 @@ struct kestStatusEditRecord : kestStatusEditValues
     // Whether the values are still those read, the status choices naming the
     // same statuses in statusNames (the names in list order now); exception
     // lists count as unchanged in any order, as the access list rebuilds
-    // them in its row order.
-    bool SameAsRead(const QStringList& statusNames) const;
+    // them in its row order. namesAsRead: statusNames are still those the
+    // load gave, in its order, so a choice names the status it named as
+    // long as it keeps its number.
+    bool SameAsRead(const QStringList& statusNames, bool namesAsRead = false) const;
     // Appends the status's rules: those read, unchanged, when SameAsRead;
     // otherwise built from the values (types 2 and 3 only when present, then
     // 5, 1, 6, 4, 7), in the order the server held them for the types it
@@ -69,7 +71,7 @@ struct kestStatusEditRecord : kestStatusEditValues
     // read, shared, when it is unchanged and so named; else a new item with
     // the rules AppendRules gives.
     void AppendStatus(kestStatusInfo& workflow, int position, const QStringList& statusNames,
-                      const QString& anyOwnerText) const;
+                      const QString& anyOwnerText, bool namesAsRead = false) const;
 
 private:
     void appendRule(kestStatusItem& item, int type, const QStringList& statusNames,

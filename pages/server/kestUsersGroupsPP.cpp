@@ -85,6 +85,10 @@ kestUsersGroupsPP::kestUsersGroupsPP() : kestAdminPageBase(IDD, kSave, {1043, 10
         {1002, 143, ReadNeed::Optional, {kUsersList, kMembersList}},
         {1003, 142, ReadNeed::Optional, {kGroupCombo, kMembersList, kRenameGroup, kDeleteGroup}},
         {1004, 208, ReadNeed::Optional, {kMembersList}},
+        // A user record that cannot be read ends the fill of the user list
+        // and the load with it: the rows read so far stay usable, the
+        // group part is left unread until a load gets to it.
+        {1053, 319, ReadNeed::Optional, {}, ReadBox::Told},
     });
 }
 
@@ -144,6 +148,7 @@ bool kestUsersGroupsPP::FillUserList()
     }
     names.Sort(CSortStringArray::CompareCollateNoCase);
     m_pUsers->DeleteAllItems();
+    m_bUsersIncomplete = false;
     // The records are read a few at once and shown in the names' order.
     const QStringList sorted = names;
     std::vector<kestUserInfo> records(size_t(sorted.size()));
@@ -162,8 +167,13 @@ bool kestUsersGroupsPP::FillUserList()
             reads.Take(i) ? errors[size_t(i)] : app->m_adminConnection.GetUserInfo(name, record);
         if (!read.IsOK()) {
             app->MsgRequestError(this, read.GetErrorCode(), str(319, name));
-            m_bReadUsers = true;
-            MarkReadFailed();
+            m_bUsersIncomplete = true;
+            // The groups were not read after it, whatever they show.
+            ReadResult(1053, read.GetErrorCode());
+            MarkNotRead(1003);
+            MarkNotRead(1004);
+            // A lost connection reads the whole page again next time.
+            m_bReadUsers = LoadFailed();
             return false;
         }
         m_pUsers->SetItemText(row, 1, record.m_DisplayName);
@@ -185,6 +195,13 @@ bool kestUsersGroupsPP::OnSetActive()
     if (LoadPage())
         UpdateButtons();
     return CPropertyPage::OnSetActive();
+}
+
+bool kestUsersGroupsPP::OnCmdMsg(unsigned int id)
+{
+    if (id == kReadAgainButtonId)
+        m_bReadUsers = true;
+    return kestAdminPageBase::OnCmdMsg(id);
 }
 
 bool kestUsersGroupsPP::readMembers(const QString& group, QStringList& members)
@@ -212,6 +229,9 @@ void kestUsersGroupsPP::ReadPage()
             return;
         }
         m_pUsers->AutoSizeColumns(0, 9999, 0, -1);
+    } else if (m_bUsersIncomplete) {
+        // The user list still ends at the record that could not be read.
+        MarkNotRead(1053);
     }
 
     // Save sends the chosen group's whole member list, built from the rows
@@ -311,9 +331,8 @@ bool kestUsersGroupsPP::SaveMembership()
         return false;
     }
     QStringList members;
-    for (int row = 0; row < m_pMembers->GetItemCount(); ++row)
-        if (m_pMembers->GetCheck(row))
-            members.append(m_pMembers->GetItemText(row, 0));
+    for (int row : m_pMembers->GetCheckedItems())
+        members.append(m_pMembers->GetItemText(row, 0));
     if (const int reply = app->m_adminConnection.SetGroupMembers(m_strChosenGroup, members, QStringList())) {
         app->MsgServerError(this, reply, str(209));
         return false;

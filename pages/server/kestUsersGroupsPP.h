@@ -26,6 +26,8 @@ public:
 
     bool OnInitDialog() override;
     bool OnSetActive() override;
+    // Read again reads the user list as well.
+    bool OnCmdMsg(unsigned int id) override;
 
     void OnAddUser();
     void OnEditUser();
@@ -41,10 +43,12 @@ public:
     void OnCheckAll();
     void OnUncheckAll();
 
-    // Fills the user list; false when a record could not be read and the
-    // fill stopped.
+    // Fills the user list; false when the names or a record could not be
+    // read and the fill stopped. A record that could not be read leaves the
+    // rows before it usable and the groups unread.
     bool FillUserList();
-    // Reads the page whole; a failed read leaves it offline.
+    // Reads the groups and members (and the users when the last load could
+    // not); a read it cannot do without leaves the page offline.
     void LoadGroups() { LoadPage(); }
     bool SaveMembership();
     void UpdateButtons();
@@ -78,6 +82,8 @@ private:
     bool m_bLoading = false;
     // The next load reads the user list as well.
     bool m_bReadUsers = false;
+    // The user list stopped at a record that could not be read.
+    bool m_bUsersIncomplete = false;
     QString m_strChosenGroup;
     int m_nChosenIndex = 0;
     QStringList m_groupNames;

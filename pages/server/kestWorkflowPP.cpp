@@ -290,6 +290,10 @@ void kestWorkflowPP::ReadPage()
     }
     appendStatusNames(names);
     SelectStatus(remembered);
+    m_readNames = names;
+    m_readOrder.clear();
+    for (const auto& record : m_records)
+        m_readOrder.push_back(record->read.get());
 
     m_users = users;
     m_groups = groups;
@@ -321,8 +325,6 @@ void kestWorkflowPP::ReadPage()
         if (found >= 0)
             m_pSpecificUserCombo->setCurrentIndex(found);
     }
-    m_readSpecificUser = {m_pSpecificUserCombo->currentIndex(), workflow.m_SpecificUserChange,
-                          workflow.GetSpecificUser()};
 
     setChecked(kAllowOnCheckIn, false);
     setChecked(kApplyChosen, true);
@@ -355,23 +357,26 @@ bool kestWorkflowPP::SaveWorkflow()
     CWaitCursor wait;
     CKestServerAdminApp* app = KestApp();
     kestStatusInfo workflow;
-    const QStringList names = statusNames();
+    // No status added, removed or moved since the load: the names are those
+    // read, and a status nobody edited costs no comparison of names.
+    bool asRead = m_records.size() == m_readOrder.size();
+    for (size_t i = 0; asRead && i < m_records.size(); ++i)
+        asRead = m_records[i]->read.get() == m_readOrder[i];
+    const QStringList names = asRead ? m_readNames : statusNames();
     const QString anyOwner = wfText(268);
     for (int position = 0; position < int(m_records.size()); ++position)
-        m_records[position]->AppendStatus(workflow, position, names, anyOwner);
+        m_records[position]->AppendStatus(workflow, position, names, anyOwner, asRead);
     workflow.m_Active = checked(kWorkflowOn);
     workflow.m_SecurityEnabled = checked(kSecurity);
     workflow.m_ActiveBit1 = checked(kActiveBit1);
     workflow.m_OwnerChange = checked(kOwnerChange);
     workflow.m_ActiveBit2 = checked(kActiveBit2);
     workflow.m_AdminChange = checked(kAdminChange);
+    // The one changer is what the combo shows: its first entry is nobody,
+    // also when the workflow named a user or group that is gone.
     workflow.SetSpecificUserChange(false);
     workflow.SetSpecificUser(QString());
-    if (m_pSpecificUserCombo->currentIndex() == m_readSpecificUser.shown) {
-        // Unchanged: the name as the server spelled it.
-        workflow.SetSpecificUserChange(m_readSpecificUser.change);
-        workflow.SetSpecificUser(m_readSpecificUser.name);
-    } else if (m_pSpecificUserCombo->currentIndex() > 0) {
+    if (m_pSpecificUserCombo->currentIndex() > 0) {
         workflow.SetSpecificUserChange(true);
         workflow.SetSpecificUser(m_pSpecificUserCombo->currentText());
     }

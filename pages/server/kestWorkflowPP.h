@@ -17,6 +17,7 @@
 class QComboBox;
 class QListWidget;
 class kestCListCtrl;
+class kestStatusItem;
 
 class kestWorkflowPP : public kestAdminPageBase
 {
@@ -114,12 +115,9 @@ private:
     kestStatusAccessList m_access;
     QString m_strCheckInText[2];
     QString m_strAdminName;
-    // The user or group allowed to change statuses as read, and the entry
-    // the combo showed for it: unchanged, it is saved as it came.
-    struct ReadSpecificUser
-    {
-        int shown = -1;
-        bool change = false;
-        QString name;
-    } m_readSpecificUser;
+    // The statuses as the load gave them: while every record still stands
+    // at the place of the status it was read from, a save takes the names
+    // from here and compares choices by number.
+    QStringList m_readNames;
+    std::vector<const kestStatusItem*> m_readOrder;
 };

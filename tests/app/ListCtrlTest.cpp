@@ -360,6 +360,51 @@ TEST_F(ListCtrlTest, CheckByText)
     }
 }
 
+// The checked rows are kept as the list changes, not looked up row by row:
+// after every kind of change they are the rows a look at each would find.
+TEST_F(ListCtrlTest, CheckedRowsFollowEveryChangeOfTheRows)
+{
+    list.SetCheckBoxes(true);
+    auto scanned = [this] {
+        QList<int> rows;
+        for (int item = 0; item < list.GetItemCount(); ++item)
+            if (list.GetCheck(item))
+                rows.append(item);
+        return rows;
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        QList<int> checked;
+    };
+    const QList<Step> steps = {
+        {"checked",
+         [this] {
+             list.SetCheck(0, true);
+             list.SetCheck(2, true);
+         },
+         {0, 2}},
+        {"a row before them", [this] { list.InsertItem(0, QStringLiteral("delta.tvrprt")); }, {1, 3}},
+        {"a click's check",
+         [this] { list.model()->setData(list.model()->index(0, 0), int(Qt::Checked), Qt::CheckStateRole); },
+         {0, 1, 3}},
+        {"unchecked", [this] { list.SetCheck(3, false); }, {0, 1}},
+        {"a row removed", [this] { list.DeleteItem(0); }, {0}},
+        // gamma, alpha, Beta: the model's sort minds case.
+        {"sorted", [this] { list.model()->sort(0, Qt::DescendingOrder); }, {1}},
+        {"a column put first", [this] { list.InsertColumn(0, QStringLiteral("First")); }, {}},
+        {"that column removed", [this] { list.DeleteColumn(0); }, {1}},
+        {"every row removed", [this] { list.DeleteAllItems(); }, {}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(list.GetCheckedItems(), step.checked) << step.what;
+        EXPECT_EQ(list.GetCheckedItems(), scanned()) << step.what;
+        EXPECT_EQ(list.GetCheckedCount(), int(step.checked.size())) << step.what;
+    }
+}
+
 TEST_F(ListCtrlTest, ColouredRowsFollowTheirItemData)
 {
     list.SetItemData(0, 1);

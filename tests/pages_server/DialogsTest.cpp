@@ -250,7 +250,8 @@ TEST_F(UserDialogs, WindowsAuthenticationEmptiesThePasswordAndAsksNothing)
 }
 
 // No field takes more than a name: a 10,000-character name never reaches
-// the server to be refused there.
+// the server to be refused there. A folder path is the one exception: it is
+// never cut, and one longer than the system takes is refused on OK.
 TEST_F(UserDialogs, EveryFieldIsBoundedToANamesLength)
 {
     const QList<std::pair<const char*, std::function<CDialog*()>>> dialogs = {
@@ -276,6 +277,10 @@ TEST_F(UserDialogs, EveryFieldIsBoundedToANamesLength)
             if (edit->isReadOnly())
                 continue;
             edit->setText(tooLong);
+            if (edit->objectName() == QLatin1String("1102") || edit->objectName() == QLatin1String("1104")) {
+                EXPECT_EQ(edit->text(), tooLong) << edit->objectName().toStdString();
+                continue;
+            }
             EXPECT_LE(edit->text().size(), CKestServerAdminApp::kMaxNameLength) << edit->objectName().toStdString();
         }
     }

@@ -79,3 +79,68 @@ TEST_F(FolderDialogsTest, ChangeFolderRefusesEmptyAndUnchangedButTakesACaseChang
         }
     }
 }
+
+// A folder is a whole path, as long as the system takes one: never cut to a
+// name's length, and a longer one is refused with a message rather than cut.
+TEST_F(FolderDialogsTest, FoldersTakeAWholePathAndALongerOneIsRefusedNotCut)
+{
+    const int most = kestNameDialogBase::kMaxPathBytes;
+    const QString current = "/srv/" + QString(300, QLatin1Char('c'));
+    struct Case
+    {
+        const char* what;
+        QString folder;
+        bool accepted;
+    };
+    const QList<Case> cases = {
+        {"longer than a name", "/srv/" + QString(300, QLatin1Char('p')), true},
+        {"as long as the system takes", "/" + QString(most - 1, QLatin1Char('p')), true},
+        {"a byte longer", "/" + QString(most, QLatin1Char('p')), false},
+        // Counted in bytes: two for each of these characters.
+        {"fewer characters, more bytes", "/" + QString(most / 2 + 1, QChar(0xE9)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString refusal = CKestServerAdminApp::LoadString(kestNameDialogBase::kPathTooLongStringId)
+                                    .arg(c.folder.toUtf8().size())
+                                    .arg(most);
+
+        kestAddFolderDialog add;
+        ASSERT_TRUE(add.Create());
+        add.show();
+        add.GetDlgItemAs<QLineEdit>(1437)->setText("Bolts");
+        add.GetDlgItemAs<QLineEdit>(1102)->setText(c.folder);
+        EXPECT_EQ(add.GetDlgItemText(1102), c.folder);
+
+        kestChgFolderDialog change;
+        change.m_strOldFolder = change.m_strNewFolder = current;
+        ASSERT_TRUE(change.Create());
+        change.show();
+        // The current folder is shown whole, as reference and as the text to edit.
+        EXPECT_EQ(change.GetDlgItemText(1103), current);
+        EXPECT_EQ(change.GetDlgItemText(1104), current);
+        change.GetDlgItemAs<QLineEdit>(1104)->setText(c.folder);
+        EXPECT_EQ(change.GetDlgItemText(1104), c.folder);
+
+        for (auto [dialog, field] : {std::pair<CDialog*, int>{&add, 1102}, {&change, 1104}}) {
+            asked.clear();
+            dialog->OnCmdMsg(IDOK);
+            if (c.accepted) {
+                EXPECT_EQ(dialog->result(), IDOK) << field;
+                EXPECT_TRUE(asked.isEmpty()) << field;
+                continue;
+            }
+            EXPECT_NE(dialog->result(), IDOK) << field;
+            ASSERT_EQ(asked.size(), 1) << field;
+            EXPECT_EQ(asked[0].text, refusal);
+            EXPECT_EQ(dialog->GetDlgItemText(field), c.folder);
+            EXPECT_EQ(dialog->focusWidget(), dialog->GetDlgItem(field));
+            if (field == 1104 && c.folder.size() > most)
+                SaveScreenshot(dialog, QStringLiteral("change_folder_path_too_long"));
+        }
+        if (c.accepted) {
+            EXPECT_EQ(add.m_strFolder, c.folder);
+            EXPECT_EQ(change.m_strNewFolder, c.folder);
+        }
+    }
+}

@@ -169,6 +169,16 @@ TEST_F(ToolboxPageTest, SaveOrderCreatesLibraryComponentsOnceThenEachProject)
     EXPECT_EQ(adminRequests(from), (QList<int>{1035, 1034, 1018, 1018, 1036}));
 }
 
+// A folder longer than a name reaches the vault whole.
+TEST_F(ToolboxPageTest, ALongFolderIsSavedWhole)
+{
+    const QString folder = "D:\\Library\\" + QString(300, QLatin1Char('f'));
+    auto page = open<kestToolboxSettingsPP>();
+    add(*page, "Long", folder);
+    ASSERT_TRUE(page->SaveSettings());
+    EXPECT_EQ(m_server.State().GlobalSettings().ToolboxFolders, QStringList({folder}));
+}
+
 TEST_F(ToolboxPageTest, LibraryComponentsOfAnotherKindStopsTheSave)
 {
     m_server.State().AddProject("Library Components");

@@ -181,7 +181,79 @@ TEST_F(UsersPage, ManyRecordsKeepTheirRowsAndTheFirstUnreadableOneInOrderEndsThe
     EXPECT_EQ(column(users(), 0), names.mid(0, 41));
     EXPECT_EQ(users()->GetItemText(39, 1), "Shown " + names[39]);
     EXPECT_EQ(askedTexts(), QStringList({str(319, names[40])}));
-    EXPECT_TRUE(m_page->IsOffline());
+    EXPECT_FALSE(m_page->IsOffline());
+}
+
+// One damaged account leaves the rows before it and the commands on users
+// and groups usable, so the account can be deleted; only the membership,
+// which that load did not read, is neither shown nor saved.
+TEST_F(UsersPage, AnUnreadableRecordLeavesThePageUsableForWhatItRead)
+{
+    open();
+    const QList<int> groupPart = {1011, 1022, 1023, 1060};
+    auto groupPartUnavailable = [&] {
+        QList<int> unavailable = m_page->UnavailableControls();
+        std::sort(unavailable.begin(), unavailable.end());
+        return unavailable == groupPart;
+    };
+    m_server.State().InjectUserInfoError("Carl", 23);
+    asked.clear();
+    m_page->OnSetActive();
+    EXPECT_EQ(askedTexts(), QStringList({str(319, "Carl")}));
+    EXPECT_EQ(column(users(), 0), QStringList({"ann", "bob", "Carl"}));
+    ASSERT_FALSE(m_page->IsOffline());
+    EXPECT_FALSE(m_page->WasRead(1053));
+    EXPECT_TRUE(groupPartUnavailable());
+    for (int id : groupPart)
+        EXPECT_FALSE(m_page->GetDlgItem(id)->isEnabled()) << id;
+    for (int id : {1019, 1002})
+        EXPECT_TRUE(m_page->GetDlgItem(id)->isEnabled()) << id;
+    SaveScreenshot(m_page.get(), "users_page_record_unreadable");
+
+    // The membership the load did not read is not sent.
+    const QStringList design = vaultMembers("Design");
+    m_page->SetPageModified(true);
+    m_page->OnCmdMsg(1042);
+    EXPECT_EQ(vaultMembers("Design"), design);
+    m_page->SetPageModified(false);
+
+    // Renaming a user that was read goes through; the refill stops at the
+    // damaged account again and says so.
+    selectUser("bob");
+    answerNextDialog([](CDialog* d) {
+        setText(d, 1024, "Bobby");
+        setText(d, 1022, "pw");
+        d->OnCmdMsg(IDOK);
+    });
+    asked.clear();
+    m_page->OnCmdMsg(1021);
+    EXPECT_TRUE(m_server.State().HasUser("Bobby"));
+    EXPECT_EQ(askedTexts(), QStringList({str(319, "Carl")}));
+    EXPECT_EQ(column(users(), 0), QStringList({"ann", "Bobby", "Carl"}));
+
+    // A new group is read with the groups: the group part comes back while
+    // the user list still ends at the damaged account.
+    answerNextDialog([](CDialog* d) {
+        setText(d, 1061, "QA");
+        d->OnCmdMsg(IDOK);
+    });
+    m_page->OnCmdMsg(1002);
+    EXPECT_EQ(m_page->GetChosenGroup(), "QA");
+    EXPECT_TRUE(m_page->UnavailableControls().isEmpty());
+    EXPECT_FALSE(m_page->WasRead(1053));
+    EXPECT_TRUE(m_page->GetDlgItem(1060)->isEnabled());
+
+    // The damaged account can be deleted, and the page is read whole again.
+    selectUser("Carl");
+    answers = {IDOK};
+    asked.clear();
+    m_page->OnCmdMsg(1020);
+    EXPECT_FALSE(m_server.State().HasUser("Carl"));
+    EXPECT_EQ(askedTexts(), QStringList({str(201, "Carl")}));
+    EXPECT_EQ(column(users(), 0), QStringList({"ann", "Bobby", "dora"}));
+    EXPECT_TRUE(m_page->WasRead(1053));
+    EXPECT_TRUE(m_page->UnavailableControls().isEmpty());
+    EXPECT_EQ(m_page->GetChosenGroup(), "QA");
 }
 
 TEST_F(UsersPage, CancelWhileRecordsAreReadEndsTheFillAtOnceAndQuietly)

@@ -218,10 +218,45 @@ TEST_F(WorkflowPage, AnUntouchedSaveWritesWhatWasLoaded)
     open();
     for (int position : {2, 1, 0})
         select(position);
-    const TestVaultStatusInfo before = stored();
+    TestVaultStatusInfo before = stored();
     ASSERT_TRUE(save());
+    // The one changer goes back as the combo shows it, spelled as the group list does.
+    before.SpecificUser = "Build";
     EXPECT_EQ(stored(), before);
     EXPECT_EQ(m_server.State().GlobalSettings().ValidateRevisionUsingSelectedStatusOnCheckIn, 1);
+}
+
+// The combo of the one user or group allowed to change statuses is what a
+// save writes, untouched or not: its first entry is nobody, also when the
+// workflow names someone the vault no longer has.
+TEST_F(WorkflowPage, TheOneChangerIsSavedAsTheComboShowsIt)
+{
+    struct Case
+    {
+        const char* what;
+        qint32 change;
+        QString user;
+        QString shown;
+        qint32 savedChange;
+        QString savedUser;
+    };
+    const QList<Case> cases = {
+        {"a group in other case", 1, "build", "Build", 1, "Build"},
+        {"a user who is gone", 1, "zed", str(268), 0, ""},
+        {"a name without the flag", 0, "bob", str(268), 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestVaultStatusInfo workflow = stored();
+        workflow.SpecificUserChange = c.change;
+        workflow.SpecificUser = c.user;
+        TestVaultWorkflow::Store(m_server.State(), workflow);
+        open();
+        EXPECT_EQ(combo(1120)->currentText(), c.shown);
+        ASSERT_TRUE(save());
+        EXPECT_EQ(stored().SpecificUserChange, c.savedChange);
+        EXPECT_EQ(stored().SpecificUser, c.savedUser);
+    }
 }
 
 // A status that was edited is written from its values: the rules the
