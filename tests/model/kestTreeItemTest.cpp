@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtEndian>
+
 #include <memory>
 #include <vector>
 
@@ -453,6 +455,38 @@ TEST(kestTreeItem, WritesInPreOrderWithSharedDocuments)
     EXPECT_EQ(file.GetLength(), 0);
     x->m_Sibling = nullptr;
     kestTreeItem::DeleteTree(&root, false);
+}
+
+TEST(kestTreeItem, DocumentsShareARecordWhenTheirNamesReadAlikeInLowerCase)
+{
+    const struct
+    {
+        const char16_t* first;
+        const char16_t* second;
+        bool shared;
+    } cases[] = {
+        {u"Part.tvrprt", u"PART.TVRPRT", true},
+        {u"\u00c4rger.tvrprt", u"\u00e4RGER.tvrprt", true},
+        {u"\u212a", u"K", true},        // the Kelvin sign's lower case is the letter's
+        {u"\u03a3", u"\u03c2", false}, // capital sigma lowers to the medial form, not the final one
+        {u"stra\u00dfe", u"STRASSE", false},
+        {u"Part-1", u"Part_1", false},
+        {u"", u"", true},
+    };
+    for (const auto& c : cases) {
+        kestTreeItem root;
+        root.SetName("Vault");
+        kestTreeItem first, second;
+        first.SetName(QString::fromUtf16(c.first));
+        second.SetName(QString::fromUtf16(c.second));
+        root.m_Child = &first;
+        first.m_Sibling = &second;
+        first.m_Parent = second.m_Parent = &root;
+        const QByteArray bytes = Written(root);
+        ASSERT_GE(bytes.size(), 4);
+        EXPECT_EQ(qFromLittleEndian<qint32>(bytes.constData()), c.shared ? 2 : 3)
+            << QString::fromUtf16(c.first).toStdString() << " / " << QString::fromUtf16(c.second).toStdString();
+    }
 }
 
 namespace {
