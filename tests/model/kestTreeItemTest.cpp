@@ -79,6 +79,24 @@ void ReadInto(kestTreeItem& root, const QByteArray& bytes)
     LoadArchive(bytes, [&](CArchive& ar) { root.SerializeTree(ar); });
 }
 
+// Whether writing the tree is refused, with nothing written.
+bool WriteIsRefusedBeforeAByte(kestTreeItem& root)
+{
+    CMemFile file;
+    bool refused = false;
+    {
+        CArchive ar(&file, CArchive::store);
+        try {
+            root.SerializeTree(ar);
+        } catch (kestTreeLinkException* e) {
+            e->Delete();
+            refused = true;
+        }
+        ar.Close();
+    }
+    return refused && file.GetLength() == 0;
+}
+
 // A small vault: the root project, a sub-project with a child (child and
 // parent numbers, no sibling), and two documents whose names differ only in
 // case, so they share one document record. Every flag-word group is used.
@@ -439,20 +457,7 @@ TEST(kestTreeItem, WritesInPreOrderWithSharedDocuments)
 
     // A node reached twice is refused before a byte is written.
     x->m_Sibling = b;
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        bool refused = false;
-        try {
-            root.SerializeTree(ar);
-        } catch (kestTreeLinkException* e) {
-            e->Delete();
-            refused = true;
-        }
-        EXPECT_TRUE(refused);
-        ar.Close();
-    }
-    EXPECT_EQ(file.GetLength(), 0);
+    EXPECT_TRUE(WriteIsRefusedBeforeAByte(root));
     x->m_Sibling = nullptr;
     kestTreeItem::DeleteTree(&root, false);
 }
@@ -487,6 +492,30 @@ TEST(kestTreeItem, DocumentsShareARecordWhenTheirNamesReadAlikeInLowerCase)
         EXPECT_EQ(qFromLittleEndian<qint32>(bytes.constData()), c.shared ? 2 : 3)
             << QString::fromUtf16(c.first).toStdString() << " / " << QString::fromUtf16(c.second).toStdString();
     }
+}
+
+TEST(kestTreeItem, LongChainsKeepTheirDocumentsAndALoopFarDownIsRefused)
+{
+    // Enough nodes and names that the tables behind the write grow several
+    // times; every third name repeats an earlier one in upper case.
+    constexpr int kCount = 600;
+    kestTreeItem root;
+    root.SetName("Vault");
+    std::vector<std::unique_ptr<kestTreeItem>> nodes;
+    for (int i = 0; i < kCount; ++i) {
+        nodes.push_back(std::make_unique<kestTreeItem>());
+        nodes.back()->SetName(i % 3 == 2 ? QStringLiteral("PART%1").arg(i - 1) : QStringLiteral("part%1").arg(i));
+        nodes.back()->m_Parent = &root;
+        if (i > 0)
+            nodes[size_t(i - 1)]->m_Sibling = nodes.back().get();
+    }
+    root.m_Child = nodes.front().get();
+    const QByteArray bytes = Written(root);
+    ASSERT_GE(bytes.size(), 4);
+    EXPECT_EQ(qFromLittleEndian<qint32>(bytes.constData()), 1 + kCount - kCount / 3);
+
+    nodes.back()->m_Sibling = nodes[kCount / 2].get();
+    EXPECT_TRUE(WriteIsRefusedBeforeAByte(root));
 }
 
 namespace {
