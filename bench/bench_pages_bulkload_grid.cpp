@@ -180,11 +180,23 @@ void BM_BulkLoadGridRemoveScattered(benchmark::State& state)
             FillBulkLoadGrid(*grid, names);
             // Rows added one by one reach the view together.
             grid->Model()->AnnounceRows();
+            // Each run of picked rows one range of whole rows, as a user's
+            // clicks and shift-clicks leave it: single cells widened to rows
+            // by the selection model are merged into its list one by one,
+            // which never ended for a hundred thousand rows.
             QItemSelection selection;
-            for (int row = 1; row <= count; ++row)
-                if (scatteredPick(row))
-                    selection.select(grid->model()->index(row - 1, 0), grid->model()->index(row - 1, 0));
-            grid->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            const int lastColumn = grid->model()->columnCount() - 1;
+            for (int row = 1; row <= count; ++row) {
+                if (!scatteredPick(row))
+                    continue;
+                int last = row;
+                while (last < count && scatteredPick(last + 1))
+                    ++last;
+                selection.append(QItemSelectionRange(grid->model()->index(row - 1, 0),
+                                                     grid->model()->index(last - 1, lastColumn)));
+                row = last;
+            }
+            grid->selectionModel()->select(selection, QItemSelectionModel::Select);
         },
         [&] {
             grid->RemoveSelectedRows();

@@ -7,13 +7,31 @@
 //   beside walking the same record and copying its trimmed values;
 // - a CAD document's properties loaded for the vault's names (in another
 //   case than the document's), beside the component calls alone: one name
-//   list and one value query per name.
+//   list and one value query per name;
+// - the same document's properties listed for a check-in, each under the
+//   vault names it stands for, beside the same calls and the same entries
+//   made;
+// - the vault's values written into that document, the properties in
+//   another case cleaned up first, beside the same calls with the wanted
+//   names hashed once: one name list, one lookup and one delete per
+//   property, one add and one set per name;
+// - a compound document's user-defined property set given every vault name,
+//   then each read back by its name in another case and all listed, beside
+//   the same names and values kept in plain lists and a hash of their lower
+//   case;
+// - the OLE reader listing a compound document's own properties for a
+//   check-in while every vault name is left out, beside the storage calls
+//   alone: the document opened, its names listed and each value read.
 // Time per tenfold step should grow about tenfold (a scan per name would grow
 // a hundredfold); the ratio to the floor should stay flat.
 
 #include "PairedRatio.h"
 #include "model/kestPropertyInfo.h"
+#include "platform/CompoundDocument.h"
 #include "platform/DocumentManager.h"
+#include "platform/PropertySetStream.h"
+#include "readers/kestOlePropertyUtils.h"
+#include "readers/kestStorageFile.h"
 #include "readers/kestTavrinPropertyUtils.h"
 
 #include <QFile>
@@ -175,7 +193,11 @@ public:
     {
         return DM_E_NOTIMPL;
     }
-    HRESULT Save(int&) override { return DM_E_NOTIMPL; }
+    HRESULT Save(int& error) override
+    {
+        error = 0;
+        return S_OK;
+    }
     void Close() override {}
 
 private:
@@ -248,6 +270,246 @@ void BM_DocumentPropertiesForVaultNames(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_DocumentPropertiesForVaultNames)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The document's names as the component lists them, then one value query
+// per name: the calls every reader of the document's properties makes.
+template <typename PerName> void componentCalls(MemoryApplication& application, const QString& path, PerName perName)
+{
+    std::unique_ptr<DmDocument> document;
+    int error = 0;
+    application.OpenDocument(path, 1, true, error, document);
+    VARIANT names;
+    document->GetCustomPropertyNames(names);
+    for (const QString& name : std::get<QList<QString>>(names.parray->elements))
+        perName(*document, name);
+    document->Close();
+}
+
+// A vault of count names in upper case beside a document of the same names
+// in their own case, and the document's path.
+struct CadVault
+{
+    MemoryApplication application;
+    QStringList vaultNames;
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("part.tvrprt"));
+
+    explicit CadVault(qsizetype count) : application(count)
+    {
+        for (const QString& name : application.names)
+            vaultNames.append(name.toUpper());
+        QFile(path).open(QIODevice::WriteOnly);
+    }
+};
+
+void BM_CadPropertyInfoForVaultNames(benchmark::State& state)
+{
+    const qsizetype count = state.range(0);
+    CadVault vault(count);
+    paired::Run(
+        state,
+        [&] {
+            kestTavrinPropertyUtils reader(&vault.application, nullptr, &vault.vaultNames);
+            reader.SetFile(vault.path);
+            kestPropertyInfo info;
+            return reader.ReadPropertyInfo(&info, nullptr) && info.GetCount() == count;
+        },
+        [&] {
+            kestPropertyInfo info;
+            qsizetype index = 0;
+            componentCalls(vault.application, vault.path, [&](DmDocument& document, const QString& name) {
+                int type = 0;
+                QString value;
+                document.GetCustomProperty(name, type, value);
+                info.AddEntry()->SetLabelValue(vault.vaultNames[index++], value);
+            });
+            return info.GetCount() == count;
+        });
+    state.SetItemsProcessed(state.iterations() * count);
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
+}
+BENCHMARK(BM_CadPropertyInfoForVaultNames)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_CadWriteVaultValuesCleaningCase(benchmark::State& state)
+{
+    const qsizetype count = state.range(0);
+    CadVault vault(count);
+    const QStringList values = numberedNames(QStringLiteral("new value %1"), count);
+    paired::Run(
+        state,
+        [&] {
+            kestTavrinPropertyUtils reader(&vault.application, nullptr, &vault.vaultNames);
+            reader.SetFile(vault.path);
+            return reader.WriteDocumentProperties(QStringLiteral("1"), QStringLiteral("d"), QStringLiteral("A"),
+                                                  QStringLiteral("p"), QStringLiteral("a"), &values, nullptr);
+        },
+        [&] {
+            // The names wanted, hashed once, and each of the document's own
+            // looked up there before it is deleted (folding the case of
+            // every name costs Qt more than the whole clean-up does).
+            QStringList wanted;
+            QHash<QString, qsizetype> byName;
+            wanted.reserve(count);
+            byName.reserve(count);
+            for (qsizetype i = 0; i < count; ++i) {
+                wanted.append(vault.vaultNames[i]);
+                byName.insert(wanted.last(), i);
+            }
+            int error = 0;
+            componentCalls(vault.application, vault.path, [&](DmDocument& document, const QString& name) {
+                if (!byName.contains(name))
+                    document.DeleteCustomProperty(name);
+            });
+            std::unique_ptr<DmDocument> document;
+            vault.application.OpenDocument(vault.path, 1, false, error, document);
+            for (qsizetype i = 0; i < count; ++i) {
+                bool added = false;
+                document->AddCustomProperty(wanted[i], dmTypeText, values[i], added);
+                document->SetCustomProperty(wanted[i], values[i]);
+            }
+            return SUCCEEDED(document->Save(error));
+        });
+    state.SetItemsProcessed(state.iterations() * count);
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
+}
+BENCHMARK(BM_CadWriteVaultValuesCleaningCase)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_PropertySetNamesWrittenAndRead(benchmark::State& state)
+{
+    const qsizetype count = state.range(0);
+    const QStringList names = numberedNames(QStringLiteral("Property %1"), count);
+    QStringList upper;
+    QList<QByteArray> values;
+    for (qsizetype i = 0; i < count; ++i) {
+        upper.append(names[i].toUpper());
+        values.append(QByteArray("value ") + QByteArray::number(i));
+    }
+    paired::Run(
+        state,
+        [&] {
+            PropertySection set(PropertySetStream::FMTID_UserDefinedProperties());
+            set.Set(PropertySection::PID_CODEPAGE, PropertyValue::FromInt16(VT_I2, 1252));
+            for (qsizetype i = 0; i < count; ++i)
+                set.SetNamed(names[i], PropertyValue::FromNarrow(values[i]));
+            qsizetype found = 0;
+            for (const QString& name : upper) {
+                const auto id = set.IdOfName(name);
+                found += id && set.Find(*id) ? 1 : 0;
+            }
+            return found == count && set.Names().size() == count;
+        },
+        [&] {
+            // The same names encoded once into one dictionary, their values
+            // made, and each found again through the lower case of its text.
+            QList<PropertySection::Name> dictionary;
+            QList<PropertySection::Entry> entries;
+            QHash<QString, qsizetype> byName;
+            QByteArray encoded;
+            for (qsizetype i = 0; i < count; ++i) {
+                dictionary.append({quint32(i + 2), names[i]});
+                entries.append({quint32(i + 2), PropertyValue::FromNarrow(values[i])});
+                byName.insert(names[i].toLower(), i);
+                encoded.append(names[i].toLatin1());
+            }
+            qsizetype found = 0;
+            for (const QString& name : upper)
+                found += byName.contains(name.toLower()) ? 1 : 0;
+            QStringList listed;
+            for (const PropertySection::Name& name : std::as_const(dictionary))
+                listed.append(name.name);
+            benchmark::DoNotOptimize(encoded.data());
+            return found == count && listed.size() == count;
+        });
+    state.SetItemsProcessed(state.iterations() * count);
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
+}
+BENCHMARK(BM_PropertySetNamesWrittenAndRead)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// A compound document holding count user-defined properties of its own
+// ("Note i"), and a vault of count names whose document properties are
+// mapped to other names, all of which a listing leaves out.
+struct OleVault
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("part.tvrprt"));
+    QStringList vaultNames;
+    MorvanePropToCustPropMap map;
+
+    explicit OleVault(qsizetype count) : vaultNames(numberedNames(QStringLiteral("Property %1"), count))
+    {
+        for (qsizetype i = 0; i < count; ++i)
+            map.insert(vaultNames[i], QStringLiteral("MAPPED %1").arg(i));
+        {
+            CompoundDocument document;
+            if (FAILED(document.Create(path)))
+                return;
+            document.WriteStream({QStringLiteral("Contents"), QStringLiteral("pxModel")}, QByteArray(2048, 'm'));
+            document.Commit();
+        }
+        kestStorageFile file;
+        if (!file.Open(path))
+            return;
+        for (qsizetype i = 0; i < count; ++i)
+            file.SetProperty(QStringLiteral("Note %1").arg(i), QStringLiteral("value %1").arg(i));
+        file.Commit();
+    }
+};
+
+void BM_OlePropertyInfoLeavingOutVaultNames(benchmark::State& state)
+{
+    const qsizetype count = state.range(0);
+    OleVault vault(count);
+    paired::Run(
+        state,
+        [&] {
+            kestOlePropertyUtils reader(&vault.map, &vault.vaultNames);
+            reader.SetFile(vault.path);
+            kestPropertyInfo info;
+            return reader.ReadPropertyInfo(&info, nullptr) && info.GetCount() == count;
+        },
+        [&] {
+            kestStorageFile file;
+            if (!file.Open(vault.path, STGM_READ | STGM_SHARE_DENY_WRITE))
+                return false;
+            QStringList names;
+            file.GetPropertyNames(names);
+            kestPropertyInfo info;
+            for (const QString& name : std::as_const(names)) {
+                QString text;
+                file.GetProperty(name, text);
+                info.AddEntry()->SetLabelValue(name, text);
+            }
+            file.Close();
+            return info.GetCount() == count;
+        });
+    state.SetItemsProcessed(state.iterations() * count);
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
+}
+BENCHMARK(BM_OlePropertyInfoLeavingOutVaultNames)
     ->Arg(100)
     ->Arg(1000)
     ->Arg(10000)

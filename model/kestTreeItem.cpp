@@ -5,12 +5,15 @@
 #include "model/kestStreamLimits.h"
 #include "model/kestTreeStore.h"
 #include "platform/CArchive.h"
+#include "platform/CException.h"
+#include "platform/CMemFile.h"
 
 #include <QHash>
 
 #include <atomic>
 #include <memory>
-#include <unordered_set>
+#include <algorithm>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -159,6 +162,184 @@ const kestTreeDocument* readDocument(CArchive& ar, kestTreeStore& store)
     return store.AddDocument(flags, name, present);
 }
 
+// A memory file that grows by half again each time, so records written
+// aside are moved a few times in all, not once per fixed step.
+class GrowingMemFile : public CMemFile
+{
+public:
+    GrowingMemFile() : CMemFile(1 << 16) {}
+
+protected:
+    void GrowFile(std::size_t newLength) override
+    {
+        if (newLength <= m_nBufferSize)
+            return;
+        const std::size_t capacity = std::max({newLength, m_nBufferSize + m_nBufferSize / 2, std::size_t(1) << 16});
+        quint8* block = m_lpBuffer ? Realloc(m_lpBuffer, capacity) : Alloc(capacity);
+        if (!block)
+            AfxThrowMemoryException();
+        m_lpBuffer = block;
+        m_nBufferSize = capacity;
+    }
+};
+
+// Spreads every bit of a hash over the low ones a table's mask keeps.
+size_t mixed(quint64 hash)
+{
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ull;
+    hash ^= hash >> 33;
+    return size_t(hash);
+}
+
+// Open addressing over a power-of-two table of 64-bit slots (0 is free),
+// kept at most half full: a tree of a million nodes is numbered without a
+// heap node per entry, and a slot tells most misses apart without a look
+// elsewhere in memory.
+class FlatSlots
+{
+public:
+    // Grows the table when one more slot would fill more than half of it;
+    // hashOf(slot) gives a taken slot's hash again.
+    template <typename HashOf> void MakeRoom(size_t taken, HashOf hashOf)
+    {
+        if (2 * (taken + 1) <= m_slots.size())
+            return;
+        std::vector<quint64> old(std::max<size_t>(64, 2 * m_slots.size()), 0);
+        old.swap(m_slots);
+        m_mask = m_slots.size() - 1;
+        for (quint64 slot : old) {
+            if (slot != 0)
+                Free(hashOf(slot)) = slot;
+        }
+    }
+    // The slot that holds a key of this hash, as same(slot) tells, or the
+    // free one where it goes.
+    template <typename Same> quint64& Find(size_t hash, Same same)
+    {
+        for (size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+            quint64& slot = m_slots[at];
+            if (slot == 0 || same(slot))
+                return slot;
+        }
+    }
+
+private:
+    quint64& Free(size_t hash)
+    {
+        return Find(hash, [](quint64) { return false; });
+    }
+
+    std::vector<quint64> m_slots;
+    size_t m_mask = 0;
+};
+
+// The nodes a walk has reached, each slot the node's own address.
+class ReachedNodes
+{
+public:
+    // False when the node was reached before.
+    bool Add(const kestTreeItem* node)
+    {
+        m_slots.MakeRoom(m_count, [](quint64 slot) { return mixed(slot); });
+        const quint64 key = quintptr(node);
+        quint64& slot = m_slots.Find(mixed(key), [&](quint64 taken) { return taken == key; });
+        if (slot != 0)
+            return false;
+        slot = key;
+        ++m_count;
+        return true;
+    }
+
+private:
+    FlatSlots m_slots;
+    size_t m_count = 0;
+};
+
+// Whether a text holds ASCII only: its lower case is then its ASCII lower
+// case, and needs no copy to be hashed or compared.
+bool isAscii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// The documents of a tree being written, one per name as its lower case
+// reads. An ASCII name is its own key, seen where its node keeps it (the
+// tree does not change while it is written) and folded as it is hashed and
+// compared; any other name is keyed by its lower case, which folding leaves
+// as it is. A slot holds the upper half of the key's hash and the
+// document's number from 1.
+class DocumentsByName
+{
+public:
+    // The number of the document of this name, from 0; a name not seen
+    // before gets the next number, and isNew says so.
+    qint32 Number(QStringView name, bool& isNew)
+    {
+        QString lowered;
+        QStringView key = name;
+        if (!isAscii(name)) {
+            lowered = name.toString().toLower();
+            key = lowered;
+        }
+        const size_t hash = hashOf(key);
+        const quint64 high = quint64(hash) & ~quint64(0xFFFFFFFF);
+        m_slots.MakeRoom(m_keys.size(), [&](quint64 slot) { return m_hashes[indexOf(slot)]; });
+        quint64& slot = m_slots.Find(hash, [&](quint64 taken) {
+            return (taken & ~quint64(0xFFFFFFFF)) == high && same(m_keys[indexOf(taken)], key);
+        });
+        isNew = slot == 0;
+        if (isNew) {
+            if (!lowered.isNull()) {
+                m_lowered.push_back(std::move(lowered));
+                key = m_lowered.back();
+            }
+            m_keys.push_back(key);
+            m_hashes.push_back(hash);
+            slot = high | quint64(m_keys.size());
+        }
+        return qint32(indexOf(slot));
+    }
+
+private:
+    static size_t indexOf(quint64 slot) { return size_t(slot & 0xFFFFFFFF) - 1; }
+    static size_t hashOf(QStringView key)
+    {
+        quint64 hash = 0xcbf29ce484222325ull;
+        for (const QChar c : key)
+            hash = (hash ^ asciiLower(c.unicode())) * 0x100000001b3ull;
+        return mixed(hash);
+    }
+    static bool same(QStringView a, QStringView b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (asciiLower(a[i].unicode()) != asciiLower(b[i].unicode()))
+                return false;
+        }
+        return true;
+    }
+
+    FlatSlots m_slots;
+    std::vector<QStringView> m_keys;
+    std::vector<size_t> m_hashes;
+    // The lower case of names that are not ASCII; a deque keeps each where
+    // its key sees it.
+    std::deque<QString> m_lowered;
+};
+
 } // namespace
 
 kestTreeItem::Fields::Fields(const kestTreeDocument& document) : Fields()
@@ -304,6 +485,15 @@ void kestTreeItem::releaseStores()
         m_bits |= kOwnFieldsBit;
     }
     m_store.reset();
+}
+
+QStringView kestTreeItem::nameView() const
+{
+    if (const Fields* own = ownFields())
+        return own->texts[size_t(Text::Name)];
+    if (const kestTreeDocument* record = document())
+        return QStringView(record->NameUnits(), qsizetype(record->nameLength));
+    return QStringView();
 }
 
 QString kestTreeItem::GetText(Text which) const
@@ -512,32 +702,36 @@ void kestTreeItem::readTree(CArchive& ar)
 
 void kestTreeItem::writeTree(CArchive& ar) const
 {
+    // What a node's link carries is taken, and a new document's record
+    // written aside, while the walk has the node at hand: over a tree larger
+    // than the caches, coming back to every node for each would cost more
+    // than the walk itself.
     struct Entry
     {
-        const kestTreeItem* node;
         qint32 docIndex;
+        qint32 linkValue;
         NodeNumbers numbers;
+        bool linkFlag1;
+        bool linkFlag2;
     };
     std::vector<Entry> entries;
-    std::unordered_set<const kestTreeItem*> numbered;
-    // The first node of each document; its record is made as it is written.
-    std::vector<const kestTreeItem*> documents;
-    QHash<QString, qint32> documentByName;
+    ReachedNodes numbered;
+    DocumentsByName documentByName;
+    qint32 documentCount = 0;
+    GrowingMemFile records;
+    CArchive recordArchive(&records, CArchive::store);
 
     auto number = [&](const kestTreeItem* node, qint32 parent) -> qint32 {
-        if (!numbered.insert(node).second)
+        if (!numbered.Add(node))
             refuse(QStringLiteral("a node is reached twice"));
-        const QString key = node->Name().toLower();
-        auto found = documentByName.constFind(key);
-        qint32 docIndex;
-        if (found != documentByName.cend()) {
-            docIndex = found.value();
-        } else {
-            docIndex = qint32(documents.size());
-            documentByName.insert(key, docIndex);
-            documents.push_back(node);
+        bool isNew = false;
+        const qint32 docIndex = documentByName.Number(node->nameView(), isNew);
+        if (isNew) {
+            kestDocumentTreeItem(*node).Serialize(recordArchive);
+            ++documentCount;
         }
-        entries.push_back({node, docIndex, {0, 0, parent}});
+        entries.push_back({docIndex, node->LinkValue(), {0, 0, parent}, node->LinkFlag1() != 0,
+                           node->LinkFlag2() != 0});
         return qint32(entries.size());
     };
 
@@ -566,16 +760,16 @@ void kestTreeItem::writeTree(CArchive& ar) const
             siblings.push_back({block.node->m_Sibling, block.parent, n});
     }
 
-    ar << qint32(documents.size());
-    for (const kestTreeItem* first : documents)
-        kestDocumentTreeItem(*first).Serialize(ar);
+    recordArchive.Close();
+    ar << documentCount;
+    ar.Write(records.GetBuffer(), quint32(records.GetLength()));
     ar << qint32(entries.size());
     kestLinkTreeItem link;
     for (const Entry& entry : entries) {
         link.m_DocIndex = entry.docIndex;
-        link.m_LinkValue = entry.node->LinkValue();
-        link.m_LinkFlag1 = entry.node->LinkFlag1();
-        link.m_LinkFlag2 = entry.node->LinkFlag2();
+        link.m_LinkValue = entry.linkValue;
+        link.m_LinkFlag1 = entry.linkFlag1 ? 1 : 0;
+        link.m_LinkFlag2 = entry.linkFlag2 ? 1 : 0;
         link.m_Child = entry.numbers.child;
         link.m_Sibling = entry.numbers.sibling;
         link.m_Parent = entry.numbers.parent;

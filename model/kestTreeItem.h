@@ -198,6 +198,9 @@ private:
     void setBit(quint8 bit, bool on) { m_bits = quint8(on ? (m_bits | bit) : (m_bits & ~bit)); }
     const Fields* ownFields() const;
     const kestTreeDocument* document() const;
+    // The name where the node keeps it, without a copy; valid while the
+    // node and its fields stay as they are.
+    QStringView nameView() const;
     // This node's fields, made its own alone so that they can be changed.
     Fields& writableFields();
     // Takes other's fields: shares its own ones, copies a store's record.

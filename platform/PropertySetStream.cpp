@@ -2,7 +2,6 @@
 
 #include "platform/CodePageText.h"
 
-#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -82,6 +81,30 @@ std::optional<qint64> KnownLength(VARTYPE type, QByteArrayView value)
     default:
         return std::nullopt;
     }
+}
+
+// A dictionary entry: the id, the length in characters with the terminator
+// and the name, UTF-16 padded to four bytes in code page 1200, else bytes in
+// the code page; false when the name cannot be written in it.
+bool EncodeName(int codePage, const PropertySection::Name& name, QByteArray& out)
+{
+    if (codePage == CodePageText::CP_WINUNICODE) {
+        PutU32(out, name.id);
+        PutU32(out, quint32(name.name.size() + 1));
+        for (QChar c : name.name)
+            PutU16(out, c.unicode());
+        PutU16(out, 0);
+        PadToFour(out);
+        return true;
+    }
+    QByteArray narrow;
+    if (!CodePageText::FromUnicode(codePage, name.name, narrow))
+        return false;
+    PutU32(out, name.id);
+    PutU32(out, quint32(narrow.size() + 1));
+    out.append(narrow);
+    out.append('\0');
+    return true;
 }
 
 QString CutAtTerminator(QString text)
@@ -282,36 +305,54 @@ int PropertySection::CodePage() const
     return CodePageText::CP_UTF8;
 }
 
+void PropertySection::Indexed() const
+{
+    // A forged set may repeat an id or a name: the first one stands, as it
+    // would for a scan from the start.
+    for (; m_indexedEntries < m_entries.size(); ++m_indexedEntries)
+        m_entryOfId.try_emplace(m_entries[m_indexedEntries].id, m_indexedEntries);
+    for (; m_indexedNames < m_names.size(); ++m_indexedNames) {
+        const Name& name = m_names[m_indexedNames];
+        m_nameOfId.try_emplace(name.id, m_indexedNames);
+        m_idOfName.try_emplace(name.name, name.id);
+    }
+}
+
+void PropertySection::Reindex()
+{
+    m_indexedEntries = m_indexedNames = 0;
+    m_entryOfId.clear();
+    m_nameOfId.clear();
+    m_idOfName.clear();
+    m_freeFrom = PID_FIRST_USABLE;
+}
+
 const PropertyValue* PropertySection::Find(quint32 id) const
 {
-    for (const Entry& entry : m_entries) {
-        if (entry.id == id)
-            return &entry.value;
-    }
-    return nullptr;
+    Indexed();
+    const auto found = m_entryOfId.find(id);
+    return found == m_entryOfId.end() ? nullptr : &m_entries[found->second].value;
 }
 
 std::optional<quint32> PropertySection::IdOfName(QStringView name) const
 {
-    for (const Name& entry : m_names) {
-        if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
-            return entry.id;
-    }
-    return std::nullopt;
+    Indexed();
+    const auto found = m_idOfName.find(name.toString());
+    if (found == m_idOfName.end())
+        return std::nullopt;
+    return found->second;
 }
 
 QStringList PropertySection::Names() const
 {
+    Indexed();
     QStringList names;
     for (const Entry& entry : m_entries) {
         if (entry.id < PID_FIRST_USABLE)
             continue;
-        for (const Name& name : m_names) {
-            if (name.id == entry.id) {
-                names.append(name.name);
-                break;
-            }
-        }
+        const auto found = m_nameOfId.find(entry.id);
+        if (found != m_nameOfId.end())
+            names.append(m_names[found->second].name);
     }
     return names;
 }
@@ -319,13 +360,16 @@ QStringList PropertySection::Names() const
 void PropertySection::Set(quint32 id, const PropertyValue& value)
 {
     m_modified = true;
-    for (Entry& entry : m_entries) {
-        if (entry.id == id) {
-            entry.value = value;
-            return;
-        }
-    }
-    m_entries.append(Entry{id, value});
+    // Bytes put in place of the dictionary or a new code page leave the
+    // names to be encoded anew.
+    if (id == PID_DICTIONARY || id == PID_CODEPAGE)
+        m_dictionaryCodePage = -1;
+    Indexed();
+    const auto found = m_entryOfId.find(id);
+    if (found != m_entryOfId.end())
+        m_entries[found->second].value = value;
+    else
+        m_entries.append(Entry{id, value});
 }
 
 bool PropertySection::SetNamed(const QString& name, const PropertyValue& value)
@@ -334,28 +378,48 @@ bool PropertySection::SetNamed(const QString& name, const PropertyValue& value)
         Set(*id, value);
         return true;
     }
-    if (!CodePageText::IsSupported(CodePage()))
+    const int codePage = CodePage();
+    if (!CodePageText::IsSupported(codePage))
         return false;
-    // The lowest id neither a value nor a name holds. The ids in use are
-    // gathered once: looking each candidate up in both lists made adding
-    // many names cubic.
-    QSet<quint32> used;
-    used.reserve(m_entries.size() + m_names.size());
-    for (const Entry& entry : std::as_const(m_entries))
-        used.insert(entry.id);
-    for (const Name& entry : std::as_const(m_names))
-        used.insert(entry.id);
-    quint32 id = PID_FIRST_USABLE;
-    while (used.contains(id)) {
+    // The lowest id neither a value nor a name holds. Ids below the last one
+    // given stay in use while nothing is removed, so the search goes on from
+    // there.
+    Indexed();
+    quint32 id = m_freeFrom;
+    while (m_entryOfId.contains(id) || m_nameOfId.contains(id)) {
         if (++id >= 0x80000000u)
             return false;
     }
+    m_freeFrom = id;
     m_names.append(Name{id, name});
-    if (!EncodeDictionary()) {
+    if (!AppendToDictionary(codePage)) {
         m_names.removeLast();
         return false;
     }
     Set(id, value);
+    return true;
+}
+
+bool PropertySection::AppendToDictionary(int codePage)
+{
+    // Encoding every name again for each new one made adding many names
+    // quadratic. While the dictionary holds what this code last encoded in
+    // this code page, the new name is added to its end; otherwise all names
+    // are encoded anew, which also tells whether every one of them fits.
+    Indexed();
+    const auto dictionary = m_entryOfId.find(PID_DICTIONARY);
+    if (m_dictionaryCodePage != codePage || dictionary == m_entryOfId.end())
+        return EncodeDictionary();
+    QByteArray added;
+    if (!EncodeName(codePage, m_names.last(), added))
+        return false;
+    QByteArray& bytes = m_entries[dictionary->second].value.bytes;
+    bytes.truncate(m_dictionaryLength);
+    SetU32(bytes, 0, quint32(m_names.size()));
+    bytes.append(added);
+    m_dictionaryLength = bytes.size();
+    PadToFour(bytes);
+    m_modified = true;
     return true;
 }
 
@@ -366,6 +430,7 @@ bool PropertySection::RemoveNamed(QStringView name)
         return false;
     m_entries.removeIf([&](const Entry& entry) { return entry.id == *id; });
     m_names.removeIf([&](const Name& entry) { return entry.id == *id; });
+    Reindex();
     EncodeDictionary();
     m_modified = true;
     return true;
@@ -377,36 +442,25 @@ bool PropertySection::EncodeDictionary()
     QByteArray bytes;
     PutU32(bytes, quint32(m_names.size()));
     for (const Name& name : m_names) {
-        PutU32(bytes, name.id);
-        if (codePage == CodePageText::CP_WINUNICODE) {
-            PutU32(bytes, quint32(name.name.size() + 1));
-            for (QChar c : name.name)
-                PutU16(bytes, c.unicode());
-            PutU16(bytes, 0);
-            PadToFour(bytes);
-        } else {
-            QByteArray narrow;
-            if (!CodePageText::FromUnicode(codePage, name.name, narrow))
-                return false;
-            PutU32(bytes, quint32(narrow.size() + 1));
-            bytes.append(narrow);
-            bytes.append('\0');
-        }
+        if (!EncodeName(codePage, name, bytes))
+            return false;
     }
+    const qsizetype length = bytes.size();
     PadToFour(bytes);
-    for (Entry& entry : m_entries) {
-        if (entry.id == PID_DICTIONARY) {
-            entry.value.bytes = bytes;
-            m_modified = true;
-            return true;
-        }
+    m_dictionaryCodePage = codePage;
+    m_dictionaryLength = length;
+    m_modified = true;
+    Indexed();
+    if (const auto found = m_entryOfId.find(PID_DICTIONARY); found != m_entryOfId.end()) {
+        m_entries[found->second].value.bytes = bytes;
+        return true;
     }
     // A new dictionary goes after the code page, where writers put it.
     qsizetype at = 0;
     while (at < m_entries.size() && m_entries[at].id == PID_CODEPAGE)
         ++at;
     m_entries.insert(at, Entry{PID_DICTIONARY, PropertyValue{VT_EMPTY, bytes}});
-    m_modified = true;
+    Reindex();
     return true;
 }
 
@@ -441,6 +495,8 @@ bool PropertySection::ParseDictionary(QByteArrayView bytes, qsizetype& length)
             at = std::min(Padded(at), bytes.size());
     }
     m_names = std::move(names);
+    Reindex();
+    m_dictionaryCodePage = -1;
     length = at;
     return true;
 }
@@ -481,6 +537,7 @@ bool PropertySection::ParseBody(QByteArrayView section)
     };
 
     m_entries.clear();
+    Reindex();
     m_entries.reserve(refs.size());
     qsizetype dictionaryAt = -1;
     for (const Ref& ref : refs) {

@@ -20,6 +20,7 @@
 // little-endian. Lengths and counts are checked against what the stream
 // holds before anything is allocated.
 
+#include "platform/NoCaseHash.h"
 #include "platform/Variant.h"
 
 #include <QByteArray>
@@ -29,6 +30,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <unordered_map>
 
 // One typed value as it lies in the stream, after its type word and padding.
 struct PropertyValue
@@ -127,13 +129,36 @@ private:
     bool ParseBody(QByteArrayView section);
     bool ParseDictionary(QByteArrayView bytes, qsizetype& length);
     bool EncodeDictionary();
+    bool AppendToDictionary(int codePage);
     QByteArray Encode() const;
+    // Brings the lookup up to the lists' ends; Reindex drops it after a
+    // change that moved or removed an entry or a name.
+    void Indexed() const;
+    void Reindex();
 
     QByteArray m_fmtid;
     QList<Entry> m_entries;
     QList<Name> m_names;
     QByteArray m_original;
     bool m_modified = false;
+
+    // Where the first entry of each id, the first name of each id and the
+    // first name of each text without case stand, so a set of many names is
+    // read and written in time that grows with it, not with its square. The
+    // lists only grow at their ends between changes that call Reindex, so the
+    // lookup catches up with what was appended since it last looked.
+    mutable qsizetype m_indexedEntries = 0;
+    mutable qsizetype m_indexedNames = 0;
+    mutable std::unordered_map<quint32, qsizetype> m_entryOfId;
+    mutable std::unordered_map<quint32, qsizetype> m_nameOfId;
+    mutable std::unordered_map<QString, quint32, kestNoCaseHash, kestNoCaseEqual> m_idOfName;
+    // Every id from the first usable one up to this one is in use.
+    quint32 m_freeFrom = PID_FIRST_USABLE;
+    // The code page the dictionary's bytes were last encoded in by this code,
+    // every name with them, and their length before the closing padding; -1
+    // while they are as read or were replaced, so a new name encodes them anew.
+    int m_dictionaryCodePage = -1;
+    qsizetype m_dictionaryLength = 0;
 };
 
 class PropertySetStream

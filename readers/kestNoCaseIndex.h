@@ -6,37 +6,13 @@
 // match of a scan would. An index shares the texts (no copy of the names) and
 // a lookup builds no key.
 
+#include "platform/NoCaseHash.h"
+
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 
 #include <unordered_map>
 #include <utility>
-
-// The hash of a text as the comparison without case sees it (texts that
-// compare equal hash alike) and that comparison itself; a pair of texts is
-// compared field by field.
-struct kestNoCaseHash
-{
-    static size_t HashOf(QStringView text, size_t seed = 0);
-    size_t operator()(const QString& text) const { return HashOf(text); }
-    size_t operator()(const std::pair<QString, QString>& pair) const
-    {
-        return HashOf(pair.second, HashOf(pair.first) * 31 + 1);
-    }
-};
-
-struct kestNoCaseEqual
-{
-    bool operator()(const QString& a, const QString& b) const
-    {
-        return a.compare(b, Qt::CaseInsensitive) == 0;
-    }
-    bool operator()(const std::pair<QString, QString>& a, const std::pair<QString, QString>& b) const
-    {
-        return (*this)(a.first, b.first) && (*this)(a.second, b.second);
-    }
-};
 
 template <typename Key> class kestNoCaseIndexOf
 {

@@ -2,6 +2,7 @@
 
 #include "model/kestPropertyInfo.h"
 #include "protocol/kestFileStatus.h"
+#include "readers/kestNoCaseIndex.h"
 
 #include <cstdlib>
 
@@ -256,13 +257,16 @@ bool kestOlePropertyUtils::ReadPropertyInfo(kestPropertyInfo* list, const QStrin
             addMapped(name);
     }
 
+    // One index for all the document's names: the excluded list holds a
+    // name for every vault property.
+    const kestNoCaseIndex excludedIndex = kestNoCaseIndex::Of(excluded);
     QStringList names;
     m_storage.GetPropertyNames(names);
     QString previous;
     for (const QString& name : names) {
         QString text;
         m_storage.GetProperty(name, text);
-        if (text.isEmpty() || ContainsWithoutCase(excluded, name))
+        if (text.isEmpty() || excludedIndex.Find(name) >= 0)
             continue;
         if (name != previous) {
             list->AddEntry()->SetLabelValue(name, text);

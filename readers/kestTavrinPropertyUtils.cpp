@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <vector>
+
 namespace {
 
 const QStringList& tavrinStandardNames()
@@ -23,6 +25,46 @@ bool tavrinContainsNoCase(const QStringList& list, const QString& name)
 {
     return list.contains(name, Qt::CaseInsensitive);
 }
+
+// Every text of a list grouped with those equal to it without case, in the
+// list's order: the lookups a scan of the whole list per name did, in
+// constant time each.
+class NoCaseGroups
+{
+public:
+    explicit NoCaseGroups(const QStringList& texts)
+        : m_texts(texts), m_next(size_t(texts.size()), -1), m_mixed(size_t(texts.size()), false)
+    {
+        std::vector<qsizetype> last(size_t(texts.size()), -1);
+        m_first.Reserve(texts.size());
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const qsizetype first = m_first.Insert(texts[i], i);
+            if (first != i) {
+                m_next[size_t(last[size_t(first)])] = i;
+                if (texts[i] != texts[first])
+                    m_mixed[size_t(first)] = true;
+            }
+            last[size_t(first)] = i;
+        }
+    }
+    // The first index of a text equal to this one without case; -1 for none.
+    qsizetype First(const QString& text) const { return m_first.Find(text); }
+    // The next index of the same group after this one; -1 after the last.
+    qsizetype Next(qsizetype index) const { return m_next[size_t(index)]; }
+    // Whether the list holds a text equal to this one without case but
+    // spelled otherwise.
+    bool HasOtherSpelling(const QString& text) const
+    {
+        const qsizetype first = First(text);
+        return first >= 0 && (m_mixed[size_t(first)] || m_texts[first] != text);
+    }
+
+private:
+    const QStringList& m_texts;
+    kestNoCaseIndex m_first;
+    std::vector<qsizetype> m_next;
+    std::vector<bool> m_mixed;
+};
 
 } // namespace
 
@@ -82,7 +124,9 @@ const QStringList& kestTavrinPropertyUtils::CachedNames(DmDocument& document)
 {
     if (!m_bNamesCached) {
         m_DocPropertyNames = CustomPropertyNames(document);
-        m_docNameIndex = kestNoCaseIndex::Of(m_DocPropertyNames);
+        // Indexed when a value is first looked up by name; a listing of the
+        // document's properties needs no index.
+        m_docNameIndex.Clear();
         m_bNamesCached = true;
     }
     return m_DocPropertyNames;
@@ -94,6 +138,8 @@ QString kestTavrinPropertyUtils::MappedPropertyValue(DmDocument& document, const
     QString result;
     // The document's own spelling of the first name equal to the wanted one.
     auto query = [&](const QString& wanted) {
+        if (m_docNameIndex.Size() == 0 && !names.isEmpty())
+            m_docNameIndex = kestNoCaseIndex::Of(names);
         const qsizetype index = m_docNameIndex.Find(wanted);
         if (index < 0)
             return;
@@ -250,13 +296,10 @@ bool kestTavrinPropertyUtils::WriteDocumentProperties(const QString& number, con
         // A property spelled in another letter case would stand beside the
         // vault's spelling; it goes first.
         if (count > 0) {
+            const NoCaseGroups wanted(fileNames);
             for (const QString& own : CustomPropertyNames(doc)) {
-                for (const QString& wanted : fileNames) {
-                    if (own.compare(wanted, Qt::CaseInsensitive) == 0 && own != wanted) {
-                        doc.DeleteCustomProperty(own);
-                        break;
-                    }
-                }
+                if (wanted.HasOtherSpelling(own))
+                    doc.DeleteCustomProperty(own);
             }
         }
 
@@ -307,13 +350,23 @@ bool kestTavrinPropertyUtils::ReadPropertyInfo(kestPropertyInfo* properties, con
                 excluded.append(mapped);
         }
 
+        const kestNoCaseIndex excludedIndex = kestNoCaseIndex::Of(excluded);
         const QStringList* vaultNames = GetPropertyNames();
+        // The document property each vault name is kept under, and the vault
+        // names of each such property in the vault's order.
+        QStringList vaultFileNames;
+        if (vaultNames) {
+            vaultFileNames.reserve(vaultNames->size());
+            for (const QString& vaultName : *vaultNames)
+                vaultFileNames.append(FileName(vaultName));
+        }
+        const NoCaseGroups vaultByFileName(vaultFileNames);
         QString previous;
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QString name = names[i];
             const bool repeated = i > 0 && name == previous;
             previous = name;
-            if (repeated || tavrinContainsNoCase(excluded, name) || !vaultNames)
+            if (repeated || excludedIndex.Find(name) >= 0 || !vaultNames)
                 continue;
             QString value;
             if (haveValues) {
@@ -326,15 +379,11 @@ bool kestTavrinPropertyUtils::ReadPropertyInfo(kestPropertyInfo* properties, con
                 if (FAILED(doc.GetCustomProperty(name, type, value)))
                     continue;
             }
-            bool matched = false;
-            for (const QString& vaultName : *vaultNames) {
-                if (FileName(vaultName).compare(name, Qt::CaseInsensitive) == 0) {
-                    properties->AddEntry()->SetLabelValue(vaultName, value);
-                    matched = true;
-                }
-            }
-            if (!matched)
+            qsizetype match = vaultByFileName.First(name);
+            if (match < 0)
                 properties->AddEntry()->SetLabelValue(name, value);
+            for (; match >= 0; match = vaultByFileName.Next(match))
+                properties->AddEntry()->SetLabelValue(vaultNames->at(match), value);
         }
         return true;
     });

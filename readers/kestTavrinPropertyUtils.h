@@ -97,8 +97,8 @@ private:
     template <typename Work> bool WithDocument(bool readOnlyAllowed, Work&& work);
     bool ReadyForDocument() const { return IsFileSet() && !GetFilePath().isEmpty(); }
     QString FileName(const QString& name) const { return DocumentPropertyName(&m_map, name); }
-    // The document's custom property names, fetched once per file, and
-    // their index.
+    // The document's custom property names, fetched once per file; the
+    // index of them is made when a value is first looked up by name.
     const QStringList& CachedNames(DmDocument& document);
     // The value of a vault or standard name: its mapped property first, then
     // the property of the name itself.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtEndian>
+
 #include <memory>
 #include <vector>
 
@@ -75,6 +77,24 @@ QByteArray Written(kestTreeItem& root)
 void ReadInto(kestTreeItem& root, const QByteArray& bytes)
 {
     LoadArchive(bytes, [&](CArchive& ar) { root.SerializeTree(ar); });
+}
+
+// Whether writing the tree is refused, with nothing written.
+bool WriteIsRefusedBeforeAByte(kestTreeItem& root)
+{
+    CMemFile file;
+    bool refused = false;
+    {
+        CArchive ar(&file, CArchive::store);
+        try {
+            root.SerializeTree(ar);
+        } catch (kestTreeLinkException* e) {
+            e->Delete();
+            refused = true;
+        }
+        ar.Close();
+    }
+    return refused && file.GetLength() == 0;
 }
 
 // A small vault: the root project, a sub-project with a child (child and
@@ -437,22 +457,65 @@ TEST(kestTreeItem, WritesInPreOrderWithSharedDocuments)
 
     // A node reached twice is refused before a byte is written.
     x->m_Sibling = b;
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        bool refused = false;
-        try {
-            root.SerializeTree(ar);
-        } catch (kestTreeLinkException* e) {
-            e->Delete();
-            refused = true;
-        }
-        EXPECT_TRUE(refused);
-        ar.Close();
-    }
-    EXPECT_EQ(file.GetLength(), 0);
+    EXPECT_TRUE(WriteIsRefusedBeforeAByte(root));
     x->m_Sibling = nullptr;
     kestTreeItem::DeleteTree(&root, false);
+}
+
+TEST(kestTreeItem, DocumentsShareARecordWhenTheirNamesReadAlikeInLowerCase)
+{
+    const struct
+    {
+        const char16_t* first;
+        const char16_t* second;
+        bool shared;
+    } cases[] = {
+        {u"Part.tvrprt", u"PART.TVRPRT", true},
+        {u"\u00c4rger.tvrprt", u"\u00e4RGER.tvrprt", true},
+        {u"\u212a", u"K", true},        // the Kelvin sign's lower case is the letter's
+        {u"\u03a3", u"\u03c2", false}, // capital sigma lowers to the medial form, not the final one
+        {u"stra\u00dfe", u"STRASSE", false},
+        {u"Part-1", u"Part_1", false},
+        {u"", u"", true},
+    };
+    for (const auto& c : cases) {
+        kestTreeItem root;
+        root.SetName("Vault");
+        kestTreeItem first, second;
+        first.SetName(QString::fromUtf16(c.first));
+        second.SetName(QString::fromUtf16(c.second));
+        root.m_Child = &first;
+        first.m_Sibling = &second;
+        first.m_Parent = second.m_Parent = &root;
+        const QByteArray bytes = Written(root);
+        ASSERT_GE(bytes.size(), 4);
+        EXPECT_EQ(qFromLittleEndian<qint32>(bytes.constData()), c.shared ? 2 : 3)
+            << QString::fromUtf16(c.first).toStdString() << " / " << QString::fromUtf16(c.second).toStdString();
+    }
+}
+
+TEST(kestTreeItem, LongChainsKeepTheirDocumentsAndALoopFarDownIsRefused)
+{
+    // Enough nodes and names that the tables behind the write grow several
+    // times; every third name repeats an earlier one in upper case.
+    constexpr int kCount = 600;
+    kestTreeItem root;
+    root.SetName("Vault");
+    std::vector<std::unique_ptr<kestTreeItem>> nodes;
+    for (int i = 0; i < kCount; ++i) {
+        nodes.push_back(std::make_unique<kestTreeItem>());
+        nodes.back()->SetName(i % 3 == 2 ? QStringLiteral("PART%1").arg(i - 1) : QStringLiteral("part%1").arg(i));
+        nodes.back()->m_Parent = &root;
+        if (i > 0)
+            nodes[size_t(i - 1)]->m_Sibling = nodes.back().get();
+    }
+    root.m_Child = nodes.front().get();
+    const QByteArray bytes = Written(root);
+    ASSERT_GE(bytes.size(), 4);
+    EXPECT_EQ(qFromLittleEndian<qint32>(bytes.constData()), 1 + kCount - kCount / 3);
+
+    nodes.back()->m_Sibling = nodes[kCount / 2].get();
+    EXPECT_TRUE(WriteIsRefusedBeforeAByte(root));
 }
 
 namespace {

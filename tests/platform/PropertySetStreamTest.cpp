@@ -85,6 +85,76 @@ TEST(PropertySetStreamTest, NewNamesTakeTheLowestFreeIdFromTwo)
     EXPECT_EQ(ParseOrFail(stream.Serialize()).Sections()[0].Names(), QStringList({"B", "C"}));
 }
 
+TEST(PropertySetStreamTest, RepeatedNamesAndIdsFindTheFirstAsAScanWould)
+{
+    // The user set's third name spelled as the second in other letter case,
+    // given the second's id, or its value's id repeated in the table.
+    const QByteArray bytes = PropertySetBytes::DocumentSummary();
+    QByteArray caseTwin = bytes;
+    caseTwin.replace("Count", "OWNER");
+    const QByteArray nameIdTwice =
+        QByteArray(bytes).replace(QByteArray::fromHex("0400000006000000"), QByteArray::fromHex("0300000006000000"));
+    const QByteArray valueIdTwice =
+        QByteArray(bytes).replace(QByteArray::fromHex("0400000088000000"), QByteArray::fromHex("0300000088000000"));
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        const char16_t* name;
+        quint32 id;
+        QStringList names;
+    } cases[] = {
+        {"names equal without case", caseTwin, u"owner", 3, {"Number", "Owner", "OWNER"}},
+        {"one id named twice", nameIdTwice, u"COUNT", 3, {"Number", "Owner"}},
+        {"one id valued twice", valueIdTwice, u"Owner", 3, {"Number", "Owner", "Owner"}},
+    };
+    for (const auto& c : cases) {
+        PropertySetStream stream = ParseOrFail(c.bytes);
+        PropertySection* set = stream.Section(kUser);
+        ASSERT_NE(set, nullptr) << c.what;
+        EXPECT_EQ(set->IdOfName(QStringView(c.name)), c.id) << c.what;
+        EXPECT_EQ(set->Names(), c.names) << c.what;
+        EXPECT_EQ(set->Find(3)->Wide(), QStringView(u"Zo\u00eb").toString()) << c.what;
+        // A write through the name replaces the first value of the first id.
+        ASSERT_TRUE(set->SetNamed(QString::fromUtf16(c.name), PropertyValue::FromInt32(VT_I4, 7))) << c.what;
+        EXPECT_EQ(set->Find(3)->Integer(), 7) << c.what;
+        EXPECT_EQ(set->Entries().size(), 5) << c.what;
+    }
+}
+
+TEST(PropertySetStreamTest, ManyNewNamesEncodeTheDictionaryAsAFullRewriteWould)
+{
+    for (const int codePage : {1252, 1200}) {
+        PropertySetStream stream(kUser);
+        PropertySection& set = stream.Sections()[0];
+        set.Set(PropertySection::PID_CODEPAGE, PropertyValue::FromInt16(VT_I2, qint16(codePage)));
+        QStringList names;
+        for (int i = 0; i < 40; ++i) {
+            names.append((i % 5 ? u"Name%1"_qs : u"Ma\u00df%1"_qs).arg(i, -(i % 7 + 1), 10, QChar(u'x')));
+            ASSERT_TRUE(set.SetNamed(names.last(), PropertyValue::FromInt32(VT_I4, i))) << codePage;
+        }
+        const PropertySection grown = set;
+        // Removing a name encodes every other one anew, as each new name did once.
+        ASSERT_TRUE(set.SetNamed("Extra", PropertyValue::FromInt32(VT_I4, 0)));
+        ASSERT_TRUE(set.RemoveNamed(u"Extra"));
+        EXPECT_EQ(set.Entries(), grown.Entries()) << codePage;
+        const PropertySetStream reread = ParseOrFail(stream.Serialize());
+        EXPECT_EQ(reread.Sections()[0].Names(), names) << codePage;
+        EXPECT_EQ(reread.Sections()[0].Find(*reread.Sections()[0].IdOfName(u"NAME39XXX"))->Integer(), 39);
+    }
+}
+
+TEST(PropertySetStreamTest, NamesAddedAfterANewCodePageAreAllWrittenInIt)
+{
+    PropertySetStream stream = ParseOrFail(PropertySetBytes::DocumentSummary());
+    PropertySection* set = stream.Section(kUser);
+    ASSERT_TRUE(set->SetNamed("Before", PropertyValue::FromInt32(VT_I4, 1)));
+    set->Set(PropertySection::PID_CODEPAGE, PropertyValue::FromInt16(VT_I2, qint16(1200)));
+    ASSERT_TRUE(set->SetNamed(u"\u00dcber"_qs, PropertyValue::FromInt32(VT_I4, 2)));
+    const PropertySetStream reread = ParseOrFail(stream.Serialize());
+    EXPECT_EQ(reread.Section(kUser)->Names(), QStringList({"Number", "Owner", "Count", "Before", u"\u00dcber"_qs}));
+}
+
 TEST(PropertySetStreamTest, UnknownTypesSurviveARewriteAsBytes)
 {
     PropertySetStream stream(kUser);

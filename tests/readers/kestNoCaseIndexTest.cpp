@@ -5,6 +5,8 @@
 #include "readers/kestNoCaseIndex.h"
 #include "readers/kestTavrinPropertyUtils.h"
 
+#include "model/kestPropertyInfo.h"
+
 #include "CadFixture.h"
 
 namespace {
@@ -120,5 +122,53 @@ TEST_F(kestNoCaseIndexCadTest, ADocumentsCaseVariantsGiveTheFirstOnesValue)
     QStringList values;
     ASSERT_TRUE(reader.GetPropertyValues(&values));
     EXPECT_EQ(values, QStringList({"first", "sharp", "double"}));
+    ExpectAllClosed();
+}
+
+TEST_F(kestNoCaseIndexCadTest, PropertyInfoListsEveryVaultNameOfAPropertyInTheVaultsOrder)
+{
+    MorvanePropToCustPropMap map;
+    map.insert("Colour", "finish");
+    map.insert("Number", "PartNo");
+    FakeDocumentData data;
+    data.properties.list = {{"FINISH", dmTypeText, "f"}, {"FINISH", dmTypeText, "again"},
+                            {"partno", dmTypeText, "1"}, {"mass", dmTypeText, "m"},
+                            {"Own", dmTypeText, "o"},    {"SKIP", dmTypeText, "k"},
+                            {"finish", dmTypeText, "g"}};
+    Add("p.tvrprt", data);
+    const QStringList names{"Finish", "Mass", "FINISH", "Colour"};
+    kestTavrinPropertyUtils reader(&m_fake, &map, &names);
+    reader.SetFile(Path("p.tvrprt"));
+    const QStringList leaveOut{"skip"};
+    kestPropertyInfo info;
+    ASSERT_TRUE(reader.ReadPropertyInfo(&info, &leaveOut));
+    QStringList listed;
+    info.ResetIterator();
+    while (kestPropertyEntry* entry = info.GetNext())
+        listed.append(entry->GetLabel() + "=" + entry->GetValue());
+    EXPECT_EQ(listed, QStringList({"Finish=f", "FINISH=f", "Colour=f", "Mass=m", "Own=o", "Finish=g", "FINISH=g",
+                                   "Colour=g"}));
+    ExpectAllClosed();
+}
+
+TEST_F(kestNoCaseIndexCadTest, CaseCleanUpDropsAPropertyAnyWantedSpellingDiffersFrom)
+{
+    // "Finish" is wanted as written, but also as "FINISH": it goes, as a scan
+    // of every wanted name found; "Colour" is wanted only as written.
+    FakeDocumentData data;
+    data.properties.list = {{"Finish", dmTypeText, "1"},
+                            {"Colour", dmTypeText, "2"},
+                            {"COLOUR", dmTypeText, "3"},
+                            {"Number", dmTypeText, "4"},
+                            {"Weight", dmTypeText, "5"}};
+    Add("c.tvrprt", data);
+    const QStringList names{"Finish", "FINISH", "Colour"};
+    kestTavrinPropertyUtils reader(&m_fake, nullptr, &names);
+    reader.SetFile(Path("c.tvrprt"));
+    const QStringList values{"f", "F", "c"};
+    ASSERT_TRUE(reader.WriteDocumentProperties("N", "D", "R", "P", "A", &values, nullptr));
+    EXPECT_EQ(m_fake.calls.count("DeleteCustomProperty"), 2);
+    EXPECT_EQ(m_fake.documents[Path("c.tvrprt")].properties.Names(),
+              QStringList({"Colour", "Number", "Weight", "Description", "Revision", "Author", "Project", "Finish"}));
     ExpectAllClosed();
 }
