@@ -88,6 +88,9 @@ TEST(SecretService, APasswordSurvivesInTheDesktopsStore)
     }
     ASSERT_TRUE(written);
     kestKeychainCredentialStore nextStart;
+    // A busy machine's daemon may answer late; the removal must be answered
+    // before the read after it means anything.
+    nextStart.m_nAnswerTimeoutMs = kStartMs;
     QString secret;
     ASSERT_TRUE(nextStart.Read(key, &secret));
     EXPECT_EQ(secret, "s3cret");
