@@ -415,11 +415,12 @@ void kestBulkLoad::fillVaultValues(const QString& path, const QString& name, kes
         boxLookupFailure(code);
         return;
     }
+    // The vault answered: a record without values of the document's own
+    // configuration (a plain file's never has one) leaves the values empty.
+    // Told as a server error it said "error 0" once for every such file.
     kestPropertyUtils values(&m_propertyNames);
     values.SetFile(name);
-    CKestServerAdminApp* app = KestApp();
-    if (!values.GetValuesFromDocumentInfo(&info->m_values, &document) && app)
-        app->MsgServerError(m_pBoxOwner, code, bulkadd::text(bulkadd::kLookupFailedText));
+    values.GetValuesFromDocumentInfo(&info->m_values, &document);
 }
 
 void kestBulkLoad::MergeRevisionChoices(const kestDocumentSummary& summary)

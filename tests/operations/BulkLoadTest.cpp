@@ -400,6 +400,12 @@ TEST_F(BulkLoadTest, ASecondRunSkipsWhatTheVaultHasWithANote)
     ASSERT_TRUE(add(data("mine.txt")));
     ASSERT_TRUE(run());
     ASSERT_EQ(load->m_checkedInNames, QStringList{"mine.txt"});
+    // The vault answered for it, but a plain file's record holds no values of
+    // a configuration: nothing to take, and no server error to tell.
+    asked.clear();
+    ASSERT_TRUE(grid.RemoveAllRows());
+    ASSERT_TRUE(add(data("mine.txt")));
+    EXPECT_TRUE(asked.isEmpty()) << askedTexts().join('|').toStdString();
 
     load->Report().NewReportName();
     load->Report().SetReportPath(m_dir.filePath(QStringLiteral("again.txt")));
