@@ -364,7 +364,9 @@ bool kestBulkLoad::AdmitBulkFile(kestRefInfo* info, int& kind, qint64 vaultTime,
 
 bool kestBulkLoad::IsReadOnly(const QFileInfo& info)
 {
-    return !info.isWritable() || !info.permissions().testFlag(QFileDevice::WriteOwner);
+    // The owner's bit alone: all of the permissions would ask the file
+    // system three more times for this user's, which isWritable has asked.
+    return !info.isWritable() || !info.permission(QFileDevice::WriteOwner);
 }
 
 bool kestBulkLoad::IsFileBusy(const QString& path, bool forWriting)

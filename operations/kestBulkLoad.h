@@ -44,6 +44,7 @@ class kestOlePropertyUtils;
 class kestPropertyUtils;
 class kestRefInfo;
 class kestTavrinPropertyUtils;
+class kestToolboxUtils;
 
 class kestBulkLoad : public kestBulkAddOwner, public kestBulkLoadRunOwner
 {
@@ -334,6 +335,9 @@ private:
 
     // The Add.
     std::atomic<bool> m_bAddCancelled{false};
+    // The toolbox queries of the Add in hand, made once for all its files:
+    // each fresh one read the mount table again for every file.
+    std::unique_ptr<kestToolboxUtils> m_addToolbox;
     bool m_bAddLogActive = false;
     int m_nAddMode = 0;
     QString m_strAddRoot;

@@ -28,6 +28,7 @@
 #include <QStorageInfo>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace bulkadd {
@@ -105,6 +106,16 @@ QString adminUser()
 {
     const CKestServerAdminApp* app = KestApp();
     return app ? app->m_strAdminUser : QString();
+}
+
+// The toolbox of the Add in hand, else one made for the caller alone.
+kestToolboxUtils& toolboxFor(const std::unique_ptr<kestToolboxUtils>& add, std::optional<kestToolboxUtils>& own,
+                             DmApplication* manager)
+{
+    if (add)
+        return *add;
+    CKestServerAdminApp* app = KestApp();
+    return own.emplace(manager, app ? &app->m_toolboxDataFolders : nullptr);
 }
 
 } // namespace bulkadd
@@ -209,6 +220,14 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
         return error(bulkadd::text(hidden ? bulkadd::kHiddenText : bulkadd::kReadOnlyText).arg(selected));
 
     m_strAddRoot = path;
+    // Lives for this Add only: the next one reads the mount table afresh.
+    m_addToolbox =
+        std::make_unique<kestToolboxUtils>(m_pDocManager.get(), app ? &app->m_toolboxDataFolders : nullptr);
+    const struct AddToolboxEnd
+    {
+        std::unique_ptr<kestToolboxUtils>& toolbox;
+        ~AddToolboxEnd() { toolbox.reset(); }
+    } addToolboxEnd{m_addToolbox};
     m_nRowsBeforeAdd = m_pGrid ? m_pGrid->RowCount() : 0;
     m_scannedFolders.clear();
     m_bAddLogActive = true;
@@ -376,11 +395,11 @@ bool kestBulkLoad::FillBulkRefInfo(const QString& path, const QString& name, kes
 {
     if (!info || !summary)
         return false;
-    CKestServerAdminApp* app = KestApp();
     // Without the component a CAD document is still listed, only not read as
     // one (it cannot be checked in); every other file needs no component.
-    kestToolboxUtils toolbox(m_pDocManager.get(), app ? &app->m_toolboxDataFolders : nullptr);
-    info->m_nLibraryKind = toolbox.GetLibraryKind(path, &m_settings);
+    std::optional<kestToolboxUtils> own;
+    info->m_nLibraryKind =
+        bulkadd::toolboxFor(m_addToolbox, own, m_pDocManager.get()).GetLibraryKind(path, &m_settings);
     info->m_values = QStringList(m_propertyNames.size(), QString());
     info->m_bExternal = false;
     info->m_bMissing = false;
@@ -610,9 +629,9 @@ bool kestBulkLoad::FillReferenceRefInfo(const QString& referencingPath, const QS
 {
     if (!info || !summary)
         return false;
-    CKestServerAdminApp* app = KestApp();
-    kestToolboxUtils toolbox(m_pDocManager.get(), app ? &app->m_toolboxDataFolders : nullptr);
-    info->m_nLibraryKind = toolbox.GetLibraryKind(referencePath, &m_settings);
+    std::optional<kestToolboxUtils> own;
+    info->m_nLibraryKind =
+        bulkadd::toolboxFor(m_addToolbox, own, m_pDocManager.get()).GetLibraryKind(referencePath, &m_settings);
     info->m_values = QStringList(m_propertyNames.size(), QString());
     info->m_bNewDocument = summary->m_ModifiedDateTime.isEmpty();
     const int referencingType = referencingPath.isEmpty() ? 0 : typeCode(referencingPath);

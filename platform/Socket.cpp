@@ -6,12 +6,12 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -31,10 +31,17 @@ std::atomic<int> g_receiveTimeoutMs{600000};
 // server is given up on long before anyone reaches for the power switch.
 std::atomic<int> g_exchangeTimeoutMs{300000};
 
-// The exchange deadline of each client socket that has one. Sockets are
-// plain descriptors, so the deadline lives beside them until the close.
+// What the layer knows of each client socket that has anything to know:
+// its exchange deadline, and whether its abortive close is set already (so
+// the close does not set it again). Sockets are plain descriptors, so this
+// lives beside them until the close.
+struct SocketState
+{
+    Clock::time_point deadline = Clock::time_point::max();
+    bool abortiveSet = false;
+};
 std::mutex g_deadlineMutex;
-std::unordered_map<SOCKET, Clock::time_point> g_deadlines;
+std::unordered_map<SOCKET, SocketState> g_sockets;
 
 constexpr int kWaiterSliceMs = 50;
 
@@ -100,17 +107,18 @@ private:
 
 // Waits until the socket is ready for the events (none: for the time alone),
 // for at most timeoutMs and never past the socket's exchange deadline; 1 when
-// ready, else SOCKET_ERROR with ETIMEDOUT, ECANCELED or the poll's error.
-int waitReady(SOCKET s, short events, int timeoutMs, int knownPort = -1)
+// ready (what the socket reported in revents, when asked), else SOCKET_ERROR
+// with ETIMEDOUT, ECANCELED or the poll's error.
+int waitReady(SOCKET s, short events, int timeoutMs, int knownPort = -1, short* revents = nullptr)
 {
     // Asked only on a failure: a receive that succeeds costs no extra call.
     const auto portForFailure = [&] { return knownPort >= 0 ? quint16(knownPort) : peerPort(s); };
     auto end = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     if (s != INVALID_SOCKET) {
         std::lock_guard<std::mutex> lock(g_deadlineMutex);
-        const auto found = g_deadlines.find(s);
-        if (found != g_deadlines.end())
-            end = std::min(end, found->second);
+        const auto found = g_sockets.find(s);
+        if (found != g_sockets.end())
+            end = std::min(end, found->second.deadline);
     }
     HookedWait wait;
     for (;;) {
@@ -124,8 +132,11 @@ int waitReady(SOCKET s, short events, int timeoutMs, int knownPort = -1)
             slice = std::min(slice, kWaiterSliceMs);
         pollfd p{s, events, 0};
         const int ready = ::poll(&p, s == INVALID_SOCKET ? 0 : 1, slice);
-        if (ready > 0)
+        if (ready > 0) {
+            if (revents)
+                *revents = p.revents;
             return 1;
+        }
         if (ready < 0 && errno != EINTR)
             return fail(errno);
         if (wait.Poll()) {
@@ -145,14 +156,34 @@ int waitReady(SOCKET s, short events, int timeoutMs, int knownPort = -1)
 bool deadlinePassed(SOCKET s)
 {
     std::lock_guard<std::mutex> lock(g_deadlineMutex);
-    const auto found = g_deadlines.find(s);
-    return found != g_deadlines.end() && Clock::now() >= found->second;
+    const auto found = g_sockets.find(s);
+    return found != g_sockets.end() && Clock::now() >= found->second.deadline;
 }
 
-void forgetDeadline(SOCKET s)
+// Forgets what was known of the socket; whether its abortive close was set.
+bool forgetSocket(SOCKET s)
 {
     std::lock_guard<std::mutex> lock(g_deadlineMutex);
-    g_deadlines.erase(s);
+    const auto found = g_sockets.find(s);
+    if (found == g_sockets.end())
+        return false;
+    const bool abortive = found->second.abortiveSet;
+    g_sockets.erase(found);
+    return abortive;
+}
+
+// One send call of the two parts, as if they were one buffer.
+ssize_t sendParts(SOCKET s, const void* first, size_t firstLength, const void* second, size_t secondLength)
+{
+    if (secondLength == 0)
+        return ::send(s, first, firstLength, MSG_NOSIGNAL | MSG_DONTWAIT);
+    iovec parts[2] = {{const_cast<void*>(first), firstLength}, {const_cast<void*>(second), secondLength}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = firstLength == 0 ? 1 : 2;
+    if (firstLength == 0)
+        message.msg_iov = parts + 1;
+    return ::sendmsg(s, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 } // namespace
@@ -224,17 +255,17 @@ void Socket::StartExchange(SOCKET s)
         return;
     const auto deadline = Clock::now() + std::chrono::milliseconds(ExchangeTimeout());
     std::lock_guard<std::mutex> lock(g_deadlineMutex);
-    g_deadlines[s] = deadline;
+    g_sockets[s].deadline = deadline;
 }
 
 int Socket::RemainingWait(SOCKET s)
 {
     qint64 left = ReceiveTimeout();
     std::lock_guard<std::mutex> lock(g_deadlineMutex);
-    const auto found = g_deadlines.find(s);
-    if (found != g_deadlines.end())
+    const auto found = g_sockets.find(s);
+    if (found != g_sockets.end() && found->second.deadline != Clock::time_point::max())
         left = std::min<qint64>(
-            left, std::chrono::ceil<std::chrono::milliseconds>(found->second - Clock::now()).count());
+            left, std::chrono::ceil<std::chrono::milliseconds>(found->second.deadline - Clock::now()).count());
     return int(std::max<qint64>(left, 1));
 }
 
@@ -308,7 +339,10 @@ SOCKET Socket::ConnectAddress(quint32 addressNetworkOrder, quint16 port, int tim
         noteFailure(Failure::Cancelled, port);
         return INVALID_SOCKET;
     }
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking from the start and for good: every send and receive of
+    // the layer waits in its own bounded, cancellable poll, so the mode is
+    // never switched back and forth.
+    SOCKET s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (s < 0) {
         t_lastError = errno;
         return INVALID_SOCKET;
@@ -320,9 +354,7 @@ SOCKET Socket::ConnectAddress(quint32 addressNetworkOrder, quint16 port, int tim
 
     // A descriptor number closed without our close may come back here; it
     // starts without the old socket's deadline.
-    forgetDeadline(s);
-    const int flags = fcntl(s, F_GETFL, 0);
-    fcntl(s, F_SETFL, flags | O_NONBLOCK);
+    forgetSocket(s);
     int result = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to);
     if (result < 0 && errno != EINPROGRESS) {
         t_lastError = errno;
@@ -331,23 +363,30 @@ SOCKET Socket::ConnectAddress(quint32 addressNetworkOrder, quint16 port, int tim
         return INVALID_SOCKET;
     }
     if (result < 0) {
-        if (waitReady(s, POLLOUT, timeoutMs, port) < 0) {
+        short revents = 0;
+        if (waitReady(s, POLLOUT, timeoutMs, port, &revents) < 0) {
             if (t_lastError == ETIMEDOUT)
                 noteFailure(Failure::Unreachable, port);
             ::close(s);
             return INVALID_SOCKET;
         }
+        // Writable with no error or hang-up is a connection made; only
+        // otherwise is the connect's own outcome asked for.
         int error = 0;
         socklen_t length = sizeof error;
-        if (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) < 0 || error != 0) {
+        if ((revents & (POLLERR | POLLHUP)) != 0 &&
+            (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) < 0 || error != 0)) {
             t_lastError = error ? error : errno;
             noteFailure(Failure::Unreachable, port);
             ::close(s);
             return INVALID_SOCKET;
         }
     }
-    fcntl(s, F_SETFL, flags & ~O_NONBLOCK);
     SetNoDelay(s);
+    {
+        std::lock_guard<std::mutex> lock(g_deadlineMutex);
+        g_sockets[s] = SocketState();
+    }
     // An attempt that failed before this one no longer explains anything.
     t_failure = ExchangeFailure();
     return s;
@@ -361,7 +400,12 @@ bool Socket::SetNoDelay(SOCKET s)
 
 int Socket::Send(SOCKET s, const void* data, int length)
 {
-    if (length < 0)
+    return SendParts(s, data, length, nullptr, 0);
+}
+
+int Socket::SendParts(SOCKET s, const void* first, int firstLength, const void* second, int secondLength)
+{
+    if (firstLength < 0 || secondLength < 0)
         return fail(EINVAL);
     // A peer that stops reading fills the buffers; the send then waits no
     // longer than a receive would.
@@ -371,7 +415,7 @@ int Socket::Send(SOCKET s, const void* data, int length)
             noteFailure(Failure::Cancelled, peerPort(s));
             return fail(ECANCELED);
         }
-        const ssize_t sent = ::send(s, data, size_t(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t sent = sendParts(s, first, size_t(firstLength), second, size_t(secondLength));
         if (sent >= 0)
             return int(sent);
         if (errno == EINTR)
@@ -385,14 +429,24 @@ int Socket::Send(SOCKET s, const void* data, int length)
 
 bool Socket::SendAll(SOCKET s, const void* data, qint64 length)
 {
-    const char* from = static_cast<const char*>(data);
-    while (length > 0) {
-        const int piece = int(std::min<qint64>(length, 1 << 30));
-        const int sent = Send(s, from, piece);
+    return SendAllParts(s, data, length, nullptr, 0);
+}
+
+bool Socket::SendAllParts(SOCKET s, const void* first, qint64 firstLength, const void* second, qint64 secondLength)
+{
+    const char* head = static_cast<const char*>(first);
+    const char* tail = static_cast<const char*>(second);
+    while (firstLength > 0 || secondLength > 0) {
+        const int headPiece = int(std::min<qint64>(firstLength, 1 << 30));
+        const int tailPiece = int(std::min<qint64>(secondLength, (1 << 30) - headPiece));
+        const int sent = SendParts(s, head, headPiece, tail, tailPiece);
         if (sent <= 0)
             return false;
-        from += sent;
-        length -= sent;
+        const int fromHead = std::min(sent, headPiece);
+        head += fromHead;
+        firstLength -= fromHead;
+        tail += sent - fromHead;
+        secondLength -= sent - fromHead;
     }
     return true;
 }
@@ -479,8 +533,24 @@ void Socket::HardClose(SOCKET s)
 {
     if (s == INVALID_SOCKET)
         return;
-    forgetDeadline(s);
-    linger abortive{1, 0};
-    setsockopt(s, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    if (!forgetSocket(s)) {
+        linger abortive{1, 0};
+        setsockopt(s, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    }
     ::close(s);
+}
+
+bool Socket::SetAbortiveClose(SOCKET s)
+{
+    if (s == INVALID_SOCKET)
+        return false;
+    linger abortive{1, 0};
+    if (setsockopt(s, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive) != 0)
+        return false;
+    // Noted only for the layer's own sockets, which its HardClose closes.
+    std::lock_guard<std::mutex> lock(g_deadlineMutex);
+    const auto found = g_sockets.find(s);
+    if (found != g_sockets.end())
+        found->second.abortiveSet = true;
+    return true;
 }

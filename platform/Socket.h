@@ -1,7 +1,8 @@
 #pragma once
-// Blocking TCP sockets with the few behaviours the protocol depends on:
-// connects that give up after a time-out, TCP_NODELAY, sends that never raise
-// SIGPIPE, receives that never wait for ever, and the abortive close.
+// TCP sockets with the few behaviours the protocol depends on: connects that
+// give up after a time-out, TCP_NODELAY, sends that never raise SIGPIPE,
+// receives that never wait for ever, and the abortive close. A connected
+// socket stays non-blocking; every wait is the layer's own poll.
 
 #include <QString>
 
@@ -23,15 +24,20 @@ public:
     // A dotted address, else the first IPv4 address of the host name.
     static bool ResolveIPv4(const QString& host, quint32* addressNetworkOrder);
 
-    // A fresh socket connected within the time-out, with TCP_NODELAY set, or
-    // INVALID_SOCKET. A refused or timed-out connect is never a connection.
+    // A fresh non-blocking socket connected within the time-out, with
+    // TCP_NODELAY set, or INVALID_SOCKET. A refused or timed-out connect is never a connection.
     static SOCKET Connect(const QString& host, quint16 port, int timeoutMs);
     static SOCKET ConnectAddress(quint32 addressNetworkOrder, quint16 port, int timeoutMs);
 
     // One send call; returns the bytes sent or SOCKET_ERROR.
     static int Send(SOCKET s, const void* data, int length);
+    // One send call of two parts as if they were one buffer (a header and
+    // the start of its body go out together); the bytes sent or SOCKET_ERROR.
+    static int SendParts(SOCKET s, const void* first, int firstLength, const void* second, int secondLength);
     // Sends every byte; false as soon as a send fails.
     static bool SendAll(SOCKET s, const void* data, qint64 length);
+    static bool SendAllParts(SOCKET s, const void* first, qint64 firstLength, const void* second,
+                             qint64 secondLength);
 
     // One receive call; returns the bytes received, 0 when the peer closed, or
     // SOCKET_ERROR. A peer that sends nothing for the receive time-out fails
@@ -49,6 +55,8 @@ public:
     static void HardClose(SOCKET s);
 
     static bool SetNoDelay(SOCKET s);
+    // Arms the abortive close now; HardClose then does not arm it again.
+    static bool SetAbortiveClose(SOCKET s);
 
     // Process-wide; ten minutes unless a caller (a test) chooses otherwise.
     static void SetReceiveTimeout(int milliseconds);

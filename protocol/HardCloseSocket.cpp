@@ -11,8 +11,7 @@ int HardCloseSocket(SOCKET socket)
 
 int SetHardCloseOption(SOCKET socket)
 {
-    linger abortive{1, 0};
-    setsockopt(socket, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    Socket::SetAbortiveClose(socket);
     return 1;
 }
 

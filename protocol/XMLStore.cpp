@@ -274,20 +274,23 @@ QByteArray XMLStore::GetBytes() const
     return QByteArray(reinterpret_cast<const char*>(m_buffer.GetBuffer()), qsizetype(m_buffer.GetLength()));
 }
 
-int XMLStore::SendPiece(SOCKET socket, const char* data, int length)
+int XMLStore::SendPiece(SOCKET socket, const char* head, int headLength, const char* data, int length)
 {
-    return Socket::Send(socket, data, length);
+    return Socket::SendParts(socket, head, headLength, data, length);
 }
 
-bool XMLStore::sendAll(const char* data, qint64 length)
+bool XMLStore::sendAll(const char* head, int headLength, const char* data, qint64 length)
 {
-    while (length > 0) {
-        const int piece = int(std::min<qint64>(length, kPiece));
-        const int sent = SendPiece(m_socket, data, piece);
+    while (headLength > 0 || length > 0) {
+        const int piece = int(std::min<qint64>(length, kPiece - headLength));
+        const int sent = SendPiece(m_socket, head, headLength, data, piece);
         if (sent <= 0)
             return false;
-        data += sent;
-        length -= sent;
+        const int fromHead = std::min(sent, headLength);
+        head += fromHead;
+        headLength -= fromHead;
+        data += sent - fromHead;
+        length -= sent - fromHead;
     }
     return true;
 }
@@ -311,9 +314,9 @@ bool XMLStore::saveToSocket()
     quint8 head[4];
     qToLittleEndian(qint32(length), head);
     // Every byte must go out: a block cut short would make the peer wait for
-    // the rest or read our next request as its tail.
-    const bool sent = sendAll(reinterpret_cast<const char*>(head), 4) &&
-                      sendAll(reinterpret_cast<const char*>(block), length);
+    // the rest or read our next request as its tail. The length word goes
+    // with the block's first piece: one send, not two, for a short block.
+    const bool sent = sendAll(reinterpret_cast<const char*>(head), 4, reinterpret_cast<const char*>(block), length);
     std::free(block);
     return sent;
 }

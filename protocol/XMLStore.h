@@ -32,7 +32,8 @@ public:
     // The largest block a reader accepts; anything longer, or longer than the
     // reply's budget, is refused before a byte of it is stored.
     static constexpr qint64 kMaxBlock = 0x20000000;
-    // Sends and receives go in pieces of at most this many bytes.
+    // Sends (the length word counted in) and receives go in pieces of at
+    // most this many bytes.
     static constexpr int kPiece = 524288;
 
     explicit XMLStore(int mode);
@@ -85,15 +86,17 @@ public:
     const kestMemFile& Buffer() const { return m_buffer; }
 
 protected:
-    // One send call; a seam for tests that watch how a block is cut up.
-    virtual int SendPiece(SOCKET socket, const char* data, int length);
+    // One send call of the rest of the length word (none once it is out)
+    // and a piece of the block; a seam for tests that watch how a block is
+    // cut up. Returns the bytes sent, of both together.
+    virtual int SendPiece(SOCKET socket, const char* head, int headLength, const char* data, int length);
 
 private:
     void requireWriting(const char* message) const;
     void requireReading(const char* message) const;
     qint32 readWord(const char* shortMessage);
     qint64 remaining() const;
-    bool sendAll(const char* data, qint64 length);
+    bool sendAll(const char* head, int headLength, const char* data, qint64 length);
     bool saveToSocket();
     bool saveToFile();
     bool loadFromSocket();

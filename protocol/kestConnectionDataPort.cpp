@@ -123,7 +123,7 @@ SOCKET kestConnection::openDataSocket() const
         HardCloseSocket(socket);
         return INVALID_SOCKET;
     }
-    Socket::SetNoDelay(socket);
+    // TCP_NODELAY is set by the connect already.
     SetHardCloseOption(socket);
     Socket::StartExchange(socket);
     return socket;
@@ -156,20 +156,23 @@ bool kestConnection::PutFile(const QString& name, CFile* source, kestProgressSin
         kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
         kestArchive archive;
         archive.SetFile(&file);
+        // The command, the name and the size go out with the first block
+        // of the contents: a small file takes one send, not five.
+        QByteArray head;
         auto writeInt = [&](qint32 value) {
             char bytes[4];
             qToLittleEndian(value, bytes);
-            file.Write(bytes, 4);
+            head.append(bytes, 4);
         };
         QByteArray wide(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
         if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
             for (qsizetype i = 0; i + 1 < wide.size(); i += 2)
                 std::swap(wide[i], wide[i + 1]);
         }
+        head.reserve(12 + wide.size());
         writeInt(2000);
         writeInt(qint32(wide.size()));
-        if (!wide.isEmpty())
-            file.Write(wide.constData(), quint32(wide.size()));
+        head.append(wide);
         writeInt(size);
         if (progress)
             progress->SetRange32(0, size);
@@ -183,10 +186,14 @@ bool kestConnection::PutFile(const QString& name, CFile* source, kestProgressSin
             // announced size; the server is left to see the connection drop.
             if (got == 0)
                 throw kestReplyCodes::kCommunication;
-            file.Write(buffer.get(), got);
+            file.WriteParts(head.constData(), quint32(head.size()), buffer.get(), got);
+            head.clear();
             sent += got;
             StepProgress(progress, int(got));
         }
+        // An empty file: the head alone.
+        if (!head.isEmpty())
+            file.Write(head.constData(), quint32(head.size()));
         qint32 answer = 0;
         if (archive.ReadInt(answer) != 4)
             throw kestReplyCodes::kCommunication;

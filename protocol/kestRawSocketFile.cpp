@@ -89,8 +89,13 @@ quint32 kestRawSocketFile::Read(void* buffer, quint32 count)
 
 void kestRawSocketFile::Write(const void* buffer, quint32 count)
 {
+    WriteParts(buffer, count, nullptr, 0);
+}
+
+void kestRawSocketFile::WriteParts(const void* first, quint32 firstCount, const void* second, quint32 secondCount)
+{
     // A partial send is not a sent block: keep going until every byte is out.
-    if (!Socket::SendAll(m_socket, buffer, count))
+    if (!Socket::SendAllParts(m_socket, first, firstCount, second, secondCount))
         AfxThrowFileException(CFileException::genericException, Socket::LastError());
 }
 

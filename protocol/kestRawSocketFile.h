@@ -37,6 +37,8 @@ public:
 
     quint32 Read(void* buffer, quint32 count) override;
     void Write(const void* buffer, quint32 count) override;
+    // Writes both parts, sent together as far as the socket takes them.
+    void WriteParts(const void* first, quint32 firstCount, const void* second, quint32 secondCount);
     qint64 Seek(qint64 offset, int from) override;
     void Flush() override {}
     void Close() override {}

@@ -15,6 +15,8 @@ namespace {
 
 constexpr qint32 kInvalid = TestVaultState::kInvalidRequest;
 constexpr qint64 kUploadPiece = 64 * 1024;
+// The most an upload's announced size reserves before its bytes arrive.
+constexpr qint64 kUploadReserve = 4 * 1024 * 1024;
 
 class ConnectionChannel : public TestVaultDataChannel
 {
@@ -65,17 +67,28 @@ QByteArray intReply(qint32 value)
     return out.Bytes();
 }
 
-// Takes the announced bytes in pieces; kept only when keep says so.
+// Takes the announced bytes in pieces; kept only when keep says so, each
+// piece received straight into its place. The announced size comes from the
+// client: room for it is made ahead only up to kUploadReserve, and beyond
+// that in steps that never run further ahead of what has arrived than what
+// has arrived, so a size never sent makes the server hold little.
 QByteArray receiveContents(TestVaultDataChannel& channel, qint64 size, bool keep)
 {
     QByteArray kept;
     char piece[kUploadPiece];
     channel.SetRecording(false);
+    if (keep)
+        kept.reserve(qsizetype(qMin(size, kUploadReserve)));
     for (qint64 done = 0; done < size;) {
         const qint64 count = qMin(kUploadPiece, size - done);
-        channel.Input().Take(piece, count);
-        if (keep)
-            kept.append(piece, count);
+        if (keep) {
+            if (kept.capacity() < done + count)
+                kept.reserve(qsizetype(qMin(size, qMax(done + count, 2 * done))));
+            kept.resize(qsizetype(done + count));
+            channel.Input().Take(kept.data() + done, count);
+        } else {
+            channel.Input().Take(piece, count);
+        }
         done += count;
     }
     channel.SetRecording(true);

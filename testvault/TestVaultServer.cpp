@@ -6,6 +6,7 @@
 #include "testvault/TestVaultError.h"
 #include "testvault/TestVaultRequestPort.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -14,12 +15,15 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kSliceMs = 50;
+// The stop's bell among the listeners a serving thread waits on.
+constexpr quint32 kStopEvent = 3;
 // A burst of a few hundred clients waits in the queue instead of being refused.
 constexpr int kListenBacklog = 512;
 // A send to a client that reads nothing gives up after this long.
@@ -82,6 +86,7 @@ bool TestVaultServer::Start(Ports wanted)
             return false;
         }
     }
+    m_stopWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_running = true;
     {
         std::lock_guard lock(m_workerMutex);
@@ -106,20 +111,31 @@ void TestVaultServer::Stop()
     if (!m_running)
         return;
     m_stopping = true;
+    // Every thread waiting for a client wakes at once, not at its next look.
+    const quint64 one = 1;
+    if (m_stopWake >= 0) {
+        [[maybe_unused]] const auto written = ::write(m_stopWake, &one, sizeof one);
+    }
     m_capReached.notify_all();
     if (m_capWatch.joinable())
         m_capWatch.join();
-    std::vector<std::thread> threads;
+    std::list<std::thread> threads;
     {
         std::lock_guard lock(m_workerMutex);
         for (const auto& live : m_live)
             ::shutdown(live->socket, SHUT_RDWR);
-        // No thread is made from now on.
+        // No thread is made from now on, and none retires: each ends on
+        // seeing the stop, and is joined here.
         threads.swap(m_threads);
+        if (m_retired.joinable())
+            threads.push_back(std::move(m_retired));
     }
     for (std::thread& thread : threads)
         thread.join();
     closeListeners();
+    if (m_stopWake >= 0)
+        ::close(m_stopWake);
+    m_stopWake = -1;
     m_running = false;
 }
 
@@ -230,20 +246,28 @@ void TestVaultServer::serveLoop()
         event.data.u32 = quint32(i);
         ::epoll_ctl(poller, EPOLL_CTL_ADD, m_listeners[i], &event);
     }
+    // The stop's bell rings in every thread's wait: never read, it stays rung.
+    epoll_event stopEvent{};
+    stopEvent.events = EPOLLIN;
+    stopEvent.data.u32 = kStopEvent;
+    ::epoll_ctl(poller, EPOLL_CTL_ADD, m_stopWake, &stopEvent);
     {
         std::lock_guard lock(m_workerMutex);
         ++m_idleThreads;
     }
     while (!m_stopping) {
-        epoll_event events[3];
-        const int n = ::epoll_wait(poller, events, 3, kSliceMs);
+        epoll_event events[4];
+        const int n = ::epoll_wait(poller, events, 4, kSliceMs);
         if (n < 0 && errno != EINTR)
             std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
         if (n <= 0)
             continue;
         int ready[3];
-        for (int i = 0; i < n; ++i)
-            ready[i] = int(events[i].data.u32);
+        int count = 0;
+        for (int i = 0; i < n; ++i) {
+            if (events[i].data.u32 != kStopEvent)
+                ready[count++] = int(events[i].data.u32);
+        }
         Live* live = nullptr;
         {
             std::unique_lock lock(m_workerMutex);
@@ -257,7 +281,7 @@ void TestVaultServer::serveLoop()
                 continue;
             }
             Port port = Port::Admin;
-            const int accepted = acceptOne(ready, n, &port);
+            const int accepted = acceptOne(ready, count, &port);
             if (accepted < 0)
                 continue;
             auto made = std::make_unique<Live>();
@@ -276,10 +300,32 @@ void TestVaultServer::serveLoop()
         }
         // serve removes the entry once the connection has ended.
         serve(live->port, live->socket, live->fault, live->sequence, live->watch);
-        std::lock_guard lock(m_workerMutex);
+        std::unique_lock lock(m_workerMutex);
+        if (!m_stopping && m_idleThreads >= kSpareThreads) {
+            // Enough threads wait for the next client: this one ends with
+            // its connection.
+            std::thread previous = retireCurrent();
+            lock.unlock();
+            ::close(poller);
+            if (previous.joinable())
+                previous.join();
+            return;
+        }
         ++m_idleThreads;
     }
     ::close(poller);
+}
+
+std::thread TestVaultServer::retireCurrent()
+{
+    const auto self = std::find_if(m_threads.begin(), m_threads.end(),
+                                   [](const std::thread& t) { return t.get_id() == std::this_thread::get_id(); });
+    std::thread previous = std::move(m_retired);
+    if (self != m_threads.end()) {
+        m_retired = std::move(*self);
+        m_threads.erase(self);
+    }
+    return previous;
 }
 
 void TestVaultServer::yieldLongestIdle()

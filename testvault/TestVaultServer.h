@@ -2,8 +2,8 @@
 // A real vault server on loopback for tests: the request, data and admin
 // ports on free ports (or given ones), each accepted connection served by a
 // thread of its own while it lasts (the thread that accepts it, kept for the
-// next connection rather than made anew for each), an in-memory vault,
-// per-port faults, and a record of every connection.
+// next connection while few others wait, else ended with its connection), an
+// in-memory vault, per-port faults, and a record of every connection.
 //
 //     TestVaultServer server;
 //     server.Start();
@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -88,6 +89,11 @@ public:
     // As many as the listen queue holds, so a few hundred busy clients are
     // all served at once and none ever has to give way to another.
     static constexpr int kMaxConnections = 512;
+    // Threads kept waiting for the next client once their own has left; any
+    // more end with their connection, so a crowd that has gone leaves no
+    // threads behind. Two: a client that opens its next connection before
+    // the server has seen its last one close still finds a thread waiting.
+    static constexpr int kSpareThreads = 2;
     // Before Start; a test makes the places few to fill them cheaply.
     void SetMaxConnections(int count) { m_maxConnections = count; }
 
@@ -112,8 +118,11 @@ private:
     };
 
     // A serving thread: waits for a client on any port, accepts it and
-    // serves it, until the server stops.
+    // serves it, until the server stops or enough others wait already.
     void serveLoop();
+    // Ends the calling thread's place among the threads; the lock is held.
+    // Returns the thread that ended before it, for the caller to join.
+    std::thread retireCurrent();
     // Accepts a client on the first of the ready listeners that still has
     // one; its socket, or -1 when others took them all.
     int acceptOne(const int* ready, int count, Port* port);
@@ -137,6 +146,8 @@ private:
     QString m_lastError;
     quint16 m_ports[3] = {0, 0, 0};
     int m_listeners[3] = {-1, -1, -1};
+    // Rung once by Stop: wakes every thread that waits for a client.
+    int m_stopWake = -1;
     std::thread m_capWatch;
     std::atomic<int> m_accepted[3] = {0, 0, 0};
     std::atomic<qint64> m_nextSequence{0};
@@ -150,7 +161,10 @@ private:
     // Every accepted connection not yet ended.
     std::vector<std::unique_ptr<Live>> m_live;
     std::condition_variable m_capReached;
-    std::vector<std::thread> m_threads;
+    std::list<std::thread> m_threads;
+    // A thread that ended with its connection, joined by the next one that
+    // ends (or by Stop), so ended threads never pile up unjoined.
+    std::thread m_retired;
     // Threads waiting for a client.
     int m_idleThreads = 0;
 

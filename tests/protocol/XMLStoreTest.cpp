@@ -273,12 +273,12 @@ public:
     int m_failAt = -1;
 
 protected:
-    int SendPiece(SOCKET socket, const char* data, int length) override
+    int SendPiece(SOCKET socket, const char* head, int headLength, const char* data, int length) override
     {
-        m_pieces.append(length);
+        m_pieces.append(headLength + length);
         if (m_pieces.size() - 1 == m_failAt)
             return -1;
-        return XMLStore::SendPiece(socket, data, length);
+        return XMLStore::SendPiece(socket, head, headLength, data, length);
     }
 };
 
@@ -304,7 +304,8 @@ TEST(XMLStore, SavesInPiecesOfHalfAMebibyte)
         store.WriteBytes("D", qint32(block.size()), block.constData());
         store.SetSocket(pair[0]);
         EXPECT_TRUE(store.Save());
-        EXPECT_EQ(store.m_pieces, QList<int>({4, 524288, 524288, 1}));
+        // The length word travels with the block's first piece.
+        EXPECT_EQ(store.m_pieces, QList<int>({524288, 524288, 5}));
     }
     ::shutdown(pair[0], SHUT_WR);
     reader.join();
@@ -313,7 +314,7 @@ TEST(XMLStore, SavesInPiecesOfHalfAMebibyte)
 
     // A failed send is a failed save, not a success.
     RecordingStore failing;
-    failing.m_failAt = 1;
+    failing.m_failAt = 0;
     failing.WriteInt("I", 1);
     failing.SetSocket(pair[0]);
     EXPECT_FALSE(failing.Save());

@@ -15,6 +15,9 @@
 
 #include <thread>
 
+#include <fcntl.h>
+#include <netinet/tcp.h>
+
 namespace {
 
 // The header block of user "ab", password "p", no project, client type 2.
@@ -298,6 +301,32 @@ TEST(kestConnection, ThreadsNeverMixTheirHeaders)
     b.join();
     ASSERT_TRUE(server.WaitHandled(40));
     EXPECT_EQ(mixed.load(), 0);
+}
+
+TEST(HardCloseSocket, AConnectionIsSetUpOnceAndStillEndsWithAReset)
+{
+    std::atomic<int> afterClose{0};
+    LoopbackPeer peer([&](int fd, int) {
+        peer::Receive(fd, 5);
+        char byte = 0;
+        afterClose = ::recv(fd, &byte, 1, 0) < 0 ? errno : 0;
+    });
+    const SOCKET s = Socket::Connect(QStringLiteral("127.0.0.1"), peer.Port(), 5000);
+    ASSERT_NE(s, INVALID_SOCKET);
+    // Non-blocking from the connect on, and never switched back: the
+    // layer's own polls do every wait.
+    EXPECT_NE(::fcntl(s, F_GETFL) & O_NONBLOCK, 0);
+    int noDelay = 0;
+    socklen_t length = sizeof noDelay;
+    ASSERT_EQ(::getsockopt(s, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+    EXPECT_NE(noDelay, 0);
+    SetHardCloseOption(s);
+    EXPECT_TRUE(IsHardCloseSet(s));
+    EXPECT_EQ(Socket::Send(s, "hello", 5), 5);
+    // The option set once still makes the close a reset.
+    HardCloseSocket(s);
+    ASSERT_TRUE(peer.WaitHandled(1));
+    EXPECT_EQ(afterClose.load(), ECONNRESET);
 }
 
 TEST(HardCloseSocket, OptionAndTimer)

@@ -13,6 +13,7 @@
 #include "testvault/TestVaultServer.h"
 #include "testvault/TestVaultState.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,21 @@ qint64 residentBytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// Threads of this process, from the kernel's account.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Waits, for a minute at most, until done() holds; whether it does.
+template <typename Done> bool waitUntil(Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
 }
 
 // One login exchange on the request port; true when the server accepted it.
@@ -285,4 +301,42 @@ TEST(TestVaultLoad, AnAdminRequestFromAStrangerCannotMakeTheServerHoldItsParamet
     const TestVaultRecord record = server.Connections(Port::Admin).first();
     EXPECT_TRUE(record.Note.startsWith("protocol error")) << record.Note.toStdString();
     EXPECT_LT(record.Received.size(), 2 * TestVaultAdminPort::kMaxUnadmitted);
+}
+
+TEST(TestVaultLoad, ThreadsEndWithTheirConnectionsAndTheStopEndsTheRest)
+{
+    constexpr int kClients = 120;
+    TestVaultServer server;
+    // Only the clients' leaving, or the stop, ends a connection here.
+    server.SetIdleTimeout(600000);
+    const int beforeStart = threadCount();
+    ASSERT_TRUE(server.Start()) << server.LastError().toStdString();
+    server.State().AddUser("ann", "secret");
+    const int started = threadCount();
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.push_back(std::make_unique<RawClient>(server.RequestPort()));
+    ASSERT_TRUE(waitUntil([&] { return server.Accepted(Port::Request) == kClients; }));
+    // Each open connection has its thread.
+    EXPECT_GE(threadCount(), started + kClients - 1);
+
+    // The crowd leaves: their threads go with them, but for the few kept
+    // waiting for the next client.
+    clients.clear();
+    ASSERT_TRUE(waitUntil([&] { return server.Ended(Port::Request) == kClients; }));
+    EXPECT_TRUE(waitUntil([&] { return threadCount() < started + TestVaultServer::kSpareThreads; }))
+        << threadCount() << " threads, " << started << " after the start";
+
+    // A new crowd finds the server as before, and stays while it stops:
+    // the stop ends every connection, idle, inside a request or after its
+    // reply, and every thread.
+    for (int i = 0; i < kClients; ++i)
+        clients.push_back(std::make_unique<RawClient>(server.RequestPort()));
+    clients.front()->Send(RequestHeader("ann", "secret", 15).left(10));
+    EXPECT_TRUE(login(server.RequestPort()));
+    ASSERT_TRUE(waitUntil([&] { return server.Accepted(Port::Request) == 2 * kClients + 1; }));
+    server.Stop();
+    EXPECT_EQ(threadCount(), beforeStart);
+    for (const auto& client : clients)
+        EXPECT_EQ(client->ReadToEnd(), QByteArray());
 }
