@@ -59,6 +59,26 @@ int openListener(quint16 wanted, quint16* actual, QString* error)
     return s;
 }
 
+// A socket bound to the port and not listening: a connect to the port is
+// refused, and no other program is given the port meanwhile.
+int holdPort(quint16 port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return -1;
+    const int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(s);
+        return -1;
+    }
+    return s;
+}
+
 } // namespace
 
 TestVaultServer::TestVaultServer() = default;
@@ -66,6 +86,16 @@ TestVaultServer::TestVaultServer() = default;
 TestVaultServer::~TestVaultServer()
 {
     Stop();
+    releasePorts();
+}
+
+void TestVaultServer::releasePorts()
+{
+    for (int& s : m_held) {
+        if (s >= 0)
+            ::close(s);
+        s = -1;
+    }
 }
 
 bool TestVaultServer::Start()
@@ -78,6 +108,8 @@ bool TestVaultServer::Start(Ports wanted)
     if (m_running)
         return true;
     m_stopping = false;
+    // Let go first: a server started again asks for the ports it held.
+    releasePorts();
     const quint16 ports[3] = {wanted.Request, wanted.Data, wanted.Admin};
     for (int i = 0; i < 3; ++i) {
         m_listeners[i] = openListener(ports[i], &m_ports[i], &m_lastError);
@@ -133,6 +165,11 @@ void TestVaultServer::Stop()
     for (std::thread& thread : threads)
         thread.join();
     closeListeners();
+    // A test that stops its vault expects its client's connects refused.
+    // With the ports let go, another test's vault running beside it could be
+    // given one of them and answer in its place.
+    for (int i = 0; i < 3; ++i)
+        m_held[i] = holdPort(m_ports[i]);
     if (m_stopWake >= 0)
         ::close(m_stopWake);
     m_stopWake = -1;

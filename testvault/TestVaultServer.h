@@ -137,6 +137,7 @@ private:
     TestVaultFault takeFault(Port port);
     int liveConnections();
     void closeListeners();
+    void releasePorts();
 
     TestVaultState m_state;
     std::atomic<bool> m_running{false};
@@ -146,6 +147,8 @@ private:
     QString m_lastError;
     quint16 m_ports[3] = {0, 0, 0};
     int m_listeners[3] = {-1, -1, -1};
+    // The ports of a stopped server, held until it starts again or ends.
+    int m_held[3] = {-1, -1, -1};
     // Rung once by Stop: wakes every thread that waits for a client.
     int m_stopWake = -1;
     std::thread m_capWatch;

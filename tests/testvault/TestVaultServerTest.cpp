@@ -235,6 +235,19 @@ TEST_F(TestVaultServerTest, StopEndsStalledAndIdleConnectionsWithoutHanging)
     server.Stop(); // twice is harmless
 }
 
+TEST_F(TestVaultServerTest, AStoppedServerKeepsItsPortsRefusingUntilItStartsAgain)
+{
+    const TestVaultServer::Ports ports{server.RequestPort(), server.DataPort(), server.AdminPort()};
+    server.Stop();
+    for (quint16 port : {ports.Request, ports.Data, ports.Admin}) {
+        RawClient refused(port);
+        EXPECT_FALSE(refused.Connected()) << port;
+    }
+    ASSERT_TRUE(server.Start(ports)) << server.LastError().toStdString();
+    RawClient back(ports.Request);
+    EXPECT_TRUE(back.Connected());
+}
+
 TEST_F(TestVaultServerTest, MalformedHeaderIsRecordedAndTheConnectionClosed)
 {
     const struct
