@@ -48,21 +48,46 @@ kestDocumentTreeItem::kestDocumentTreeItem(const kestTreeItem& node)
 {
 }
 
-quint32 kestDocumentTreeItem::FlagWord() const
+namespace {
+
+// The flag word of a record with these fields.
+quint32 flagWordOf(const QString& name, const QString* const texts[6], qint32 state1, qint32 state2, qint32 kind,
+                   qint32 mark)
 {
-    quint32 flags = m_Name.isEmpty() ? 0 : kHasName;
+    quint32 flags = name.isEmpty() ? 0 : kestDocumentTreeItem::kHasName;
     for (size_t i = 0; i < std::size(kTexts); ++i) {
-        if (!(this->*kTexts[i]).isEmpty())
+        if (!texts[i]->isEmpty())
             flags |= quint32(1) << (i + 1);
     }
-    flags |= oneHot(m_Mark, kMarkShift, kMarkBits);
-    flags |= oneHot(m_State1, kState1Shift, kStateBits);
-    flags |= oneHot(m_State2, kState2Shift, kStateBits);
-    const quint32 magnitude = quint32(std::abs(qint64(m_Kind))) & quint32(kMaxKindMagnitude);
+    flags |= oneHot(mark, kMarkShift, kMarkBits);
+    flags |= oneHot(state1, kState1Shift, kStateBits);
+    flags |= oneHot(state2, kState2Shift, kStateBits);
+    const quint32 magnitude = quint32(std::abs(qint64(kind))) & quint32(kestDocumentTreeItem::kMaxKindMagnitude);
     flags |= magnitude << kKindShift;
-    if (m_Kind < 0)
+    if (kind < 0)
         flags |= kKindNegative;
     return flags;
+}
+
+} // namespace
+
+void kestDocumentTreeItem::Store(CArchive& ar, const QString& name, const QString* const texts[6], qint32 state1,
+                                 qint32 state2, qint32 kind, qint32 mark)
+{
+    const quint32 flags = flagWordOf(name, texts, state1, state2, kind, mark);
+    ar << flags;
+    if (flags & kHasName)
+        ar << name;
+    for (size_t i = 0; i < std::size(kTexts); ++i) {
+        if (flags & (quint32(1) << (i + 1)))
+            ar << *texts[i];
+    }
+}
+
+quint32 kestDocumentTreeItem::FlagWord() const
+{
+    const QString* const texts[] = {&m_TextC, &m_TextA, &m_TextB, &m_TextD, &m_TextE, &m_Owner};
+    return flagWordOf(m_Name, texts, m_State1, m_State2, m_Kind, m_Mark);
 }
 
 qint32 kestDocumentTreeItem::MarkOf(quint32 flags)
@@ -97,14 +122,8 @@ void kestDocumentTreeItem::SetFromFlagWord(quint32 flags)
 void kestDocumentTreeItem::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        const quint32 flags = FlagWord();
-        ar << flags;
-        if (flags & kHasName)
-            ar << m_Name;
-        for (size_t i = 0; i < std::size(kTexts); ++i) {
-            if (flags & (quint32(1) << (i + 1)))
-                ar << this->*kTexts[i];
-        }
+        const QString* const texts[] = {&m_TextC, &m_TextA, &m_TextB, &m_TextD, &m_TextE, &m_Owner};
+        Store(ar, m_Name, texts, m_State1, m_State2, m_Kind, m_Mark);
         return;
     }
     quint32 flags = 0;

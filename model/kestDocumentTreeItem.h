@@ -40,6 +40,12 @@ public:
     // +-127 keeps only the low seven bits of its magnitude.
     void Serialize(CArchive& ar) override;
 
+    // The record of these fields written as Serialize writes it, the texts
+    // after the name (C, A, B, D, E, owner, the flag word's order) read where
+    // they lie instead of copied into a record first.
+    static void Store(CArchive& ar, const QString& name, const QString* const texts[6], qint32 state1,
+                      qint32 state2, qint32 kind, qint32 mark);
+
     quint32 FlagWord() const;
     void SetFromFlagWord(quint32 flags);
     // The numbers a flag word carries: a group with no bit set is 0, one

@@ -40,9 +40,12 @@ struct kestTreeItem::Fields
     qint32& number(Number which) { return numbers[size_t(which)]; }
     bool split();
 
+    // The numbers first, then the texts a document record carries (the
+    // enum's order): what a tree write reads of a node lies in its first
+    // four cache lines.
     mutable std::atomic<int> ref{1};
-    QString texts[size_t(Text::Count)];
     qint32 numbers[size_t(Number::Count)] = {};
+    QString texts[size_t(Text::Count)];
 };
 
 namespace {
@@ -207,7 +210,10 @@ public:
     {
         if (2 * (taken + 1) <= m_slots.size())
             return;
-        std::vector<quint64> old(std::max<size_t>(64, 2 * m_slots.size()), 0);
+        size_t size = std::max<size_t>(64, 2 * m_slots.size());
+        while (size < 2 * (taken + 1))
+            size *= 2;
+        std::vector<quint64> old(size, 0);
         old.swap(m_slots);
         m_mask = m_slots.size() - 1;
         for (quint64 slot : old) {
@@ -224,6 +230,14 @@ public:
             if (slot == 0 || same(slot))
                 return slot;
         }
+    }
+
+    // Asks for the line of the slot a key of this hash is looked for first,
+    // ahead of the lookup.
+    void Prefetch(size_t hash) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[hash & m_mask]);
     }
 
 private:
@@ -250,6 +264,20 @@ public:
             return false;
         slot = key;
         ++m_count;
+        return true;
+    }
+    // Adds count nodes, nodeAt(i) giving each, with the slots of the next
+    // few asked for while one is added; false at the first reached before.
+    template <typename NodeAt> bool AddAll(size_t count, NodeAt nodeAt)
+    {
+        constexpr size_t kAhead = 8;
+        m_slots.MakeRoom(m_count + count, [](quint64 slot) { return mixed(slot); });
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count)
+                m_slots.Prefetch(mixed(quintptr(nodeAt(i + kAhead))));
+            if (!Add(nodeAt(i)))
+                return false;
+        }
         return true;
     }
 
@@ -285,15 +313,30 @@ class DocumentsByName
 public:
     // The number of the document of this name, from 0; a name not seen
     // before gets the next number, and isNew says so.
-    qint32 Number(QStringView name, bool& isNew)
+    // The hash Number will look an ASCII name up by, its slot asked for
+    // ahead of the lookup; 0 for any other name.
+    size_t HashAhead(QStringView name) const
+    {
+        quint64 hash = 0xcbf29ce484222325ull;
+        for (const QChar c : name) {
+            if (c.unicode() >= 0x80)
+                return 0;
+            hash = (hash ^ asciiLower(c.unicode())) * 0x100000001b3ull;
+        }
+        const size_t mixedHash = mixed(hash);
+        m_slots.Prefetch(mixedHash);
+        return mixedHash;
+    }
+    // As Number, with the hash HashAhead gave (0 to work it out here).
+    qint32 Number(QStringView name, size_t hashAhead, bool& isNew)
     {
         QString lowered;
         QStringView key = name;
-        if (!isAscii(name)) {
+        if (hashAhead == 0 && !isAscii(name)) {
             lowered = name.toString().toLower();
             key = lowered;
         }
-        const size_t hash = hashOf(key);
+        const size_t hash = hashAhead != 0 ? hashAhead : hashOf(key);
         const quint64 high = quint64(hash) & ~quint64(0xFFFFFFFF);
         m_slots.MakeRoom(m_keys.size(), [&](quint64 slot) { return m_hashes[indexOf(slot)]; });
         quint64& slot = m_slots.Find(hash, [&](quint64 taken) {
@@ -702,12 +745,15 @@ void kestTreeItem::readTree(CArchive& ar)
 
 void kestTreeItem::writeTree(CArchive& ar) const
 {
-    // What a node's link carries is taken, and a new document's record
-    // written aside, while the walk has the node at hand: over a tree larger
-    // than the caches, coming back to every node for each would cost more
-    // than the walk itself.
+    // The walk only follows links and numbers the nodes; the documents are
+    // found by name afterwards, in a pass over the nodes in the walk's
+    // order. A walk can chase one pointer at a time, but the pass knows the
+    // nodes ahead and has their fields, names and table slots on the way
+    // while it works on one: over a tree larger than the caches, waiting
+    // for those one after the other is what a node cost.
     struct Entry
     {
+        const kestTreeItem* node;
         qint32 docIndex;
         qint32 linkValue;
         NodeNumbers numbers;
@@ -715,23 +761,22 @@ void kestTreeItem::writeTree(CArchive& ar) const
         bool linkFlag2;
     };
     std::vector<Entry> entries;
-    ReachedNodes numbered;
-    DocumentsByName documentByName;
-    qint32 documentCount = 0;
-    GrowingMemFile records;
-    CArchive recordArchive(&records, CArchive::store);
 
-    auto number = [&](const kestTreeItem* node, qint32 parent) -> qint32 {
-        if (!numbered.Add(node))
+    // A node reached twice is looked for a batch of nodes at a time, so a
+    // loop stops the walk within a batch of where it closes.
+    constexpr size_t kReachedBatch = 4096;
+    ReachedNodes numbered;
+    size_t checked = 0;
+    auto checkReached = [&] {
+        if (!numbered.AddAll(entries.size() - checked, [&](size_t i) { return entries[checked + i].node; }))
             refuse(QStringLiteral("a node is reached twice"));
-        bool isNew = false;
-        const qint32 docIndex = documentByName.Number(node->nameView(), isNew);
-        if (isNew) {
-            kestDocumentTreeItem(*node).Serialize(recordArchive);
-            ++documentCount;
-        }
-        entries.push_back({docIndex, node->LinkValue(), {0, 0, parent}, node->LinkFlag1() != 0,
-                           node->LinkFlag2() != 0});
+        checked = entries.size();
+    };
+    auto number = [&](const kestTreeItem* node, qint32 parent) -> qint32 {
+        entries.push_back({node, 0, node->m_linkValue, {0, 0, parent}, (node->m_bits & kLinkFlag1Bit) != 0,
+                           (node->m_bits & kLinkFlag2Bit) != 0});
+        if (entries.size() - checked >= kReachedBatch)
+            checkReached();
         return qint32(entries.size());
     };
 
@@ -758,6 +803,60 @@ void kestTreeItem::writeTree(CArchive& ar) const
             children.push_back({block.node->m_Child, n, 0});
         if (block.node->m_Sibling)
             siblings.push_back({block.node->m_Sibling, block.parent, n});
+    }
+    checkReached();
+
+    // The documents, a record written for each name not seen before. Each
+    // node's line is asked for kNode nodes ahead, the lines of its fields
+    // kFields ahead, its name kName ahead, and its table slot, with the
+    // name's hash, kHash ahead.
+    constexpr size_t kNode = 24;
+    constexpr size_t kFields = 16;
+    constexpr size_t kName = 8;
+    constexpr size_t kHash = 4;
+    constexpr size_t kRing = 8;
+    static_assert(kHash < kRing && (kRing & (kRing - 1)) == 0);
+    DocumentsByName documentByName;
+    size_t hashes[kRing] = {};
+    qint32 documentCount = 0;
+    GrowingMemFile records;
+    CArchive recordArchive(&records, CArchive::store);
+    auto writeRecord = [&](const kestTreeItem& node) {
+        const Fields* own = node.ownFields();
+        if (!own) {
+            kestDocumentTreeItem(node).Serialize(recordArchive);
+            return;
+        }
+        auto text = [own](Text which) { return &own->texts[size_t(which)]; };
+        auto value = [own](Number which) { return own->numbers[size_t(which)]; };
+        const QString* const texts[] = {text(Text::TextC), text(Text::TextA), text(Text::TextB),
+                                        text(Text::TextD), text(Text::TextE), text(Text::Owner)};
+        kestDocumentTreeItem::Store(recordArchive, *text(Text::Name), texts, value(Number::State1),
+                                    value(Number::State2), value(Number::Kind), value(Number::Mark));
+    };
+    const size_t count = entries.size();
+    for (size_t i = 0; i < std::min(kHash, count); ++i)
+        hashes[i] = documentByName.HashAhead(entries[i].node->nameView());
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kNode < count)
+            __builtin_prefetch(entries[i + kNode].node);
+        if (i + kFields < count) {
+            if (const auto* fields = static_cast<const char*>(entries[i + kFields].node->m_fields)) {
+                for (size_t line = 0; line < 4; ++line)
+                    __builtin_prefetch(fields + 64 * line);
+            }
+        }
+        if (i + kName < count)
+            __builtin_prefetch(entries[i + kName].node->nameView().data());
+        if (i + kHash < count)
+            hashes[(i + kHash) & (kRing - 1)] = documentByName.HashAhead(entries[i + kHash].node->nameView());
+        Entry& entry = entries[i];
+        bool isNew = false;
+        entry.docIndex = documentByName.Number(entry.node->nameView(), hashes[i & (kRing - 1)], isNew);
+        if (isNew) {
+            writeRecord(*entry.node);
+            ++documentCount;
+        }
     }
 
     recordArchive.Close();

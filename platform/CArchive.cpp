@@ -84,6 +84,17 @@ void CArchive::readExactly(void* buffer, quint32 count)
 void CArchive::Write(const void* buffer, quint32 count)
 {
     requireStoring();
+    // A large block goes to the file as it is, after the bytes before it,
+    // instead of being copied through the buffer.
+    if (count >= kFlushAt) {
+        Flush();
+        m_pFile->Write(buffer, count);
+        return;
+    }
+    // The buffer keeps its room from one flush to the next, so small values
+    // are appended without a fresh allocation every few kilobytes.
+    if (m_writeBuffer.capacity() < qsizetype(2 * kFlushAt))
+        m_writeBuffer.reserve(2 * kFlushAt);
     m_writeBuffer.append(static_cast<const char*>(buffer), qsizetype(count));
     if (quint32(m_writeBuffer.size()) >= kFlushAt)
         Flush();
@@ -93,9 +104,15 @@ void CArchive::Flush()
 {
     if (m_mode != store || m_writeBuffer.isEmpty())
         return;
-    QByteArray pending;
-    pending.swap(m_writeBuffer);
-    m_pFile->Write(pending.constData(), quint32(pending.size()));
+    // Emptied whether or not the write succeeds, so a failed one is not
+    // tried again when the archive goes.
+    try {
+        m_pFile->Write(m_writeBuffer.constData(), quint32(m_writeBuffer.size()));
+    } catch (...) {
+        m_writeBuffer.resize(0);
+        throw;
+    }
+    m_writeBuffer.resize(0);
 }
 
 void CArchive::Close()
@@ -240,7 +257,9 @@ void CArchive::WriteString(const QString& text)
         else
             *this << quint16(0xFFFF) << length;
     }
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    // The units as they lie: utf16() would copy a text that is not
+    // terminated (a literal's) just to add the end the stream leaves out.
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
     if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
         Write(units, length * 2);
     } else {

@@ -66,6 +66,47 @@ private:
     std::vector<bool> m_mixed;
 };
 
+// The vault names a document property stands for, and whether it is left
+// out, through one lookup per property: the names left out share the index
+// of the vault names' document properties.
+class PropertyMatches
+{
+public:
+    PropertyMatches(const QStringList& fileNames, const QStringList& leftOut)
+        : m_next(size_t(fileNames.size()), -1), m_leftOut(size_t(fileNames.size()), false)
+    {
+        std::vector<qsizetype> last(size_t(fileNames.size()), -1);
+        m_first.Reserve(fileNames.size() + leftOut.size());
+        for (qsizetype i = 0; i < fileNames.size(); ++i) {
+            const qsizetype first = m_first.Insert(fileNames[i], i);
+            if (first != i)
+                m_next[size_t(last[size_t(first)])] = i;
+            last[size_t(first)] = i;
+        }
+        for (const QString& name : leftOut) {
+            const qsizetype first = m_first.Insert(name, kLeftOut);
+            if (first >= 0)
+                m_leftOut[size_t(first)] = true;
+        }
+    }
+    // The first vault name of the property; -1 for none, kLeftOut when the
+    // property is left out, whatever vault names it matches.
+    qsizetype First(const QString& name) const
+    {
+        const qsizetype first = m_first.Find(name);
+        return first >= 0 && m_leftOut[size_t(first)] ? kLeftOut : first;
+    }
+    // The next vault name of the same property after this one; -1 after the last.
+    qsizetype Next(qsizetype index) const { return m_next[size_t(index)]; }
+
+    static constexpr qsizetype kLeftOut = -2;
+
+private:
+    kestNoCaseIndex m_first;
+    std::vector<qsizetype> m_next;
+    std::vector<bool> m_leftOut;
+};
+
 } // namespace
 
 void kestTavrinConfigReferences::AddComponent(const QString& fileName, const QString& configuration,
@@ -350,23 +391,25 @@ bool kestTavrinPropertyUtils::ReadPropertyInfo(kestPropertyInfo* properties, con
                 excluded.append(mapped);
         }
 
-        const kestNoCaseIndex excludedIndex = kestNoCaseIndex::Of(excluded);
         const QStringList* vaultNames = GetPropertyNames();
-        // The document property each vault name is kept under, and the vault
-        // names of each such property in the vault's order.
-        QStringList vaultFileNames;
-        if (vaultNames) {
-            vaultFileNames.reserve(vaultNames->size());
+        if (!vaultNames)
+            return true;
+        // The document property each vault name is kept under (the vault
+        // name itself where nothing is mapped), and the vault names of each
+        // such property in the vault's order.
+        QStringList mappedFileNames;
+        if (!m_map.isEmpty()) {
+            mappedFileNames.reserve(vaultNames->size());
             for (const QString& vaultName : *vaultNames)
-                vaultFileNames.append(FileName(vaultName));
+                mappedFileNames.append(FileName(vaultName));
         }
-        const NoCaseGroups vaultByFileName(vaultFileNames);
-        QString previous;
+        const PropertyMatches matches(m_map.isEmpty() ? *vaultNames : mappedFileNames, excluded);
         for (qsizetype i = 0; i < names.size(); ++i) {
-            const QString name = names[i];
-            const bool repeated = i > 0 && name == previous;
-            previous = name;
-            if (repeated || excludedIndex.Find(name) >= 0 || !vaultNames)
+            const QString& name = names[i];
+            if (i > 0 && name == names[i - 1])
+                continue;
+            qsizetype match = matches.First(name);
+            if (match == PropertyMatches::kLeftOut)
                 continue;
             QString value;
             if (haveValues) {
@@ -379,10 +422,9 @@ bool kestTavrinPropertyUtils::ReadPropertyInfo(kestPropertyInfo* properties, con
                 if (FAILED(doc.GetCustomProperty(name, type, value)))
                     continue;
             }
-            qsizetype match = vaultByFileName.First(name);
             if (match < 0)
                 properties->AddEntry()->SetLabelValue(name, value);
-            for (; match >= 0; match = vaultByFileName.Next(match))
+            for (; match >= 0; match = matches.Next(match))
                 properties->AddEntry()->SetLabelValue(vaultNames->at(match), value);
         }
         return true;

@@ -1,5 +1,7 @@
 #include "readers/kestVariantConversion.h"
 
+#include <algorithm>
+
 namespace {
 
 template <typename Element> void Store(VARTYPE elementType, QList<Element> elements, VARIANT& variant)
@@ -85,6 +87,14 @@ bool ReadStringArrayFromVariant(const VARIANT& variant, QStringList& strings)
     const auto* elements = Elements<QString>(variant, VT_BSTR);
     if (!elements)
         return false;
+    // Without a null text an empty list takes the array's as it is, shared,
+    // rather than text by text.
+    if (strings.isEmpty() && std::none_of(elements->begin(), elements->end(),
+                                          [](const QString& text) { return text.isNull(); })) {
+        strings = *elements;
+        return true;
+    }
+    strings.reserve(strings.size() + elements->size());
     for (const QString& text : *elements)
         strings.append(text.isNull() ? QStringLiteral("") : text);
     return true;

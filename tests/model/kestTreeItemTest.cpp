@@ -497,8 +497,9 @@ TEST(kestTreeItem, DocumentsShareARecordWhenTheirNamesReadAlikeInLowerCase)
 TEST(kestTreeItem, LongChainsKeepTheirDocumentsAndALoopFarDownIsRefused)
 {
     // Enough nodes and names that the tables behind the write grow several
-    // times; every third name repeats an earlier one in upper case.
-    constexpr int kCount = 600;
+    // times and nodes are checked in more than one batch; every third name
+    // repeats an earlier one in upper case.
+    constexpr int kCount = 9000;
     kestTreeItem root;
     root.SetName("Vault");
     std::vector<std::unique_ptr<kestTreeItem>> nodes;

@@ -64,6 +64,16 @@ TEST(kestNoCaseIndexTest, TextsThatCompareEqualWithoutCaseHashAlikeAndAreFound)
     EXPECT_EQ(index.Find("material"), 0);
     EXPECT_EQ(index.Find("FINISH"), 2);
     EXPECT_EQ(index.Find("Weight"), -1);
+
+    // Grown many times over: every text still found at its first index.
+    QStringList many;
+    for (int i = 0; i < 3000; ++i)
+        many.append(QStringLiteral("Name %1").arg(i % 2000));
+    const kestNoCaseIndex grown = kestNoCaseIndex::Of(many);
+    EXPECT_EQ(grown.Size(), 2000);
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(grown.Find(QStringLiteral("NAME %1").arg(i)), i);
+    EXPECT_EQ(grown.Find(QStringLiteral("Name 2000")), -1);
 }
 
 TEST(kestNoCaseIndexTest, ComponentsCountPerPairWithTheFirstSpellingAndPath)
@@ -136,7 +146,8 @@ TEST_F(kestNoCaseIndexCadTest, PropertyInfoListsEveryVaultNameOfAPropertyInTheVa
                             {"Own", dmTypeText, "o"},    {"SKIP", dmTypeText, "k"},
                             {"finish", dmTypeText, "g"}};
     Add("p.tvrprt", data);
-    const QStringList names{"Finish", "Mass", "FINISH", "Colour"};
+    // "Skip" is a vault name too, but a name left out stays left out.
+    const QStringList names{"Finish", "Mass", "FINISH", "Colour", "Skip"};
     kestTavrinPropertyUtils reader(&m_fake, &map, &names);
     reader.SetFile(Path("p.tvrprt"));
     const QStringList leaveOut{"skip"};
