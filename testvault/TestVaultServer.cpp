@@ -32,38 +32,10 @@ constexpr int kSendTimeoutMs = 10000;
 // may have to give its place to a new one.
 constexpr qint64 kYieldAfterMs = 500;
 
-int openListener(quint16 wanted, quint16* actual, QString* error)
+// A loopback socket bound to the port (0: any free one), or -1 with errno.
+int boundSocket(quint16 port, int flags)
 {
-    // Not blocking: of the threads a client wakes, those that come too late
-    // to accept it go back to waiting.
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (s < 0) {
-        *error = QStringLiteral("socket: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return -1;
-    }
-    const int on = 1;
-    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(wanted);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(s, kListenBacklog) != 0) {
-        *error = QStringLiteral("port %1: %2").arg(wanted).arg(QString::fromLocal8Bit(std::strerror(errno)));
-        ::close(s);
-        return -1;
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    *actual = ntohs(address.sin_port);
-    return s;
-}
-
-// A socket bound to the port and not listening: a connect to the port is
-// refused, and no other program is given the port meanwhile.
-int holdPort(quint16 port)
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
     if (s < 0)
         return -1;
     const int on = 1;
@@ -73,10 +45,37 @@ int holdPort(quint16 port)
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
         ::close(s);
+        errno = error;
         return -1;
     }
     return s;
+}
+
+int openListener(quint16 wanted, quint16* actual, QString* error)
+{
+    // Not blocking: of the threads a client wakes, those that come too late
+    // to accept it go back to waiting.
+    const int s = boundSocket(wanted, SOCK_NONBLOCK);
+    if (s < 0 || ::listen(s, kListenBacklog) != 0) {
+        *error = QStringLiteral("port %1: %2").arg(wanted).arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (s >= 0)
+            ::close(s);
+        return -1;
+    }
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    *actual = ntohs(address.sin_port);
+    return s;
+}
+
+// A socket bound to the port and not listening: a connect to the port is
+// refused, and the port is not given to another program asking for a free one.
+int holdPort(quint16 port)
+{
+    return boundSocket(port, 0);
 }
 
 } // namespace
