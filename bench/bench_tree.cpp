@@ -5,6 +5,12 @@
 // in-use count, strings included), the process's peak resident size, and the
 // read's own peak measured in a fresh process beside the size of the image
 // it reads.
+//
+// The program holds only trees it read from the server's bytes, so the write
+// is timed on such a tree: its nodes in one block in the order they came.
+// The same tree made node by node with new, documents dealt out over the
+// sub-projects in turn, is timed too: its consecutive nodes lie far apart in
+// memory, the worst a caller that builds its own tree could hand the writer.
 
 #include "PairedRatio.h"
 #include "model/kestTreeItem.h"
@@ -85,11 +91,13 @@ struct Vault
     }
 };
 
-// Each size's vault and image are made once, on first use, and kept for the run.
+// Each size's vault and image are made once, on first use, and kept for the
+// run, with the tree the program would hold after reading that image.
 struct Sized
 {
     Vault vault;
     QByteArray bytes;
+    kestTreeItem read;
     explicit Sized(int nodes);
 };
 
@@ -113,7 +121,22 @@ QByteArray writeTree(kestTreeItem& root)
     return QByteArray(reinterpret_cast<const char*>(file.GetBuffer()), qsizetype(file.GetLength()));
 }
 
-Sized::Sized(int nodes) : vault(nodes), bytes(writeTree(vault.root)) {}
+Sized::Sized(int nodes) : vault(nodes), bytes(writeTree(vault.root))
+{
+    CMemFile file(reinterpret_cast<quint8*>(bytes.data()), size_t(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    read.SerializeTree(ar);
+}
+
+// After paired::SetGrowth: the floor's own growth over the size ten times
+// smaller, which the measured growth is held against.
+void setFloorGrowth(benchmark::State& state, std::map<long, double>& floors)
+{
+    const double floor = state.counters["baseline_ms"];
+    floors[long(state.range(0))] = floor;
+    const auto smaller = floors.find(long(state.range(0)) / 10);
+    state.counters["floor_growth"] = smaller != floors.end() && smaller->second > 0 ? floor / smaller->second : 0;
+}
 
 // The floor: copying the same bytes once.
 auto memcpyFloor(const QByteArray& bytes, std::vector<char>& copy)
@@ -241,7 +264,9 @@ void BM_TreeRead(benchmark::State& state)
     root.reset();
     state.SetBytesProcessed(state.iterations() * bytes.size());
     static std::map<long, double> medians;
+    static std::map<long, double> floors;
     paired::SetGrowth(state, medians);
+    setFloorGrowth(state, floors);
     state.counters["nodes"] = nodes;
     state.counters["tree_heap_MiB"] = held / (1024.0 * 1024.0);
     state.counters["bytes_per_node"] = held / nodes;
@@ -252,23 +277,46 @@ void BM_TreeRead(benchmark::State& state)
     state.counters["peak_per_image"] = double(ownPeakKiB) * 1024.0 / double(bytes.size());
 }
 
-void BM_TreeWrite(benchmark::State& state)
+// Writes root's tree beside the floor; the image must come out as the one
+// the vault was written to.
+void writeBeside(benchmark::State& state, kestTreeItem& root, const QByteArray& expected,
+                 std::map<long, double>& medians, std::map<long, double>& floors)
 {
-    const int nodes = int(state.range(0));
-    Sized& sized = ofSize(nodes);
+    if (writeTree(root) != expected) {
+        state.SkipWithError("the tree is written differently");
+        return;
+    }
     std::vector<char> copy;
     paired::Run(
         state,
         [&] {
-            const QByteArray written = writeTree(sized.vault.root);
+            const QByteArray written = writeTree(root);
             benchmark::DoNotOptimize(written);
-            return written.size() == sized.bytes.size();
+            return written.size() == expected.size();
         },
-        memcpyFloor(sized.bytes, copy));
-    state.SetBytesProcessed(state.iterations() * sized.bytes.size());
-    static std::map<long, double> medians;
+        memcpyFloor(expected, copy));
+    state.SetBytesProcessed(state.iterations() * expected.size());
     paired::SetGrowth(state, medians);
-    state.counters["nodes"] = nodes;
+    setFloorGrowth(state, floors);
+    state.counters["nodes"] = double(state.range(0));
+}
+
+// The tree as the program holds it: read from the vault's image.
+void BM_TreeWrite(benchmark::State& state)
+{
+    Sized& sized = ofSize(int(state.range(0)));
+    static std::map<long, double> medians;
+    static std::map<long, double> floors;
+    writeBeside(state, sized.read, sized.bytes, medians, floors);
+}
+
+// The same tree made node by node, its nodes scattered over the heap.
+void BM_TreeWriteScatteredNodes(benchmark::State& state)
+{
+    Sized& sized = ofSize(int(state.range(0)));
+    static std::map<long, double> medians;
+    static std::map<long, double> floors;
+    writeBeside(state, sized.vault.root, sized.bytes, medians, floors);
 }
 
 } // namespace
@@ -280,6 +328,12 @@ BENCHMARK(BM_TreeRead)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeWrite)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeWriteScatteredNodes)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)

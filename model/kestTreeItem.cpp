@@ -823,6 +823,24 @@ void kestTreeItem::writeTree(CArchive& ar) const
     CArchive recordArchive(&records, CArchive::store);
     auto writeRecord = [&](const kestTreeItem& node) {
         const Fields* own = node.ownFields();
+        if (const kestTreeDocument* record = node.document()) {
+            // A node of a tree that was read: its record's texts and name
+            // are written where the store keeps them, without a copy. The
+            // flag word is made again from them, as for any other node.
+            static const QString none;
+            const QString* texts[std::size(kDocumentTexts)];
+            for (size_t i = 0; i < std::size(kDocumentTexts); ++i) {
+                const QString* text = record->TextOf(documentBit(kDocumentTexts[i]));
+                texts[i] = text ? text : &none;
+            }
+            const QString name =
+                QString::fromRawData(reinterpret_cast<const QChar*>(record->NameUnits()), qsizetype(record->nameLength));
+            kestDocumentTreeItem::Store(recordArchive, name, texts, kestDocumentTreeItem::State1Of(record->flags),
+                                        kestDocumentTreeItem::State2Of(record->flags),
+                                        kestDocumentTreeItem::KindOf(record->flags),
+                                        kestDocumentTreeItem::MarkOf(record->flags));
+            return;
+        }
         if (!own) {
             kestDocumentTreeItem(node).Serialize(recordArchive);
             return;

@@ -35,12 +35,17 @@ struct kestTreeDocument
         return reinterpret_cast<const char16_t*>(Texts() + std::popcount(flags & kTextBits));
     }
     QString Name() const { return QString(reinterpret_cast<const QChar*>(NameUnits()), qsizetype(nameLength)); }
+    // The text of one bit of the flag word where the store keeps it; null
+    // when the record has none.
+    const QString* TextOf(quint32 bit) const
+    {
+        return (flags & bit) ? Texts()[std::popcount(flags & kTextBits & (bit - 1))] : nullptr;
+    }
     // The text of one bit of the flag word; empty when the record has none.
     QString Text(quint32 bit) const
     {
-        if (!(flags & bit))
-            return QString();
-        return *Texts()[std::popcount(flags & kTextBits & (bit - 1))];
+        const QString* text = TextOf(bit);
+        return text ? *text : QString();
     }
 };
 

@@ -16,7 +16,6 @@ constexpr quint16 kNewClassTag = 0xFFFF;
 constexpr quint16 kClassTag = 0x8000;
 constexpr quint16 kBigObjectTag = 0x7FFF;
 constexpr quint32 kBigClassTag = 0x80000000u;
-constexpr quint32 kFlushAt = 4096;
 // Strings are read in pieces no larger than this, so a forged length can make
 // us allocate only what actually arrives.
 constexpr quint32 kReadPiece = 65536;
@@ -34,7 +33,7 @@ CArchive::CArchive(CFile* file, Mode mode) : m_pFile(file), m_mode(mode)
 
 CArchive::~CArchive()
 {
-    if (m_pFile && m_mode == store && !m_writeBuffer.isEmpty()) {
+    if (m_pFile && m_mode == store && m_writeUsed != 0) {
         try {
             Flush();
         } catch (CException* e) {
@@ -81,7 +80,7 @@ void CArchive::readExactly(void* buffer, quint32 count)
         AfxThrowArchiveException(CArchiveException::endOfFile);
 }
 
-void CArchive::Write(const void* buffer, quint32 count)
+void CArchive::writeBuffered(const void* buffer, quint32 count)
 {
     requireStoring();
     // A large block goes to the file as it is, after the bytes before it,
@@ -92,73 +91,42 @@ void CArchive::Write(const void* buffer, quint32 count)
         return;
     }
     // The buffer keeps its room from one flush to the next, so small values
-    // are appended without a fresh allocation every few kilobytes.
-    if (m_writeBuffer.capacity() < qsizetype(2 * kFlushAt))
-        m_writeBuffer.reserve(2 * kFlushAt);
-    m_writeBuffer.append(static_cast<const char*>(buffer), qsizetype(count));
-    if (quint32(m_writeBuffer.size()) >= kFlushAt)
+    // are copied in without a fresh allocation every few kilobytes.
+    if (!m_writeBuffer)
+        m_writeBuffer = std::make_unique_for_overwrite<char[]>(2 * kFlushAt);
+    if (m_pFile)
+        m_writeLimit = kFlushAt;
+    std::memcpy(m_writeBuffer.get() + m_writeUsed, buffer, count);
+    m_writeUsed += count;
+    if (m_writeUsed >= kFlushAt)
         Flush();
 }
 
 void CArchive::Flush()
 {
-    if (m_mode != store || m_writeBuffer.isEmpty())
+    if (m_mode != store || m_writeUsed == 0)
         return;
     // Emptied whether or not the write succeeds, so a failed one is not
     // tried again when the archive goes.
-    try {
-        m_pFile->Write(m_writeBuffer.constData(), quint32(m_writeBuffer.size()));
-    } catch (...) {
-        m_writeBuffer.resize(0);
-        throw;
-    }
-    m_writeBuffer.resize(0);
+    const quint32 used = m_writeUsed;
+    m_writeUsed = 0;
+    m_pFile->Write(m_writeBuffer.get(), used);
 }
 
 void CArchive::Close()
 {
+    m_writeLimit = 0;
     Flush();
     m_pFile = nullptr;
 }
 
 void CArchive::Abort()
 {
-    m_writeBuffer.clear();
+    m_writeUsed = 0;
+    m_writeLimit = 0;
     m_pFile = nullptr;
 }
 
-template <typename T> static void storeLE(CArchive& ar, T v)
-{
-    quint8 bytes[sizeof(T)];
-    qToLittleEndian(v, bytes);
-    ar.Write(bytes, sizeof(T));
-}
-
-CArchive& CArchive::operator<<(quint8 v)
-{
-    Write(&v, 1);
-    return *this;
-}
-CArchive& CArchive::operator<<(quint16 v)
-{
-    storeLE(*this, v);
-    return *this;
-}
-CArchive& CArchive::operator<<(qint32 v)
-{
-    storeLE(*this, v);
-    return *this;
-}
-CArchive& CArchive::operator<<(quint32 v)
-{
-    storeLE(*this, v);
-    return *this;
-}
-CArchive& CArchive::operator<<(qint64 v)
-{
-    storeLE(*this, v);
-    return *this;
-}
 CArchive& CArchive::operator<<(float v)
 {
     quint32 bits;

@@ -14,6 +14,10 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QtEndian>
+
+#include <cstring>
+#include <memory>
 
 class CFile;
 class CMemFile;
@@ -41,20 +45,30 @@ public:
 
     // Raw bytes. Read returns how many arrived (short at the end of the file).
     quint32 Read(void* buffer, quint32 count);
-    void Write(const void* buffer, quint32 count);
+    void Write(const void* buffer, quint32 count)
+    {
+        // A record is written a few bytes a value: while the buffer stays
+        // short of its flush mark they are copied here, without a call.
+        if (quint64(m_writeUsed) + count < m_writeLimit) {
+            std::memcpy(m_writeBuffer.get() + m_writeUsed, buffer, count);
+            m_writeUsed += count;
+            return;
+        }
+        writeBuffered(buffer, count);
+    }
     void Flush();
     // Flushes a storing archive; the archive is unusable afterwards.
     void Close();
     // Drops unwritten bytes without touching the file.
     void Abort();
 
-    CArchive& operator<<(quint8 v);
+    CArchive& operator<<(quint8 v) { return storeLE(v); }
     CArchive& operator<<(qint8 v) { return *this << quint8(v); }
-    CArchive& operator<<(quint16 v);
+    CArchive& operator<<(quint16 v) { return storeLE(v); }
     CArchive& operator<<(qint16 v) { return *this << quint16(v); }
-    CArchive& operator<<(qint32 v);
-    CArchive& operator<<(quint32 v);
-    CArchive& operator<<(qint64 v);
+    CArchive& operator<<(qint32 v) { return storeLE(v); }
+    CArchive& operator<<(quint32 v) { return storeLE(v); }
+    CArchive& operator<<(qint64 v) { return storeLE(v); }
     CArchive& operator<<(quint64 v) { return *this << qint64(v); }
     CArchive& operator<<(float v);
     CArchive& operator<<(double v);
@@ -98,6 +112,19 @@ public:
     ReplyBudget& Budget() { return m_budget; }
 
 private:
+    // Stored bytes reach the file once this many wait in the buffer.
+    static constexpr quint32 kFlushAt = 4096;
+
+    template <typename T> CArchive& storeLE(T v)
+    {
+        quint8 bytes[sizeof(T)];
+        qToLittleEndian(v, bytes);
+        Write(bytes, sizeof(T));
+        return *this;
+    }
+    // Write's way for what the buffer cannot simply take: the first bytes,
+    // the bytes that reach the flush mark, a large block, a loading archive.
+    void writeBuffered(const void* buffer, quint32 count);
     void readExactly(void* buffer, quint32 count);
     void requireLoading() const;
     void requireStoring() const;
@@ -108,7 +135,12 @@ private:
     // through the file's interface per value.
     CMemFile* m_pMemFile = nullptr;
     Mode m_mode;
-    QByteArray m_writeBuffer;
+    // Storing: room for a flush mark's worth and the largest value that
+    // crosses it. m_writeLimit is the mark once the buffer is there, and 0
+    // before, on loading and after Close(), so Write's short way stays shut.
+    std::unique_ptr<char[]> m_writeBuffer;
+    quint32 m_writeUsed = 0;
+    quint32 m_writeLimit = 0;
     // Storing: object or class address to index. Loading: index to class or object.
     QHash<const void*, quint32> m_storeMap;
     struct LoadEntry
