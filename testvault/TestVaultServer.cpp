@@ -228,6 +228,9 @@ void TestVaultServer::ClearConnections()
 {
     std::lock_guard lock(m_recordMutex);
     m_records.clear();
+    // A connection accepted before the clear may end and be recorded after
+    // it; a busy machine made such a late record look like one made after.
+    m_recordsFrom = m_nextSequence.load();
 }
 
 void TestVaultServer::watchCap()
@@ -440,7 +443,7 @@ void TestVaultServer::serve(Port port, int socket, TestVaultFault fault, qint64 
         ::close(socket);
     }
     std::lock_guard lock(m_recordMutex);
-    if (recording)
+    if (recording && record.Sequence >= m_recordsFrom)
         m_records.append(record);
     ++m_ended[int(port)];
     m_recordAdded.notify_all();

@@ -75,6 +75,8 @@ public:
     // bound is for a connection that never ends; a busy machine may take
     // seconds to end one that does.
     bool WaitForConnections(Port port, int count, int timeoutMs = 60000) const;
+    // Forgets the connections recorded so far, and those accepted so far that
+    // have not ended yet.
     void ClearConnections();
     // Connections accepted on the port since the start, ended or not.
     int Accepted(Port port) const { return m_accepted[int(port)]; }
@@ -174,4 +176,6 @@ private:
     mutable std::mutex m_recordMutex;
     mutable std::condition_variable m_recordAdded;
     QList<TestVaultRecord> m_records;
+    // Connections accepted before the last ClearConnections are not recorded.
+    qint64 m_recordsFrom = 0;
 };
