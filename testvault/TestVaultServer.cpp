@@ -121,7 +121,9 @@ bool TestVaultServer::Start(Ports wanted)
     m_running = true;
     {
         std::lock_guard lock(m_workerMutex);
-        m_idleThreads = 0;
+        // A thread counts as waiting from its making: counted only once it
+        // ran, a connection that ended meanwhile kept a thread too many.
+        m_idleThreads = 1;
         m_threads.emplace_back(&TestVaultServer::serveLoop, this);
     }
     m_capWatch = std::thread(&TestVaultServer::watchCap, this);
@@ -290,10 +292,6 @@ void TestVaultServer::serveLoop()
     stopEvent.events = EPOLLIN;
     stopEvent.data.u32 = kStopEvent;
     ::epoll_ctl(poller, EPOLL_CTL_ADD, m_stopWake, &stopEvent);
-    {
-        std::lock_guard lock(m_workerMutex);
-        ++m_idleThreads;
-    }
     while (!m_stopping) {
         epoll_event events[4];
         const int n = ::epoll_wait(poller, events, 4, kSliceMs);
@@ -334,8 +332,10 @@ void TestVaultServer::serveLoop()
             m_live.push_back(std::move(made));
             --m_idleThreads;
             // Another thread stays ready for the next client.
-            if (m_idleThreads == 0 && int(m_threads.size()) < m_maxConnections)
+            if (m_idleThreads == 0 && int(m_threads.size()) < m_maxConnections) {
+                ++m_idleThreads;
                 m_threads.emplace_back(&TestVaultServer::serveLoop, this);
+            }
         }
         // serve removes the entry once the connection has ended.
         serve(live->port, live->socket, live->fault, live->sequence, live->watch);
