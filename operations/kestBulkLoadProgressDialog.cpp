@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -197,6 +198,14 @@ bool kestBulkLoadFinishedDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();
     SetDlgItemText(kSummaryText, m_strSummary);
+    // The template's height suits a short account; a window does not follow
+    // its wrapped text by itself, so a long one makes it taller here.
+    if (QLayout* box = layout()) {
+        box->invalidate();
+        const int needed = box->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
     return true;
 }
 

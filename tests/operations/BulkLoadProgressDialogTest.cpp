@@ -9,6 +9,7 @@
 #include "platform/ui/WidgetMessageBox.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QDir>
@@ -142,6 +143,27 @@ TEST_F(BulkLoadProgressDialogTest, ALargeRunKeepsTheBarsEndWhole)
     EXPECT_EQ(bar()->value(), 1);
     dialog.FinishRun();
     EXPECT_EQ(bar()->value(), 70000);
+}
+
+TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowGrowsToShowALongAccountWhole)
+{
+    // A run stopped deep in a folder tree: many lines and a long path.
+    QStringList lines;
+    for (int i = 0; i < 12; ++i)
+        lines << QStringLiteral("The run was cancelled after /home/admin/Projects/pump unit-%1/drive shaft-%1.tvrprt; "
+                                "325 documents were not attempted.")
+                     .arg(i);
+    kestBulkLoadFinishedDialog finished;
+    finished.SetSummary(lines.join('\n'));
+    ASSERT_TRUE(finished.Create());
+    finished.ShowWindow(SW_SHOW);
+    QApplication::processEvents();
+    auto* summary = finished.GetDlgItemAs<QLabel>(kestBulkLoadFinishedDialog::kSummaryText);
+    EXPECT_GE(summary->height(), summary->heightForWidth(summary->width()))
+        << finished.width() << "x" << finished.height() << " label " << summary->width() << "x" << summary->height();
+    auto* ok = finished.GetDlgItemAs<QWidget>(kestBulkLoadFinishedDialog::kCloseButton);
+    EXPECT_GE(ok->y(), summary->geometry().bottom()) << "the buttons stay below the text";
+    SaveScreenshot(&finished, QStringLiteral("BulkLoadFinishedLongAccount"));
 }
 
 TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheReport)
