@@ -764,9 +764,13 @@ int kestAdminConnection::Transact(kestRequestInfo* request, kestResponseInfo* re
                 throw 40;
             XMLStore in(XMLStore::modeRead);
             in.SetSocket(socket);
-            if (!in.Load())
+            if (!in.Load() || in.Buffer().GetLength() == 0)
                 throw 40;
             response->Read(in);
+            // A reply shorter than what it must hold is not an answer: read
+            // as empty texts, it would pass for success.
+            if (in.ReadPastEnd())
+                throw 40;
         });
         if (socket != INVALID_SOCKET)
             CloseRequestSocket(socket);

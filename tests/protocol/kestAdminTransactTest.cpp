@@ -45,6 +45,9 @@ TEST(kestAdminTransact, UserRecordByteForByteAndTheServersAnswer)
         {"no block at all", {}, 40, ""},
         {"a block shorter than its length", Le32(40) + Le32(0), 40, ""},
         {"a block that ends inside the code", block(QByteArray(2, '\0')), 40, ""},
+        {"an empty block", block({}), 40, ""},
+        {"a block that ends before the text", block(Le32(0)), 40, ""},
+        {"a text shorter than its count", block(Le32(0) + QByteArray::fromHex("fffeff05") + "a\0"), 40, ""},
     };
     for (const Case& c : cases) {
         AdminPeer peer([&](int) { return c.reply; }, int(request.size()));
