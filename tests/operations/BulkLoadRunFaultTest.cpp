@@ -149,6 +149,9 @@ TEST_F(BulkLoadRunFaultTest, CancelEndsARunWhoseServerHasGoneSilent)
     load->m_beforeStep = [&] {
         if (load->m_checkedInNames.size() == 1 && !silent) {
             silent = true;
+            // Short only from here on, for the exchanges the silent vault
+            // holds: the ones before it answer however busy the machine.
+            Socket::SetExchangeTimeout(300);
             m_server.SetFault(TestVaultServer::Port::Request, TestVaultFault::stall());
         }
     };
@@ -371,7 +374,6 @@ TEST_F(BulkLoadRunFaultTest, AServerSilentPastTheExchangeDeadlineIsAskedAboutWhi
 {
     writeThree();
     const int deadline = Socket::ExchangeTimeout();
-    Socket::SetExchangeTimeout(300);
     // The run's window, on a clock that moves a second each time the run
     // looks after its window while a request waits.
     qint64 clock = m_now;
@@ -383,6 +385,9 @@ TEST_F(BulkLoadRunFaultTest, AServerSilentPastTheExchangeDeadlineIsAskedAboutWhi
     load->m_beforeStep = [&] {
         if (load->m_checkedInNames.size() == 1 && !silent) {
             silent = true;
+            // Short only from here on, for the exchanges the silent vault
+            // holds: the ones before it answer however busy the machine.
+            Socket::SetExchangeTimeout(300);
             m_server.SetFault(TestVaultServer::Port::Request, TestVaultFault::stall());
         }
     };
