@@ -1,13 +1,13 @@
 #include "app/PathUtils.h"
 
 #include "platform/CodePage.h"
+#include "platform/DesktopKeyFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -141,12 +141,15 @@ HRESULT ResolveShortcut(const QString& shortcut, QString& target)
         return target.isEmpty() ? E_FAIL : S_OK;
     }
     if (info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0 && info.isFile()) {
-        QSettings entry(shortcut, QSettings::IniFormat);
-        entry.beginGroup(QStringLiteral("Desktop Entry"));
-        const QString url = entry.value(QStringLiteral("URL")).toString();
-        if (entry.value(QStringLiteral("Type")).toString() == QLatin1String("Link") && !url.isEmpty()) {
+        // Read as the desktop reads its entries, not as settings: a "," or
+        // a quote in the address is part of it.
+        const DesktopKeyFile::Group entry =
+            DesktopKeyFile::Read(shortcut).value(QStringLiteral("Desktop Entry"));
+        const QString url = DesktopKeyFile::Value(entry.value(QStringLiteral("URL")));
+        if (DesktopKeyFile::Value(entry.value(QStringLiteral("Type"))) == QLatin1String("Link") &&
+            !url.isEmpty()) {
             target = url.startsWith(QLatin1String("file://")) ? QUrl(url).toLocalFile() : url;
-            return S_OK;
+            return target.isEmpty() ? E_FAIL : S_OK;
         }
     }
     return E_FAIL;

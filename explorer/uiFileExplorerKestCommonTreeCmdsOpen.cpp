@@ -21,6 +21,8 @@ enum : unsigned int
     kNoProgramString = 9404,
     // The program set for the file's type could not be started.
     kProgramFailedString = 9601,
+    // The file was changed or replaced between its check and its hand-off.
+    kChangedWhileCheckedString = 9610,
 };
 
 } // namespace
@@ -84,6 +86,10 @@ bool uiFileExplorerKestCommonTreeCmds_c::OpenFile(const QString& path, int)
         if (app)
             app->MsgError(GetTree(),
                           CKestServerAdminApp::LoadString(kProgramFailedString).arg(path, typeName));
+        return false;
+    case DesktopOpener::Outcome::Changed:
+        if (app)
+            app->MsgError(GetTree(), CKestServerAdminApp::LoadString(kChangedWhileCheckedString).arg(path));
         return false;
     default:
         return false;

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <mutex>
+
 namespace MountTable {
 
 namespace {
@@ -22,7 +24,31 @@ QByteArrayView nextField(QByteArrayView line, qsizetype& at)
     return line.sliced(start, at - start);
 }
 
+std::mutex& tablePathMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+QString& tablePath()
+{
+    static QString path;
+    return path;
+}
+
 } // namespace
+
+QString TablePath()
+{
+    std::lock_guard lock(tablePathMutex());
+    return tablePath().isEmpty() ? QStringLiteral("/proc/self/mounts") : tablePath();
+}
+
+void SetTablePath(const QString& path)
+{
+    std::lock_guard lock(tablePathMutex());
+    tablePath() = path;
+}
 
 QByteArray Read(const QString& path, bool* cut)
 {
@@ -93,6 +119,50 @@ bool IsNetworkType(QByteArrayView type)
         if (type == QByteArrayView(network))
             return true;
     return false;
+}
+
+bool MountHolding(QByteArrayView table, const QByteArray& realPath, QByteArray* type, QByteArray* source)
+{
+    qsizetype deepest = -1;
+    ForEachMount(table, [&](QByteArrayView mountSource, QByteArrayView folder, QByteArrayView mountType) {
+        const QByteArray where = Unescaped(folder);
+        const bool holds = where == "/" || realPath == where || realPath.startsWith(where + '/');
+        if (!holds || where.size() < deepest)
+            return;
+        deepest = where.size();
+        *type = Unescaped(mountType);
+        *source = Unescaped(mountSource);
+    });
+    return deepest >= 0;
+}
+
+bool InventsModeBits(QByteArrayView type, QByteArrayView source)
+{
+    // What the kernel's own drivers, and the FUSE programs standing in for
+    // them, call these file systems.
+    static constexpr const char* kWithoutModeBits[] = {
+        "vfat",  "msdos",   "fat",        "exfat", "exfat-fuse", "fusefat", "ntfs",
+        "ntfs3", "ntfs-3g", "lowntfs-3g", "cifs",  "smb3",       "smbfs",
+    };
+    const auto named = [](QByteArrayView name) {
+        for (const char* kin : kWithoutModeBits)
+            if (name == QByteArrayView(kin))
+                return true;
+        return false;
+    };
+    if (named(type))
+        return true;
+    // A FUSE mount names its program as a subtype ("fuse.exfat"); without
+    // one, its source often does ("ntfs-3g").
+    for (QByteArrayView fuse : {QByteArrayView("fuse"), QByteArrayView("fuseblk")}) {
+        if (type.startsWith(fuse) && type.size() > fuse.size() && type[fuse.size()] == '.')
+            return named(type.sliced(fuse.size() + 1));
+    }
+    if (type == "fuse")
+        return named(source);
+    // A FUSE file system on a disk of its own: the Windows ones are what
+    // such a mount holds, and none says which it is.
+    return type == "fuseblk";
 }
 
 } // namespace MountTable

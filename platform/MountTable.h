@@ -15,6 +15,11 @@ namespace MountTable {
 // bounded when a table is not.
 constexpr qint64 kMaxBytes = qint64(64) << 20;
 
+// This machine's table: /proc/self/mounts unless a test names another file
+// (an empty path restores it).
+QString TablePath();
+void SetTablePath(const QString& path);
+
 // The table at path, whole up to kMaxBytes; `cut` tells when it was longer
 // (only whole lines are then kept). Empty when it cannot be read.
 QByteArray Read(const QString& path, bool* cut = nullptr);
@@ -31,5 +36,17 @@ QByteArray Unescaped(QByteArrayView field);
 
 // Whether a file system of this type lies on another computer.
 bool IsNetworkType(QByteArrayView type);
+
+// The mount a file lies on, by the file's real path (every link resolved):
+// the deepest mount folder above it, and of two on the same folder the
+// later, which lies over the other. Its type and source are given back
+// unescaped; false when no mount holds the path.
+bool MountHolding(QByteArrayView table, const QByteArray& realPath, QByteArray* type, QByteArray* source);
+
+// Whether a file system of this type (and source) keeps no mode bits of its
+// own and makes them up for every file, so that all look executable: the
+// Windows file systems (FAT, exFAT, NTFS) through the kernel or through
+// FUSE, and Windows shares.
+bool InventsModeBits(QByteArrayView type, QByteArrayView source);
 
 } // namespace MountTable

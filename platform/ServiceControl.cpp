@@ -62,7 +62,10 @@ qint64 kestSystemdServiceControl::ParseTimeSpanMs(const QString& text)
     const QString span = text.trimmed();
     if (span == QLatin1String("infinity"))
         return std::numeric_limits<qint32>::max();
-    static const QRegularExpression part(QStringLiteral("^(\\d+(?:\\.\\d+)?)\\s*([a-z]*)$"));
+    // Digits are ASCII ones: "\\d" would take any script's, which toDouble
+    // then reads as nothing.
+    static const QRegularExpression part(QStringLiteral("^([0-9]+(?:\\.[0-9]+)?)\\s*([a-zA-Z]*)$"));
+    // The units systemd writes, and the ones it reads besides.
     static const QList<std::pair<QStringList, double>> units = {
         {{QStringLiteral("us"), QStringLiteral("usec")}, 0.001},
         {{QStringLiteral("ms"), QStringLiteral("msec")}, 1},
@@ -70,6 +73,9 @@ qint64 kestSystemdServiceControl::ParseTimeSpanMs(const QString& text)
         {{QStringLiteral("min"), QStringLiteral("m")}, 60000},
         {{QStringLiteral("h"), QStringLiteral("hr")}, 3600000},
         {{QStringLiteral("d")}, 86400000},
+        {{QStringLiteral("w")}, 604800000},
+        {{QStringLiteral("M")}, 2629800000.0},
+        {{QStringLiteral("y")}, 31557600000.0},
     };
     double total = 0;
     const QStringList pieces = span.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -104,27 +110,49 @@ bool kestSystemdServiceControl::run(const QStringList& arguments, QByteArray* ou
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardErrorFile(QProcess::nullDevice());
     process.start(SystemctlPath(), arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(kRunTimeoutMs))
         return false;
-    if (!process.waitForFinished(kRunTimeoutMs)) {
+    // The program is a machine setting: what it writes is taken only up to
+    // its bound, and only within the run's time.
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray written;
+    bool within = true;
+    while (within && process.state() != QProcess::NotRunning) {
+        const auto left = [&clock] { return kRunTimeoutMs - clock.elapsed(); };
+        if (left() <= 0) {
+            within = false;
+            break;
+        }
+        // Once its output is closed, only the program's end is waited for.
+        if (!process.waitForReadyRead(int(left())) && process.state() != QProcess::NotRunning) {
+            const qint64 remaining = left();
+            within = remaining > 0 && process.waitForFinished(int(remaining));
+        }
+        written += process.readAllStandardOutput();
+        if (written.size() > kMaxOutputBytes) {
+            within = false;
+            break;
+        }
+    }
+    if (!within) {
         process.kill();
         process.waitForFinished(1000);
         return false;
     }
+    written += process.readAllStandardOutput();
+    if (written.size() > kMaxOutputBytes)
+        return false;
     if (output)
-        *output = process.readAllStandardOutput();
+        *output = written;
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-bool kestSystemdServiceControl::show(const QString& unit, QString* loadState, QString* activeState,
-                                     qint64* startTimeoutMs) const
+bool kestSystemdServiceControl::ParseShow(const QByteArray& output, QString* loadState, QString* activeState,
+                                          qint64* startTimeoutMs)
 {
-    QByteArray output;
-    if (!run({QStringLiteral("show"), QStringLiteral("--property=LoadState,ActiveState,TimeoutStartUSec"),
-              QStringLiteral("--"), unit},
-             &output))
-        return false;
     bool any = false;
     for (const QByteArray& raw : output.split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
@@ -141,6 +169,16 @@ bool kestSystemdServiceControl::show(const QString& unit, QString* loadState, QS
             *startTimeoutMs = ParseTimeSpanMs(value);
     }
     return any;
+}
+
+bool kestSystemdServiceControl::show(const QString& unit, QString* loadState, QString* activeState,
+                                     qint64* startTimeoutMs) const
+{
+    QByteArray output;
+    return run({QStringLiteral("show"), QStringLiteral("--property=LoadState,ActiveState,TimeoutStartUSec"),
+                QStringLiteral("--"), unit},
+               &output) &&
+           ParseShow(output, loadState, activeState, startTimeoutMs);
 }
 
 bool kestSystemdServiceControl::Open(const QString& serviceName)

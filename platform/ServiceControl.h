@@ -74,9 +74,16 @@ public:
 
     // The unit name systemd-escape gives for a text, with ".service".
     static QString UnitNameFor(const QString& serviceName);
-    // A systemd time span ("1min 30s", "500ms", "infinity") in milliseconds;
-    // -1 for a text that is none.
+    // The most systemctl may write: its answers here are a few lines.
+    static constexpr qint64 kMaxOutputBytes = qint64(1) << 20;
+
+    // A systemd time span ("1min 30s", "500ms", "infinity") in milliseconds,
+    // at most the largest 32-bit count; -1 for a text that is none.
     static qint64 ParseTimeSpanMs(const QString& text);
+    // The unit's states and start time-out in what systemctl show wrote
+    // ("Name=value" lines); false when it names neither state.
+    static bool ParseShow(const QByteArray& output, QString* loadState, QString* activeState,
+                          qint64* startTimeoutMs);
 
     QString SystemctlPath() const;
     QString UnitFor(const QString& serviceName) const;

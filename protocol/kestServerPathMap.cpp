@@ -6,13 +6,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSysInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
 
 #include <sys/stat.h>
 
@@ -44,32 +42,41 @@ std::optional<QString> restAfter(const QString& text, const QString& prefix, QCh
     return rest;
 }
 
-// Where a path really ends: its longest existing part with every link
-// resolved, then the parts that do not exist yet (which hold no link). A
-// dangling link, or one that loops, has no such place.
+// Where a path really ends, as the file system itself follows it: its
+// longest existing part with every link resolved, then the parts that do
+// not exist yet (which hold no link). Nothing is cleaned by its text first:
+// "escape/../x", where escape is a link, is the x beside the link's target,
+// not the one beside the link. A dangling link, or one that loops, has no
+// such place, and neither has a name the file system cannot be given (one
+// holding a NUL would end there) or a missing folder's "." or "..".
 std::optional<QString> realPath(const QString& path)
 {
-    QString existing = path;
-    QStringList missing;
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return std::nullopt;
+    QByteArray existing = QFile::encodeName(path);
+    if (!existing.startsWith('/'))
+        existing = QFile::encodeName(QDir::currentPath()) + '/' + existing;
+    QList<QByteArray> missing;
     struct stat st;
-    while (::lstat(QFile::encodeName(existing).constData(), &st) != 0) {
+    while (::lstat(existing.constData(), &st) != 0) {
         if (errno != ENOENT && errno != ENOTDIR)
             return std::nullopt;
-        const QFileInfo info(existing);
-        const QString parent = info.path();
-        if (parent == existing)
+        const qsizetype cut = existing.lastIndexOf('/');
+        const QByteArray name = existing.mid(cut + 1);
+        existing.truncate(cut > 0 ? cut : 1);
+        if (name == "." || name == "..")
             return std::nullopt;
-        missing.prepend(info.fileName());
-        existing = parent;
+        if (!name.isEmpty())
+            missing.prepend(name);
     }
-    char* resolved = ::realpath(QFile::encodeName(existing).constData(), nullptr);
+    char* resolved = ::realpath(existing.constData(), nullptr);
     if (!resolved)
         return std::nullopt;
-    QString result = QFile::decodeName(resolved);
+    QByteArray result(resolved);
     std::free(resolved);
-    for (const QString& part : missing)
-        result += (result.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + part;
-    return result;
+    for (const QByteArray& part : std::as_const(missing))
+        result += (result.endsWith('/') ? QByteArray() : QByteArray("/")) + part;
+    return QFile::decodeName(result);
 }
 
 bool isWithin(const QString& path, const QString& folder)
@@ -89,38 +96,26 @@ bool hasDotSegment(const QString& text)
 }
 
 // The server form of a network file system's source; empty for any other.
+// A form with a "." or ".." segment, wherever it came from (the share's
+// path, or an NFS host named ".."), is none: the server would read it as
+// another folder than its text seems to name.
 QString shareServerForm(const QString& source, const QByteArray& type)
 {
-    if (hasDotSegment(source))
-        return QString();
+    QString form;
     if (type == "cifs" || type == "smb3" || type == "smbfs") {
         if (!source.startsWith(QStringLiteral("//")) || source.size() < 3)
             return QString();
-        return withoutTrailingSeparators(serverForm(source));
-    }
-    if (type == "nfs" || type == "nfs4") {
+        form = withoutTrailingSeparators(serverForm(source));
+    } else if (type == "nfs" || type == "nfs4") {
         const qsizetype colon = source.indexOf(QLatin1Char(':'));
         if (colon <= 0 || source.startsWith(QLatin1Char('[')))
             return QString();
-        return withoutTrailingSeparators(QStringLiteral("\\\\") + source.left(colon) + QLatin1Char('\\') +
+        form = withoutTrailingSeparators(QStringLiteral("\\\\") + source.left(colon) + QLatin1Char('\\') +
                                          serverForm(source.mid(colon + 1)).remove(0, 1));
     }
-    return QString();
+    return hasDotSegment(form) ? QString() : form;
 }
 
-std::mutex& mountTableMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-QString& mountTablePath()
-{
-    static QString path;
-    return path;
-}
-
-// The mount table is the kernel's, but a test may name a file of any size.
 } // namespace
 
 QString ServerPathMapKeyPath()
@@ -141,7 +136,9 @@ QList<kestServerPathMapping> kestServerPathMap::Mappings()
         const QString prefix = withoutTrailingSeparators(serverForm(name));
         if (prefix.isEmpty() || local.isEmpty() || !QDir::isAbsolutePath(local))
             continue;
-        mappings.append({prefix, QDir::cleanPath(local)});
+        // The folder is kept as set: only where it really lies counts, and
+        // that is found when a path is mapped.
+        mappings.append({prefix, local});
     }
     // The longest prefix wins where mappings nest.
     std::sort(mappings.begin(), mappings.end(),
@@ -174,31 +171,37 @@ std::optional<QString> kestServerPathMap::ToLocalPath(const QString& serverPath)
         const std::optional<QString> rest = restAfter(text, mapping.ServerPrefix, QLatin1Char('\\'));
         if (!rest)
             continue;
-        const QStringList parts = rest->split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+        QStringList parts = rest->split(QLatin1Char('\\'), Qt::SkipEmptyParts);
         if (parts.contains(QStringLiteral("..")))
             return std::nullopt;
-        QString local = mapping.LocalFolder;
-        for (const QString& part : parts)
-            local += QLatin1Char('/') + part;
+        parts.removeAll(QStringLiteral("."));
         // A link below the mapped folder may lead anywhere: what counts is
         // where the path really ends.
-        const std::optional<QString> real = realPath(QDir::cleanPath(local));
         const std::optional<QString> realFolder = realPath(mapping.LocalFolder);
-        if (!real || !realFolder || !isWithin(*real, *realFolder))
+        if (!realFolder)
+            return std::nullopt;
+        QString local = *realFolder;
+        for (const QString& part : std::as_const(parts))
+            local += (local.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + part;
+        const std::optional<QString> real = realPath(local);
+        if (!real || !isWithin(*real, *realFolder))
             return std::nullopt;
         return real;
     }
     return std::nullopt;
 }
 
+std::optional<QString> kestServerPathMap::RealPath(const QString& localPath)
+{
+    return realPath(localPath);
+}
+
 std::optional<QString> kestServerPathMap::ToServerPath(const QString& localPath)
 {
-    if (localPath.isEmpty())
-        return std::nullopt;
     // Where the path really ends decides, as in ToLocalPath: a link inside a
     // mapped folder may lead out of it, and the folder itself may be named
     // through a link.
-    const std::optional<QString> local = realPath(QDir::cleanPath(QFileInfo(localPath).absoluteFilePath()));
+    const std::optional<QString> local = realPath(localPath);
     if (!local)
         return std::nullopt;
     for (const kestServerPathMapping& mapping : Mappings()) {
@@ -224,7 +227,9 @@ QList<kestServerPathMapping> kestServerPathMap::NetworkMounts(const QByteArray& 
             const QString prefix =
                 shareServerForm(QFile::decodeName(MountTable::Unescaped(source)), type.toByteArray());
             const QString folder = QFile::decodeName(MountTable::Unescaped(where));
-            if (prefix.isEmpty() || !QDir::isAbsolutePath(folder))
+            // A NUL ("\000" in the table) ends a name wherever it is given.
+            if (prefix.isEmpty() || prefix.contains(QChar(0)) || folder.contains(QChar(0)) ||
+                !QDir::isAbsolutePath(folder))
                 return;
             mounts.append({prefix, QDir::cleanPath(folder)});
         });
@@ -237,13 +242,7 @@ QList<kestServerPathMapping> kestServerPathMap::NetworkMounts(const QByteArray& 
 
 QList<kestServerPathMapping> kestServerPathMap::NetworkMounts()
 {
-    QString tablePath;
-    {
-        std::lock_guard lock(mountTableMutex());
-        tablePath = mountTablePath();
-    }
-    return NetworkMounts(
-        MountTable::Read(tablePath.isEmpty() ? QStringLiteral("/proc/self/mounts") : tablePath));
+    return NetworkMounts(MountTable::Read(MountTable::TablePath()));
 }
 
 std::optional<QString> kestServerPathMap::MountedServerPath(const QString& localPath)
@@ -260,7 +259,7 @@ std::optional<QString> kestServerPathMap::MountedServerPath(const QString& local
     // which share holds its file: a link inside a share may lead out of it
     // (the share's server form would then name another file), one outside
     // may lead in. A path whose end cannot be found names no share.
-    const std::optional<QString> real = realPath(QDir::cleanPath(localPath));
+    const std::optional<QString> real = realPath(localPath);
     if (!real)
         return std::nullopt;
     for (const kestServerPathMapping& mount : mounts) {
@@ -277,8 +276,7 @@ std::optional<QString> kestServerPathMap::MountedServerPath(const QString& local
 
 void kestServerPathMap::SetMountTablePath(const QString& path)
 {
-    std::lock_guard lock(mountTableMutex());
-    mountTablePath() = path;
+    MountTable::SetTablePath(path);
 }
 
 bool kestServerPathMap::IsThisComputer(const QString& serverComputerName)

@@ -41,6 +41,12 @@ public:
     // The server's form of a local path below a mapped folder, or nothing when
     // the path lies outside every mapped folder.
     static std::optional<QString> ToServerPath(const QString& localPath);
+    // Where a local path really ends, as the file system follows it: links
+    // resolved before any ".." is taken, so a link leading out of a folder
+    // is never taken back into it by the path's text. Parts that do not
+    // exist yet are kept; nothing for a dangling or looping link, or for a
+    // path holding a NUL. The server forms are made from this path only.
+    static std::optional<QString> RealPath(const QString& localPath);
 
     // The network shares a mount table's text names: each SMB share
     // ("//host/share", server form "\\host\share") and NFS export
@@ -55,8 +61,9 @@ public:
     static std::optional<QString> MountedServerPath(const QString& localPath,
                                                     const QList<kestServerPathMapping>& mounts);
     static std::optional<QString> MountedServerPath(const QString& localPath);
-    // The mount table MountedServerPath reads: /proc/self/mounts unless a
-    // test names another file (an empty path restores it).
+    // The machine's mount table that MountedServerPath (and every other
+    // reader of it) reads: /proc/self/mounts unless a test names another
+    // file (an empty path restores it).
     static void SetMountTablePath(const QString& path);
 
     // Whether a computer name the server reports is this computer: whole

@@ -102,7 +102,10 @@ bool kestToolboxUtils::GetUncPath(const QString& path, QString& unc) const
     if (path.startsWith(QLatin1Char('/'))) {
         if (!m_networkMounts)
             m_networkMounts = kestServerPathMap::NetworkMounts();
-        unc = kestServerPathMap::MountedServerPath(path, *m_networkMounts).value_or(path);
+        // The path's text may climb back through a link ("escape/.."): only
+        // where it really ends is compared.
+        const std::optional<QString> real = kestServerPathMap::RealPath(path);
+        unc = real ? kestServerPathMap::MountedServerPath(*real, *m_networkMounts).value_or(*real) : path;
     } else if (GetDrivePrefix(path, prefix)) {
         QString start = prefix + QLatin1Char(':');
         QString rest = path.mid(prefix.size() + 1);
@@ -136,8 +139,7 @@ QStringList kestToolboxUtils::FileForms(const QString& path) const
     if (path.startsWith(QLatin1Char('/'))) {
         // The path map resolves links, so a file listed through one is
         // also compared where it really lies.
-        const QString real = QFileInfo(path).canonicalFilePath();
-        const QString local = toolboxBackslashes(real.isEmpty() ? QDir::cleanPath(path) : real);
+        const QString local = toolboxBackslashes(kestServerPathMap::RealPath(path).value_or(path));
         if (!forms.contains(local))
             forms.append(local);
     }

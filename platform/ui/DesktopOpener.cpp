@@ -1,5 +1,8 @@
 #include "platform/ui/DesktopOpener.h"
 
+#include "platform/DesktopKeyFile.h"
+#include "platform/MountTable.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -14,6 +17,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +30,12 @@ DesktopOpener::Launcher& installedLauncher()
 {
     static DesktopOpener::Launcher launcher;
     return launcher;
+}
+
+DesktopOpener::Hook& beforeHandOff()
+{
+    static DesktopOpener::Hook hook;
+    return hook;
 }
 
 QString& sessionBusAddress()
@@ -69,33 +79,7 @@ QStringList associationLists()
     return lists;
 }
 
-using Groups = QHash<QString, QHash<QString, QStringList>>;
-
-// A desktop-style key file: [Group] and key=value;value; lines.
-Groups readKeyFile(const QString& path)
-{
-    Groups groups;
-    QFile file(path);
-    // Association files are small; a huge one is no association file.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > (qint64(16) << 20))
-        return groups;
-    QString group;
-    for (const QByteArray& raw : file.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            group = line.mid(1, line.size() - 2);
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals <= 0)
-            continue;
-        groups[group][line.left(equals).trimmed()] =
-            line.mid(equals + 1).trimmed().split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    }
-    return groups;
-}
+using DesktopKeyFile::Groups;
 
 // An installed, not hidden desktop entry of that id.
 bool isInstalled(const QString& id, const QStringList& folders)
@@ -103,19 +87,19 @@ bool isInstalled(const QString& id, const QStringList& folders)
     if (!id.endsWith(QLatin1String(".desktop")) || id.contains(QLatin1Char('/')))
         return false;
     for (const QString& folder : folders) {
-        const Groups entry = readKeyFile(folder + QLatin1Char('/') + id);
+        const Groups entry = DesktopKeyFile::Read(folder + QLatin1Char('/') + id);
         if (entry.isEmpty())
             continue;
-        const QHash<QString, QStringList> main = entry.value(QStringLiteral("Desktop Entry"));
         // The first folder that has the entry decides.
-        return !main.value(QStringLiteral("Hidden")).contains(QStringLiteral("true"));
+        return DesktopKeyFile::Value(
+                   entry.value(QStringLiteral("Desktop Entry")).value(QStringLiteral("Hidden"))) !=
+               QLatin1String("true");
     }
     return false;
 }
 
-QStringList typesOf(const QString& path)
+QStringList typesOf(const QMimeType& type)
 {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
     QStringList types{type.name()};
     types << type.aliases() << type.allAncestors();
     return types;
@@ -138,8 +122,8 @@ bool portalRuns(QDBusConnection& bus)
            activatable.arguments().first().toStringList().contains(name);
 }
 
-// Asks the portal to let the user choose a program for the file.
-bool offerChooser(const QString& path)
+// Asks the portal to let the user choose a program for the open file.
+bool offerChooser(int fd)
 {
     if (!QDBusUnixFileDescriptor::isSupported())
         return false;
@@ -151,12 +135,10 @@ bool offerChooser(const QString& path)
         QDBusConnection bus = address.isEmpty() ? QDBusConnection::sessionBus()
                                                 : QDBusConnection::connectToBus(address, name);
         if (bus.isConnected() && portalRuns(bus)) {
-            // The portal is handed the open file itself: it opens exactly
-            // what was asked for, whatever happens to the name meanwhile.
-            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-            if (fd >= 0) {
+            // The portal is handed the checked file itself: it opens exactly
+            // that file, whatever happens to the name meanwhile.
+            {
                 const QDBusUnixFileDescriptor file(fd);
-                ::close(fd);
                 QDBusMessage call = QDBusMessage::createMethodCall(
                     QLatin1String(DesktopOpener::kPortalService), QLatin1String(DesktopOpener::kPortalPath),
                     QLatin1String(DesktopOpener::kOpenUriInterface), QStringLiteral("OpenFile"));
@@ -182,7 +164,8 @@ const QSet<QString>& runnableSuffixes()
         "jnlp",       "exe",          "com",         "bat", "cmd",  "pif",        "scr",
         "cpl",        "msi",          "msp",         "mst", "msix", "msixbundle", "appx",
         "appxbundle", "appinstaller", "application", "lnk", "url",  "scf",        "website",
-        "hta",        "vbs",          "vbe",         "wsf", "wsh",  "ps1",        "reg"};
+        "hta",        "vbs",          "vbe",         "wsf", "wsh",  "ps1",        "reg",
+        "fish",       "tcl",          "tk"};
     return suffixes;
 }
 
@@ -224,32 +207,189 @@ bool isRunnableType(const QMimeType& type)
     return false;
 }
 
+// Whether a name is one another system would run, install or follow: by
+// its suffix, or by any type the desktop's globs give it.
+bool isRunnableName(const QString& name)
+{
+    if (runnableSuffixes().contains(QFileInfo(name).suffix().toLower()))
+        return true;
+    const QMimeDatabase types;
+    for (const QMimeType& type : types.mimeTypesForFileName(QFileInfo(name).fileName()))
+        if (isRunnableType(type))
+            return true;
+    return false;
+}
+
+// The first bytes of a file that its content checks look at: more than the
+// desktop's own type rules read.
+constexpr qint64 kHeadBytes = 64 * 1024;
+
+// A Windows shortcut begins with its header's size and its class id.
+constexpr char kShortcutHeader[] = "\x4c\x00\x00\x00\x01\x14\x02\x00\x00\x00\x00\x00"
+                                   "\xc0\x00\x00\x00\x00\x00\x00\x46";
+
+// Whether a file's first bytes make it a program, script, launcher or
+// shortcut. The checks that matter are made on the bytes here: the
+// desktop's opener may type a file by other rules than this program's
+// database (file(1) knows no fish or Tcl script by its first line, for
+// instance), so no type name is trusted to catch them.
+bool isRunnableContent(const QByteArray& head)
+{
+    // The kernel runs any file with a first line naming its interpreter,
+    // whichever that is.
+    if (head.startsWith("#!"))
+        return true;
+    if (head.startsWith(QByteArrayView(kShortcutHeader, sizeof kShortcutHeader - 1)))
+        return true;
+    if (head.startsWith("\177ELF"))
+        return true;
+    return isRunnableType(QMimeDatabase().mimeTypeForData(head));
+}
+
 // Whether a regular file may be run by its execute bits. Where the file
 // system keeps no such bits it makes them up for every file (a Windows share
 // or a FAT stick shows each file as executable): there they say nothing, and
-// the name and the content alone decide.
-bool hasExecuteBits(const QString& path)
+// the name and the content alone decide. The kernel's drivers say what they
+// are through statfs; a FUSE program standing in for one is known only by
+// the mount table's name for it.
+bool hasExecuteBits(int fd, const struct stat& st, const QByteArray& realPath)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
+    if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
         return false;
     struct statfs fs;
-    if (::statfs(QFile::encodeName(path).constData(), &fs) != 0)
-        return true;
-    static constexpr unsigned long withoutModeBits[] = {
-        0x4d44,     // FAT
-        0x2011bab0, // exFAT
-        0x5346544e, // NTFS
-        0x7366746e, // NTFS (ntfs3)
-        0xff534d42, // CIFS
-        0xfe534d42, // SMB2
-        0x517b,     // SMB
-    };
-    for (unsigned long magic : withoutModeBits)
-        if ((static_cast<unsigned long>(fs.f_type) & 0xffffffffUL) == magic)
-            return false;
+    if (::fstatfs(fd, &fs) == 0) {
+        static constexpr unsigned long withoutModeBits[] = {
+            0x4d44,     // FAT
+            0x2011bab0, // exFAT
+            0x5346544e, // NTFS
+            0x7366746e, // NTFS (ntfs3)
+            0xff534d42, // CIFS
+            0xfe534d42, // SMB2
+            0x517b,     // SMB
+        };
+        for (unsigned long magic : withoutModeBits)
+            if ((static_cast<unsigned long>(fs.f_type) & 0xffffffffUL) == magic)
+                return false;
+    }
+    QByteArray type, source;
+    if (!realPath.isEmpty() &&
+        MountTable::MountHolding(MountTable::Read(MountTable::TablePath()), realPath, &type, &source) &&
+        MountTable::InventsModeBits(type, source))
+        return false;
     return true;
+}
+
+// A file opened for its check, closed with it.
+class CheckedFile
+{
+public:
+    explicit CheckedFile(const QString& path)
+    {
+        // Not blocking, so a named pipe cannot hold the window; links are
+        // followed, as the desktop follows them, and the name they lead to
+        // is checked as well.
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (m_fd < 0 || ::fstat(m_fd, &m_stat) != 0 || !S_ISREG(m_stat.st_mode))
+            return;
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+        m_head = readHead();
+        char real[4096];
+        const ssize_t length = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(m_fd)).constData(),
+                                          real, sizeof real);
+        if (length > 0 && length < ssize_t(sizeof real) && real[0] == '/')
+            m_realPath = QByteArray(real, length);
+        m_regular = true;
+    }
+    ~CheckedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CheckedFile(const CheckedFile&) = delete;
+    CheckedFile& operator=(const CheckedFile&) = delete;
+
+    bool IsRegular() const { return m_regular; }
+    int Descriptor() const { return m_fd; }
+    const QByteArray& Head() const { return m_head; }
+
+    bool IsRunnable() const
+    {
+        return isRunnableName(QFile::decodeName(m_realPath)) || isRunnableContent(m_head) ||
+               hasExecuteBits(m_fd, m_stat, m_realPath);
+    }
+
+    // Whether the name still leads to this file, unchanged since its check:
+    // the same file of the same device, neither written nor its mode
+    // changed since (either moves its change time, which no program can
+    // set back), and with the first bytes that were checked. The bytes are
+    // compared as well because the change time moves in the clock's coarse
+    // steps: a write right after the check may leave it as it was.
+    bool IsStillAt(const QString& path) const
+    {
+        struct stat now;
+        return ::stat(QFile::encodeName(path).constData(), &now) == 0 && now.st_dev == m_stat.st_dev &&
+               now.st_ino == m_stat.st_ino && now.st_size == m_stat.st_size &&
+               now.st_ctim.tv_sec == m_stat.st_ctim.tv_sec && now.st_ctim.tv_nsec == m_stat.st_ctim.tv_nsec &&
+               readHead() == m_head;
+    }
+
+private:
+    QByteArray readHead() const
+    {
+        QByteArray head(kHeadBytes, Qt::Uninitialized);
+        qsizetype got = 0;
+        while (got < head.size()) {
+            const ssize_t n = ::pread(m_fd, head.data() + got, size_t(head.size() - got), got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        head.truncate(got);
+        return head;
+    }
+
+    int m_fd = -1;
+    bool m_regular = false;
+    struct stat m_stat = {};
+    QByteArray m_head;
+    QByteArray m_realPath;
+};
+
+QString defaultApplication(const QMimeType& mimeType)
+{
+    const QStringList folders = applicationFolders();
+    QList<Groups> lists;
+    for (const QString& list : associationLists())
+        lists << DesktopKeyFile::Read(list);
+    QList<Groups> caches;
+    for (const QString& folder : folders)
+        caches << DesktopKeyFile::Read(folder + QStringLiteral("/mimeinfo.cache"));
+    for (const QString& type : typesOf(mimeType)) {
+        const auto ids = [&type](const Groups& groups, const char* group) {
+            return DesktopKeyFile::List(groups.value(QLatin1String(group)).value(type));
+        };
+        QStringList removed;
+        for (const Groups& list : std::as_const(lists))
+            removed << ids(list, "Removed Associations");
+        const auto first = [&](const QStringList& candidates) {
+            for (const QString& id : candidates)
+                if (!removed.contains(id) && isInstalled(id, folders))
+                    return id;
+            return QString();
+        };
+        for (const Groups& list : std::as_const(lists))
+            if (const QString id = first(ids(list, "Default Applications")); !id.isEmpty())
+                return id;
+        for (const Groups& list : std::as_const(lists))
+            if (const QString id = first(ids(list, "Added Associations")); !id.isEmpty())
+                return id;
+        for (const Groups& cache : std::as_const(caches))
+            if (const QString id = first(ids(cache, "MIME Cache")); !id.isEmpty())
+                return id;
+    }
+    return QString();
 }
 
 } // namespace
@@ -261,74 +401,56 @@ DesktopOpener::Launcher DesktopOpener::SetLauncher(Launcher launcher)
     return before;
 }
 
+DesktopOpener::Hook DesktopOpener::SetBeforeHandOff(Hook hook)
+{
+    Hook before = std::move(beforeHandOff());
+    beforeHandOff() = std::move(hook);
+    return before;
+}
+
 void DesktopOpener::SetSessionBusAddress(const QString& address)
 {
     sessionBusAddress() = address;
 }
 
-bool DesktopOpener::IsRunnable(const QString& path)
-{
-    const QMimeDatabase types;
-    // The name and the content are asked apart: the desktop's opener may go
-    // by either, so an ELF or a script named ".txt" is as runnable as one
-    // named for what it is.
-    for (const QMimeType& type : {types.mimeTypeForFile(path, QMimeDatabase::MatchExtension),
-                                  types.mimeTypeForFile(path, QMimeDatabase::MatchContent)})
-        if (isRunnableType(type))
-            return true;
-    if (runnableSuffixes().contains(QFileInfo(path).suffix().toLower()))
-        return true;
-    return hasExecuteBits(path);
-}
-
 QString DesktopOpener::DefaultApplication(const QString& path)
 {
-    const QStringList folders = applicationFolders();
-    QList<Groups> lists;
-    for (const QString& list : associationLists())
-        lists << readKeyFile(list);
-    QList<Groups> caches;
-    for (const QString& folder : folders)
-        caches << readKeyFile(folder + QStringLiteral("/mimeinfo.cache"));
-    for (const QString& type : typesOf(path)) {
-        QStringList removed;
-        for (const Groups& list : std::as_const(lists))
-            removed << list.value(QStringLiteral("Removed Associations")).value(type);
-        const auto first = [&](const QStringList& ids) {
-            for (const QString& id : ids)
-                if (!removed.contains(id) && isInstalled(id, folders))
-                    return id;
-            return QString();
-        };
-        for (const Groups& list : std::as_const(lists))
-            if (const QString id = first(list.value(QStringLiteral("Default Applications")).value(type));
-                !id.isEmpty())
-                return id;
-        for (const Groups& list : std::as_const(lists))
-            if (const QString id = first(list.value(QStringLiteral("Added Associations")).value(type));
-                !id.isEmpty())
-                return id;
-        for (const Groups& cache : std::as_const(caches))
-            if (const QString id = first(cache.value(QStringLiteral("MIME Cache")).value(type)); !id.isEmpty())
-                return id;
-    }
-    return QString();
+    return defaultApplication(QMimeDatabase().mimeTypeForFile(path));
 }
 
 DesktopOpener::Outcome DesktopOpener::Open(const QString& path, QString* typeName)
 {
-    if (typeName) {
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-        *typeName = type.comment().isEmpty() ? type.name() : type.comment();
-    }
+    const QMimeDatabase types;
+    const auto tell = [typeName](const QMimeType& type) {
+        if (typeName)
+            *typeName = type.comment().isEmpty() ? type.name() : type.comment();
+    };
+    tell(types.mimeTypeForFile(path, QMimeDatabase::MatchExtension));
     if (path.isEmpty())
         return Outcome::Missing;
-    if (IsRunnable(path))
+    // A name another system would run is refused whether the file is there
+    // or not.
+    if (isRunnableName(path))
         return Outcome::Runnable;
-    if (!QFileInfo(path).isFile())
+    const CheckedFile file(path);
+    if (!file.IsRegular())
         return Outcome::Missing;
-    if (DefaultApplication(path).isEmpty())
-        return offerChooser(path) ? Outcome::ChooserShown : Outcome::NoProgram;
+    const QMimeType type = types.mimeTypeForFileNameAndData(QFileInfo(path).fileName(), file.Head());
+    tell(type);
+    if (file.IsRunnable())
+        return Outcome::Runnable;
+    const QString application = defaultApplication(type);
+    if (application.isEmpty())
+        return offerChooser(file.Descriptor()) ? Outcome::ChooserShown : Outcome::NoProgram;
+    if (const Hook& hook = beforeHandOff())
+        hook(path);
+    // The desktop's opener takes a name, not the open file: it types the
+    // file by its name and starts a program that opens the name itself
+    // (a /proc/self/fd name would lose the type and die with this
+    // process's descriptor). So the file goes over only while its name
+    // still leads to the file just checked, unchanged.
+    if (!file.IsStillAt(path))
+        return Outcome::Changed;
     const Launcher& launcher = installedLauncher();
     const bool opened = launcher ? launcher(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     return opened ? Outcome::Opened : Outcome::Failed;

@@ -5,6 +5,10 @@
 // origin here. A document goes to the program the desktop has set for its
 // type; with none set, the desktop's own chooser is offered through the
 // desktop portal where one runs.
+//
+// The file is checked through a descriptor opened on it, by its bytes as
+// read here (however the desktop itself tells types), and handed over only
+// while its name still leads to the file that was checked.
 
 #include <QString>
 
@@ -21,16 +25,13 @@ public:
         NoProgram,    // no program is set and no chooser could be offered
         Missing,      // no such file
         Failed,       // the program could not be started
+        Changed,      // the file was changed or replaced after its check
     };
 
     // What opens a file; its type (a MIME type's description) is given back
     // for the messages.
     static Outcome Open(const QString& path, QString* typeName = nullptr);
 
-    // What the desktop's opener would run, install or follow rather than
-    // show: judged by the file's name and by its content alike, and a file
-    // with execute bits, where its file system keeps them.
-    static bool IsRunnable(const QString& path);
     // The desktop entry (an id like "viewer.desktop") set to open the
     // file's type or one it derives from; empty for none.
     static QString DefaultApplication(const QString& path);
@@ -39,6 +40,10 @@ public:
     // previous one is given back.
     using Launcher = std::function<bool(const QString& path)>;
     static Launcher SetLauncher(Launcher launcher);
+    // What runs between the file's check and its hand-off; tests put their
+    // own in to change the file there. The previous one is given back.
+    using Hook = std::function<void(const QString& path)>;
+    static Hook SetBeforeHandOff(Hook hook);
     // The session bus asked for the portal: the user's unless a test names
     // one by its address (empty restores the user's).
     static void SetSessionBusAddress(const QString& address);

@@ -134,6 +134,34 @@ TEST(PathUtils, ShortcutsResolveToTheirTargets)
     EXPECT_EQ(ResolveShortcut(dir.filePath("link"), target), S_OK);
     EXPECT_EQ(target, dir.filePath("target.txt"));
     EXPECT_EQ(ResolveShortcut(dir.filePath("target.txt"), target), E_FAIL);
+
+    // Desktop links are read as the desktop reads its entries.
+    const struct
+    {
+        const char* entry;
+        QString target; // empty: no link
+    } links[] = {
+        {"[Desktop Entry]\nType=Link\nURL=file:///parts/a,b.tvrprt\n", "/parts/a,b.tvrprt"},
+        {"[Desktop Entry]\nType=Link\nURL=https://host/a;b\n", "https://host/a;b"},
+        {"[Desktop Entry]\nType = Link\nURL = file:///q\n", "/q"},
+        {"[Desktop Entry]\nType=Link\nURL=file:///parts/a\\sb.tvrprt\n", "/parts/a b.tvrprt"},
+        {"# Type=Link\n[Desktop Entry]\nType=Application\nURL=file:///bin/sh\n", {}},
+        {"[Other]\nType=Link\nURL=file:///x\n", {}},
+        {"[Desktop Entry]\nType=Link\nURL=\n", {}},
+        {"[Desktop Entry]\nType=Link\nURL=file://\n", {}},
+    };
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.entry);
+        QFile file(dir.filePath("link.desktop"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(link.entry);
+        file.close();
+        target.clear();
+        EXPECT_EQ(ResolveShortcut(file.fileName(), target), link.target.isEmpty() ? E_FAIL : S_OK);
+        if (!link.target.isEmpty()) {
+            EXPECT_EQ(target, link.target);
+        }
+    }
 }
 
 TEST_F(AppTest, FileTypesAndTimes)

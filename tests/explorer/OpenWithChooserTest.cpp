@@ -2,6 +2,7 @@
 // where a portal runs (a stand-in on a private bus here), else a plain word.
 #include "LocalTreeFixture.h"
 
+#include "platform/MountTable.h"
 #include "platform/ui/DesktopOpener.h"
 #include "support/DesktopAssociations.h"
 #include "support/PrivateBus.h"
@@ -16,6 +17,9 @@
 #include <QThread>
 
 #include <mutex>
+
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -83,6 +87,8 @@ protected:
     {
         DesktopOpener::SetSessionBusAddress(QString());
         DesktopOpener::SetLauncher(m_oldLauncher);
+        DesktopOpener::SetBeforeHandOff({});
+        MountTable::SetTablePath(QString());
         if (m_portalThread.isRunning()) {
             QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
             m_portalThread.quit();
@@ -99,6 +105,14 @@ protected:
         ASSERT_TRUE(portal.isConnected());
         ASSERT_TRUE(portal.registerVirtualObject(QLatin1String(DesktopOpener::kPortalPath), &m_portal));
         ASSERT_TRUE(portal.registerService(QLatin1String(DesktopOpener::kPortalService)));
+    }
+
+    // Opens the file and expects it refused with the message of that string.
+    void ExpectRefused(const QString& path, unsigned int string)
+    {
+        asked.clear();
+        EXPECT_FALSE(Cmds()->OpenFile(path, 0));
+        EXPECT_EQ(Asked(), QStringList({Str(string).arg(path)}));
     }
 
     DesktopAssociations m_desktop;
@@ -169,8 +183,9 @@ TEST_F(OpenWithChooserTest, ProgramsInstallersAndShortcutsAreRefusedByNameConten
     for (const auto& c : cases) {
         const QString path = Path(QStringLiteral("default/") + QLatin1String(c.name));
         MakeFile(QStringLiteral("default/") + QLatin1String(c.name), c.content);
-        if (c.executable)
+        if (c.executable) {
             ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeUser));
+        }
         asked.clear();
         EXPECT_FALSE(Cmds()->OpenFile(path, 0)) << c.name;
         EXPECT_EQ(Asked(), QStringList({Str(374).arg(path)})) << c.name;
@@ -181,6 +196,154 @@ TEST_F(OpenWithChooserTest, ProgramsInstallersAndShortcutsAreRefusedByNameConten
     MakeFile("default/notes.txt", "notes");
     EXPECT_TRUE(Cmds()->OpenFile(Path("default/notes.txt"), 0));
     EXPECT_EQ(m_launched, QStringList({Path("default/notes.txt")}));
+}
+
+// The header every Windows shortcut begins with: its size and class id.
+QByteArray ShortcutHeader()
+{
+    return QByteArray("\x4c\x00\x00\x00\x01\x14\x02\x00\x00\x00\x00\x00\xc0\x00\x00\x00\x00\x00\x00\x46", 20);
+}
+
+TEST_F(OpenWithChooserTest, AFirstLineNamingAnyInterpreterAndAShortcutAreRefusedUnderAnyName)
+{
+    // The desktop's opener may type these by rules that see plain text in
+    // them (file(1) knows neither fish nor Tcl by the first line), and
+    // hand them to the text's program, or to one that runs them.
+    const struct
+    {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"fish.txt", "#!/usr/bin/fish\necho hi\n"},
+        {"tcl.txt", "#!/usr/bin/tclsh\nputs hi\n"},
+        {"odd.txt", "#! /opt/tools/bin/anything --flag\nwhatever\n"},
+        {"bare.txt", "#!"},
+        {"shortcut.txt", ShortcutHeader() + QByteArray(200, '\0')},
+        {"shortcut.tvrprt", ShortcutHeader() + QByteArray("\x9b\x00\x08\x00", 4) + QByteArray(60, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeFile(QStringLiteral("default/") + QLatin1String(c.name), c.content);
+        ExpectRefused(Path(QStringLiteral("default/") + QLatin1String(c.name)), 374);
+    }
+    EXPECT_TRUE(m_launched.isEmpty());
+
+    // A document that only holds the bytes further on is one.
+    MakeFile("default/notes.txt", "The pump's notes.\n" + ShortcutHeader() + "\n#!\n");
+    EXPECT_TRUE(Cmds()->OpenFile(Path("default/notes.txt"), 0));
+    EXPECT_EQ(m_launched, QStringList({Path("default/notes.txt")}));
+}
+
+// A mount table's field with its blanks and backslashes escaped, as the
+// kernel writes them.
+QByteArray MountField(const QString& text)
+{
+    QByteArray field;
+    for (const char c : QFile::encodeName(text)) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\\')
+            field += '\\' + QByteArray::number(uchar(c), 8).rightJustified(3, '0');
+        else
+            field += c;
+    }
+    return field;
+}
+
+TEST_F(OpenWithChooserTest, OnAFuseMountOfAWindowsFileSystemExecuteBitsSayNothing)
+{
+    // Every file of the stick shows execute bits, as such a mount makes
+    // them up; the table says which file system the folder holds.
+    MakeFile("stick/notes.txt", "notes");
+    MakeFile("stick/setup.txt", "#!/bin/sh\n");
+    const QString stick = QDir(Path("stick")).canonicalPath();
+    for (const char* name : {"notes.txt", "setup.txt"}) {
+        const QString path = Path(QStringLiteral("stick/") + QLatin1String(name));
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeUser | QFile::ExeGroup |
+                                                    QFile::ExeOther));
+    }
+    const struct
+    {
+        const char* source;
+        const char* type;
+        bool invented; // the bits are made up: the document opens
+    } cases[] = {
+        {"/dev/sdb1", "fuseblk", true}, // NTFS or exFAT on a disk of its own
+        {"/dev/sdb1", "fuse.exfat", true},
+        {"/dev/sdb1", "fuse.fusefat", true},
+        {"/dev/sdb1", "fuse.ntfs-3g", true},
+        {"ntfs-3g", "fuse", true}, // the program named as the source
+        {"/dev/sdb1", "fuseblk.ntfs-3g", true},
+        {"/dev/sdb1", "ntfs-3g", true},
+        {"/dev/sdb1", "vfat", true},
+        {"host:/home", "fuse.sshfs", false}, // keeps the bits of the other side
+        {"/dev/sdb1", "ext4", false},
+        {"somefs", "fuse", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type + std::string(" ") + c.source);
+        QFile table(Path("mounts"));
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        // A mount over the folder above comes first; the stick's own
+        // mount, deeper, holds its files.
+        table.write("/dev/sda1 / ext4 rw 0 0\n" + QByteArray(c.source) + " " + MountField(stick) + " " +
+                    c.type + " rw,nosuid,nodev 0 0\n/dev/sda2 " + MountField(stick) + "-other ext4 rw 0 0\n");
+        table.close();
+        MountTable::SetTablePath(table.fileName());
+        m_launched.clear();
+        asked.clear();
+        EXPECT_EQ(Cmds()->OpenFile(Path("stick/notes.txt"), 0), c.invented);
+        EXPECT_EQ(m_launched, c.invented ? QStringList({Path("stick/notes.txt")}) : QStringList());
+        // The content still decides.
+        ExpectRefused(Path("stick/setup.txt"), 374);
+    }
+}
+
+TEST_F(OpenWithChooserTest, AFileChangedOrReplacedBetweenItsCheckAndItsHandOffIsNotOpened)
+{
+    const QString path = Path("default/notes.txt");
+    const struct
+    {
+        const char* what;
+        std::function<bool()> change; // done between the check and the hand-off
+    } cases[] = {
+        {"renamed over",
+         [this, path] {
+             MakeFile("default/swap", "#!/bin/sh\necho hi\n");
+             return std::rename(QFile::encodeName(Path("default/swap")).constData(),
+                                QFile::encodeName(path).constData()) == 0;
+         }},
+        {"a link put in its place",
+         [this, path] {
+             MakeFile("default/other.txt", "notes");
+             return QFile::remove(path) && QFile::link(Path("default/other.txt"), path);
+         }},
+        // The same size and the same file, written into at once: the change
+        // time may not have moved yet.
+        {"written into",
+         [path] {
+             QFile file(path);
+             return file.open(QIODevice::ReadWrite) && file.write("#!") == 2;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        MakeFile("default/notes.txt", "notes");
+        bool changed = false;
+        DesktopOpener::SetBeforeHandOff([&](const QString& handed) {
+            EXPECT_EQ(handed, path);
+            changed = c.change();
+        });
+        ExpectRefused(path, 9610);
+        EXPECT_TRUE(changed);
+        EXPECT_TRUE(m_launched.isEmpty());
+    }
+
+    // Left as it was checked, the file goes over.
+    QFile::remove(path);
+    MakeFile("default/notes.txt", "notes");
+    DesktopOpener::SetBeforeHandOff([](const QString&) {});
+    EXPECT_TRUE(Cmds()->OpenFile(path, 0));
+    EXPECT_EQ(m_launched, QStringList({path}));
 }
 
 } // namespace

@@ -164,6 +164,16 @@ TEST(ServerPathMapMounts, OnlyWhereAFileReallyLiesNamesItsShare)
     ASSERT_TRUE(QFile::link(root + "/std/Bolts", root + "/std/Short"));
     ASSERT_TRUE(QFile::link(root + "/std/Bolts", root + "/into"));
     ASSERT_TRUE(QFile::link(root + "/gone", root + "/std/Dangling"));
+    // A link leading out to a folder that has an "outside" beside it: the
+    // path's text climbs back into the share, the file system does not.
+    const QString away = QDir(outside.path()).canonicalPath();
+    ASSERT_TRUE(QDir(away).mkpath("inner"));
+    ASSERT_TRUE(QDir(away).mkpath("outside"));
+    ASSERT_TRUE(QDir(root).mkpath("std/outside"));
+    QFile secret(away + "/outside/secret.txt");
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.close();
+    ASSERT_TRUE(QFile::link(away + "/inner", root + "/std/escape"));
     const QList<kestServerPathMapping> mounts =
         kestServerPathMap::NetworkMounts("//fs/Std " + QFile::encodeName(root) +
                                          "/std cifs rw 0 0\n"
@@ -178,7 +188,17 @@ TEST(ServerPathMapMounts, OnlyWhereAFileReallyLiesNamesItsShare)
                                          QFile::encodeName(root) +
                                          "/up nfs4 rw 0 0\n"
                                          "nas:/export/./lib " +
-                                         QFile::encodeName(root) + "/lib nfs rw 0 0\n");
+                                         QFile::encodeName(root) +
+                                         "/lib nfs rw 0 0\n"
+                                         // A host named "..", and names a NUL would end.
+                                         "..:/export " +
+                                         QFile::encodeName(root) +
+                                         "/host nfs rw 0 0\n"
+                                         "//fs/Std\\000x " +
+                                         QFile::encodeName(root) +
+                                         "/nul cifs rw 0 0\n"
+                                         "//fs/Std " +
+                                         QFile::encodeName(root) + "/nul\\000x cifs rw 0 0\n");
     ASSERT_EQ(mounts.size(), 1);
     const struct
     {
@@ -191,6 +211,12 @@ TEST(ServerPathMapMounts, OnlyWhereAFileReallyLiesNamesItsShare)
         {root + "/std/Short/a.tvrprt", "\\\\fs\\Std\\Bolts\\a.tvrprt"},
         {root + "/into/a.tvrprt", "\\\\fs\\Std\\Bolts\\a.tvrprt"},
         {root + "/std/Bolts/../a.tvrprt", "\\\\fs\\Std\\a.tvrprt"},
+        {root + "/std/escape/../outside/secret.txt", {}},
+        {root + "/std/escape/../outside/new.txt", {}}, // not there yet, and would be made outside
+        {root + "/std/escape/../outside", {}},
+        {root + "/std/escape/..", {}},
+        {root + "/std/Bolts/a" + QChar(0) + "x.tvrprt", {}}, // the file system would stop at the NUL
+        {root + "/std/Bolts/new/../a.tvrprt", {}},           // a missing folder has no ".."
     };
     for (const auto& c : cases)
         EXPECT_EQ(kestServerPathMap::MountedServerPath(c.local, mounts).value_or(QString()), c.server)
@@ -207,6 +233,20 @@ TEST_F(ServerPathMapTest, ALinkLeadingOutOfAMappedFolderGetsNoServerForm)
     EXPECT_FALSE(kestServerPathMap::ToServerPath(m_drive.filePath("Vault/Out/x")).has_value());
     EXPECT_EQ(kestServerPathMap::ToServerPath(m_drive.filePath("Vault/In/x")).value_or(QString()),
               QStringLiteral("D:\\Vault\\Real\\x"));
+
+    // The path's text climbs back into the folder through the link; the
+    // file system takes it beside the link's target instead.
+    ASSERT_TRUE(QDir(outside.path()).mkpath("inner"));
+    ASSERT_TRUE(QFile::link(outside.filePath("inner"), m_drive.filePath("Vault/Escape")));
+    QFile secret(outside.filePath("secret.txt"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.close();
+    for (const QString& local :
+         {m_drive.filePath("Vault/Escape/../secret.txt"), m_drive.filePath("Vault/Escape/../new.txt"),
+          m_drive.filePath("Vault/Escape/.."), m_drive.filePath("Vault/A") + QChar(0) + QStringLiteral("x")})
+        EXPECT_FALSE(kestServerPathMap::ToServerPath(local).has_value()) << local.toStdString();
+    EXPECT_EQ(kestServerPathMap::RealPath(m_drive.filePath("Vault/Escape/../secret.txt")).value_or(QString()),
+              QDir(outside.path()).canonicalPath() + "/secret.txt");
 }
 
 } // namespace

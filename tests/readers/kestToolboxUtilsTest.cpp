@@ -57,6 +57,13 @@ protected:
              {"d/Vault/Lib/Bolts/Hex/hex.tvrprt", "d/Vault/Lib/washer.tvrprt", "d/Vault/LibOld/old.tvrprt",
               "std mount/Screws/screw.tvrprt", "std mount/Screws/M6:20.tvrprt", "d/Vault/Lib/a:b.tvrprt"})
             Add(name);
+        // Links in the share and in the mapped folder that lead out, beside
+        // a folder that a path's text would climb back to.
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath("away/inner"));
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath("away/Outside"));
+        ASSERT_TRUE(QFile::link(Path("away/inner"), Path("std mount/escape")));
+        ASSERT_TRUE(QFile::link(Path("away/inner"), Path("d/Vault/Lib/escape")));
+        Add("away/Outside/secret.tvrprt");
         m_settings.m_ToolboxFolders = {"\\\\FS\\Std\\", "D:\\Vault\\Lib"};
         m_settings.m_ToolboxProjects = {"Fasteners", "Toolbox References"};
     }
@@ -248,6 +255,8 @@ TEST_F(kestToolboxServerFormTest, FoldersCompareThroughThePathMapAndMountedShare
     QString unc;
     utils.GetUncPath(Path("std mount/Screws/screw.tvrprt"), unc);
     EXPECT_EQ(unc, "\\\\fs\\Std\\Screws\\screw.tvrprt");
+    utils.GetUncPath(Path("std mount/escape/../Outside/secret.tvrprt"), unc);
+    EXPECT_EQ(unc, QDir(Path("away/Outside")).canonicalPath().replace('/', '\\') + "\\secret.tvrprt");
 
     struct Case
     {
@@ -264,6 +273,9 @@ TEST_F(kestToolboxServerFormTest, FoldersCompareThroughThePathMapAndMountedShare
         // A ':' in a local name is part of the name, not a drive.
         {"std mount/Screws/M6:20.tvrprt", 2, "Fasteners", "\\\\fs\\std", "\\SCREWS\\"},
         {"d/Vault/Lib/a:b.tvrprt", 1, "Toolbox References", "D:\\Vault\\Lib", "unchanged"},
+        // The file lies beside the links' target, outside both.
+        {"std mount/escape/../Outside/secret.tvrprt", 0, nullptr, "\\\\fs\\std", nullptr},
+        {"d/Vault/Lib/escape/../Outside/secret.tvrprt", 0, nullptr, "D:\\Vault\\Lib", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -1,0 +1,76 @@
+// The kernel's mount table as the path map reads it: the table read back
+// from a file, its network shares, the mount that holds a path and whether
+// that mount makes up its files' modes. Whatever the bytes, a share's
+// server form is a UNC path of no "." or ".." segment, on an absolute local
+// folder, deepest folder first, and a path maps only below its share.
+#include "platform/MountTable.h"
+#include "protocol/kestServerPathMap.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+const QString& tablePath()
+{
+    static const QString path = QDir::temp().filePath(QStringLiteral("fuzz_networkmounts_%1").arg(getpid()));
+    return path;
+}
+
+bool hasDotSegment(const QString& serverForm)
+{
+    for (const QString& segment : serverForm.split(QLatin1Char('\\')))
+        if (segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return true;
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    {
+        QFile file(tablePath());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    bool cut = true;
+    const QByteArray table = MountTable::Read(tablePath(), &cut);
+    if (cut || table != QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)))
+        __builtin_trap();
+
+    const QList<kestServerPathMapping> mounts = kestServerPathMap::NetworkMounts(table);
+    for (qsizetype i = 0; i < mounts.size(); ++i) {
+        const kestServerPathMapping& mount = mounts[i];
+        if (!mount.ServerPrefix.startsWith(QLatin1String("\\\\")) ||
+            mount.ServerPrefix.contains(QLatin1Char('/')) || hasDotSegment(mount.ServerPrefix) ||
+            mount.ServerPrefix.contains(QChar(0)) || mount.LocalFolder.contains(QChar(0)) ||
+            !QDir::isAbsolutePath(mount.LocalFolder))
+            __builtin_trap();
+        if (i > 0 && mounts[i - 1].LocalFolder.size() < mount.LocalFolder.size())
+            __builtin_trap();
+    }
+    // Paths that exist on every machine, and ones that do not.
+    for (const char* path : {"/", "/tmp", "/proc/self", "/mnt/std/Bolts/a.tvrprt", "/no/such/../place"}) {
+        const std::optional<QString> server =
+            kestServerPathMap::MountedServerPath(QString::fromLatin1(path), mounts);
+        if (server) {
+            bool below = false;
+            for (const kestServerPathMapping& mount : mounts)
+                below = below || server->startsWith(mount.ServerPrefix, Qt::CaseSensitive);
+            if (!below)
+                __builtin_trap();
+        }
+        QByteArray type, source;
+        if (MountTable::MountHolding(table, path, &type, &source) && type.isEmpty())
+            __builtin_trap();
+        MountTable::InventsModeBits(type, source);
+    }
+    return 0;
+}
