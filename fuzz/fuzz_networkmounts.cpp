@@ -1,8 +1,9 @@
 // The kernel's mount table as the path map reads it: the table read back
 // from a file, its network shares, the mount that holds a path and whether
 // that mount makes up its files' modes. Whatever the bytes, a share's
-// server form is a UNC path of no "." or ".." segment, on an absolute local
-// folder, deepest folder first, and a path maps only below its share.
+// server form is a UNC path naming a host and each folder (no segment empty,
+// "." or ".."), on an absolute local folder, deepest folder first, and a
+// path maps only below its share.
 #include "platform/MountTable.h"
 #include "protocol/kestServerPathMap.h"
 
@@ -22,12 +23,13 @@ const QString& tablePath()
     return path;
 }
 
-bool hasDotSegment(const QString& serverForm)
+// A host and each folder below it named: no segment empty, "." or "..".
+bool namesEachSegment(const QString& serverForm)
 {
-    for (const QString& segment : serverForm.split(QLatin1Char('\\')))
-        if (segment == QLatin1String(".") || segment == QLatin1String(".."))
-            return true;
-    return false;
+    for (const QString& segment : serverForm.mid(2).split(QLatin1Char('\\')))
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -49,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (qsizetype i = 0; i < mounts.size(); ++i) {
         const kestServerPathMapping& mount = mounts[i];
         if (!mount.ServerPrefix.startsWith(QLatin1String("\\\\")) ||
-            mount.ServerPrefix.contains(QLatin1Char('/')) || hasDotSegment(mount.ServerPrefix) ||
+            mount.ServerPrefix.contains(QLatin1Char('/')) || !namesEachSegment(mount.ServerPrefix) ||
             mount.ServerPrefix.contains(QChar(0)) || mount.LocalFolder.contains(QChar(0)) ||
             !QDir::isAbsolutePath(mount.LocalFolder))
             __builtin_trap();

@@ -84,21 +84,24 @@ bool isWithin(const QString& path, const QString& folder)
     return path == folder || folder == QStringLiteral("/") || path.startsWith(folder + QLatin1Char('/'));
 }
 
-// Whether a text holds a "." or ".." segment. A share's source with one
-// does not name the folder its text seems to ("//fs/Std/../Other" is the
-// server's Other), and the server's form of it would be taken literally.
-bool hasDotSegment(const QString& text)
+// Whether a UNC form names a host and each folder below it. No segment is
+// empty (as in \\host\\share) and none is "." or "..": a share's source
+// with one does not name the folder its text seems to ("//fs/Std/../Other"
+// is the server's Other, and an NFS host may be named ".."), and the server
+// would take the form literally. A host holding a "/" (an NFS source's text
+// before its colon) is no host at all.
+bool isSoundUncForm(const QString& form)
 {
-    for (const QString& segment : serverForm(text).split(QLatin1Char('\\')))
-        if (segment == QLatin1String(".") || segment == QLatin1String(".."))
-            return true;
-    return false;
+    if (!form.startsWith(QLatin1String("\\\\")) || form.contains(QLatin1Char('/')))
+        return false;
+    for (const QString& segment : form.mid(2).split(QLatin1Char('\\')))
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return false;
+    return true;
 }
 
-// The server form of a network file system's source; empty for any other.
-// A form with a "." or ".." segment, wherever it came from (the share's
-// path, or an NFS host named ".."), is none: the server would read it as
-// another folder than its text seems to name.
+// The server form of a network file system's source; empty for any other,
+// and for one that is not sound.
 QString shareServerForm(const QString& source, const QByteArray& type)
 {
     QString form;
@@ -113,7 +116,7 @@ QString shareServerForm(const QString& source, const QByteArray& type)
         form = withoutTrailingSeparators(QStringLiteral("\\\\") + source.left(colon) + QLatin1Char('\\') +
                                          serverForm(source.mid(colon + 1)).remove(0, 1));
     }
-    return hasDotSegment(form) ? QString() : form;
+    return isSoundUncForm(form) ? form : QString();
 }
 
 } // namespace

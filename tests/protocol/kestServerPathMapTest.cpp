@@ -190,7 +190,14 @@ TEST(ServerPathMapMounts, OnlyWhereAFileReallyLiesNamesItsShare)
                                          "nas:/export/./lib " +
                                          QFile::encodeName(root) +
                                          "/lib nfs rw 0 0\n"
-                                         // A host named "..", and names a NUL would end.
+                                         // A host named "..", one holding a "/", an empty share
+                                         // name, and names a NUL would end.
+                                         "//nas/x:/export " +
+                                         QFile::encodeName(root) +
+                                         "/slash nfs rw 0 0\n"
+                                         "//fs//Std " +
+                                         QFile::encodeName(root) +
+                                         "/empty cifs rw 0 0\n"
                                          "..:/export " +
                                          QFile::encodeName(root) +
                                          "/host nfs rw 0 0\n"
