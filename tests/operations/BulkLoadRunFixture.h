@@ -14,6 +14,7 @@
 #include "platform/CompoundDocumentManager.h"
 #include "support/PropertySetBytes.h"
 #include "testvault/TestVaultDocuments.h"
+#include "testvault/TestVaultGate.h"
 #include "readers/DxfText.h"
 #include "readers/kestToolboxUtils.h"
 #include "testvault/TestVaultSeed.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -58,6 +60,16 @@ inline void writeLoadCad(const QString& path, const QStringList& references = {}
     document.WriteStream({QStringLiteral("\005SummaryInformation")}, PropertySetBytes::Summary());
     document.WriteStream({DocumentManagerData::StreamName()}, data.Write());
     ASSERT_TRUE(SUCCEEDED(document.Commit()));
+}
+
+// Whether this process has the file open: the run reads it for its upload.
+inline bool openHere(const QString& path)
+{
+    const QFileInfoList descriptors = QDir(QStringLiteral("/proc/self/fd"))
+                                          .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    const QString file = QFileInfo(path).canonicalFilePath();
+    return std::any_of(descriptors.cbegin(), descriptors.cend(),
+                       [&](const QFileInfo& fd) { return fd.symLinkTarget() == file; });
 }
 
 inline qint64 loadLocalSeconds(int year, int month, int day, int hour, int minute, int second)
