@@ -537,31 +537,11 @@ TEST_F(BulkLoadRunFaultTest, StopNowGivesUpTheDocumentInHandAndAsksTheVaultWheth
         {"ole and the vault gone", true, CannotAsk},
     };
     for (const Case& c : cases) {
-        grid.ClearAllRowData();
-        grid.RemoveRows(1, grid.RowCount());
-        const QString folder = data(QString::fromLatin1(c.name).replace(' ', '-'));
-        const QString inHand = folder + QString::fromLatin1(c.ole ? "/a.doc" : "/a.txt");
+        const QString inHand = addCaseFolder(QString::fromLatin1(c.name), c.ole, {"b.txt"});
         const QString inHandName = QFileInfo(inHand).fileName();
-        ASSERT_TRUE(QDir().mkpath(folder));
-        if (c.ole) {
-            ASSERT_TRUE(PropertySetBytes::WriteDocument(inHand, PropertySetBytes::DocumentSummary(),
-                                                        PropertySetBytes::Summary()));
-        } else {
-            writeLoadFile(inHand, "a");
-        }
-        writeLoadFile(folder + QStringLiteral("/b.txt"), "b");
         const QByteArray before = loadedBytes(inHand);
-        m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
-            all.clear();
-            return 0;
-        });
-        ASSERT_TRUE(add(folder)) << c.name;
-
         kestBulkLoadProgressDialog progress;
-        progress.SetClock([this] { return m_now; });
-        ASSERT_TRUE(progress.Create());
-        progress.ShowWindow(SW_SHOW);
-        load->progress = &progress;
+        openProgress(progress);
         const auto upload = std::make_shared<TestVaultGate>();
         const auto checkIn = std::make_shared<TestVaultGate>();
         TestVaultFault holdUpload = TestVaultFault::hold(upload);
@@ -596,8 +576,6 @@ TEST_F(BulkLoadRunFaultTest, StopNowGivesUpTheDocumentInHandAndAsksTheVaultWheth
                     m_server.Stop();
             }
         };
-        load->Report().NewReportName();
-        load->Report().SetReportPath(m_dir.filePath(QString::fromLatin1(c.name) + ".report.txt"));
         asked.clear();
         lostQuestions = 0;
         ASSERT_TRUE(run()) << c.name;
@@ -661,10 +639,7 @@ TEST_F(BulkLoadRunFaultTest, ASilentVaultIsSaidWithinSecondsAndStopNowAsksItNoth
     const auto restore = qScopeGuard([deadline] { Socket::SetExchangeTimeout(deadline); });
     writeThree();
     kestBulkLoadProgressDialog progress;
-    progress.SetClock([this] { return m_now; });
-    ASSERT_TRUE(progress.Create());
-    progress.ShowWindow(SW_SHOW);
-    load->progress = &progress;
+    openProgress(progress);
     // The vault goes silent on the upload of the second document: it holds
     // its answer for as long as the test does not let it go.
     const auto gate = std::make_shared<TestVaultGate>();

@@ -153,6 +153,44 @@ protected:
 
     QString reportText() const { return QString::fromUtf8(loadedBytes(load->Report().GetReportPath())); }
 
+    // A folder of the case's own, newly added to an empty grid of a vault
+    // without documents: the document in hand first (an OLE document the
+    // run writes, or a plain file), then the text files after it. The path
+    // of the document in hand.
+    QString addCaseFolder(const QString& name, bool ole, const QStringList& after)
+    {
+        grid.ClearAllRowData();
+        grid.RemoveRows(1, grid.RowCount());
+        const QString folder = data(QString(name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString inHand = folder + QString::fromLatin1(ole ? "/a.doc" : "/a.txt");
+        EXPECT_TRUE(QDir().mkpath(folder));
+        if (ole) {
+            EXPECT_TRUE(PropertySetBytes::WriteDocument(inHand, PropertySetBytes::DocumentSummary(),
+                                                        PropertySetBytes::Summary()));
+        } else {
+            writeLoadFile(inHand, "a");
+        }
+        for (const QString& file : after)
+            writeLoadFile(folder + QLatin1Char('/') + file, file.toLatin1());
+        m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
+            all.clear();
+            return 0;
+        });
+        EXPECT_TRUE(add(folder)) << name.toStdString();
+        load->Report().NewReportName();
+        load->Report().SetReportPath(m_dir.filePath(name + QStringLiteral(".report.txt")));
+        return inHand;
+    }
+
+    // The run's progress window, on the test's clock.
+    void openProgress(kestBulkLoadProgressDialog& progress)
+    {
+        progress.SetClock([this] { return m_now; });
+        ASSERT_TRUE(progress.Create());
+        progress.ShowWindow(SW_SHOW);
+        load->progress = &progress;
+    }
+
     qint64 m_now = loadLocalSeconds(2026, 3, 4, 5, 6, 7);
     kestBulkLoadFilesGrid grid;
     kestBulkAddProgressDialog log;

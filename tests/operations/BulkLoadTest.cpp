@@ -388,32 +388,12 @@ TEST_F(BulkLoadTest, CancelLetsTheDocumentInHandFinish)
         bool ole;
     } const cases[] = {{"plain", false}, {"ole", true}};
     for (const Case& c : cases) {
-        grid.ClearAllRowData();
-        grid.RemoveRows(1, grid.RowCount());
-        const QString folder = data(QString::fromLatin1(c.name));
-        const QString inHand = folder + QString::fromLatin1(c.ole ? "/a.doc" : "/a.txt");
+        const QString inHand = addCaseFolder(QString::fromLatin1(c.name), c.ole, {"b.txt", "c.txt"});
+        const QString folder = QFileInfo(inHand).absolutePath();
         const QString inHandName = QFileInfo(inHand).fileName();
-        ASSERT_TRUE(QDir().mkpath(folder));
-        if (c.ole) {
-            ASSERT_TRUE(PropertySetBytes::WriteDocument(inHand, PropertySetBytes::DocumentSummary(),
-                                                        PropertySetBytes::Summary()));
-        } else {
-            writeLoadFile(inHand, "a");
-        }
-        writeLoadFile(folder + QStringLiteral("/b.txt"), "b");
-        writeLoadFile(folder + QStringLiteral("/c.txt"), "c");
         const QByteArray before = loadedBytes(inHand);
-        ASSERT_TRUE(add(folder)) << c.name;
-        m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
-            all.clear();
-            return 0;
-        });
-
         kestBulkLoadProgressDialog progress;
-        progress.SetClock([this] { return m_now; });
-        ASSERT_TRUE(progress.Create());
-        progress.ShowWindow(SW_SHOW);
-        load->progress = &progress;
+        openProgress(progress);
         const auto gate = std::make_shared<TestVaultGate>();
         TestVaultFault hold = TestVaultFault::hold(gate);
         hold.connections = 1;
@@ -434,8 +414,6 @@ TEST_F(BulkLoadTest, CancelLetsTheDocumentInHandFinish)
             notice = progress.GetDlgItemAs<QLabel>(kestBulkLoadProgressDialog::kNoticeText)->text();
             gate->Open();
         };
-        load->Report().NewReportName();
-        load->Report().SetReportPath(m_dir.filePath(QString::fromLatin1(c.name) + ".report.txt"));
         ASSERT_TRUE(run()) << c.name;
         load->progress = nullptr;
         load->m_duringTransfer = nullptr;
