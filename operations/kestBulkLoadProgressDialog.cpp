@@ -277,13 +277,13 @@ void kestBulkLoadFinishedDialog::OpenReport()
         if (result == 0)
             return;
         // The window may be closed by now: the report still comes, on its own.
-        QWidget* owner = self ? static_cast<QWidget*>(self.data()) : nullptr;
-        if (CKestServerAdminApp* app = KestApp())
-            app->MsgWarning(owner, OpenerFailureText(path, result));
-        if (self)
-            self->showReportWindow();
-        else
-            ShowReportWindow(nullptr, path);
+        CKestServerAdminApp* app = KestApp();
+        if (app)
+            app->MsgWarning(self ? static_cast<QWidget*>(self.data()) : nullptr, OpenerFailureText(path, result));
+        const bool shown = self ? self->showReportWindow() : ShowReportWindow(nullptr, path) != nullptr;
+        if (!shown && app)
+            app->MsgWarning(self ? static_cast<QWidget*>(self.data()) : nullptr,
+                            CKestServerAdminApp::LoadString(bulkloadrun::kOpenFailed).arg(path));
     });
 }
 
