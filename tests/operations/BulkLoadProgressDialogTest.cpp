@@ -248,8 +248,9 @@ TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheRe
             Qt::LeftButton);
         EXPECT_EQ(launcher.opened, c.opened) << c.name;
         ASSERT_EQ(asked.size(), c.warned ? 1 : 0) << c.name;
-        if (c.warned)
+        if (c.warned) {
             EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(365).arg(c.path)) << c.name;
+        }
         QDialog* window = finished.ReportWindow();
         ASSERT_EQ(window != nullptr, c.shownHere) << c.name;
         if (window) {
@@ -322,6 +323,9 @@ TEST_F(BulkLoadProgressDialogTest, AnOpenerThatFailsLateIsSaidByItsAnswerAndTheR
         QTest::mouseClick(
             finished.GetDlgItemAs<QAbstractButton>(kestBulkLoadFinishedDialog::kOpenReportButton),
             Qt::LeftButton);
+        ASSERT_EQ(launcher.ran.size(), 1) << c.code;
+        EXPECT_EQ(launcher.ran[0].program, opener.Path());
+        EXPECT_EQ(launcher.ran[0].arguments, QStringList{report});
         // The click came back while the opener still runs: nothing is known yet.
         EXPECT_EQ(finished.OpenersRunning(), 1) << c.code;
         EXPECT_TRUE(asked.isEmpty()) << c.code;
