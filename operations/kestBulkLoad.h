@@ -380,8 +380,10 @@ private:
     bool m_bRunning = false;
     // The reply of the document in hand that said the server is gone; 0 while none did.
     int m_nLostCode = 0;
-    // That reply came when the exchange's deadline passed without an answer.
+    // That reply came when the exchange's deadline passed without an answer,
+    // after this many seconds.
     bool m_bLostSilent = false;
+    QString m_strSilentFor;
     // Stop Now: the document in hand is given up too.
     std::atomic<bool> m_bStopNow{false};
     // The user gave up on a vault that had gone silent: the run asks it

@@ -270,6 +270,8 @@ int kestBulkLoad::noteReply(int code)
         // The exchange's deadline, not a broken connection: the vault is
         // there but has not answered, which the user is told as such.
         m_bLostSilent = Socket::LastExchangeFailure().kind == Socket::Failure::TimedOut;
+        // How long it was waited for, in whole seconds, as the deadline stood then.
+        m_strSilentFor = QString::number((Socket::ExchangeTimeout() + 999) / 1000);
     }
     return code;
 }
@@ -285,21 +287,11 @@ int kestBulkLoad::silentSeconds()
     return int(std::max<qint64>(0, now - m_nQuietSince));
 }
 
-namespace bulkrun {
-
-// The exchange's deadline in whole seconds: how long a silent vault was waited for.
-QString deadlineSeconds()
-{
-    return QString::number((Socket::ExchangeTimeout() + 999) / 1000);
-}
-
-} // namespace bulkrun
-
 QString kestBulkLoad::lostLine(const QString& name, int code) const
 {
     using namespace bulkrun;
     const QString shown = kestBulkCheckInReport::Field(name);
-    return m_bLostSilent ? text(kSilentLineText).arg(shown, deadlineSeconds())
+    return m_bLostSilent ? text(kSilentLineText).arg(shown, m_strSilentFor)
                          : text(kLostLineText).arg(shown, QString::number(code));
 }
 
@@ -357,7 +349,7 @@ int kestBulkLoad::askLostConnection(const QString& name, int code, int remaining
         server = m_connection.GetHost();
     const QString question = text(m_bLostSilent ? kSilentQuestionText : kLostQuestionText)
                                  .arg(server, kestBulkCheckInReport::Field(name),
-                                      m_bLostSilent ? deadlineSeconds() : QString::number(code),
+                                      m_bLostSilent ? m_strSilentFor : QString::number(code),
                                       QString::number(remaining));
     // Cancel here ends the run, and says so; it is also what a box nobody
     // can answer gives, so an unattended run never retries for ever.
@@ -423,8 +415,9 @@ bool kestBulkLoad::RunBulkCheckIn()
     bool stopped = false;
     // What stopped the run by itself: a lost server (its code) or low memory (0).
     int stopCode = 0;
-    // The server that stopped it was silent rather than gone.
+    // The server that stopped it was silent rather than gone, and for how long.
     bool stopSilent = false;
+    QString stopSilentFor;
     QString stopName;
     QString lastName;
     QList<bool> attempted(rowCount + 1, false);
@@ -518,6 +511,7 @@ bool kestBulkLoad::RunBulkCheckIn()
                     stopped = true;
                     stopCode = lost;
                     stopSilent = m_bLostSilent;
+                    stopSilentFor = m_strSilentFor;
                     stopName = name;
                 }
                 break;
@@ -564,8 +558,8 @@ bool kestBulkLoad::RunBulkCheckIn()
     const QString shownStop = kestBulkCheckInReport::Field(stopName);
     const QString notAttempted = QString::number(outcome.notAttempted.size());
     if (stopped && stopSilent) {
-        outcome.stopLine = text(kSilentStopLineText).arg(shownStop, deadlineSeconds());
-        outcome.account = text(kSilentStopNoteText).arg(shownStop, deadlineSeconds(), notAttempted);
+        outcome.stopLine = text(kSilentStopLineText).arg(shownStop, stopSilentFor);
+        outcome.account = text(kSilentStopNoteText).arg(shownStop, stopSilentFor, notAttempted);
     } else if (stopped && stopCode != 0) {
         outcome.stopLine = text(kStopLineText).arg(shownStop, QString::number(stopCode));
         outcome.account = text(kStopNoteText).arg(shownStop, QString::number(stopCode), notAttempted);

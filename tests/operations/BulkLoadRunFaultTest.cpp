@@ -167,8 +167,12 @@ TEST_F(BulkLoadRunFaultTest, CancelEndsARunWhoseServerHasGoneSilent)
     // took it, and it says it did not.
     const int uploadsBefore = m_server.Accepted(TestVaultServer::Port::Data);
     load->m_duringTransfer = [&] {
-        if (silent && m_server.Accepted(TestVaultServer::Port::Data) > uploadsBefore)
+        if (silent && m_server.Accepted(TestVaultServer::Port::Data) > uploadsBefore) {
             load->CancelRun();
+            // The upload keeps its short deadline; the lookup after it has
+            // the usual one, however busy the machine.
+            Socket::SetExchangeTimeout(deadline);
+        }
     };
     ASSERT_TRUE(run());
     EXPECT_EQ(lostQuestions, 0) << "the user has said what to do";
@@ -178,7 +182,9 @@ TEST_F(BulkLoadRunFaultTest, CancelEndsARunWhoseServerHasGoneSilent)
     EXPECT_EQ(load->finishedSummary, summaryOf(1, 1, 1) + "\n" + account);
     const QString report = reportText();
     for (const QString& line :
-         {QStringLiteral("Bulk checkin canceled."), str(432) + str(9544).arg("b.txt", "1"),
+         {QStringLiteral("Bulk checkin canceled."),
+          // The deadline as it stands when the answer is given up.
+          str(432) + str(9544).arg("b.txt", QString::number((deadline + 999) / 1000)),
           str(433) + str(9549).arg("b.txt"), str(416).arg("b.txt"), str(9325) + "\r\n    c.txt\r\n"}) {
         EXPECT_TRUE(report.contains(line)) << line.toStdString() << "\n" << report.toStdString();
     }
