@@ -8,6 +8,8 @@
 
 #include <signal.h>
 
+#include <memory>
+
 #include <cerrno>
 
 namespace {
@@ -62,6 +64,34 @@ int kestProcessLauncher::Run(const QString& program, const QStringList& argument
     const int code = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : kNotStarted;
     delete process;
     return code;
+}
+
+void kestProcessLauncher::RunWatched(const QString& program, const QStringList& arguments,
+                                     std::function<void(int)> done)
+{
+    auto* process = new QProcess;
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    // One answer, whichever of the two signals comes first; the process
+    // object goes with it.
+    auto answer = std::make_shared<std::function<void(int)>>(std::move(done));
+    const auto finish = [process, answer](int code) {
+        if (!*answer)
+            return;
+        const std::function<void(int)> call = std::move(*answer);
+        *answer = nullptr;
+        process->deleteLater();
+        call(code);
+    };
+    QObject::connect(process, &QProcess::finished, process, [process, finish](int exitCode) {
+        finish(process->exitStatus() == QProcess::NormalExit ? exitCode : kNotStarted);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish(kNotStarted);
+    });
+    process->start();
 }
 
 bool kestProcessLauncher::OpenUrl(const QUrl& url)

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 class kestProcessLauncher
 {
 public:
@@ -25,6 +27,11 @@ public:
     // Runs a program and waits up to waitMs for its end: its exit code,
     // kNotStarted, or kStillRunning (it is left to run and not killed).
     virtual int Run(const QString& program, const QStringList& arguments, int waitMs);
+    // Starts a program and goes on at once; done comes later through the
+    // event loop of the calling thread, once the program has ended: its exit
+    // code, or kNotStarted when it did not start or did not end by itself.
+    // However long the program takes, done comes, and the caller never waits.
+    virtual void RunWatched(const QString& program, const QStringList& arguments, std::function<void(int)> done);
     virtual bool OpenUrl(const QUrl& url);
     virtual bool IsRunning(qint64 processId);
     // The file name of the program a process runs; empty when there is no such process.

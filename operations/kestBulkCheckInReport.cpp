@@ -38,6 +38,8 @@ constexpr unsigned int kReportCutShort = 9289;
 constexpr unsigned int kNotAttemptedList = 9325;
 constexpr unsigned int kSummaryWithSkipped = 9520;
 constexpr unsigned int kSkippedList = 9521;
+constexpr unsigned int kUnconfirmedLine = 9551;
+constexpr unsigned int kUnconfirmedList = 9552;
 
 const QString kCancelledLine = QStringLiteral("Bulk checkin canceled.");
 const QString kReportsFolderName = QStringLiteral("BulkCheckInReports");
@@ -341,6 +343,11 @@ bool kestBulkCheckInReport::WriteDocumentOutcome(const QString& name, bool check
         LinePlain);
 }
 
+bool kestBulkCheckInReport::WriteDocumentUnconfirmed(const QString& name)
+{
+    return WriteReportLine(bulkreport::text(bulkreport::kUnconfirmedLine).arg(Field(name)), LinePlain);
+}
+
 QString kestBulkCheckInReport::WriteReportEnd(const kestBulkCheckInOutcome& outcome)
 {
     if (outcome.cancelled)
@@ -360,7 +367,11 @@ QString kestBulkCheckInReport::WriteReportEnd(const kestBulkCheckInOutcome& outc
         bulkreport::text(bulkreport::kDuration)
             .arg(QString::number(hours), QString::number(minutes), QString::number(seconds));
     WriteReportLine(duration, LineSeparatorBefore);
-    const int done = int(outcome.checkedIn.size() + outcome.failed.size() + outcome.skipped.size());
+    const int done = int(outcome.checkedIn.size() + outcome.failed.size() + outcome.skipped.size() +
+                         outcome.unconfirmed.size());
+    // A document the vault may hold did not go in as the run meant it to:
+    // it counts among the failed, and its list says what is known of it.
+    const QString failed = QString::number(outcome.failed.size() + outcome.unconfirmed.size());
     // A run that stopped by itself leaves documents as a cancelled one does.
     const int notProcessed = outcome.cancelled || outcome.stopped ? outcome.rowCount - done : 0;
     // Documents passed over at the user's word are no failures: they have a
@@ -368,11 +379,10 @@ QString kestBulkCheckInReport::WriteReportEnd(const kestBulkCheckInOutcome& outc
     const QString summary =
         outcome.skipped.isEmpty()
             ? bulkreport::text(bulkreport::kSummary)
-                  .arg(QString::number(outcome.checkedIn.size()), QString::number(outcome.failed.size()),
-                       QString::number(notProcessed), duration, Field(m_strReportPath))
+                  .arg(QString::number(outcome.checkedIn.size()), failed, QString::number(notProcessed), duration,
+                       Field(m_strReportPath))
             : bulkreport::text(bulkreport::kSummaryWithSkipped)
-                  .arg(QString::number(outcome.checkedIn.size()), QString::number(outcome.failed.size()),
-                       QString::number(outcome.skipped.size()), QString::number(notProcessed), duration,
+                  .arg(QString::number(outcome.checkedIn.size()), failed, QString::number(outcome.skipped.size()), QString::number(notProcessed), duration,
                        Field(m_strReportPath));
     WriteReportLine(summary, LineSeparatorBefore);
     if (!outcome.account.isEmpty())
@@ -383,6 +393,11 @@ QString kestBulkCheckInReport::WriteReportEnd(const kestBulkCheckInOutcome& outc
     WriteReportLine(bulkreport::text(bulkreport::kFailedList), LineSeparatorBefore);
     for (const QString& name : outcome.failed)
         WriteReportLine(bulkreport::kListIndent + Field(name), LinePlain);
+    if (!outcome.unconfirmed.isEmpty()) {
+        WriteReportLine(bulkreport::text(bulkreport::kUnconfirmedList), LineSeparatorBefore);
+        for (const QString& name : outcome.unconfirmed)
+            WriteReportLine(bulkreport::kListIndent + Field(name), LinePlain);
+    }
     if (!outcome.skipped.isEmpty()) {
         WriteReportLine(bulkreport::text(bulkreport::kSkippedList), LineSeparatorBefore);
         for (const QString& name : outcome.skipped)

@@ -35,6 +35,8 @@ struct kestBulkCheckInOutcome
     QStringList failed;
     // Passed over because the vault has them: neither checked in nor failed.
     QStringList skipped;
+    // Given up without learning whether the vault took them; counted as failed.
+    QStringList unconfirmed;
     // Where the run stopped and why, after the summary and in it.
     QString account;
     // After a cancel or a stop: the documents never attempted, in grid order.
@@ -88,6 +90,8 @@ public:
                            const QString& number, const QString& description, const QString& project,
                            const QString& path);
     bool WriteDocumentOutcome(const QString& name, bool checkedIn);
+    // The outcome line of a document the vault may hold: nobody could learn whether it did.
+    bool WriteDocumentUnconfirmed(const QString& name);
     // The end of the report: the cancel note, end time, duration, summary
     // and the lists of checked-in and failed documents. Returns the summary.
     QString WriteReportEnd(const kestBulkCheckInOutcome& outcome);

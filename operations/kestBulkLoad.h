@@ -220,6 +220,11 @@ public:
     // --- the cancel buttons of the two windows
     void CancelAdd() override { m_bAddCancelled = true; }
     void CancelRun() override { m_bRunCancelled = true; }
+    void StopRunNow() override
+    {
+        m_bRunCancelled = true;
+        m_bStopNow = true;
+    }
 
     kestBulkCheckInReport& Report() { return m_report; }
     kestCheckInReferences& References() { return m_references; }
@@ -264,6 +269,8 @@ public:
     QStringList m_failedNames;
     // Documents the vault has already, passed over at the user's word: no failure.
     QStringList m_skippedNames;
+    // Given up without learning whether the vault took them: it may hold them.
+    QStringList m_unconfirmedNames;
     bool m_bSkipExisting = false;
 
 protected:
@@ -284,6 +291,7 @@ protected:
     QWidget* m_pBoxOwner;
 
 private:
+    struct PendingCheckIn;
     void step();
     bool boxLookupFailure(int code);
     void applyRule(bool revisionColumn);
@@ -298,14 +306,20 @@ private:
     void logSkip(void (kestBulkAddProgressDialog::*skip)(const QString&), const QString& path);
     bool logging() const;
     // Remembers the first reply of the document in hand that says the
-    // server is gone; the code as it came.
+    // server is gone, and whether it went silent or lost the connection; the
+    // code as it came.
     int noteReply(int code);
+    // How long the vault has been silent, in seconds of the run's clock:
+    // counted from the last byte that went either way on this thread.
+    int silentSeconds();
     // Whether the check-in writes the vault's values into this file.
     bool willWrite(const QString& path) const;
     // The question's note of the files a run will change; empty for none.
     QString changedFilesNote(int rowCount);
-    // Asks once what to do about a lost server: IDRETRY or IDCANCEL.
+    // Asks once what to do about a lost or silent server: IDRETRY or IDCANCEL.
     int askLostConnection(const QString& name, int code, int remaining);
+    // The report's line of a lost or silent server.
+    QString lostLine(const QString& name, int code) const;
     // Until the server answers again (true) or the run is cancelled.
     bool waitForServer(kestBulkLoadProgressDialog* progress, const QString& name);
     // A failed check-in's original back, or where it is kept and why.
@@ -314,9 +328,24 @@ private:
     // was lost sent. True settles it as checked in; false with no lost reply
     // (m_nLostCode) means the vault does not hold it and the check-in goes again.
     bool pendingCheckInHeld();
-    // A check-in whose answer was lost and never learnt: its file stays as
-    // sent and its original beside it, and the report says so.
-    void settlePendingCheckIn();
+    // A check-in whose answer was lost or given up and never learnt: its
+    // file stays as sent and its original beside it, and the report says so.
+    void settlePendingCheckIn(bool givenUp = false);
+    // The vault holds the pending check-in: the note id says why it was asked.
+    void settleHeld(unsigned int id);
+    // What the vault says of the check-in whose answer was lost or given
+    // up: Held, NotHeld, or Unknown when it could not be asked.
+    enum class VaultHolds
+    {
+        Held,
+        NotHeld,
+        Unknown
+    };
+    VaultHolds askVaultHolds(const PendingCheckIn& pending, int& code);
+    // At the end of a document whose answer was lost or given up and not
+    // retried: the vault is asked once, unless the user gave up on its
+    // silence, and the document settled by what it says.
+    VaultHolds settleGivenUp(bool givenUp);
     kestBulkLoadFileData* addReferenceRow(std::unique_ptr<kestBulkLoadFileData> record, const QString& reference,
                                           const kestDocumentSummary& summary, qint64 vaultTime, bool cadReference);
 
@@ -351,6 +380,19 @@ private:
     bool m_bRunning = false;
     // The reply of the document in hand that said the server is gone; 0 while none did.
     int m_nLostCode = 0;
+    // That reply came when the exchange's deadline passed without an answer,
+    // after this many seconds.
+    bool m_bLostSilent = false;
+    QString m_strSilentFor;
+    // Stop Now: the document in hand is given up too.
+    std::atomic<bool> m_bStopNow{false};
+    // The user gave up on a vault that had gone silent: the run asks it
+    // nothing more.
+    bool m_bSilentGivenUp = false;
+    // Where the silence of the vault is counted from (seconds of the run's
+    // clock; -1 before any wait) and the transfers seen when it was.
+    qint64 m_nQuietSince = -1;
+    quint64 m_nTransfersSeen = 0;
     // The document in hand was passed over because the vault has it.
     bool m_bSkippedDocument = false;
     // The files a run could not put back as they were, with where their originals are.

@@ -29,11 +29,15 @@ constexpr unsigned int kTotal = 436;
 constexpr unsigned int kDocument = 437;
 constexpr unsigned int kTitle = 438;
 constexpr unsigned int kReportWindowTitle = 9336;
+constexpr unsigned int kStopNowButton = 9540;
+constexpr unsigned int kStopsAfterDocument = 9541;
+constexpr unsigned int kVaultSilent = 9542;
 constexpr unsigned int kShownHere = 9338;
 constexpr unsigned int kOpenerFailed = 9527;
-// How long the desktop's opener may take to say whether it found a program;
-// one that is still busy then (a program it runs in its place) has opened it.
-constexpr int kOpenerWaitMs = 2000;
+constexpr unsigned int kOpenerActionFailed = 9553;
+constexpr unsigned int kOpenerSyntax = 9554;
+constexpr unsigned int kOpenerNoFile = 9555;
+constexpr unsigned int kOpenerEnded = 9556;
 
 // The last level of a project path: Sub for Main\Sub.
 QString lastLevel(const QString& project)
@@ -62,6 +66,9 @@ bool kestBulkLoadProgressDialog::OnInitDialog()
     m_nTotal = m_nCheckedIn = m_nFailed = m_nRemaining = 0;
     m_strProject.clear();
     m_strReportPath.clear();
+    m_strDocument.clear();
+    m_bStopping = false;
+    m_nSilentSeconds = 0;
     return true;
 }
 
@@ -74,6 +81,10 @@ void kestBulkLoadProgressDialog::showCounts()
 
 void kestBulkLoadProgressDialog::showDocument(const QString& name)
 {
+    m_strDocument = name;
+    // A new document: what was said of the one before no longer holds.
+    m_nSilentSeconds = 0;
+    showNotice();
     // One pass over the text, so a name that holds "%2" stays as it is.
     SetDlgItemText(kDocumentText,
                    CKestServerAdminApp::LoadString(bulkloadrun::kDocument)
@@ -155,6 +166,24 @@ void kestBulkLoadProgressDialog::ShowElapsed()
                                               CurrentTimeSeconds(m_clock) - m_nStartTime));
 }
 
+void kestBulkLoadProgressDialog::ShowSilence(int seconds)
+{
+    if (seconds == m_nSilentSeconds)
+        return;
+    m_nSilentSeconds = seconds;
+    showNotice();
+}
+
+void kestBulkLoadProgressDialog::showNotice()
+{
+    QStringList lines;
+    if (m_bStopping)
+        lines.append(CKestServerAdminApp::LoadString(bulkloadrun::kStopsAfterDocument).arg(m_strDocument));
+    if (m_nSilentSeconds > 0)
+        lines.append(CKestServerAdminApp::LoadString(bulkloadrun::kVaultSilent).arg(m_nSilentSeconds));
+    SetDlgItemText(kNoticeText, lines.join(QLatin1Char('\n')));
+}
+
 void kestBulkLoadProgressDialog::OnOK()
 {
     DestroyWindow();
@@ -162,8 +191,18 @@ void kestBulkLoadProgressDialog::OnOK()
 
 void kestBulkLoadProgressDialog::OnCancel()
 {
-    if (m_pOwner)
+    // The first Cancel lets the document in hand finish, which may take as
+    // long as the vault takes to answer: the window says so at once and
+    // stays, its button now stopping the run there and then.
+    if (m_pOwner && !m_bStopping) {
+        m_bStopping = true;
         m_pOwner->CancelRun();
+        SetDlgItemText(kCancelButton, CKestServerAdminApp::LoadString(bulkloadrun::kStopNowButton));
+        showNotice();
+        return;
+    }
+    if (m_pOwner)
+        m_pOwner->StopRunNow();
     DestroyWindow();
 }
 
@@ -212,35 +251,81 @@ bool kestBulkLoadFinishedDialog::OnInitDialog()
 void kestBulkLoadFinishedDialog::OpenReport()
 {
     const QFileInfo report(m_strReportPath);
-    bool opened = false;
     CKestServerAdminApp* app = KestApp();
-    if (!m_strReportPath.isEmpty() && report.isFile()) {
-        kestProcessLauncher& launcher = GetProcessLauncher();
-        // The desktop's opener answers only once it has looked for a program:
-        // one it started is no proof that the report was opened.
-        const QString opener = launcher.FindProgram(QStringLiteral("xdg-open"));
-        if (!opener.isEmpty()) {
-            const int result = launcher.Run(opener, {report.absoluteFilePath()}, bulkloadrun::kOpenerWaitMs);
-            opened = result == 0 || result == kestProcessLauncher::kStillRunning;
-            if (!opened && app)
-                app->MsgWarning(this, CKestServerAdminApp::LoadString(bulkloadrun::kOpenerFailed)
-                                          .arg(m_strReportPath, QString::number(result)));
-        } else {
-            opened = launcher.OpenUrl(QUrl::fromLocalFile(report.absoluteFilePath()));
-        }
-        // A desktop without a program for it still leaves the report readable here.
-        if (!opened)
-            opened = showReportWindow();
+    if (m_strReportPath.isEmpty() || !report.isFile()) {
+        if (app)
+            app->MsgWarning(this, CKestServerAdminApp::LoadString(bulkloadrun::kOpenFailed).arg(m_strReportPath));
+        return;
     }
-    if (!opened && app)
-        app->MsgWarning(this, CKestServerAdminApp::LoadString(bulkloadrun::kOpenFailed).arg(m_strReportPath));
+    kestProcessLauncher& launcher = GetProcessLauncher();
+    // The desktop's opener answers only once it has looked for a program,
+    // and under load that takes seconds: it is followed to its end while the
+    // window goes on, and its answer is taken whenever it comes.
+    const QString opener = launcher.FindProgram(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        // A desktop without a program for it still leaves the report readable here.
+        if (!launcher.OpenUrl(QUrl::fromLocalFile(report.absoluteFilePath())) && !showReportWindow() && app)
+            app->MsgWarning(this, CKestServerAdminApp::LoadString(bulkloadrun::kOpenFailed).arg(m_strReportPath));
+        return;
+    }
+    ++m_nOpenersRunning;
+    const QString path = m_strReportPath;
+    QPointer<kestBulkLoadFinishedDialog> self(this);
+    launcher.RunWatched(opener, {report.absoluteFilePath()}, [self, path](int result) {
+        if (self)
+            --self->m_nOpenersRunning;
+        if (result == 0)
+            return;
+        // The window may be closed by now: the report still comes, on its own.
+        CKestServerAdminApp* app = KestApp();
+        if (app)
+            app->MsgWarning(self ? static_cast<QWidget*>(self.data()) : nullptr, OpenerFailureText(path, result));
+        const bool shown = self ? self->showReportWindow() : ShowReportWindow(nullptr, path) != nullptr;
+        if (!shown && app)
+            app->MsgWarning(self ? static_cast<QWidget*>(self.data()) : nullptr,
+                            CKestServerAdminApp::LoadString(bulkloadrun::kOpenFailed).arg(path));
+    });
+}
+
+QString kestBulkLoadFinishedDialog::OpenerFailureText(const QString& path, int result)
+{
+    // The opener's exit codes: 1 a call it did not understand, 2 no such
+    // file, 3 nothing to open it with, 4 the program it chose failed.
+    unsigned int id = bulkloadrun::kOpenerEnded;
+    switch (result) {
+    case 1:
+        id = bulkloadrun::kOpenerSyntax;
+        break;
+    case 2:
+        id = bulkloadrun::kOpenerNoFile;
+        break;
+    case 3:
+        id = bulkloadrun::kOpenerFailed;
+        break;
+    case 4:
+        id = bulkloadrun::kOpenerActionFailed;
+        break;
+    default:
+        break;
+    }
+    return CKestServerAdminApp::LoadString(id).arg(path, QString::number(result));
 }
 
 bool kestBulkLoadFinishedDialog::showReportWindow()
 {
-    QFile file(m_strReportPath);
-    if (!file.open(QIODevice::ReadOnly))
+    QDialog* window = ShowReportWindow(this, m_strReportPath);
+    if (!window)
         return false;
+    delete m_pReportWindow;
+    m_pReportWindow = window;
+    return true;
+}
+
+QDialog* kestBulkLoadFinishedDialog::ShowReportWindow(QWidget* parent, const QString& reportPath)
+{
+    QFile file(reportPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
     // A report is ours, but the file may have been replaced: only so much is read.
     const QByteArray bytes = file.read(kMaxShownReportBytes);
     QString text = QString::fromUtf8(bytes);
@@ -248,17 +333,16 @@ bool kestBulkLoadFinishedDialog::showReportWindow()
         text.remove(0, 1);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 
-    delete m_pReportWindow;
-    auto* window = new QDialog(this);
+    auto* window = new QDialog(parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(QStringLiteral("ReportWindow"));
     window->setWindowTitle(
-        CKestServerAdminApp::LoadString(bulkloadrun::kReportWindowTitle).arg(QFileInfo(m_strReportPath).fileName()));
+        CKestServerAdminApp::LoadString(bulkloadrun::kReportWindowTitle).arg(QFileInfo(reportPath).fileName()));
     auto* layout = new QVBoxLayout(window);
     auto* note = new QLabel(CKestServerAdminApp::LoadString(bulkloadrun::kShownHere), window);
     note->setWordWrap(true);
     layout->addWidget(note);
-    auto* path = new QLineEdit(QDir::toNativeSeparators(QFileInfo(m_strReportPath).absoluteFilePath()), window);
+    auto* path = new QLineEdit(QDir::toNativeSeparators(QFileInfo(reportPath).absoluteFilePath()), window);
     path->setObjectName(QStringLiteral("ReportPath"));
     path->setReadOnly(true);
     layout->addWidget(path);
@@ -269,10 +353,9 @@ bool kestBulkLoadFinishedDialog::showReportWindow()
     view->setPlainText(text);
     layout->addWidget(view, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
-    connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::reject);
     layout->addWidget(buttons);
     window->resize(760, 520);
     window->show();
-    m_pReportWindow = window;
-    return true;
+    return window;
 }

@@ -4,14 +4,16 @@
 // documents went in, failed and remain, which document is in hand and in
 // which project, where the report goes, when the run started and how long it
 // has taken. The run announces each document before it starts on it, so the
-// counts lag one document behind; Cancel stops the run before its next
-// document. The finished window comes after the run with its summary and
-// opens the report.
+// counts lag one document behind. Cancel lets the document in hand finish
+// and stops the run before its next one; the window says so at once and its
+// button then stops the run there and then. The finished window comes after
+// the run with its summary and opens the report.
 
 #include "operations/kestLocalTime.h"
 #include "platform/ui/CDialog.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QString>
 
 class QDialog;
@@ -22,8 +24,11 @@ class kestBulkLoadRunOwner
 {
 public:
     virtual ~kestBulkLoadRunOwner() = default;
-    // Sets the run's cancel flag; the run stops before its next document.
+    // Sets the run's cancel flag; the document in hand finishes and the run
+    // stops before its next one.
     virtual void CancelRun() = 0;
+    // Gives up the document in hand as well, at once.
+    virtual void StopRunNow() = 0;
 };
 
 class kestBulkLoadProgressDialog : public CDialog
@@ -47,6 +52,9 @@ public:
     static constexpr int kStartTimeText = 1354;
     static constexpr int kElapsedText = 1356;
     static constexpr int kCancelButton = 1360;
+    // What the run wants the user to know while it waits: that it stops
+    // after the document in hand, that the vault has gone silent.
+    static constexpr int kNoticeText = 1361;
 
     explicit kestBulkLoadProgressDialog(QWidget* parent = nullptr);
     ~kestBulkLoadProgressDialog() override;
@@ -62,6 +70,10 @@ public:
     // The time since the start, again: a wait for the server between two
     // documents shows that the run is alive.
     void ShowElapsed();
+    // How long the vault has not answered; 0 once it answers again.
+    void ShowSilence(int seconds);
+    // After the first Cancel: the button stops the run at once.
+    bool IsStopping() const { return m_bStopping; }
 
     // What "now" is; the system clock unless a test sets another.
     void SetClock(kestClock clock) { m_clock = std::move(clock); }
@@ -79,6 +91,7 @@ private:
     void documentDone(int& counter, int counterText, const QString& name, const QString& project);
     void showDocument(const QString& name);
     void showCounts();
+    void showNotice();
     QProgressBar* progressBar() const;
 
     kestBulkLoadRunOwner* m_pOwner = nullptr;
@@ -91,6 +104,10 @@ private:
     qint64 m_nStartTime = 0;
     QString m_strStartTime;
     kestClock m_clock;
+    // The document in hand.
+    QString m_strDocument;
+    bool m_bStopping = false;
+    int m_nSilentSeconds = 0;
 };
 
 class kestBulkLoadFinishedDialog : public CDialog
@@ -109,9 +126,17 @@ public:
     bool OnInitDialog() override;
     // Opens the report in the program the desktop keeps for it; where the
     // desktop opens nothing, the report is shown in a text window of our own.
+    // The desktop's opener is followed to its end without holding the
+    // window; its failure, whenever it comes, is said and shows that window.
     void OpenReport();
     // That window while it is open, else null.
     QDialog* ReportWindow() const { return m_pReportWindow; }
+    // How many openers this window started have not answered yet.
+    int OpenersRunning() const { return m_nOpenersRunning; }
+    // What the user is told when the desktop's opener ended with result.
+    static QString OpenerFailureText(const QString& path, int result);
+    // The report in a text window of our own, shown; null when it cannot be read.
+    static QDialog* ShowReportWindow(QWidget* parent, const QString& reportPath);
 
     // The most of a report the text window shows.
     static constexpr qint64 kMaxShownReportBytes = 32 * 1024 * 1024;
@@ -122,4 +147,5 @@ private:
     QString m_strSummary;
     QString m_strReportPath;
     QPointer<QDialog> m_pReportWindow;
+    int m_nOpenersRunning = 0;
 };

@@ -89,12 +89,23 @@ enum : unsigned int
     kMayHoldText = 9524,
     kHeldAfterLostText = 9525,
     kChangedInUploadText = 9526,
+    kSilentQuestionText = 9543,
+    kSilentLineText = 9544,
+    kSilentStopLineText = 9545,
+    kSilentStopNoteText = 9546,
+    kGivenUpText = 9547,
+    kHeldAfterGiveUpText = 9548,
+    kNotHeldText = 9549,
+    kMayHoldGivenUpKeptText = 9550,
 };
 
 // How many of the files a run will change the question names.
 constexpr int kChangedFilesShown = 10;
 // How often a lost server is asked again after Retry.
 constexpr int kServerProbeMs = 1000;
+// A vault silent this long is said to be so in the progress window, and a
+// lookup made after the user gave up a document gives up with it.
+constexpr int kSilentNoticeSeconds = 3;
 
 constexpr int kRevisionLower = 201;
 constexpr int kRevisionExists = 207;
@@ -145,9 +156,10 @@ private:
 };
 
 // The file as it goes to the vault, read through one descriptor of its own.
-// A file the user shortens, lengthens or writes into while it is read is
-// noticed before its last bytes go, so the vault never takes a mix of two
-// saves; a save that replaces the file leaves what is read whole.
+// A file the user shortens, lengthens or writes into while it is read, even
+// one whose modification time is put back after, is noticed before its last
+// bytes go, so the vault never takes a mix of two saves; a save that
+// replaces the file leaves what is read whole.
 class UploadSource : public CFile
 {
 public:
@@ -222,11 +234,18 @@ public:
     bool ChangedWhileRead() const { return m_changed; }
 
 private:
+    // The status change time as well as the modification time: a program
+    // may put the modification time back after writing, but every write
+    // and every setting of the times moves the status change time on, and
+    // nothing can set that back.
     bool changedSinceOpen() const
     {
         struct stat now;
+        const auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
         return ::fstat(m_fd, &now) != 0 || now.st_size != m_opened.st_size ||
-               now.st_mtim.tv_sec != m_opened.st_mtim.tv_sec || now.st_mtim.tv_nsec != m_opened.st_mtim.tv_nsec;
+               !same(now.st_mtim, m_opened.st_mtim) || !same(now.st_ctim, m_opened.st_ctim);
     }
 
     int m_fd = -1;
@@ -246,9 +265,34 @@ bool kestBulkLoad::IsConnectionLostCode(int code)
 
 int kestBulkLoad::noteReply(int code)
 {
-    if (IsConnectionLostCode(code) && m_nLostCode == 0)
+    if (IsConnectionLostCode(code) && m_nLostCode == 0) {
         m_nLostCode = code;
+        // The exchange's deadline, not a broken connection: the vault is
+        // there but has not answered, which the user is told as such.
+        m_bLostSilent = Socket::LastExchangeFailure().kind == Socket::Failure::TimedOut;
+        // How long it was waited for, in whole seconds, as the deadline stood then.
+        m_strSilentFor = QString::number((Socket::ExchangeTimeout() + 999) / 1000);
+    }
     return code;
+}
+
+int kestBulkLoad::silentSeconds()
+{
+    const qint64 now = CurrentTimeSeconds(m_clock);
+    const quint64 transfers = Socket::ThreadTransfers();
+    if (m_nQuietSince < 0 || transfers != m_nTransfersSeen) {
+        m_nTransfersSeen = transfers;
+        m_nQuietSince = now;
+    }
+    return int(std::max<qint64>(0, now - m_nQuietSince));
+}
+
+QString kestBulkLoad::lostLine(const QString& name, int code) const
+{
+    using namespace bulkrun;
+    const QString shown = kestBulkCheckInReport::Field(name);
+    return m_bLostSilent ? text(kSilentLineText).arg(shown, m_strSilentFor)
+                         : text(kLostLineText).arg(shown, QString::number(code));
 }
 
 QString kestBulkLoad::changedFilesNote(int rowCount)
@@ -303,8 +347,9 @@ int kestBulkLoad::askLostConnection(const QString& name, int code, int remaining
     QString server = app ? app->m_strServer : QString();
     if (server.isEmpty())
         server = m_connection.GetHost();
-    const QString question = text(kLostQuestionText)
-                                 .arg(server, kestBulkCheckInReport::Field(name), QString::number(code),
+    const QString question = text(m_bLostSilent ? kSilentQuestionText : kLostQuestionText)
+                                 .arg(server, kestBulkCheckInReport::Field(name),
+                                      m_bLostSilent ? m_strSilentFor : QString::number(code),
                                       QString::number(remaining));
     // Cancel here ends the run, and says so; it is also what a box nobody
     // can answer gives, so an unattended run never retries for ever.
@@ -360,27 +405,41 @@ bool kestBulkLoad::RunBulkCheckIn()
     m_failedNames.clear();
     m_skippedNames.clear();
     m_keptOriginals.clear();
+    m_unconfirmedNames.clear();
     m_pPending.reset();
+    m_bStopNow = false;
+    m_bSilentGivenUp = false;
+    m_nQuietSince = -1;
     bool first = true;
     bool previousSucceeded = false;
     bool stopped = false;
     // What stopped the run by itself: a lost server (its code) or low memory (0).
     int stopCode = 0;
+    // The server that stopped it was silent rather than gone, and for how long.
+    bool stopSilent = false;
+    QString stopSilentFor;
     QString stopName;
     QString lastName;
     QList<bool> attempted(rowCount + 1, false);
     kestBulkLoadProgressDialog* progress = nullptr;
     // The run's own requests wait without the contacting window: the
-    // progress window with its Cancel stays in reach, and Cancel gives up a
-    // request that waits on a server that does not answer.
-    // The elapsed time goes on while a request waits: a server that has
-    // gone silent shows as a run that waits, not one that hangs.
+    // progress window with its Cancel stays in reach. Cancel lets the
+    // document in hand finish; Stop Now gives up the request that waits.
+    // The elapsed time goes on while a request waits, and a vault that has
+    // gone silent is said to be so within seconds: a run that waits, not
+    // one that hangs.
     std::optional<Socket::WaiterScope> waiting(std::in_place, [this, &progress] {
         if (m_duringTransfer)
             m_duringTransfer();
-        if (progress && !m_bRunCancelled)
+        const int silent = silentSeconds();
+        if (progress && !m_bStopNow) {
             progress->ShowElapsed();
-        return m_bRunCancelled.load();
+            progress->ShowSilence(silent >= kSilentNoticeSeconds ? silent : 0);
+        }
+        // Given up because the vault is silent: asking it more would only wait again.
+        if (m_bStopNow && silent >= kSilentNoticeSeconds)
+            m_bSilentGivenUp = true;
+        return m_bStopNow.load();
     });
     for (int pass = 0; pass < 4 && !stopped && !m_bRunCancelled; ++pass) {
         for (int row = 1; row <= rowCount && !stopped; ++row) {
@@ -415,8 +474,10 @@ bool kestBulkLoad::RunBulkCheckIn()
                     progress->DocumentFailed(name, project);
             }
             m_report.WriteDocumentLine(name, revision, status, number, description, project, path);
+            bool givenUp = false;
             for (;;) {
                 m_nLostCode = 0;
+                m_bLostSilent = false;
                 m_bSkippedDocument = false;
                 // After a Retry the vault is first asked whether it took the
                 // check-in whose answer was lost: nothing goes in twice.
@@ -425,35 +486,55 @@ bool kestBulkLoad::RunBulkCheckIn()
                     previousSucceeded =
                         CheckInBulkDocument(name, revision, status, number, description, project, path, row);
                 const int lost = m_nLostCode;
-                // Cancel gives up the request in hand: the server may have
+                // Stop Now gave up the request in hand: the vault may have
                 // taken the document before its answer was abandoned.
-                if (!previousSucceeded && m_bRunCancelled)
-                    m_report.WriteReportNote(text(kCancelledInHandText).arg(kestBulkCheckInReport::Field(name)));
+                givenUp = !previousSucceeded && m_bStopNow;
+                if (givenUp)
+                    m_report.WriteReportNote(text(kGivenUpText).arg(kestBulkCheckInReport::Field(name)));
+                else if (lost != 0 && !previousSucceeded)
+                    m_report.WriteReportError(lostLine(name, lost));
+                // The user has said what to do: after a Cancel no question comes.
                 if (previousSucceeded || lost == 0 || m_bRunCancelled)
                     break;
                 // The server is gone: one question, not one wait per document.
-                m_report.WriteReportError(
-                    text(kLostLineText).arg(kestBulkCheckInReport::Field(name), QString::number(lost)));
                 const int remaining =
-                    rowCount - int(m_checkedInNames.size() + m_failedNames.size() + m_skippedNames.size());
+                    rowCount - int(m_checkedInNames.size() + m_failedNames.size() + m_skippedNames.size() +
+                                   m_unconfirmedNames.size());
                 if (askLostConnection(name, lost, remaining) == IDRETRY && waitForServer(progress, name)) {
                     m_report.WriteReportNote(text(kRetryNoteText).arg(kestBulkCheckInReport::Field(name)));
                     continue;
                 }
+                // Stopped at a silent vault's question: it is asked nothing more.
+                if (m_bLostSilent)
+                    m_bSilentGivenUp = true;
                 if (!m_bRunCancelled) {
                     stopped = true;
                     stopCode = lost;
+                    stopSilent = m_bLostSilent;
+                    stopSilentFor = m_strSilentFor;
                     stopName = name;
                 }
                 break;
             }
-            // Stopped or cancelled without learning what the vault took.
-            if (m_pPending)
-                settlePendingCheckIn();
+            // Stopped, cancelled or given up without learning what the vault
+            // took: it is asked now, where it can be.
+            bool unconfirmed = false;
+            if (m_pPending) {
+                const VaultHolds holds = settleGivenUp(givenUp);
+                previousSucceeded = holds == VaultHolds::Held;
+                unconfirmed = holds == VaultHolds::Unknown;
+            }
             attempted[row] = true;
             lastName = name;
-            m_report.WriteDocumentOutcome(name, previousSucceeded);
-            (previousSucceeded ? m_checkedInNames : m_bSkippedDocument ? m_skippedNames : m_failedNames).append(name);
+            if (unconfirmed)
+                m_report.WriteDocumentUnconfirmed(name);
+            else
+                m_report.WriteDocumentOutcome(name, previousSucceeded);
+            (previousSucceeded     ? m_checkedInNames
+             : m_bSkippedDocument ? m_skippedNames
+             : unconfirmed        ? m_unconfirmedNames
+                                  : m_failedNames)
+                .append(name);
         }
     }
     waiting.reset();
@@ -465,6 +546,7 @@ bool kestBulkLoad::RunBulkCheckIn()
     outcome.checkedIn = m_checkedInNames;
     outcome.failed = m_failedNames;
     outcome.skipped = m_skippedNames;
+    outcome.unconfirmed = m_unconfirmedNames;
     if (outcome.cancelled || outcome.stopped) {
         for (int row = 1; row <= rowCount; ++row) {
             QString name, type, revision, status, number, description, project, path;
@@ -475,7 +557,10 @@ bool kestBulkLoad::RunBulkCheckIn()
     }
     const QString shownStop = kestBulkCheckInReport::Field(stopName);
     const QString notAttempted = QString::number(outcome.notAttempted.size());
-    if (stopped && stopCode != 0) {
+    if (stopped && stopSilent) {
+        outcome.stopLine = text(kSilentStopLineText).arg(shownStop, stopSilentFor);
+        outcome.account = text(kSilentStopNoteText).arg(shownStop, stopSilentFor, notAttempted);
+    } else if (stopped && stopCode != 0) {
         outcome.stopLine = text(kStopLineText).arg(shownStop, QString::number(stopCode));
         outcome.account = text(kStopNoteText).arg(shownStop, QString::number(stopCode), notAttempted);
     } else if (stopped) {
@@ -556,7 +641,10 @@ bool kestBulkLoad::CheckInBulkDocument(const QString& name, const QString& revis
     }
     if (SendBulkCheckIn(name, path, number, description, revision, status, project, libraryKind, row))
         return true;
-    m_report.WriteReportError(text(kNotSentText).arg(shown));
+    // Sent, but its answer lost or given up: whether it went in is for the
+    // vault to say, not "could not be sent".
+    if (!m_pPending)
+        m_report.WriteReportError(text(kNotSentText).arg(shown));
     return false;
 }
 
@@ -645,19 +733,12 @@ void kestBulkLoad::settleFailedOriginal(kestOriginalFile& original)
     m_keptOriginals.append(line);
 }
 
-bool kestBulkLoad::pendingCheckInHeld()
+kestBulkLoad::VaultHolds kestBulkLoad::askVaultHolds(const PendingCheckIn& pending, int& code)
 {
-    using namespace bulkrun;
-    PendingCheckIn& pending = *m_pPending;
-    if (pending.notHeld)
-        return false;
     kestDocumentSummary summary;
-    int code = 0;
-    const bool read = m_connection.GetDocumentSummary(pending.name, QString(), &summary, code);
-    noteReply(code);
-    // A lookup that fails otherwise is the check-in's to report: it looks again.
-    if (!read || code != 0)
-        return false;
+    code = 0;
+    if (!m_connection.GetDocumentSummary(pending.name, QString(), &summary, code) || code != 0)
+        return VaultHolds::Unknown;
     // The revision sent is one the vault did not have (it was validated
     // before); a document without revisions is known by the time sent,
     // which the summary carries in 32 bits.
@@ -665,39 +746,97 @@ bool kestBulkLoad::pendingCheckInHeld()
                       (pending.revisionManaged
                            ? summary.m_CurrentRevision.compare(pending.revision, Qt::CaseInsensitive) == 0
                            : summary.m_SavedTime == qint64(qint32(pending.modified)));
-    if (!held) {
-        pending.notHeld = true;
-        return false;
-    }
-    m_report.WriteReportNote(text(kHeldAfterLostText)
-                                 .arg(kestBulkCheckInReport::Field(pending.name),
-                                      kestBulkCheckInReport::Field(pending.revision)));
-    pending.original->Discard();
-    m_pPending.reset();
-    return true;
+    return held ? VaultHolds::Held : VaultHolds::NotHeld;
 }
 
-void kestBulkLoad::settlePendingCheckIn()
+void kestBulkLoad::settleHeld(unsigned int id)
 {
     using namespace bulkrun;
     const std::unique_ptr<PendingCheckIn> pending = std::move(m_pPending);
-    if (!pending->original)
+    m_report.WriteReportNote(text(id).arg(kestBulkCheckInReport::Field(pending->name),
+                                          kestBulkCheckInReport::Field(pending->revision)));
+    // The file holds what the vault took: that is the document now.
+    if (pending->original)
+        pending->original->Discard();
+}
+
+bool kestBulkLoad::pendingCheckInHeld()
+{
+    using namespace bulkrun;
+    PendingCheckIn& pending = *m_pPending;
+    if (pending.notHeld)
+        return false;
+    int code = 0;
+    const VaultHolds holds = askVaultHolds(pending, code);
+    noteReply(code);
+    // A lookup that fails otherwise is the check-in's to report: it looks again.
+    if (holds == VaultHolds::Unknown)
+        return false;
+    if (holds == VaultHolds::NotHeld) {
+        pending.notHeld = true;
+        return false;
+    }
+    settleHeld(kHeldAfterLostText);
+    return true;
+}
+
+kestBulkLoad::VaultHolds kestBulkLoad::settleGivenUp(bool givenUp)
+{
+    using namespace bulkrun;
+    VaultHolds holds = m_pPending->notHeld ? VaultHolds::NotHeld : VaultHolds::Unknown;
+    // Once the user gave up on a silent vault, it is asked nothing more.
+    if (holds == VaultHolds::Unknown && !m_bSilentGivenUp) {
+        // A scope of its own, since Stop Now has given up the run's: the
+        // window stays alive, and a vault that stays silent gives this up too.
+        m_nQuietSince = -1;
+        Socket::WaiterScope asking([this] {
+            if (m_duringTransfer)
+                m_duringTransfer();
+            return silentSeconds() >= kSilentNoticeSeconds;
+        });
+        int code = 0;
+        holds = askVaultHolds(*m_pPending, code);
+    }
+    switch (holds) {
+    case VaultHolds::Held:
+        settleHeld(givenUp ? kHeldAfterGiveUpText : kHeldAfterLostText);
+        break;
+    case VaultHolds::NotHeld:
+        m_pPending->notHeld = true;
+        m_report.WriteReportNote(text(kNotHeldText).arg(kestBulkCheckInReport::Field(m_pPending->name)));
+        settlePendingCheckIn(givenUp);
+        break;
+    case VaultHolds::Unknown:
+        settlePendingCheckIn(givenUp);
+        break;
+    }
+    return holds;
+}
+
+void kestBulkLoad::settlePendingCheckIn(bool givenUp)
+{
+    using namespace bulkrun;
+    const std::unique_ptr<PendingCheckIn> pending = std::move(m_pPending);
+    const QString shown = kestBulkCheckInReport::Field(pending->name);
+    if (!pending->original) {
+        if (!pending->notHeld)
+            m_report.WriteReportError(text(givenUp ? kCancelledInHandText : kMayHoldText).arg(shown));
         return;
+    }
     kestOriginalFile& original = *pending->original;
     // The vault said it does not hold it: a failed check-in as any other.
     if (pending->notHeld) {
         settleFailedOriginal(original);
         return;
     }
-    const QString shown = kestBulkCheckInReport::Field(pending->name);
     if (original.KeepBeside() == kestOriginalFile::KeptBeside) {
-        const QString line = text(kMayHoldKeptText)
+        const QString line = text(givenUp ? kMayHoldGivenUpKeptText : kMayHoldKeptText)
                                  .arg(shown, kestBulkCheckInReport::Field(original.GetPath()),
                                       kestBulkCheckInReport::Field(original.KeptPath()));
         m_report.WriteReportError(line);
         m_keptOriginals.append(line);
     } else {
-        m_report.WriteReportError(text(kMayHoldText).arg(shown));
+        m_report.WriteReportError(text(givenUp ? kCancelledInHandText : kMayHoldText).arg(shown));
     }
 }
 
@@ -820,11 +959,11 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
         return fail(kChangedInUploadText, path);
     noteReply(code);
     if (!sent || code != 0) {
-        // A lost server refused nothing: the run says what happened instead.
-        // It may have taken the check-in before its answer was lost, so the
-        // file stays as it was sent and its original stays kept until the
-        // vault says which.
-        if (m_nLostCode != 0) {
+        // A lost server refused nothing, nor did one whose answer the user
+        // gave up: the run says what happened instead. It may have taken the
+        // check-in before its answer was lost, so the file stays as it was
+        // sent and its original stays kept until the vault says which.
+        if (m_nLostCode != 0 || m_bStopNow) {
             const bool revisionManaged = libraryKind == 0 || m_settings.m_ToolboxAllowCheckIn != 0;
             m_pPending.reset(new PendingCheckIn{name, revision, modified, revisionManaged, false, std::move(kept)});
             return false;

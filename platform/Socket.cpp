@@ -26,6 +26,7 @@ thread_local int t_lastError = 0;
 thread_local Socket::ExchangeFailure t_failure;
 thread_local Socket::WaiterScope* t_waiter = nullptr;
 thread_local Socket::WaitHook* t_hook = nullptr;
+thread_local quint64 t_transfers = 0;
 std::atomic<int> g_receiveTimeoutMs{600000};
 // Five minutes: a slow line still fetches a large document, and a silent
 // server is given up on long before anyone reaches for the power switch.
@@ -208,6 +209,11 @@ bool Socket::WaiterScope::Poll()
         m_inWaiter = false;
     }
     return m_cancelled;
+}
+
+quint64 Socket::ThreadTransfers()
+{
+    return t_transfers;
 }
 
 void Socket::SetThreadWaitHook(WaitHook* hook)
@@ -416,8 +422,10 @@ int Socket::SendParts(SOCKET s, const void* first, int firstLength, const void* 
             return fail(ECANCELED);
         }
         const ssize_t sent = sendParts(s, first, size_t(firstLength), second, size_t(secondLength));
-        if (sent >= 0)
+        if (sent >= 0) {
+            t_transfers += sent > 0;
             return int(sent);
+        }
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
@@ -469,8 +477,10 @@ int Socket::Recv(SOCKET s, void* buffer, int length)
             return fail(ETIMEDOUT);
         }
         const ssize_t got = ::recv(s, buffer, size_t(length), MSG_DONTWAIT);
-        if (got >= 0)
+        if (got >= 0) {
+            t_transfers += got > 0;
             return int(got);
+        }
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)

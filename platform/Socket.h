@@ -114,6 +114,11 @@ public:
     static void SetThreadWaitHook(WaitHook* hook);
     static WaitHook* ThreadWaitHook();
 
+    // How many sends and receives of the calling thread have moved bytes:
+    // a waiter tells by it whether the peer took or gave anything since its
+    // last call, and so how long the peer has been silent.
+    static quint64 ThreadTransfers();
+
     // A pause between two attempts that waits as a receive would: the
     // thread's windows keep painting. False when the wait was given up.
     static bool Pause(int milliseconds);

@@ -1,6 +1,7 @@
 #include "testvault/TestVaultConnection.h"
 
 #include "testvault/TestVaultError.h"
+#include "testvault/TestVaultGate.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -183,6 +184,12 @@ void TestVaultConnection::holdUntilStopped(int ms)
     throw TestVaultClosed("server stopping");
 }
 
+void TestVaultConnection::holdAtGate()
+{
+    if (m_fault.gate && !m_fault.gate->Hold(m_stopping))
+        throw TestVaultClosed("server stopping");
+}
+
 void TestVaultConnection::Reply(const QByteArray& bytes)
 {
     const int index = m_replies++;
@@ -199,6 +206,9 @@ void TestVaultConnection::Reply(const QByteArray& bytes)
         throw TestVaultClosed("reply truncated by fault");
     case TestVaultFault::Stall:
         holdUntilStopped(m_fault.delayMs);
+        break;
+    case TestVaultFault::Hold:
+        holdAtGate();
         break;
     default:
         break;
@@ -220,6 +230,9 @@ void TestVaultConnection::ReplyStream(qint64 size, const Fill& fill)
             break;
         case TestVaultFault::Stall:
             holdUntilStopped(m_fault.delayMs);
+            break;
+        case TestVaultFault::Hold:
+            holdAtGate();
             break;
         default:
             break;

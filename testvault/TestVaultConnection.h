@@ -108,6 +108,8 @@ private:
     void throwIfCutShort() const;
     void sendAll(const char* data, qint64 length);
     void holdUntilStopped(int ms);
+    // A Hold fault's wait; throws when the server stops first.
+    void holdAtGate();
 
     int m_socket;
     TestVaultFault m_fault;

@@ -4,6 +4,10 @@
 
 #include <QByteArray>
 
+#include <memory>
+
+class TestVaultGate;
+
 enum class TestVaultPort
 {
     Request = 0,
@@ -30,7 +34,10 @@ struct TestVaultFault
         Stall,
         // Close once count bytes have been sent, whichever replies they
         // belong to: every prefix of a connection's answer in turn.
-        CloseAfterSent
+        CloseAfterSent,
+        // Hold reply number reply (the request has been read and carried
+        // out) at the gate until the test opens it or the server stops.
+        Hold
     };
 
     Kind kind = None;
@@ -47,6 +54,8 @@ struct TestVaultFault
     // A closing fault resets the connection (linger on, zero seconds)
     // instead of closing it in order, so the client's receive fails.
     bool reset = false;
+    // Where a Hold waits.
+    std::shared_ptr<TestVaultGate> gate;
 
     static TestVaultFault make(Kind kind, qint64 count = 0, QByteArray bytes = {}, int reply = 0, int delayMs = 0)
     {
@@ -64,6 +73,12 @@ struct TestVaultFault
     static TestVaultFault truncateReply(qint64 n, int reply = 0) { return make(TruncateReply, n, {}, reply); }
     static TestVaultFault stall(int reply = 0, int ms = 0) { return make(Stall, 0, {}, reply, ms); }
     static TestVaultFault closeAfterSent(qint64 n) { return make(CloseAfterSent, n); }
+    static TestVaultFault hold(std::shared_ptr<TestVaultGate> gate, int reply = 0)
+    {
+        TestVaultFault fault = make(Hold, 0, {}, reply);
+        fault.gate = std::move(gate);
+        return fault;
+    }
     TestVaultFault withReset() const
     {
         TestVaultFault fault = *this;

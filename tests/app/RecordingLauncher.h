@@ -1,6 +1,8 @@
 #pragma once
 // A process launcher that starts nothing: it records each call and answers
-// as the test sets it up. Installed for the life of the object.
+// as the test sets it up. Installed for the life of the object. Only
+// RunWatched starts what it is given, for real: a test that follows a
+// program to its end gives it a script of its own.
 
 #include "app/kestProcessLauncher.h"
 
@@ -29,6 +31,11 @@ public:
     {
         ran.append({program, arguments});
         return runResult;
+    }
+    void RunWatched(const QString& program, const QStringList& arguments, std::function<void(int)> done) override
+    {
+        ran.append({program, arguments});
+        kestProcessLauncher::RunWatched(program, arguments, std::move(done));
     }
     bool OpenUrl(const QUrl& url) override
     {

@@ -325,6 +325,7 @@ TEST_F(BulkLoadDialogTest, TheRunsCancelStaysInReachWhileTheVaultIsSilent)
     auto d = dialog();
     bool contactingWindow = true;
     bool cancelReachable = false;
+    bool stopNowOffered = false;
     QString summary;
     d->m_onFinishedShown = [&](kestBulkLoadFinishedDialog& finished) {
         summary = finished.GetDlgItemAs<QLabel>(kestBulkLoadFinishedDialog::kSummaryText)->text();
@@ -332,7 +333,7 @@ TEST_F(BulkLoadDialogTest, TheRunsCancelStaysInReachWhileTheVaultIsSilent)
     };
     // The vault stops answering before the second document; well after the
     // contacting window would have come up, the user presses the progress
-    // window's Cancel.
+    // window's Cancel, then its Stop Now.
     checkInSub(*d, {IDYES, IDNO}, [&] {
         m_server.SetFault(TestVaultServer::Port::Request, TestVaultFault::stall());
         QTimer::singleShot(kestRequestWait::kWindowDelayMs * 2, d.get(), [&] {
@@ -342,12 +343,18 @@ TEST_F(BulkLoadDialogTest, TheRunsCancelStaysInReachWhileTheVaultIsSilent)
             // No modal window but the bulk load's own stands over it.
             cancelReachable = cancel && cancel->isVisible() && cancel->isEnabled() &&
                               QApplication::activeModalWidget() == d.get();
-            if (cancel)
-                cancel->click();
+            if (!cancel)
+                return;
+            // The first Cancel would let the document in hand wait for the
+            // silent vault; it says so, and the button then stops at once.
+            cancel->click();
+            stopNowOffered = cancel->isVisible() && cancel->text() == str(9540);
+            cancel->click();
         });
     });
     EXPECT_FALSE(contactingWindow);
     EXPECT_TRUE(cancelReachable);
+    EXPECT_TRUE(stopNowOffered);
     EXPECT_TRUE(summary.contains(str(9324).arg("list.txt", "0"))) << summary.toStdString();
     m_server.ClearFaults();
 }

@@ -20,13 +20,17 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 class RecordingRun : public kestBulkLoadRunOwner
 {
 public:
     void CancelRun() override { ++cancels; }
+    void StopRunNow() override { ++stops; }
     int cancels = 0;
+    int stops = 0;
 };
 
 // Fails to open the first n addresses, then opens.
@@ -59,6 +63,27 @@ protected:
     {
         auto* text = dialog.GetDlgItemAs<QLabel>(id);
         return text ? text->text() : QStringLiteral("<none>");
+    }
+    static QString str(unsigned int id) { return CKestServerAdminApp::LoadString(id); }
+    // A report as a run writes it: with its byte order mark and CR LF lines.
+    QString writeReport()
+    {
+        const QString report = m_dir.filePath(QStringLiteral("BulkCheckIn_2026.03.04_09.05.07.txt"));
+        QFile file(report);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF" "Bulk Check-In Report\r\nP\xC3\xA9\r\n");
+        return report;
+    }
+    // Our own window: read-only, with the file's path, the text without its mark and CR.
+    static void expectReportWindow(QDialog* window, const QString& report)
+    {
+        auto* text = window->findChild<QPlainTextEdit*>(QStringLiteral("ReportText"));
+        auto* path = window->findChild<QLineEdit*>(QStringLiteral("ReportPath"));
+        ASSERT_TRUE(text && path);
+        EXPECT_TRUE(text->isReadOnly());
+        EXPECT_EQ(text->toPlainText(), QStringLiteral("Bulk Check-In Report\nP\u00e9\n"));
+        EXPECT_EQ(path->text(), QDir::toNativeSeparators(report));
+        EXPECT_TRUE(window->isVisible());
     }
     QProgressBar* bar() const
     {
@@ -125,12 +150,35 @@ TEST_F(BulkLoadProgressDialogTest, ARunOfThreeCountsOneDocumentBehind)
     EXPECT_EQ(label(D::kRemainingText), QStringLiteral("0"));
 }
 
-TEST_F(BulkLoadProgressDialogTest, CancelStopsTheRunAndClosesTheWindow)
+// The document in hand may take as long as the vault takes to answer: the
+// first Cancel says at once that the run stops after it, and the button then
+// stops the run there and then.
+TEST_F(BulkLoadProgressDialogTest, TheFirstCancelSaysTheRunStopsAfterTheDocumentInHandAndTheSecondStopsItNow)
 {
+    using D = kestBulkLoadProgressDialog;
     dialog.StartRun(&run, QStringLiteral("P"), QStringLiteral("/r.txt"), 5, QStringLiteral("a.tvrprt"));
-    QTest::mouseClick(dialog.GetDlgItemAs<QAbstractButton>(kestBulkLoadProgressDialog::kCancelButton),
-                      Qt::LeftButton);
+    auto* button = dialog.GetDlgItemAs<QAbstractButton>(D::kCancelButton);
+    EXPECT_EQ(label(D::kNoticeText), QString());
+    // A vault that has gone silent is said to be so, as it goes.
+    dialog.ShowSilence(4);
+    EXPECT_EQ(label(D::kNoticeText), str(9542).arg(4));
+    dialog.ShowSilence(5);
+    EXPECT_EQ(label(D::kNoticeText), str(9542).arg(5));
+
+    QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(run.cancels, 1);
+    EXPECT_EQ(run.stops, 0);
+    EXPECT_TRUE(dialog.isVisible()) << "the window stays while the document in hand finishes";
+    EXPECT_TRUE(dialog.IsStopping());
+    EXPECT_EQ(button->text(), str(9540));
+    EXPECT_EQ(label(D::kNoticeText), str(9541).arg("a.tvrprt") + "\n" + str(9542).arg(5));
+    SaveScreenshot(&dialog, QStringLiteral("BulkLoadProgressStopsAfterDocument"));
+    dialog.ShowSilence(0);
+    EXPECT_EQ(label(D::kNoticeText), str(9541).arg("a.tvrprt")) << "the vault answers again";
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(run.cancels, 1);
+    EXPECT_EQ(run.stops, 1);
     EXPECT_FALSE(dialog.isVisible());
 }
 
@@ -168,13 +216,7 @@ TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowGrowsToShowALongAccountWhole
 
 TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheReport)
 {
-    const QString report = m_dir.filePath(QStringLiteral("BulkCheckIn_2026.03.04_09.05.07.txt"));
-    {
-        QFile file(report);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("\xEF\xBB\xBF" "Bulk Check-In Report\r\nP\xC3\xA9\r\n");
-    }
-    const QString opener = QStringLiteral("/usr/bin/xdg-open");
+    const QString report = writeReport();
     struct Case
     {
         const char* name;
@@ -183,23 +225,14 @@ TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheRe
         QList<QUrl> opened;
         bool shownHere;
         bool warned;
-        // The desktop's opener and its exit code; none: the desktop services alone.
-        int openerResult = -100;
     } const cases[] = {
         {"opened", report, 0, {QUrl::fromLocalFile(report)}, false, false},
         {"no program: our own window", report, 1, {QUrl::fromLocalFile(report)}, true, false},
         {"missing report", m_dir.filePath(QStringLiteral("gone.txt")), 0, {}, false, true},
-        {"the opener opens it", report, 0, {}, false, false, 0},
-        {"the opener still runs the program", report, 0, {}, false, false, kestProcessLauncher::kStillRunning},
-        {"the opener finds no program: said, and our own window", report, 0, {}, true, true, 3},
     };
     for (const Case& c : cases) {
         PickyLauncher launcher;
         launcher.refusals = c.refusals;
-        if (c.openerResult != -100) {
-            launcher.programs.insert(QStringLiteral("xdg-open"), opener);
-            launcher.runResult = c.openerResult;
-        }
         asked.clear();
         kestBulkLoadFinishedDialog finished;
         finished.SetSummary(QStringLiteral("3 documents checked in, 1 failed, 0 not processed."));
@@ -215,34 +248,130 @@ TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheRe
             Qt::LeftButton);
         EXPECT_EQ(launcher.opened, c.opened) << c.name;
         ASSERT_EQ(asked.size(), c.warned ? 1 : 0) << c.name;
-        if (c.openerResult != -100) {
-            ASSERT_EQ(launcher.ran.size(), 1) << c.name;
-            EXPECT_EQ(launcher.ran[0].program, opener);
-            EXPECT_EQ(launcher.ran[0].arguments, QStringList{report});
-        }
-        if (c.warned && c.openerResult != -100) {
-            EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(9527).arg(c.path, "3")) << c.name;
-            QMessageBox* box = CreateWidgetMessageBox(asked[0]);
-            box->show();
-            SaveScreenshot(box, QStringLiteral("BulkLoadReportOpenerFailed"));
-            delete box;
-        } else if (c.warned) {
+        if (c.warned) {
             EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(365).arg(c.path)) << c.name;
         }
         QDialog* window = finished.ReportWindow();
         ASSERT_EQ(window != nullptr, c.shownHere) << c.name;
         if (window) {
-            // Read-only, with the file's path, the text without its mark and CR.
-            auto* text = window->findChild<QPlainTextEdit*>(QStringLiteral("ReportText"));
-            auto* path = window->findChild<QLineEdit*>(QStringLiteral("ReportPath"));
-            ASSERT_TRUE(text && path) << c.name;
-            EXPECT_TRUE(text->isReadOnly());
-            EXPECT_EQ(text->toPlainText(), QStringLiteral("Bulk Check-In Report\nP\u00e9\n"));
-            EXPECT_EQ(path->text(), QDir::toNativeSeparators(report));
-            EXPECT_TRUE(window->isVisible());
+            expectReportWindow(window, report);
             SaveScreenshot(window, QStringLiteral("BulkLoadReportWindow"));
         }
         // The window stays open after the report was opened.
         EXPECT_TRUE(finished.isVisible()) << c.name;
     }
+}
+
+namespace {
+
+// The desktop's opener as a script that ends only when told, with the exit
+// code it is told: it answers as late as the test likes.
+class ScriptedOpener
+{
+public:
+    explicit ScriptedOpener(const QString& folder)
+        : m_script(folder + QStringLiteral("/xdg-open")), m_fifo(folder + QStringLiteral("/xdg-open.answer"))
+    {
+        QFile::remove(m_fifo);
+        m_made = ::mkfifo(QFile::encodeName(m_fifo).constData(), 0600) == 0;
+        QFile file(m_script);
+        m_made = m_made && file.open(QIODevice::WriteOnly) &&
+                 file.write("#!/bin/sh\nread code < '" + QFile::encodeName(m_fifo) + "'\nexit \"$code\"\n") > 0;
+        file.close();
+        m_made = m_made && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool Made() const { return m_made; }
+    QString Path() const { return m_script; }
+    // Lets the opener end with the code; waits until it has read it.
+    void End(int code) const
+    {
+        QFile answer(m_fifo);
+        if (answer.open(QIODevice::WriteOnly))
+            answer.write(QByteArray::number(code) + "\n");
+    }
+
+private:
+    QString m_script;
+    QString m_fifo;
+    bool m_made = false;
+};
+
+} // namespace
+
+// Under load the desktop's opener takes seconds to say that it failed: it is
+// followed to its end while the window goes on, and whenever its failure
+// comes the user is told what failed and reads the report here.
+TEST_F(BulkLoadProgressDialogTest, AnOpenerThatFailsLateIsSaidByItsAnswerAndTheReportIsShownHere)
+{
+    const QString report = writeReport();
+    const ScriptedOpener opener(m_dir.path());
+    ASSERT_TRUE(opener.Made());
+    struct Case
+    {
+        int code;
+        unsigned int text; // 0: opened, nothing said
+    } const cases[] = {{0, 0}, {1, 9554}, {2, 9555}, {3, 9527}, {4, 9553}};
+    for (const Case& c : cases) {
+        RecordingLauncher launcher;
+        launcher.programs.insert(QStringLiteral("xdg-open"), opener.Path());
+        asked.clear();
+        kestBulkLoadFinishedDialog finished;
+        finished.SetSummary(QStringLiteral("1 documents checked in, 0 failed, 0 not processed."));
+        finished.SetReportPath(report);
+        ASSERT_TRUE(finished.Create());
+        finished.ShowWindow(SW_SHOW);
+        QTest::mouseClick(
+            finished.GetDlgItemAs<QAbstractButton>(kestBulkLoadFinishedDialog::kOpenReportButton),
+            Qt::LeftButton);
+        ASSERT_EQ(launcher.ran.size(), 1) << c.code;
+        EXPECT_EQ(launcher.ran[0].program, opener.Path());
+        EXPECT_EQ(launcher.ran[0].arguments, QStringList{report});
+        // The click came back while the opener still runs: nothing is known yet.
+        EXPECT_EQ(finished.OpenersRunning(), 1) << c.code;
+        EXPECT_TRUE(asked.isEmpty()) << c.code;
+        EXPECT_EQ(finished.ReportWindow(), nullptr) << c.code;
+        opener.End(c.code);
+        while (finished.OpenersRunning() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (c.text == 0) {
+            EXPECT_TRUE(asked.isEmpty()) << c.code;
+            EXPECT_EQ(finished.ReportWindow(), nullptr) << c.code;
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 1) << c.code;
+        EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(c.text).arg(report, QString::number(c.code)));
+        if (c.code == 4) {
+            QMessageBox* box = CreateWidgetMessageBox(asked[0]);
+            box->show();
+            SaveScreenshot(box, QStringLiteral("BulkLoadReportOpenerFailed"));
+            delete box;
+        }
+        ASSERT_NE(finished.ReportWindow(), nullptr) << c.code;
+        expectReportWindow(finished.ReportWindow(), report);
+        EXPECT_TRUE(finished.isVisible()) << c.code;
+    }
+
+    // The finished window was closed before the opener failed: the report still comes.
+    RecordingLauncher launcher;
+    launcher.programs.insert(QStringLiteral("xdg-open"), opener.Path());
+    asked.clear();
+    {
+        kestBulkLoadFinishedDialog finished;
+        finished.SetReportPath(report);
+        ASSERT_TRUE(finished.Create());
+        finished.ShowWindow(SW_SHOW);
+        finished.OpenReport();
+    }
+    opener.End(4);
+    while (asked.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(9553).arg(report, "4"));
+    QDialog* alone = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QStringLiteral("ReportWindow") && top->isVisible())
+            alone = qobject_cast<QDialog*>(top);
+    }
+    ASSERT_NE(alone, nullptr);
+    expectReportWindow(alone, report);
+    delete alone;
 }

@@ -15,10 +15,13 @@
 #include "platform/ui/WidgetMessageBox.h"
 #include "testvault/TestVaultCheckInRequests.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScopeGuard>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 class BulkLoadRunFaultTest : public BulkLoadTest
@@ -144,6 +147,8 @@ TEST_F(BulkLoadRunFaultTest, RetryChecksTheSameDocumentInOnceTheServerAnswersAga
 
 TEST_F(BulkLoadRunFaultTest, CancelEndsARunWhoseServerHasGoneSilent)
 {
+    const int deadline = Socket::ExchangeTimeout();
+    const auto restore = qScopeGuard([deadline] { Socket::SetExchangeTimeout(deadline); });
     writeThree();
     bool silent = false;
     load->m_beforeStep = [&] {
@@ -151,15 +156,23 @@ TEST_F(BulkLoadRunFaultTest, CancelEndsARunWhoseServerHasGoneSilent)
             silent = true;
             // Short only from here on, for the exchanges the silent vault
             // holds: the ones before it answer however busy the machine.
+            // The vault takes the upload and never answers it.
             Socket::SetExchangeTimeout(300);
-            m_server.SetFault(TestVaultServer::Port::Request, TestVaultFault::stall());
+            m_server.SetFault(TestVaultServer::Port::Data, TestVaultFault::stall());
         }
     };
-    // The user presses Cancel while the request waits: the run's pump
-    // dispatches the click.
+    // The user presses Cancel while the upload waits for its answer: the
+    // run's pump dispatches the click. The document in hand goes on until
+    // the vault's deadline gives it up; the vault is then asked whether it
+    // took it, and it says it did not.
+    const int uploadsBefore = m_server.Accepted(TestVaultServer::Port::Data);
     load->m_duringTransfer = [&] {
-        if (silent)
+        if (silent && m_server.Accepted(TestVaultServer::Port::Data) > uploadsBefore) {
             load->CancelRun();
+            // The upload keeps its short deadline; the lookup after it has
+            // the usual one, however busy the machine.
+            Socket::SetExchangeTimeout(deadline);
+        }
     };
     ASSERT_TRUE(run());
     EXPECT_EQ(lostQuestions, 0) << "the user has said what to do";
@@ -167,9 +180,16 @@ TEST_F(BulkLoadRunFaultTest, CancelEndsARunWhoseServerHasGoneSilent)
     EXPECT_EQ(load->m_failedNames, QStringList{"b.txt"});
     const QString account = str(9324).arg("b.txt", "1");
     EXPECT_EQ(load->finishedSummary, summaryOf(1, 1, 1) + "\n" + account);
-    EXPECT_TRUE(reportText().contains(QStringLiteral("Bulk checkin canceled.")));
-    EXPECT_TRUE(reportText().contains(str(433) + str(9340).arg("b.txt"))) << reportText().toStdString();
-    EXPECT_TRUE(reportText().contains(str(9325) + "\r\n    c.txt\r\n"));
+    const QString report = reportText();
+    for (const QString& line :
+         {QStringLiteral("Bulk checkin canceled."),
+          // The deadline as it stands when the answer is given up.
+          str(432) + str(9544).arg("b.txt", QString::number((deadline + 999) / 1000)),
+          str(433) + str(9549).arg("b.txt"), str(416).arg("b.txt"), str(9325) + "\r\n    c.txt\r\n"}) {
+        EXPECT_TRUE(report.contains(line)) << line.toStdString() << "\n" << report.toStdString();
+    }
+    EXPECT_FALSE(report.contains(QStringLiteral("may hold it"))) << report.toStdString();
+    EXPECT_EQ(loadedBytes(data("b.txt")), QByteArray("b.txt"));
 }
 
 TEST_F(BulkLoadRunFaultTest, WhatTheUserDoesToAFileDuringItsFailedCheckInStays)
@@ -411,13 +431,19 @@ TEST_F(BulkLoadRunFaultTest, AServerSilentPastTheExchangeDeadlineIsAskedAboutWhi
     Socket::SetExchangeTimeout(deadline);
     ASSERT_EQ(lostQuestions, 1) << "the vault's silence is asked about once its deadline passed";
     ASSERT_FALSE(asked.isEmpty());
-    EXPECT_TRUE(asked.last().text.startsWith(str(9320).section("%2", 0, 0).arg(app.m_connection.GetHost())))
-        << asked.last().text.toStdString();
+    // Silent, not lost: the question says what happened.
+    EXPECT_EQ(asked.last().text, str(9543).arg(app.m_connection.GetHost(), "b.txt", "1", "2"));
     EXPECT_EQ(asked.last().buttonTexts, (QStringList{QString(), str(9339)}));
     EXPECT_EQ(elapsedAtSilence, DurationText(str(435), 0));
     EXPECT_NE(elapsedAtQuestion, elapsedAtSilence) << "the elapsed time went on during the wait";
     EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"});
     EXPECT_EQ(load->m_failedNames, QStringList{"b.txt"});
+    const QString account = str(9546).arg("b.txt", "1", "1");
+    EXPECT_EQ(load->finishedSummary, summaryOf(1, 1, 1) + "\n" + account);
+    const QString report = reportText();
+    for (const QString& line : {str(432) + str(9544).arg("b.txt", "1"), str(9545).arg("b.txt", "1")}) {
+        EXPECT_TRUE(report.contains(line)) << line.toStdString() << "\n" << report.toStdString();
+    }
 }
 
 TEST_F(BulkLoadRunFaultTest, ACheckInWhoseAnswerWasLostIsLookedForInTheVaultBeforeItGoesAgain)
@@ -426,10 +452,13 @@ TEST_F(BulkLoadRunFaultTest, ACheckInWhoseAnswerWasLostIsLookedForInTheVaultBefo
     {
         const char* name;
         int answer;
+        // The vault is gone when Stop is chosen: it cannot be asked.
+        bool vaultGone;
         bool checkedIn;
     } const cases[] = {
-        {"retry finds it in the vault", IDRETRY, true},
-        {"stop leaves both files", IDCANCEL, false},
+        {"retry finds it in the vault", IDRETRY, false, true},
+        {"stop finds it in the vault", IDCANCEL, false, true},
+        {"stop cannot ask the vault", IDCANCEL, true, false},
     };
     for (const Case& c : cases) {
         const QString name = QString::fromLatin1(c.name).replace(' ', '-') + QStringLiteral(".doc");
@@ -446,6 +475,8 @@ TEST_F(BulkLoadRunFaultTest, ACheckInWhoseAnswerWasLostIsLookedForInTheVaultBefo
         lostQuestions = 0;
         onLost = [&](const MessageBoxRequest&) {
             whenAsked = loadedBytes(data(name));
+            if (c.vaultGone)
+                m_server.Stop();
             return c.answer;
         };
         load->Report().NewReportName();
@@ -459,16 +490,26 @@ TEST_F(BulkLoadRunFaultTest, ACheckInWhoseAnswerWasLostIsLookedForInTheVaultBefo
         ASSERT_EQ(vaultDocument(name).Revisions.size(), 1) << c.name << ": sent once";
         const QString report = reportText();
         const QString beside = kestOriginalFile::PlainKeptName(data(name), 1);
+        // Sent, and its answer lost: never "could not be sent".
+        EXPECT_FALSE(report.contains(str(421).arg(name))) << report.toStdString();
         if (c.checkedIn) {
+            // One true thing: it is in the vault, and nothing says otherwise.
             EXPECT_EQ(load->m_checkedInNames, QStringList{name}) << c.name;
             EXPECT_TRUE(load->m_failedNames.isEmpty()) << c.name;
+            EXPECT_TRUE(load->m_unconfirmedNames.isEmpty()) << c.name;
             EXPECT_TRUE(report.contains(str(433) + str(9525).arg(name, "A"))) << report.toStdString();
+            EXPECT_TRUE(report.contains(str(415).arg(name))) << report.toStdString();
+            EXPECT_FALSE(report.contains(str(416).arg(name))) << report.toStdString();
+            EXPECT_FALSE(report.contains(QStringLiteral("may hold it"))) << report.toStdString();
             EXPECT_FALSE(QFile::exists(beside)) << c.name;
         } else {
-            EXPECT_EQ(load->m_failedNames, QStringList{name}) << c.name;
+            EXPECT_EQ(load->m_unconfirmedNames, QStringList{name}) << c.name;
+            EXPECT_TRUE(load->m_failedNames.isEmpty()) << c.name;
             EXPECT_EQ(loadedBytes(beside), original) << c.name;
             const QString line = str(9523).arg(name, data(name), beside);
             EXPECT_TRUE(report.contains(str(432) + line)) << report.toStdString();
+            EXPECT_TRUE(report.contains(str(9551).arg(name))) << report.toStdString();
+            EXPECT_FALSE(report.contains(str(416).arg(name))) << report.toStdString();
             EXPECT_TRUE(askedTexts().contains(str(9331).arg(line))) << askedTexts().join("\n|").toStdString();
         }
         const QStringList hidden =
@@ -478,19 +519,175 @@ TEST_F(BulkLoadRunFaultTest, ACheckInWhoseAnswerWasLostIsLookedForInTheVaultBefo
     }
 }
 
-namespace bulkloadrunfault {
-
-// Whether this process has the file open: the run reads it for its upload.
-bool openHere(const QString& path)
+// Stop Now, pressed after Cancel, gives up the document in hand at once; the
+// vault is then asked whether it took it, and the document counts as what
+// the vault says. The vault holds the answer of the upload, or of the
+// check-in it has already carried out, until the user has pressed.
+TEST_F(BulkLoadRunFaultTest, StopNowGivesUpTheDocumentInHandAndAsksTheVaultWhetherItTookIt)
 {
-    const QFileInfoList descriptors = QDir(QStringLiteral("/proc/self/fd"))
-                                          .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    const QString file = QFileInfo(path).canonicalFilePath();
-    return std::any_of(descriptors.cbegin(), descriptors.cend(),
-                       [&](const QFileInfo& fd) { return fd.symLinkTarget() == file; });
+    enum Outcome
+    {
+        NotTaken,
+        Taken,
+        CannotAsk
+    };
+    struct Case
+    {
+        const char* name;
+        bool ole;
+        Outcome outcome;
+    } const cases[] = {
+        {"plain before the vault took it", false, NotTaken},
+        {"ole before the vault took it", true, NotTaken},
+        {"ole after the vault took it", true, Taken},
+        {"ole and the vault gone", true, CannotAsk},
+    };
+    for (const Case& c : cases) {
+        const QString inHand = addCaseFolder(QString::fromLatin1(c.name), c.ole, {"b.txt"});
+        const QString inHandName = QFileInfo(inHand).fileName();
+        const QByteArray before = loadedBytes(inHand);
+        kestBulkLoadProgressDialog progress;
+        openProgress(progress);
+        const auto upload = std::make_shared<TestVaultGate>();
+        const auto checkIn = std::make_shared<TestVaultGate>();
+        TestVaultFault holdUpload = TestVaultFault::hold(upload);
+        holdUpload.connections = 1;
+        m_server.SetFault(TestVaultServer::Port::Data, holdUpload);
+        const auto press = [&] {
+            auto* button = progress.GetDlgItemAs<QAbstractButton>(kestBulkLoadProgressDialog::kCancelButton);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+        bool pressed = false;
+        QByteArray whenPressed;
+        load->m_duringTransfer = [&] {
+            if (pressed)
+                return;
+            if (c.outcome == NotTaken && upload->Holding()) {
+                pressed = true;
+                whenPressed = loadedBytes(inHand);
+                press();
+            } else if (c.outcome != NotTaken && upload->Holding()) {
+                // The next request is the check-in: the vault carries it
+                // out and holds its answer.
+                TestVaultFault holdAnswer = TestVaultFault::hold(checkIn, 1);
+                holdAnswer.connections = 1;
+                m_server.SetFault(TestVaultServer::Port::Request, holdAnswer);
+                upload->Open();
+            } else if (checkIn->Holding()) {
+                pressed = true;
+                whenPressed = loadedBytes(inHand);
+                press();
+                if (c.outcome == CannotAsk)
+                    m_server.Stop();
+            }
+        };
+        asked.clear();
+        lostQuestions = 0;
+        ASSERT_TRUE(run()) << c.name;
+        load->progress = nullptr;
+        load->m_duringTransfer = nullptr;
+        upload->Open();
+        checkIn->Open();
+        m_server.ClearFaults();
+
+        ASSERT_TRUE(pressed) << c.name;
+        EXPECT_EQ(lostQuestions, 0) << c.name << ": the user has said what to do";
+        EXPECT_FALSE(progress.isVisible()) << c.name;
+        const QString report = reportText();
+        EXPECT_TRUE(report.contains(str(433) + str(9547).arg(inHandName))) << report.toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("Bulk checkin canceled."))) << c.name;
+        EXPECT_FALSE(report.contains(str(421).arg(inHandName))) << report.toStdString();
+        EXPECT_TRUE(vaultDocument("b.txt").Name.isEmpty()) << c.name;
+        const QString beside = kestOriginalFile::PlainKeptName(inHand, 1);
+        switch (c.outcome) {
+        case NotTaken:
+            EXPECT_TRUE(load->m_checkedInNames.isEmpty()) << c.name;
+            EXPECT_EQ(load->m_failedNames, QStringList{inHandName}) << c.name;
+            EXPECT_TRUE(report.contains(str(433) + str(9549).arg(inHandName))) << report.toStdString();
+            EXPECT_TRUE(report.contains(str(416).arg(inHandName))) << report.toStdString();
+            EXPECT_FALSE(report.contains(QStringLiteral("may hold it"))) << report.toStdString();
+            EXPECT_TRUE(vaultDocument(inHandName).Name.isEmpty()) << c.name;
+            EXPECT_EQ(loadedBytes(inHand), before) << c.name << ": the original is back";
+            EXPECT_FALSE(QFile::exists(beside)) << c.name;
+            break;
+        case Taken:
+            EXPECT_EQ(load->m_checkedInNames, QStringList{inHandName}) << c.name;
+            EXPECT_TRUE(load->m_failedNames.isEmpty()) << c.name;
+            EXPECT_TRUE(report.contains(str(433) + str(9548).arg(inHandName, "A"))) << report.toStdString();
+            EXPECT_FALSE(report.contains(QStringLiteral("may hold it"))) << report.toStdString();
+            EXPECT_EQ(vaultDocument(inHandName).Revisions.size(), 1) << c.name;
+            EXPECT_EQ(loadedBytes(inHand), whenPressed) << c.name << ": the file is what the vault holds";
+            EXPECT_FALSE(QFile::exists(beside)) << c.name;
+            break;
+        case CannotAsk: {
+            EXPECT_EQ(load->m_unconfirmedNames, QStringList{inHandName}) << c.name;
+            const QString line = str(9550).arg(inHandName, inHand, beside);
+            EXPECT_TRUE(report.contains(str(432) + line)) << report.toStdString();
+            EXPECT_TRUE(report.contains(str(9551).arg(inHandName))) << report.toStdString();
+            EXPECT_EQ(loadedBytes(inHand), whenPressed) << c.name;
+            EXPECT_EQ(loadedBytes(beside), before) << c.name;
+            EXPECT_TRUE(askedTexts().contains(str(9331).arg(line))) << askedTexts().join("\n|").toStdString();
+            break;
+        }
+        }
+    }
 }
 
-} // namespace bulkloadrunfault
+// A vault that stops answering is said to be silent in the progress window
+// within seconds, its count going on; Stop Now on it then gives the document
+// up and asks the vault nothing more.
+TEST_F(BulkLoadRunFaultTest, ASilentVaultIsSaidWithinSecondsAndStopNowAsksItNothingMore)
+{
+    // Only the user ends this silence: the exchange's deadline is the usual one.
+    const int deadline = Socket::ExchangeTimeout();
+    Socket::SetExchangeTimeout(300000);
+    const auto restore = qScopeGuard([deadline] { Socket::SetExchangeTimeout(deadline); });
+    writeThree();
+    kestBulkLoadProgressDialog progress;
+    openProgress(progress);
+    // The vault goes silent on the upload of the second document: it holds
+    // its answer for as long as the test does not let it go.
+    const auto gate = std::make_shared<TestVaultGate>();
+    bool silent = false;
+    load->m_beforeStep = [&] {
+        if (load->m_checkedInNames.size() == 1 && !silent) {
+            silent = true;
+            m_server.SetFault(TestVaultServer::Port::Data, TestVaultFault::hold(gate));
+        }
+    };
+    const auto notice = [&] {
+        return progress.GetDlgItemAs<QLabel>(kestBulkLoadProgressDialog::kNoticeText)->text();
+    };
+    // A second passes each time the run looks after its window during a wait.
+    QStringList said;
+    int requestsAtStop = -1;
+    load->m_duringTransfer = [&] {
+        if (!gate->Holding() || requestsAtStop >= 0)
+            return;
+        ++m_now;
+        if (said.isEmpty() || said.last() != notice())
+            said.append(notice());
+        if (notice() == str(9542).arg(5)) {
+            auto* button = progress.GetDlgItemAs<QAbstractButton>(kestBulkLoadProgressDialog::kCancelButton);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTest::mouseClick(button, Qt::LeftButton);
+            requestsAtStop = m_server.Accepted(TestVaultServer::Port::Request);
+        }
+    };
+    ASSERT_TRUE(run());
+    gate->Open();
+    EXPECT_EQ(said, (QStringList{QString(), str(9542).arg(3), str(9542).arg(4), str(9542).arg(5)}));
+    EXPECT_EQ(lostQuestions, 0);
+    EXPECT_EQ(m_server.Accepted(TestVaultServer::Port::Request), requestsAtStop) << "nothing more was asked";
+    EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"});
+    EXPECT_EQ(load->m_unconfirmedNames, QStringList{"b.txt"});
+    const QString report = reportText();
+    for (const QString& line : {str(433) + str(9547).arg("b.txt"), str(432) + str(9340).arg("b.txt"),
+                                str(9551).arg("b.txt")}) {
+        EXPECT_TRUE(report.contains(line)) << line.toStdString() << "\n" << report.toStdString();
+    }
+}
 
 TEST_F(BulkLoadRunFaultTest, AFileChangedDuringItsUploadIsSaidAndTheRunGoesOn)
 {
@@ -501,6 +698,25 @@ TEST_F(BulkLoadRunFaultTest, AFileChangedDuringItsUploadIsSaidAndTheRunGoesOn)
     } cases[] = {
         {"shortened", [](const QString& path) { ASSERT_TRUE(QFile::resize(path, 1000)); }},
         {"written into", [](const QString& path) { writeLoadFile(path, QByteArray(300000, 'y')); }},
+        // Same size, and its modification time put back as it was: only the
+        // status change time tells.
+        {"rewritten in place with its times put back",
+         [](const QString& path) {
+             struct stat was;
+             ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &was), 0);
+             const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+             ASSERT_GE(fd, 0);
+             const QByteArray other(300000, 'z');
+             EXPECT_EQ(::pwrite(fd, other.constData(), size_t(other.size()), 0), ssize_t(other.size()));
+             const timespec times[2] = {was.st_atim, was.st_mtim};
+             EXPECT_EQ(::futimens(fd, times), 0);
+             ::close(fd);
+             struct stat now;
+             ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &now), 0);
+             EXPECT_EQ(now.st_size, was.st_size);
+             EXPECT_EQ(now.st_mtim.tv_sec, was.st_mtim.tv_sec);
+             EXPECT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+         }},
     };
     for (const Case& c : cases) {
         grid.ClearAllRowData();
@@ -518,7 +734,7 @@ TEST_F(BulkLoadRunFaultTest, AFileChangedDuringItsUploadIsSaidAndTheRunGoesOn)
         ASSERT_TRUE(add(folder)) << c.name;
         bool changed = false;
         load->m_duringTransfer = [&] {
-            if (!changed && bulkloadrunfault::openHere(big)) {
+            if (!changed && openHere(big)) {
                 changed = true;
                 c.change(big);
             }

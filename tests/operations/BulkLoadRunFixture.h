@@ -14,6 +14,7 @@
 #include "platform/CompoundDocumentManager.h"
 #include "support/PropertySetBytes.h"
 #include "testvault/TestVaultDocuments.h"
+#include "testvault/TestVaultGate.h"
 #include "readers/DxfText.h"
 #include "readers/kestToolboxUtils.h"
 #include "testvault/TestVaultSeed.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -58,6 +60,16 @@ inline void writeLoadCad(const QString& path, const QStringList& references = {}
     document.WriteStream({QStringLiteral("\005SummaryInformation")}, PropertySetBytes::Summary());
     document.WriteStream({DocumentManagerData::StreamName()}, data.Write());
     ASSERT_TRUE(SUCCEEDED(document.Commit()));
+}
+
+// Whether this process has the file open: the run reads it for its upload.
+inline bool openHere(const QString& path)
+{
+    const QFileInfoList descriptors = QDir(QStringLiteral("/proc/self/fd"))
+                                          .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    const QString file = QFileInfo(path).canonicalFilePath();
+    return std::any_of(descriptors.cbegin(), descriptors.cend(),
+                       [&](const QFileInfo& fd) { return fd.symLinkTarget() == file; });
 }
 
 inline qint64 loadLocalSeconds(int year, int month, int day, int hour, int minute, int second)
@@ -140,6 +152,44 @@ protected:
     }
 
     QString reportText() const { return QString::fromUtf8(loadedBytes(load->Report().GetReportPath())); }
+
+    // A folder of the case's own, newly added to an empty grid of a vault
+    // without documents: the document in hand first (an OLE document the
+    // run writes, or a plain file), then the text files after it. The path
+    // of the document in hand.
+    QString addCaseFolder(const QString& name, bool ole, const QStringList& after)
+    {
+        grid.ClearAllRowData();
+        grid.RemoveRows(1, grid.RowCount());
+        const QString folder = data(QString(name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString inHand = folder + QString::fromLatin1(ole ? "/a.doc" : "/a.txt");
+        EXPECT_TRUE(QDir().mkpath(folder));
+        if (ole) {
+            EXPECT_TRUE(PropertySetBytes::WriteDocument(inHand, PropertySetBytes::DocumentSummary(),
+                                                        PropertySetBytes::Summary()));
+        } else {
+            writeLoadFile(inHand, "a");
+        }
+        for (const QString& file : after)
+            writeLoadFile(folder + QLatin1Char('/') + file, file.toLatin1());
+        m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
+            all.clear();
+            return 0;
+        });
+        EXPECT_TRUE(add(folder)) << name.toStdString();
+        load->Report().NewReportName();
+        load->Report().SetReportPath(m_dir.filePath(name + QStringLiteral(".report.txt")));
+        return inHand;
+    }
+
+    // The run's progress window, on the test's clock.
+    void openProgress(kestBulkLoadProgressDialog& progress)
+    {
+        progress.SetClock([this] { return m_now; });
+        ASSERT_TRUE(progress.Create());
+        progress.ShowWindow(SW_SHOW);
+        load->progress = &progress;
+    }
 
     qint64 m_now = loadLocalSeconds(2026, 3, 4, 5, 6, 7);
     kestBulkLoadFilesGrid grid;

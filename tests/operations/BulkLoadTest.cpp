@@ -6,6 +6,8 @@
 #include "BulkLoadRunFixture.h"
 #include "protocol/kestServerPathMap.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QScopeGuard>
 
 TEST_F(BulkLoadTest, AFolderAddedAndCheckedInReachesTheVaultPartsFirstWithItsReport)
@@ -377,21 +379,66 @@ TEST_F(BulkLoadTest, SubProjectsAreMadeBelowTheirParentsAndStay)
 
 TEST_F(BulkLoadTest, CancelLetsTheDocumentInHandFinish)
 {
-    for (const char* name : {"a.txt", "b.txt", "c.txt"})
-        writeLoadFile(data(name), name);
-    ASSERT_TRUE(add(m_data));
-    // Every pass steps through all three rows; the text files come in the
-    // fourth, whose second step is the eleventh.
-    int steps = 0;
-    load->m_beforeStep = [&] {
-        if (++steps == 11)
-            load->CancelRun();
-    };
-    ASSERT_TRUE(run());
-    EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"});
-    EXPECT_TRUE(reportText().contains(QStringLiteral("Bulk checkin canceled.")));
-    EXPECT_TRUE(reportText().contains(QStringLiteral("1 documents checked in, 0 failed, 2 not processed.")));
-    EXPECT_TRUE(vaultDocument("b.txt").Name.isEmpty());
+    // The vault holds its answer to the upload of the first document until
+    // the user has pressed Cancel: the run is in the middle of it then, and
+    // an OLE document holds the vault's values already.
+    struct Case
+    {
+        const char* name;
+        bool ole;
+    } const cases[] = {{"plain", false}, {"ole", true}};
+    for (const Case& c : cases) {
+        const QString inHand = addCaseFolder(QString::fromLatin1(c.name), c.ole, {"b.txt", "c.txt"});
+        const QString folder = QFileInfo(inHand).absolutePath();
+        const QString inHandName = QFileInfo(inHand).fileName();
+        const QByteArray before = loadedBytes(inHand);
+        kestBulkLoadProgressDialog progress;
+        openProgress(progress);
+        const auto gate = std::make_shared<TestVaultGate>();
+        TestVaultFault hold = TestVaultFault::hold(gate);
+        hold.connections = 1;
+        m_server.SetFault(TestVaultServer::Port::Data, hold);
+        bool pressed = false;
+        bool uploading = false;
+        QByteArray whenPressed;
+        QString notice;
+        load->m_duringTransfer = [&] {
+            if (pressed || !gate->Holding())
+                return;
+            pressed = true;
+            uploading = openHere(inHand);
+            whenPressed = loadedBytes(inHand);
+            QTest::mouseClick(progress.GetDlgItemAs<QAbstractButton>(kestBulkLoadProgressDialog::kCancelButton),
+                              Qt::LeftButton);
+            // Said at once, while the vault still holds its answer.
+            notice = progress.GetDlgItemAs<QLabel>(kestBulkLoadProgressDialog::kNoticeText)->text();
+            gate->Open();
+        };
+        ASSERT_TRUE(run()) << c.name;
+        load->progress = nullptr;
+        load->m_duringTransfer = nullptr;
+        m_server.ClearFaults();
+
+        ASSERT_TRUE(pressed) << c.name;
+        EXPECT_TRUE(uploading) << c.name << ": Cancel came while the document was being sent";
+        EXPECT_EQ(notice, str(9541).arg(inHandName)) << c.name;
+        EXPECT_EQ(load->m_checkedInNames, QStringList{inHandName}) << c.name;
+        EXPECT_TRUE(load->m_failedNames.isEmpty()) << c.name;
+        const QString report = reportText();
+        EXPECT_TRUE(report.contains(QStringLiteral("Bulk checkin canceled."))) << c.name;
+        EXPECT_TRUE(report.contains(QStringLiteral("1 documents checked in, 0 failed, 2 not processed.")))
+            << report.toStdString();
+        EXPECT_FALSE(report.contains(QStringLiteral("may hold it"))) << report.toStdString();
+        EXPECT_EQ(vaultDocument(inHandName).Revisions.size(), 1) << c.name;
+        EXPECT_TRUE(vaultDocument("b.txt").Name.isEmpty()) << c.name;
+        // The file holds what the vault took, and no original is left beside it.
+        EXPECT_EQ(loadedBytes(inHand), whenPressed) << c.name;
+        if (c.ole) {
+            EXPECT_NE(whenPressed, before) << c.name;
+        }
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left, (QStringList{inHandName, "b.txt", "c.txt"})) << left.join(',').toStdString();
+    }
 }
 
 TEST_F(BulkLoadTest, ASecondRunSkipsWhatTheVaultHasWithANote)

@@ -1,11 +1,13 @@
 #include "RawClient.h"
 
+#include "testvault/TestVaultGate.h"
 #include "testvault/TestVaultGlobalSettings.h"
 #include "testvault/TestVaultServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -210,6 +212,33 @@ TEST_F(TestVaultServerTest, FaultOnALaterReplyAndForOneConnectionOnly)
             EXPECT_EQ(client.ReadToEnd().size(), 5);
         else
             EXPECT_GT(readBlock(client).size(), 100);
+    }
+}
+
+// A reply held at a gate: the request is carried out, the test sees the
+// answer waiting, and it goes when the gate opens; a stop ends the wait.
+TEST_F(TestVaultServerTest, AHeldReplyWaitsAtItsGateUntilItIsOpened)
+{
+    for (const bool stop : {false, true}) {
+        const auto gate = std::make_shared<TestVaultGate>();
+        TestVaultFault fault = TestVaultFault::hold(gate, 1);
+        fault.connections = 1;
+        server.SetFault(Port::Request, fault);
+        RawClient client(server.RequestPort());
+        client.Send(RequestHeader("", "", 29));
+        EXPECT_EQ(client.ReadExactly(16), kOkReplyBlock) << "the header reply passes";
+        client.Send(QByteArray::fromHex("040000001d000000"));
+        while (!gate->Holding())
+            std::this_thread::yield();
+        EXPECT_EQ(gate->Arrived(), 1);
+        if (stop) {
+            server.Stop();
+            EXPECT_EQ(client.ReadToEnd(), QByteArray());
+            EXPECT_FALSE(gate->Holding());
+        } else {
+            gate->Open();
+            EXPECT_GT(readBlock(client).size(), 100);
+        }
     }
 }
 
