@@ -12,6 +12,7 @@
 // floor stay flat.
 
 #include "PairedRatio.h"
+#include "SmallOleDocument.h"
 #include "platform/PropertySetStream.h"
 #include "readers/kestOlePropertyUtils.h"
 
@@ -44,24 +45,6 @@ QStringList VaultNames(int count)
     return names;
 }
 
-bool WriteSmallDocument(const QString& path, const QStringList& names, int index)
-{
-    {
-        CompoundDocument document;
-        if (FAILED(document.Create(path)))
-            return false;
-        document.WriteStream({QStringLiteral("Contents"), QStringLiteral("pxModel")}, QByteArray(2048, 'm'));
-        if (FAILED(document.Commit()))
-            return false;
-    }
-    kestStorageFile file;
-    if (!file.Open(path))
-        return false;
-    for (const QString& name : names)
-        file.SetProperty(name, QStringLiteral("value %1 of document %2").arg(name).arg(index));
-    return file.Commit();
-}
-
 // The small documents of one size.
 struct SmallDocuments
 {
@@ -73,7 +56,7 @@ struct SmallDocuments
     {
         for (int i = 0; i < count; ++i) {
             const QString path = dir.filePath(QStringLiteral("part%1.tvrprt").arg(i));
-            if (WriteSmallDocument(path, names, i))
+            if (WriteSmallOleDocument(path, names, i))
                 paths.append(path);
         }
     }
