@@ -44,6 +44,23 @@ inline QStringList NumberedNames(const QString& prefix, int count)
     return list;
 }
 
+// Definitions of these names, every tenth a list with five allowed values,
+// as a vault keeps a few pick lists among its plain texts.
+inline QList<TestVaultCustPropDef> DefinitionsWithPickLists(const QStringList& names)
+{
+    QList<TestVaultCustPropDef> definitions;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        TestVaultCustPropDef definition;
+        definition.Name = names[i];
+        if (i % 10 == 0) {
+            definition.Type = 3;
+            definition.StringArray = NumberedNames(QStringLiteral("Value "), 5);
+        }
+        definitions.append(definition);
+    }
+    return definitions;
+}
+
 // The vault of one size, made once and kept for all the runs, its
 // application object made the current one.
 template <typename Vault> Vault& PageBenchVaultOfSize(int size)

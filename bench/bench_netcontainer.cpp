@@ -1,8 +1,9 @@
 // Receiving and inflating a container whose archive image is 1, 10 and
 // 100 MiB, each timed in the same rounds as a floor at the same size: zlib's
 // own uncompress of the same body (into a reused buffer, or into memory fresh
-// from the system as a receiver's must be), or a raw transfer of the same
-// bytes over the same kind of socket. The counters give the ratio to the
+// from the system as a receiver's must be), or the whole job done plainly: a
+// raw transfer of the same bytes over the same kind of socket, then zlib's
+// uncompress of the body into fresh memory. The counters give the ratio to the
 // floor and the growth of both from the size ten times smaller.
 
 #include "PairedGrowth.h"
@@ -137,19 +138,28 @@ auto uncompressFreshFloor(const Container& c)
     };
 }
 
-// The same bytes over the same kind of socket, into one buffer.
-auto rawTransferFloor(const Container& c)
+// The whole of a receiver's job done plainly: the same bytes over the same
+// kind of socket into one buffer, then the body inflated from there into
+// memory fresh from the system.
+auto transferAndUncompressFloor(const Container& c)
 {
-    return [&c, body = std::make_shared<std::vector<char>>(size_t(c.wire.size()))] {
+    return [&c, wire = std::make_shared<std::vector<char>>(size_t(c.wire.size()))] {
         Sender sender(c.wire);
         qint64 got = 0;
         while (got < c.wire.size()) {
-            const ssize_t n = ::recv(sender.fds[0], body->data() + got, size_t(c.wire.size() - got), 0);
+            const ssize_t n = ::recv(sender.fds[0], wire->data() + got, size_t(c.wire.size() - got), 0);
             if (n <= 0)
                 break;
             got += n;
         }
-        return got == c.wire.size();
+        if (got != c.wire.size())
+            return false;
+        std::unique_ptr<Bytef[]> image(new Bytef[size_t(c.imageBytes)]);
+        uLongf length = uLongf(c.imageBytes);
+        const int result = uncompress(image.get(), &length, reinterpret_cast<const Bytef*>(wire->data() + 8),
+                                      uLong(c.bodyBytes));
+        benchmark::DoNotOptimize(image.get());
+        return result == Z_OK && qint64(length) == c.imageBytes;
     };
 }
 
@@ -164,4 +174,5 @@ void atImageSizes(benchmark::internal::Benchmark* run)
 BENCHMARK_CAPTURE(BM_ContainerReceive, vs_uncompress, uncompressFloor, "uncompress")->Apply(atImageSizes);
 BENCHMARK_CAPTURE(BM_ContainerReceive, vs_uncompress_fresh, uncompressFreshFloor, "fresh")
     ->Apply(atImageSizes);
-BENCHMARK_CAPTURE(BM_ContainerReceive, vs_raw_transfer, rawTransferFloor, "transfer")->Apply(atImageSizes);
+BENCHMARK_CAPTURE(BM_ContainerReceive, vs_transfer_and_uncompress, transferAndUncompressFloor, "transfer")
+    ->Apply(atImageSizes);

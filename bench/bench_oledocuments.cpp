@@ -2,19 +2,26 @@
 // 100x a realistic load, each beside a floor timed in alternating rounds of
 // the same run:
 // - loading 23 vault values from each of 20, 200 and 2,000 small documents,
-//   beside reading the same files whole;
+//   beside libgsf opening each and reading its two property-set streams;
 // - writing 25 properties into a document of 0.5, 5 and 50 MiB (a full
 //   atomic rewrite), beside copying that file;
-// - the property-set codec reading and writing a set of 10, 100 and
-//   1,000 properties, beside a memcpy of the same bytes.
+// - the property-set codec reading a set of 10, 100 and 1,000 properties,
+//   beside a plain decoding of the same structures, and writing it, beside
+//   a memcpy of the same bytes.
 // Time per tenfold step should grow about tenfold, and the ratio to the
 // floor stay flat.
 
 #include "PairedRatio.h"
+#include "SmallOleDocument.h"
 #include "platform/PropertySetStream.h"
 #include "readers/kestOlePropertyUtils.h"
 
 #include <QFile>
+#include <QtEndian>
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -22,6 +29,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -36,24 +45,6 @@ QStringList VaultNames(int count)
     return names;
 }
 
-bool WriteSmallDocument(const QString& path, const QStringList& names, int index)
-{
-    {
-        CompoundDocument document;
-        if (FAILED(document.Create(path)))
-            return false;
-        document.WriteStream({QStringLiteral("Contents"), QStringLiteral("pxModel")}, QByteArray(2048, 'm'));
-        if (FAILED(document.Commit()))
-            return false;
-    }
-    kestStorageFile file;
-    if (!file.Open(path))
-        return false;
-    for (const QString& name : names)
-        file.SetProperty(name, QStringLiteral("value %1 of document %2").arg(name).arg(index));
-    return file.Commit();
-}
-
 // The small documents of one size.
 struct SmallDocuments
 {
@@ -65,7 +56,7 @@ struct SmallDocuments
     {
         for (int i = 0; i < count; ++i) {
             const QString path = dir.filePath(QStringLiteral("part%1.tvrprt").arg(i));
-            if (WriteSmallDocument(path, names, i))
+            if (WriteSmallOleDocument(path, names, i))
                 paths.append(path);
         }
     }
@@ -79,6 +70,37 @@ template <typename Documents> Documents& ForSize(int size)
     if (!documents)
         documents = std::make_unique<Documents>(size);
     return *documents;
+}
+
+// The floor of a load: libgsf opening the document and reading its two
+// property-set streams whole, nothing decoded; the bytes read, 0 on a failure.
+qint64 ReadPropertyStreamsWithLibgsf(const QString& path)
+{
+    GError* error = nullptr;
+    GsfInput* input = gsf_input_stdio_new(QFile::encodeName(path).constData(), &error);
+    if (error)
+        g_error_free(error);
+    if (!input)
+        return 0;
+    error = nullptr;
+    GsfInfile* root = gsf_infile_msole_new(input, &error);
+    if (error)
+        g_error_free(error);
+    g_object_unref(input);
+    if (!root)
+        return 0;
+    qint64 total = 0;
+    for (const char* name : {"\005DocumentSummaryInformation", "\005SummaryInformation"}) {
+        if (GsfInput* stream = gsf_infile_child_by_name(root, name)) {
+            const gsf_off_t size = gsf_input_size(stream);
+            QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+            if (size > 0 && gsf_input_read(stream, size_t(size), reinterpret_cast<guint8*>(bytes.data())))
+                total += bytes.size();
+            g_object_unref(stream);
+        }
+    }
+    g_object_unref(root);
+    return total;
 }
 
 void BM_OleReaderLoads23Values(benchmark::State& state)
@@ -101,11 +123,8 @@ void BM_OleReaderLoads23Values(benchmark::State& state)
         },
         [&] {
             qint64 total = 0;
-            for (const QString& path : documents.paths) {
-                QFile file(path);
-                if (file.open(QIODevice::ReadOnly))
-                    total += file.readAll().size();
-            }
+            for (const QString& path : documents.paths)
+                total += ReadPropertyStreamsWithLibgsf(path);
             benchmark::DoNotOptimize(total);
             return total > 0;
         });
@@ -188,14 +207,78 @@ template <typename Step> void RunBesideMemcpy(benchmark::State& state, const QBy
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
+// The floor of a read: the same structures decoded plainly, trusting the
+// bytes: the header and the section's place, each property's id and offset,
+// the dictionary's names made into texts and each value taken by its type,
+// without the codec's checks of offsets, sizes and code pages.
+struct PlainProperty
+{
+    quint32 id = 0;
+    quint32 type = 0;
+    qint32 number = 0;
+    QByteArray narrow;
+};
+
+bool DecodePlainly(const QByteArray& bytes, std::vector<PlainProperty>& values,
+                   std::vector<std::pair<quint32, QString>>& names)
+{
+    values.clear();
+    names.clear();
+    const auto* base = reinterpret_cast<const uchar*>(bytes.constData());
+    const auto word = [base](qsizetype at) { return qFromLittleEndian<quint32>(base + at); };
+    const quint32 sections = bytes.size() >= 48 ? word(24) : 0;
+    if (sections < 1)
+        return false;
+    // The user-defined properties are the last section.
+    const qsizetype section = qsizetype(word(28 + 20 * qsizetype(sections - 1) + 16));
+    const quint32 count = word(section + 4);
+    values.reserve(count);
+    for (quint32 i = 0; i < count; ++i) {
+        const quint32 id = word(section + 8 + 8 * qsizetype(i));
+        const qsizetype at = section + qsizetype(word(section + 12 + 8 * qsizetype(i)));
+        if (id == 0) {
+            const quint32 entries = word(at);
+            names.reserve(entries);
+            qsizetype entry = at + 4;
+            for (quint32 e = 0; e < entries; ++e) {
+                const quint32 length = word(entry + 4);
+                names.emplace_back(word(entry),
+                                   QString::fromLatin1(bytes.constData() + entry + 8, qsizetype(length) - 1));
+                entry += 8 + qsizetype(length);
+            }
+            continue;
+        }
+        PlainProperty value;
+        value.id = id;
+        value.type = word(at);
+        if (value.type == VT_I2)
+            value.number = qint16(qFromLittleEndian<quint16>(base + at + 4));
+        else if (value.type == VT_LPSTR)
+            value.narrow = QByteArray(bytes.constData() + at + 8, qsizetype(word(at + 4)) - 1);
+        values.push_back(std::move(value));
+    }
+    return !values.empty();
+}
+
 void BM_CodecReadProperties(benchmark::State& state)
 {
     const QByteArray bytes = PropertySet(int(state.range(0)));
-    RunBesideMemcpy(state, bytes, [&] {
-        const auto stream = PropertySetStream::Parse(bytes);
-        benchmark::DoNotOptimize(stream);
-        return stream.has_value();
-    });
+    std::vector<PlainProperty> values;
+    std::vector<std::pair<quint32, QString>> names;
+    paired::Run(
+        state,
+        [&] {
+            const auto stream = PropertySetStream::Parse(bytes);
+            benchmark::DoNotOptimize(stream);
+            return stream.has_value();
+        },
+        [&] {
+            const bool decoded = DecodePlainly(bytes, values, names);
+            benchmark::DoNotOptimize(values.data());
+            benchmark::DoNotOptimize(names.data());
+            return decoded && names.size() == size_t(state.range(0));
+        });
+    state.SetBytesProcessed(state.iterations() * bytes.size());
     static std::map<long, double> medians;
     paired::SetGrowth(state, medians);
 }

@@ -6,6 +6,10 @@
 // - the Add of a folder of small files against the test vault on loopback,
 //   beside the bare round trips it cannot do without (a document summary
 //   and a vault time per file);
+// - the Add of a folder of 20, 200 and 2,000 small compound documents with
+//   a value for each of the vault's 23 properties, beside the document
+//   reader taking the same values from the same files and the bare round
+//   trips of each file (its summary, its vault time and the revision check);
 // - the check-in run (the measured step adds the folder first, as a user
 //   must) of 100, 1,000 and 10,000 files of 4 KiB and of 10, 100 and 1,000
 //   files of 1 MiB, beside a raw replay of the very exchanges one run made
@@ -21,6 +25,7 @@
 #include "BulkLoadBenchGrid.h"
 #include "PageBenchVault.h"
 #include "PairedRatio.h"
+#include "SmallOleDocument.h"
 #include "app/controls/CGridModel.h"
 #include "model/kestDocumentSummary.h"
 #include "operations/kestBulkLoad.h"
@@ -29,6 +34,7 @@
 #include "operations/kestReportFile.h"
 #include "protocol/HardCloseSocket.h"
 #include "protocol/kestConnection.h"
+#include "readers/kestOlePropertyUtils.h"
 #include "testvault/TestVaultDataPort.h"
 
 #include <QCoreApplication>
@@ -273,6 +279,79 @@ void BM_BulkLoadAddFolder(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// The Add of a folder of small compound documents, each carrying a value
+// for every one of the vault's properties, beside the readers' own work on
+// the same files (the document reader taking each file's values) and the
+// bare round trips the Add cannot do without.
+constexpr int kDocumentValues = 23;
+
+void BM_BulkLoadAddDocuments(benchmark::State& state)
+{
+    BulkVault& v = vault();
+    const int count = int(state.range(0));
+    const QStringList properties = NumberedNames(QStringLiteral("Property "), kDocumentValues);
+    QList<TestVaultCustPropDef> definitions;
+    for (const QString& name : properties) {
+        TestVaultCustPropDef definition;
+        definition.Name = name;
+        definitions.append(definition);
+    }
+    v.server.State().SetCustPropDefs(definitions);
+    const QString folder = v.folder + QStringLiteral("/documents-") + QString::number(count);
+    const QStringList names = NumberedNames(QStringLiteral("sheet "), count);
+    if (!QDir(folder).exists()) {
+        QDir().mkpath(folder);
+        for (int i = 0; i < count; ++i) {
+            if (!WriteSmallOleDocument(folder + QLatin1Char('/') + names[i] + QStringLiteral(".dat"), properties, i)) {
+                state.SkipWithError("the documents were not written");
+                return;
+            }
+        }
+    }
+    MorvanePropToCustPropMap map;
+    kestOlePropertyUtils reader(&map, &properties);
+    QStringList values;
+    auto add = [&] {
+        kestBulkLoadFilesGrid grid;
+        grid.InitializeGrid();
+        auto load = newLoad(grid);
+        load->AddBulkPath(folder);
+        return grid.RowCount() == count;
+    };
+    // The readers' own work on each file, and the round trips the Add cannot
+    // do without: the document's summary, its time in the vault and the
+    // vault's word on the revision it would take.
+    auto floor = [&] {
+        for (const QString& name : names) {
+            const QString file = name + QStringLiteral(".dat");
+            reader.SetFile(folder + QLatin1Char('/') + file);
+            if (!reader.GetPropertyValues(&values) || values.size() != kDocumentValues)
+                return false;
+            kestDocumentSummary summary;
+            QList<qint64> times;
+            QStringList revisions;
+            QString answer;
+            int code = 0;
+            int error = 0;
+            if (!v.app.m_connection.GetDocumentSummary(file, QString(), &summary, code) ||
+                !v.app.m_connection.GetDocumentModifiedTimes(true, {file}, times, code) ||
+                !v.app.m_connection.ValidateRevision(file, summary.m_DefaultRev, QString(), revisions, answer,
+                                                     error))
+                return false;
+        }
+        return true;
+    };
+    // What one Add and one floor ask of the vault, the Add's set-up included.
+    state.counters["round_trips"] = double(v.Record(add).size());
+    state.counters["floor_round_trips"] = double(v.Record(floor).size());
+    paired::Run(state, add, floor);
+    // The later benchmarks find the vault without properties, as before.
+    v.server.State().SetCustPropDefs({});
+    state.SetItemsProcessed(state.iterations() * count);
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
+}
+
 // The run of count files of Bytes each, beside the raw replay of one
 // recorded run plus reading the files and writing a report as large.
 template <qint64 Bytes> void BM_BulkCheckInRun(benchmark::State& state)
@@ -398,6 +477,7 @@ BENCHMARK_TEMPLATE(BM_BulkLoadGridRows, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulkLoadAddFolder)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulkLoadAddDocuments)->Arg(20)->Arg(200)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Five rounds each, so that every size gives a median of its rounds' ratios.
 BENCHMARK_TEMPLATE(BM_BulkCheckInRun, 4096)
     ->Arg(100)

@@ -306,22 +306,10 @@ struct PropertiesVault : PageBenchVault
     std::unique_ptr<kestPropertiesPP> page;
     QStringList names;
 
-    // Every tenth definition a list with five allowed values, as a vault
-    // keeps a few pick lists among its plain texts.
     explicit PropertiesVault(int definitions)
     {
         names = NumberedNames(QStringLiteral("Property "), definitions);
-        QList<TestVaultCustPropDef> defs;
-        for (int i = 0; i < definitions; ++i) {
-            TestVaultCustPropDef def;
-            def.Name = names[i];
-            if (i % 10 == 0) {
-                def.Type = 3;
-                def.StringArray = NumberedNames(QStringLiteral("Value "), 5);
-            }
-            defs.append(def);
-        }
-        server.State().SetCustPropDefs(defs);
+        server.State().SetCustPropDefs(DefinitionsWithPickLists(names));
         page = std::make_unique<kestPropertiesPP>();
         page->Create();
     }

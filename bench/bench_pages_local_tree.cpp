@@ -312,8 +312,10 @@ struct MountTable
 
 MountTable& mountTable(int mounts)
 {
-    static auto* tables = new std::map<int, std::unique_ptr<MountTable>>;
-    auto& table = (*tables)[mounts];
+    // Kept for the run and ended with it, so each table's file leaves the
+    // temporary folder when the benchmark does.
+    static auto& tables = PageBenchKept<std::map<int, std::unique_ptr<MountTable>>>();
+    auto& table = tables[mounts];
     if (!table)
         table = std::make_unique<MountTable>(mounts);
     return *table;

@@ -1,6 +1,6 @@
 // Reading and writing a vault tree of 10,000, 100,000 and a million nodes,
 // each beside a memcpy of the same bytes timed in alternating rounds of the
-// same run. Time per tenfold step should grow about tenfold, and the ratio
+// same run (for the write, into fresh memory as the write's own must be). Time per tenfold step should grow about tenfold, and the ratio
 // to the floor stay flat. The read reports the heap its tree holds (glibc's
 // in-use count, strings included), the process's peak resident size, and the
 // read's own peak measured in a fresh process beside the size of the image
@@ -277,8 +277,22 @@ void BM_TreeRead(benchmark::State& state)
     state.counters["peak_per_image"] = double(ownPeakKiB) * 1024.0 / double(bytes.size());
 }
 
+// The floor of a write: the same bytes copied once into memory fresh from
+// the system, as the write's own image must be, and given back.
+auto freshCopyFloor(const QByteArray& bytes)
+{
+    return [&bytes] {
+        std::unique_ptr<char[]> copy(new char[size_t(bytes.size())]);
+        std::memcpy(copy.get(), bytes.constData(), size_t(bytes.size()));
+        benchmark::DoNotOptimize(copy.get());
+        return true;
+    };
+}
+
 // Writes root's tree beside the floor; the image must come out as the one
-// the vault was written to.
+// the vault was written to. The timed write leaves its image where it was
+// written, in the memory file, and checks only its length: the byte for
+// byte comparison is made once, untimed.
 void writeBeside(benchmark::State& state, kestTreeItem& root, const QByteArray& expected,
                  std::map<long, double>& medians, std::map<long, double>& floors)
 {
@@ -286,15 +300,17 @@ void writeBeside(benchmark::State& state, kestTreeItem& root, const QByteArray& 
         state.SkipWithError("the tree is written differently");
         return;
     }
-    std::vector<char> copy;
     paired::Run(
         state,
         [&] {
-            const QByteArray written = writeTree(root);
-            benchmark::DoNotOptimize(written);
-            return written.size() == expected.size();
+            CMemFile file(1 << 20);
+            CArchive ar(&file, CArchive::store);
+            root.SerializeTree(ar);
+            ar.Close();
+            benchmark::DoNotOptimize(file.GetBuffer());
+            return file.GetLength() == expected.size();
         },
-        memcpyFloor(expected, copy));
+        freshCopyFloor(expected));
     state.SetBytesProcessed(state.iterations() * expected.size());
     paired::SetGrowth(state, medians);
     setFloorGrowth(state, floors);

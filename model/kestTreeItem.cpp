@@ -311,6 +311,15 @@ char16_t asciiLower(char16_t c)
 class DocumentsByName
 {
 public:
+    // Room for up to count names at once: the table and its lists are
+    // sized before the first name instead of grown, moved and rehashed
+    // again and again on the way to a large tree's last.
+    void Reserve(size_t count)
+    {
+        m_slots.MakeRoom(count, [this](quint64 slot) { return m_hashes[indexOf(slot)]; });
+        m_keys.reserve(count);
+        m_hashes.reserve(count);
+    }
     // The number of the document of this name, from 0; a name not seen
     // before gets the next number, and isNew says so.
     // The hash Number will look an ASCII name up by, its slot asked for
@@ -816,7 +825,9 @@ void kestTreeItem::writeTree(CArchive& ar) const
     constexpr size_t kHash = 4;
     constexpr size_t kRing = 8;
     static_assert(kHash < kRing && (kRing & (kRing - 1)) == 0);
+    // Every node may be a document of its own: the walk has counted them.
     DocumentsByName documentByName;
+    documentByName.Reserve(entries.size());
     size_t hashes[kRing] = {};
     qint32 documentCount = 0;
     GrowingMemFile records;

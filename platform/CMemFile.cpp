@@ -2,6 +2,7 @@
 
 #include "platform/CException.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,9 +41,12 @@ void CMemFile::GrowFile(std::size_t newLength)
         return;
     if (m_nGrowBytes == 0)
         AfxThrowMemoryException();
-    std::size_t newSize = m_nBufferSize;
-    while (newSize < newLength)
-        newSize += m_nGrowBytes;
+    // At least half again what the block holds, in whole steps: a file
+    // written a few bytes at a time to many megabytes is then moved a few
+    // times over, not once for every step of its growth.
+    const std::size_t wanted = std::max(newLength, m_nBufferSize + m_nBufferSize / 2);
+    const std::size_t steps = (wanted - m_nBufferSize + m_nGrowBytes - 1) / m_nGrowBytes;
+    const std::size_t newSize = m_nBufferSize + steps * m_nGrowBytes;
     quint8* block = m_lpBuffer ? Realloc(m_lpBuffer, newSize) : Alloc(newSize);
     if (!block)
         AfxThrowMemoryException();
@@ -60,7 +64,7 @@ quint32 CMemFile::Read(void* buffer, quint32 count)
     return quint32(n);
 }
 
-void CMemFile::Write(const void* buffer, quint32 count)
+void CMemFile::writeGrowing(const void* buffer, quint32 count)
 {
     if (count == 0)
         return;

@@ -4,7 +4,9 @@
 
 #include "platform/CFile.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 class CMemFile : public CFile
 {
@@ -18,7 +20,20 @@ public:
     CMemFile& operator=(const CMemFile&) = delete;
 
     quint32 Read(void* buffer, quint32 count) override;
-    void Write(const void* buffer, quint32 count) override;
+    // Records are written a few bytes a value: while the block has room they
+    // are copied in here, without a call.
+    void Write(const void* buffer, quint32 count) override
+    {
+        if (count != 0 && count <= m_nBufferSize - std::min(m_nPosition, m_nBufferSize) &&
+            m_lpBuffer != nullptr) {
+            std::memcpy(m_lpBuffer + m_nPosition, buffer, count);
+            m_nPosition += count;
+            if (m_nPosition > m_nFileSize)
+                m_nFileSize = m_nPosition;
+            return;
+        }
+        writeGrowing(buffer, count);
+    }
     qint64 Seek(qint64 offset, int from) override;
     qint64 GetPosition() const override { return qint64(m_nPosition); }
     qint64 GetLength() const override { return qint64(m_nFileSize); }
@@ -48,6 +63,8 @@ public:
     const quint8* GetBuffer() const { return m_lpBuffer; }
 
 protected:
+    // Write's way when the block must grow first (or count is 0).
+    void writeGrowing(const void* buffer, quint32 count);
     virtual void GrowFile(std::size_t newLength);
     // Allocation hooks, so subclasses and tests can see every (re)allocation.
     virtual quint8* Alloc(std::size_t bytes);

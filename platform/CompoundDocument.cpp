@@ -10,6 +10,7 @@
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-outfile-msole.h>
@@ -17,6 +18,7 @@
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-output.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -44,25 +46,11 @@ constexpr gsf_off_t kCopyChunk = 64 * 1024;
 constexpr qint64 kHeaderBytes = 512;
 
 // libgsf trusts some header fields further than a file from elsewhere
-// deserves; what it cannot take is refused here, before it sees the file.
-//
-// Asked of every file a bulk load meets, most of which are no compound
-// documents: one plain read of the header, without a buffered file object
-// that would read ahead. Only a regular file is read (never blocking on a
-// pipe).
-bool HeaderLooksSound(const QString& path)
+// deserves; what it cannot take is refused here, before it sees the file:
+// the signature, byte order and sector sizes, and every sector the header
+// names lying in a file of that size.
+bool HeaderBytesLookSound(const uchar* raw, qint64 size)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat info = {};
-    uchar raw[kHeaderBytes];
-    const bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kHeaderBytes &&
-                       ::pread(fd, raw, kHeaderBytes, 0) == kHeaderBytes;
-    ::close(fd);
-    if (!whole)
-        return false;
-    const qint64 size = qint64(info.st_size);
     static const uchar kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (std::memcmp(raw, kSignature, sizeof kSignature) != 0)
         return false;
@@ -83,6 +71,40 @@ bool HeaderLooksSound(const QString& path)
             return false;
     }
     return true;
+}
+
+// Reads count bytes at offset whole; false when fewer arrive.
+bool ReadAt(int fd, void* buffer, qint64 count, qint64 offset)
+{
+    auto* out = static_cast<char*>(buffer);
+    while (count > 0) {
+        const ssize_t got = ::pread(fd, out, size_t(count), off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        out += got;
+        count -= got;
+        offset += got;
+    }
+    return true;
+}
+
+// Asked of every file a bulk load meets, most of which are no compound
+// documents: one plain read of the header, without a buffered file object
+// that would read ahead. Only a regular file is read (never blocking on a
+// pipe).
+bool HeaderLooksSound(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info = {};
+    uchar raw[kHeaderBytes];
+    const bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kHeaderBytes &&
+                       ReadAt(fd, raw, kHeaderBytes, 0);
+    ::close(fd);
+    return whole && HeaderBytesLookSound(raw, qint64(info.st_size));
 }
 
 // libgsf reports damaged documents on the standard error; they are the
@@ -115,6 +137,96 @@ InfilePtr OpenInfile(const QString& path)
     if (error)
         g_error_free(error);
     return storage;
+}
+
+// A document no larger than this is read whole in one call and handed to
+// libgsf from memory: a document's property sets are read from a few small
+// documents at a time by the thousand, and each further open, stat or
+// buffered read of the same file cost more than the reading itself.
+constexpr qint64 kReadWholeUpTo = qint64(1) << 20;
+
+// A document file opened once: its descriptor, its size from that
+// descriptor, and libgsf reading the same file, either from the bytes read
+// whole or through a duplicate of the descriptor that libgsf closes itself.
+struct OpenedFile
+{
+    int fd = -1;
+    qint64 size = 0;
+    InfilePtr root;
+
+    OpenedFile() = default;
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    ~OpenedFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int Release()
+    {
+        const int taken = fd;
+        fd = -1;
+        return taken;
+    }
+};
+
+// The missing file, the directory or other non-file, the unreadable file:
+// each told apart as the document's own open tells them.
+HRESULT OpenDocumentFile(const QByteArray& name, OpenedFile& file)
+{
+    file.fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file.fd < 0)
+        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENAMETOOLONG ? STG_E_FILENOTFOUND
+                                                                                              : STG_E_ACCESSDENIED;
+    struct stat info = {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return STG_E_ACCESSDENIED;
+    file.size = qint64(info.st_size);
+    return S_OK;
+}
+
+// Checks the header of the open file, then lets libgsf read it.
+HRESULT ReadDocumentFile(const QByteArray& name, OpenedFile& file)
+{
+    if (file.size < kHeaderBytes)
+        return STG_E_INVALIDHEADER;
+    InputPtr input;
+    if (file.size <= kReadWholeUpTo) {
+        auto* bytes = static_cast<guint8*>(g_try_malloc(gsize(file.size)));
+        if (!bytes)
+            return STG_E_INSUFFICIENTMEMORY;
+        if (!ReadAt(file.fd, bytes, file.size, 0) || !HeaderBytesLookSound(bytes, file.size)) {
+            g_free(bytes);
+            return STG_E_INVALIDHEADER;
+        }
+        // The input owns the bytes from here and frees them with itself.
+        input.reset(gsf_input_memory_new(bytes, file.size, TRUE));
+        if (!input) {
+            g_free(bytes);
+            return STG_E_INVALIDHEADER;
+        }
+    } else {
+        uchar raw[kHeaderBytes];
+        if (!ReadAt(file.fd, raw, kHeaderBytes, 0) || !HeaderBytesLookSound(raw, file.size))
+            return STG_E_INVALIDHEADER;
+        const int copy = ::fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
+        FILE* stream = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
+        if (!stream) {
+            if (copy >= 0)
+                ::close(copy);
+            return STG_E_INVALIDHEADER;
+        }
+        input.reset(gsf_input_stdio_new_FILE(name.constData(), stream, FALSE));
+        if (!input) {
+            ::fclose(stream);
+            return STG_E_INVALIDHEADER;
+        }
+    }
+    GError* error = nullptr;
+    file.root.reset(gsf_infile_msole_new(input.get(), &error));
+    if (error)
+        g_error_free(error);
+    return file.root ? S_OK : STG_E_INVALIDHEADER;
 }
 
 bool IsStorageNode(GsfInput* node)
@@ -251,6 +363,8 @@ struct CompoundDocument::Private
     bool writable = false;
     bool created = false;
     int lockFd = -1;
+    // The file's size when it was read; no stream of it is longer.
+    qint64 fileSize = 0;
     InfilePtr root;
     QList<PendingStream> streams;
     QList<PendingClassId> classIds;
@@ -326,7 +440,11 @@ bool CompoundDocument::HasStorageHeader(const QString& path)
 bool CompoundDocument::IsStorageFile(const QString& path)
 {
     RouteLibraryMessages();
-    return !path.isEmpty() && HeaderLooksSound(path) && OpenInfile(path) != nullptr;
+    if (path.isEmpty())
+        return false;
+    OpenedFile file;
+    return SUCCEEDED(OpenDocumentFile(QFile::encodeName(path), file)) &&
+           SUCCEEDED(ReadDocumentFile(QFile::encodeName(path), file));
 }
 
 HRESULT CompoundDocument::Open(const QString& path, int mode)
@@ -334,33 +452,37 @@ HRESULT CompoundDocument::Open(const QString& path, int mode)
     Close();
     if (path.isEmpty())
         return STG_E_INVALIDFUNCTION;
-    const QFileInfo info(path);
-    if (!info.exists())
-        return STG_E_FILENOTFOUND;
-    if (!info.isFile())
-        return STG_E_ACCESSDENIED;
     const bool writable = (mode & 3) != STGM_READ;
-    if (writable && (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable()))
-        return STG_E_ACCESSDENIED;
-
     int lockKind = LOCK_SH;
     const int share = mode & 0x70;
     if (writable || share == STGM_SHARE_EXCLUSIVE || share == STGM_SHARE_DENY_READ)
         lockKind = LOCK_EX;
     else if (share == STGM_SHARE_DENY_NONE)
         lockKind = 0;
-    if (const HRESULT hr = d->Lock(path, lockKind); FAILED(hr))
-        return hr;
 
-    if (!HeaderLooksSound(path)) {
-        d->Unlock();
-        return STG_E_INVALIDHEADER;
+    // One descriptor serves the checks, the lock and the reading, so the
+    // file is found, judged and read once, and what is read is the file
+    // that was locked.
+    const QByteArray name = QFile::encodeName(path);
+    OpenedFile file;
+    if (const HRESULT hr = OpenDocumentFile(name, file); FAILED(hr)) {
+        // Without a lock to take, an unreadable file is only a document
+        // whose header could not be read.
+        return hr == STG_E_ACCESSDENIED && lockKind == 0 && file.fd < 0 ? STG_E_INVALIDHEADER : hr;
     }
-    d->root = OpenInfile(path);
-    if (!d->root) {
-        d->Unlock();
-        return STG_E_INVALIDHEADER;
+    if (writable) {
+        const QFileInfo info(path);
+        if (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable())
+            return STG_E_ACCESSDENIED;
     }
+    if (lockKind != 0 && ::flock(file.fd, lockKind | LOCK_NB) != 0)
+        return STG_E_SHAREVIOLATION;
+    if (const HRESULT hr = ReadDocumentFile(name, file); FAILED(hr))
+        return hr;
+    d->root = std::move(file.root);
+    d->fileSize = file.size;
+    if (lockKind != 0)
+        d->lockFd = file.Release();
     d->path = path;
     d->writable = writable;
     return S_OK;
@@ -385,6 +507,7 @@ void CompoundDocument::Close()
     d->streams.clear();
     d->classIds.clear();
     d->path.clear();
+    d->fileSize = 0;
     d->writable = false;
     d->created = false;
     d->Unlock();
@@ -417,7 +540,7 @@ std::optional<QByteArray> CompoundDocument::ReadStream(const QStringList& path, 
     const gsf_off_t size = gsf_input_size(node.get());
     // A stream cannot hold more than the file; a forged size is refused
     // before anything is allocated for it.
-    if (size < 0 || size > maxBytes || size > QFileInfo(d->path).size())
+    if (size < 0 || size > maxBytes || size > d->fileSize)
         return std::nullopt;
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     if (size > 0 && (gsf_input_seek(node.get(), 0, G_SEEK_SET) ||
@@ -627,6 +750,7 @@ HRESULT CompoundDocument::Commit()
     d->classIds.clear();
     d->created = false;
     d->root = OpenInfile(path);
+    d->fileSize = QFileInfo(path).size();
     if (hadLock)
         d->Lock(path, LOCK_EX);
     return d->root ? S_OK : STG_E_READFAULT;

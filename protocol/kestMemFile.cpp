@@ -2,6 +2,8 @@
 
 #include "platform/CException.h"
 
+#include <algorithm>
+
 std::size_t kestMemFile::CapacityFor(std::size_t needed)
 {
     constexpr std::size_t MiB = 1048576;
@@ -20,7 +22,9 @@ void kestMemFile::GrowFile(std::size_t newLength)
         return;
     if (m_nGrowBytes == 0)
         AfxThrowMemoryException();
-    const std::size_t capacity = CapacityFor(newLength);
+    // Past a few MiB the steps grow with the block, so a long record is
+    // moved only a few times however long it gets.
+    const std::size_t capacity = CapacityFor(std::max(newLength, m_nBufferSize + m_nBufferSize / 2));
     quint8* block = m_lpBuffer ? Realloc(m_lpBuffer, capacity) : Alloc(capacity);
     if (!block)
         AfxThrowMemoryException();

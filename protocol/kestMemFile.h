@@ -1,7 +1,7 @@
 #pragma once
 // The memory buffer of the positional value stream. It grows in a few large
 // steps (4 KiB, 64 KiB, 1 MiB, then whole MiB) so a large record is
-// reallocated only a few times.
+// reallocated only a few times, and past them by half again what it holds.
 
 #include "platform/CMemFile.h"
 

@@ -1,7 +1,6 @@
 #include "readers/kestOlePropertyUtils.h"
 
 #include "model/kestPropertyInfo.h"
-#include "protocol/kestFileStatus.h"
 #include "readers/kestNoCaseIndex.h"
 
 #include <cstdlib>
@@ -69,7 +68,9 @@ void kestOlePropertyUtils::SetFile(const QString& path)
         return;
     m_storage.Close();
     kestPropertyUtils::SetFile(QString());
-    if (!kestFileStatus::FileExists(path) || !CompoundDocument::HasStorageHeader(path)) {
+    // The header check finds a missing file too, with one open instead of a
+    // stat before it.
+    if (!CompoundDocument::HasStorageHeader(path)) {
         // Keeping the previous document would send the next writes into it.
         ClearFileSet();
         return;

@@ -6,7 +6,10 @@
 #include "model/kestPropertyInfo.h"
 #include "readers/kestNoCaseIndex.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 bool kestPropertyUtils::HasProperty(const QString&)
 {
@@ -51,6 +54,16 @@ bool kestPropertyUtils::IsSameFile(const QString& first, const QString& second)
     if (first == second)
         return true;
     if (first.isEmpty() || second.isEmpty())
+        return false;
+    // Two files apart on the disk can never share a canonical path: a stat
+    // of each tells most pairs apart without resolving every folder of both
+    // paths, which a reader set to file after file paid for each time.
+    struct stat firstFile = {};
+    struct stat secondFile = {};
+    if (::stat(QFile::encodeName(first).constData(), &firstFile) != 0 ||
+        ::stat(QFile::encodeName(second).constData(), &secondFile) != 0)
+        return false;
+    if (firstFile.st_dev != secondFile.st_dev || firstFile.st_ino != secondFile.st_ino)
         return false;
     const QString a = QFileInfo(first).canonicalFilePath();
     return !a.isEmpty() && a == QFileInfo(second).canonicalFilePath();

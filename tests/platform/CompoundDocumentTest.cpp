@@ -100,6 +100,37 @@ TEST_F(CompoundDocumentTest, WriterExcludesOthersAndSharedReadStillOpens)
     EXPECT_EQ(third.Open(m_path, STGM_READWRITE), S_OK);
 }
 
+// A small document is read whole at once, a large one through the file;
+// either is read, locked and rewritten alike.
+TEST_F(CompoundDocumentTest, SmallAndLargeDocumentsReadLockAndRewriteAlike)
+{
+    for (const qsizetype bytes : {qsizetype(70000), qsizetype(3) << 20}) {
+        const QString path = m_dir.filePath(QStringLiteral("body%1.tvrasm").arg(bytes));
+        const QByteArray body(bytes, 'b');
+        {
+            CompoundDocument made;
+            ASSERT_EQ(made.Create(path), S_OK);
+            ASSERT_TRUE(made.WriteStream({"Contents", "Body"}, body));
+            ASSERT_EQ(made.Commit(), S_OK);
+        }
+        EXPECT_TRUE(CompoundDocument::IsStorageFile(path)) << bytes;
+        {
+            CompoundDocument writer;
+            ASSERT_EQ(writer.Open(path, STGM_READWRITE), S_OK) << bytes;
+            EXPECT_EQ(writer.ReadStream({"Contents", "Body"}), body) << bytes;
+            CompoundDocument second;
+            EXPECT_EQ(second.Open(path, STGM_READ), STG_E_SHAREVIOLATION) << bytes;
+            ASSERT_TRUE(writer.WriteStream({"Preview"}, QByteArray("new")));
+            ASSERT_EQ(writer.Commit(), S_OK) << bytes;
+            EXPECT_EQ(writer.ReadStream({"Contents", "Body"}), body) << bytes;
+        }
+        CompoundDocument reader;
+        ASSERT_EQ(reader.Open(path, STGM_READ), S_OK) << bytes;
+        EXPECT_EQ(reader.ReadStream({"Contents", "Body"}), body) << bytes;
+        EXPECT_EQ(reader.ReadStream({"Preview"}), QByteArray("new")) << bytes;
+    }
+}
+
 TEST_F(CompoundDocumentTest, FailedRenameLeavesTheOriginalAndNoTemporaryFile)
 {
     const QByteArray before = FileBytes(m_path);
