@@ -866,9 +866,7 @@ TEST_F(CopyProjectDlgTest, AVaultStoppedMidWayAsksOnceAndRetryOrAnAccountReadBac
                 });
                 watch->start(5);
                 d.GetDlgItemAs<QPushButton>(1459)->click();
-            },
-            // Polls slow enough for the vault to go between two.
-            100);
+            });
         SetMessageBoxHandler(scripted);
         m_server.State().CopyJob().HoldAfter(-1);
         ASSERT_GE(asked.size(), 1);
