@@ -381,8 +381,9 @@ TEST_F(CopyProjectDlgTest, AnAssemblysPartsFromAnyProjectAreListedAndCopiedAndLi
     vault.CopyJob().SetStepPause(0);
     vault.CopyJob().WaitUntilIdle();
     // A referenced document goes into the project of the rows above it.
-    for (const char* name : {"frame Copy.tvrasm", "bolt Copy.tvrprt", "pump Copy.tvrasm", "shaft Copy.tvrprt"})
+    for (const char* name : {"frame Copy.tvrasm", "bolt Copy.tvrprt", "pump Copy.tvrasm", "shaft Copy.tvrprt"}) {
         EXPECT_EQ(projectOf(name), "Main Copy") << name;
+    }
     EXPECT_EQ(projectOf("lid Copy.tvrprt"), "Sub Copy");
     EXPECT_EQ(projectOf("shaft.tvrprt"), "Other") << "the part stays where it was";
     EXPECT_EQ(copiesInVault(), 5);
@@ -559,10 +560,11 @@ TEST_F(CopyProjectDlgTest, EachLaterFailureIsToldAndOnlyWhatWasReadIsWritten)
 
 TEST_F(CopyProjectDlgTest, CancelInTheStatusWindowLeavesTheServerToFinishAndStillCopiesTheLists)
 {
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         ASSERT_EQ(m_server.State().Documents().AddDocument(
                       CopySourceDocument(QString("washer%1.tvrprt").arg(i), "Main")),
                   0);
+    }
     // The vault holds the copy before its first document until the test
     // lets it go: it is still copying when the window goes, however many
     // polls a busy machine lets the window make first.
@@ -632,10 +634,11 @@ TEST_F(CopyProjectDlgTest, ALoadingThatFailsShowsTheCodeAndLeavesNothingToCopy)
             EXPECT_TRUE(requests().isEmpty());
         });
         ASSERT_FALSE(asked.isEmpty());
-        if (!c.box.isEmpty())
+        if (!c.box.isEmpty()) {
             EXPECT_EQ(asked.first().text, c.box);
-        else
+        } else {
             EXPECT_TRUE(asked.first().text.startsWith("Error: ")) << asked.first().text.toStdString();
+        }
         m_server.State().ClearInjectedErrors();
     }
 }
@@ -817,10 +820,11 @@ TEST_F(CopyProjectDlgTest, TheDemoVaultsGearboxIsCopiedWithItsHousing)
 TEST_F(CopyProjectDlgTest, AVaultStoppedMidWayAsksOnceAndRetryOrAnAccountReadBack)
 {
     // Eight documents, one copied per status poll.
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         ASSERT_EQ(m_server.State().Documents().AddDocument(
                       CopySourceDocument(QString("washer%1.tvrprt").arg(i), "Main")),
                   0);
+    }
     struct Case
     {
         const char* name;
@@ -1025,8 +1029,9 @@ TEST_F(CopyProjectDlgTest, AfterALostCreationTheCopyTakesOnlyAProjectAsItWouldHa
             EXPECT_EQ(vault.SetProjectAccess(top, true, c.write), 0);
             vault.GetProjectAccess(top, false, &theirRead);
             vault.GetProjectAccess(top, true, &theirWrite);
-            if (c.holdsADocument)
+            if (c.holdsADocument) {
                 EXPECT_EQ(vault.Documents().AddDocument(CopySourceDocument("gear.tvrprt", top)), 0);
+            }
             return IDRETRY;
         });
         const int result = run([&](kestCopyProjectDlg& d) {

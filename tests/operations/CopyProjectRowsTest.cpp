@@ -337,8 +337,9 @@ TEST_F(CopyProjectRowsTest, ANodesTextsAreReadInTheOrderTheNodeDeclaresThem)
                                                         {R::kOldStatus, "Released"},
                                                         {R::kNewNumber, "BP-7"},
                                                         {R::kNewDescription, "Base plate"}};
-    for (const auto& [id, value] : expected)
+    for (const auto& [id, value] : expected) {
         EXPECT_EQ(m_rows->Cell(1, id), value) << id;
+    }
     kestTreeItem::DeleteTree(&root, false);
 }
 
@@ -416,10 +417,12 @@ TEST_F(CopyProjectRowsTest, OwnerHeaderChoiceChangesDocumentRowsOnly)
 TEST_F(CopyProjectRowsTest, ColumnsLeftOfTheNewNameStayPutAndHidden)
 {
     EXPECT_EQ(m_grid->GetColCount(), 17u);
-    for (ROWCOL col = 1; col <= 11; ++col)
+    for (ROWCOL col = 1; col <= 11; ++col) {
         EXPECT_TRUE(m_grid->IsColHidden(col)) << col;
-    for (ROWCOL col = 12; col <= 17; ++col)
+    }
+    for (ROWCOL col = 12; col <= 17; ++col) {
         EXPECT_FALSE(m_grid->IsColHidden(col)) << col;
+    }
     // A column dropped into the leading block lands just right of it.
     kestCopyProjectGrid* probe = m_grid.get();
     EXPECT_EQ(probe->OnColumnDropped(16, 12), 15u);
@@ -604,7 +607,8 @@ TEST(SelectReplaceNoCase, ReplacesEveryOccurrenceKeepingTheRest)
         {"aaa", "aa", "b", "ba"}, // left to right, no overlap
         {"Keep", "", "x", "Keep"},        {"Keep", "zz", "x", "Keep"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(kestSelectReplaceDialog::ReplaceNoCase(c.text, c.what, c.with), c.out)
             << c.text.toStdString();
+    }
 }

@@ -20,8 +20,9 @@ protected:
         state.AddUser("ann", "pw");
         state.AddProject("Src");
         state.AddProject("Dst");
-        for (const char* name : {"a.prt", "b.prt", "c.prt"})
+        for (const char* name : {"a.prt", "b.prt", "c.prt"}) {
             ASSERT_EQ(state.AddDocument("Src", {name, "A", "ann"}), 0);
+        }
         copy.User = "ann";
         for (const char* name : {"a", "b", "c"})
             copy.Docs.append({QString("%1.prt").arg(name), "A", QString("%1-copy.prt").arg(name), "", "Dst",
@@ -88,8 +89,9 @@ TEST_F(TestVaultCopyJobTest, ADocumentThatFailsMidwayEndsTheCopyWithItsCode)
         vault.AddUser("ann", "pw");
         vault.AddProject("Src");
         vault.AddProject("Dst");
-        for (const char* name : {"a.prt", "b.prt", "c.prt"})
+        for (const char* name : {"a.prt", "b.prt", "c.prt"}) {
             ASSERT_EQ(vault.AddDocument("Src", {name, "A", "ann"}), 0);
+        }
         TestVaultCopyJob& job = vault.CopyJob();
         job.SetStepPause(TestVaultCopyJob::kUntilPolled);
         job.SetStepSize(stepSize);
