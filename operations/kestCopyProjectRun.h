@@ -82,7 +82,8 @@ private:
     // of the documents are there.
     bool copyStarted();
     // The vault-status window until the copy ends, the user closes it or
-    // gives up after a lost poll (false then).
+    // gives up after a lost poll or on a vault that left its poll unanswered
+    // (false then).
     bool follow();
     bool copyAccessLists();
     // The account, read back from the vault.
