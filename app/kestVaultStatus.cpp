@@ -1,9 +1,12 @@
 #include "app/kestVaultStatus.h"
 
 #include "app/ResourceLibrary.h"
+#include "app/kestRequestWait.h"
 #include "model/kestVaultStatusInfo.h"
 #include "platform/Socket.h"
 #include "protocol/kestConnection.h"
+
+#include <QElapsedTimer>
 
 #include <thread>
 
@@ -30,6 +33,8 @@ bool kestVaultStatus::Run(kestConnection* connection, const kestVaultStatusTexts
     m_texts = texts;
     m_bEnded.store(false);
     m_bStop.store(false);
+    m_bSilent.store(false);
+    m_bClosedSilent.store(false);
     m_error = kestError();
     m_requestError = kestError();
     s_pConnection.store(connection);
@@ -55,8 +60,18 @@ bool kestVaultStatus::Run(kestConnection* connection, const kestVaultStatusTexts
 
 void kestVaultStatus::workerThread()
 {
-    // Every socket wait of this thread asks the flag about every 50 ms.
-    const Socket::WaiterScope stop([this] { return m_bStop.load(); });
+    // Every socket wait of this thread asks the flag about every 50 ms, and
+    // notes when the poll in hand has waited as long as the window's own
+    // requests wait before they show that the server is not answering.
+    QElapsedTimer pollClock;
+    const Socket::WaiterScope stop([this, &pollClock] {
+        if (!m_bSilent.load() && pollClock.isValid() && pollClock.elapsed() >= kestRequestWait::kWindowDelayMs) {
+            m_bSilent.store(true);
+            if (!m_texts.m_strSilent.isEmpty())
+                m_dialog.PostStatusText(m_texts.m_strSilent);
+        }
+        return m_bStop.load();
+    });
     CEvent& windowUp = m_dialog.m_startEvent;
     if (windowUp.Wait(CEvent::kInfinite) != CEvent::Signalled)
         return;
@@ -67,9 +82,16 @@ void kestVaultStatus::workerThread()
     for (;;) {
         info = kestVaultStatusInfo();
         kestConnection* connection = s_pConnection.load();
+        pollClock.start();
         requestError = connection ? connection->GetVaultStatus(&info) : kestError(-1);
-        if (m_bStop.load())
+        pollClock.invalidate();
+        if (m_bStop.load()) {
+            // Given up with the window: a poll the server had left unanswered
+            // that long says the server itself is silent.
+            m_bClosedSilent.store(m_bSilent.load() && !requestError.IsNoError());
             return;
+        }
+        m_bSilent.store(false);
         // No answer says nothing of the operation: neither the failure text
         // nor the success text would be true. The caller asks the vault.
         if (!requestError.IsNoError()) {

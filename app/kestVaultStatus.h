@@ -18,6 +18,10 @@ struct kestVaultStatusTexts
     QString m_strSuccess;
     QString m_strFailure;
     QString m_strWindowTitle;
+    // Shown while a poll has gone unanswered for as long as a request of the
+    // window's own waits before its contacting window comes up; empty: the
+    // window keeps its last text.
+    QString m_strSilent;
     bool m_bCloseWhenDone = false;
 };
 
@@ -44,6 +48,9 @@ public:
     // the window at once and says nothing of the operation, which may have
     // ended either way or still be running: the caller finds out.
     const kestError& GetRequestError() const { return m_requestError; }
+    // After Run: the window went while its poll had gone unanswered that
+    // long. The user gave up on a silent server, not merely on the window.
+    bool ClosedOnASilentServer() const { return m_bClosedSilent.load(); }
 
     kestVaultStatusProgressDialog m_dialog;
     kestVaultStatusTexts m_texts;
@@ -56,6 +63,9 @@ private:
     std::atomic<bool> m_bEnded{false};
     // Set once the window has gone: the worker's waits give up at once.
     std::atomic<bool> m_bStop{false};
+    // The poll under way has gone unanswered past the delay.
+    std::atomic<bool> m_bSilent{false};
+    std::atomic<bool> m_bClosedSilent{false};
     kestError m_error;
     kestError m_requestError;
 

@@ -40,10 +40,16 @@ bool isProjectNode(const kestTreeItem& node)
     return node.Kind() == kestTreeItem::kKindProject;
 }
 
-// The loading's own box, as the vault's answers come in.
-void showLoadError(int code)
+// The loading's own box, as the vault's answers come in. A wait the user
+// gave up needs no telling: the dialog closes as the user asked. True then.
+bool loadFailed(int code, bool* cancelled)
 {
+    if (Socket::LastExchangeFailure().kind == Socket::Failure::Cancelled) {
+        *cancelled = true;
+        return false;
+    }
     AfxMessageBox(QStringLiteral("Error: %1\r\n").arg(code));
+    return false;
 }
 
 } // namespace
@@ -161,11 +167,10 @@ bool kestCopyProjectDlg::load(bool* cancelled)
         return false;
     kestCopyProjectRows& rows = *m_pRows;
     QStringList users;
+    Socket::ClearExchangeFailure();
     int code = app->m_adminConnection.GetUsers(users);
-    if (code != 0) {
-        showLoadError(code);
-        return false;
-    }
+    if (code != 0)
+        return loadFailed(code, cancelled);
     rows.m_strOwnerHeaderList = CKestServerAdminApp::LoadString(269) + QLatin1Char('\n') +
                                 CKestServerAdminApp::LoadString(268) + QLatin1Char('\n');
     rows.m_strUserList = QStringLiteral("\n");
@@ -176,10 +181,8 @@ bool kestCopyProjectDlg::load(bool* cancelled)
 
     kestStatusInfo workflow;
     code = app->m_adminConnection.GetStatusInfo(workflow);
-    if (code != 0) {
-        showLoadError(code);
-        return false;
-    }
+    if (code != 0)
+        return loadFailed(code, cancelled);
     if (workflow.m_Active) {
         rows.m_bWorkflow = true;
         rows.m_strStatusList.clear();
@@ -191,20 +194,15 @@ bool kestCopyProjectDlg::load(bool* cancelled)
         }
     }
 
-    if (!loadTree(code, cancelled)) {
-        if (!*cancelled)
-            showLoadError(code);
-        return false;
-    }
+    if (!loadTree(code, cancelled))
+        return *cancelled ? false : loadFailed(code, cancelled);
     rows.m_projectDescriptions.Add(QString(), 1);
     fillProjectLists();
 
     kestDocumentSummary defaults;
     app->m_connection.GetDocumentSummary(QString(), QString(), &defaults, code);
-    if (code != 0) {
-        showLoadError(code);
-        return false;
-    }
+    if (code != 0)
+        return loadFailed(code, cancelled);
     m_strDefaultRev = defaults.m_DefaultRev;
     rows.SetupGrid();
     return true;

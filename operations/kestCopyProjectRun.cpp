@@ -51,6 +51,14 @@ constexpr unsigned int kReadBackCancelledString = 9378;
 constexpr unsigned int kQuestionString = 9376;
 constexpr unsigned int kUntoldString = 9377;
 constexpr unsigned int kNameTakenMeanwhileString = 9500;
+// What is told when the vault could not be read after the user gave it up.
+constexpr unsigned int kNothingMoreReadString = 9379;
+constexpr unsigned int kMayBeCreatedString = 9380;
+constexpr unsigned int kGoesOnCopyingString = 9381;
+constexpr unsigned int kCopyMayBeTakenString = 9382;
+constexpr unsigned int kListsUnreadString = 9383;
+// The vault-status window's text while its poll goes unanswered.
+constexpr unsigned int kSilentString = 9384;
 
 QString text(unsigned int id)
 {
@@ -86,8 +94,9 @@ public:
         if (code != 0)
             return code;
         // Every node: projects by name, documents by name with the project
-        // they lie in. Referenced documents show again below other documents
-        // as links; only their own place, below their project, counts.
+        // they lie in. Referenced documents show again below the documents
+        // that use them, and a document shown again is a link; only its own
+        // place, right below its project, says where it lies.
         std::vector<const kestTreeItem*> pending{&m_root};
         while (!pending.empty()) {
             const kestTreeItem* node = pending.back();
@@ -102,7 +111,8 @@ public:
                 m_projects.insert(foldedKey(node->Name()));
                 if (!node->m_Child)
                     m_emptyProjects.insert(foldedKey(node->Name()));
-            } else if (const kestTreeItem* project = kestCopyProjectRows::ProjectAbove(*node)) {
+            } else if (const kestTreeItem* project = node->m_Parent;
+                       project && project->Kind() == kestTreeItem::kKindProject) {
                 m_documents.insert(foldedKey(node->Name()) + QLatin1Char('\n') + foldedKey(project->Name()));
             }
         }
@@ -171,6 +181,9 @@ kestCopyProjectRun::Answer kestCopyProjectRun::attempt(const QString& step,
         m_nLastCode = code;
         const Answer answer = Classify(code);
         if (answer == Answer::Cancelled) {
+            // The contacting window shows only once the vault has kept a
+            // request waiting: its Cancel gives up on a silent vault.
+            m_bGivenUp = true;
             stopAt(kCancelledString, step, code);
         } else if (answer == Answer::Lost) {
             if (askRetry(step, code)) {
@@ -201,6 +214,11 @@ bool kestCopyProjectRun::createProjects()
             takenMeanwhile = own == kProjectExists;
             return own;
         });
+        if (made == Answer::Lost || made == Answer::Cancelled) {
+            // The request went out: the vault may have made the project,
+            // now or once it runs again.
+            m_maybeCreated.append(pair);
+        }
         if (made == Answer::Refused) {
             if (takenMeanwhile)
                 m_strReason = FormatString(text(kNameTakenMeanwhileString), pair.m_NewProject);
@@ -228,12 +246,28 @@ bool kestCopyProjectRun::createProjects()
 int kestCopyProjectRun::madeByLostRequest(const kestCopyProjectProjectInfo& pair)
 {
     CKestServerAdminApp* app = KestApp();
+    kestAdminConnection& admin = app->m_adminConnection;
     kestProjectInfo found;
-    if (const int code = app->m_adminConnection.GetProjectInfo(pair.m_NewProject, found))
+    if (const int code = admin.GetProjectInfo(pair.m_NewProject, found))
         return code;
-    if (found.m_Description != pair.m_ProjectInfo.m_Description ||
-        found.m_Parent.compare(pair.m_ProjectInfo.m_Parent, Qt::CaseInsensitive) != 0)
+    // Every setting the creation sends must be as it sent it: a project
+    // that differs in any was made by someone else, and taking it would
+    // rewrite their lists and fill it with this copy's documents.
+    const kestProjectInfo& asked = pair.m_ProjectInfo;
+    if (found.m_Description != asked.m_Description ||
+        found.m_Parent.compare(asked.m_Parent, Qt::CaseInsensitive) != 0 || found.m_Access != asked.m_Access ||
+        found.m_RevisionManaged != asked.m_RevisionManaged || found.m_Folder != asked.m_Folder)
         return kProjectExists;
+    // The creation gives no one access: the copy's own write access comes
+    // only after its answer, which was lost.
+    for (const bool write : {false, true}) {
+        QStringList names;
+        if (const int code = write ? admin.GetProjectWriteAccess(pair.m_NewProject, names)
+                                   : admin.GetProjectReadAccess(pair.m_NewProject, names))
+            return code;
+        if (!names.isEmpty())
+            return kProjectExists;
+    }
     VaultReadBack vault;
     if (const int code = vault.Read(*app))
         return code;
@@ -267,15 +301,24 @@ bool kestCopyProjectRun::follow()
         texts.m_strFailure = text(kCopyFailedString);
         texts.m_strSuccess = text(kCopiedString);
         texts.m_strWindowTitle = text(kCopyTitleString);
+        texts.m_strSilent = text(kSilentString);
         texts.m_bCloseWhenDone = true;
         runner.Run(&app->m_connection, texts);
         if (runner.HasEnded()) {
+            m_bCopyEnded = true;
             if (!runner.GetError().IsOK())
                 m_strReason = FormatString(text(kUnfinishedString), runner.GetError().GetErrorCode());
             return true;
         }
         const int code = runner.GetRequestError().GetErrorCode();
         const QString following = text(kFollowStep);
+        if (code == 0 && runner.ClosedOnASilentServer()) {
+            // Closed while the vault kept the window's poll waiting: the
+            // user gave up on the vault, and nothing more is asked of it.
+            m_bGivenUp = true;
+            stopAt(kCancelledString, following, 0);
+            return false;
+        }
         if (code == 0) {
             // The user closed the window. The vault goes on copying, but the
             // access lists come next only if it still answers: a vault that
@@ -311,6 +354,7 @@ bool kestCopyProjectRun::copyAccessLists()
     };
     for (const kestCopyProjectProjectInfo& pair : m_created) {
         const QString step = FormatString(text(kListsStep), pair.m_NewProject);
+        int written = 0;
         for (const bool write : {false, true}) {
             QStringList names;
             // A list that could not be read is never written as if empty.
@@ -326,16 +370,20 @@ bool kestCopyProjectRun::copyAccessLists()
             }
             if (read != Answer::Done)
                 return false;
-            const Answer written = attempt(step, [&](bool) {
+            const Answer wrote = attempt(step, [&](bool) {
                 return write ? admin.SetProjectWriteAccess(pair.m_NewProject, names)
                              : admin.SetProjectReadAccess(pair.m_NewProject, names);
             });
-            if (written == Answer::Refused)
+            if (wrote == Answer::Refused)
                 failed(write ? kWriteListUnwrittenString : kReadListUnwrittenString, pair.m_NewProject,
                        m_nLastCode);
-            else if (written != Answer::Done)
+            else if (wrote != Answer::Done)
                 return false;
+            else
+                ++written;
         }
+        if (written == 2)
+            m_listsCopied.insert(foldedKey(pair.m_NewProject));
     }
     return true;
 }
@@ -352,12 +400,16 @@ bool kestCopyProjectRun::Run()
         return false;
     }
     kestAdminConnection& admin = app->m_adminConnection;
+    bool sent = false;
     const Answer copy = attempt(text(kCopyStep), [&](bool retrying) {
         // A copy whose answer was lost may be under way: never twice.
         if (retrying && copyStarted())
             return 0;
+        sent = true;
         return admin.CopyProject(m_copy).GetErrorCode();
     });
+    m_bCopyTaken = copy == Answer::Done;
+    m_bCopyUnanswered = sent && (copy == Answer::Lost || copy == Answer::Cancelled);
     if (copy == Answer::Lost || copy == Answer::Cancelled) {
         tell();
         return true;
@@ -389,18 +441,35 @@ bool kestCopyProjectRun::Run()
 void kestCopyProjectRun::tell()
 {
     CKestServerAdminApp* app = KestApp();
-    // A wait the user gave up holds the window's requests back until the
-    // command ends; reading back is what the user is owed, so it asks anew.
-    app->ClearServerGone();
     QStringList lines{m_strReason};
     kestWaitCursor wait;
     VaultReadBack vault;
-    const int code = vault.Read(*app);
+    int code = 0;
+    if (m_bGivenUp) {
+        // The user gave up on a vault that did not answer: reading it now
+        // would only keep them waiting behind another window.
+        lines.append(text(kNothingMoreReadString));
+        code = -1;
+    } else {
+        // A wait given up on the way (a read-back before) holds the window's
+        // requests back until the command ends; what the vault holds is what
+        // the user is owed, so it is asked anew.
+        app->ClearServerGone();
+        code = vault.Read(*app);
+        if (code != 0)
+            // A reading the user cancelled is not a lost connection.
+            lines.append(app->IsHeldByCancel() ? text(kReadBackCancelledString)
+                                               : FormatString(text(kNotReadBackString), code));
+    }
     if (code != 0) {
-        // A reading the user cancelled is not a lost connection.
-        lines.append(app->IsHeldByCancel() ? text(kReadBackCancelledString)
-                                           : FormatString(text(kNotReadBackString), code));
+        // Told by the answers the copy had, and what the vault may have done
+        // with the requests whose answers it never gave.
+        if (m_bCopyTaken && !m_bCopyEnded)
+            lines.append(text(kGoesOnCopyingString));
+        else if (m_bCopyUnanswered)
+            lines.append(text(kCopyMayBeTakenString));
         m_taken += m_created;
+        m_taken += m_maybeCreated;
     } else {
         int held = 0;
         for (const auto& [name, project] : m_documents)
@@ -413,6 +482,7 @@ void kestCopyProjectRun::tell()
         // names were free when it began.
         m_created.clear();
         m_taken.clear();
+        m_maybeCreated.clear();
         for (qsizetype i = 0; i < m_pairs.size(); ++i) {
             if (!vault.HasProject(m_pairs[i].m_NewProject))
                 continue;
@@ -421,31 +491,50 @@ void kestCopyProjectRun::tell()
                 m_created.append(m_pairs[i]);
         }
     }
-    QStringList names;
-    for (const kestCopyProjectProjectInfo& pair : m_created)
-        names.append(pair.m_NewProject);
-    lines.append(names.isEmpty() ? text(kNoneCreatedString)
-                                 : FormatString(text(kCreatedString), names.join(QStringLiteral(", "))));
+    auto names = [](const QList<kestCopyProjectProjectInfo>& pairs) {
+        QStringList list;
+        for (const kestCopyProjectProjectInfo& pair : pairs)
+            list.append(pair.m_NewProject);
+        return list.join(QStringLiteral(", "));
+    };
+    if (!m_created.isEmpty())
+        lines.append(FormatString(text(kCreatedString), names(m_created)));
+    else if (m_maybeCreated.isEmpty())
+        lines.append(text(kNoneCreatedString));
+    if (!m_maybeCreated.isEmpty())
+        lines.append(FormatString(text(kMayBeCreatedString), names(m_maybeCreated)));
+    QStringList differ;
+    QStringList unread;
     if (code == 0) {
         // The lists as the vault holds them now, beside the old ones.
         kestAdminConnection& admin = app->m_adminConnection;
-        QStringList differ;
         for (const kestCopyProjectProjectInfo& pair : m_created) {
             bool same = true;
+            bool read = true;
             for (const bool write : {false, true}) {
                 QStringList before, now;
                 const int a = write ? admin.GetProjectWriteAccess(pair.m_OldProject, before)
                                     : admin.GetProjectReadAccess(pair.m_OldProject, before);
                 const int b = write ? admin.GetProjectWriteAccess(pair.m_NewProject, now)
                                     : admin.GetProjectReadAccess(pair.m_NewProject, now);
-                same = same && a == 0 && b == 0 && sortedNoCase(before) == sortedNoCase(now);
+                read = read && a == 0 && b == 0;
+                same = same && sortedNoCase(before) == sortedNoCase(now);
             }
-            if (!same)
+            if (!read)
+                unread.append(pair.m_NewProject);
+            else if (!same)
                 differ.append(pair.m_NewProject);
         }
-        if (!differ.isEmpty())
-            lines.append(FormatString(text(kListsDifferString), differ.join(QStringLiteral(", "))));
+    } else {
+        // Lists the copy never wrote are not the old ones.
+        for (const kestCopyProjectProjectInfo& pair : m_created)
+            if (!m_listsCopied.contains(foldedKey(pair.m_NewProject)))
+                differ.append(pair.m_NewProject);
     }
+    if (!differ.isEmpty())
+        lines.append(FormatString(text(kListsDifferString), differ.join(QStringLiteral(", "))));
+    if (!unread.isEmpty())
+        lines.append(FormatString(text(kListsUnreadString), unread.join(QStringLiteral(", "))));
     lines.append(m_failures);
     app->MsgWarning(m_pOwner, lines.join(QLatin1Char('\n')));
 }

@@ -14,12 +14,15 @@
 // projects hold, which projects the copy created, and which of their access
 // lists are not the old ones. A failure is never told as what it might have
 // been: where an answer was lost, the account says what the vault holds
-// rather than what failed.
+// rather than what failed. Once the user has given up a wait on a silent
+// vault, nothing more is asked of it: the account then says what could not
+// be read and what the vault may have done with the requests it was sent.
 
 #include "model/kestCopyProjectInfo.h"
 #include "model/kestCopyProjectProjectInfo.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -71,14 +74,16 @@ private:
     bool createProjects();
     // After a lost creation whose retry found the name taken: 0 when the
     // project is as the lost request made it (its parent, its description,
-    // nothing in it), so the copy takes it as its own; 1004 when it is not,
+    // nothing in it, every setting and both access lists as the creation
+    // leaves them), so the copy takes it as its own; 1004 when it is not,
     // and the copy must not touch it; else the code of the failed look-up.
     int madeByLostRequest(const kestCopyProjectProjectInfo& pair);
     // Whether the documents' copy reached the vault: it is running, or some
     // of the documents are there.
     bool copyStarted();
     // The vault-status window until the copy ends, the user closes it or
-    // gives up after a lost poll (false then).
+    // gives up after a lost poll or on a vault that left its poll unanswered
+    // (false then).
     bool follow();
     bool copyAccessLists();
     // The account, read back from the vault.
@@ -102,4 +107,17 @@ private:
     bool m_bCopied = false;
     // The user closed the vault-status window while the vault copied.
     bool m_bWindowClosed = false;
+    // The user gave up a wait on a vault that did not answer: the copy asks
+    // it nothing more, the account's reading included.
+    bool m_bGivenUp = false;
+    // Pairs whose creation was sent but not answered: the vault may hold them.
+    QList<kestCopyProjectProjectInfo> m_maybeCreated;
+    // Pairs both of whose access lists the copy wrote.
+    QSet<QString> m_listsCopied;
+    // The vault took the documents' copy; or it was sent and its answer
+    // never came, so the vault may have taken it.
+    bool m_bCopyTaken = false;
+    bool m_bCopyUnanswered = false;
+    // The vault-status window saw the copy end.
+    bool m_bCopyEnded = false;
 };

@@ -64,6 +64,7 @@ void TestVaultCopyJob::run()
         while (!m_bStop && !m_bPolled && m_nPauseMs > 0 &&
                std::chrono::steady_clock::now() < since + std::chrono::milliseconds(m_nPauseMs))
             m_wake.wait_until(lock, since + std::chrono::milliseconds(m_nPauseMs));
+        m_wake.wait(lock, [this] { return m_bStop || m_bPolled || m_nPauseMs != kUntilPolled; });
         m_wake.wait(lock, [this] { return m_bStop || m_nHoldAfter < 0 || m_nDone < m_nHoldAfter; });
         if (m_bStop)
             return;

@@ -33,14 +33,17 @@ public:
     // next step at once.
     bool Poll(TestVaultVaultStatus* status);
     // The time the copy waits before each document unless a poll comes
-    // first; long pauses make a copy advance one document per poll.
+    // first; kUntilPolled makes it wait for a poll however long that takes,
+    // so a copy advances one step per poll whatever the machine's pace.
+    static constexpr int kUntilPolled = -1;
     void SetStepPause(int milliseconds);
     // How many documents one step copies (1 unless set); a copy still stops
     // at its first failing document.
     void SetStepSize(int documents);
     // Holds the copy under way once it has copied this many documents,
     // until told otherwise (a negative count holds nothing), so a test can
-    // take the vault away at a known point whatever the machine's pace.
+    // take the vault away at a known point whatever the machine's pace; 0
+    // holds a copy before its first document until the test releases it.
     void HoldAfter(int documents);
     // Returns once no copy is under way.
     void WaitUntilIdle();

@@ -4,6 +4,7 @@
 
 #include "testvault/TestVaultSeed.h"
 
+#include "testvault/TestVaultDocuments.h"
 #include "testvault/TestVaultState.h"
 #include "testvault/TestVaultWorkflow.h"
 
@@ -118,6 +119,50 @@ TestVaultStatusItem status(int i, int first, const QStringList& names, const QSt
     return item;
 }
 
+// The large project: assemblies, each followed by the parts it uses.
+void seedLargeProject(TestVaultState& state)
+{
+    const QString project = QString::fromLatin1(TestVaultSeed::kLargeProject);
+    TestVaultProjectInfo info;
+    info.Description = QStringLiteral("Process plant");
+    state.CreateProject(project, info);
+    state.SetProjectAccess(project, false, {QStringLiteral("Engineering"), QStringLiteral("Purchasing")});
+    state.SetProjectAccess(project, true, {QStringLiteral("Engineering")});
+    auto document = [&](const QString& name, const QString& description) {
+        TestVaultDocument made;
+        made.Name = name;
+        made.Project = project;
+        made.Owner = QStringLiteral("alice");
+        made.Description = description;
+        TestVaultRevision revision;
+        revision.Record.Rev = QStringLiteral("A");
+        revision.Record.Configs.resize(1);
+        revision.Status = QStringLiteral("Work in Progress");
+        made.Revisions = {revision};
+        return made;
+    };
+    constexpr int perAssembly = TestVaultSeed::kLargeAssemblyParts + 1;
+    QList<TestVaultDocument> documents;
+    documents.reserve(TestVaultSeed::kLargeProjectDocuments);
+    for (int a = 0; a < TestVaultSeed::kLargeProjectDocuments / perAssembly; ++a) {
+        const QString skid = QStringLiteral("skid %1").arg(a + 1, 3, 10, QLatin1Char('0'));
+        TestVaultDocument assembly = document(skid + QStringLiteral(".tvrasm"), QStringLiteral("Pump skid"));
+        TestVaultItemList parts;
+        QList<TestVaultDocument> made;
+        for (int p = 0; p < TestVaultSeed::kLargeAssemblyParts; ++p) {
+            made.append(document(QStringLiteral("%1 part %2.tvrprt").arg(skid).arg(p + 1), QStringLiteral("Skid part")));
+            TestVaultItem item;
+            item.Name = made.last().Name;
+            item.Rev = QStringLiteral("A");
+            parts.push_back(item);
+        }
+        assembly.Revisions[0].Record.Configs[0].Lists[TestVaultConfig::Ref] = parts;
+        documents.append(assembly);
+        documents.append(made);
+    }
+    state.Documents().AddDocuments(documents);
+}
+
 } // namespace
 
 void TestVaultSeed::Large(TestVaultState& state)
@@ -148,4 +193,5 @@ void TestVaultSeed::Large(TestVaultState& state)
         workflow.Items.append(status(i, first, statuses, names, groups));
     TestVaultWorkflow::Store(state, workflow);
     state.AddStatuses(statuses.mid(first));
+    seedLargeProject(state);
 }

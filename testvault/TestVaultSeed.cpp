@@ -126,6 +126,40 @@ void seedDocuments(TestVaultState& state)
     state.Documents().AddDocument(datasheet);
 }
 
+// A bought-in part in a project of its own, used by an assembly of the
+// pump: the pump's copy offers the seal below the assembly and copies it
+// with the pump.
+void seedSharedPart(TestVaultState& state)
+{
+    auto made = [](const char* name, const char* project, const char* number, const char* description,
+                   qint32 itemType, const char* status) {
+        TestVaultDocument document;
+        document.Name = QString::fromLatin1(name);
+        document.Project = QString::fromLatin1(project);
+        document.Owner = QStringLiteral("alice");
+        document.Number = QString::fromLatin1(number);
+        document.Description = QString::fromLatin1(description);
+        document.ItemType = itemType;
+        document.Revisions = {revision(QStringLiteral("A"), QString::fromLatin1(status), document.Description)};
+        return document;
+    };
+    const TestVaultDocument seal = made("shaft seal.tvrprt", "Standard Parts", "SP-210", "Shaft seal 20 mm", 3,
+                                        "Released");
+    TestVaultDocument frame = made("bearing frame.tvrasm", "Pump", "PU-300", "Bearing frame", 2,
+                                   "Work in Progress");
+    TestVaultItem used;
+    used.Name = seal.Name;
+    used.Rev = seal.Revisions[0].Record.Rev;
+    used.Project = seal.Project;
+    TestVaultConfig config;
+    config.Name = QStringLiteral("Default");
+    config.Quantity = 1;
+    used.Configs.push_back(config);
+    frame.Revisions[0].Record.Configs[0].Lists[TestVaultConfig::Ref] = TestVaultItemList{used};
+    state.Documents().AddDocument(seal);
+    state.Documents().AddDocument(frame);
+}
+
 } // namespace
 
 void TestVaultSeed::Demo(TestVaultState& state)
@@ -227,5 +261,6 @@ void TestVaultSeed::Demo(TestVaultState& state)
     seedWorkflow(state);
     seedProperties(state);
     seedDocuments(state);
+    seedSharedPart(state);
     TestVaultPreviewSeed::Demo(state);
 }

@@ -13,10 +13,14 @@ public:
 
     // The demo vault with, after its own, kLargeStatuses more workflow
     // statuses, whose rules name other statuses, users and groups, and
-    // kLargeUsers more users, each in one of the groups of kLargeGroupSize.
-    // Takes well under a second.
+    // kLargeUsers more users, each in one of the groups of kLargeGroupSize,
+    // and a project of kLargeProjectDocuments documents to copy (assemblies
+    // of kLargeAssemblyParts parts each). Takes well under a second.
     static constexpr int kLargeStatuses = 10000;
     static constexpr int kLargeUsers = 20000;
     static constexpr int kLargeGroupSize = 10;
+    static constexpr const char* kLargeProject = "Plant";
+    static constexpr int kLargeProjectDocuments = 2000;
+    static constexpr int kLargeAssemblyParts = 9;
     static void Large(TestVaultState& state);
 };

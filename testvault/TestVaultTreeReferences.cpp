@@ -33,18 +33,17 @@ TestVaultTreeReferences::TestVaultTreeReferences(const QList<TestVaultDocument>&
 TestVaultTreeNode TestVaultTreeReferences::DocumentNode(const TestVaultDocument& document) const
 {
     TestVaultTreeNode node = leaf(document);
-    QList<QString> path;
-    addReferences(node, document, path);
+    QList<QString> shown{document.Name.toLower()};
+    addReferences(node, document, shown);
     return node;
 }
 
 void TestVaultTreeReferences::addReferences(TestVaultTreeNode& node, const TestVaultDocument& document,
-                                            QList<QString>& path) const
+                                            QList<QString>& shown) const
 {
     const TestVaultRevision* latest = document.FindRevision(QString());
     if (!latest)
         return;
-    path.append(document.Name.toLower());
     QList<QString> added;
     for (const TestVaultConfig& config : latest->Record.Configs) {
         for (int list : {TestVaultConfig::Ref, TestVaultConfig::ExtRef}) {
@@ -53,17 +52,21 @@ void TestVaultTreeReferences::addReferences(TestVaultTreeNode& node, const TestV
             for (const TestVaultItem& item : *config.Lists[list]) {
                 const QString key = item.Name.toLower();
                 const TestVaultDocument* referenced = m_byName.value(key);
-                if (!referenced || path.contains(key) || added.contains(key))
+                // One configuration's list or another's naming it again
+                // shows it once below this document.
+                if (!referenced || added.contains(key))
                     continue;
                 added.append(key);
-                // Shown again below the document that references it: a link.
-                // Its own place is below its project.
                 TestVaultTreeNode child = leaf(*referenced);
-                child.LinkFlag1 = true;
-                addReferences(child, *referenced, path);
+                if (shown.contains(key)) {
+                    // Its second place below the same document: a link.
+                    child.LinkFlag1 = true;
+                } else {
+                    shown.append(key);
+                    addReferences(child, *referenced, shown);
+                }
                 node.Children.push_back(std::move(child));
             }
         }
     }
-    path.removeLast();
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Under a document node of the vault tree hang the documents its latest
-// revision references, and under those theirs, as the vault shows them: as
-// link nodes, since each document's own place is below its project. A
-// document met again on its own path ends the chain there, so a reference
-// loop gives a finite tree.
+// revision references, and under those theirs, each as a plain node wherever
+// its project lies. A document shown again below the same document (used by
+// two of its sub-assemblies, or by itself through a loop) is a link node at
+// its second place, with nothing below it, so every reference tree is finite
+// and shows each document's references once.
 
 #include <QHash>
 #include <QList>
@@ -25,7 +26,7 @@ public:
 
 private:
     void addReferences(TestVaultTreeNode& node, const TestVaultDocument& document,
-                       QList<QString>& path) const;
+                       QList<QString>& shown) const;
 
     QHash<QString, const TestVaultDocument*> m_byName;
 };

@@ -10,6 +10,7 @@
 #include "app/kestRequestWait.h"
 #include "app/kestStatusDialog.h"
 #include "app/kestVaultStatusProgressDialog.h"
+#include "model/kestTreeItem.h"
 #include "operations/kestCopyProjectDlg.h"
 #include "operations/kestCopyProjectGrid.h"
 #include "operations/kestCopyProjectRows.h"
@@ -84,7 +85,7 @@ protected:
         ASSERT_TRUE(LoadUiUtilResourceLibraryFrom(EnglishResourceFolder()));
         ResourceSet::SetCurrentRoot(MainResourceRoot());
         // The copy takes a document per status poll.
-        state.CopyJob().SetStepPause(600000);
+        state.CopyJob().SetStepPause(TestVaultCopyJob::kUntilPolled);
     }
 
     // Runs the dialog on Main with act once it is up; its result.
@@ -184,6 +185,34 @@ protected:
         QList<QStringList> blockers;
         m_server.State().DeleteProject(project, &blockers);
     }
+    // Presses the Cancel of each contacting window that comes up, once, and
+    // counts them: a copy that gives up on a silent vault shows none after
+    // the Cancel that gave up.
+    struct CancelEachWait : QObject
+    {
+        QList<QPointer<QWidget>> cancelled;
+        CancelEachWait() { qApp->installEventFilter(this); }
+        ~CancelEachWait() override { qApp->removeEventFilter(this); }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* window = qobject_cast<kestContactingServerDialog*>(watched);
+            if (event->type() == QEvent::Show && window && !cancelled.contains(static_cast<QWidget*>(window))) {
+                cancelled.append(window);
+                QTimer::singleShot(0, window, [window] {
+                    window->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+                });
+            }
+            return false;
+        }
+    };
+    // A wait that ignored its Cancel would end only at the exchange
+    // deadline; shortened, a failing case ends in a minute, not five.
+    struct ShortDeadline
+    {
+        const int before = Socket::ExchangeTimeout();
+        ShortDeadline() { Socket::SetExchangeTimeout(60000); }
+        ~ShortDeadline() { Socket::SetExchangeTimeout(before); }
+    };
     // The request-port requests since the connections were last cleared,
     // when accepted stood at the given count.
     QStringList requestPortCodes(int acceptedBefore)
@@ -215,7 +244,8 @@ TEST_F(CopyProjectDlgTest, OpensOnTheSourceWithItsRowsAndShowsConflicts)
         EXPECT_EQ(text(d, 1437), "Main Copy");
         EXPECT_EQ(text(d, 1522), "Main parts Copy");
         EXPECT_EQ(text(d, 1525), " Copy") << "the suffix shows first";
-        EXPECT_EQ(column(d, Rows::kIndentedName), (QStringList{"frame Copy.tvrasm", "bolt Copy.tvrprt"}));
+        // bolt is listed below frame, which uses it: its first place in the tree.
+        EXPECT_EQ(column(d, Rows::kIndentedName), (QStringList{"frame Copy.tvrasm", "  bolt Copy.tvrprt"}));
         EXPECT_EQ(text(d, 1528), FormatString(str(659), 2, 2));
         // The taken name: red with its tip, one conflict, no copy.
         auto* grid = d.GetDlgItemAs<kestCopyProjectGrid>(1452);
@@ -269,10 +299,10 @@ TEST_F(CopyProjectDlgTest, TheRenameRuleSwapsTheSuffixOrPrefixAndRemoveTakesItAw
             QStringList names;
         };
         const Step steps[] = {
-            {0, "_v2", 1476, {"Sub_v2", "  lid_v2.tvrprt", "frame_v2.tvrasm", "bolt_v2.tvrprt"}},
-            {1, "X-", 1476, {"X-Sub_v2", "  X-lid_v2.tvrprt", "X-frame_v2.tvrasm", "X-bolt_v2.tvrprt"}},
-            {0, "ignored", 1537, {"X-Sub", "  X-lid.tvrprt", "X-frame.tvrasm", "X-bolt.tvrprt"}},
-            {1, "", 1537, {"Sub", "  lid.tvrprt", "frame.tvrasm", "bolt.tvrprt"}},
+            {0, "_v2", 1476, {"Sub_v2", "  lid_v2.tvrprt", "frame_v2.tvrasm", "  bolt_v2.tvrprt"}},
+            {1, "X-", 1476, {"X-Sub_v2", "  X-lid_v2.tvrprt", "X-frame_v2.tvrasm", "  X-bolt_v2.tvrprt"}},
+            {0, "ignored", 1537, {"X-Sub", "  X-lid.tvrprt", "X-frame.tvrasm", "  X-bolt.tvrprt"}},
+            {1, "", 1537, {"Sub", "  lid.tvrprt", "frame.tvrasm", "  bolt.tvrprt"}},
         };
         for (const Step& s : steps) {
             position->setCurrentIndex(s.position);
@@ -314,11 +344,17 @@ TEST_F(CopyProjectDlgTest, ApplyToAllChangesOnlyNamesThatCarryTheOldText)
     });
 }
 
-TEST_F(CopyProjectDlgTest, DocumentsWithAStateOfTheirOwnAreCopiedAndLinksAreNot)
+TEST_F(CopyProjectDlgTest, AnAssemblysPartsFromAnyProjectAreListedAndCopiedAndLinksAreNot)
 {
-    // Every document carries a state in the vault's tree; bolt also shows
-    // below frame, which references it, as a link.
-    m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
+    // pump uses frame and bolt, and shaft of another project; frame uses
+    // bolt too, so below pump bolt is shown again: a link. Every document
+    // carries a state of its own in the vault's tree, which keeps none out.
+    TestVaultState& vault = m_server.State();
+    ASSERT_EQ(vault.Documents().AddDocument(CopySourceDocument("shaft.tvrprt", "Other")), 0);
+    ASSERT_EQ(vault.Documents().AddDocument(
+                  CopySourceDocument("pump.tvrasm", "Main", {"frame.tvrasm", "bolt.tvrprt", "shaft.tvrprt"})),
+              0);
+    vault.Documents().Update([](QList<TestVaultDocument>& all) {
         for (TestVaultDocument& document : all)
             document.TreeState = 2;
         return 0;
@@ -326,17 +362,31 @@ TEST_F(CopyProjectDlgTest, DocumentsWithAStateOfTheirOwnAreCopiedAndLinksAreNot)
     const int result = run([&](kestCopyProjectDlg& d) {
         includeSubProjects(d);
         EXPECT_EQ(column(d, Rows::kIndentedName),
-                  (QStringList{"Sub Copy", "  lid Copy.tvrprt", "frame Copy.tvrasm", "bolt Copy.tvrprt"}));
+                  (QStringList{"Sub Copy", "  lid Copy.tvrprt", "frame Copy.tvrasm", "  bolt Copy.tvrprt",
+                               "pump Copy.tvrasm", "  shaft Copy.tvrprt"}));
+        // The vault sent a link, and no row stands for one.
+        int links = 0;
+        for (ROWCOL row = 1; row <= d.GetDlgItemAs<kestCopyProjectGrid>(1452)->GetRowCount(); ++row) {
+            const kestTreeItem* node = d.Rows()->NodeOf(row);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->LinkFlag1(), 0) << node->Name().toStdString();
+            for (const kestTreeItem* child = node->m_Child; child; child = child->m_Sibling)
+                links += child->LinkFlag1() != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(links, 1) << "bolt shown again below pump";
         d.GetDlgItemAs<QPushButton>(1459)->click();
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(asked.isEmpty()) << askedTexts().join("|").toStdString();
-    m_server.State().CopyJob().SetStepPause(0);
-    m_server.State().CopyJob().WaitUntilIdle();
-    EXPECT_EQ(projectOf("frame Copy.tvrasm"), "Main Copy");
-    EXPECT_EQ(projectOf("bolt Copy.tvrprt"), "Main Copy");
+    vault.CopyJob().SetStepPause(0);
+    vault.CopyJob().WaitUntilIdle();
+    // A referenced document goes into the project of the rows above it.
+    for (const char* name : {"frame Copy.tvrasm", "bolt Copy.tvrprt", "pump Copy.tvrasm", "shaft Copy.tvrprt"}) {
+        EXPECT_EQ(projectOf(name), "Main Copy") << name;
+    }
     EXPECT_EQ(projectOf("lid Copy.tvrprt"), "Sub Copy");
-    EXPECT_EQ(copiesInVault(), 3);
+    EXPECT_EQ(projectOf("shaft.tvrprt"), "Other") << "the part stays where it was";
+    EXPECT_EQ(copiesInVault(), 5);
 }
 
 TEST_F(CopyProjectDlgTest, TheCopyCreatesParentsFirstThenCopiesThenTheAccessLists)
@@ -510,47 +560,46 @@ TEST_F(CopyProjectDlgTest, EachLaterFailureIsToldAndOnlyWhatWasReadIsWritten)
 
 TEST_F(CopyProjectDlgTest, CancelInTheStatusWindowLeavesTheServerToFinishAndStillCopiesTheLists)
 {
-    // Enough documents that the server is still copying when the window goes.
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         ASSERT_EQ(m_server.State().Documents().AddDocument(
                       CopySourceDocument(QString("washer%1.tvrprt").arg(i), "Main")),
                   0);
-    // Cancel as soon as the vault-status window is shown, not at the next
-    // turn of a timer a busy machine may hold back past the copy's end.
-    struct CancelWhenShown : QObject
-    {
-        bool cancelled = false;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            auto* window = qobject_cast<kestVaultStatusProgressDialog*>(watched);
-            if (event->type() == QEvent::Show && window && !cancelled) {
-                cancelled = true;
-                QTimer::singleShot(0, window, [window] { static_cast<QPushButton*>(window->GetDlgItem(2))->click(); });
-            }
-            return false;
-        }
-    } cancel;
-    qApp->installEventFilter(&cancel);
-    const int result = run([&](kestCopyProjectDlg& d) { d.GetDlgItemAs<QPushButton>(1459)->click(); }, 200);
-    qApp->removeEventFilter(&cancel);
-    const bool cancelled = cancel.cancelled;
+    }
+    // The vault holds the copy before its first document until the test
+    // lets it go: it is still copying when the window goes, however many
+    // polls a busy machine lets the window make first.
+    m_server.State().CopyJob().HoldAfter(0);
+    // Cancel once the window shows the vault's first answer: the vault
+    // answers, and the window waits between two polls.
+    bool cancelled = false;
+    auto* tick = new QTimer;
+    QObject::connect(tick, &QTimer::timeout, [&] {
+        auto* window = qobject_cast<kestVaultStatusProgressDialog*>(QApplication::activeModalWidget());
+        if (!window || window->GetDlgItemText(1003).isEmpty())
+            return;
+        tick->stop();
+        cancelled = true;
+        static_cast<QPushButton*>(window->GetDlgItem(IDCANCEL))->click();
+    });
+    tick->start(5);
+    // A pause between polls that only the window's end cuts short.
+    const int result =
+        run([&](kestCopyProjectDlg& d) { d.GetDlgItemAs<QPushButton>(1459)->click(); }, 600000);
+    delete tick;
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(m_server.State().CopyJob().IsRunning()) << "the window went before the server was done";
     // What the vault holds so far is told.
     ASSERT_EQ(asked.size(), 1);
-    const QStringList lines = asked[0].text.split('\n');
-    ASSERT_EQ(lines.size(), 4) << asked[0].text.toStdString();
-    EXPECT_EQ(lines[0], str(9364));
-    EXPECT_TRUE(lines[1].endsWith(holds(0, 8).mid(holds(0, 8).indexOf(" of ")))) << lines[1].toStdString();
-    EXPECT_EQ(lines[2], str(9371));
-    EXPECT_EQ(lines[3], created("Main Copy"));
+    EXPECT_EQ(asked[0].text, account({str(9364), holds(0, 8), str(9371), created("Main Copy")}));
     EXPECT_EQ(access("Main Copy", false), access("Main", false));
     EXPECT_EQ(access("Main Copy", true), access("Main", true));
     // The server goes on without the window.
+    m_server.State().CopyJob().HoldAfter(-1);
     m_server.State().CopyJob().SetStepPause(0);
     m_server.State().CopyJob().WaitUntilIdle();
     EXPECT_EQ(projectOf("bolt Copy.tvrprt"), "Main Copy");
+    EXPECT_EQ(copiesInVault(), 8);
 }
 
 TEST_F(CopyProjectDlgTest, ALoadingThatFailsShowsTheCodeAndLeavesNothingToCopy)
@@ -585,10 +634,11 @@ TEST_F(CopyProjectDlgTest, ALoadingThatFailsShowsTheCodeAndLeavesNothingToCopy)
             EXPECT_TRUE(requests().isEmpty());
         });
         ASSERT_FALSE(asked.isEmpty());
-        if (!c.box.isEmpty())
+        if (!c.box.isEmpty()) {
             EXPECT_EQ(asked.first().text, c.box);
-        else
+        } else {
             EXPECT_TRUE(asked.first().text.startsWith("Error: ")) << asked.first().text.toStdString();
+        }
         m_server.State().ClearInjectedErrors();
     }
 }
@@ -743,7 +793,7 @@ TEST_F(CopyProjectDlgTest, TheDemoVaultsGearboxIsCopiedWithItsHousing)
     TestVaultState& vault = m_server.State();
     TestVaultSeed::Demo(vault);
     vault.SetAdminUsers(QString(), {"admin", "ann"});
-    vault.CopyJob().SetStepPause(600000);
+    vault.CopyJob().SetStepPause(TestVaultCopyJob::kUntilPolled);
     const int result = run([&](kestCopyProjectDlg& d) {
         d.GetDlgItemAs<QComboBox>(1455)->setCurrentIndex(
             d.GetDlgItemAs<QComboBox>(1455)->findText("Gearbox"));
@@ -755,8 +805,8 @@ TEST_F(CopyProjectDlgTest, TheDemoVaultsGearboxIsCopiedWithItsHousing)
     EXPECT_TRUE(asked.isEmpty()) << askedTexts().join("|").toStdString();
     vault.CopyJob().WaitUntilIdle();
     EXPECT_EQ(projectOf("gearbox Copy.tvrasm"), "Gearbox Copy");
-    // The assembly's part shows below it as a link: it is copied at its own
-    // place, with the sub-project's other documents into the sub-project's copy.
+    // The assembly's part lies in the sub-project, which the walk meets
+    // first: it is copied there, with the sub-project's other documents.
     EXPECT_EQ(projectOf("housing Copy.tvrprt"), "Housing Copy");
     EXPECT_EQ(projectOf("housing Copy.prt"), "Housing Copy");
     EXPECT_EQ(projectOf("housing Copy.drw"), "Housing Copy");
@@ -770,10 +820,11 @@ TEST_F(CopyProjectDlgTest, TheDemoVaultsGearboxIsCopiedWithItsHousing)
 TEST_F(CopyProjectDlgTest, AVaultStoppedMidWayAsksOnceAndRetryOrAnAccountReadBack)
 {
     // Eight documents, one copied per status poll.
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         ASSERT_EQ(m_server.State().Documents().AddDocument(
                       CopySourceDocument(QString("washer%1.tvrprt").arg(i), "Main")),
                   0);
+    }
     struct Case
     {
         const char* name;
@@ -819,9 +870,7 @@ TEST_F(CopyProjectDlgTest, AVaultStoppedMidWayAsksOnceAndRetryOrAnAccountReadBac
                 });
                 watch->start(5);
                 d.GetDlgItemAs<QPushButton>(1459)->click();
-            },
-            // Polls slow enough for the vault to go between two.
-            100);
+            });
         SetMessageBoxHandler(scripted);
         m_server.State().CopyJob().HoldAfter(-1);
         ASSERT_GE(asked.size(), 1);
@@ -850,7 +899,7 @@ TEST_F(CopyProjectDlgTest, AVaultStoppedMidWayAsksOnceAndRetryOrAnAccountReadBac
             EXPECT_NE(result, IDOK);
             screenshotBox(asked[1], "CopyProjectAccount");
         }
-        m_server.State().CopyJob().SetStepPause(600000);
+        m_server.State().CopyJob().SetStepPause(TestVaultCopyJob::kUntilPolled);
     }
 }
 
@@ -906,7 +955,7 @@ TEST_F(CopyProjectDlgTest, ACutAnswerIsLookedUpNotGuessed)
         m_server.ClearFaults();
         m_server.State().CopyJob().SetStepPause(0);
         m_server.State().CopyJob().WaitUntilIdle();
-        m_server.State().CopyJob().SetStepPause(600000);
+        m_server.State().CopyJob().SetStepPause(TestVaultCopyJob::kUntilPolled);
         ASSERT_GE(asked.size(), 1);
         EXPECT_EQ(asked[0].type & MB_TYPEMASK, unsigned(MB_RETRYCANCEL)) << "one question";
         TestVaultProjectInfo info;
@@ -935,21 +984,31 @@ TEST_F(CopyProjectDlgTest, ACutAnswerIsLookedUpNotGuessed)
 TEST_F(CopyProjectDlgTest, AfterALostCreationTheCopyTakesOnlyAProjectAsItWouldHaveMadeIt)
 {
     // The creation never reaches the vault; by the time the user retries,
-    // another administrator has made a project of that name.
+    // another administrator has made a project of that name. The copy takes
+    // it only when every setting it sends and both access lists are as its
+    // own creation leaves them, and the project holds nothing.
     struct Case
     {
         const char* name;
-        QString description;
-        QString parent;
+        std::function<void(TestVaultProjectInfo&)> differ;
+        QStringList read;
+        QStringList write;
         bool holdsADocument;
         bool adopted;
     };
+    const auto same = [](TestVaultProjectInfo&) {};
     const QString top = "Main Copy";
     const Case cases[] = {
-        {"as the copy would have made it", "Main parts Copy", "", false, true},
-        {"another description", "Their parts", "", false, false},
-        {"another parent", "Main parts Copy", "Other", false, false},
-        {"holding a document", "Main parts Copy", "", true, false},
+        {"as the copy would have made it", same, {}, {}, false, true},
+        {"another description", [](TestVaultProjectInfo& i) { i.Description = "Their parts"; }, {}, {}, false,
+         false},
+        {"another parent", [](TestVaultProjectInfo& i) { i.Parent = "Other"; }, {}, {}, false, false},
+        {"holding a document", same, {}, {}, true, false},
+        {"a read list", same, {"bob"}, {}, false, false},
+        {"a write list", same, {}, {"bob"}, false, false},
+        {"no revision management", [](TestVaultProjectInfo& i) { i.RevisionManaged = 0; }, {}, {}, false, false},
+        {"a folder", [](TestVaultProjectInfo& i) { i.Folder = "/srv/theirs"; }, {}, {}, false, false},
+        {"another access value", [](TestVaultProjectInfo& i) { i.Access = 1; }, {}, {}, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -960,15 +1019,19 @@ TEST_F(CopyProjectDlgTest, AfterALostCreationTheCopyTakesOnlyAProjectAsItWouldHa
             if ((request.type & MB_TYPEMASK) != MB_RETRYCANCEL)
                 return IDOK;
             TestVaultState& vault = m_server.State();
+            // As the copy's creation would carry it, then the case's difference.
             TestVaultProjectInfo info;
-            info.Description = c.description;
-            info.Parent = c.parent;
+            info.Description = "Main parts Copy";
+            info.Access = 0;
+            c.differ(info);
             EXPECT_EQ(vault.CreateProject(top, info), 0);
-            EXPECT_EQ(vault.SetProjectAccess(top, false, {"bob"}), 0);
+            EXPECT_EQ(vault.SetProjectAccess(top, false, c.read), 0);
+            EXPECT_EQ(vault.SetProjectAccess(top, true, c.write), 0);
             vault.GetProjectAccess(top, false, &theirRead);
             vault.GetProjectAccess(top, true, &theirWrite);
-            if (c.holdsADocument)
+            if (c.holdsADocument) {
                 EXPECT_EQ(vault.Documents().AddDocument(CopySourceDocument("gear.tvrprt", top)), 0);
+            }
             return IDRETRY;
         });
         const int result = run([&](kestCopyProjectDlg& d) {
@@ -979,7 +1042,7 @@ TEST_F(CopyProjectDlgTest, AfterALostCreationTheCopyTakesOnlyAProjectAsItWouldHa
         m_server.ClearFaults();
         m_server.State().CopyJob().SetStepPause(0);
         m_server.State().CopyJob().WaitUntilIdle();
-        m_server.State().CopyJob().SetStepPause(600000);
+        m_server.State().CopyJob().SetStepPause(TestVaultCopyJob::kUntilPolled);
         ASSERT_GE(asked.size(), 1);
         EXPECT_EQ(asked[0].type & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
         if (c.adopted) {
@@ -995,112 +1058,182 @@ TEST_F(CopyProjectDlgTest, AfterALostCreationTheCopyTakesOnlyAProjectAsItWouldHa
             EXPECT_EQ(access(top, true), theirWrite);
             ASSERT_EQ(asked.size(), 2);
             EXPECT_EQ(asked[1].text, account({FormatString(str(9500), top), holds(0, 2), str(9373)}));
-            screenshotBox(asked[1], "CopyProjectNameTakenMeanwhile");
+            if (c.read.isEmpty() && c.write.isEmpty() && !c.holdsADocument)
+                screenshotBox(asked[1], "CopyProjectNameTakenMeanwhile");
         }
         // The next case starts without the project.
         removeProject(top);
     }
 }
 
-TEST_F(CopyProjectDlgTest, CancelWhileTheVaultIsSilentEndsWithWhatItHolds)
+TEST_F(CopyProjectDlgTest, ACancelledCopyRequestSaysTheVaultMayGoOnWithIt)
 {
+    const ShortDeadline deadline;
+    const CancelEachWait user;
     // The vault takes the copy request and never answers it.
     const int result = run([&](kestCopyProjectDlg& d) {
         m_server.SetFault(Port::Admin, once(TestVaultFault::stall(0), 2));
-        auto* tick = new QTimer(&d);
-        QObject::connect(tick, &QTimer::timeout, [&, tick] {
-            kestContactingServerDialog* window = app.GetRequestWait()->Window();
-            if (!window || !window->isVisible())
-                return;
-            tick->stop();
-            window->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
-        });
-        tick->start(10);
         d.GetDlgItemAs<QPushButton>(1459)->click();
     });
     EXPECT_NE(result, IDOK);
-    // No question: the user stopped it. The account is read afresh.
+    EXPECT_EQ(user.cancelled.size(), 1) << "nothing more was asked of the vault";
+    // No question: the user stopped it. The lists were never copied.
     ASSERT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
-    EXPECT_EQ(asked[0].text, account({FormatString(str(9361), str(9367)), holds(0, 2), str(9371),
+    EXPECT_EQ(asked[0].text, account({FormatString(str(9361), str(9367)), str(9379), str(9382),
                                       created("Main Copy"), listsDiffer("Main Copy")}));
+    // The vault had taken it, as the account allowed.
     m_server.State().CopyJob().SetStepPause(0);
     m_server.State().CopyJob().WaitUntilIdle();
+    EXPECT_EQ(copiesInVault(), 2);
 }
 
-TEST_F(CopyProjectDlgTest, AVaultFallenSilentWhileCopyingGivesUpEachWaitAtItsCancel)
+TEST_F(CopyProjectDlgTest, OneCancelOnAVaultFallenSilentMidCopyEndsTheCopyWithoutAnotherWait)
 {
-    // A wait that ignored its Cancel would end only here, and the account
-    // would tell a lost connection instead of a cancelled reading.
-    const int exchangeTimeout = Socket::ExchangeTimeout();
-    Socket::SetExchangeTimeout(60000);
-    // Once the progress window is up the vault answers nothing more. The
-    // user presses its Cancel, then the Cancel of each waiting window that
-    // comes up, once.
+    // A few hundred documents; the vault copies half, then holds the rest
+    // until the test lets it go, and falls silent once it holds them.
+    constexpr int washers = 300;
+    constexpr int before = 150;
+    QList<TestVaultDocument> more;
+    for (int i = 0; i < washers; ++i)
+        more.append(CopySourceDocument(QString("washer%1.tvrprt").arg(i), "Main"));
+    ASSERT_EQ(m_server.State().Documents().AddDocuments(more), 0);
+    TestVaultCopyJob& job = m_server.State().CopyJob();
+    job.SetStepPause(0);
+    job.HoldAfter(before);
+    const ShortDeadline deadline;
+    const CancelEachWait waits;
+    // The user follows the progress window: once it says that the vault
+    // does not answer, they press its Cancel, and that is the only Cancel.
     struct User : QObject
     {
-        TestVaultServer* vault = nullptr;
+        std::function<bool()> holding;
+        std::function<void()> silence;
+        QString silent;
         bool silenced = false;
-        QList<QPointer<QWidget>> cancelled;
+        int cancels = 0;
         bool eventFilter(QObject* watched, QEvent* event) override
         {
-            if (event->type() != QEvent::Show)
+            auto* window = qobject_cast<kestVaultStatusProgressDialog*>(watched);
+            if (event->type() != QEvent::Show || !window)
                 return false;
-            auto* progress = qobject_cast<kestVaultStatusProgressDialog*>(watched);
-            auto* waiting = qobject_cast<kestContactingServerDialog*>(watched);
-            if (progress && !silenced) {
-                silenced = true;
-                vault->SetFault(Port::Request, TestVaultFault::stall(0));
-                vault->SetFault(Port::Admin, TestVaultFault::stall(0));
-            }
-            if ((progress || waiting) && !cancelled.contains(static_cast<QWidget*>(watched))) {
-                auto* window = static_cast<CDialog*>(watched);
-                cancelled.append(window);
-                QTimer::singleShot(0, window, [window] {
-                    static_cast<QPushButton*>(window->GetDlgItem(IDCANCEL))->click();
-                });
-            }
+            connect(window, &kestVaultStatusProgressDialog::statusTextPosted, window,
+                    [this, window](const QString& text) {
+                        if (!silenced && holding()) {
+                            silenced = true;
+                            silence();
+                        }
+                        if (text != silent || cancels > 0)
+                            return;
+                        ++cancels;
+                        SaveScreenshot(window, "CopyProjectProgressVaultSilent");
+                        static_cast<QPushButton*>(window->GetDlgItem(IDCANCEL))->click();
+                    },
+                    Qt::QueuedConnection);
             return false;
         }
     } user;
-    user.vault = &m_server;
+    user.holding = [&] { return copiesInVault() >= before; };
+    user.silence = [&] {
+        m_server.SetFault(Port::Request, TestVaultFault::stall(0));
+        m_server.SetFault(Port::Admin, TestVaultFault::stall(0));
+    };
+    user.silent = str(9384);
     qApp->installEventFilter(&user);
     const int result = run([&](kestCopyProjectDlg& d) { d.GetDlgItemAs<QPushButton>(1459)->click(); }, 20);
     qApp->removeEventFilter(&user);
-    Socket::SetExchangeTimeout(exchangeTimeout);
     EXPECT_NE(result, IDOK);
-    // The progress window, the wait that found the vault silent, the reading back.
-    EXPECT_EQ(user.cancelled.size(), 3);
+    EXPECT_EQ(user.cancels, 1);
+    EXPECT_TRUE(waits.cancelled.isEmpty()) << "a waiting window came up after the Cancel";
     ASSERT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
-    // The account names the step the user stopped the copy at.
-    const QStringList lines = asked[0].text.split('\n');
-    EXPECT_EQ(lines.value(0), FormatString(str(9361), str(9368))) << asked[0].text.toStdString();
-    EXPECT_EQ(lines.value(1), str(9378)) << asked[0].text.toStdString();
+    // What could not be read, and that the vault goes on with the copy.
+    EXPECT_EQ(asked[0].text, account({FormatString(str(9361), str(9368)), str(9379), str(9381),
+                                      created("Main Copy"), listsDiffer("Main Copy")}));
     screenshotBox(asked[0], "CopyProjectCancelledOnASilentVault");
+    // Once it runs again, the vault does finish the copy it was given.
+    m_server.ClearFaults();
+    job.HoldAfter(-1);
+    job.WaitUntilIdle();
+    EXPECT_EQ(copiesInVault(), washers + 2);
+}
+
+TEST_F(CopyProjectDlgTest, ACopyCancelledWhileCreatingItsProjectSaysTheProjectMayHaveBeenMade)
+{
+    const ShortDeadline deadline;
+    const CancelEachWait user;
+    const QString top = "Main Copy";
+    const int result = run([&](kestCopyProjectDlg& d) {
+        // The vault makes the project and never answers; from then on it
+        // answers nothing.
+        m_server.SetFault(Port::Admin, TestVaultFault::stall(0));
+        m_server.SetFault(Port::Request, TestVaultFault::stall(0));
+        d.GetDlgItemAs<QPushButton>(1459)->click();
+        // The name stays taken for the dialog: the vault may hold it.
+        EXPECT_FALSE(d.IsNameFree());
+    });
+    EXPECT_NE(result, IDOK);
+    EXPECT_EQ(user.cancelled.size(), 1);
+    ASSERT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
+    EXPECT_EQ(asked[0].text,
+              account({FormatString(str(9361), creating(top)), str(9379), FormatString(str(9380), top)}));
+    TestVaultProjectInfo info;
+    EXPECT_EQ(m_server.State().GetProjectInfo(top, &info), 0) << "the vault did make it";
+    m_server.ClearFaults();
+}
+
+TEST_F(CopyProjectDlgTest, AReadBackTheUserCancelsIsToldAsCancelledNotAsALostConnection)
+{
+    const ShortDeadline deadline;
+    const CancelEachWait user;
+    // The copy's answer is cut; the user stops there, and the vault that
+    // is then read back answers nothing.
+    answers = {IDCANCEL};
+    const int result = run([&](kestCopyProjectDlg& d) {
+        m_server.SetFault(Port::Admin, once(TestVaultFault::truncateReply(2), 2));
+        m_server.SetFault(Port::Request, TestVaultFault::stall(0));
+        d.GetDlgItemAs<QPushButton>(1459)->click();
+    });
+    EXPECT_NE(result, IDOK);
+    EXPECT_EQ(user.cancelled.size(), 1) << "the reading, once";
+    ASSERT_EQ(asked.size(), 2) << askedTexts().join("|").toStdString();
+    const QStringList lines = asked[1].text.split('\n');
+    EXPECT_EQ(lines.value(1), str(9378)) << asked[1].text.toStdString();
+    EXPECT_FALSE(asked[1].text.contains(FormatString(str(9375), 40))) << asked[1].text.toStdString();
+    // Not read back, the account goes by the answers: the copy was sent.
+    EXPECT_TRUE(asked[1].text.contains(str(9382))) << asked[1].text.toStdString();
     m_server.ClearFaults();
     m_server.State().CopyJob().SetStepPause(0);
     m_server.State().CopyJob().WaitUntilIdle();
 }
 
-TEST_F(CopyProjectDlgTest, AReadBackTheUserCancelsIsToldAsCancelledNotAsALostConnection)
+TEST_F(CopyProjectDlgTest, CancellingTheDialogsOwnLoadingClosesItWithoutAMessage)
 {
-    const int result = run([&](kestCopyProjectDlg& d) {
-        m_server.SetFault(Port::Admin, once(TestVaultFault::stall(0), 2));
-        // From now on nothing on the request port answers: the read-back waits too.
-        m_server.SetFault(Port::Request, TestVaultFault::stall(0));
-        auto* tick = new QTimer(&d);
-        QObject::connect(tick, &QTimer::timeout, [&] {
-            kestContactingServerDialog* window = app.GetRequestWait()->Window();
-            if (window && window->isVisible())
-                window->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
-        });
-        tick->start(10);
-        d.GetDlgItemAs<QPushButton>(1459)->click();
-    });
-    EXPECT_NE(result, IDOK);
-    ASSERT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
-    EXPECT_TRUE(asked[0].text.contains(str(9378))) << asked[0].text.toStdString();
-    EXPECT_FALSE(asked[0].text.contains(FormatString(str(9375), 40))) << asked[0].text.toStdString();
-    m_server.SetFault(Port::Request, {});
-    m_server.State().CopyJob().SetStepPause(0);
-    m_server.State().CopyJob().WaitUntilIdle();
+    struct Case
+    {
+        const char* name;
+        Port port;
+        int skip;
+    };
+    // The vault tree has its own progress window (the test above); each
+    // other request of the loading waits behind the contacting window.
+    const Case cases[] = {
+        {"users", Port::Admin, 0},
+        {"workflow", Port::Admin, 1},
+        {"defaults", Port::Request, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        // The hold of the last case's Cancel ends with its command; here
+        // the next one begins at once.
+        app.ClearServerGone();
+        const CancelEachWait user;
+        m_server.SetFault(c.port, once(TestVaultFault::stall(0), c.skip));
+        bool opened = false;
+        const int result = run([&](kestCopyProjectDlg&) { opened = true; });
+        m_server.ClearFaults();
+        EXPECT_EQ(result, 0);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(user.cancelled.size(), 1);
+        EXPECT_TRUE(asked.isEmpty()) << askedTexts().join("|").toStdString();
+    }
 }

@@ -136,17 +136,18 @@ TEST_F(CopyProjectRowsTest, RowsFollowTheTreeWithEachDocumentOnceAndSubProjectsO
         QStringList indented;
     };
     // Main's first child is the sub-project: left out, it must not take the
-    // documents beside it along. The references below frame, stand and bolt
-    // are links: each document is listed at its own place only.
+    // documents beside it along. frame and stand both use bolt, which uses
+    // nut: each document is listed once, at its first place in the walk,
+    // below frame, and what it uses below it there only.
     const Case cases[] = {
         {false,
-         {"frame.tvrasm", "stand.tvrasm", "bolt.tvrprt", "nut.tvrprt"},
-         {"frame_Copy.tvrasm", "stand_Copy.tvrasm", "bolt_Copy.tvrprt", "nut_Copy.tvrprt"}},
+         {"frame.tvrasm", "bolt.tvrprt", "nut.tvrprt", "stand.tvrasm"},
+         {"frame_Copy.tvrasm", "  bolt_Copy.tvrprt", "    nut_Copy.tvrprt", "stand_Copy.tvrasm"}},
         {true,
-         {"Sub", "lid.tvrprt", "frame_Copy.tvrasm", "frame.tvrasm", "stand.tvrasm", "bolt.tvrprt",
-          "nut.tvrprt"},
-         {"Sub_Copy", "  lid_Copy.tvrprt", "  frame_Copy_Copy.tvrasm", "frame_Copy.tvrasm", "stand_Copy.tvrasm",
-          "bolt_Copy.tvrprt", "nut_Copy.tvrprt"}},
+         {"Sub", "lid.tvrprt", "frame_Copy.tvrasm", "frame.tvrasm", "bolt.tvrprt", "nut.tvrprt",
+          "stand.tvrasm"},
+         {"Sub_Copy", "  lid_Copy.tvrprt", "  frame_Copy_Copy.tvrasm", "frame_Copy.tvrasm", "  bolt_Copy.tvrprt",
+          "    nut_Copy.tvrprt", "stand_Copy.tvrasm"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.includeSub);
@@ -336,8 +337,9 @@ TEST_F(CopyProjectRowsTest, ANodesTextsAreReadInTheOrderTheNodeDeclaresThem)
                                                         {R::kOldStatus, "Released"},
                                                         {R::kNewNumber, "BP-7"},
                                                         {R::kNewDescription, "Base plate"}};
-    for (const auto& [id, value] : expected)
+    for (const auto& [id, value] : expected) {
         EXPECT_EQ(m_rows->Cell(1, id), value) << id;
+    }
     kestTreeItem::DeleteTree(&root, false);
 }
 
@@ -415,10 +417,12 @@ TEST_F(CopyProjectRowsTest, OwnerHeaderChoiceChangesDocumentRowsOnly)
 TEST_F(CopyProjectRowsTest, ColumnsLeftOfTheNewNameStayPutAndHidden)
 {
     EXPECT_EQ(m_grid->GetColCount(), 17u);
-    for (ROWCOL col = 1; col <= 11; ++col)
+    for (ROWCOL col = 1; col <= 11; ++col) {
         EXPECT_TRUE(m_grid->IsColHidden(col)) << col;
-    for (ROWCOL col = 12; col <= 17; ++col)
+    }
+    for (ROWCOL col = 12; col <= 17; ++col) {
         EXPECT_FALSE(m_grid->IsColHidden(col)) << col;
+    }
     // A column dropped into the leading block lands just right of it.
     kestCopyProjectGrid* probe = m_grid.get();
     EXPECT_EQ(probe->OnColumnDropped(16, 12), 15u);
@@ -438,8 +442,9 @@ TEST_F(CopyProjectRowsTest, TheGridsEditorStartsOnTheBaseAndEscapeKeepsTheName)
         QString typed;
         QString indented;
     };
-    for (const Case& c : {Case{Qt::Key_Escape, "ignored", "bolt_Copy.tvrprt"},
-                          Case{Qt::Key_Return, "bolt_B", "bolt_B.tvrprt"}}) {
+    // bolt lies below frame, which uses it: one level in.
+    for (const Case& c : {Case{Qt::Key_Escape, "ignored", "  bolt_Copy.tvrprt"},
+                          Case{Qt::Key_Return, "bolt_B", "  bolt_B.tvrprt"}}) {
         ASSERT_TRUE(m_grid->SetCurrentCell(bolt, col));
         ASSERT_TRUE(m_grid->EditCurrentCell());
         auto* editor = qobject_cast<QLineEdit*>(m_grid->GetControl(bolt, col)->ActiveEditor());
@@ -542,35 +547,35 @@ TEST_F(CopyProjectRowsTest, SelectAndReplaceChangesMatchingCellsAndChecks)
          settings("", false, false, S::kAddAtEnd, "_x"),
          Rows::kNewName,
          {"Sub_Copy_x", "lid_Copy_x.tvrprt", "frame_Copy_Copy_x.tvrasm", "frame_Copy_x.tvrasm",
-          "stand_Copy_x.tvrasm", "bolt_Copy_x.tvrprt", "nut_Copy_x.tvrprt"},
+          "bolt_Copy_x.tvrprt", "nut_Copy_x.tvrprt", "stand_Copy_x.tvrasm"},
          all},
         {"ignoring case keeps the extension",
          Rows::kIndentedName,
          settings("TVR", true, false, S::kReplace, "q"),
          Rows::kNewName,
-         {"Sub_Copy", "lid_Copy.tvrprt", "frame_Copy_Copy.tvrasm", "frame_Copy.tvrasm", "stand_Copy.tvrasm",
-          "bolt_Copy.tvrprt", "nut_Copy.tvrprt"},
+         {"Sub_Copy", "lid_Copy.tvrprt", "frame_Copy_Copy.tvrasm", "frame_Copy.tvrasm", "bolt_Copy.tvrprt",
+          "nut_Copy.tvrprt", "stand_Copy.tvrasm"},
          all},
         {"with case the extension is searched too",
          Rows::kIndentedName,
          settings("rt", false, false, S::kReplace, "RT"),
          Rows::kNewName,
-         {"Sub_Copy", "lid_Copy.tvrpRT", "frame_Copy_Copy.tvrasm", "frame_Copy.tvrasm", "stand_Copy.tvrasm",
-          "bolt_Copy.tvrpRT", "nut_Copy.tvrpRT"},
+         {"Sub_Copy", "lid_Copy.tvrpRT", "frame_Copy_Copy.tvrasm", "frame_Copy.tvrasm", "bolt_Copy.tvrpRT",
+          "nut_Copy.tvrpRT", "stand_Copy.tvrasm"},
          all},
         {"whole cell ignoring case with no text: only empty cells, checked off",
          Rows::kNewNumber,
          settings("", true, true, S::kNoAction, "", S::kUncheck),
          Rows::kNewNumber,
-         {"", "N-lid.", "N-fram", "N-fram", "N-stan", "N-bolt", "N-nut."},
+         {"", "N-lid.", "N-fram", "N-fram", "N-bolt", "N-nut.", "N-stan"},
          {"0", "1", "1", "1", "1", "1", "1"}},
         {"in front of matching descriptions",
          Rows::kNewDescription,
          settings("FRAME", true, false, S::kAddInFront, "Old "),
          Rows::kNewDescription,
          {"Below_Copy", "lid.tvrprt description", "Old frame_Copy.tvrasm description",
-          "Old frame.tvrasm description", "stand.tvrasm description", "bolt.tvrprt description",
-          "nut.tvrprt description"},
+          "Old frame.tvrasm description", "bolt.tvrprt description", "nut.tvrprt description",
+          "stand.tvrasm description"},
          all},
     };
     for (const Case& c : cases) {
@@ -602,7 +607,8 @@ TEST(SelectReplaceNoCase, ReplacesEveryOccurrenceKeepingTheRest)
         {"aaa", "aa", "b", "ba"}, // left to right, no overlap
         {"Keep", "", "x", "Keep"},        {"Keep", "zz", "x", "Keep"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(kestSelectReplaceDialog::ReplaceNoCase(c.text, c.what, c.with), c.out)
             << c.text.toStdString();
+    }
 }

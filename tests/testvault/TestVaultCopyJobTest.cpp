@@ -20,8 +20,9 @@ protected:
         state.AddUser("ann", "pw");
         state.AddProject("Src");
         state.AddProject("Dst");
-        for (const char* name : {"a.prt", "b.prt", "c.prt"})
+        for (const char* name : {"a.prt", "b.prt", "c.prt"}) {
             ASSERT_EQ(state.AddDocument("Src", {name, "A", "ann"}), 0);
+        }
         copy.User = "ann";
         for (const char* name : {"a", "b", "c"})
             copy.Docs.append({QString("%1.prt").arg(name), "A", QString("%1-copy.prt").arg(name), "", "Dst",
@@ -44,12 +45,12 @@ TEST_F(TestVaultCopyJobTest, ProgressAdvancesWithThePollsAndTheEndCarriesTheOutc
     TestVaultCopyJob& job = state.CopyJob();
     TestVaultVaultStatus status;
     EXPECT_FALSE(job.Poll(&status)) << "nothing to report before the first copy";
-    // A pause longer than any test: the copy takes a step per poll only.
-    job.SetStepPause(600000);
+    // The copy takes a step per poll only, however long a poll takes to come.
+    job.SetStepPause(TestVaultCopyJob::kUntilPolled);
     ASSERT_EQ(job.Start(copy), 0);
     QList<int> positions;
     int underWay = 0;
-    for (int poll = 0; poll < 1000; ++poll) {
+    for (;;) {
         ASSERT_TRUE(job.Poll(&status));
         EXPECT_EQ(status.MaxPos, 3);
         EXPECT_GE(status.Pos, positions.isEmpty() ? 0 : positions.last());
@@ -58,9 +59,10 @@ TEST_F(TestVaultCopyJobTest, ProgressAdvancesWithThePollsAndTheEndCarriesTheOutc
             break;
         EXPECT_EQ(status.Request, 1064);
         ++underWay;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::yield();
     }
-    EXPECT_GE(underWay, 2) << "several polls saw the copy under way";
+    // Each of the three steps waited for a poll that saw the copy under way.
+    EXPECT_GE(underWay, 3) << "several polls saw the copy under way";
     EXPECT_EQ(positions.last(), 3);
     EXPECT_EQ(status.Err, 0);
     EXPECT_EQ(project("c-copy.prt"), "Dst");
@@ -87,10 +89,11 @@ TEST_F(TestVaultCopyJobTest, ADocumentThatFailsMidwayEndsTheCopyWithItsCode)
         vault.AddUser("ann", "pw");
         vault.AddProject("Src");
         vault.AddProject("Dst");
-        for (const char* name : {"a.prt", "b.prt", "c.prt"})
+        for (const char* name : {"a.prt", "b.prt", "c.prt"}) {
             ASSERT_EQ(vault.AddDocument("Src", {name, "A", "ann"}), 0);
+        }
         TestVaultCopyJob& job = vault.CopyJob();
-        job.SetStepPause(600000);
+        job.SetStepPause(TestVaultCopyJob::kUntilPolled);
         job.SetStepSize(stepSize);
         ASSERT_EQ(job.Start(copy), 0);
         // Taken after the check: the second document cannot be made.
@@ -107,4 +110,27 @@ TEST_F(TestVaultCopyJobTest, ADocumentThatFailsMidwayEndsTheCopyWithItsCode)
         EXPECT_TRUE(vault.Documents().FindDocument("a-copy.prt", &found)) << "what came before the failure";
         EXPECT_FALSE(vault.Documents().FindDocument("c-copy.prt", &found)) << "nothing after the failure";
     }
+}
+
+TEST_F(TestVaultCopyJobTest, AHeldCopyWaitsBeforeItsFirstDocumentUntilItIsReleased)
+{
+    TestVaultCopyJob& job = state.CopyJob();
+    // No pause and polls that would each let it on: only the gate holds it.
+    job.SetStepPause(0);
+    job.HoldAfter(0);
+    ASSERT_EQ(job.Start(copy), 0);
+    TestVaultVaultStatus status;
+    for (int poll = 0; poll < 3; ++poll) {
+        ASSERT_TRUE(job.Poll(&status));
+        EXPECT_EQ(status.Request, 1064);
+        EXPECT_EQ(status.Pos, 0);
+    }
+    EXPECT_TRUE(job.IsRunning());
+    EXPECT_EQ(project("a-copy.prt"), "");
+    job.HoldAfter(-1);
+    job.WaitUntilIdle();
+    ASSERT_TRUE(job.Poll(&status));
+    EXPECT_EQ(status.Request, 0);
+    EXPECT_EQ(status.Pos, 3);
+    EXPECT_EQ(project("c-copy.prt"), "Dst");
 }

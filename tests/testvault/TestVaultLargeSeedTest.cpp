@@ -5,6 +5,7 @@
 #include "model/kestStatusInfo.h"
 #include "model/kestStatusRule.h"
 #include "protocol/kestAdminConnection.h"
+#include "testvault/TestVaultDocuments.h"
 #include "testvault/TestVaultSeed.h"
 #include "testvault/TestVaultServer.h"
 
@@ -87,4 +88,9 @@ TEST(TestVaultLargeSeed, ServesTheDemoVaultWithThousandsOfStatusesUsersAndGroups
     // Most statuses name a next one and one for the older revisions.
     EXPECT_GT(namedStatuses, TestVaultSeed::kLargeStatuses);
     EXPECT_GT(exceptions, TestVaultSeed::kLargeStatuses);
+    // A project the size of a large site's, to copy.
+    int inProject = 0;
+    for (const TestVaultDocument& document : server.State().Documents().Documents())
+        inProject += document.Project == QLatin1String(TestVaultSeed::kLargeProject) ? 1 : 0;
+    EXPECT_EQ(inProject, TestVaultSeed::kLargeProjectDocuments);
 }
