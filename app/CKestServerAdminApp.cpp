@@ -5,7 +5,6 @@
 #include "app/kestHardCodedStringTranslator.h"
 #include "app/kestServerAdminPS.h"
 #include "app/helpViewerLauncher_c.h"
-#include "app/ResourceLibrary.h"
 #include "app/kestHelpOpener.h"
 #include "platform/ui/ContextMenuKey.h"
 #include "app/kestLoginDialog.h"
@@ -97,14 +96,6 @@ CKestServerAdminApp::~CKestServerAdminApp()
 
 QString CKestServerAdminApp::LoadString(unsigned int id)
 {
-    // The program's texts live in its main set, whichever set a dialog has
-    // made current for its own template (the network browse makes the
-    // UI-utility set current, whose ids mean other things).
-    if (ResourceSet::IsRegistered(MainResourceRoot())) {
-        const QString text = ResourceSet::LoadString(MainResourceRoot(), id);
-        if (!text.isEmpty())
-            return text;
-    }
     return ResourceSet::LoadString(id);
 }
 

@@ -14,7 +14,7 @@ namespace {
 class PaneSplitterHandle : public QWidget
 {
 public:
-    explicit PaneSplitterHandle(CResizingDialog* dialog) : QWidget(dialog), m_pDialog(dialog)
+    PaneSplitterHandle(CResizingDialog* dialog, QWidget* area) : QWidget(area), m_pDialog(dialog)
     {
         setCursor(Qt::SplitHCursor);
         setObjectName(QString::number(CResizingDialog::kPaneSplitterId));
@@ -213,10 +213,13 @@ bool CResizingDialog::eventFilter(QObject* watched, QEvent* event)
 void CResizingDialog::AddPaneSplitter(int paneId)
 {
     QWidget* pane = GetDlgItem(paneId);
-    if (!pane || pane->parentWidget() != this || GetDlgItem(kPaneSplitterId))
+    // The handle lies beside the pane among its neighbours: in the
+    // template's client area, or in the dialog itself.
+    QWidget* area = pane ? pane->parentWidget() : nullptr;
+    if (!area || (area != this && !isAncestorOf(area)) || GetDlgItem(kPaneSplitterId))
         return;
     m_nPaneId = paneId;
-    auto* handle = new PaneSplitterHandle(this);
+    auto* handle = new PaneSplitterHandle(this, area);
     const QRect edge = pane->geometry();
     handle->setGeometry(edge.right() + 2, edge.top(), 7, edge.height());
     handle->show();
@@ -242,7 +245,7 @@ int CResizingDialog::MovePaneSplitter(int delta)
     if (dx == 0)
         return 0;
     const int edge = pane->geometry().right() + 1;
-    for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QWidget* control : pane->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (control == pane || control->isWindow() || qobject_cast<QSizeGrip*>(control) ||
             control->geometry().left() < edge)
             continue;
