@@ -6,6 +6,7 @@
 #include "app/kestServerAdminPS.h"
 #include "app/helpViewerLauncher_c.h"
 #include "app/kestHelpOpener.h"
+#include "platform/ui/ContextMenuKey.h"
 #include "app/kestLoginDialog.h"
 #include "app/kestRequestWait.h"
 #include "platform/MessageBox.h"
@@ -49,6 +50,7 @@ CKestServerAdminApp::CKestServerAdminApp()
 {
     m_pDefaultHelpOpener = new kestHelpOpener;
     m_pHelpOpener = m_pDefaultHelpOpener;
+    InstallContextMenuKey();
     // The computer's name as the system gives it, cut to 15 characters.
     m_strComputerName = QSysInfo::machineHostName().left(15);
     RepairUseWebHelp();

@@ -47,6 +47,8 @@ bool CKestServerAdminApp::GetHelpTopic(int helpId, QString& topic)
         {728, "HIDD_PP_REVISION_TABLE.htm"},
         // The network browse dialog (CNetDlg::kHelpId).
         {9602, "HIDD_NETWORK_BROWSE.htm"},
+        // Copy Permissions (kestCopyProjectPermissions::kHelpId).
+        {9603, "HIDD_COPY_PERMISSIONS.htm"},
     };
     const auto it = pages.find(helpId);
     if (it == pages.end())

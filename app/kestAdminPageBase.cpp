@@ -88,6 +88,7 @@ bool kestAdminPageBase::LoadPage()
         }
     if (m_pBanner)
         m_pBanner->hide();
+    m_strPartlyReadNote.clear();
     ++m_nLoadDepth;
     ReadPage();
     --m_nLoadDepth;
@@ -261,11 +262,22 @@ QFrame* kestAdminPageBase::offlineBanner()
     return banner;
 }
 
+void kestAdminPageBase::SetPartlyReadNote(const QString& note)
+{
+    m_strPartlyReadNote = note;
+    if (m_pBanner && !m_pBanner->isHidden() && m_nBannerTextId == kPartlyReadStringId)
+        showBanner(kPartlyReadStringId);
+}
+
 void kestAdminPageBase::showBanner(unsigned int textId)
 {
     QFrame* banner = offlineBanner();
+    m_nBannerTextId = textId;
+    QString shown = CKestServerAdminApp::LoadString(textId);
+    if (textId == kPartlyReadStringId && !m_strPartlyReadNote.isEmpty())
+        shown += QLatin1Char(' ') + m_strPartlyReadNote;
     if (auto* text = banner->findChild<QLabel*>(QString::number(kOfflineBannerId)))
-        text->setText(CKestServerAdminApp::LoadString(textId));
+        text->setText(shown);
     if (!qobject_cast<QBoxLayout*>(layout())) {
         // A page laid out by hand: the banner lies over its top edge.
         banner->setGeometry(0, 0, width(), banner->sizeHint().height());
@@ -424,13 +436,10 @@ kestCListCtrl* kestAdminPageBase::AttachListCtrl(int id)
     if (!placeholder || !placeholder->parentWidget())
         return nullptr;
     auto* list = new kestCListCtrl(placeholder->parentWidget());
-    if (QLayout* layout = placeholder->parentWidget()->layout())
-        delete layout->replaceWidget(placeholder, list);
     list->setGeometry(placeholder->geometry());
     list->setSizePolicy(placeholder->sizePolicy());
     list->setMinimumSize(placeholder->minimumSize());
-    delete placeholder;
-    list->setObjectName(QString::number(id));
+    ReplaceStandIn(placeholder, list);
     return list;
 }
 

@@ -148,6 +148,10 @@ protected:
     // ended it: what the read fills is unavailable and unwritten, as after
     // a refusal.
     void MarkNotRead(int request);
+    // A sentence of the page's own after the partly-read banner's text, such
+    // as where a list it shows ends; empty for none. Each load starts
+    // without one.
+    void SetPartlyReadNote(const QString& note);
     // A read of the running load (or the last one) left the page offline.
     bool LoadFailed() const { return m_bReadFailed || IsOffline(); }
     // A read failed that the page has reported in words of its own.
@@ -199,6 +203,8 @@ private:
     bool m_bActivated = false;
     int m_nLoggedInNameId = 0;
     QPointer<QFrame> m_pBanner;
+    unsigned int m_nBannerTextId = 0;
+    QString m_strPartlyReadNote;
     // The controls an offline page disabled, enabled again by the next load.
     QList<QPointer<QWidget>> m_disabledWhileOffline;
     QList<PageRead> m_reads;

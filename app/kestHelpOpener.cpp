@@ -73,7 +73,7 @@ bool kestHelpOpener::Run(const kestHelpCommand& command)
     if (page.isEmpty() || !QFileInfo(page).isFile()) {
         OutputDebugString(QStringLiteral("The help page %1 is not installed").arg(page));
         if (CKestServerAdminApp* app = KestApp())
-            app->MsgError(nullptr, CKestServerAdminApp::LoadString(kestHelpWindow::kMissingPageText)
+            app->MsgError(nullptr, kestHelpWindow::Text(kestHelpWindow::kMissingPageText)
                                        .arg(QDir::toNativeSeparators(page)));
         return false;
     }

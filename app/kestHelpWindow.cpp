@@ -1,6 +1,8 @@
 #include "app/kestHelpWindow.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "app/ResourceLibrary.h"
+#include "platform/ResourceSet.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -26,6 +28,12 @@ kestHelpWindow& kestHelpWindow::Instance()
     return *s_window;
 }
 
+QString kestHelpWindow::Text(unsigned int id)
+{
+    const QString text = ResourceSet::LoadString(MainResourceRoot(), id);
+    return text.isEmpty() ? CKestServerAdminApp::LoadString(id) : text;
+}
+
 kestHelpWindow* kestHelpWindow::Current()
 {
     return s_window.data();
@@ -36,13 +44,13 @@ kestHelpWindow::kestHelpWindow(QWidget* owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("helpWindow"));
-    setWindowTitle(CKestServerAdminApp::LoadString(kTitleText));
+    setWindowTitle(Text(kTitleText));
 
-    auto* back = new QPushButton(CKestServerAdminApp::LoadString(kBackText), this);
-    auto* forward = new QPushButton(CKestServerAdminApp::LoadString(kForwardText), this);
-    auto* contents = new QPushButton(CKestServerAdminApp::LoadString(kContentsText), this);
+    auto* back = new QPushButton(Text(kBackText), this);
+    auto* forward = new QPushButton(Text(kForwardText), this);
+    auto* contents = new QPushButton(Text(kContentsText), this);
     m_pFind = new QLineEdit(this);
-    m_pFind->setPlaceholderText(CKestServerAdminApp::LoadString(kFindText));
+    m_pFind->setPlaceholderText(Text(kFindText));
     m_pFind->setClearButtonEnabled(true);
     m_pBrowser = new QTextBrowser(this);
     m_pBrowser->setOpenExternalLinks(true);

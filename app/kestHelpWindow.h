@@ -23,6 +23,12 @@ public:
     static constexpr unsigned int kContentsText = 8205;
     static constexpr unsigned int kFindText = 8206;
 
+    // A text of the window from the program's main set: the window opens
+    // from dialogs that make another set current for their own templates
+    // (the network browse makes the UI-utility set current), whose ids mean
+    // other things.
+    static QString Text(unsigned int id);
+
     // The window in use, made (or moved to the window the user is in) on demand.
     static kestHelpWindow& Instance();
     // The window if one is open, for tests.

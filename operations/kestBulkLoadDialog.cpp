@@ -154,6 +154,8 @@ bool kestBulkLoadDialog::OnInitDialog()
         if (kestLocalCTreeCtrl* tree = kestLocalCTreeCtrl::ReplacePlaceholder(placeholder))
             tree->Initialize();
     }
+    // Deep folders need more than the tree's narrow column: the user widens it.
+    AddPaneSplitter(kLocalTree);
     CResizingDialog::OnInitDialog();
     CKestServerAdminApp* app = KestApp();
     SetDlgItemText(kUserName, app->m_strAdminUser);

@@ -198,6 +198,6 @@ void kestCopyProjectPermissions::OnOK()
 
 bool kestCopyProjectPermissions::OnHelpInfo()
 {
-    KestApp()->ShowHelp(int(kTemplateId), HELP_CONTEXT, false);
+    KestApp()->ShowHelp(kHelpId, HELP_CONTEXT, false);
     return true;
 }

@@ -26,6 +26,9 @@ public:
     static constexpr unsigned int kCheckAllButton = 1571;
     static constexpr unsigned int kClearAllButton = 1477;
     static constexpr unsigned int kHelpButton = 1572;
+    // The template's id names the Projects page's help, which does not say
+    // how this dialog is used: its help id is one of the program's own.
+    static constexpr int kHelpId = 9603;
     // The list's context menu.
     static constexpr unsigned int kCheckMarkCommand = 32796;
     static constexpr unsigned int kCheckWithSubprojectsCommand = 32797;

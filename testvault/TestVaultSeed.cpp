@@ -6,6 +6,8 @@
 #include "testvault/TestVaultState.h"
 #include "testvault/TestVaultWorkflow.h"
 
+#include <QDateTime>
+
 namespace {
 
 TestVaultRevision revision(const QString& name, const QString& status, const QString& description)
@@ -160,6 +162,36 @@ void seedSharedPart(TestVaultState& state)
     state.Documents().AddDocument(frame);
 }
 
+// The demo's documents were made some months before the vault starts and
+// each revision was saved some days after the one before, so every date the
+// vault gives (the revisions' ages among them) reads as a vault in use.
+void dateDocuments(TestVaultState& state, qint64 start)
+{
+    constexpr qint64 kDay = 86400;
+    const auto text = [](qint64 seconds) {
+        return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("MM/dd/yyyy hh:mm:ss"));
+    };
+    state.Documents().Update([start, text](QList<TestVaultDocument>& documents) {
+        for (qsizetype d = 0; d < documents.size(); ++d) {
+            TestVaultDocument& document = documents[d];
+            // From about five months back, each document a week and a half
+            // after the one before, at a time of the working day.
+            const qint64 made = start - (150 - 11 * qint64(d % 12)) * kDay - (3 + d % 5) * 3600;
+            document.CreatedTime = made;
+            qint64 saved = made;
+            for (qsizetype r = 0; r < document.Revisions.size(); ++r) {
+                saved += (9 + 4 * qint64(r)) * kDay + 47 * 60 * qint64(r + 1);
+                TestVaultRevision& revision = document.Revisions[r];
+                revision.SavedTime = saved;
+                revision.ModifiedDateTime = text(saved);
+            }
+            for (TestVaultHistoryEntry& entry : document.History)
+                entry.Date = text(made);
+        }
+        return 0;
+    });
+}
+
 } // namespace
 
 void TestVaultSeed::Demo(TestVaultState& state)
@@ -263,4 +295,5 @@ void TestVaultSeed::Demo(TestVaultState& state)
     seedDocuments(state);
     seedSharedPart(state);
     TestVaultPreviewSeed::Demo(state);
+    dateDocuments(state, QDateTime::currentSecsSinceEpoch());
 }

@@ -299,6 +299,48 @@ void CGridComboControl::setModelData(QWidget* editor, QAbstractItemModel* model,
     const_cast<CGridComboControl*>(this)->OnModifyCell();
 }
 
+QRect CGridComboControl::ButtonRect(const QRect& cell) const
+{
+    const int side = qMin(cell.height(), 18);
+    return QRect(cell.right() - side + 1, cell.top() + (cell.height() - side) / 2, side, side);
+}
+
+void CGridComboControl::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    CGridControl::paint(painter, option, index);
+    if (!(index.flags() & Qt::ItemIsEditable))
+        return;
+    painter->save();
+    painter->setClipRect(option.rect);
+    QStyleOptionButton button;
+    button.rect = ButtonRect(option.rect);
+    button.palette = option.palette;
+    button.state = QStyle::State_Enabled | QStyle::State_Raised;
+    QStyle* style = QApplication::style();
+    style->drawControl(QStyle::CE_PushButtonBevel, &button, painter);
+    QStyleOption arrow;
+    arrow.rect = button.rect.adjusted(4, 4, -4, -4);
+    arrow.palette = option.palette;
+    arrow.state = QStyle::State_Enabled;
+    style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter);
+    painter->restore();
+}
+
+bool CGridComboControl::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index)
+{
+    if (event->type() == QEvent::MouseButtonPress && (index.flags() & Qt::ItemIsEditable)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && ButtonRect(option.rect).contains(mouse->position().toPoint())) {
+            // The list opens at once, as a drop-down list's button opens it.
+            Grid()->setCurrentIndex(index);
+            Grid()->DropDownCurrentCell();
+            return true;
+        }
+    }
+    return CGridControl::editorEvent(event, model, option, index);
+}
+
 // --- static cells
 
 CGridStaticControl::CGridStaticControl(CGridWnd* grid, unsigned int controlId) : CGridControl(grid, controlId) {}

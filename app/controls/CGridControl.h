@@ -161,6 +161,13 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+    // The cell's drop-down button, at its right edge: shown on every cell
+    // that can be edited, and a click on it opens the list.
+    QRect ButtonRect(const QRect& cell) const;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
 protected:
     int FocusInCode() const override { return CBN_SETFOCUS; }
     int FocusOutCode() const override { return CBN_KILLFOCUS; }

@@ -192,6 +192,27 @@ CGridWnd::~CGridWnd()
     delete m_pDispatcher;
 }
 
+bool CGridWnd::ownsEditor(const QWidget* editor) const
+{
+    if (!editor)
+        return false;
+    const QList<CGridControl*> controls = allControls();
+    return std::any_of(controls.begin(), controls.end(),
+                       [editor](const CGridControl* control) { return control->ActiveEditor() == editor; });
+}
+
+void CGridWnd::commitData(QWidget* editor)
+{
+    if (ownsEditor(editor))
+        QTableView::commitData(editor);
+}
+
+void CGridWnd::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (ownsEditor(editor))
+        QTableView::closeEditor(editor, hint);
+}
+
 QList<CGridControl*> CGridWnd::allControls() const
 {
     QList<CGridControl*> controls{m_pPlainEdit.get()};
@@ -295,6 +316,22 @@ bool CGridWnd::EditCurrentCell()
 {
     const QModelIndex index = currentIndex();
     return index.isValid() && edit(index, QAbstractItemView::AllEditTriggers, nullptr);
+}
+
+bool CGridWnd::DropDownCurrentCell()
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid() || !(index.flags() & Qt::ItemIsEditable))
+        return false;
+    auto* control = qobject_cast<CGridComboControl*>(GetControl(CGridModel::RowOf(index), CGridModel::ColOf(index)));
+    if (!control || !EditCurrentCell())
+        return false;
+    auto* combo = qobject_cast<QComboBox*>(control->ActiveEditor());
+    if (!combo)
+        return false;
+    combo->setFocus(Qt::OtherFocusReason);
+    combo->showPopup();
+    return true;
 }
 
 bool CGridWnd::TransferCurrentCell(bool save)
@@ -929,7 +966,14 @@ bool CGridWnd::viewportEvent(QEvent* event)
 bool CGridWnd::event(QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
-        if (ProcessKeys(static_cast<QKeyEvent*>(event)))
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (ProcessKeys(key))
+            return true;
+        // A list cell opens its list by the keys a drop-down list opens by.
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        const bool dropKey = (key->key() == Qt::Key_F4 && modifiers == Qt::NoModifier) ||
+                             ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && modifiers == Qt::AltModifier);
+        if (dropKey && DropDownCurrentCell())
             return true;
     }
     return QTableView::event(event);

@@ -80,6 +80,10 @@ public:
     bool GetCurrentCell(ROWCOL& row, ROWCOL& col) const;
     // Opens the current cell's editor.
     bool EditCurrentCell();
+    // Opens the current cell's list, when it is an editable drop-down cell
+    // (F4, Alt+Down and Alt+Up, and a click on the cell's button); false
+    // when the cell has no list to open.
+    bool DropDownCurrentCell();
     // With the current cell being edited: save stores what is typed (no end-
     // of-editing check), else the editor reloads the cell's stored value.
     // False when there is no current cell.
@@ -196,8 +200,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Enter in a cell commits and closes its editor only once the events
+    // have run; a cell closed meanwhile (the current cell moved, the rows
+    // were filled anew) has nothing left to commit or close.
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // Whether one of the grid's controls has the editor open.
+    bool ownsEditor(const QWidget* editor) const;
     void scheduleFit();
     // Widens what the columns' cells need by the cells of the block
     // (model rows and columns), then schedules the fit.

@@ -1,10 +1,45 @@
 #include "app/controls/CResizingDialog.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSizeGrip>
 
 #include <utility>
+
+namespace {
+
+// The pane's handle: a drag moves the pane's edge with the pointer.
+class PaneSplitterHandle : public QWidget
+{
+public:
+    PaneSplitterHandle(CResizingDialog* dialog, QWidget* area) : QWidget(area), m_pDialog(dialog)
+    {
+        setCursor(Qt::SplitHCursor);
+        setObjectName(QString::number(CResizingDialog::kPaneSplitterId));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_nLastX = qRound(event->globalPosition().x());
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!(event->buttons() & Qt::LeftButton))
+            return;
+        const int x = qRound(event->globalPosition().x());
+        m_nLastX += m_pDialog->MovePaneSplitter(x - m_nLastX);
+    }
+
+private:
+    CResizingDialog* m_pDialog;
+    int m_nLastX = 0;
+};
+
+} // namespace
 
 CResizingDialog::CResizingDialog(unsigned int templateId, QWidget* parent)
     : CDialog(templateId, parent), m_bGripShown(templateId != kNoGripTemplateId)
@@ -173,4 +208,69 @@ bool CResizingDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Paint && watched == grip() && m_pRepaintWindow)
         m_pRepaintWindow->update();
     return CDialog::eventFilter(watched, event);
+}
+
+void CResizingDialog::AddPaneSplitter(int paneId)
+{
+    QWidget* pane = GetDlgItem(paneId);
+    // The handle lies beside the pane among its neighbours: in the
+    // template's client area, or in the dialog itself.
+    QWidget* area = pane ? pane->parentWidget() : nullptr;
+    if (!area || (area != this && !isAncestorOf(area)) || GetDlgItem(kPaneSplitterId))
+        return;
+    m_nPaneId = paneId;
+    auto* handle = new PaneSplitterHandle(this, area);
+    const QRect edge = pane->geometry();
+    handle->setGeometry(edge.right() + 2, edge.top(), 7, edge.height());
+    handle->show();
+    // The handle runs down the pane's edge however high the pane grows.
+    SetControlAnchor(kPaneSplitterId, ANCHOR_SIZE_Y);
+}
+
+int CResizingDialog::MovePaneSplitter(int delta)
+{
+    QWidget* pane = m_nPaneId ? GetDlgItem(m_nPaneId) : nullptr;
+    QWidget* handle = GetDlgItem(kPaneSplitterId);
+    if (!pane || !handle)
+        return 0;
+    int dx = std::max(delta, kMinPaneWidth - pane->width());
+    // Room the controls right of the pane have beyond their smallest layout.
+    const int spare = std::max(0, width() - m_nMinWidth);
+    if (dx > spare) {
+        int roomOnScreen = 0;
+        if (!isMaximized() && !isFullScreen() && screen())
+            roomOnScreen = std::max(0, screen()->availableGeometry().width() - frameGeometry().width());
+        dx = std::min(dx, spare + roomOnScreen);
+    }
+    if (dx == 0)
+        return 0;
+    const int edge = pane->geometry().right() + 1;
+    for (QWidget* control : pane->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (control == pane || control->isWindow() || qobject_cast<QSizeGrip*>(control) ||
+            control->geometry().left() < edge)
+            continue;
+        unsigned int flags = 0;
+        bool numbered = false;
+        const int id = control->objectName().toInt(&numbered);
+        for (quint32 anchor : std::as_const(m_anchors))
+            if (numbered && int(anchor & 0xFFFF) == (id & 0xFFFF))
+                flags |= anchor >> 16;
+        // Controls that follow the dialog's right edge stay with it.
+        if (flags & ANCHOR_MOVE_X)
+            continue;
+        QRect rect = control->geometry();
+        if (flags & ANCHOR_SIZE_X)
+            rect.setLeft(rect.left() + dx);
+        else
+            rect.translate(dx, 0);
+        control->setGeometry(rect);
+    }
+    pane->resize(pane->width() + dx, pane->height());
+    // The right part needs as much more room as the pane took; a dialog
+    // smaller than that grows to it.
+    m_nMinWidth += dx;
+    setMinimumSize(std::max(m_nMinWidth, 0), m_nMinHeight);
+    if (width() < m_nMinWidth)
+        resize(m_nMinWidth, height());
+    return dx;
 }

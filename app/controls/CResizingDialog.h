@@ -71,6 +71,19 @@ public:
     // A size change of the client area, as the window reports it.
     void OnSize(int type, int width, int height);
 
+    // A handle beside the right edge of the pane (a control stretched down
+    // with the dialog) that the user drags to widen or narrow it. What
+    // stands right of the pane keeps its layout and moves along, stretched
+    // controls giving up width first; when the dialog has no room to spare
+    // it grows, up to the screen's width. The handle's id is
+    // kPaneSplitterId.
+    static constexpr int kPaneSplitterId = 0xE900;
+    static constexpr int kMinPaneWidth = 120;
+    void AddPaneSplitter(int paneId);
+    // Widens the pane by delta pixels (narrows it when negative), as a drag
+    // of the handle does; returns the change made.
+    int MovePaneSplitter(int delta);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,4 +107,5 @@ private:
     int m_nHalfWidth = 0;
     int m_nQuarterWidth = 0;
     QList<quint32> m_anchors;
+    int m_nPaneId = 0;
 };

@@ -4,7 +4,6 @@
 
 #include "platform/ui/CDialog.h"
 
-#include <QLayout>
 
 template <class Grid> Grid* ReplaceGridStandIn(CDialog* dialog, int id)
 {
@@ -14,9 +13,6 @@ template <class Grid> Grid* ReplaceGridStandIn(CDialog* dialog, int id)
     if (!standIn || !standIn->parentWidget())
         return nullptr;
     auto* grid = new Grid(standIn->parentWidget());
-    if (QLayout* layout = standIn->parentWidget()->layout())
-        delete layout->replaceWidget(standIn, grid);
-    delete standIn;
-    grid->setObjectName(QString::number(id));
+    ReplaceStandIn(standIn, grid);
     return grid;
 }

@@ -149,11 +149,7 @@ bool kestProjectSettingsPP::OnInitDialog()
     // The template holds a stand-in where the access table goes.
     QWidget* standIn = GetDlgItem(kAccessTable);
     m_pAccessList = new kestCListCtrl(standIn->parentWidget());
-    m_pAccessList->setObjectName(QString::number(kAccessTable));
-    standIn->setObjectName(QString());
-    if (QLayout* layout = standIn->parentWidget()->layout())
-        delete layout->replaceWidget(standIn, m_pAccessList);
-    delete standIn;
+    ReplaceStandIn(standIn, m_pAccessList);
     m_pAccess = std::make_unique<kestProjectAccessTable>(m_pAccessList);
     m_pAccess->SetUp();
     connect(m_pAccessList, &kestCListCtrl::ItemClicked, this, &kestProjectSettingsPP::OnAccessClick);

@@ -41,6 +41,8 @@ enum : unsigned int
     kCheckAllCommand = 32771,
     kUncheckAllCommand = 32772,
 };
+// Where the user list ends when a record could not be read.
+constexpr unsigned int kListEndsAtUserStringId = 9620;
 
 // Replies the server gives to a user or group name it will not take.
 bool userNameRefused(int reply)
@@ -148,7 +150,11 @@ bool kestUsersGroupsPP::FillUserList()
     }
     names.Sort(CSortStringArray::CompareCollateNoCase);
     m_pUsers->DeleteAllItems();
+    // The rows are new and none is selected: the commands on a user wait
+    // for one.
+    UpdateButtons();
     m_bUsersIncomplete = false;
+    SetPartlyReadNote(QString());
     // The records are read a few at once and shown in the names' order.
     const QStringList sorted = names;
     std::vector<kestUserInfo> records(size_t(sorted.size()));
@@ -168,6 +174,8 @@ bool kestUsersGroupsPP::FillUserList()
         if (!read.IsOK()) {
             app->MsgRequestError(this, read.GetErrorCode(), str(319, name));
             m_bUsersIncomplete = true;
+            // The rows after it are missing: the banner says where the list ends.
+            SetPartlyReadNote(str(kListEndsAtUserStringId, name));
             // The groups were not read after it, whatever they show.
             ReadResult(1053, read.GetErrorCode());
             MarkNotRead(1003);

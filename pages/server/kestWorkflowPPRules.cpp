@@ -4,8 +4,10 @@
 #include "pages/server/kestWorkflowPP.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "platform/ui/ElidedLabel.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 
 namespace {
@@ -73,7 +75,9 @@ void kestWorkflowPP::RefreshStatusControls()
         if (record->otherRevsChoice > 0)
             m_pOtherRevsCombo->setCurrentIndex(record->otherRevsChoice);
     }
-    SetDlgItemText(1539, CKestServerAdminApp::LoadString(102).arg(label));
+    // A status name may be as long as a name field takes: it is elided
+    // rather than widening the page, and with it the sheet.
+    SetElidedText(GetDlgItemAs<QLabel>(1539), CKestServerAdminApp::LoadString(102).arg(label));
     m_bLoading = false;
     if (!wasModified)
         SetPageModified(false);

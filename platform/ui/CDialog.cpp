@@ -345,3 +345,21 @@ void CDialog::PostCommand(unsigned int id)
 {
     QMetaObject::invokeMethod(this, [this, id] { OnCmdMsg(id); }, Qt::QueuedConnection);
 }
+
+void ReplaceStandIn(QWidget* standIn, QWidget* control)
+{
+    if (!standIn || !control)
+        return;
+    if (QWidget* parent = standIn->parentWidget(); parent && parent->layout())
+        delete parent->layout()->replaceWidget(standIn, control, Qt::FindChildrenRecursively);
+    // The toolkit orders only controls that take the focus.
+    standIn->setFocusPolicy(Qt::TabFocus);
+    const Qt::FocusPolicy policy = control->focusPolicy();
+    if (policy == Qt::NoFocus)
+        control->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(standIn, control);
+    control->setFocusPolicy(policy);
+    control->setObjectName(standIn->objectName());
+    standIn->setObjectName(QString());
+    delete standIn;
+}

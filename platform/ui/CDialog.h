@@ -103,3 +103,9 @@ void RegisterTemplateWidgetClass(const QString& className, TemplateWidgetFactory
 
 // The control of a window by its numeric id, or null.
 QWidget* FindDlgItem(const QWidget* root, int id);
+
+// Puts a control made in code where its template holds a stand-in: in the
+// stand-in's place in the layout and in the tab order, under its id. The
+// stand-in is deleted. Without the tab order the control would come last,
+// after the window's closing buttons, wherever it stands on the window.
+void ReplaceStandIn(QWidget* standIn, QWidget* control);

@@ -13,21 +13,9 @@ kestFilePicker& filePicker()
     return installed;
 }
 
-// "Log Files (*.log)|*.log|All Files (*.*)|*.*||" as the toolkit's name filters.
-QString toolkitFilter(const QString& filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        if (!parts[i].isEmpty())
-            filters.append(QStringLiteral("%1 (%2)").arg(
-                parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '))));
-    return filters.join(QStringLiteral(";;"));
-}
-
 QString toolkitPicker(const kestFileDialogRequest& request)
 {
-    QFileDialog dialog(request.Parent, request.Title, QString(), toolkitFilter(request.Filter));
+    QFileDialog dialog(request.Parent, request.Title, QString(), ToolkitNameFilters(request.Filter));
     dialog.setAcceptMode(request.Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(request.Open && (request.Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                                            : QFileDialog::AnyFile);
@@ -41,6 +29,30 @@ QString toolkitPicker(const kestFileDialogRequest& request)
 }
 
 } // namespace
+
+QString ToolkitNameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString text = parts[i].trimmed();
+        if (text.isEmpty())
+            continue;
+        const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')).simplified();
+        // The toolkit reads the patterns from the last brackets of the text,
+        // separated by blanks, so brackets that name them as given are
+        // rewritten rather than shown a second time.
+        const QString shown = QStringLiteral("(%1)").arg(patterns);
+        const QString given = QStringLiteral("(%1)").arg(parts[i + 1].trimmed());
+        QString name = text;
+        if (name.endsWith(shown))
+            name.chop(shown.size());
+        else if (name.endsWith(given))
+            name.chop(given.size());
+        filters.append(QStringLiteral("%1 %2").arg(name.trimmed(), shown));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
 
 void SetFilePicker(kestFilePicker installed)
 {

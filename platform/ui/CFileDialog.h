@@ -35,6 +35,11 @@ using kestFilePicker = std::function<QString(const kestFileDialogRequest& reques
 // Replaces the picker; an empty function restores the toolkit's dialog.
 void SetFilePicker(kestFilePicker picker);
 
+// The framework's filter as the toolkit's name filters ("text (patterns)"
+// joined by ";;"). A text that already ends with its patterns in brackets,
+// as the framework's filters usually do, shows them once.
+QString ToolkitNameFilters(const QString& filter);
+
 class CFileDialog
 {
 public:

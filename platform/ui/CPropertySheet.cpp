@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -112,6 +113,20 @@ void CPropertySheet::build()
         m_stack->addWidget(new QWidget(m_stack));
     }
     connect(m_tabs, &QTabBar::currentChanged, this, &CPropertySheet::onTabChanged);
+    // The page keys belong to the whole window, so they work from whatever
+    // control of a page has the focus. Shift+Tab arrives as Backtab, which
+    // the toolkit matches against Shift+Tab as well.
+    const std::pair<QKeyCombination, int> pageKeys[] = {
+        {Qt::CTRL | Qt::Key_Tab, 1},
+        {Qt::CTRL | Qt::Key_PageDown, 1},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1},
+        {Qt::CTRL | Qt::Key_PageUp, -1},
+    };
+    for (const auto& [key, step] : pageKeys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        const int by = step;
+        connect(shortcut, &QShortcut::activated, this, [this, by] { stepPage(by); });
+    }
     // A click on the tab already shown changes nothing, so it is heard here.
     connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index == m_active && !m_switching)
@@ -162,6 +177,30 @@ void CPropertySheet::onTabChanged(int index)
         return;
     OnTabActivation(index);
     SetActivePage(index);
+}
+
+void CPropertySheet::stepPage(int step)
+{
+    const int count = GetPageCount();
+    if (count < 2 || m_active < 0)
+        return;
+    const int index = ((m_active + step) % count + count) % count;
+    // Focus left in the page that goes moves to the page that comes; on the
+    // tab bar it stays there, as after the arrow keys.
+    QWidget* focus = focusWidget();
+    const bool inPage = focus && GetActivePage() && GetActivePage()->isAncestorOf(focus);
+    OnTabActivation(index);
+    if (!SetActivePage(index) || !inPage)
+        return;
+    CPropertyPage* page = GetActivePage();
+    for (QWidget* next = page->nextInFocusChain(); next && next != page; next = next->nextInFocusChain()) {
+        if (page->isAncestorOf(next) && next->isVisibleTo(page) && next->isEnabled() &&
+            (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    m_tabs->setFocus(Qt::TabFocusReason);
 }
 
 bool CPropertySheet::Create(QWidget* parent)

@@ -5,6 +5,10 @@
 // first asks the current page's OnKillActive; when it says no, the tab does
 // not change. The sheet's own buttons carry the framework's ids: OK 1,
 // Cancel 2, Apply 0x3021 and Help 9.
+//
+// The keyboard changes pages as a tab click does, through the same leave
+// check: Ctrl+Tab and Ctrl+PgDn go to the next page, Ctrl+Shift+Tab and
+// Ctrl+PgUp to the previous one, round from the last to the first.
 
 #include "platform/ui/CDialog.h"
 
@@ -72,6 +76,8 @@ protected:
 private:
     void build();
     void onTabChanged(int index);
+    // The page `step` tabs on (or back), as if its tab were clicked.
+    void stepPage(int step);
 
     QList<CPropertyPage*> m_pages;
     QTabBar* m_tabs = nullptr;

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace {
 
@@ -39,13 +40,36 @@ QMessageBox::Icon iconOf(unsigned int type)
     }
 }
 
+// A box wraps its text at spaces only, and cuts off a word wider than the
+// box: a long name (a server's refusal repeats it whole) gets invisible
+// break opportunities every few characters, so it wraps like the words
+// around it and is shown whole.
+QString wrappable(const QString& text)
+{
+    constexpr int kRun = 16;
+    const QChar breakHere(0x200B);
+    QString out;
+    out.reserve(text.size() + text.size() / kRun);
+    int run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace() || c == breakHere) {
+            run = 0;
+        } else if (++run > kRun) {
+            out.append(breakHere);
+            run = 1;
+        }
+        out.append(c);
+    }
+    return out;
+}
+
 } // namespace
 
 QMessageBox* CreateWidgetMessageBox(const MessageBoxRequest& request)
 {
     auto* box = new QMessageBox(static_cast<QWidget*>(request.owner));
     box->setWindowTitle(request.caption);
-    box->setText(request.text);
+    box->setText(Qt::mightBeRichText(request.text) ? request.text : wrappable(request.text));
     box->setIcon(iconOf(request.type));
     const QList<Button> buttons = buttonsOf(request.type);
     const int defaultIndex = int((request.type & MB_DEFMASK) >> 8);

@@ -373,3 +373,107 @@ TEST_F(GridCellControlsTest, EveryKindDrawsInOneGrid)
 }
 
 } // namespace
+
+// A list cell shows a button and opens its list from the keyboard by F4,
+// Alt+Down and Alt+Up, and by a single click on the button; a click on the
+// cell's text only makes it current, and a cell that cannot be edited
+// opens nothing.
+TEST_F(GridCellControlsTest, AListCellOpensOnItsKeysAndOnItsButton)
+{
+    auto* list = new CCustDropList(&grid, 287, WS_VSCROLL | CBS_DROPDOWN);
+    grid.RegisterControl(287, list);
+    grid.setColumnWidth(1, 200);
+    CGridStyle style;
+    style.value = QStringLiteral("Title");
+    style.look.controlId = 287;
+    style.look.choiceList = QStringLiteral("Title\nNumber\nRevision");
+    grid.SetStyleRange(CGridRange(1, 1), style);
+    SaveScreenshot(&grid, QStringLiteral("grid_list_cell_button"));
+
+    auto popupShown = [&] {
+        auto* combo = qobject_cast<QComboBox*>(list->ActiveEditor());
+        return combo && combo->view()->isVisible();
+    };
+    // Escape closes the list, and then the cell.
+    auto close = [&] {
+        if (auto* combo = qobject_cast<QComboBox*>(list->ActiveEditor())) {
+            combo->hidePopup();
+            QTest::keyClick(combo, Qt::Key_Escape);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->ActiveEditor(), nullptr);
+    };
+    const struct
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    } keys[] = {
+        {"F4", Qt::Key_F4, Qt::NoModifier, true},
+        {"Alt+Down", Qt::Key_Down, Qt::AltModifier, true},
+        {"Alt+Up", Qt::Key_Up, Qt::AltModifier, true},
+        {"Down alone moves on", Qt::Key_Down, Qt::NoModifier, false},
+    };
+    for (const auto& key : keys) {
+        grid.setFocus();
+        grid.SetCurrentCell(1, 1);
+        QTest::keyClick(&grid, key.key, key.modifiers);
+        EXPECT_EQ(popupShown(), key.opens) << key.name;
+        if (key.opens) {
+            SaveScreenshot(&grid, QStringLiteral("grid_list_cell_open"));
+        }
+        close();
+    }
+
+    // The mouse: the cell's text makes it current, its button opens the list.
+    grid.SetCurrentCell(2, 1);
+    const QRect cell = grid.visualRect(grid.model()->index(0, 0));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.topLeft() + QPoint(6, cell.height() / 2));
+    EXPECT_FALSE(popupShown()) << "a click on the text";
+    close();
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, list->ButtonRect(cell).center());
+    EXPECT_TRUE(popupShown()) << "a click on the button";
+    close();
+
+    // A cell that cannot be edited shows no button and opens nothing.
+    style.look.readOnly = true;
+    grid.SetStyleRange(CGridRange(1, 1), style);
+    grid.SetCurrentCell(1, 1);
+    QTest::keyClick(&grid, Qt::Key_F4);
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, list->ButtonRect(cell).center());
+    EXPECT_FALSE(popupShown());
+    EXPECT_EQ(list->ActiveEditor(), nullptr);
+}
+
+namespace {
+
+QStringList g_warnings;
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg)
+        g_warnings << message;
+}
+
+} // namespace
+
+// Enter commits and closes a cell once the events have run; when the
+// current cell moves on before that, the closed cell is neither committed
+// again nor closed by the wrong view, and the value typed is kept.
+TEST_F(GridCellControlsTest, EnterThenAMoveCommitsTheCellOnceAndQuietly)
+{
+    grid.RegisterControl(288, new CCustEdit(&grid, 288));
+    auto* edit = qobject_cast<QLineEdit*>(this->edit(288, "old"));
+    ASSERT_NE(edit, nullptr);
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    edit->setText(QStringLiteral("typed"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    grid.SetCurrentCell(2, 1);
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
+    EXPECT_EQ(grid.GetValueRowCol(1, 1), QStringLiteral("typed"));
+    EXPECT_EQ(grid.GetControl(1, 1)->ActiveEditor(), nullptr);
+}

@@ -3,10 +3,13 @@
 #include "RecordingHelpOpener.h"
 #include "Screenshot.h"
 
+#include "app/ResourceLibrary.h"
 #include "app/kestHelpOpener.h"
 #include "app/kestHelpWindow.h"
 
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QtEndian>
 
@@ -179,6 +182,40 @@ TEST_F(HelpWindowTest, F1OpensThePageOfTheWindowInTheHelpWindow)
     app.ShowHelp(722);
     EXPECT_EQ(kestHelpWindow::Current(), window);
     EXPECT_TRUE(window->CurrentPage().toLocalFile().endsWith("/help/HIDD_PP_USERS_GROUPS.htm"));
+}
+
+// The network browse makes the UI-utility set current for its template; the
+// help window it opens is labelled from the program's own texts all the same.
+TEST_F(HelpWindowTest, AWindowOpenedWhileTheUiUtilitySetIsCurrentIsLabelledAsAnyOther)
+{
+    app.m_bUseWebHelp = 0;
+    app.m_strHelpFilePath = EnglishResourceFolder() + QStringLiteral("/Morvane.chm");
+    {
+        const ResourceModuleScope restore;
+        ASSERT_TRUE(LoadUiUtilResourceLibraryFrom(EnglishResourceFolder()));
+        app.ShowHelp(9602);
+    }
+    kestHelpWindow* window = kestHelpWindow::Current();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), ResourceSet::LoadString(MainResourceRoot(), kestHelpWindow::kTitleText));
+    EXPECT_EQ(window->windowTitle(), "kestBrenlow Help");
+    const struct
+    {
+        const char* name;
+        unsigned int text;
+    } buttons[] = {{"back", kestHelpWindow::kBackText},
+                   {"forward", kestHelpWindow::kForwardText},
+                   {"contents", kestHelpWindow::kContentsText}};
+    for (const auto& button : buttons) {
+        auto* shown = window->findChild<QPushButton*>(QLatin1String(button.name));
+        ASSERT_NE(shown, nullptr) << button.name;
+        EXPECT_EQ(shown->text(), ResourceSet::LoadString(MainResourceRoot(), button.text)) << button.name;
+        EXPECT_FALSE(shown->text().isEmpty()) << button.name;
+    }
+    auto* find = window->findChild<QLineEdit*>(QStringLiteral("find"));
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->placeholderText(), "Find on this page");
+    SaveScreenshot(window, QStringLiteral("help_network_browse"));
 }
 
 TEST_F(HelpWindowTest, AMissingPageIsSaidPlainly)

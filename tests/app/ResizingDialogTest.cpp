@@ -1,5 +1,7 @@
 #include "app/controls/CResizingDialog.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSizeGrip>
 #include <QTest>
@@ -153,4 +155,77 @@ TEST(ResizingDialogTest, PopupPreviewHasNoGrip)
     const QRect grip = other.GetGripRect();
     ASSERT_FALSE(grip.isEmpty());
     EXPECT_EQ(grip.bottomRight(), other.rect().bottomRight());
+}
+
+namespace {
+
+// A press and a move of the left button on the handle, the pointer going by dx.
+void dragHandle(QWidget* handle, int dx)
+{
+    const QPoint from(3, 20);
+    const QPoint to = from + QPoint(dx, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(handle, &release);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// The pane's handle widens and narrows the pane; what stands right of it
+// moves along with its layout kept, taking the dialog's spare width first
+// and growing the dialog when there is none; the pane keeps its least
+// width, and the dialog cannot then be made smaller than its controls need.
+TEST(ResizingDialogTest, APaneSplitterWidensThePaneAndKeepsTheRestInItsLayout)
+{
+    AnchoredDialog dialog;
+    dialog.SetControlAnchor(2000, ANCHOR_SIZE_Y);
+    dialog.SetControlAnchor(2001, ANCHOR_SIZE_X | ANCHOR_SIZE_Y);
+    dialog.SetControlAnchor(2002, ANCHOR_MOVE_Y);
+    dialog.SetControlAnchor(2003, ANCHOR_MOVE_X);
+    QWidget* pane = dialog.add(2000, {10, 10, 130, 250});
+    QWidget* grid = dialog.add(2001, {150, 10, 170, 150});
+    QWidget* fixed = dialog.add(2002, {150, 170, 150, 30});
+    QWidget* button = dialog.add(2003, {330, 10, 60, 30});
+    dialog.AddPaneSplitter(2000);
+    dialog.open();
+    QWidget* handle = dialog.GetDlgItem(CResizingDialog::kPaneSplitterId);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->x(), 141);
+
+    const struct
+    {
+        const char* name;
+        int drag;
+        int pane;
+        int dialogWidth;
+        QRect grid;
+        QRect fixed;
+        QRect button;
+        int sizedTo; // 0: left as it is
+    } steps[] = {
+        {"wider, the dialog grows", 40, 170, 440, {190, 10, 170, 150}, {190, 170, 150, 30}, {370, 10, 60, 30}, 0},
+        {"narrower, down to the least", -100, 120, 440, {140, 10, 220, 150}, {140, 170, 150, 30}, {370, 10, 60, 30}, 0},
+        {"wider into spare width", 50, 170, 600, {190, 10, 330, 150}, {190, 170, 150, 30}, {530, 10, 60, 30}, 600},
+    };
+    for (const auto& step : steps) {
+        if (step.sizedTo != 0)
+            dialog.sizeTo(step.sizedTo, 300);
+        dragHandle(handle, step.drag);
+        EXPECT_EQ(pane->width(), step.pane) << step.name;
+        EXPECT_EQ(dialog.width(), step.dialogWidth) << step.name;
+        EXPECT_EQ(grid->geometry(), step.grid) << step.name;
+        EXPECT_EQ(fixed->geometry(), step.fixed) << step.name;
+        EXPECT_EQ(button->geometry(), step.button) << step.name;
+        EXPECT_EQ(handle->x(), pane->geometry().right() + 2) << step.name;
+    }
+    // The pane took 40 pixels more than it was made with.
+    dialog.sizeTo(400, 300);
+    EXPECT_EQ(dialog.width(), 440);
+    EXPECT_EQ(button->x(), 370);
 }

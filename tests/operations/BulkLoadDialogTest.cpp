@@ -192,6 +192,17 @@ TEST_F(BulkLoadDialogTest, AddByButtonAndByTheTreesCommandThenCheckIn)
         EXPECT_EQ(gridColumn(d->FilesGrid(), d->FilesGrid()->Column(kestBulkLoadFilesGrid::kProjectColumn)),
                   (QStringList{"Pumps\\deep", "Pumps", "Pumps\\notes.txt"}));
         SaveScreenshot(d.get(), QStringLiteral("BulkLoadDialog"));
+        // The tree's column widens by its handle; the files move along.
+        d->resize(d->width() + 200, d->height());
+        pump();
+        QWidget* tree = d->GetDlgItem(kestBulkLoadDialog::kLocalTree);
+        const int narrow = tree->width();
+        EXPECT_EQ(d->MovePaneSplitter(150), 150);
+        pump();
+        EXPECT_EQ(tree->width(), narrow + 150);
+        EXPECT_GT(d->FilesGrid()->x(), tree->geometry().right());
+        EXPECT_GE(d->FilesGrid()->width(), 400);
+        SaveScreenshot(d.get(), QStringLiteral("BulkLoadDialogWideTree"));
 
         answers = {IDYES, IDNO};
         d->m_beforeStep = [&] {

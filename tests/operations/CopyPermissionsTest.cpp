@@ -1,6 +1,7 @@
 // The copy permissions dialog, driven by control id, and the project page's
 // copy of access lists through it against the test vault.
 
+#include "app/RecordingHelpOpener.h"
 #include "app/Screenshot.h"
 #include "pages_projects/ProjectPageFixture.h"
 
@@ -14,6 +15,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QFileInfo>
+#include <QTest>
 
 namespace {
 
@@ -189,6 +192,30 @@ TEST_F(CopyPermissionsDialogTest, OkHandsBackTheNamesWithoutIndentation)
                   -1),
               IDCANCEL);
     EXPECT_EQ(askedTexts(), QStringList{str(710)});
+}
+
+// The Help button and F1 open the dialog's own page, not the Projects
+// page's, and the page ships.
+TEST_F(CopyPermissionsDialogTest, HelpAndF1OpenTheDialogsOwnPage)
+{
+    RecordingHelpOpener opener;
+    app.SetHelpOpener(&opener);
+    app.m_bUseWebHelp = 0;
+    app.m_strHelpFilePath = EnglishResourceFolder() + QStringLiteral("/Morvane.chm");
+    run([this] {
+        m_dialog->GetDlgItemAs<QPushButton>(Dialog::kHelpButton)->click();
+        // Pressed where the user is: in the list, which passes the key on.
+        QTest::keyClick(list(), Qt::Key_F1);
+        SaveScreenshot(m_dialog.get(), QStringLiteral("copy_permissions"));
+        m_dialog->reject();
+    });
+    app.SetHelpOpener(nullptr);
+    ASSERT_EQ(opener.run.size(), 2);
+    for (const kestHelpCommand& command : opener.run) {
+        const QFileInfo page(command.url.toLocalFile());
+        EXPECT_EQ(page.fileName(), QStringLiteral("HIDD_COPY_PERMISSIONS.htm"));
+        EXPECT_TRUE(page.isFile());
+    }
 }
 
 class CopyPermissionsPageTest : public ProjectPageTest

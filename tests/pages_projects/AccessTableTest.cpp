@@ -94,23 +94,77 @@ TEST_F(ProjectPageTest, KeysAndMenuCommandsChangeOnlyWhatTheyName)
     EXPECT_EQ(list->GetSelectionMark(), rowOf("cy"));
 }
 
-TEST_F(ProjectPageTest, RightClickTracksTheAccessMenu)
+// A right click and Shift+F10 (as the Menu key) bring up the access menu
+// for the row, whose command applies.
+TEST_F(ProjectPageTest, RightClickAndShiftF10TrackTheAccessMenu)
 {
     kestProjectSettingsPP& page = openPage();
+    page.show();
     kestCListCtrl* list = table();
-    QStringList offered;
-    list->SetMenuTracker([&](CMenu& menu, const QPoint&) {
-        for (int i = 0; i < menu.GetMenuItemCount(); ++i)
-            offered << QString::number(menu.GetMenuItemID(i));
-        return unsigned(kestProjectSettingsPP::kMarkAllWriteCommand);
-    });
-    const QRect cell = list->visualRect(list->model()->index(0, 0));
-    QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
-                            list->viewport()->mapToGlobal(cell.center()));
-    QApplication::sendEvent(list->viewport(), &event);
+    const struct
+    {
+        const char* name;
+        std::function<void()> ask;
+    } ways[] = {
+        {"right click",
+         [&] {
+             const QRect cell = list->visualRect(list->model()->index(0, 0));
+             QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
+                                     list->viewport()->mapToGlobal(cell.center()));
+             QApplication::sendEvent(list->viewport(), &event);
+         }},
+        {"Shift+F10",
+         [&] {
+             list->setFocus();
+             list->setCurrentIndex(list->model()->index(0, 0));
+             QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+         }},
+    };
+    for (const auto& way : ways) {
+        page.OnCmdMsg(kestProjectSettingsPP::kClearAllMarksCommand);
+        page.SetPageModified(false);
+        QStringList offered;
+        list->SetMenuTracker([&](CMenu& menu, const QPoint&) {
+            for (int i = 0; i < menu.GetMenuItemCount(); ++i)
+                offered << QString::number(menu.GetMenuItemID(i));
+            return unsigned(kestProjectSettingsPP::kMarkAllWriteCommand);
+        });
+        way.ask();
+        EXPECT_EQ(offered, (QStringList{"32780", "32781", "32782", "0", "32783", "32784", "32785"})) << way.name;
+        for (int row = 0; row < page.GetAccessRows()->GetRowCount(); ++row)
+            EXPECT_EQ(page.GetAccessRows()->GetGrant(row), Grant::Write) << way.name << " " << row;
+        EXPECT_TRUE(page.IsModified()) << way.name;
+    }
+}
 
-    EXPECT_EQ(offered, (QStringList{"32780", "32781", "32782", "0", "32783", "32784", "32785"}));
-    for (int row = 0; row < page.GetAccessRows()->GetRowCount(); ++row)
-        EXPECT_EQ(page.GetAccessRows()->GetGrant(row), Grant::Write) << row;
-    EXPECT_TRUE(page.IsModified());
+// The access table stands in the tab order where it stands on the page:
+// Tab leads from it down the page to Save, and Shift+Tab back to it.
+TEST_F(ProjectPageTest, TabFromTheAccessTableFollowsThePageDownToSave)
+{
+    kestProjectSettingsPP& page = openPage();
+    page.show();
+    page.SetPageModified(true);
+    ASSERT_TRUE(button(kestProjectSettingsPP::kSaveButton)->isEnabled());
+    QStringList below;
+    for (int id : {kestProjectSettingsPP::kFolderEdit, kestProjectSettingsPP::kBrowseButton,
+                   kestProjectSettingsPP::kAdminsOption, kestProjectSettingsPP::kHelpButton,
+                   kestProjectSettingsPP::kSaveButton}) {
+        QWidget* control = page.GetDlgItem(id);
+        ASSERT_NE(control, nullptr) << id;
+        if (control->isVisible() && control->isEnabled())
+            below << QString::number(id);
+    }
+    table()->setFocus();
+    QStringList reached;
+    for (qsizetype stop = 0; stop < below.size(); ++stop) {
+        QTest::keyClick(page.focusWidget(), Qt::Key_Tab);
+        reached << page.focusWidget()->objectName();
+    }
+    EXPECT_EQ(reached, below);
+
+    edit(kestProjectSettingsPP::kFolderEdit)->setFocus();
+    QTest::keyClick(page.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(page.focusWidget(), table());
+    QTest::keyClick(page.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(page.focusWidget(), parentCombo());
 }

@@ -11,11 +11,7 @@
 
 TEST_F(PagesTest, DemoVaultOpensBothPagesInTheSheet)
 {
-    TestVaultSeed::Demo(m_server.State());
-    // The demo vault's administrator.
-    app.m_adminConnection.SetUserName(QStringLiteral("admin"));
-    app.m_adminConnection.SetPassword(QStringLiteral("admin"));
-    app.m_strAdminUser = QStringLiteral("admin");
+    seedDemoVaultAsAdmin();
     ClearAdminPages();
     RegisterServerPages();
     kestServerAdminPS sheet(QStringLiteral("Vault Administration"));

@@ -6,6 +6,7 @@
 #include "app/Screenshot.h"
 #include "platform/ui/CDialog.h"
 #include "support/PageFixture.h"
+#include "testvault/TestVaultSeed.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -24,6 +25,14 @@ protected:
         app.m_bLoggedIn = true;
         ASSERT_TRUE(app.m_menu131.LoadMenu(131));
         ASSERT_TRUE(app.m_menu161.LoadMenu(161));
+    }
+    // The demo vault, logged in as its administrator.
+    void seedDemoVaultAsAdmin()
+    {
+        TestVaultSeed::Demo(m_server.State());
+        app.m_adminConnection.SetUserName(QStringLiteral("admin"));
+        app.m_adminConnection.SetPassword(QStringLiteral("admin"));
+        app.m_strAdminUser = QStringLiteral("admin");
     }
     // The next modal dialog a page opens is handed to the script, which
     // fills it and ends it (IDOK through its OnOK, or IDCANCEL).

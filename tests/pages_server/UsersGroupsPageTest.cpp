@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -254,6 +255,58 @@ TEST_F(UsersPage, AnUnreadableRecordLeavesThePageUsableForWhatItRead)
     EXPECT_TRUE(m_page->WasRead(1053));
     EXPECT_TRUE(m_page->UnavailableControls().isEmpty());
     EXPECT_EQ(m_page->GetChosenGroup(), "QA");
+}
+
+// The banner of a list cut at a damaged record names the user it ends at,
+// after a command's refill as well; once the list is whole the banner goes.
+TEST_F(UsersPage, TheBannerSaysTheListEndsAtTheUnreadableUser)
+{
+    const QStringList names = addNumberedUsers(8);
+    m_server.State().InjectUserInfoError(names[5], 23);
+    open();
+    ASSERT_EQ(column(users(), 0), names.mid(0, 6));
+    auto* banner = m_page->findChild<QLabel*>(QString::number(kestAdminPageBase::kOfflineBannerId));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisibleTo(m_page.get()));
+    EXPECT_TRUE(banner->text().startsWith(str(9430))) << banner->text().toStdString();
+    EXPECT_TRUE(banner->text().endsWith(str(9620, names[5]))) << banner->text().toStdString();
+    SaveScreenshot(m_page.get(), "users_page_list_ends_at_user");
+
+    // A command's refill that stops at the same account says so as well.
+    answerNextDialog([](CDialog* d) {
+        setText(d, 1020, "newcomer");
+        setText(d, 1021, "pw");
+        d->OnCmdMsg(IDOK);
+    });
+    m_page->OnCmdMsg(1019);
+    ASSERT_TRUE(m_server.State().HasUser("newcomer"));
+    EXPECT_TRUE(banner->text().endsWith(str(9620, names[5]))) << banner->text().toStdString();
+
+    m_server.State().ClearInjectedErrors();
+    m_page->OnSetActive();
+    EXPECT_EQ(users()->GetItemCount(), names.size() + 1);
+    EXPECT_FALSE(banner->isVisibleTo(m_page.get())) << banner->text().toStdString();
+}
+
+// After a delete the list is read again with no row selected: Change and
+// Delete wait for one, and Change then does nothing.
+TEST_F(UsersPage, AfterADeleteTheCommandsOnAUserWaitForASelection)
+{
+    open();
+    selectUser("dora");
+    ASSERT_TRUE(m_page->GetDlgItem(1021)->isEnabled());
+    ASSERT_TRUE(m_page->GetDlgItem(1020)->isEnabled());
+    answers = {IDOK};
+    m_page->OnCmdMsg(1020);
+    ASSERT_FALSE(m_server.State().HasUser("dora"));
+    EXPECT_FALSE(users()->selectionModel()->hasSelection());
+    for (int id : {1021, 1020})
+        EXPECT_FALSE(m_page->GetDlgItem(id)->isEnabled()) << id;
+    EXPECT_TRUE(m_page->GetDlgItem(1019)->isEnabled());
+
+    selectUser("bob");
+    for (int id : {1021, 1020})
+        EXPECT_TRUE(m_page->GetDlgItem(id)->isEnabled()) << id;
 }
 
 TEST_F(UsersPage, CancelWhileRecordsAreReadEndsTheFillAtOnceAndQuietly)

@@ -9,6 +9,8 @@
 #include "testvault/TestVaultWorkflow.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QTest>
 
@@ -754,19 +756,46 @@ TEST_F(WorkflowPage, AnEmptyWorkflowDisablesTheRulesAndSavesNoStatuses)
 
 } // namespace
 
+namespace {
+
+QLayoutItem* layoutItemOf(QLayout* layout, const QWidget* widget)
+{
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget)
+            return item;
+        if (QLayoutItem* inner = layoutItemOf(item->layout(), widget))
+            return inner;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 // A status name as long as a name field takes widens neither the page nor,
 // with it, the sheet past the screen, and the page is as wide as before
-// once that status is gone.
+// once that status is gone. The rules' heading that names it asks for no
+// more width than a short name (on a wide screen it widened the sheet by
+// the name), shows it elided, and whole as its tooltip.
 TEST_F(WorkflowPage, ALongStatusNameDoesNotWidenThePage)
 {
     const TestVaultStatusInfo shortNames = stored();
     open();
     m_page->show();
     m_page->OnSetActive();
+    QCoreApplication::processEvents();
     const int usual = m_page->minimumSizeHint().width();
+    auto* heading = m_page->GetDlgItemAs<QLabel>(1539);
+    ASSERT_NE(heading, nullptr);
+    QLayoutItem* headingItem = layoutItemOf(heading->parentWidget()->layout(), heading);
+    ASSERT_NE(headingItem, nullptr);
+    const int headingUsual = headingItem->minimumSize().width();
+    EXPECT_EQ(heading->text(), str(102).arg("Draft"));
+    EXPECT_TRUE(heading->toolTip().isEmpty());
 
     TestVaultStatusInfo workflow = shortNames;
-    const QString longName(CKestServerAdminApp::kMaxNameLength, QLatin1Char('W'));
+    const QString longName = QStringLiteral("Waiting for the approval of the design review board ") +
+                             QString(CKestServerAdminApp::kMaxNameLength - 53, QLatin1Char('W'));
     workflow.Items.append({longName, {}});
     TestVaultWorkflow::Store(m_server.State(), workflow);
     m_page->OnSetActive();
@@ -777,10 +806,19 @@ TEST_F(WorkflowPage, ALongStatusNameDoesNotWidenThePage)
     QCoreApplication::processEvents();
     EXPECT_EQ(m_page->minimumSizeHint().width(), usual);
     EXPECT_LE(m_page->maximumWidth(), m_page->screen()->availableGeometry().width());
+    EXPECT_EQ(headingItem->minimumSize().width(), headingUsual);
+    EXPECT_LE(headingUsual, heading->fontMetrics().horizontalAdvance(str(102).arg("Draft")));
+    EXPECT_TRUE(heading->text().endsWith(QChar(0x2026))) << heading->text().toStdString();
+    EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->contentsRect().width());
+    EXPECT_EQ(heading->toolTip(), str(102).arg(longName));
     SaveScreenshot(m_page.get(), "workflow_page_long_status_name");
 
     TestVaultWorkflow::Store(m_server.State(), shortNames);
     m_page->OnSetActive();
     QCoreApplication::processEvents();
     EXPECT_EQ(m_page->minimumSizeHint().width(), usual);
+    m_page->SelectStatus(0);
+    m_page->RefreshStatusControls();
+    EXPECT_EQ(heading->text(), str(102).arg("Draft"));
+    EXPECT_TRUE(heading->toolTip().isEmpty());
 }

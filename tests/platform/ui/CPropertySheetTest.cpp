@@ -5,6 +5,8 @@
 
 #include <QPushButton>
 #include <QTabBar>
+#include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -122,4 +124,81 @@ TEST(CPropertySheet, ApplyFollowsTheModifiedPages)
     apply->click();
     EXPECT_FALSE(s.first.IsModified());
     EXPECT_FALSE(apply->isEnabled());
+}
+
+namespace {
+
+// Three pages, shown and active, so the window's keys reach the sheet.
+struct KeyedSheet
+{
+    KeyedSheet() : sheet("Sheet")
+    {
+        for (Page* page : {&first, &second, &third})
+            sheet.AddPage(page);
+        EXPECT_TRUE(sheet.Create());
+        sheet.show();
+        sheet.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&sheet, 60000));
+    }
+    Page first{501, 700};
+    Page second{502};
+    Page third{501};
+    CPropertySheet sheet;
+};
+
+} // namespace
+
+// Ctrl+Tab and Ctrl+PgDn go on, Ctrl+Shift+Tab and Ctrl+PgUp go back, round
+// the ends, from a control of the page; the focus moves into the page that
+// comes.
+TEST(CPropertySheet, PageKeysChangePagesRoundTheEnds)
+{
+    UseTestResources();
+    KeyedSheet s;
+    const struct
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+    } steps[] = {
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, 1},
+        {"Ctrl+PgDn", Qt::Key_PageDown, Qt::ControlModifier, 2},
+        {"Ctrl+Tab round the end", Qt::Key_Tab, Qt::ControlModifier, 0},
+        {"Ctrl+Shift+Tab round the start", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+        {"Ctrl+PgUp", Qt::Key_PageUp, Qt::ControlModifier, 1},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0},
+    };
+    s.first.GetDlgItem(1300)->setFocus();
+    for (const auto& step : steps) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << step.name;
+        QTest::keyClick(focus, step.key, step.modifiers);
+        EXPECT_EQ(s.sheet.GetActiveIndex(), step.page) << step.name;
+        EXPECT_EQ(tabsOf(s.sheet)->currentIndex(), step.page) << step.name;
+        EXPECT_EQ(QApplication::focusWidget(), s.sheet.GetActivePage()->GetDlgItem(1300)) << step.name;
+    }
+    EXPECT_EQ(s.second.m_setActive, 2);
+    EXPECT_EQ(s.third.m_setActive, 2);
+}
+
+// A page that refuses to leave keeps the front against the keys as against
+// a click; on the tab bar the focus stays there.
+TEST(CPropertySheet, PageKeysAskThePageToLeaveAsATabClickDoes)
+{
+    UseTestResources();
+    KeyedSheet s;
+    s.first.m_mayLeave = false;
+    s.first.GetDlgItem(1300)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(s.sheet.GetActiveIndex(), 0);
+    EXPECT_EQ(tabsOf(s.sheet)->currentIndex(), 0);
+    EXPECT_EQ(s.first.m_killActive, 1);
+    EXPECT_FALSE(s.second.IsCreated());
+
+    s.first.m_mayLeave = true;
+    tabsOf(s.sheet)->setFocus();
+    QTest::keyClick(tabsOf(s.sheet), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(s.sheet.GetActiveIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), tabsOf(s.sheet));
 }
