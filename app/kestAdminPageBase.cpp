@@ -211,7 +211,12 @@ void kestAdminPageBase::markUnavailable()
         control->installEventFilter(this);
         m_unavailable.append(control);
     }
-    showBanner(kPartlyReadStringId);
+    unsigned int banner = kPartlyReadStringId;
+    if (m_unavailableReads.size() == 1)
+        for (const PageRead& read : std::as_const(m_reads))
+            if (read.request == m_unavailableReads.first() && read.bannerId != 0)
+                banner = read.bannerId;
+    showBanner(banner);
 }
 
 bool kestAdminPageBase::eventFilter(QObject* watched, QEvent* event)

@@ -84,6 +84,10 @@ public:
         // The controls only this read fills.
         QList<int> fills;
         ReadBox box = ReadBox::ServerError;
+        // When this read alone is missing, the banner's words for what the
+        // page cannot do without it (0: what is greyed is not available).
+        // A read whose controls are hidden rather than greyed needs them.
+        unsigned int bannerId = 0;
     };
     const QList<PageRead>& DeclaredReads() const { return m_reads; }
     // True unless the declared read failed in the last load.

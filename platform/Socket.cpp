@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <limits>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -27,6 +28,7 @@ thread_local Socket::ExchangeFailure t_failure;
 thread_local Socket::WaiterScope* t_waiter = nullptr;
 thread_local Socket::WaitHook* t_hook = nullptr;
 thread_local quint64 t_transfers = 0;
+thread_local int t_openEnded = 0;
 std::atomic<int> g_receiveTimeoutMs{600000};
 // Five minutes: a slow line still fetches a large document, and a silent
 // server is given up on long before anyone reaches for the power switch.
@@ -45,6 +47,32 @@ std::mutex g_deadlineMutex;
 std::unordered_map<SOCKET, SocketState> g_sockets;
 
 constexpr int kWaiterSliceMs = 50;
+
+// How long an open-ended exchange lets the connection stand idle before it
+// probes it, the time between probes, and the probes unanswered before the
+// connection counts as lost: a computer that is gone is noticed within two
+// minutes, while a server busy with its work answers every probe.
+constexpr int kKeepAliveIdleSeconds = 30;
+constexpr int kKeepAliveIntervalSeconds = 10;
+constexpr int kKeepAliveProbes = 6;
+
+// The bound of one receive or send wait on the thread.
+int waitBound()
+{
+    return t_openEnded > 0 ? std::numeric_limits<int>::max() : Socket::ReceiveTimeout();
+}
+
+void watchConnection(SOCKET s)
+{
+    int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    int idle = kKeepAliveIdleSeconds;
+    ::setsockopt(s, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    int interval = kKeepAliveIntervalSeconds;
+    ::setsockopt(s, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    int probes = kKeepAliveProbes;
+    ::setsockopt(s, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+}
 
 int fail(int error)
 {
@@ -255,10 +283,30 @@ int Socket::ExchangeTimeout()
     return g_exchangeTimeoutMs.load();
 }
 
+Socket::OpenEndedScope::OpenEndedScope()
+{
+    ++t_openEnded;
+}
+
+Socket::OpenEndedScope::~OpenEndedScope()
+{
+    --t_openEnded;
+}
+
+bool Socket::IsOpenEnded()
+{
+    return t_openEnded > 0;
+}
+
 void Socket::StartExchange(SOCKET s)
 {
     if (s == INVALID_SOCKET)
         return;
+    if (t_openEnded > 0) {
+        // No deadline: the exchange lasts as long as its connection.
+        watchConnection(s);
+        return;
+    }
     const auto deadline = Clock::now() + std::chrono::milliseconds(ExchangeTimeout());
     std::lock_guard<std::mutex> lock(g_deadlineMutex);
     g_sockets[s].deadline = deadline;
@@ -430,7 +478,7 @@ int Socket::SendParts(SOCKET s, const void* first, int firstLength, const void* 
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             return fail(errno);
-        if (waitReady(s, POLLOUT, ReceiveTimeout()) < 0)
+        if (waitReady(s, POLLOUT, waitBound()) < 0)
             return SOCKET_ERROR;
     }
 }
@@ -485,7 +533,7 @@ int Socket::Recv(SOCKET s, void* buffer, int length)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             return fail(errno);
-        if (waitReady(s, POLLIN, ReceiveTimeout()) < 0)
+        if (waitReady(s, POLLIN, waitBound()) < 0)
             return SOCKET_ERROR;
     }
 }
@@ -532,7 +580,7 @@ int Socket::Peek(SOCKET s, void* buffer, int length)
                 break;
             }
         }
-        if (waitReady(s, POLLIN | POLLRDHUP, ReceiveTimeout()) < 0)
+        if (waitReady(s, POLLIN | POLLRDHUP, waitBound()) < 0)
             break;
     }
     ::setsockopt(s, SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater);

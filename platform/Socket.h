@@ -118,6 +118,22 @@ public:
     // a waiter tells by it whether the peer took or gave anything since its
     // last call, and so how long the peer has been silent.
     static quint64 ThreadTransfers();
+    // While a scope is alive, the exchanges its thread starts wait for their
+    // answer for as long as the connection lives: no exchange deadline and
+    // no receive time-out bound them, and keep-alive probes watch the
+    // connection, so a peer whose computer is gone still ends the wait. For
+    // the server's long operations, which answer only once their work is
+    // done; a waiter scope's Cancel ends such a wait as any other.
+    class OpenEndedScope
+    {
+    public:
+        OpenEndedScope();
+        ~OpenEndedScope();
+        OpenEndedScope(const OpenEndedScope&) = delete;
+        OpenEndedScope& operator=(const OpenEndedScope&) = delete;
+    };
+    // Whether the calling thread's exchanges are open-ended now.
+    static bool IsOpenEnded();
 
     // A pause between two attempts that waits as a receive would: the
     // thread's windows keep painting. False when the wait was given up.

@@ -100,7 +100,7 @@ bool kestConnection::IsRestrictedRequest(int requestCode)
     }
 }
 
-void kestConnection::exchangeHeader(SOCKET socket, int requestCode, kestError& reply)
+bool kestConnection::exchangeHeader(SOCKET socket, int requestCode, kestError& reply)
 {
     m_header.m_request = requestCode;
     XMLStore out(XMLStore::modeWrite);
@@ -110,14 +110,15 @@ void kestConnection::exchangeHeader(SOCKET socket, int requestCode, kestError& r
         // A header that did not go out whole is a failed exchange, whatever
         // might still arrive.
         reply.SetErrorCode(40);
-        return;
+        return false;
     }
     kestResponseInfo response;
     if (!readReply(socket, response)) {
         reply.SetErrorCode(40);
-        return;
+        return false;
     }
     reply.SetErrorCode(response.GetErrorCode());
+    return true;
 }
 
 bool kestConnection::readReply(SOCKET socket, XMLObj& reply)
@@ -246,12 +247,15 @@ kestError kestConnection::TestConnection()
     HardCloseGuard guard(socket);
     SetHardCloseOption(socket);
     Socket::StartExchange(socket);
-    // The server's answer does not decide the test: it accepted us.
+    // The server's answer does not decide the test, but an answer must come:
+    // a port that takes the connection and then says nothing whole is no
+    // vault server that accepted us.
+    bool answered = false;
     const int result = RunGuarded([&] {
         kestError reply;
-        exchangeHeader(socket, 10, reply);
+        answered = exchangeHeader(socket, 10, reply);
     });
-    return kestError(result);
+    return kestError(result != 0 ? result : answered ? 0 : 40);
 }
 
 bool kestConnection::Login(kestError& error)

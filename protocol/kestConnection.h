@@ -426,9 +426,10 @@ public:
 
 private:
     bool resolveBoth();
-    // The header block out and the reply's error in; XMLStoreException and
-    // the framework's exceptions reach the caller.
-    void exchangeHeader(SOCKET socket, int requestCode, kestError& reply);
+    // The header block out and the reply's error in; false (and 40) when the
+    // block did not go out whole or no whole reply came back. XMLStoreException
+    // and the framework's exceptions reach the caller.
+    bool exchangeHeader(SOCKET socket, int requestCode, kestError& reply);
     // Loads the reply block from the socket and lets the object read it;
     // false when the block is missing, empty, cut off or shorter than what
     // the object reads, which the exchange reports as 40.

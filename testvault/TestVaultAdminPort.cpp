@@ -363,7 +363,8 @@ qint32 TestVaultAdminPort::run(const TestVaultHeader& h, TestVaultReader& in, Te
         return result;
     case kRebuildCatalog:
     case kResetCatalog:
-        state.Catalog().WaitWhileStalled();
+        if (!state.Catalog().WaitWhileStalled())
+            throw TestVaultClosed("catalog operation cut by the test");
         if (ok())
             result = state.CheckLock(h.User);
         if (ok())

@@ -29,13 +29,27 @@ void TestVaultCatalogControl::SetStalled(bool stalled)
     m_changed.notify_all();
 }
 
-void TestVaultCatalogControl::WaitWhileStalled()
+void TestVaultCatalogControl::Cut()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cuts = m_waiting;
+        m_stalled = false;
+    }
+    m_changed.notify_all();
+}
+
+bool TestVaultCatalogControl::WaitWhileStalled()
 {
     std::unique_lock lock(m_mutex);
     ++m_waiting;
     m_changed.notify_all();
     m_changed.wait_for(lock, std::chrono::milliseconds(kMaxStallMs), [this] { return !m_stalled; });
     --m_waiting;
+    if (m_cuts == 0)
+        return true;
+    --m_cuts;
+    return false;
 }
 
 int TestVaultCatalogControl::Waiting() const

@@ -1,7 +1,8 @@
 #pragma once
 // What a test turns on the search catalog: the status the server reports
 // (request 1073), set field by field, and a stall that holds the catalog
-// operations (1074, 1075) before they answer until the test lets them go.
+// operations (1074, 1075) before they answer until the test lets them go,
+// or cuts their connections as a server that went away would.
 
 #include "testvault/TestVaultAdminRecords.h"
 
@@ -23,7 +24,10 @@ public:
 
     // While stalled, catalog operations wait in WaitWhileStalled.
     void SetStalled(bool stalled);
-    void WaitWhileStalled();
+    // Ends the stall by cutting the held operations: they answer nothing.
+    void Cut();
+    // False when the operation was cut and must close without an answer.
+    bool WaitWhileStalled();
     // Operations waiting now; a test waits until the worker has arrived.
     int Waiting() const;
     bool WaitForWaiting(int count, int timeoutMs) const;
@@ -33,5 +37,7 @@ private:
     mutable std::condition_variable m_changed;
     std::optional<TestVaultCatalogStatus> m_status;
     bool m_stalled = false;
+    // Cuts not yet taken by a held operation.
+    int m_cuts = 0;
     int m_waiting = 0;
 };

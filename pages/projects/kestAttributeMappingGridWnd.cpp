@@ -3,6 +3,7 @@
 #include "app/CKestServerAdminApp.h"
 #include "app/controls/CCustDropList.h"
 #include "app/controls/CCustEdit.h"
+#include "app/controls/CGridControl.h"
 #include "model/kestCustPropDefsInfo.h"
 #include "model/kestQvOleMappingInfo.h"
 #include "pages/projects/kestTitleBlockStrings.h"
@@ -126,10 +127,36 @@ void kestAttributeMappingGridWnd::SetMappedValues(const QMap<QString, QString>& 
     }
 }
 
-bool kestAttributeMappingGridWnd::IsUnmappedValue(const QString& value)
+void kestAttributeMappingGridWnd::SetCurrentRowValue(const QString& value)
 {
-    return value.isEmpty() ||
-           value.compare(CKestServerAdminApp::LoadString(kNotMapped), Qt::CaseInsensitive) == 0;
+    ROWCOL row = 0;
+    ROWCOL col = 0;
+    if (!GetCurrentCell(row, col) || row < 1 || row > GetRowCount())
+        return;
+    SetValueRange(CGridRange(row, 2), value);
+    if (col == 2)
+        TransferCurrentCell(false);
+}
+
+void kestAttributeMappingGridWnd::RemoveAllRows()
+{
+    // The typed text goes with its row: it is neither stored nor checked.
+    ROWCOL row = 0;
+    ROWCOL col = 0;
+    if (GetCurrentCell(row, col))
+        if (CGridControl* control = GetControl(row, col))
+            if (QWidget* editor = control->ActiveEditor())
+                closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    const bool wasLocked = LockUpdate(true);
+    SetRowCount(0);
+    LockUpdate(wasLocked);
+    Redraw();
+}
+
+bool kestAttributeMappingGridWnd::IsMappedValue(const QString& value)
+{
+    return !value.isEmpty() &&
+           value.compare(CKestServerAdminApp::LoadString(kNotMapped), Qt::CaseInsensitive) != 0;
 }
 
 bool kestAttributeMappingGridWnd::CollectMappings(kestQvOleMappingInfo& mapping) const
@@ -137,7 +164,7 @@ bool kestAttributeMappingGridWnd::CollectMappings(kestQvOleMappingInfo& mapping)
     bool mapped = false;
     for (ROWCOL row = 1; row <= GetRowCount(); ++row) {
         const QString value = GetCellText(row, 2);
-        if (!IsUnmappedValue(value)) {
+        if (IsMappedValue(value)) {
             mapping.AddMapping(GetValueRowCol(row, 1), value);
             mapped = true;
         }
@@ -149,7 +176,7 @@ bool kestAttributeMappingGridWnd::CollectMappingsToMap(QMap<QString, QString>& m
 {
     for (ROWCOL row = 1; row <= GetRowCount(); ++row) {
         const QString value = GetCellText(row, 2);
-        if (!IsUnmappedValue(value))
+        if (IsMappedValue(value))
             mapping.insert(GetValueRowCol(row, 1), value);
     }
     return true;
@@ -158,7 +185,7 @@ bool kestAttributeMappingGridWnd::CollectMappingsToMap(QMap<QString, QString>& m
 bool kestAttributeMappingGridWnd::IsUniqueValue(ROWCOL row) const
 {
     const QString value = GetValueRowCol(row, 2);
-    if (IsUnmappedValue(value))
+    if (!IsMappedValue(value))
         return true;
     for (ROWCOL other = 1; other <= GetRowCount(); ++other)
         if (other != row && GetValueRowCol(other, 2) == value)

@@ -39,12 +39,18 @@ public:
     // Every key's value, as SetMappedValue would set each, with the rows
     // found through one index of the properties.
     void SetMappedValues(const QMap<QString, QString>& values);
+    // Column 2 of the current cell's row; an open editor of it shows the value.
+    void SetCurrentRowValue(const QString& value);
+    // Ends the editing of the current cell, dropping what is typed, and
+    // removes every row.
+    void RemoveAllRows();
     // Offers the mapped rows, in order, to the record; true when a row was mapped.
     bool CollectMappings(kestQvOleMappingInfo& mapping) const;
     // The mapped rows, a later row overwriting an earlier one's key; true.
     bool CollectMappingsToMap(QMap<QString, QString>& mapping) const;
-    // A value that feeds nothing: empty or the "not mapped" text in any case.
-    static bool IsUnmappedValue(const QString& value);
+    // A value that feeds a vault property: not empty and not the "not
+    // mapped" text in any case.
+    static bool IsMappedValue(const QString& value);
     // Column 1 of rows 1 to n.
     void SetPropertyNames(const QStringList& names);
 

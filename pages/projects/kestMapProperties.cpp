@@ -61,24 +61,26 @@ bool kestMapProperties::OnInitDialog()
 void kestMapProperties::OnOK()
 {
     UpdateData(true);
-    // Each page reports its own failure; a failed page keeps the dialog
-    // open so its changes are not lost.
-    bool allSaved = true;
-    for (int saved :
-         {m_pTitleBlockPage ? m_pTitleBlockPage->SaveDefinitions() : 1,
-          m_pOlePage ? m_pOlePage->SaveMappings() : 1, m_pCadPage ? m_pCadPage->SaveMappings() : 1}) {
-        if (saved)
-            m_bAnySaved = true;
-        else
-            allSaved = false;
-    }
-    if (allSaved)
+    // Each page reports its own failure. A page whose send failed keeps the
+    // dialog open so its changes are not lost; a page that could not be read
+    // has no changes to lose and is simply not saved.
+    bool keepOpen = false;
+    const auto saved = [&](int result, bool sent, bool read) {
+        m_bAnySent = m_bAnySent || sent;
+        keepOpen = keepOpen || (result == 0 && read);
+    };
+    if (m_pTitleBlockPage)
+        saved(m_pTitleBlockPage->SaveDefinitions(), m_pTitleBlockPage->HasSent(), m_pTitleBlockPage->WasRead());
+    for (kestMapPropertiesQvOle* page : {m_pOlePage, m_pCadPage})
+        if (page)
+            saved(page->SaveMappings(), page->HasSent(), page->WasRead());
+    if (!keepOpen)
         EndDialog(IDOK);
 }
 
 void kestMapProperties::OnCancel()
 {
-    EndDialog(m_bAnySaved ? IDOK : IDCANCEL);
+    EndDialog(m_bAnySent ? IDOK : IDCANCEL);
 }
 
 bool kestMapProperties::OnHelpInfo()

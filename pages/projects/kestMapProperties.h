@@ -37,8 +37,9 @@ private:
     kestMapPropertiesAutoCAD* m_pTitleBlockPage = nullptr;
     kestMapPropertiesQvOle* m_pOlePage = nullptr;
     kestMapPropertiesQvOle* m_pCadPage = nullptr;
-    // Once a page saved, the vault changed: the dialog answers IDOK however it ends.
-    bool m_bAnySaved = false;
+    // Once a page sent its part, the vault changed: the dialog answers IDOK
+    // however it ends.
+    bool m_bAnySent = false;
 };
 
 // Registers the dialog behind the custom properties page's mapping button.

@@ -224,8 +224,9 @@ void kestMapPropertiesAutoCAD::EditOptions()
 
 int kestMapPropertiesAutoCAD::SaveDefinitions()
 {
+    m_bSent = false;
     if (m_bReadFailed)
-        return 1;
+        return 0;
     m_definitions.Sort(&kestAcadDrawingDataMap::CompareSortOrder);
     for (qsizetype i = 0; i < m_definitions.GetSize(); ++i)
         m_definitions.GetAt(i)->SetSortOrder(qint32(i));
@@ -234,6 +235,7 @@ int kestMapPropertiesAutoCAD::SaveDefinitions()
         showError(code);
         return 0;
     }
+    m_bSent = true;
     return 1;
 }
 

@@ -33,8 +33,13 @@ public:
     bool OnInitDialog() override;
 
     // Sorts, renumbers from 0 and sends the list with the options; 1 when
-    // sent, 0 after a failure (already shown).
+    // sent, 0 when not: the send failed (already shown) or the list was
+    // never read.
     int SaveDefinitions();
+    // The last SaveDefinitions sent the list and the vault took it.
+    bool HasSent() const { return m_bSent; }
+    // The list was read when the page was made.
+    bool WasRead() const { return !m_bReadFailed; }
     // No definition has this block name, ignoring case.
     bool IsBlockNameUnique(const QString& name) const;
 
@@ -75,4 +80,5 @@ private:
     kestAcadTitleBlockOptions m_options;
     // The definitions could not be read: the page sends nothing over them.
     bool m_bReadFailed = false;
+    bool m_bSent = false;
 };

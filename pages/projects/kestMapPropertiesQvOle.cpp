@@ -58,7 +58,17 @@ bool kestMapPropertiesQvOle::OnInitDialog()
     }
     if (loadPropertyNames())
         loadMappings();
+    else
+        markReadFailed();
     return true;
+}
+
+void kestMapPropertiesQvOle::markReadFailed()
+{
+    m_bReadFailed = true;
+    for (int id : {int(kGrid), int(kSampleButton), int(kResetButton)})
+        if (QWidget* control = GetDlgItem(id))
+            control->setEnabled(false);
 }
 
 bool kestMapPropertiesQvOle::loadPropertyNames()
@@ -83,12 +93,8 @@ void kestMapPropertiesQvOle::loadMappings()
         mapping.RemoveAll();
         // The defaults the rows show are not the vault's mapping and are
         // never sent over it.
-        m_bReadFailed = true;
-        for (int id : {int(kGrid), int(kSampleButton), int(kResetButton)})
-            if (QWidget* control = GetDlgItem(id))
-                control->setEnabled(false);
+        markReadFailed();
     }
-    m_bLoadedMappings = mapping.GetCount() > 0;
     if (!m_pGrid)
         return;
     for (ROWCOL row = 1; row <= m_pGrid->GetRowCount(); ++row) {
@@ -106,7 +112,6 @@ void kestMapPropertiesQvOle::OnResetMappings()
     if (!m_pGrid)
         return;
     m_pGrid->FillChoiceList({});
-    m_bEmptiedBySample = false;
     for (ROWCOL row = 1; row <= m_pGrid->GetRowCount(); ++row)
         if (IsBuiltInName(m_pGrid->GetValueRowCol(row, 1)))
             m_pGrid->SetValueRange(CGridRange(row, 2), m_pGrid->GetValueRowCol(row, 1));
@@ -128,21 +133,19 @@ void kestMapPropertiesQvOle::OnSampleFile()
         return;
     if (!names.isEmpty() && m_pGrid) {
         m_pGrid->FillChoiceList(names);
-        m_bEmptiedBySample = true;
         update();
     }
 }
 
 int kestMapPropertiesQvOle::SaveMappings()
 {
+    m_bSent = false;
     if (!m_pGrid || m_bReadFailed)
-        return 1;
+        return 0;
     kestQvOleMappingInfo mapping;
-    m_pGrid->CollectMappings(mapping);
-    // Only the user's own emptying clears what the server held: a page that
-    // never mapped anything, or whose rows a sample file emptied, leaves the
-    // server alone.
-    if (mapping.GetCount() == 0 && (!m_bLoadedMappings || m_bEmptiedBySample))
+    // Rows that all feed nothing send nothing: the vault keeps the mapping
+    // it holds, however the rows came to be empty.
+    if (!m_pGrid->CollectMappings(mapping))
         return 1;
     kestAdminConnection& connection = KestApp()->m_adminConnection;
     const int code =
@@ -152,6 +155,6 @@ int kestMapPropertiesQvOle::SaveMappings()
         AfxMessageBox(QStringLiteral("Error: %1 occurred.").arg(code), MB_OK);
         return 0;
     }
-    m_bLoadedMappings = mapping.GetCount() > 0;
+    m_bSent = true;
     return 1;
 }

@@ -29,9 +29,14 @@ public:
     ~kestMapPropertiesQvOle() override;
 
     bool OnInitDialog() override;
-    // Sends the mapped rows; 1 when saved or nothing needed sending, 0 after
-    // a failure (already shown).
+    // Sends the mapped rows; 1 when the vault holds what the page shows (sent,
+    // or no row mapped, which leaves the vault's mapping as it is), 0 when it
+    // does not: the send failed (already shown) or the page was never read.
     int SaveMappings();
+    // The last SaveMappings sent a mapping that the vault took.
+    bool HasSent() const { return m_bSent; }
+    // The names and the mapping were read when the page was made.
+    bool WasRead() const { return !m_bReadFailed; }
     void OnResetMappings();
     void OnSampleFile();
     // Answers that the page is alive; changes nothing.
@@ -52,14 +57,14 @@ public:
 private:
     bool loadPropertyNames();
     void loadMappings();
+    // What the page shows is not the vault's: it is never sent and the
+    // controls that would change it are greyed.
+    void markReadFailed();
 
     int m_nMode;
     kestAttributeMappingGridWnd* m_pGrid = nullptr;
     QString m_strSamplePath;
-    // The server held a mapping when the page loaded: emptying every row is
-    // then a change to send, unless a sample file emptied them.
-    bool m_bLoadedMappings = false;
-    bool m_bEmptiedBySample = false;
-    // The mapping could not be read: the page sends nothing over it.
+    // The names or the mapping could not be read: the page sends nothing over them.
     bool m_bReadFailed = false;
+    bool m_bSent = false;
 };

@@ -125,11 +125,11 @@ void kestProjectAccessTable::setGrant(int row, Grant grant)
     m_list->SetItemData(row, rowData(grant));
 }
 
-QList<int> kestProjectAccessTable::userRows(const QString& name) const
+int kestProjectAccessTable::rowOf(const QString& name) const
 {
-    QList<int> rows = m_rowsByName.value(name.toLower());
-    rows.removeIf([this](int row) { return row < m_groupCount; });
-    return rows;
+    // Rows are added in table order, so the first of a name is the topmost.
+    const auto found = m_rowsByName.constFind(name.toLower());
+    return found == m_rowsByName.cend() || found->isEmpty() ? -1 : found->first();
 }
 
 void kestProjectAccessTable::ApplyGrants(const QStringList& readers, const QStringList& writers)
@@ -137,10 +137,10 @@ void kestProjectAccessTable::ApplyGrants(const QStringList& readers, const QStri
     for (int row = 0; row < GetRowCount(); ++row)
         setGrant(row, Grant::None);
     for (const QString& name : readers)
-        for (int row : m_rowsByName.value(name.toLower()))
+        if (const int row = rowOf(name); row >= 0)
             setGrant(row, Grant::Read);
     for (const QString& name : writers)
-        for (int row : m_rowsByName.value(name.toLower()))
+        if (const int row = rowOf(name); row >= 0)
             setGrant(row, Grant::Write);
 }
 
@@ -149,7 +149,7 @@ void kestProjectAccessTable::FillMemberOf()
     QList<QStringList> memberOf(GetRowCount());
     for (int group = 0; group < m_groupCount && group < m_members.size(); ++group)
         for (const QString& member : m_members[group])
-            for (int row : userRows(member))
+            if (const int row = rowOf(member); row >= 0)
                 memberOf[row].append(m_names[group]);
     for (int row = 0; row < GetRowCount(); ++row)
         m_list->SetItemText(row, kMemberOfColumn, memberOf[row].join(QStringLiteral(", ")));
@@ -166,16 +166,18 @@ void kestProjectAccessTable::RefreshInheritedAccess()
         const Grant passed = m_grants[group];
         if (passed != Grant::Read && passed != Grant::Write)
             continue;
-        for (const QString& member : m_members[group])
-            for (int row : userRows(member)) {
-                const Grant current = m_grants[row];
-                // Inherited write wins over inherited read whatever the order
-                // of the groups; an explicit grant is never changed.
-                if (passed == Grant::Write && (current == Grant::None || current == Grant::InheritedRead))
-                    setGrant(row, Grant::InheritedWrite);
-                else if (passed == Grant::Read && current == Grant::None)
-                    setGrant(row, Grant::InheritedRead);
-            }
+        for (const QString& member : m_members[group]) {
+            const int row = rowOf(member);
+            if (row < 0)
+                continue;
+            const Grant current = m_grants[row];
+            // Inherited write wins over inherited read whatever the order
+            // of the groups; an explicit grant is never changed.
+            if (passed == Grant::Write && (current == Grant::None || current == Grant::InheritedRead))
+                setGrant(row, Grant::InheritedWrite);
+            else if (passed == Grant::Read && current == Grant::None)
+                setGrant(row, Grant::InheritedRead);
+        }
     }
     m_list->setUpdatesEnabled(updates);
 }

@@ -5,10 +5,10 @@
 // states apart; the table keeps the states beside them so that the
 // inherited grants and the lists to save need no text compares.
 //
-// Grants read from the server land on every row of the name: a name that is
-// both a group and a user keeps its grant on both rows, so a save without
-// edits sends the lists back unchanged. Group members are users and match
-// user rows only.
+// A name stands for the first row that carries it, ignoring case, as a
+// search from the top finds it: a group and a user of one name resolve to
+// the group's row. The server's grants, the member-of column and the
+// inherited grants all go there, so the name is sent back once, as read.
 
 #include <QHash>
 #include <QList>
@@ -80,7 +80,8 @@ private:
     void setGrant(int row, Grant grant);
     // Runs a one-row edit on every row; whether any row changed.
     bool forEveryRow(bool (kestProjectAccessTable::*edit)(int));
-    QList<int> userRows(const QString& name) const;
+    // The first row of the name, ignoring case; -1 when no row has it.
+    int rowOf(const QString& name) const;
     static bool isExplicit(Grant grant) { return grant == Grant::Read || grant == Grant::Write; }
 
     kestCListCtrl* m_list;

@@ -64,6 +64,7 @@ constexpr unsigned int kBadFolderStringId = 411;
 constexpr unsigned int kNoArchiveFolderStringId = 470;
 constexpr unsigned int kSingleProjectStringId = 709;
 constexpr unsigned int kCopyPermissionsStringId = 711;
+constexpr unsigned int kServerPlaceUnknownStringId = 9433;
 
 constexpr int kProjectExistsReply = 1004;
 constexpr int kProjectHasDocumentsReply = 301;
@@ -117,7 +118,8 @@ kestProjectSettingsPP::kestProjectSettingsPP()
     // unavailable and unsent, and without the server's description only
     // browsing for the archive folder is unavailable.
     DeclareReads({
-        {1001, 9433, ReadNeed::Optional, {kBrowseButton}, ReadBox::Plain},
+        {1001, kServerPlaceUnknownStringId, ReadNeed::Optional, {kBrowseButton}, ReadBox::Plain,
+         kServerPlaceUnknownStringId},
         {1035, kReadSettingsFailedStringId, ReadNeed::Required, {}},
         {1034, kReadProjectsFailedStringId, ReadNeed::Required, {}},
         {1003, kReadGroupsFailedStringId, ReadNeed::Optional, {kAccessTable}},
@@ -184,6 +186,14 @@ void kestProjectSettingsPP::updateCommandButtons()
     for (const auto& [id, registered] : buttons)
         if (QWidget* button = GetDlgItem(id))
             button->setEnabled(registered);
+}
+
+bool kestProjectSettingsPP::OnCmdMsg(unsigned int id)
+{
+    // Read again asks for the server's description as well.
+    if (id == unsigned(kReadAgainButtonId))
+        m_bServerPlaceRefused = false;
+    return kestAdminPageBase::OnCmdMsg(id);
 }
 
 bool kestProjectSettingsPP::OnSetActive()
@@ -591,11 +601,19 @@ bool kestProjectSettingsPP::ReadServerPlace()
 {
     if (m_bServerPlaceKnown)
         return false;
+    // A refused description is told once for the page: each later load goes
+    // on without it, browsing unavailable, until Read again asks anew.
+    if (m_bServerPlaceRefused) {
+        MarkNotRead(1001);
+        return false;
+    }
     // Until the server's description arrives the server counts as another
     // computer: the folder is judged by its form alone and cannot be browsed.
     kestServerInfo info;
     const bool read = !ReadResult(1001, KestApp()->m_adminConnection.GetServerInfo(info));
     m_bServerPlaceKnown = read;
+    // A server that is gone is asked again with the rest of the page.
+    m_bServerPlaceRefused = !read && !LoadFailed();
     m_bServerOnThisComputer = read && kestServerPathMap::IsThisComputer(info.m_ServerComputerName);
     // Browsing a remote server's disk is not possible; the folder edit takes
     // the button's room.

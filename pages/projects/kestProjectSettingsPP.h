@@ -61,6 +61,7 @@ public:
 
     bool OnInitDialog() override;
     bool OnSetActive() override;
+    bool OnCmdMsg(unsigned int id) override;
 
     // Reads the page whole; a failed read leaves it offline.
     void LoadProjectSettings() { LoadPage(); }
@@ -69,8 +70,9 @@ public:
     bool AskToSaveChanges();
 
     // The archive folder.
-    // Reads where the server runs (once, until a read succeeds); true when
-    // the load cannot go on.
+    // Reads where the server runs, once for the page: a read that succeeded
+    // or was refused is not made again until Read again; true when the load
+    // cannot go on.
     bool ReadServerPlace();
     bool LoadVaultFolder();
     bool ValidateVaultFolder(const QString& folder);
@@ -93,6 +95,8 @@ public:
     bool m_bRefill = true;
     bool m_bServerOnThisComputer = false;
     bool m_bServerPlaceKnown = false;
+    // The server refused its description: not asked again until Read again.
+    bool m_bServerPlaceRefused = false;
     // The folder edit's own minimum width, before any widening.
     int m_nFolderEditMinWidth = -1;
     // Always empty: the fourth text of the project record.

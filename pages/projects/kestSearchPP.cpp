@@ -1,10 +1,12 @@
 #include "pages/projects/kestSearchPP.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "app/kestStatusDialog.h"
 #include "explorer/BrowseForFolder.h"
 #include "model/kestGlobalSettings.h"
 #include "model/kestServerInfo.h"
 #include "platform/MessageBox.h"
+#include "platform/Socket.h"
 #include "platform/ui/CWaitCursor.h"
 #include "protocol/kestServerPathMap.h"
 
@@ -22,6 +24,10 @@ namespace {
 // Between two repaints while the page waits for its worker.
 constexpr int kSearchRepaintSliceMs = 50;
 constexpr unsigned int kUnreachableFolderStringId = 9252;
+constexpr unsigned int kRebuildLeftRunningStringId = 9440;
+constexpr unsigned int kRebuildAnswerLostStringId = 9441;
+constexpr unsigned int kResetLeftRunningStringId = 9442;
+constexpr unsigned int kResetAnswerLostStringId = 9443;
 
 } // namespace
 
@@ -42,7 +48,8 @@ kestSearchPP::kestSearchPP() : kestAdminPageBase(IDD, kSave, {1576, 1577}, 1574)
     // description the folders cannot be chosen; without the catalog's
     // status its operations are not offered.
     DeclareReads({
-        {1001, 9432, ReadNeed::Optional, {kPdmiFolder, kCatalogFolder, kBrowsePdmi, kBrowseCatalog}, ReadBox::Plain},
+        {1001, 9432, ReadNeed::Optional, {kPdmiFolder, kCatalogFolder, kBrowsePdmi, kBrowseCatalog}, ReadBox::Plain,
+         9432},
         {1035, 185, ReadNeed::Required, {}},
         {1073, 733, ReadNeed::Optional, {kRebuild, kReset}, ReadBox::Plain},
     });
@@ -80,6 +87,14 @@ bool kestSearchPP::OnInitDialog()
     return true;
 }
 
+bool kestSearchPP::OnCmdMsg(unsigned int id)
+{
+    // Read again asks for the server's description as well.
+    if (id == unsigned(kReadAgainButtonId))
+        m_bServerPlaceRefused = false;
+    return kestAdminPageBase::OnCmdMsg(id);
+}
+
 // --- controls ------------------------------------------------------------------
 
 void kestSearchPP::enable(int id, bool on)
@@ -98,13 +113,21 @@ void kestSearchPP::showControl(int id, bool on)
 
 void kestSearchPP::DecideServerIsLocal()
 {
-    // Known once read; a failed read is tried again by the next load.
+    // Known once read. A refusal is told once for the page: each later load
+    // goes on without it, the folders unavailable, until Read again asks anew.
     if (m_bServerPlaceKnown)
         return;
+    if (m_bServerPlaceRefused) {
+        MarkNotRead(1001);
+        return;
+    }
     m_bServerIsLocal = false;
     kestServerInfo info;
-    if (ReadResult(1001, KestApp()->m_adminConnection.GetServerInfo(info)))
+    if (ReadResult(1001, KestApp()->m_adminConnection.GetServerInfo(info))) {
+        // A server that is gone is asked again with the rest of the page.
+        m_bServerPlaceRefused = !LoadFailed();
         return;
+    }
     m_bServerPlaceKnown = true;
     m_bServerIsLocal = kestServerPathMap::IsThisComputer(info.m_ServerComputerName);
 }
@@ -287,18 +310,16 @@ void kestSearchPP::OnRebuild()
         }
     }
 
-    const int result = runCatalogWorker(true);
+    const WorkerEnd end = runCatalogWorker(true);
 
-    // The lock this page took goes whatever the worker did.
+    // The lock this page took is held until the worker has ended, and goes
+    // whatever the worker did.
     if (lockTaken) {
         if (const int reply = admin.UnlockVault())
             app->MsgServerError(this, reply, QString());
     }
-    if (result != 0) {
-        app->MsgServerError(this, result, QString());
-        ShowStatus();
+    if (!reportWorkerEnd(end, kRebuildLeftRunningStringId, kRebuildAnswerLostStringId))
         return;
-    }
     CheckDlgButton(kEnabled, true);
     ShowStatus();
     SetPageModified(true);
@@ -313,32 +334,65 @@ void kestSearchPP::OnReset()
     if (app->MsgYesNoCancel(this, CKestServerAdminApp::LoadString(731)) != IDYES)
         return;
     CWaitCursor wait;
-    const int result = runCatalogWorker(false);
-    if (result != 0) {
-        app->MsgServerError(this, result, QString());
-        ShowStatus();
+    const WorkerEnd end = runCatalogWorker(false);
+    if (!reportWorkerEnd(end, kResetLeftRunningStringId, kResetAnswerLostStringId))
         return;
-    }
     ShowStatus();
     SetPageModified(true);
     Save();
 }
 
-int kestSearchPP::runCatalogWorker(bool rebuild)
+bool kestSearchPP::reportWorkerEnd(const WorkerEnd& end, unsigned int leftRunningId, unsigned int answerLostId)
+{
+    CKestServerAdminApp* app = KestApp();
+    if (end.cancelled || end.answerLost) {
+        // The request reached the server and its answer was not waited for:
+        // the server may well be at work still, and nothing failed that the
+        // page knows of. What it reports now is all that can be shown.
+        app->MsgWarning(this, CKestServerAdminApp::LoadString(end.cancelled ? leftRunningId : answerLostId));
+        ShowStatus();
+        return false;
+    }
+    if (end.result != 0) {
+        app->MsgServerError(this, end.result, QString());
+        ShowStatus();
+        return false;
+    }
+    return true;
+}
+
+kestSearchPP::WorkerEnd kestSearchPP::runCatalogWorker(bool rebuild)
 {
     CKestServerAdminApp* app = KestApp();
     setEnabled(false);
-    app->ShowProgress(CKestServerAdminApp::LoadString(738), -1, false);
+    // The progress window takes the input while the page waits, so its
+    // Cancel is the one thing in reach.
+    kestStatusDialog* status = app->GetStatusDialog();
+    const Qt::WindowModality modality = status ? status->windowModality() : Qt::NonModal;
+    if (status && !status->isVisible())
+        status->setWindowModality(Qt::ApplicationModal);
+    app->ShowProgress(CKestServerAdminApp::LoadString(738), -1, true);
+    // A Cancel left over from an earlier use of the window is not this one's.
+    app->IsProgressCancelled();
 
     m_nWorkerResult = 0;
+    m_bWorkerCancelled = false;
+    m_bAnswerLost = false;
     m_bBusy = true;
     kestAdminConnection* admin = &app->m_adminConnection;
     m_worker = std::thread([this, admin, rebuild] {
-        // Each request opens its own socket; the UI thread sends nothing meanwhile.
+        // The server answers once the catalog is done, however long that
+        // takes: the wait lasts as long as the connection, and ends at the
+        // page's Cancel. The UI thread sends nothing meanwhile.
+        const Socket::OpenEndedScope openEnded;
+        const Socket::WaiterScope cancel([this] { return m_bWorkerCancelled.load(); });
         int result = admin->ResetSearchCatalog();
         if (result == 0 && rebuild)
             result = admin->RebuildSearchCatalog();
         m_nWorkerResult = result;
+        // The exchange broke once the request was on its way: the server
+        // may have it in hand.
+        m_bAnswerLost = result == 40 || result == 44 || result == 45 || result == 46;
         {
             std::lock_guard lock(m_waitMutex);
             m_bBusy = false;
@@ -349,14 +403,22 @@ int kestSearchPP::runCatalogWorker(bool rebuild)
     m_worker.join();
 
     app->HideProgress(nullptr);
+    if (status && !status->isVisible())
+        status->setWindowModality(modality);
     setEnabled(true);
-    return m_nWorkerResult;
+    WorkerEnd end;
+    end.result = m_nWorkerResult;
+    end.cancelled = m_bWorkerCancelled;
+    end.answerLost = !end.cancelled && m_bAnswerLost;
+    return end;
 }
 
 void kestSearchPP::waitForWorker()
 {
-    // Steps of the wait's length; within a step the windows repaint, but no
-    // user input is taken while the page works.
+    // Steps of the wait's length; within a step the windows repaint and the
+    // progress window's Cancel is looked at, which gives the worker's
+    // request up at once.
+    CKestServerAdminApp* app = KestApp();
     m_nWaitSteps = 0;
     while (m_bBusy) {
         ++m_nWaitSteps;
@@ -370,6 +432,8 @@ void kestSearchPP::waitForWorker()
                                        [this] { return !m_bBusy; });
             }
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (app->IsProgressCancelled())
+                m_bWorkerCancelled = true;
         }
     }
 }

@@ -3,8 +3,9 @@
 // needs (kept in the server's own form, as the vault's global settings hold
 // them), the catalog state the server reports, and the two long catalog
 // operations. Those run on a worker thread while the page waits for it,
-// disabled, with the progress window showing; the wait repaints the windows
-// but takes no user input.
+// disabled, with the progress window showing and taking the input: its
+// Cancel gives the wait up. The server answers an operation only once it is
+// done, so the worker waits for as long as the connection lives.
 
 #include "app/kestAdminPageBase.h"
 #include "model/kestCatalogStatus.h"
@@ -32,7 +33,9 @@ public:
     ~kestSearchPP() override;
 
     bool OnInitDialog() override;
+    bool OnCmdMsg(unsigned int id) override;
 
+    // Asks where the server runs, once for the page (see OnCmdMsg).
     void DecideServerIsLocal();
     // Reads the page whole; a failed read leaves it offline.
     void LoadSettings() { LoadPage(); }
@@ -78,16 +81,28 @@ private:
         kIndexed = 1440,
         kWaiting = 1442,
     };
-    // Runs the catalog requests on the worker and waits for it; the first
-    // refusal of the server, 0 when both (or the reset alone) were done.
-    int runCatalogWorker(bool rebuild);
+    // How the worker ended: the first refusal of the server (0 when both, or
+    // the reset alone, were done), or a wait given up by the user, or an
+    // answer lost with the connection after the request went out.
+    struct WorkerEnd
+    {
+        int result = 0;
+        bool cancelled = false;
+        bool answerLost = false;
+    };
+    // Runs the catalog requests on the worker and waits for it.
+    WorkerEnd runCatalogWorker(bool rebuild);
     void waitForWorker();
+    // Tells how an operation that did not end done ended; true when it was done.
+    bool reportWorkerEnd(const WorkerEnd& end, unsigned int leftRunningId, unsigned int answerLostId);
     void browse(int editId, bool searchSubfolder);
     void enable(int id, bool on);
     void showControl(int id, bool on);
 
     bool m_bServerIsLocal = false;
     bool m_bServerPlaceKnown = false;
+    // The server refused its description: not asked again until Read again.
+    bool m_bServerPlaceRefused = false;
     bool m_bIndexNeedsRebuild = false;
     kestCatalogStatus m_catalogStatus;
     QString m_strServerName;
@@ -97,6 +112,8 @@ private:
     std::thread m_worker;
     std::atomic<bool> m_bBusy{false};
     std::atomic<int> m_nWorkerResult{0};
+    std::atomic<bool> m_bWorkerCancelled{false};
+    std::atomic<bool> m_bAnswerLost{false};
     std::mutex m_waitMutex;
     std::condition_variable m_workerEnded;
     int m_nWaitStepMs = kDefaultWaitStepMs;

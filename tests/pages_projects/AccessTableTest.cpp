@@ -56,6 +56,51 @@ TEST_F(ProjectPageTest, InheritedGrantsFollowTheGroupsExplicitGrants)
     EXPECT_FALSE(page.m_bAccessChanged);
 }
 
+// A name that is a group's and a user's stands for the group's row, found
+// from the top ignoring case: the server's grants, the member-of column and
+// the inherited grants all go there, and the user's row gets none of them.
+TEST_F(ProjectPageTest, ANameOfAGroupAndAUserIsTheGroupsRow)
+{
+    TestVaultState& vault = m_server.State();
+    vault.AddUser("design");
+    vault.AddUser("ops");
+    vault.AddGroup("ops");
+    vault.SetGroupMembers("build", {"cy", "design", "ops"}, {});
+    vault.SetGroupMembers("ops", {"dee"}, {});
+    vault.SetProjectAccess("Alpha", false, {"DESIGN"});
+    vault.SetProjectAccess("Alpha", true, {"build"});
+    kestProjectSettingsPP& page = openPage();
+
+    const struct
+    {
+        const char* name;
+        bool group;
+        Grant grant;
+        QString memberOf;
+    } rows[] = {
+        {"design", true, Grant::Read, "build"},
+        {"design", false, Grant::None, ""},
+        {"ops", true, Grant::InheritedWrite, "build"},
+        {"ops", false, Grant::None, ""},
+        {"cy", false, Grant::InheritedWrite, "build"},
+        // The design group's own read passes on; what the ops group only
+        // inherited does not.
+        {"bob", false, Grant::InheritedRead, "design"},
+        {"dee", false, Grant::None, "ops"},
+    };
+    for (const auto& r : rows) {
+        const int row = rowOf(r.name, r.group);
+        ASSERT_GE(row, 0) << r.name;
+        EXPECT_EQ(page.GetAccessRows()->GetGrant(row), r.grant) << r.name << (r.group ? " group" : " user");
+        EXPECT_EQ(table()->GetItemText(row, kestProjectAccessTable::kMemberOfColumn), r.memberOf)
+            << r.name << (r.group ? " group" : " user");
+    }
+    // Unedited, the lists go back as they were read.
+    EXPECT_TRUE(page.SaveProjectSettings());
+    EXPECT_EQ(access("Alpha", false), QStringList{"design"});
+    EXPECT_EQ(access("Alpha", true), QStringList{"build"});
+}
+
 TEST_F(ProjectPageTest, KeysAndMenuCommandsChangeOnlyWhatTheyName)
 {
     m_server.State().SetProjectAccess("Alpha", false, {"cy"});

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 
@@ -151,6 +152,61 @@ TEST_F(ArchiveFolderTest, ARemoteServerHasNoBrowseButtonAndAWiderFolderEdit)
     EXPECT_TRUE(button(kestProjectSettingsPP::kBrowseButton)->isVisible());
     EXPECT_TRUE(button(kestProjectSettingsPP::kBrowseButton)->isEnabled());
     EXPECT_TRUE(unknown.UnavailableControls().isEmpty());
+}
+
+// The server refuses its description: the page says so once, whatever
+// reads the page again afterwards, and its banner names what the page
+// cannot do, since the one control concerned is hidden rather than greyed.
+// Read again asks anew, and so does another page.
+TEST_F(ArchiveFolderTest, ARefusedServerDescriptionIsToldOncePerPage)
+{
+    m_server.State().InjectError(1001, 13);
+    const auto build = [&] {
+        clearRequests();
+        asked.clear();
+        m_page = std::make_unique<kestProjectSettingsPP>();
+        ASSERT_TRUE(m_page->Create());
+        m_page->resize(900, 600);
+        m_page->OnSetActive();
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+        int asks;
+    } loads[] = {
+        {"the first load", build, 1},
+        {"a project clicked", [&] { selectProject("Beta"); }, 0},
+        {"another project clicked", [&] { selectProject("Alpha"); }, 0},
+        {"Save",
+         [&] {
+             edit(kestProjectSettingsPP::kDescriptionEdit)->setText("Alpha words");
+             press(kestProjectSettingsPP::kSaveButton);
+         },
+         0},
+        {"a return to the page", [&] { m_page->OnSetActive(); }, 0},
+        {"Read again", [&] { press(kestAdminPageBase::kReadAgainButtonId); }, 1},
+        {"another page", build, 1},
+    };
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.name);
+        clearRequests();
+        asked.clear();
+        load.act();
+        kestProjectSettingsPP& page = *m_page;
+        EXPECT_EQ(requests().count(1001), load.asks);
+        EXPECT_EQ(texts(), QStringList(load.asks, str(9433)));
+        EXPECT_FALSE(page.IsOffline());
+        EXPECT_TRUE(button(kestProjectSettingsPP::kBrowseButton)->isHidden());
+        EXPECT_EQ(page.UnavailableControls(), QList<int>{kestProjectSettingsPP::kBrowseButton});
+        auto* banner = page.findChild<QLabel*>(QString::number(kestAdminPageBase::kOfflineBannerId));
+        ASSERT_NE(banner, nullptr);
+        EXPECT_TRUE(banner->isVisibleTo(&page));
+        EXPECT_EQ(banner->text(), str(9433));
+    }
+    TestVaultState::Project alpha;
+    ASSERT_TRUE(m_server.State().FindProject("Alpha", &alpha));
+    EXPECT_EQ(alpha.Info.Description, "Alpha words");
 }
 
 TEST_F(ArchiveFolderTest, BrowseOffersMappedFoldersOnly)

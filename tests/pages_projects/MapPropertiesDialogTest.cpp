@@ -128,58 +128,67 @@ TEST_F(MapPropertiesDialogTest, ASampleClearsEveryRowResetRestoresTheBuiltInsAnd
     });
 }
 
-TEST_F(MapPropertiesDialogTest, OkSavesTitleBlocksThenOleThenCadMappedRowsOnlyAndAnEmptiedPageClearsTheVault)
+TEST_F(MapPropertiesDialogTest, OkSavesTitleBlocksThenOleThenCadMappedRowsOnly)
 {
-    TestVaultProperties::SetCadMapping(m_server.State(), {{"Weight", "Mass"}});
     kestMapProperties dialog;
     const int result = run(dialog, [&] {
         clearRequests();
         ole()->SetMappedValue("Title", "DocTitle");
         ole()->SetMappedValue("Weight", str(290));
-        cad()->ClearMappedValues();
+        cad()->SetMappedValue("Weight", "Mass");
         m_dialog->OnCmdMsg(IDOK);
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(requests(), QList<int>({1052, 1058, 1060}));
     EXPECT_EQ(TestVaultProperties::OleMapping(m_server.State()),
               (TestVaultMapping{{"Number", "Number"}, {"Status", "Status"}, {"Title", "DocTitle"}}));
-    EXPECT_TRUE(TestVaultProperties::CadMapping(m_server.State()).isEmpty());
+    EXPECT_EQ(TestVaultProperties::CadMapping(m_server.State()),
+              (TestVaultMapping{{"Number", "Number"}, {"Status", "Status"}, {"Weight", "Mass"}}));
 }
 
-// A sample file empties every row; OK then must not erase the vault's
-// mapping. Reset, or the user's own emptying, is what clears it.
-TEST_F(MapPropertiesDialogTest, RowsASampleEmptiedSendNothingButAnExplicitClearDoes)
+// A page whose rows all feed nothing sends nothing, however they came to be
+// so: the vault keeps the mapping it holds. Only a mapped row is sent.
+TEST_F(MapPropertiesDialogTest, RowsLeftAllUnmappedSendNothingAndTheVaultKeepsItsMapping)
 {
     const TestVaultMapping held{{"Weight", "Mass"}, {"Title", "DocTitle"}};
-    TestVaultProperties::SetCadMapping(m_server.State(), held);
-    TestVaultProperties::SetOleMapping(m_server.State(), held);
     m_samplePath = "a.tvrprt";
     m_sampleNames = {"PartNo", "Mass"};
-    kestMapProperties dialog;
-    EXPECT_EQ(run(dialog,
-                  [&] {
-                      m_dialog->GetCadPage()->OnSampleFile();
-                      m_dialog->GetOlePage()->OnSampleFile();
-                      EXPECT_EQ(gridColumn(cad(), 2), QStringList(5, QString()));
-                      clearRequests();
-                      m_dialog->OnCmdMsg(IDOK);
-                  }),
-              IDOK);
-    EXPECT_EQ(requests(), QList<int>({1052}));
-    EXPECT_EQ(TestVaultProperties::CadMapping(m_server.State()), held);
-    EXPECT_EQ(TestVaultProperties::OleMapping(m_server.State()), held);
-
-    kestMapProperties again;
-    run(again, [&] {
-        m_dialog->GetCadPage()->OnSampleFile();
-        cad()->SetMappedValue("Weight", "Mass");
-        m_dialog->GetCadPage()->OnResetMappings();
-        ole()->ClearMappedValues();
-        m_dialog->OnCmdMsg(IDOK);
-    });
-    EXPECT_EQ(TestVaultProperties::CadMapping(m_server.State()),
-              (TestVaultMapping{{"Number", "Number"}, {"Status", "Status"}}));
-    EXPECT_TRUE(TestVaultProperties::OleMapping(m_server.State()).isEmpty());
+    const struct
+    {
+        const char* name;
+        std::function<void(kestMapPropertiesQvOle*, kestAttributeMappingGridWnd*)> act;
+        TestVaultMapping cadAfterOk;
+    } cases[] = {
+        {"a sample file empties every row", [](auto* page, auto*) { page->OnSampleFile(); }, held},
+        {"the user empties every row", [](auto*, auto* grid) { grid->ClearMappedValues(); }, held},
+        {"every row says not mapped",
+         [](auto*, auto* grid) {
+             for (ROWCOL row = 1; row <= grid->GetRowCount(); ++row)
+                 grid->SetValueRange(CGridRange(row, 2), row % 2 ? str(290) : str(290).toUpper());
+         },
+         held},
+        {"reset after a sample maps the built-ins again",
+         [](auto* page, auto*) {
+             page->OnSampleFile();
+             page->OnResetMappings();
+         },
+         {{"Number", "Number"}, {"Status", "Status"}}},
+    };
+    for (const auto& c : cases) {
+        TestVaultProperties::SetCadMapping(m_server.State(), held);
+        kestMapProperties dialog;
+        EXPECT_EQ(run(dialog,
+                      [&] {
+                          c.act(m_dialog->GetCadPage(), cad());
+                          clearRequests();
+                          m_dialog->OnCmdMsg(IDOK);
+                          EXPECT_EQ(m_dialog->GetCadPage()->HasSent(), c.cadAfterOk != held) << c.name;
+                      }),
+                  IDOK)
+            << c.name;
+        EXPECT_EQ(requests().count(1060), c.cadAfterOk == held ? 0 : 1) << c.name;
+        EXPECT_EQ(TestVaultProperties::CadMapping(m_server.State()), c.cadAfterOk) << c.name;
+    }
 }
 
 TEST_F(MapPropertiesDialogTest, AFailedReadShowsItsBoxAndLeavesWhatItCouldNotRead)
@@ -238,6 +247,57 @@ TEST_F(MapPropertiesDialogTest, ANameAnotherRowMapsIsRefusedAndEmptiedWhileUnmap
     EXPECT_EQ(askedTexts(), QStringList({str(384)}));
 }
 
+// The grid's own operations on its current row and on all rows, with a
+// cell being edited: the current row takes a value, the open editor shows
+// it, and removing the rows drops what is typed without storing or
+// checking it.
+TEST_F(MapPropertiesDialogTest, TheCurrentRowTakesAValueAndAllRowsGoWhileACellIsEdited)
+{
+    const struct
+    {
+        QString value;
+        bool mapped;
+    } values[] = {
+        {"", false}, {"Mass", true}, {" ", true}, {str(290), false}, {str(290).toUpper(), false},
+    };
+    for (const auto& v : values) {
+        EXPECT_EQ(kestAttributeMappingGridWnd::IsMappedValue(v.value), v.mapped) << v.value.toStdString();
+    }
+
+    kestMapProperties dialog;
+    run(dialog, [&] {
+        const auto openEditor = [&](ROWCOL row) -> QLineEdit* {
+            if (!cad()->SetCurrentCell(row, 2) || !cad()->EditCurrentCell())
+                return nullptr;
+            for (QLineEdit* open : cad()->viewport()->findChildren<QLineEdit*>())
+                if (open->isVisible())
+                    return open;
+            return nullptr;
+        };
+        QLineEdit* editor = openEditor(3);
+        ASSERT_NE(editor, nullptr);
+        editor->setText("typed");
+        cad()->SetCurrentRowValue("Mass");
+        EXPECT_EQ(cad()->GetValueRowCol(3, 2), "Mass");
+        EXPECT_EQ(editor->text(), "Mass");
+        // On to another row, whose value has no editor open.
+        ASSERT_TRUE(cad()->SetCurrentCell(5, 2));
+        cad()->SetCurrentRowValue("Grams");
+        EXPECT_EQ(gridColumn(cad(), 2), QStringList({"Number", "Status", "Mass", "", "Grams"}));
+
+        // A name another row maps, typed and left open, goes with the rows.
+        editor = openEditor(4);
+        ASSERT_NE(editor, nullptr);
+        editor->setText("Number");
+        cad()->RemoveAllRows();
+        EXPECT_EQ(cad()->GetRowCount(), 0u);
+        EXPECT_TRUE(askedTexts().isEmpty());
+        for (QLineEdit* open : cad()->viewport()->findChildren<QLineEdit*>()) {
+            EXPECT_FALSE(open->isVisible());
+        }
+    });
+}
+
 // Names given again: the rows that stay keep their mapped values, every
 // name is fixed, and new rows take the column's control.
 TEST_F(MapPropertiesDialogTest, PropertyNamesGivenAgainKeepTheStayingRowsValues)
@@ -260,17 +320,52 @@ TEST_F(MapPropertiesDialogTest, PropertyNamesGivenAgainKeepTheStayingRowsValues)
     }
 }
 
-TEST_F(MapPropertiesDialogTest, AFailedSaveKeepsTheDialogOpenAndItAnswersOkOnceAPageSaved)
+// A page that was never read is not saved, and a page that sent nothing
+// does not count as saved: OK stays only for a send that failed, and the
+// Cancel after it answers IDOK only when a page's send reached the vault.
+TEST_F(MapPropertiesDialogTest, OnlyAPageThatReachedTheVaultCountsAsSaved)
 {
-    kestMapProperties dialog;
-    const int result = run(dialog, [&] {
-        m_server.State().InjectError(1058, 33, 1);
-        m_dialog->OnCmdMsg(IDOK);
-        EXPECT_TRUE(m_dialog->isVisible());
-        EXPECT_EQ(askedTexts(), QStringList({"Error: 33 occurred."}));
-        m_dialog->OnCmdMsg(IDCANCEL);
-    });
-    EXPECT_EQ(result, IDOK);
+    const struct
+    {
+        const char* name;
+        QList<std::pair<qint32, int>> failing;
+        bool emptyTheMappingPages;
+        QStringList shown;
+        int answer;
+    } cases[] = {
+        {"a failed send after another page's send", {{1058, 33}}, false, {"Error: 33 occurred."}, IDOK},
+        {"nothing read or sent",
+         {{1051, 7}, {1061, 8}, {1058, 33}},
+         false,
+         {"Error: 7 occurred.", "Error: 8 occurred.", "Error: 33 occurred."},
+         IDCANCEL},
+        {"a failed send beside pages with nothing to send", {{1052, 33}}, true, {"Error: 33 occurred."},
+         IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        asked.clear();
+        for (const auto& [request, code] : c.failing)
+            m_server.State().InjectError(request, code, 1);
+        kestMapProperties dialog;
+        const int result = run(dialog, [&] {
+            if (c.emptyTheMappingPages) {
+                cad()->ClearMappedValues();
+                ole()->ClearMappedValues();
+            }
+            m_dialog->OnCmdMsg(IDOK);
+            EXPECT_TRUE(m_dialog->isVisible()) << c.name;
+            EXPECT_EQ(askedTexts(), c.shown) << c.name;
+            if (!m_dialog->GetTitleBlockPage()->WasRead()) {
+                EXPECT_EQ(m_dialog->GetTitleBlockPage()->SaveDefinitions(), 0) << c.name;
+            }
+            if (!m_dialog->GetCadPage()->WasRead()) {
+                EXPECT_EQ(m_dialog->GetCadPage()->SaveMappings(), 0) << c.name;
+            }
+            m_dialog->OnCmdMsg(IDCANCEL);
+        });
+        EXPECT_EQ(result, c.answer) << c.name;
+        m_server.State().ClearInjectedErrors();
+    }
 }
 
 TEST_F(MapPropertiesDialogTest, ThePropertiesPageButtonOpensTheDialogThroughTheRegisteredOpener)

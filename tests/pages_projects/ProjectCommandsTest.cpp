@@ -1,7 +1,14 @@
 #include "ProjectPageFixture.h"
 
 #include "model/kestProjects.h"
+#include "operations/kestDeleteRevCListCtrl.h"
+#include "operations/kestDeleteRevDialog.h"
+#include "operations/kestOperationsRegistration.h"
 #include "pages/projects/kestCreateProject.h"
+#include "testvault/TestVaultDocuments.h"
+
+#include <QAbstractButton>
+#include <QTest>
 
 class ProjectCommandsTest : public ProjectPageTest
 {
@@ -256,4 +263,60 @@ TEST_F(ProjectCommandsTest, DialogCommandsHandOverTheProjectAndReloadAsTheySay)
     EXPECT_EQ(asked[0].type & MB_TYPEMASK, unsigned(MB_OKCANCEL));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(m_page->IsModified());
+}
+
+// The page's delete-revisions button opens the program's own dialog on the
+// page's project, and the revisions checked there leave the vault.
+TEST_F(ProjectCommandsTest, DeleteRevisionsThroughItsButtonDeletesTheCheckedRevisionInTheVault)
+{
+    TestVaultState& vault = m_server.State();
+    TestVaultGlobalSettings settings = vault.GlobalSettings();
+    settings.ArchiveDirectory = "D:\\Archive";
+    vault.SetGlobalSettings(settings);
+    TestVaultRevisionInfo scheme;
+    scheme.UseSequentialRev = 1;
+    vault.SetRevisionScheme(scheme);
+    constexpr qint64 kDay = 86400;
+    constexpr qint64 kNow = 12000 * kDay;
+    vault.SetRevisionClock([] { return kNow; });
+    TestVaultDocument wheel;
+    wheel.Name = "wheel.tvrprt";
+    wheel.Project = "Beta";
+    wheel.Owner = "ann";
+    for (const auto& [rev, age] : {std::pair<const char*, int>{"A", 400}, {"B", 30}, {"C", 2}}) {
+        TestVaultRevision r;
+        r.Record.Rev = rev;
+        r.SavedTime = kNow - age * kDay;
+        wheel.Revisions.append(r);
+    }
+    ASSERT_EQ(vault.Documents().AddDocument(wheel), 0);
+    RegisterOperations();
+    openPage("Beta");
+    ASSERT_TRUE(button(kestProjectSettingsPP::kDeleteRevButton)->isEnabled());
+
+    QString project;
+    QStringList listed;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<kestDeleteRevDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        project = dialog->GetProjectName();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->IsLoaded() && !dialog->IsRunning(); }, 60000));
+        kestDeleteRevCListCtrl* list = dialog->GetList(kestDeleteRev::deleteList);
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            listed << list->GetItemText(row, 0) + "/" + list->GetItemText(row, 1);
+            list->SetCheck(row, list->GetItemText(row, 1) == "A");
+        }
+        dialog->GetDlgItemAs<QAbstractButton>(IDOK)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->IsRunning(); }, 60000));
+    });
+    press(kestProjectSettingsPP::kDeleteRevButton);
+    EXPECT_EQ(project, "Beta");
+    EXPECT_EQ(listed, (QStringList{"wheel.tvrprt/A", "wheel.tvrprt/B", "wheel.tvrprt/C"}));
+    EXPECT_TRUE(texts().isEmpty()) << texts().join('|').toStdString();
+    TestVaultDocument after;
+    ASSERT_TRUE(vault.Documents().FindDocument("wheel.tvrprt", &after));
+    QStringList revisions;
+    for (const TestVaultRevision& r : after.Revisions)
+        revisions << r.Name();
+    EXPECT_EQ(revisions, (QStringList{"B", "C"}));
 }

@@ -280,9 +280,9 @@ TEST_F(ProjectPageTest, UneditedSaveSendsTheSameListsWithHiddenAdministrators)
     kestProjectSettingsPP& page = openPage();
     EXPECT_EQ(page.GetHiddenAdmins(), QStringList{"ann"});
     EXPECT_EQ(rowOf("ann"), -1);
-    // A name both group and user holds its grant on both rows.
+    // A name both group and user is the group's row; the list goes back as read.
     EXPECT_EQ(grantOf("design", true), Grant::Read);
-    EXPECT_EQ(grantOf("design"), Grant::Read);
+    EXPECT_EQ(grantOf("design"), Grant::None);
     EXPECT_TRUE(page.SaveProjectSettings());
     EXPECT_EQ(access("Alpha", false), (QStringList{"ann", "design", "cy"}));
     EXPECT_EQ(access("Alpha", true), (QStringList{"ann", "bob"}));

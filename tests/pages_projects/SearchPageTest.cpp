@@ -3,7 +3,10 @@
 // catalog operations with their lock, worker and wait, traced through the
 // server's connection records.
 
+#include "app/kestStatusDialog.h"
 #include "explorer/BrowseForFolder.h"
+#include "platform/Socket.h"
+#include "platform/ui/WidgetMessageBox.h"
 #include "pages/projects/kestSearchPP.h"
 #include "pages_server/PagesFixture.h"
 #include "testvault/TestVaultSeed.h"
@@ -12,6 +15,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -276,6 +280,45 @@ TEST_F(SearchPage, FailedReadsAreReportedAndKeepWhatIsShown)
     app.ClearServerGone();
 }
 
+// A refused server description is told once for the page, however often
+// the page reads the vault again; Read again asks anew.
+TEST_F(SearchPage, ARefusedServerDescriptionIsToldOncePerPage)
+{
+    status(1, 1, 0, 1, 0, 0);
+    serverComputer(QSysInfo::machineHostName());
+    m_server.State().InjectError(1001, 13);
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+        int asks;
+    } loads[] = {
+        {"the first load", [&] { open(); }, 1},
+        {"a return to the page", [&] { m_page->OnSetActive(); }, 0},
+        {"Save",
+         [&] {
+             m_page->SetPageModified(true);
+             m_page->OnCmdMsg(kSave);
+         },
+         0},
+        {"Read again", [&] { m_page->OnCmdMsg(kestAdminPageBase::kReadAgainButtonId); }, 1},
+    };
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.name);
+        mark();
+        load.act();
+        EXPECT_EQ(requests().count(1001), load.asks);
+        EXPECT_EQ(askedTexts(), QStringList(load.asks, str(9432)));
+        EXPECT_FALSE(m_page->IsOffline());
+        EXPECT_FALSE(m_page->IsServerLocal());
+        EXPECT_FALSE(enabled(kBrowsePdmi));
+        auto* banner = m_page->findChild<QLabel*>(QString::number(kestAdminPageBase::kOfflineBannerId));
+        ASSERT_NE(banner, nullptr);
+        EXPECT_TRUE(banner->isVisibleTo(m_page.get()));
+        EXPECT_EQ(banner->text(), str(9432));
+    }
+}
+
 TEST_F(SearchPage, BrowseKeepsTheServersFormAndTypedFoldersAreChanges)
 {
     QTemporaryDir local;
@@ -475,8 +518,6 @@ TEST_F(SearchPage, TheWaitRepaintsAndKeepsThePageDisabledWhileTheWorkerIsStalled
 {
     kestSearchPP& page = open();
     std::atomic<int> paints{0};
-    std::atomic<bool> stalled{false};
-    std::atomic<int> paintsWhileStalled{-1};
     struct PaintCounter : QObject
     {
         std::atomic<int>* count;
@@ -491,43 +532,154 @@ TEST_F(SearchPage, TheWaitRepaintsAndKeepsThePageDisabledWhileTheWorkerIsStalled
     page.installEventFilter(&counter);
     page.show();
 
-    // While the page waits, a timer asks for repaints and looks at the page.
+    // While the page waits, a timer asks for repaints and looks at the page;
+    // once the request is held, the page has painted and its wait has gone
+    // into a second step, it lets the request go.
     bool sawDisabled = false;
     bool sawProgress = false;
+    bool stalled = false;
+    int paintsBefore = 0;
+    int paintsWhileStalled = -1;
+    TestVaultCatalogControl& catalog = m_server.State().Catalog();
     QTimer poke;
     QObject::connect(&poke, &QTimer::timeout, [&] {
         page.update();
         sawDisabled = sawDisabled || !page.isEnabled();
         sawProgress = sawProgress || app.m_nProgressShown != 0;
+        if (!stalled && catalog.Waiting() >= 1) {
+            stalled = true;
+            paintsBefore = paints.load();
+        }
+        if (stalled && paintsWhileStalled < 0 && paints.load() > paintsBefore && page.LastWaitSteps() > 1) {
+            paintsWhileStalled = paints.load() - paintsBefore;
+            catalog.SetStalled(false);
+        }
     });
     poke.start(10);
 
-    m_server.State().Catalog().SetStalled(true);
-    std::thread releaser([&] {
-        if (m_server.State().Catalog().WaitForWaiting(1, 60000)) {
-            stalled = true;
-            // The page paints while the request is held: waited for, however
-            // slowly a busy machine paints.
-            const int before = paints.load();
-            for (int waited = 0; paints.load() == before && waited < 60000; waited += 10)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            paintsWhileStalled = paints.load() - before;
-        }
-        m_server.State().Catalog().SetStalled(false);
-    });
+    catalog.SetStalled(true);
     answers = {IDYES};
     click(kRebuild);
-    releaser.join();
     poke.stop();
 
     EXPECT_TRUE(stalled);
-    EXPECT_GT(paintsWhileStalled.load(), 0);
+    EXPECT_GT(paintsWhileStalled, 0);
     EXPECT_GT(page.LastWaitSteps(), 1);
     EXPECT_TRUE(sawDisabled);
     EXPECT_TRUE(sawProgress);
     EXPECT_TRUE(page.isEnabled());
     EXPECT_EQ(app.m_nProgressShown, 0);
     EXPECT_FALSE(page.HasWorker());
+}
+
+// The catalog operations wait for the server's answer for as long as the
+// connection lives, with the progress window's Cancel in reach, and hold
+// the vault's lock until the worker has ended. A Cancel, or a connection
+// lost with the request on its way, says the server may still be at work,
+// and no failure is reported that did not happen. The test vault holds the
+// request until the test acts, once the request has arrived.
+TEST_F(SearchPage, ACatalogOperationWaitsForItsAnswerUntilCancelledOrLost)
+{
+    enum class End
+    {
+        Answered,
+        Cancelled,
+        Cut
+    };
+    const struct
+    {
+        const char* name;
+        int button;
+        End end;
+        QStringList shown;
+        bool switchedOn;
+    } cases[] = {
+        {"rebuild answered past the exchange deadline", kRebuild, End::Answered, {str(732)}, true},
+        {"rebuild cancelled", kRebuild, End::Cancelled, {str(732), str(9440)}, false},
+        {"rebuild's connection lost", kRebuild, End::Cut, {str(732), str(9441)}, false},
+        {"reset answered past the exchange deadline", kReset, End::Answered, {str(731)}, false},
+        {"reset cancelled", kReset, End::Cancelled, {str(731), str(9442)}, false},
+        {"reset's connection lost", kReset, End::Cut, {str(731), str(9443)}, false},
+    };
+    const int exchangeTimeout = Socket::ExchangeTimeout();
+    TestVaultCatalogControl& catalog = m_server.State().Catalog();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings([](TestVaultGlobalSettings& s) { s.EnableMSSearch = 0; });
+        open();
+        mark();
+        catalog.SetStalled(true);
+        kestStatusDialog* progress = app.GetStatusDialog();
+        ASSERT_NE(progress, nullptr);
+
+        // From the progress window on, an exchange held to the deadline has
+        // none left: only an open-ended wait sees the answer.
+        struct ShowWatch : QObject
+        {
+            std::function<void()> shown;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Show && shown)
+                    shown();
+                return false;
+            }
+        } watch;
+        watch.shown = [&] {
+            if (c.end == End::Answered)
+                Socket::SetExchangeTimeout(0);
+        };
+        progress->installEventFilter(&watch);
+
+        bool held = false;
+        bool lockedWhileHeld = false;
+        bool cancelInReach = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (held || catalog.Waiting() < 1)
+                return;
+            held = true;
+            Socket::SetExchangeTimeout(exchangeTimeout);
+            lockedWhileHeld = m_server.State().IsVaultLocked();
+            auto* cancel = progress->GetDlgItemAs<QAbstractButton>(1350);
+            cancelInReach = progress->isVisible() && cancel && cancel->isVisible() && cancel->isEnabled();
+            if (c.end == End::Cancelled) {
+                SaveScreenshot(progress, "search_page_catalog_waiting");
+                cancel->click();
+            } else if (c.end == End::Cut) {
+                catalog.Cut();
+            } else {
+                catalog.SetStalled(false);
+            }
+        });
+        poll.start(5);
+        answers = {IDYES};
+        click(c.button);
+        poll.stop();
+        progress->removeEventFilter(&watch);
+        Socket::SetExchangeTimeout(exchangeTimeout);
+
+        EXPECT_TRUE(held);
+        EXPECT_TRUE(cancelInReach);
+        EXPECT_EQ(lockedWhileHeld, c.button == kRebuild);
+        EXPECT_EQ(askedTexts(), c.shown);
+        // A Cancel leaves the server at its work: the request is still held.
+        EXPECT_EQ(catalog.Waiting(), c.end == End::Cancelled ? 1 : 0);
+        EXPECT_FALSE(m_server.State().IsVaultLocked());
+        EXPECT_EQ(checked(kEnabled), c.switchedOn);
+        EXPECT_EQ(m_server.State().GlobalSettings().EnableMSSearch, c.switchedOn ? 1 : 0);
+        EXPECT_TRUE(m_page->isEnabled());
+        EXPECT_FALSE(m_page->IsOffline());
+        EXPECT_FALSE(m_page->HasWorker());
+        EXPECT_FALSE(progress->isVisible());
+        EXPECT_EQ(progress->windowModality(), Qt::NonModal);
+        if (c.end == End::Cut && c.button == kRebuild) {
+            std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked.back()));
+            box->show();
+            QCoreApplication::processEvents();
+            SaveScreenshot(box.get(), "search_page_catalog_answer_lost");
+        }
+        catalog.SetStalled(false);
+    }
 }
 
 } // namespace search_page

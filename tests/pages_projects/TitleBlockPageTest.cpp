@@ -143,8 +143,10 @@ TEST_F(TitleBlockPageTest, AReadErrorIsShownAndThePageStaysEmptyAndSendsNothing)
     EXPECT_TRUE(m_page->IsBlockNameUnique("Frame"));
     for (int id : {1012, 1013, 1260})
         EXPECT_FALSE(m_page->GetDlgItem(id)->isEnabled()) << id;
+    // Not read is not saved: the page does not answer as if it were.
     clearRequests();
-    EXPECT_EQ(m_page->SaveDefinitions(), 1);
+    EXPECT_EQ(m_page->SaveDefinitions(), 0);
+    EXPECT_FALSE(m_page->HasSent());
     EXPECT_TRUE(requests().isEmpty());
     EXPECT_EQ(stored(), QStringList({"Frame:0"}));
 }

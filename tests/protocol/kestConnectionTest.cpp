@@ -197,7 +197,7 @@ TEST(kestConnection, NothingListeningEndsWith40AfterElevenAttempts)
     EXPECT_EQ(socket, INVALID_SOCKET);
 }
 
-TEST(kestConnection, ConnectionTestLooksOnlyAtTheConnect)
+TEST(kestConnection, ConnectionTestLooksAtTheConnectAndAWholeHeaderReply)
 {
     kestConnection never;
     // Mended: no endpoint is no server, not a success.
@@ -215,19 +215,36 @@ TEST(kestConnection, ConnectionTestLooksOnlyAtTheConnect)
     EXPECT_EQ(dead.TestConnection().GetErrorCode(), 41);
     EXPECT_LT(clock.elapsed(), 3500);
 
-    for (const char* reply : {"10000000" "09000000" "0100000004000000" "6e006f00", ""}) {
+    // The server's Err does not decide the test, but a reply must come whole:
+    // a port that takes the connection and answers nothing a vault server
+    // would is no vault server.
+    const struct
+    {
+        const char* name;
+        const char* reply;
+        int code;
+    } cases[] = {
+        {"Err 9 with its message", "10000000" "09000000" "0100000004000000" "6e006f00", 0},
+        {"Err 0 with an empty message", kReplyOk, 0},
+        {"closed without a reply", "", 40},
+        {"an empty block", "00000000", 40},
+        {"a block cut after its Err", "10000000" "09000000", 40},
+        {"a length cut in two", "1000", 40},
+        {"a block without the message", "04000000" "00000000", 40},
+    };
+    for (const auto& c : cases) {
         QByteArray header;
         LoopbackPeer server([&](int fd, int) {
             header = peer::ReceiveBlock(fd);
-            peer::SendHex(fd, reply);
+            peer::SendHex(fd, c.reply);
         });
         kestConnection connection;
         initLoopback(connection, server.Port());
         const kestError result = connection.TestConnection();
-        EXPECT_EQ(result.GetErrorCode(), 0) << reply;
-        EXPECT_EQ(result.GetErrorMessage(), "") << reply;
+        EXPECT_EQ(result.GetErrorCode(), c.code) << c.name;
+        EXPECT_EQ(result.GetErrorMessage(), "") << c.name;
         ASSERT_TRUE(server.WaitHandled(1));
-        EXPECT_EQ(header.mid(4).toHex(), headerHex("0a000000")) << reply;
+        EXPECT_EQ(header.mid(4).toHex(), headerHex("0a000000")) << c.name;
     }
 }
 

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -216,4 +218,93 @@ TEST(ThreadWaitHook, PausesRunBehindTheHookAndAGivenUpThreadReachesNoServer)
     ASSERT_TRUE(peer.WaitHandled(1));
     EXPECT_EQ(firstWords, "later");
     Socket::HardClose(socket);
+}
+
+namespace {
+
+// A peer that answers once the client waits for it, or cuts the connection
+// then; it gives up when the client closes first.
+struct LateAnswer
+{
+    std::atomic<bool> clientWaits{false};
+    bool cut = false;
+
+    void operator()(int fd, int)
+    {
+        peer::Receive(fd, 4);
+        while (!clientWaits.load()) {
+            pollfd p{fd, POLLRDHUP, 0};
+            if (::poll(&p, 1, 50) > 0)
+                return;
+        }
+        if (cut) {
+            linger abortive{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+            return;
+        }
+        peer::SendHex(fd, "2a000000");
+    }
+};
+
+} // namespace
+
+// The server's long operations answer only once their work is done: an
+// open-ended exchange waits past the exchange deadline and the receive
+// time-out for as long as the connection lives, with keep-alive probes
+// watching it, and ends when the connection is lost or the wait is given
+// up. Both bounds are spent before the answer comes, so a bounded exchange
+// fails where the open-ended one waits.
+TEST_F(ExchangeDeadline, AnOpenEndedExchangeLastsAsLongAsItsConnection)
+{
+    Socket::SetExchangeTimeout(0);
+    Socket::SetReceiveTimeout(1);
+    const struct
+    {
+        const char* name;
+        bool openEnded;
+        bool cut;
+        bool cancel;
+        int got;
+        int error;
+    } cases[] = {
+        {"bounded", false, false, false, SOCKET_ERROR, ETIMEDOUT},
+        {"open-ended, answered", true, false, false, 4, 0},
+        {"open-ended, connection lost", true, true, false, SOCKET_ERROR, ECONNRESET},
+        {"open-ended, given up", true, false, true, SOCKET_ERROR, ECANCELED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LateAnswer answer;
+        answer.cut = c.cut;
+        LoopbackPeer peer(std::ref(answer));
+        std::optional<Socket::OpenEndedScope> openEnded;
+        if (c.openEnded)
+            openEnded.emplace();
+        const SOCKET socket = Socket::Connect(QStringLiteral("127.0.0.1"), peer.Port(), 20000);
+        ASSERT_NE(socket, INVALID_SOCKET);
+        Socket::StartExchange(socket);
+        int keepAlive = 0;
+        socklen_t length = sizeof keepAlive;
+        ASSERT_EQ(::getsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &keepAlive, &length), 0);
+        EXPECT_EQ(keepAlive != 0, c.openEnded);
+        ASSERT_TRUE(Socket::SendAll(socket, "\x04\x00\x00\x00", 4));
+        // The waiter is called only while the receive waits.
+        const Socket::WaiterScope waiting([&] {
+            answer.clientWaits = true;
+            return c.cancel;
+        });
+        char buffer[4] = {};
+        int got = 0;
+        int received = 0;
+        while (received < 4 && (got = Socket::Recv(socket, buffer + received, 4 - received)) > 0)
+            received += got;
+        if (c.got > 0) {
+            EXPECT_EQ(received, c.got);
+            EXPECT_EQ(QByteArray(buffer, 4).toHex(), "2a000000");
+        } else {
+            EXPECT_EQ(got, c.got);
+            EXPECT_EQ(Socket::LastError(), c.error);
+        }
+        Socket::HardClose(socket);
+    }
 }
