@@ -169,8 +169,9 @@ TEST_F(OpenWithChooserTest, ProgramsInstallersAndShortcutsAreRefusedByNameConten
     for (const auto& c : cases) {
         const QString path = Path(QStringLiteral("default/") + QLatin1String(c.name));
         MakeFile(QStringLiteral("default/") + QLatin1String(c.name), c.content);
-        if (c.executable)
+        if (c.executable) {
             ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeUser));
+        }
         asked.clear();
         EXPECT_FALSE(Cmds()->OpenFile(path, 0)) << c.name;
         EXPECT_EQ(Asked(), QStringList({Str(374).arg(path)})) << c.name;

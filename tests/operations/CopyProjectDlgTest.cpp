@@ -967,8 +967,9 @@ TEST_F(CopyProjectDlgTest, AfterALostCreationTheCopyTakesOnlyAProjectAsItWouldHa
             EXPECT_EQ(vault.SetProjectAccess(top, false, {"bob"}), 0);
             vault.GetProjectAccess(top, false, &theirRead);
             vault.GetProjectAccess(top, true, &theirWrite);
-            if (c.holdsADocument)
+            if (c.holdsADocument) {
                 EXPECT_EQ(vault.Documents().AddDocument(CopySourceDocument("gear.tvrprt", top)), 0);
+            }
             return IDRETRY;
         });
         const int result = run([&](kestCopyProjectDlg& d) {
