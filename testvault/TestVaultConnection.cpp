@@ -183,6 +183,14 @@ void TestVaultConnection::holdUntilStopped(int ms)
     throw TestVaultClosed("server stopping");
 }
 
+void TestVaultConnection::holdAtGate()
+{
+    if (!m_gate)
+        holdUntilStopped(0);
+    else if (!m_gate->Hold(m_stopping))
+        throw TestVaultClosed("server stopping");
+}
+
 void TestVaultConnection::Reply(const QByteArray& bytes)
 {
     const int index = m_replies++;
@@ -199,6 +207,9 @@ void TestVaultConnection::Reply(const QByteArray& bytes)
         throw TestVaultClosed("reply truncated by fault");
     case TestVaultFault::Stall:
         holdUntilStopped(m_fault.delayMs);
+        break;
+    case TestVaultFault::Hold:
+        holdAtGate();
         break;
     default:
         break;
@@ -220,6 +231,9 @@ void TestVaultConnection::ReplyStream(qint64 size, const Fill& fill)
             break;
         case TestVaultFault::Stall:
             holdUntilStopped(m_fault.delayMs);
+            break;
+        case TestVaultFault::Hold:
+            holdAtGate();
             break;
         default:
             break;

@@ -30,7 +30,11 @@ struct TestVaultFault
         Stall,
         // Close once count bytes have been sent, whichever replies they
         // belong to: every prefix of a connection's answer in turn.
-        CloseAfterSent
+        CloseAfterSent,
+        // Hold reply number reply (the request has been read and carried
+        // out by then) until the test releases the server's held replies
+        // (TestVaultServer::ReleaseHeld) or the server stops.
+        Hold
     };
 
     Kind kind = None;
@@ -64,6 +68,7 @@ struct TestVaultFault
     static TestVaultFault truncateReply(qint64 n, int reply = 0) { return make(TruncateReply, n, {}, reply); }
     static TestVaultFault stall(int reply = 0, int ms = 0) { return make(Stall, 0, {}, reply, ms); }
     static TestVaultFault closeAfterSent(qint64 n) { return make(CloseAfterSent, n); }
+    static TestVaultFault hold(int reply = 0) { return make(Hold, 0, {}, reply); }
     TestVaultFault withReset() const
     {
         TestVaultFault fault = *this;
