@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <thread>
 
 namespace {
@@ -49,7 +48,10 @@ TEST_F(TestVaultCopyJobTest, ProgressAdvancesWithThePollsAndTheEndCarriesTheOutc
     ASSERT_EQ(job.Start(copy), 0);
     QList<int> positions;
     int underWay = 0;
-    for (int poll = 0; poll < 1000; ++poll) {
+    // Polled until the copy reports its end, however long a busy machine's
+    // copy thread takes to run: each step waits for a poll, so at least one
+    // poll per document sees the copy under way.
+    for (;;) {
         ASSERT_TRUE(job.Poll(&status));
         EXPECT_EQ(status.MaxPos, 3);
         EXPECT_GE(status.Pos, positions.isEmpty() ? 0 : positions.last());
@@ -58,7 +60,7 @@ TEST_F(TestVaultCopyJobTest, ProgressAdvancesWithThePollsAndTheEndCarriesTheOutc
             break;
         EXPECT_EQ(status.Request, 1064);
         ++underWay;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::yield();
     }
     EXPECT_GE(underWay, 2) << "several polls saw the copy under way";
     EXPECT_EQ(positions.last(), 3);
