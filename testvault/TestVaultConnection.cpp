@@ -186,7 +186,12 @@ void TestVaultConnection::holdUntilStopped(int ms)
 
 void TestVaultConnection::holdAtGate()
 {
-    if (m_fault.gate && !m_fault.gate->Hold(m_stopping))
+    // A fault that names its own gate waits there; otherwise at the
+    // server's gate, and without one until the server stops.
+    TestVaultGate* gate = m_fault.gate ? m_fault.gate.get() : m_gate;
+    if (!gate)
+        holdUntilStopped(0);
+    else if (!gate->Hold(m_stopping))
         throw TestVaultClosed("server stopping");
 }
 

@@ -4,6 +4,7 @@
 // through the port's fault, and a record of every byte each way.
 
 #include "testvault/TestVaultFault.h"
+#include "testvault/TestVaultGate.h"
 #include "testvault/TestVaultReader.h"
 
 #include <QByteArray>
@@ -89,6 +90,9 @@ public:
     QByteArray TakeAvailable(int quietMs, qint64 maximum);
     // Throws TestVaultClosed when the fault says to close before reading.
     void ApplyAcceptFault();
+    // Where a reply the fault holds waits for the test's release; without
+    // one a held reply waits until the server stops.
+    void SetGate(TestVaultGate* gate) { m_gate = gate; }
 
     const QByteArray& Received() const { return m_received; }
     const QByteArray& Sent() const { return m_sent; }
@@ -116,6 +120,7 @@ private:
     const std::atomic<bool>& m_stopping;
     int m_idleTimeoutMs;
     std::shared_ptr<TestVaultIdleWatch> m_watch;
+    TestVaultGate* m_gate = nullptr;
     int m_replies = 0;
     bool m_replyDone = false;
     bool m_gaveWay = false;

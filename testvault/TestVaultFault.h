@@ -36,7 +36,9 @@ struct TestVaultFault
         // belong to: every prefix of a connection's answer in turn.
         CloseAfterSent,
         // Hold reply number reply (the request has been read and carried
-        // out) at the gate until the test opens it or the server stops.
+        // out by then) at the fault's own gate until the test opens it, or
+        // else until the test releases the server's held replies
+        // (TestVaultServer::ReleaseHeld), or the server stops.
         Hold
     };
 
@@ -79,6 +81,7 @@ struct TestVaultFault
         fault.gate = std::move(gate);
         return fault;
     }
+    static TestVaultFault hold(int reply = 0) { return make(Hold, 0, {}, reply); }
     TestVaultFault withReset() const
     {
         TestVaultFault fault = *this;

@@ -413,6 +413,7 @@ void TestVaultServer::serve(Port port, int socket, TestVaultFault fault, qint64 
         TestVaultConnection connection(socket, fault, m_stopping, m_idleTimeoutMs, std::move(watch));
         if (!recording)
             connection.KeepNoRecords();
+        connection.SetGate(&m_gate);
         try {
             connection.ApplyAcceptFault();
             switch (port) {

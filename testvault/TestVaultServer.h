@@ -81,6 +81,14 @@ public:
     // Connections accepted on the port since the start, ended or not.
     int Accepted(Port port) const { return m_accepted[int(port)]; }
 
+    // Replies a hold fault keeps back now, on any port. A test waits for the
+    // client's request to be held, acts while the client waits for its
+    // answer, and releases it: no pause has to outlast the client's work.
+    int Held() const { return m_gate.Held(); }
+    bool WaitForHeld(int count, int timeoutMs = 60000) const { return m_gate.WaitForHeld(count, timeoutMs); }
+    // Lets every reply held now go on; those held later wait for the next.
+    void ReleaseHeld() { m_gate.ReleaseAll(); }
+
     // On (the default, for tests): every ended connection's bytes are kept
     // for Connections. Off: nothing is kept, so a server that runs for hours
     // holds no more than its vault; switching off drops what was kept.
@@ -158,6 +166,7 @@ private:
     std::atomic<qint64> m_nextSequence{0};
     std::atomic<int> m_ended[3] = {0, 0, 0};
     std::atomic<bool> m_recording{true};
+    TestVaultGate m_gate;
 
     std::mutex m_faultMutex;
     TestVaultFault m_faults[3];

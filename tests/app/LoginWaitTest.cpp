@@ -96,9 +96,11 @@ protected:
 
 } // namespace
 
-TEST_F(LoginWaitTest, ASilentOrDrippingServerEndsTheLoginInsideTheDeadlineWhileTheWindowPaints)
+TEST_F(LoginWaitTest, ASilentOrDrippingServerEndsTheLoginInsideTheDeadline)
 {
-    // Long enough past the window's delay for it to paint on a busy machine.
+    // Past the window's delay. How often the window paints meanwhile depends
+    // on how busy the machine is, so its painting is proven below, by a wait
+    // that only Escape ends.
     Socket::SetExchangeTimeout(2500);
     const struct
     {
@@ -108,27 +110,34 @@ TEST_F(LoginWaitTest, ASilentOrDrippingServerEndsTheLoginInsideTheDeadlineWhileT
     for (const auto& c : cases) {
         LoopbackPeer server(c.script);
         asked.clear();
-        m_paints.paints = 0;
-        bool pictured = false;
-        const qint64 elapsed = login(server.Port(), [&](kestContactingServerDialog* window) {
-            if (!pictured)
-                pictured = !SaveScreenshot(window, QStringLiteral("ContactingServerWhileWaiting")).isEmpty();
-        });
+        const qint64 elapsed = login(server.Port());
         EXPECT_GE(elapsed, 2400) << c.name;
         // The drip alone would last minutes.
         EXPECT_LT(elapsed, 30000) << c.name;
-        EXPECT_GE(m_paints.paints, 3) << c.name;
         ASSERT_EQ(asked.size(), 1) << c.name;
         EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(9132).arg("127.0.0.1").arg(server.Port()));
     }
 }
 
-TEST_F(LoginWaitTest, EscapeInTheContactingWindowGivesUpOnASilentServer)
+TEST_F(LoginWaitTest, TheContactingWindowPaintsWhileTheServerIsSilentAndEscapeGivesUp)
 {
     Socket::SetExchangeTimeout(60000);
     LoopbackPeer server(silent);
-    const qint64 elapsed = login(
-        server.Port(), [](kestContactingServerDialog* window) { QTest::keyClick(window, Qt::Key_Escape); });
+    // Escape only once the window has painted three times and been pictured,
+    // however long a busy machine takes to get there.
+    m_paints.paints = 0;
+    bool pictured = false;
+    int paintsAtEscape = -1;
+    const qint64 elapsed = login(server.Port(), [&](kestContactingServerDialog* window) {
+        if (!pictured)
+            pictured = !SaveScreenshot(window, QStringLiteral("ContactingServerWhileWaiting")).isEmpty();
+        if (pictured && paintsAtEscape < 0 && m_paints.paints >= 3) {
+            paintsAtEscape = m_paints.paints;
+            QTest::keyClick(window, Qt::Key_Escape);
+        }
+    });
+    EXPECT_TRUE(pictured);
+    EXPECT_GE(paintsAtEscape, 3);
     // Escape ended it, not the deadline a minute away.
     EXPECT_LT(elapsed, 30000);
     EXPECT_TRUE(asked.isEmpty());

@@ -7,7 +7,6 @@
 #include "explorer/kestMountTable.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QTest>
@@ -27,18 +26,17 @@ kestNetResource Resource(const QString& remote, int displayType, int usage = 0)
     return resource;
 }
 
-// A network of one workgroup with three computers and a domain; it can be
-// slow, or not answer at all until released.
+// A network of one workgroup with three computers and a domain; it can hold
+// its answer until released.
 class FakeNetwork : public kestNetworkEnumerator
 {
 public:
     QList<kestNetResource> Enumerate(const kestNetResource* parent, QString*) override
     {
         ++calls;
-        if (delayMs > 0)
-            QThread::msleep(delayMs);
         for (int waited = 0; hang && waited < 60000; waited += 10)
             QThread::msleep(10);
+        ++answered;
         if (!parent)
             return {Resource("Workgroup", RESOURCEDISPLAYTYPE_NETWORK, RESOURCEUSAGE_CONTAINER)};
         return {Resource("\\\\zeta", RESOURCEDISPLAYTYPE_SERVER, RESOURCEUSAGE_CONTAINER),
@@ -47,7 +45,7 @@ public:
                 Resource("Office", RESOURCEDISPLAYTYPE_GROUP, RESOURCEUSAGE_CONTAINER)};
     }
     std::atomic<int> calls{0};
-    std::atomic<int> delayMs{0};
+    std::atomic<int> answered{0};
     std::atomic<bool> hang{false};
 };
 
@@ -215,13 +213,11 @@ TEST_F(NetworkBrowseTest, TheWaitTurnsWhileALevelIsSlowAndEndsAtTheTimeLimit)
     // A level that does not answer ends empty at the limit.
     CNetDlg silent;
     silent.m_timeLimitMs = 200;
-    m_network->delayMs = 0;
     m_network->hang = true;
-    QElapsedTimer clock;
-    clock.start();
+    const int answered = m_network->answered;
     ASSERT_TRUE(silent.Create());
-    // The limit ended it, not the level (held for a minute).
-    EXPECT_LT(clock.elapsed(), 30000);
+    // The limit ended it, not the level: that is still held.
+    EXPECT_EQ(m_network->answered, answered);
     EXPECT_EQ(silent.Tree().GetTree()->topLevelItemCount(), 0);
     m_network->hang = false;
 }

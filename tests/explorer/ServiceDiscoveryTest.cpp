@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <functional>
 #include <future>
 
 namespace {
@@ -40,6 +41,8 @@ public:
     QMap<QString, Announcement> announcements;
     // "type domain interface protocol flags" of each browser asked for.
     QStringList asked;
+    // Run once a browser is made, before its path is answered.
+    std::function<void()> beforeAnswer;
 
     QString introspect(const QString&) const override { return QString(); }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
@@ -83,6 +86,8 @@ public:
         };
         if (announcement.afterMs < 0)
             announce();
+        if (beforeAnswer)
+            beforeAnswer();
         connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(path))));
         if (announcement.afterMs >= 0)
             QTimer::singleShot(announcement.afterMs, this, announce);
@@ -207,12 +212,21 @@ TEST_F(ServiceDiscoveryTest, ABrowserThatFailsOrNeverFinishesEndsTheListening)
         m_server.announcements[QStringLiteral("_smb._tcp")] = {{"nas"}};
         m_server.announcements[QStringLiteral("_workstation._tcp")] = {{"desk [00:11:22:33:44:55]"},
                                                                        c.workstationEndings};
-        m_enumerator.m_discoveryMs = c.discoveryMs;
+        // The browsers are asked for under a limit no busy machine reaches;
+        // the case's limit holds from the moment both exist, so it is the
+        // listening alone that it ends.
+        m_enumerator.m_discoveryMs = 60000;
+        const qsizetype browsersBefore = m_server.asked.size();
+        m_server.beforeAnswer = [&] {
+            if (m_server.asked.size() == browsersBefore + 2)
+                m_enumerator.m_discoveryMs = c.discoveryMs;
+        };
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(Names(Discover(nullptr)), QStringList({"//nas", "//desk"}));
         // Ended by the failure or the limit, not the failing case's minute.
         EXPECT_LT(clock.elapsed(), 30000);
+        m_server.beforeAnswer = nullptr;
     }
 }
 

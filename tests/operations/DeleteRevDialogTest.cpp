@@ -335,23 +335,23 @@ TEST_F(DeleteRevDialogTest, CancelStopsTheRunAfterTheBatchUnderWay)
         kestDeleteRevCListCtrl* list = dialog.GetList(kestDeleteRev::deleteList);
         check(list, "axle.tvrprt", "A");
         check(list, "wheel.tvrprt", "A");
-        // The first answer is held long enough for the Cancel to land on a
-        // busy machine, then given, so the batch under way completes.
-        TestVaultFault stall = TestVaultFault::make(TestVaultFault::Stall, 0, {}, 0, 5000);
-        stall.connections = 1;
-        m_server.SetFault(TestVaultServer::Port::Admin, stall);
+        // The first answer is held until the Cancel has landed, then given,
+        // so the batch under way completes.
+        TestVaultFault hold = TestVaultFault::hold();
+        hold.connections = 1;
+        m_server.SetFault(TestVaultServer::Port::Admin, hold);
         clearRequests();
-        const int accepted = m_server.Accepted(TestVaultServer::Port::Admin);
         press(dialog, IDOK);
         EXPECT_TRUE(dialog.IsRunning());
         // Cancel while the first document's request waits for its answer.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return m_server.Accepted(TestVaultServer::Port::Admin) > accepted; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.Held() == 1; }, 60000));
         EXPECT_EQ(dialog.GetDlgItemText(IDCANCEL), str(501));
         EXPECT_FALSE(enabled(dialog, kestDeleteRevDialog::kDeleteList));
         EXPECT_FALSE(enabled(dialog, kestDeleteRevDialog::kRestoreMode));
         press(dialog, IDCANCEL);
         EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.IsRunning());
+        m_server.ReleaseHeld();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.IsRunning(); }, 60000));
         EXPECT_EQ(requests(), QList<int>{64});
         EXPECT_EQ(revisionsInVault("axle.tvrprt"), QStringList{"B"});

@@ -143,10 +143,12 @@ TEST_F(ConnectionEndToEnd, AdminFailureCodes)
     EXPECT_EQ(m_admin.GetUsers(users), 45);
     EXPECT_EQ(users, QStringList({"keep"}));
 
-    // A receive that waits longer than allowed fails as a file error.
+    // A receive that waits longer than allowed fails as a file error. The
+    // answer is held until the vault stops, so no pause of the vault's has
+    // to outlast the client's wait on a busy machine.
     const int before = Socket::ReceiveTimeout();
     Socket::SetReceiveTimeout(200);
-    m_server.SetFault(Port::Admin, TestVaultFault::stall(0, 2000));
+    m_server.SetFault(Port::Admin, TestVaultFault::stall(0));
     EXPECT_EQ(m_admin.GetUsers(users), 44);
     Socket::SetReceiveTimeout(before);
     m_server.ClearFaults();

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+#include <thread>
+
 TEST(kestArchive, WritesRawIntsAndCountedStrings)
 {
     struct Case
@@ -85,7 +88,11 @@ TEST(kestArchive, ReadIntCompletesASplitWord)
     SocketPair pair;
     pair.serverSends(QByteArray::fromHex("2a00"), false);
     std::thread late([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The rest comes once the client has taken the first half, so the
+        // word arrives in two receives however the threads are scheduled.
+        int unread = 1;
+        while (::ioctl(pair.client, FIONREAD, &unread) == 0 && unread > 0)
+            std::this_thread::yield();
         pair.serverSends(QByteArray::fromHex("0000"), true);
     });
     kestRawSocketFile file(pair.client, kestRawSocketFile::singleReceive);

@@ -25,6 +25,13 @@ constexpr int kDeadlineMs = 600;
 constexpr int kReceiveMs = 700;
 constexpr int kDripMs = 400;
 
+// Reads nothing until the client gives up (or a minute has passed).
+void deaf(int fd, int)
+{
+    pollfd p{fd, POLLRDHUP, 0};
+    ::poll(&p, 1, 60000);
+}
+
 void drip(int fd, int)
 {
     peer::Receive(fd, 4);
@@ -34,13 +41,10 @@ void drip(int fd, int)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(kDripMs));
     }
-}
-
-// Reads nothing until the client gives up (or a minute has passed).
-void deaf(int fd, int)
-{
-    pollfd p{fd, POLLRDHUP, 0};
-    ::poll(&p, 1, 60000);
+    // Kept open until the client gives up: a peer that closed first would
+    // end a client a busy machine had kept from its deadline, and the
+    // failure would be the peer's end instead.
+    deaf(fd, 0);
 }
 
 class ExchangeDeadline : public ::testing::Test

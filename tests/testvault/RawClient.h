@@ -66,6 +66,13 @@ public:
         return out;
     }
 
+    // Whether any reply bytes have come, without waiting for them.
+    bool HasBytesWaiting() const
+    {
+        char byte;
+        return ::recv(m_socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    }
+
     // Everything until the server closes (or the receive time-out).
     QByteArray ReadToEnd()
     {

@@ -264,6 +264,35 @@ TEST_F(TestVaultServerTest, StopEndsStalledAndIdleConnectionsWithoutHanging)
     server.Stop(); // twice is harmless
 }
 
+TEST_F(TestVaultServerTest, AHeldReplyWaitsForTheTestsReleaseAndAStopEndsIt)
+{
+    const QByteArray header = RequestHeader("ann", "secret", 15);
+    TestVaultFault hold = TestVaultFault::hold();
+    hold.connections = 2;
+    server.SetFault(Port::Request, hold);
+    RawClient first(server.RequestPort());
+    RawClient second(server.RequestPort());
+    first.Send(header);
+    second.Send(header);
+    ASSERT_TRUE(server.WaitForHeld(2));
+    EXPECT_EQ(server.Held(), 2);
+    EXPECT_FALSE(first.HasBytesWaiting());
+    EXPECT_FALSE(second.HasBytesWaiting());
+    server.ReleaseHeld();
+    EXPECT_EQ(readBlock(first), kOkReplyBlock.mid(4));
+    EXPECT_EQ(readBlock(second), kOkReplyBlock.mid(4));
+
+    // A reply held after the release waits for the next one; the stop ends it.
+    server.SetFault(Port::Request, TestVaultFault::hold());
+    RawClient third(server.RequestPort());
+    third.Send(header);
+    ASSERT_TRUE(server.WaitForHeld(1));
+    EXPECT_FALSE(third.HasBytesWaiting());
+    server.Stop();
+    EXPECT_EQ(third.ReadToEnd(), QByteArray());
+    EXPECT_EQ(server.Held(), 0);
+}
+
 TEST_F(TestVaultServerTest, AStoppedServerKeepsItsPortsRefusingUntilItStartsAgain)
 {
     const TestVaultServer::Ports ports{server.RequestPort(), server.DataPort(), server.AdminPort()};
