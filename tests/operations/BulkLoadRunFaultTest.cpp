@@ -229,15 +229,17 @@ TEST_F(BulkLoadRunFaultTest, WhatTheUserDoesToAFileDuringItsFailedCheckInStays)
         const QByteArray original = loadedBytes(data(c.name));
         ASSERT_TRUE(add(data(c.name))) << label;
         m_server.State().InjectError(61, 300);
-        TestVaultFault slow = TestVaultFault::stall(0, 200);
-        slow.connections = 1;
-        m_server.SetFault(TestVaultServer::Port::Data, slow);
-        const int uploadsBefore = m_server.Accepted(TestVaultServer::Port::Data);
+        // The upload's answer waits until the user has acted on the file.
+        const auto gate = std::make_shared<TestVaultGate>();
+        TestVaultFault held = TestVaultFault::hold(gate);
+        held.connections = 1;
+        m_server.SetFault(TestVaultServer::Port::Data, held);
         bool acted = false;
         load->m_duringTransfer = [&] {
-            if (!acted && m_server.Accepted(TestVaultServer::Port::Data) > uploadsBefore) {
+            if (!acted && gate->Holding()) {
                 acted = true;
                 c.user(c.name);
+                gate->Open();
             }
         };
         load->Report().NewReportName();
@@ -759,16 +761,18 @@ TEST_F(BulkLoadRunFaultTest, ALockTakenDuringTheUploadKeepsARefusedCheckInFromPu
     const QByteArray original = loadedBytes(data("held.doc"));
     ASSERT_TRUE(add(data("held.doc")));
     // The vault refuses the check-in after the upload, whose answer it holds
-    // back a moment: the other program takes its lock meanwhile.
+    // back until the other program has taken its lock.
     m_server.State().InjectError(61, 300);
-    TestVaultFault slow = TestVaultFault::stall(0, 200);
-    slow.connections = 1;
-    m_server.SetFault(TestVaultServer::Port::Data, slow);
-    const int uploadsBefore = m_server.Accepted(TestVaultServer::Port::Data);
+    const auto gate = std::make_shared<TestVaultGate>();
+    TestVaultFault held = TestVaultFault::hold(gate);
+    held.connections = 1;
+    m_server.SetFault(TestVaultServer::Port::Data, held);
     std::unique_ptr<LockingProcess> other;
     load->m_duringTransfer = [&] {
-        if (!other && m_server.Accepted(TestVaultServer::Port::Data) > uploadsBefore)
+        if (!other && gate->Holding()) {
             other = std::make_unique<LockingProcess>(data("held.doc"), false);
+            gate->Open();
+        }
     };
     ASSERT_TRUE(run());
     ASSERT_TRUE(other && other->Locked());
