@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -277,6 +278,22 @@ void BM_TreeRead(benchmark::State& state)
     state.counters["peak_per_image"] = double(ownPeakKiB) * 1024.0 / double(bytes.size());
 }
 
+// Whether a round's memory is fresh from the system is glibc's choice, and
+// it changes with what the rounds before freed: a block is mapped afresh
+// above a threshold it raises to the largest block freed so far, up to
+// 32 MiB, served from the heap below it, and the heap's top is given back
+// once more than twice that lies free there. Left so, a write that frees
+// more than its floor is served fresh pages where the floor is not, and
+// only at the largest size are both. Here the heap keeps all it is given
+// and maps nothing, so after a first round the write and its floor alike
+// work in memory the process holds, at every size, and each round counts
+// the pages it was given fresh all the same.
+void heapKeepsItsMemory()
+{
+    static const bool kept = mallopt(M_MMAP_MAX, 0) == 1 && mallopt(M_TRIM_THRESHOLD, INT_MAX) == 1;
+    (void)kept;
+}
+
 // The floor of a write: the same bytes copied once into memory fresh from
 // the system, as the write's own image must be, and given back.
 auto freshCopyFloor(const QByteArray& bytes)
@@ -296,6 +313,7 @@ auto freshCopyFloor(const QByteArray& bytes)
 void writeBeside(benchmark::State& state, kestTreeItem& root, const QByteArray& expected,
                  std::map<long, double>& medians, std::map<long, double>& floors)
 {
+    heapKeepsItsMemory();
     if (writeTree(root) != expected) {
         state.SkipWithError("the tree is written differently");
         return;
@@ -337,6 +355,8 @@ void BM_TreeWriteScatteredNodes(benchmark::State& state)
 
 } // namespace
 
+// A write of a million nodes takes a second or more: the writes are given
+// time for several rounds at every size, so each median is one of several.
 BENCHMARK(BM_TreeRead)
     ->Arg(10000)
     ->Arg(100000)
@@ -347,11 +367,13 @@ BENCHMARK(BM_TreeWrite)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
+    ->MinTime(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeWriteScatteredNodes)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
+    ->MinTime(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -165,6 +165,31 @@ const kestTreeDocument* readDocument(CArchive& ar, kestTreeStore& store)
     return store.AddDocument(flags, name, present);
 }
 
+// A list that grows a block at a time and never moves what it holds: the
+// write's list of a large tree is not copied on its way to its last node,
+// and no block of it is so large that the allocator would map it fresh
+// from the system on every write instead of reusing what the last gave back.
+template <typename T> class BlockList
+{
+public:
+    T& operator[](size_t i) { return m_blocks[i >> kShift][i & kMask]; }
+    const T& operator[](size_t i) const { return m_blocks[i >> kShift][i & kMask]; }
+    size_t size() const { return m_size; }
+    void push_back(const T& value)
+    {
+        if ((m_size >> kShift) == m_blocks.size())
+            m_blocks.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+        (*this)[m_size++] = value;
+    }
+
+private:
+    static constexpr size_t kShift = 14;
+    static constexpr size_t kBlock = size_t(1) << kShift;
+    static constexpr size_t kMask = kBlock - 1;
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    size_t m_size = 0;
+};
+
 // A memory file that grows by half again each time, so records written
 // aside are moved a few times in all, not once per fixed step.
 class GrowingMemFile : public CMemFile
@@ -769,7 +794,10 @@ void kestTreeItem::writeTree(CArchive& ar) const
         bool linkFlag1;
         bool linkFlag2;
     };
-    std::vector<Entry> entries;
+    BlockList<Entry> entries;
+    // The bytes the node records will take, each a flag word and a document
+    // number and a number for each link it has.
+    size_t linkBytes = 0;
 
     // A node reached twice is looked for a batch of nodes at a time, so a
     // loop stops the walk within a batch of where it closes.
@@ -784,6 +812,7 @@ void kestTreeItem::writeTree(CArchive& ar) const
     auto number = [&](const kestTreeItem* node, qint32 parent) -> qint32 {
         entries.push_back({node, 0, node->m_linkValue, {0, 0, parent}, (node->m_bits & kLinkFlag1Bit) != 0,
                            (node->m_bits & kLinkFlag2Bit) != 0});
+        linkBytes += parent != 0 ? 12 : 8;
         if (entries.size() - checked >= kReachedBatch)
             checkReached();
         return qint32(entries.size());
@@ -808,6 +837,7 @@ void kestTreeItem::writeTree(CArchive& ar) const
             entries[size_t(block.parent - 1)].numbers.child = n;
         else
             entries[size_t(block.previous - 1)].numbers.sibling = n;
+        linkBytes += 4;
         if (block.node->m_Child)
             children.push_back({block.node->m_Child, n, 0});
         if (block.node->m_Sibling)
@@ -889,11 +919,15 @@ void kestTreeItem::writeTree(CArchive& ar) const
     }
 
     recordArchive.Close();
+    // The whole image's size is known now: a memory file is asked for it at
+    // once rather than grown step by step to it.
+    ar.ReserveAhead(2 * sizeof(qint32) + quint64(records.GetLength()) + linkBytes);
     ar << documentCount;
     ar.Write(records.GetBuffer(), quint32(records.GetLength()));
     ar << qint32(entries.size());
     kestLinkTreeItem link;
-    for (const Entry& entry : entries) {
+    for (size_t i = 0; i < count; ++i) {
+        const Entry& entry = entries[i];
         link.m_DocIndex = entry.docIndex;
         link.m_LinkValue = entry.linkValue;
         link.m_LinkFlag1 = entry.linkFlag1 ? 1 : 0;

@@ -102,6 +102,13 @@ void CArchive::writeBuffered(const void* buffer, quint32 count)
         Flush();
 }
 
+void CArchive::ReserveAhead(quint64 bytes)
+{
+    requireStoring();
+    if (auto* memory = dynamic_cast<CMemFile*>(m_pFile))
+        memory->Reserve(std::size_t(quint64(memory->GetPosition()) + m_writeUsed + bytes));
+}
+
 void CArchive::Flush()
 {
     if (m_mode != store || m_writeUsed == 0)

@@ -56,6 +56,9 @@ public:
         }
         writeBuffered(buffer, count);
     }
+    // Tells a storing archive that about bytes more are coming: a memory
+    // file makes room for them at once. Other files take no notice.
+    void ReserveAhead(quint64 bytes);
     void Flush();
     // Flushes a storing archive; the archive is unusable afterwards.
     void Close();

@@ -54,6 +54,17 @@ void CMemFile::GrowFile(std::size_t newLength)
     m_nBufferSize = newSize;
 }
 
+void CMemFile::Reserve(std::size_t capacity)
+{
+    if (capacity <= m_nBufferSize || m_nGrowBytes == 0)
+        return;
+    quint8* block = m_lpBuffer ? Realloc(m_lpBuffer, capacity) : Alloc(capacity);
+    if (!block)
+        AfxThrowMemoryException();
+    m_lpBuffer = block;
+    m_nBufferSize = capacity;
+}
+
 quint32 CMemFile::Read(void* buffer, quint32 count)
 {
     if (count == 0 || m_nPosition >= m_nFileSize)

@@ -38,6 +38,9 @@ public:
     qint64 GetPosition() const override { return qint64(m_nPosition); }
     qint64 GetLength() const override { return qint64(m_nFileSize); }
     void SetLength(std::size_t newLength);
+    // Room for capacity bytes in one allocation, for a writer that knows how
+    // much is coming; a file that may not grow keeps its block.
+    void Reserve(std::size_t capacity);
 
     // Takes over a block allocated with malloc; the file frees it when done
     // unless it is detached again.

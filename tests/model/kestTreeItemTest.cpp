@@ -497,9 +497,10 @@ TEST(kestTreeItem, DocumentsShareARecordWhenTheirNamesReadAlikeInLowerCase)
 TEST(kestTreeItem, LongChainsKeepTheirDocumentsAndALoopFarDownIsRefused)
 {
     // Enough nodes and names that the tables behind the write grow several
-    // times and nodes are checked in more than one batch; every third name
-    // repeats an earlier one in upper case.
-    constexpr int kCount = 9000;
+    // times, nodes are checked in more than one batch and the write's list
+    // of them takes more than one block; every third name repeats an
+    // earlier one in upper case.
+    constexpr int kCount = 20000;
     kestTreeItem root;
     root.SetName("Vault");
     std::vector<std::unique_ptr<kestTreeItem>> nodes;
@@ -514,6 +515,18 @@ TEST(kestTreeItem, LongChainsKeepTheirDocumentsAndALoopFarDownIsRefused)
     const QByteArray bytes = Written(root);
     ASSERT_GE(bytes.size(), 4);
     EXPECT_EQ(qFromLittleEndian<qint32>(bytes.constData()), 1 + kCount - kCount / 3);
+
+    // A memory file is asked once for the whole image, after what the
+    // caller wrote before it, instead of growing step by step.
+    CMemFile file(1);
+    {
+        CArchive ar(&file, CArchive::store);
+        ar << qint32(7);
+        root.SerializeTree(ar);
+        ar.Close();
+    }
+    EXPECT_EQ(file.GetLength(), 4 + std::size_t(bytes.size()));
+    EXPECT_EQ(file.GetBufferSize(), file.GetLength());
 
     nodes.back()->m_Sibling = nodes[kCount / 2].get();
     EXPECT_TRUE(WriteIsRefusedBeforeAByte(root));
