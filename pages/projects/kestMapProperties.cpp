@@ -65,15 +65,22 @@ void kestMapProperties::OnOK()
     // dialog open so its changes are not lost; a page that could not be read
     // has no changes to lose and is simply not saved.
     bool keepOpen = false;
-    const auto saved = [&](int result, bool sent, bool read) {
-        m_bAnySent = m_bAnySent || sent;
-        keepOpen = keepOpen || (result == 0 && read);
+    // The page saves first and is asked what its save did afterwards: the
+    // order in which a call's arguments are worked out is the compiler's.
+    const auto saved = [&](auto& page, int result) {
+        m_bAnySent = m_bAnySent || page.HasSent();
+        keepOpen = keepOpen || (result == 0 && page.WasRead());
     };
-    if (m_pTitleBlockPage)
-        saved(m_pTitleBlockPage->SaveDefinitions(), m_pTitleBlockPage->HasSent(), m_pTitleBlockPage->WasRead());
-    for (kestMapPropertiesQvOle* page : {m_pOlePage, m_pCadPage})
-        if (page)
-            saved(page->SaveMappings(), page->HasSent(), page->WasRead());
+    if (m_pTitleBlockPage) {
+        const int result = m_pTitleBlockPage->SaveDefinitions();
+        saved(*m_pTitleBlockPage, result);
+    }
+    for (kestMapPropertiesQvOle* page : {m_pOlePage, m_pCadPage}) {
+        if (page) {
+            const int result = page->SaveMappings();
+            saved(*page, result);
+        }
+    }
     if (!keepOpen)
         EndDialog(IDOK);
 }
