@@ -3,14 +3,36 @@
 #include "model/kestCustPropReserved.h"
 #include "model/kestStreamHelpers.h"
 #include "model/kestStringSet.h"
+#include "platform/AsciiLower.h"
 #include "protocol/XMLStore.h"
 
 #include <QSet>
+#include <QStringView>
+
+#include <memory>
 
 namespace {
 
 // Name, three ints and the allowed values' count: the least an entry takes.
 constexpr qint64 kMinEntryBytes = 8 + 4 * 4;
+
+// The name as lowered, in the view: the name itself when nothing in it
+// changes, a copy lowered into spare (which it then moves past) when it is
+// plain ASCII, else a lowered copy kept in others (a QString keeps its
+// characters where they are when others grows and moves it).
+QStringView loweredView(QStringView name, char16_t*& spare, std::vector<QString>& others)
+{
+    const qsizetype changed = LowerAscii(name, spare);
+    if (changed < 0) {
+        others.push_back(name.toString().toLower());
+        return others.back();
+    }
+    if (changed == 0)
+        return name;
+    const QStringView lowered(spare, name.size());
+    spare += name.size();
+    return lowered;
+}
 
 } // namespace
 
@@ -122,10 +144,12 @@ void kestCustPropDefEntry::ValidateValue(const QString& value)
 
 kestError kestCustPropDefEntry::ValidateName()
 {
-    const QString trimmed = m_Name.trimmed();
+    // Every name of a list is checked on every save; one with nothing to trim
+    // is looked up as it is.
+    const QStringView trimmed = QStringView(m_Name).trimmed();
     if (trimmed.isEmpty())
         return kestError(65);
-    m_System = GetCustPropReserved().GetValue(trimmed);
+    m_System = GetCustPropReserved().GetValue(trimmed.size() == m_Name.size() ? m_Name : trimmed.toString());
     return kestError(0);
 }
 
@@ -230,9 +254,20 @@ bool kestCustPropDefsInfo::HasUserDefinitions() const
 
 kestError kestCustPropDefsInfo::Validate()
 {
-    // The names lowered as a case-blind name set compares them, each lowered
-    // once: a list of many thousand definitions is checked on every save.
-    QSet<QString> seen;
+    // Two names are the same when their trimmed texts lowered are. A list of
+    // many thousand definitions is checked on every save, so the lowered
+    // names are views: of the name itself when lowering changes nothing, of
+    // one shared block for plain ASCII names, and of a lowered copy only for
+    // the rest, where lowering may change more than letters A to Z.
+    qsizetype units = 0;
+    for (const auto& entry : m_entries) {
+        if (entry)
+            units += entry->m_Name.size();
+    }
+    const auto block = std::make_unique_for_overwrite<char16_t[]>(size_t(units));
+    char16_t* spare = block.get();
+    std::vector<QString> lowered;
+    QSet<QStringView> seen;
     seen.reserve(qsizetype(m_entries.size()));
     for (const auto& entry : m_entries) {
         if (!entry)
@@ -240,8 +275,9 @@ kestError kestCustPropDefsInfo::Validate()
         kestError nameResult = entry->ValidateName();
         if (!nameResult.IsOK())
             return nameResult;
+        const QStringView name = QStringView(entry->m_Name).trimmed();
         const qsizetype before = seen.size();
-        seen.insert(entry->GetName().trimmed().toLower());
+        seen.insert(loweredView(name, spare, lowered));
         if (seen.size() == before)
             return kestError(66);
     }

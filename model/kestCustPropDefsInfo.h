@@ -57,6 +57,9 @@ public:
     int Read(XMLStore& store) override;
 
 private:
+    // The list's validation reads the names without copying them.
+    friend class kestCustPropDefsInfo;
+
     void clearValues();
 
     QString m_Name;

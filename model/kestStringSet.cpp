@@ -1,9 +1,17 @@
 #include "model/kestStringSet.h"
 
 #include "model/kestStreamHelpers.h"
+#include "platform/AsciiLower.h"
 #include "protocol/XMLStore.h"
 
 #include <algorithm>
+
+namespace {
+
+// A key no longer than this is looked up through a lowered copy on the stack.
+constexpr qsizetype kStackKeyUnits = 64;
+
+} // namespace
 
 kestStringSet::kestStringSet(bool caseSensitive, int hashSize) : m_CaseSensitive(caseSensitive ? 1 : 0)
 {
@@ -28,6 +36,19 @@ QString kestStringSet::normalised(const QString& key) const
     return m_CaseSensitive ? key : key.toLower();
 }
 
+template <typename Use>
+auto kestStringSet::withLookupKey(const QString& key, Use use) const
+{
+    if (m_CaseSensitive)
+        return use(key);
+    // A reserved name is looked up on every definition of every save: a heap
+    // copy per lookup would cost more than the lookup itself.
+    char16_t lowered[kStackKeyUnits];
+    if (key.size() <= kStackKeyUnits && LowerAscii(key, lowered) >= 0)
+        return use(QString::fromRawData(reinterpret_cast<const QChar*>(lowered), key.size()));
+    return use(key.toLower());
+}
+
 void kestStringSet::Add(const QString& key, qint32 value)
 {
     m_Map.insert(normalised(key), value);
@@ -35,22 +56,24 @@ void kestStringSet::Add(const QString& key, qint32 value)
 
 bool kestStringSet::Contains(const QString& key) const
 {
-    return m_Map.contains(normalised(key));
+    return withLookupKey(key, [this](const QString& k) { return m_Map.contains(k); });
 }
 
 qint32 kestStringSet::GetValue(const QString& key) const
 {
-    return m_Map.value(normalised(key), 0);
+    return withLookupKey(key, [this](const QString& k) { return m_Map.value(k, 0); });
 }
 
 bool kestStringSet::Lookup(const QString& key, qint32& value) const
 {
     value = 0;
-    const auto found = m_Map.constFind(normalised(key));
-    if (found == m_Map.constEnd())
-        return false;
-    value = found.value();
-    return true;
+    return withLookupKey(key, [this, &value](const QString& k) {
+        const auto found = m_Map.constFind(k);
+        if (found == m_Map.constEnd())
+            return false;
+        value = found.value();
+        return true;
+    });
 }
 
 bool kestStringSet::Remove(const QString& key)

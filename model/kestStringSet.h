@@ -52,6 +52,10 @@ public:
 
 private:
     QString normalised(const QString& key) const;
+    // Calls use with the key as the map holds it, lowered where the set
+    // ignores case, and gives back its result.
+    template <typename Use>
+    auto withLookupKey(const QString& key, Use use) const;
 
     qint32 m_CaseSensitive;
     QHash<QString, qint32> m_Map;

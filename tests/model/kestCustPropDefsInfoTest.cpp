@@ -123,6 +123,38 @@ TEST(kestCustPropDefsInfo, ValidateFindsBlankAndDuplicateNames)
     EXPECT_EQ(list.FindByName("AUTHOR")->GetSystem(), 1);
 }
 
+// Two names are the same when their trimmed texts lowered are, whether they
+// are plain ASCII, already lower case, or past ASCII.
+TEST(kestCustPropDefsInfo, ValidateComparesTrimmedNamesLowered)
+{
+    const struct
+    {
+        QStringList names;
+        int code;
+    } cases[] = {
+        {{"part no", "Other", "PART NO"}, 66},
+        {{"Cost", "cost"}, 66},
+        {{"Cost", "Costs", "Cos"}, 0},
+        {{QString::fromUtf16(u"\u00c4rger"), QString::fromUtf16(u"\u00e4rger")}, 66},
+        // The Kelvin sign lowers to a plain k; sharp s does not become ss.
+        {{"k", QString::fromUtf16(u"\u212a")}, 66},
+        {{QString::fromUtf16(u"Gr\u00f6\u00dfe"), QString::fromUtf16(u"GR\u00d6SSE")}, 0},
+        {{QString(80, QChar(u'A')), QString(80, QChar(u'a'))}, 66},
+    };
+    for (const auto& c : cases) {
+        kestCustPropDefsInfo list;
+        for (const QString& name : c.names)
+            list.AddEntry()->SetName(name);
+        EXPECT_EQ(list.Validate().GetErrorCode(), c.code) << c.names.join('|').toStdString();
+    }
+    // Names read from the wire keep their spaces; the check trims them.
+    const QByteArray spaced = Le32(2) + Wstr(" Cost") + Le32(0) + Le32(0) + Le32(0) + WstrList({}) +
+                              Wstr("COST  ") + Le32(0) + Le32(0) + Le32(0) + WstrList({});
+    kestCustPropDefsInfo read;
+    ASSERT_EQ(read.Read(*ReadingStoreOver(spaced)), 1);
+    EXPECT_EQ(read.Validate().GetErrorCode(), 66);
+}
+
 TEST(kestCustPropDefsInfo, PositionalFormRoundTripsInListOrder)
 {
     kestCustPropDefsInfo list;

@@ -21,6 +21,35 @@ TEST(kestStringSet, IgnoringCaseFindsAnySpellingAndWritesLowerCase)
     EXPECT_EQ(set.GetCount(), 0);
 }
 
+// Short plain ASCII keys are looked up through a lowered copy of their own;
+// long keys and keys past ASCII take the general lowering: all find the same.
+TEST(kestStringSet, IgnoringCaseFindsLongAndNonAsciiKeysAlike)
+{
+    const QString longKey = QString(70, QChar(u'x')) + "End";
+    const struct
+    {
+        QString added;
+        QString asked;
+        bool found;
+    } cases[] = {
+        {longKey, longKey.toUpper(), true},
+        {QString::fromUtf16(u"\u00c4rger"), QString::fromUtf16(u"\u00e4RGER"), true},
+        // The Kelvin sign lowers to a plain k.
+        {"k", QString::fromUtf16(u"\u212a"), true},
+        {QString::fromUtf16(u"Gr\u00f6\u00dfe"), QString::fromUtf16(u"GR\u00d6SSE"), false},
+        {"", "", true},
+    };
+    for (const auto& c : cases) {
+        kestStringSet set(false);
+        set.Add(c.added, 5);
+        qint32 value = -1;
+        EXPECT_EQ(set.Contains(c.asked), c.found) << c.asked.toStdString();
+        EXPECT_EQ(set.GetValue(c.asked), c.found ? 5 : 0) << c.asked.toStdString();
+        EXPECT_EQ(set.Lookup(c.asked, value), c.found) << c.asked.toStdString();
+        EXPECT_EQ(value, c.found ? 5 : 0) << c.asked.toStdString();
+    }
+}
+
 TEST(kestStringSet, CaseSensitiveSetWritesKeysInCodeUnitOrder)
 {
     kestStringSet set(true);
