@@ -100,13 +100,10 @@ bool kestToolboxUtils::GetUncPath(const QString& path, QString& unc) const
     // A path from the root is this machine's own: a ':' in it is part of a
     // name ("/parts/a:b.tvrprt"), never a drive.
     if (path.startsWith(QLatin1Char('/'))) {
-        if (!m_networkMounts)
-            m_networkMounts = kestServerPathMap::NetworkMounts();
-        // The path's text may climb back through a link ("escape/.."): only
-        // where it really ends is compared.
-        const std::optional<QString> real = kestServerPathMap::RealPath(path);
-        unc = real ? kestServerPathMap::MountedServerPath(*real, *m_networkMounts).value_or(*real) : path;
-    } else if (GetDrivePrefix(path, prefix)) {
+        unc = localUncPath(path, kestServerPathMap::RealPath(path));
+        return true;
+    }
+    if (GetDrivePrefix(path, prefix)) {
         QString start = prefix + QLatin1Char(':');
         QString rest = path.mid(prefix.size() + 1);
         QString remote, computer;
@@ -130,19 +127,34 @@ bool kestToolboxUtils::IsInToolboxDataFolders(const QString& folder) const
     return m_pToolboxDataFolders && m_pToolboxDataFolders->contains(folder.toLower());
 }
 
+QString kestToolboxUtils::localUncPath(const QString& path, const std::optional<QString>& real) const
+{
+    if (!m_networkMounts)
+        m_networkMounts = kestServerPathMap::NetworkMounts();
+    // The path's text may climb back through a link ("escape/.."): only
+    // where it really ends is compared.
+    QString unc = real ? kestServerPathMap::MountedServerPath(*real, *m_networkMounts).value_or(*real) : path;
+    unc.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return unc;
+}
+
 QStringList kestToolboxUtils::FileForms(const QString& path) const
 {
     QStringList forms;
-    QString unc;
-    GetUncPath(path, unc);
-    forms.append(unc);
-    if (path.startsWith(QLatin1Char('/'))) {
-        // The path map resolves links, so a file listed through one is
-        // also compared where it really lies.
-        const QString local = toolboxBackslashes(kestServerPathMap::RealPath(path).value_or(path));
-        if (!forms.contains(local))
-            forms.append(local);
+    if (!path.startsWith(QLatin1Char('/'))) {
+        QString unc;
+        GetUncPath(path, unc);
+        forms.append(unc);
+        return forms;
     }
+    // Resolved once for both forms: a bulk load asks for every file it lists.
+    const std::optional<QString> real = kestServerPathMap::RealPath(path);
+    forms.append(localUncPath(path, real));
+    // The path map resolves links, so a file listed through one is also
+    // compared where it really lies.
+    const QString local = toolboxBackslashes(real.value_or(path));
+    if (!forms.contains(local))
+        forms.append(local);
     return forms;
 }
 

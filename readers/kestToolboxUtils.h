@@ -74,6 +74,9 @@ private:
     // The forms a file is compared in: its network form and, for a local
     // file, its real local path (backslashes for separators).
     QStringList FileForms(const QString& path) const;
+    // The network form of a path from the root, given where it really ends
+    // (nothing when that could not be resolved).
+    QString localUncPath(const QString& path, const std::optional<QString>& real) const;
     // The forms a folder text of the vault is compared in: the local folder
     // the server path map gives it, and its network form.
     const QStringList& FolderForms(const QString& folder) const;
