@@ -11,8 +11,11 @@
 #include "readers/kestTavrinGuard.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -138,6 +141,27 @@ QString kestToolboxUtils::localUncPath(const QString& path, const std::optional<
     return unc;
 }
 
+std::optional<QString> kestToolboxUtils::realFilePath(const QString& path) const
+{
+    // A file that is no link lies where its folder really is: a bulk load
+    // asks for every file of a folder, and each whole path was resolved
+    // again, one link lookup for every folder above it.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    struct stat status = {};
+    if (slash <= 0 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        ::lstat(QFile::encodeName(path).constData(), &status) != 0 || S_ISLNK(status.st_mode))
+        return kestServerPathMap::RealPath(path);
+    const QString folder = path.left(slash);
+    auto cached = m_realFolderCache.constFind(folder);
+    if (cached == m_realFolderCache.constEnd())
+        cached = m_realFolderCache.insert(folder, kestServerPathMap::RealPath(folder));
+    if (!*cached)
+        return kestServerPathMap::RealPath(path);
+    const QString& real = **cached;
+    return real.endsWith(QLatin1Char('/')) ? real + name : real + QLatin1Char('/') + name;
+}
+
 QStringList kestToolboxUtils::FileForms(const QString& path) const
 {
     QStringList forms;
@@ -148,7 +172,7 @@ QStringList kestToolboxUtils::FileForms(const QString& path) const
         return forms;
     }
     // Resolved once for both forms: a bulk load asks for every file it lists.
-    const std::optional<QString> real = kestServerPathMap::RealPath(path);
+    const std::optional<QString> real = realFilePath(path);
     forms.append(localUncPath(path, real));
     // The path map resolves links, so a file listed through one is also
     // compared where it really lies.
