@@ -7,9 +7,11 @@
 //   beside the bare round trips it cannot do without (a document summary
 //   and a vault time per file);
 // - the Add of a folder of 20, 200 and 2,000 small compound documents with
-//   a value for each of the vault's 23 properties, beside the document
-//   reader taking the same values from the same files and the bare round
-//   trips of each file (its summary, its vault time and the revision check);
+//   a value for each of the vault's 23 properties, set up as the dialog sets
+//   it up, beside the document reader taking the same values from the same
+//   files and the bare round trips of the set-up the readers and the Add's
+//   rules are made from and of each file (its summary, its vault time and
+//   the revision check);
 // - the check-in run (the measured step adds the folder first, as a user
 //   must) of 100, 1,000 and 10,000 files of 4 KiB and of 10, 100 and 1,000
 //   files of 1 MiB, beside a raw replay of the very exchanges one run made
@@ -27,12 +29,16 @@
 #include "PairedRatio.h"
 #include "SmallOleDocument.h"
 #include "app/controls/CGridModel.h"
+#include "model/kestAcadDrawingData.h"
 #include "model/kestDocumentSummary.h"
+#include "model/kestGlobalSettings.h"
+#include "model/kestQvOleMappingInfo.h"
 #include "operations/kestBulkLoad.h"
 #include "operations/kestBulkLoadFileData.h"
 #include "operations/kestBulkLoadFilesGrid.h"
 #include "operations/kestReportFile.h"
 #include "protocol/HardCloseSocket.h"
+#include "protocol/kestAdminConnection.h"
 #include "protocol/kestConnection.h"
 #include "readers/kestOlePropertyUtils.h"
 #include "testvault/TestVaultDataPort.h"
@@ -308,8 +314,6 @@ void BM_BulkLoadAddDocuments(benchmark::State& state)
             }
         }
     }
-    MorvanePropToCustPropMap map;
-    kestOlePropertyUtils reader(&map, &properties);
     QStringList values;
     auto add = [&] {
         kestBulkLoadFilesGrid grid;
@@ -319,9 +323,30 @@ void BM_BulkLoadAddDocuments(benchmark::State& state)
         return grid.RowCount() == count;
     };
     // The readers' own work on each file, and the round trips the Add cannot
-    // do without: the document's summary, its time in the vault and the
-    // vault's word on the revision it would take.
+    // do without: first what the readers and the Add's rules are made from
+    // (the vault's property names and settings, the mappings of the three
+    // readers, since a folder may hold any kind of document, and the
+    // revisions a new document takes), then for each file the document's
+    // summary, its time in the vault and the vault's word on the revision
+    // it would take.
     auto floor = [&] {
+        QStringList vaultNames;
+        kestGlobalSettings settings;
+        kestQvOleMappingInfo cadMapping;
+        kestQvOleMappingInfo oleMapping;
+        kestAcadDrawingDataMap drawings;
+        kestAcadTitleBlockOptions titleBlocks;
+        kestDocumentSummary defaults;
+        int defaultsCode = 0;
+        if (v.app.m_adminConnection.GetPropertyNames(vaultNames) != 0 ||
+            v.app.m_adminConnection.GetGlobalSettings(settings) != 0 ||
+            v.app.m_connection.GetQvMappingInfo(&cadMapping).GetErrorCode() != 0 ||
+            v.app.m_connection.GetOleMappingInfo(&oleMapping).GetErrorCode() != 0 ||
+            v.app.m_connection.GetAcadDrawingInfo(&drawings, &titleBlocks).GetErrorCode() != 0 ||
+            !v.app.m_connection.GetDocumentSummary(kestBulkLoad::DummyDocumentName(), QString(), &defaults,
+                                                   defaultsCode))
+            return false;
+        kestOlePropertyUtils reader(&oleMapping.GetMap(), &vaultNames);
         for (const QString& name : names) {
             const QString file = name + QStringLiteral(".dat");
             reader.SetFile(folder + QLatin1Char('/') + file);

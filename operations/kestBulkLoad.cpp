@@ -28,7 +28,6 @@
 #include "readers/kestTavrinPropertyUtils.h"
 #include "readers/kestToolboxUtils.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 
 #include <optional>
@@ -36,6 +35,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bulkload {
@@ -109,8 +109,11 @@ void kestBulkLoad::SetClock(kestClock clock)
 
 void kestBulkLoad::step()
 {
-    if (m_beforeStep)
+    if (m_beforeStep) {
+        // What the pump paints shows the row placed last.
+        showPlacedRow();
         m_beforeStep();
+    }
 }
 
 // A failed vault lookup: the connection-lost box for 41, else the server
@@ -120,6 +123,8 @@ bool kestBulkLoad::boxLookupFailure(int code)
     CKestServerAdminApp* app = KestApp();
     if (!app)
         return false;
+    // The box lets the grid paint: it shows the row the Add placed last.
+    showPlacedRow();
     if (code == bulkload::kConnectionLostCode)
         app->MsgConnectionLost(m_pBoxOwner);
     else
@@ -411,10 +416,17 @@ int kestBulkLoad::CompareModifiedTimeWithVault(const QString& path, qint64 vault
 bool kestBulkLoad::GetFileCreationTime(const QString& path, qint64& time) const
 {
     time = -1;
-    const QDateTime birth = QFileInfo(path).birthTime();
-    if (birth.isValid()) {
-        time = birth.toSecsSinceEpoch();
-        return true;
+    // The birth time QFileInfo would give, taken from statx as it takes it
+    // (none when the file system keeps none, or keeps 0), without first
+    // making a local date of it for every file of an Add.
+    struct statx status = {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_STATX_SYNC_AS_STAT, STATX_BTIME, &status) == 0 &&
+        (status.stx_mask & STATX_BTIME) != 0) {
+        const qint64 ms = qint64(status.stx_btime.tv_sec) * 1000 + status.stx_btime.tv_nsec / 1000000;
+        if (ms != 0) {
+            time = ms / 1000;
+            return true;
+        }
     }
     qint64 stored = -1;
     kestStorageFile storage;
@@ -447,6 +459,9 @@ bool kestBulkLoad::IsRevisionAccepted(const QString& document, const QString& re
 
 // --- properties
 
+// The reader of the file's type. Any other file goes to the OLE reader, which
+// itself refuses a file that is no compound document and reads nothing from
+// one it cannot open: asking first opened every file once more.
 kestPropertyUtils* kestBulkLoad::readerFor(const QString& path, bool forWriting)
 {
     const int type = typeCode(FileNameFromPath(path));
@@ -454,9 +469,7 @@ kestPropertyUtils* kestBulkLoad::readerFor(const QString& path, bool forWriting)
         return m_pCadReader.get();
     if (IsDwgType(type))
         return forWriting ? nullptr : m_pDwgReader.get();
-    if (m_pOleReader && CompoundDocument::IsStorageFile(path))
-        return m_pOleReader.get();
-    return nullptr;
+    return m_pOleReader.get();
 }
 
 // One property of the file, through the reader of its type; DWG drawings

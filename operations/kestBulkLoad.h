@@ -301,6 +301,8 @@ private:
     QString typeText(const QString& name, int typeCode, int libraryKind, bool byKind) const;
     int typeCode(const QString& nameOrPath) const;
     void placeRow(int row);
+    // Scrolls the grid to the row placed last, if any is still to be shown.
+    void showPlacedRow();
     kestBulkLoadFileData* newRecord(const QString& name, int typeCode) const;
     bool isAllowedRoot(const QString& path) const;
     void logSkip(void (kestBulkAddProgressDialog::*skip)(const QString&), const QString& path);
@@ -371,6 +373,11 @@ private:
     int m_nAddMode = 0;
     QString m_strAddRoot;
     int m_nRowsBeforeAdd = 0;
+    // The row an Add placed last and the grid has not yet scrolled to: the
+    // grid is scrolled only before anything can paint it (a step's pump, a
+    // box, the end of the Add), not for every row, each scroll laying out
+    // the grid anew.
+    int m_nPlacedRow = 0;
     // The real folders this Add has scanned, so a link back up is not
     // followed again.
     QSet<QString> m_scannedFolders;

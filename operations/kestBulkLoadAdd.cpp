@@ -29,6 +29,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace bulkadd {
@@ -172,7 +173,16 @@ bool kestBulkLoad::isAllowedRoot(const QString& path) const
 
 void kestBulkLoad::placeRow(int row)
 {
-    if (m_pGrid)
+    m_nPlacedRow = row;
+    // Outside an Add nothing comes to show it later.
+    if (!m_addToolbox)
+        showPlacedRow();
+}
+
+void kestBulkLoad::showPlacedRow()
+{
+    const int row = std::exchange(m_nPlacedRow, 0);
+    if (row > 0 && m_pGrid)
         m_pGrid->SetTopRow(std::max(1, row - 2));
 }
 
@@ -243,6 +253,7 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
             m_pAddLog->StartAdd(this, path, false);
         AddBulkFile(path);
     }
+    showPlacedRow();
     if (!m_bAddCancelled && m_pAddLog)
         m_pAddLog->FinishAdd();
     m_bAddLogActive = false;

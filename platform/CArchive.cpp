@@ -22,6 +22,11 @@ constexpr quint32 kReadPiece = 65536;
 // What a re-created object costs at the least, whatever its class.
 constexpr quint32 kObjectCost = 64;
 
+// The write buffer of this thread's last archive, kept for its next one: a
+// long operation stores a request for each of thousands of documents, and a
+// fresh buffer for each came from wherever the heap had room by then.
+thread_local std::unique_ptr<char[]> t_spareWriteBuffer;
+
 } // namespace
 
 CArchive::CArchive(CFile* file, Mode mode) : m_pFile(file), m_mode(mode)
@@ -40,6 +45,8 @@ CArchive::~CArchive()
             e->Delete();
         }
     }
+    if (m_writeBuffer && !t_spareWriteBuffer)
+        t_spareWriteBuffer = std::move(m_writeBuffer);
 }
 
 void CArchive::requireLoading() const
@@ -93,7 +100,8 @@ void CArchive::writeBuffered(const void* buffer, quint32 count)
     // The buffer keeps its room from one flush to the next, so small values
     // are copied in without a fresh allocation every few kilobytes.
     if (!m_writeBuffer)
-        m_writeBuffer = std::make_unique_for_overwrite<char[]>(2 * kFlushAt);
+        m_writeBuffer = t_spareWriteBuffer ? std::move(t_spareWriteBuffer)
+                                           : std::make_unique_for_overwrite<char[]>(2 * kFlushAt);
     if (m_pFile)
         m_writeLimit = kFlushAt;
     std::memcpy(m_writeBuffer.get() + m_writeUsed, buffer, count);

@@ -6,6 +6,21 @@
 #include <cstring>
 #include <thread>
 
+namespace {
+
+// The read-ahead buffer of this thread's last file, kept for its next one: a
+// long operation makes several exchanges for each of thousands of documents,
+// and a fresh buffer for each came from wherever the heap had room by then.
+thread_local std::unique_ptr<char[]> t_spareAhead;
+
+} // namespace
+
+kestRawSocketFile::~kestRawSocketFile()
+{
+    if (m_ahead && !t_spareAhead)
+        t_spareAhead = std::move(m_ahead);
+}
+
 bool kestRawSocketFile::Attach(SOCKET socket, int readMode)
 {
     if (m_socket != 0)
@@ -46,7 +61,7 @@ quint32 kestRawSocketFile::readBuffered(char* out, quint32 count)
         // Left unset: every byte is received before it is read, and zeroing
         // the buffer of each exchange's file once cost more than its reads.
         if (!m_ahead)
-            m_ahead = std::make_unique_for_overwrite<char[]>(kReadAhead);
+            m_ahead = t_spareAhead ? std::move(t_spareAhead) : std::make_unique_for_overwrite<char[]>(kReadAhead);
         const quint32 got = receiveOnce(m_ahead.get(), kReadAhead);
         if (got == 0)
             break;

@@ -29,7 +29,7 @@ public:
 
     kestRawSocketFile() = default;
     kestRawSocketFile(SOCKET socket, int readMode) : m_readMode(readMode), m_socket(socket) {}
-    ~kestRawSocketFile() override = default;
+    ~kestRawSocketFile() override;
 
     bool Attach(SOCKET socket, int readMode);
     void Detach() { m_socket = 0; }

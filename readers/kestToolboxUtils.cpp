@@ -11,8 +11,11 @@
 #include "readers/kestTavrinGuard.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -100,13 +103,10 @@ bool kestToolboxUtils::GetUncPath(const QString& path, QString& unc) const
     // A path from the root is this machine's own: a ':' in it is part of a
     // name ("/parts/a:b.tvrprt"), never a drive.
     if (path.startsWith(QLatin1Char('/'))) {
-        if (!m_networkMounts)
-            m_networkMounts = kestServerPathMap::NetworkMounts();
-        // The path's text may climb back through a link ("escape/.."): only
-        // where it really ends is compared.
-        const std::optional<QString> real = kestServerPathMap::RealPath(path);
-        unc = real ? kestServerPathMap::MountedServerPath(*real, *m_networkMounts).value_or(*real) : path;
-    } else if (GetDrivePrefix(path, prefix)) {
+        unc = localUncPath(path, kestServerPathMap::RealPath(path));
+        return true;
+    }
+    if (GetDrivePrefix(path, prefix)) {
         QString start = prefix + QLatin1Char(':');
         QString rest = path.mid(prefix.size() + 1);
         QString remote, computer;
@@ -130,19 +130,55 @@ bool kestToolboxUtils::IsInToolboxDataFolders(const QString& folder) const
     return m_pToolboxDataFolders && m_pToolboxDataFolders->contains(folder.toLower());
 }
 
+QString kestToolboxUtils::localUncPath(const QString& path, const std::optional<QString>& real) const
+{
+    if (!m_networkMounts)
+        m_networkMounts = kestServerPathMap::NetworkMounts();
+    // The path's text may climb back through a link ("escape/.."): only
+    // where it really ends is compared.
+    QString unc = real ? kestServerPathMap::MountedServerPath(*real, *m_networkMounts).value_or(*real) : path;
+    unc.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return unc;
+}
+
+std::optional<QString> kestToolboxUtils::realFilePath(const QString& path) const
+{
+    // A file that is no link lies where its folder really is: a bulk load
+    // asks for every file of a folder, and each whole path was resolved
+    // again, one link lookup for every folder above it.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    struct stat status = {};
+    if (slash <= 0 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        ::lstat(QFile::encodeName(path).constData(), &status) != 0 || S_ISLNK(status.st_mode))
+        return kestServerPathMap::RealPath(path);
+    const QString folder = path.left(slash);
+    auto cached = m_realFolderCache.constFind(folder);
+    if (cached == m_realFolderCache.constEnd())
+        cached = m_realFolderCache.insert(folder, kestServerPathMap::RealPath(folder));
+    if (!*cached)
+        return kestServerPathMap::RealPath(path);
+    const QString& real = **cached;
+    return real.endsWith(QLatin1Char('/')) ? real + name : real + QLatin1Char('/') + name;
+}
+
 QStringList kestToolboxUtils::FileForms(const QString& path) const
 {
     QStringList forms;
-    QString unc;
-    GetUncPath(path, unc);
-    forms.append(unc);
-    if (path.startsWith(QLatin1Char('/'))) {
-        // The path map resolves links, so a file listed through one is
-        // also compared where it really lies.
-        const QString local = toolboxBackslashes(kestServerPathMap::RealPath(path).value_or(path));
-        if (!forms.contains(local))
-            forms.append(local);
+    if (!path.startsWith(QLatin1Char('/'))) {
+        QString unc;
+        GetUncPath(path, unc);
+        forms.append(unc);
+        return forms;
     }
+    // Resolved once for both forms: a bulk load asks for every file it lists.
+    const std::optional<QString> real = realFilePath(path);
+    forms.append(localUncPath(path, real));
+    // The path map resolves links, so a file listed through one is also
+    // compared where it really lies.
+    const QString local = toolboxBackslashes(real.value_or(path));
+    if (!forms.contains(local))
+        forms.append(local);
     return forms;
 }
 

@@ -74,6 +74,12 @@ private:
     // The forms a file is compared in: its network form and, for a local
     // file, its real local path (backslashes for separators).
     QStringList FileForms(const QString& path) const;
+    // Where a local file really lies, its folder resolved once for all its
+    // files; nothing when that cannot be resolved.
+    std::optional<QString> realFilePath(const QString& path) const;
+    // The network form of a path from the root, given where it really ends
+    // (nothing when that could not be resolved).
+    QString localUncPath(const QString& path, const std::optional<QString>& real) const;
     // The forms a folder text of the vault is compared in: the local folder
     // the server path map gives it, and its network form.
     const QStringList& FolderForms(const QString& folder) const;
@@ -92,6 +98,8 @@ private:
     NetworkLookup m_networkLookup;
     ComputerNameLookup m_computerNameLookup;
     mutable QHash<QString, QStringList> m_folderFormsCache;
+    // The real paths of the folders of the files asked about.
+    mutable QHash<QString, std::optional<QString>> m_realFolderCache;
     // The machine's network mounts, read at the first local path.
     mutable std::optional<QList<kestServerPathMapping>> m_networkMounts;
 };

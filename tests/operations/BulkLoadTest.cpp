@@ -7,8 +7,10 @@
 #include "protocol/kestServerPathMap.h"
 
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QScrollBar>
 
 TEST_F(BulkLoadTest, AFolderAddedAndCheckedInReachesTheVaultPartsFirstWithItsReport)
 {
@@ -555,6 +557,69 @@ TEST_F(BulkLoadTest, CancelInTheLogStopsTheScanAndKeepsWhatWasAdded)
     EXPECT_TRUE(add(m_data));
     EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"1.txt", "2.txt"}));
     EXPECT_EQ(log.AddedCount(), 2);
+}
+
+TEST_F(BulkLoadTest, WheneverTheAddLetsTheGridPaintItShowsTheRowPlacedLast)
+{
+    for (int i = 1; i <= 8; ++i)
+        writeLoadFile(data(QStringLiteral("%1.txt").arg(i)), "x");
+    // Room for a row or two, so no scroll is cut short by the end of the rows.
+    grid.resize(400, grid.horizontalHeader()->sizeHint().height() +
+                         grid.horizontalScrollBar()->sizeHint().height() + 30);
+    grid.show();
+    QList<int> rows;
+    QList<int> tops;
+    // What the dialog's pump would paint.
+    load->m_beforeStep = [&] {
+        QCoreApplication::processEvents();
+        rows.append(grid.RowCount());
+        tops.append(grid.verticalScrollBar()->value());
+    };
+    ASSERT_TRUE(add(m_data));
+    // A step for the folder, then one before each file.
+    ASSERT_EQ(rows, (QList<int>{0, 0, 1, 2, 3, 4, 5, 6, 7}));
+    // The row two above the one placed last is at the top.
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(tops[i], std::max(0, rows[i] - 3)) << rows[i] << " rows";
+    // In the end the first new row is in view.
+    EXPECT_EQ(grid.verticalScrollBar()->value(), 0);
+}
+
+TEST_F(BulkLoadTest, ANewDocumentTakesTheBirthTimeOfItsFile)
+{
+    writeLoadFile(data("born.txt"), "b");
+    qint64 time = 0;
+    EXPECT_TRUE(load->GetFileCreationTime(data("missing.txt"), time));
+    EXPECT_EQ(time, -1);
+    const QDateTime birth = QFileInfo(data("born.txt")).birthTime();
+    if (!birth.isValid())
+        GTEST_SKIP() << "the file system keeps no birth times";
+    EXPECT_TRUE(load->GetFileCreationTime(data("born.txt"), time));
+    EXPECT_EQ(time, birth.toSecsSinceEpoch());
+    ASSERT_TRUE(add(data("born.txt")));
+    ASSERT_NE(grid.GetRowData(1), nullptr);
+    EXPECT_EQ(grid.GetRowData(1)->GetRefInfo()->m_nCreationTime, birth.toSecsSinceEpoch());
+}
+
+TEST_F(BulkLoadTest, AFileThatIsNoWholeCompoundDocumentKeepsTheVaultsValues)
+{
+    // One that starts like a compound document and breaks off, and one that
+    // is none at all.
+    writeLoadCad(data("whole.tvrprt"));
+    QByteArray bytes = loadedBytes(data("whole.tvrprt"));
+    QFile::remove(data("whole.tvrprt"));
+    writeLoadFile(data("cut.dat"), bytes.left(600));
+    writeLoadFile(data("plain.dat"), "not a compound document");
+    TestVaultDocument known = inVault("plain.dat", "", 1);
+    known.Number = QStringLiteral("N-7");
+    known.Description = QStringLiteral("From the vault");
+    ASSERT_EQ(m_server.State().Documents().AddDocument(known), 0);
+
+    ASSERT_TRUE(add(m_data));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"cut.dat", "plain.dat"}));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNumberColumn), (QStringList{"", "N-7"}));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kDescriptionColumn), (QStringList{"", "From the vault"}));
+    EXPECT_TRUE(asked.isEmpty()) << askedTexts().join('|').toStdString();
 }
 
 TEST_F(BulkLoadTest, ANewLibraryPartIsListedWithoutRevisionsAndGoesToItsLibrary)

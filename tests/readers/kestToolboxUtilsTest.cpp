@@ -276,7 +276,12 @@ TEST_F(kestToolboxServerFormTest, FoldersCompareThroughThePathMapAndMountedShare
         // The file lies beside the links' target, outside both.
         {"std mount/escape/../Outside/secret.tvrprt", 0, nullptr, "\\\\fs\\std", nullptr},
         {"d/Vault/Lib/escape/../Outside/secret.tvrprt", 0, nullptr, "D:\\Vault\\Lib", nullptr},
+        // A file that is a link counts where it leads, whatever its folder.
+        {"away/Outside/washer link.tvrprt", 1, "Toolbox References", "D:\\Vault\\Lib", "unchanged"},
+        {"d/Vault/Lib/secret link.tvrprt", 0, nullptr, "D:\\Vault\\Lib", nullptr},
     };
+    ASSERT_TRUE(QFile::link(Path("d/Vault/Lib/washer.tvrprt"), Path("away/Outside/washer link.tvrprt")));
+    ASSERT_TRUE(QFile::link(Path("away/Outside/secret.tvrprt"), Path("d/Vault/Lib/secret link.tvrprt")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(utils.GetLibraryKind(Path(c.file), &m_settings), c.kind);
