@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -85,6 +86,8 @@ public:
         return index >= 0 && index < GetItemCount() ? m_items[std::size_t(index)] : nullptr;
     }
     void AddSharedItem(std::shared_ptr<kestStatusItem> item) { m_items.push_back(std::move(item)); }
+    // Room for that many statuses, for a workflow made up item by item.
+    void ReserveItems(int count) { m_items.reserve(std::size_t(std::max(count, 0))); }
     void ResetIterator() { m_cursor = 0; }
     kestStatusItem* GetNext();
     int GetItemCount() const { return int(m_items.size()); }

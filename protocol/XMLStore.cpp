@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -49,12 +50,6 @@ bool XMLStore::SetFile(const QString& path)
     return true;
 }
 
-void XMLStore::requireWriting(const char* message) const
-{
-    if (!IsWriting())
-        raise(message);
-}
-
 void XMLStore::requireReading(const char* message) const
 {
     if (!IsReading())
@@ -66,49 +61,58 @@ qint64 XMLStore::remaining() const
     return m_buffer.GetLength() - m_buffer.GetPosition();
 }
 
-void XMLStore::WriteInt(const char*, qint32 value)
+void XMLStore::wrongMode(const char* message)
 {
-    requireWriting("INCORRECT MODE, WriteInt()");
-    quint8 bytes[4];
-    qToLittleEndian(value, bytes);
-    m_buffer.Write(bytes, 4);
+    raise(message);
 }
 
-void XMLStore::WriteLong(const char*, qint32 value)
+namespace {
+
+// The units before the text's first NUL, as a C string would end. Texts are
+// mostly a few units: on a little-endian machine four are tested at a time,
+// which costs less than the general search and the plain loop alike.
+qsizetype unitsBeforeNul(const char16_t* text, qsizetype size)
 {
-    requireWriting("INCORRECT MODE, WriteLong()");
-    quint8 bytes[4];
-    qToLittleEndian(value, bytes);
-    m_buffer.Write(bytes, 4);
+    qsizetype at = 0;
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        constexpr quint64 kLow = 0x0001000100010001ull;
+        constexpr quint64 kHigh = 0x8000800080008000ull;
+        for (; at + 4 <= size; at += 4) {
+            quint64 units;
+            std::memcpy(&units, text + at, sizeof units);
+            // The lowest set bit marks the first zero unit; a borrow can only
+            // mark units after it.
+            if (const quint64 zero = (units - kLow) & ~units & kHigh)
+                return at + qsizetype(std::countr_zero(zero) / 16);
+        }
+    }
+    for (; at < size; ++at)
+        if (text[at] == 0)
+            return at;
+    return size;
 }
 
-bool XMLStore::WriteBool(const char* tag, bool flag)
-{
-    WriteInt(tag, flag ? 1 : 0);
-    return flag;
-}
+} // namespace
 
 void XMLStore::WriteString(const char*, const QString& text)
 {
-    requireWriting("WriteString() : Incorrect Mode");
-    // The text ends at its first NUL, as a C string would. Most texts are a
-    // few characters: a plain scan costs less than the general search.
-    const QChar* begin = text.constData();
-    const qsizetype units = std::find(begin, begin + text.size(), QChar(0)) - begin;
+    if (!IsWriting())
+        raise("WriteString() : Incorrect Mode");
+    const char16_t* begin = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype units = unitsBeforeNul(begin, text.size());
     const quint64 byteCount = quint64(units) * 2;
     if (byteCount > 0xFFFFFFFFull)
         raise("WriteString() : Count length > UINT_MAX");
-    quint8 head[8];
-    qToLittleEndian(qint32(1), head);
-    qToLittleEndian(quint32(byteCount), head + 4);
-    m_buffer.Write(head, 8);
+    // The marker 1 (wide text) and the count as one word pair, built in a
+    // register: two small stores read back as one would stall the copy.
+    const quint64 head = qToLittleEndian(quint64(1) | (byteCount << 32));
+    m_buffer.Write(&head, 8);
     if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
         m_buffer.Write(begin, quint32(byteCount));
     } else {
         for (qsizetype i = 0; i < units; ++i) {
-            quint8 unit[2];
-            qToLittleEndian(quint16(text[i].unicode()), unit);
-            m_buffer.Write(unit, 2);
+            const quint16 unit = qToLittleEndian(quint16(begin[i]));
+            m_buffer.Write(&unit, 2);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QtEndian>
 
 class XMLObj;
 
@@ -49,9 +50,25 @@ public:
     bool SetSocket(SOCKET socket);
     bool SetFile(const QString& path);
 
-    void WriteInt(const char* tag, qint32 value);
-    void WriteLong(const char* tag, qint32 value);
-    bool WriteBool(const char* tag, bool flag);
+    // A record is mostly words: they are written here, in the caller, with
+    // no call per value while the block has room.
+    void WriteInt(const char*, qint32 value)
+    {
+        if (!IsWriting())
+            wrongMode("INCORRECT MODE, WriteInt()");
+        writeWord(value);
+    }
+    void WriteLong(const char*, qint32 value)
+    {
+        if (!IsWriting())
+            wrongMode("INCORRECT MODE, WriteLong()");
+        writeWord(value);
+    }
+    bool WriteBool(const char* tag, bool flag)
+    {
+        WriteInt(tag, flag ? 1 : 0);
+        return flag;
+    }
     void WriteString(const char* tag, const QString& text);
     void WriteArray(const char* tag, const QStringList& strings);
     // Nothing at all is written for a null block or a size below 1.
@@ -92,7 +109,12 @@ protected:
     virtual int SendPiece(SOCKET socket, const char* head, int headLength, const char* data, int length);
 
 private:
-    void requireWriting(const char* message) const;
+    [[noreturn]] static void wrongMode(const char* message);
+    void writeWord(qint32 value)
+    {
+        const quint32 word = qToLittleEndian(quint32(value));
+        m_buffer.Write(&word, 4);
+    }
     void requireReading(const char* message) const;
     qint32 readWord(const char* shortMessage);
     qint64 remaining() const;

@@ -176,7 +176,9 @@ void kestStatusEditRecord::AppendRules(kestStatusItem& item, const QStringList& 
 void kestStatusEditRecord::AppendStatus(kestStatusInfo& workflow, int position, const QStringList& statusNames,
                                         const QString& anyOwnerText, bool namesAsRead) const
 {
-    const QString name = statusNames.value(position);
+    // The name is only looked at: no copy of it per status.
+    const QString noName;
+    const QString& name = position >= 0 && position < statusNames.size() ? statusNames.at(position) : noName;
     if (read && (namesAsRead || read->GetValue() == name) && SameAsRead(statusNames, namesAsRead)) {
         workflow.AddSharedItem(read);
         return;
