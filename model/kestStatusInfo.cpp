@@ -5,6 +5,8 @@
 #include "protocol/XMLStoreException.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -23,10 +25,11 @@ kestStatusRule* kestStatusItem::GetNext()
 {
     if (m_cursor >= m_rules.size())
         return nullptr;
+    changed();
     return m_rules[m_cursor++].get();
 }
 
-kestStatusRule* kestStatusItem::FindRule(int type) const
+const kestStatusRule* kestStatusItem::FindRule(int type) const
 {
     for (const auto& rule : m_rules) {
         if (rule->GetType() == type)
@@ -35,12 +38,20 @@ kestStatusRule* kestStatusItem::FindRule(int type) const
     return nullptr;
 }
 
+kestStatusRule* kestStatusItem::FindRule(int type)
+{
+    changed();
+    return const_cast<kestStatusRule*>(std::as_const(*this).FindRule(type));
+}
+
 template <class Rule> Rule* kestStatusItem::append(Rule* rule)
 {
     // The list never holds an empty slot, so the count written always
     // matches the rules that follow it.
-    if (rule)
+    if (rule) {
         m_rules.emplace_back(rule);
+        changed();
+    }
     return rule;
 }
 
@@ -94,6 +105,7 @@ bool kestStatusItem::RemoveRule(kestStatusRule* rule)
         return false;
     const auto index = std::size_t(found - m_rules.begin());
     m_rules.erase(found);
+    changed();
     if (m_cursor > index)
         --m_cursor;
     return true;
@@ -103,6 +115,7 @@ void kestStatusItem::RemoveAll()
 {
     m_rules.clear();
     m_cursor = 0;
+    changed();
 }
 
 bool kestStatusItem::CopyFrom(const kestStatusItem* other)
@@ -115,17 +128,29 @@ bool kestStatusItem::CopyFrom(const kestStatusItem* other)
     m_value = other->m_value;
     for (const auto& rule : other->m_rules)
         append(rule->Clone());
+    // The same values write the same bytes.
+    m_encoding = other->m_encoding;
+    m_length = other->m_length;
     return true;
+}
+
+void kestStatusItem::writeValues(XMLStore& store) const
+{
+    store.WriteString("value", m_value);
+    store.WriteInt("Count", qint32(m_rules.size()));
+    for (const auto& rule : m_rules)
+        kestStatusRuleFactory::Write(store, rule.get());
 }
 
 int kestStatusItem::Write(XMLStore& store) const
 {
     if (!store.IsWriting())
         return 0;
-    store.WriteString("value", m_value);
-    store.WriteInt("Count", qint32(m_rules.size()));
-    for (const auto& rule : m_rules)
-        kestStatusRuleFactory::Write(store, rule.get());
+    // A status is never empty: its name's head and its count at least.
+    if (m_encoding)
+        store.WriteEncoded(m_encoding.get(), m_length);
+    else
+        writeValues(store);
     return 1;
 }
 
@@ -133,7 +158,16 @@ int kestStatusItem::Read(XMLStore& store)
 {
     if (!store.IsReading())
         return 0;
+    XMLStore scratch(XMLStore::modeWrite);
+    return read(store, scratch, store.SharedBlock());
+}
+
+int kestStatusItem::read(XMLStore& store, XMLStore& scratch, const std::shared_ptr<const char>& block)
+{
+    if (!store.IsReading())
+        return 0;
     RemoveAll();
+    const qint64 start = store.Buffer().GetPosition();
     m_value = store.ReadString("value");
     const qint32 count = ReadBoundedCount(store, "Count", kMinRuleBytes);
     // The count is bounded by the bytes left, so the room is taken at once.
@@ -143,6 +177,19 @@ int kestStatusItem::Read(XMLStore& store)
         if (!rule)
             throw new XMLStoreException(QStringLiteral("kestStatusItem::Read() : unknown rule type"));
         append(rule);
+    }
+    // The bytes read are kept only when the values write them again as
+    // they are; a text cut short by the block's end is not kept either.
+    if (block && !store.ReadPastEnd()) {
+        const qint64 length = store.Buffer().GetPosition() - start;
+        scratch.ClearWritten();
+        writeValues(scratch);
+        const char* bytes = block.get() + start;
+        if (scratch.Buffer().GetLength() == length &&
+            std::memcmp(scratch.Buffer().GetBuffer(), bytes, std::size_t(length)) == 0) {
+            m_encoding = std::shared_ptr<const char>(block, bytes);
+            m_length = length;
+        }
     }
     return 1;
 }
@@ -280,9 +327,12 @@ int kestStatusInfo::Read(XMLStore& store)
     m_SpecificUser = store.ReadString("SpecificUser");
     const qint32 count = ReadBoundedCount(store, "Count", kMinItemBytes);
     m_items.reserve(size_t(count));
+    // One scratch store for all the statuses' tests of their bytes.
+    XMLStore scratch(XMLStore::modeWrite);
+    const std::shared_ptr<const char> block = count > 0 ? store.SharedBlock() : nullptr;
     for (qint32 i = 0; i < count; ++i) {
         // Appended before it reads, so the statuses read before a failure stay.
-        AddItem()->Read(store);
+        AddItem()->read(store, scratch, block);
     }
     return 1;
 }

@@ -273,6 +273,17 @@ bool XMLStore::ReadObjPtr(const char*, XMLObj* object)
     return object->Read(*this) != 0;
 }
 
+std::shared_ptr<const char> XMLStore::SharedBlock()
+{
+    // Only a loaded block is shared, and one loaded since on its own.
+    const char* loaded = IsReading() ? reinterpret_cast<const char*>(m_buffer.GetBuffer()) : nullptr;
+    if (loaded && m_sharedBlock.get() != loaded) {
+        m_sharedBlock.reset(loaded, [](const char* block) { std::free(const_cast<char*>(block)); });
+        m_buffer.GiveUpBlock();
+    }
+    return m_sharedBlock;
+}
+
 QByteArray XMLStore::GetBytes() const
 {
     return QByteArray(reinterpret_cast<const char*>(m_buffer.GetBuffer()), qsizetype(m_buffer.GetLength()));

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QtEndian>
 
+#include <memory>
+
 class XMLObj;
 
 class XMLStore
@@ -75,6 +77,16 @@ public:
     int WriteBytes(const char* tag, qint32 size, const void* data);
     // A presence word, then the object's own values when there is one.
     bool WriteObjPtr(const char* tag, const XMLObj* object);
+    // Values already in the stream's form (as an earlier read took them),
+    // copied as they are.
+    void WriteEncoded(const char* bytes, qint64 length)
+    {
+        if (!IsWriting())
+            wrongMode("WriteEncoded() : Incorrect Mode");
+        m_buffer.Write(bytes, quint32(length));
+    }
+    // A writing store emptied to be written again, its block kept.
+    void ClearWritten() { m_buffer.SetLength(0); }
 
     qint32 ReadInt(const char* tag);
     qint32 ReadLong(const char* tag);
@@ -100,6 +112,9 @@ public:
 
     // The bytes written so far, or the bytes loaded.
     QByteArray GetBytes() const;
+    // The loaded block, shared: what keeps bytes of it keeps it past the
+    // store, without a copy. Null for a writing store.
+    std::shared_ptr<const char> SharedBlock();
     const kestMemFile& Buffer() const { return m_buffer; }
 
 protected:
@@ -131,5 +146,7 @@ private:
     SOCKET m_socket = INVALID_SOCKET;
     // The loaded block and what its texts and lists decode to.
     ReplyBudget m_budget;
+    // The loaded block once shared; its last holder frees it.
+    std::shared_ptr<const char> m_sharedBlock;
     bool m_bReadPastEnd = false;
 };
