@@ -5,7 +5,6 @@
 #include "protocol/XMLStoreException.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -158,18 +157,24 @@ int kestStatusItem::Read(XMLStore& store)
 {
     if (!store.IsReading())
         return 0;
-    XMLStore scratch(XMLStore::modeWrite);
-    return read(store, scratch, store.SharedBlock());
+    return read(store, store.SharedBlock());
 }
 
-int kestStatusItem::read(XMLStore& store, XMLStore& scratch, const std::shared_ptr<const char>& block)
+int kestStatusItem::read(XMLStore& store, const std::shared_ptr<const char>& block)
 {
     if (!store.IsReading())
         return 0;
     RemoveAll();
     const qint64 start = store.Buffer().GetPosition();
+    const qint64 altered = store.AlteredReads();
     m_value = store.ReadString("value");
-    const qint32 count = ReadBoundedCount(store, "Count", kMinRuleBytes);
+    // As ReadBoundedCount, but a negative count, read as none, is written
+    // back as 0.
+    const qint32 countRead = store.ReadInt("Count");
+    kestStreamLimits::RequireItems(store, countRead, kMinRuleBytes);
+    if (countRead < 0)
+        store.CountAlteredRead();
+    const qint32 count = std::max(countRead, 0);
     // The count is bounded by the bytes left, so the room is taken at once.
     m_rules.reserve(size_t(count));
     for (qint32 i = 0; i < count; ++i) {
@@ -179,17 +184,11 @@ int kestStatusItem::read(XMLStore& store, XMLStore& scratch, const std::shared_p
         append(rule);
     }
     // The bytes read are kept only when the values write them again as
-    // they are; a text cut short by the block's end is not kept either.
-    if (block && !store.ReadPastEnd()) {
-        const qint64 length = store.Buffer().GetPosition() - start;
-        scratch.ClearWritten();
-        writeValues(scratch);
-        const char* bytes = block.get() + start;
-        if (scratch.Buffer().GetLength() == length &&
-            std::memcmp(scratch.Buffer().GetBuffer(), bytes, std::size_t(length)) == 0) {
-            m_encoding = std::shared_ptr<const char>(block, bytes);
-            m_length = length;
-        }
+    // they are: no value of the status was read otherwise than it would be
+    // written, and none was cut short by the block's end.
+    if (block && !store.ReadPastEnd() && store.AlteredReads() == altered) {
+        m_encoding = std::shared_ptr<const char>(block, block.get() + start);
+        m_length = store.Buffer().GetPosition() - start;
     }
     return 1;
 }
@@ -327,12 +326,10 @@ int kestStatusInfo::Read(XMLStore& store)
     m_SpecificUser = store.ReadString("SpecificUser");
     const qint32 count = ReadBoundedCount(store, "Count", kMinItemBytes);
     m_items.reserve(size_t(count));
-    // One scratch store for all the statuses' tests of their bytes.
-    XMLStore scratch(XMLStore::modeWrite);
     const std::shared_ptr<const char> block = count > 0 ? store.SharedBlock() : nullptr;
     for (qint32 i = 0; i < count; ++i) {
         // Appended before it reads, so the statuses read before a failure stay.
-        AddItem()->read(store, scratch, block);
+        AddItem()->read(store, block);
     }
     return 1;
 }

@@ -70,10 +70,9 @@ private:
     template <class Rule> Rule* append(Rule* rule);
     // The name and the rules, value by value.
     void writeValues(XMLStore& store) const;
-    // Read, with scratch (a writing store) to test whether the bytes read
-    // are those the values write; if so they are kept in block, the block
-    // the store read.
-    int read(XMLStore& store, XMLStore& scratch, const std::shared_ptr<const char>& block);
+    // Read; the bytes read are kept in block, the block the store read,
+    // when the values write them again as they came.
+    int read(XMLStore& store, const std::shared_ptr<const char>& block);
     // Whatever may change the name or a rule drops the bytes read.
     void changed()
     {

@@ -170,6 +170,14 @@ bool XMLStore::ReadBool(const char* tag)
     return ReadInt(tag) != 0;
 }
 
+bool XMLStore::ReadFlag(const char* tag)
+{
+    const qint32 word = ReadInt(tag);
+    if (word != 0 && word != 1)
+        ++m_alteredReads;
+    return word != 0;
+}
+
 QString XMLStore::ReadString(const char*)
 {
     requireReading("ReadString() : Incorrect mode");
@@ -182,6 +190,7 @@ QString XMLStore::ReadString(const char*)
         // A marker or count that is not there reads as 0: the failure shows
         // at the next int instead. What is left of a word is still taken.
         m_bReadPastEnd = true;
+        ++m_alteredReads;
         auto word = [this]() -> qint32 {
             quint8 bytes[4] = {};
             if (m_buffer.Read(bytes, 4) != 4)
@@ -191,12 +200,17 @@ QString XMLStore::ReadString(const char*)
         marker = word();
         count = word();
     }
+    // Written again, a text is marked wide and counts its whole units.
+    if (marker != 1 || count < 0 || count % 2 != 0)
+        ++m_alteredReads;
     if (count <= 0)
         return QString();
     // Never past the received bytes, whatever the count says.
     const std::size_t available = std::min<std::size_t>(std::size_t(count), m_buffer.Remaining());
-    if (available < std::size_t(count))
+    if (available < std::size_t(count)) {
         m_bReadPastEnd = true;
+        ++m_alteredReads;
+    }
     if (available == 0)
         return QString();
     // Each text becomes two bytes a unit beside the block it came in.
@@ -220,8 +234,10 @@ QString XMLStore::ReadString(const char*)
         }
     }
     const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0)
+    if (nul >= 0) {
         text.truncate(nul);
+        ++m_alteredReads;
+    }
     return text;
 }
 
@@ -229,6 +245,8 @@ void XMLStore::ReadArray(const char* tag, QStringList& strings)
 {
     strings.clear();
     const qint32 count = ReadInt("Array");
+    if (count < 0)
+        ++m_alteredReads;
     if (count <= 0)
         return;
     // Every string takes at least its marker and count; a count that the rest

@@ -85,12 +85,13 @@ public:
             wrongMode("WriteEncoded() : Incorrect Mode");
         m_buffer.Write(bytes, quint32(length));
     }
-    // A writing store emptied to be written again, its block kept.
-    void ClearWritten() { m_buffer.SetLength(0); }
 
     qint32 ReadInt(const char* tag);
     qint32 ReadLong(const char* tag);
     bool ReadBool(const char* tag);
+    // A word that stands for a flag: 0 or 1 as they are, any other as set
+    // (which writing the flag would not give back).
+    bool ReadFlag(const char* tag);
     QString ReadString(const char* tag);
     void ReadArray(const char* tag, QStringList& strings);
     // The stream's own size governs; returns it (0 and an empty block when below 1).
@@ -102,6 +103,12 @@ public:
     // A read wanted bytes the loaded block did not hold: a text or block
     // that read as empty or cut, where the values raise nothing themselves.
     bool ReadPastEnd() const { return m_bReadPastEnd; }
+    // How many values read so far would be written otherwise than they
+    // came: a text not marked wide, of a negative or odd count, holding a
+    // NUL or cut short; a list of a negative count; a flag other than 0 or 1.
+    qint64 AlteredReads() const { return m_alteredReads; }
+    // A reader's own value that writing would give otherwise.
+    void CountAlteredRead() { ++m_alteredReads; }
 
     // Receives exactly size bytes; -1 on a failure, 0 when the peer closed
     // first, else the count of the last receive.
@@ -149,4 +156,5 @@ private:
     // The loaded block once shared; its last holder frees it.
     std::shared_ptr<const char> m_sharedBlock;
     bool m_bReadPastEnd = false;
+    qint64 m_alteredReads = 0;
 };
