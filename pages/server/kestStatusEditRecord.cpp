@@ -130,8 +130,13 @@ bool kestStatusEditRecord::SameAsRead(const QStringList& statusNames, bool names
         b.sort();
         return a == b;
     };
+    // A value nobody edited still shares the text read: the same units
+    // need no comparison, and a large workflow's texts stay unread.
+    auto sameText = [](const QString& now, const QString& then) {
+        return (now.constData() == then.constData() && now.size() == then.size()) || now == then;
+    };
     const kestStatusEditValues& r = readValues;
-    return project == r.project && owner == r.owner && readRestricted == r.readRestricted &&
+    return sameText(project, r.project) && sameText(owner, r.owner) && readRestricted == r.readRestricted &&
            writeRestricted == r.writeRestricted && std::equal(allow, allow + 4, r.allow) &&
            subsequentAllowed == r.subsequentAllowed &&
            sameStatus(checkInChoice, r.checkInChoice, kFirstStatusCheckInChoice, readCheckInStatus) &&
