@@ -5,6 +5,7 @@
 #include "protocol/XMLStoreException.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -23,10 +24,11 @@ kestStatusRule* kestStatusItem::GetNext()
 {
     if (m_cursor >= m_rules.size())
         return nullptr;
+    changed();
     return m_rules[m_cursor++].get();
 }
 
-kestStatusRule* kestStatusItem::FindRule(int type) const
+const kestStatusRule* kestStatusItem::FindRule(int type) const
 {
     for (const auto& rule : m_rules) {
         if (rule->GetType() == type)
@@ -35,12 +37,20 @@ kestStatusRule* kestStatusItem::FindRule(int type) const
     return nullptr;
 }
 
+kestStatusRule* kestStatusItem::FindRule(int type)
+{
+    changed();
+    return const_cast<kestStatusRule*>(std::as_const(*this).FindRule(type));
+}
+
 template <class Rule> Rule* kestStatusItem::append(Rule* rule)
 {
     // The list never holds an empty slot, so the count written always
     // matches the rules that follow it.
-    if (rule)
+    if (rule) {
         m_rules.emplace_back(rule);
+        changed();
+    }
     return rule;
 }
 
@@ -94,6 +104,7 @@ bool kestStatusItem::RemoveRule(kestStatusRule* rule)
         return false;
     const auto index = std::size_t(found - m_rules.begin());
     m_rules.erase(found);
+    changed();
     if (m_cursor > index)
         --m_cursor;
     return true;
@@ -103,6 +114,7 @@ void kestStatusItem::RemoveAll()
 {
     m_rules.clear();
     m_cursor = 0;
+    changed();
 }
 
 bool kestStatusItem::CopyFrom(const kestStatusItem* other)
@@ -115,17 +127,29 @@ bool kestStatusItem::CopyFrom(const kestStatusItem* other)
     m_value = other->m_value;
     for (const auto& rule : other->m_rules)
         append(rule->Clone());
+    // The same values write the same bytes.
+    m_encoding = other->m_encoding;
+    m_length = other->m_length;
     return true;
+}
+
+void kestStatusItem::writeValues(XMLStore& store) const
+{
+    store.WriteString("value", m_value);
+    store.WriteInt("Count", qint32(m_rules.size()));
+    for (const auto& rule : m_rules)
+        kestStatusRuleFactory::Write(store, rule.get());
 }
 
 int kestStatusItem::Write(XMLStore& store) const
 {
     if (!store.IsWriting())
         return 0;
-    store.WriteString("value", m_value);
-    store.WriteInt("Count", qint32(m_rules.size()));
-    for (const auto& rule : m_rules)
-        kestStatusRuleFactory::Write(store, rule.get());
+    // A status is never empty: its name's head and its count at least.
+    if (m_encoding)
+        store.WriteEncoded(m_encoding.get(), m_length);
+    else
+        writeValues(store);
     return 1;
 }
 
@@ -133,9 +157,24 @@ int kestStatusItem::Read(XMLStore& store)
 {
     if (!store.IsReading())
         return 0;
+    return read(store, store.SharedBlock());
+}
+
+int kestStatusItem::read(XMLStore& store, const std::shared_ptr<const char>& block)
+{
+    if (!store.IsReading())
+        return 0;
     RemoveAll();
+    const qint64 start = store.Buffer().GetPosition();
+    const qint64 altered = store.AlteredReads();
     m_value = store.ReadString("value");
-    const qint32 count = ReadBoundedCount(store, "Count", kMinRuleBytes);
+    // As ReadBoundedCount, but a negative count, read as none, is written
+    // back as 0.
+    const qint32 countRead = store.ReadInt("Count");
+    kestStreamLimits::RequireItems(store, countRead, kMinRuleBytes);
+    if (countRead < 0)
+        store.CountAlteredRead();
+    const qint32 count = std::max(countRead, 0);
     // The count is bounded by the bytes left, so the room is taken at once.
     m_rules.reserve(size_t(count));
     for (qint32 i = 0; i < count; ++i) {
@@ -143,6 +182,13 @@ int kestStatusItem::Read(XMLStore& store)
         if (!rule)
             throw new XMLStoreException(QStringLiteral("kestStatusItem::Read() : unknown rule type"));
         append(rule);
+    }
+    // The bytes read are kept only when the values write them again as
+    // they are: no value of the status was read otherwise than it would be
+    // written, and none was cut short by the block's end.
+    if (block && !store.ReadPastEnd() && store.AlteredReads() == altered) {
+        m_encoding = std::shared_ptr<const char>(block, block.get() + start);
+        m_length = store.Buffer().GetPosition() - start;
     }
     return 1;
 }
@@ -280,9 +326,10 @@ int kestStatusInfo::Read(XMLStore& store)
     m_SpecificUser = store.ReadString("SpecificUser");
     const qint32 count = ReadBoundedCount(store, "Count", kMinItemBytes);
     m_items.reserve(size_t(count));
+    const std::shared_ptr<const char> block = count > 0 ? store.SharedBlock() : nullptr;
     for (qint32 i = 0; i < count; ++i) {
         // Appended before it reads, so the statuses read before a failure stay.
-        AddItem()->Read(store);
+        AddItem()->read(store, block);
     }
     return 1;
 }

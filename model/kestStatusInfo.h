@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -24,11 +25,13 @@ public:
     int SetValue(const QString& text)
     {
         m_value = text;
+        changed();
         return 1;
     }
     QString GetValue() const { return m_value; }
 
     void ResetIterator() { m_cursor = 0; }
+    // The next rule, to read or change.
     kestStatusRule* GetNext();
     int GetRuleCount() const { return int(m_rules.size()); }
     // The rule at that place in the item's order; null outside it.
@@ -38,7 +41,9 @@ public:
     }
 
     // The first rule of the kind, or null.
-    kestStatusRule* FindRule(int type) const;
+    const kestStatusRule* FindRule(int type) const;
+    // The same, to change.
+    kestStatusRule* FindRule(int type);
     // A default rule of the kind, appended; null and nothing appended for a
     // kind outside 1 to 7.
     kestStatusRule* AddRule(int type);
@@ -60,11 +65,32 @@ public:
     int Read(XMLStore& store) override;
 
 private:
+    friend class kestStatusInfo;
+
     template <class Rule> Rule* append(Rule* rule);
+    // The name and the rules, value by value.
+    void writeValues(XMLStore& store) const;
+    // Read; the bytes read are kept in block, the block the store read,
+    // when the values write them again as they came.
+    int read(XMLStore& store, const std::shared_ptr<const char>& block);
+    // Whatever may change the name or a rule drops the bytes read.
+    void changed()
+    {
+        m_encoding.reset();
+        m_length = 0;
+    }
 
     QString m_value;
     std::size_t m_cursor = 0;
     std::vector<std::unique_ptr<kestStatusRule>> m_rules;
+    // The status's m_length bytes as the stream brought them, in the block
+    // they came in, kept while nothing changed and only when writing the
+    // values gives exactly these bytes (a text cut at a NUL, a narrow text
+    // or a flag other than 0 or 1 do not). A workflow saved with most
+    // statuses unchanged then writes them a block each, not value by value
+    // over objects spread through memory.
+    std::shared_ptr<const char> m_encoding;
+    qint64 m_length = 0;
 };
 
 class kestStatusInfo : public XMLObj
@@ -85,6 +111,8 @@ public:
         return index >= 0 && index < GetItemCount() ? m_items[std::size_t(index)] : nullptr;
     }
     void AddSharedItem(std::shared_ptr<kestStatusItem> item) { m_items.push_back(std::move(item)); }
+    // Room for that many statuses, for a workflow made up item by item.
+    void ReserveItems(int count) { m_items.reserve(std::size_t(std::max(count, 0))); }
     void ResetIterator() { m_cursor = 0; }
     kestStatusItem* GetNext();
     int GetItemCount() const { return int(m_items.size()); }

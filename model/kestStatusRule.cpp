@@ -146,7 +146,7 @@ int kestStatusRuleCheckInRevRestriction::Read(XMLStore& store)
     if (!store.IsReading())
         return 0;
     for (bool& allow : m_Allow)
-        allow = store.ReadInt("Allow") != 0;
+        allow = store.ReadFlag("Allow");
     return 1;
 }
 
@@ -357,8 +357,8 @@ int kestStatusRuleAccessControl::Read(XMLStore& store)
 {
     if (!store.IsReading())
         return 0;
-    m_ReadRestriction = store.ReadInt("ReadRestriction") != 0;
-    m_WriteRestriction = store.ReadInt("WriteRestriction") != 0;
+    m_ReadRestriction = store.ReadFlag("ReadRestriction");
+    m_WriteRestriction = store.ReadFlag("WriteRestriction");
     store.ReadArray("ReadExceptions", m_ReadExceptions);
     store.ReadArray("WriteExceptions", m_WriteExceptions);
     return 1;
@@ -389,6 +389,6 @@ int kestStatusRuleChangeFromSubsequentItem::Read(XMLStore& store)
 {
     if (!store.IsReading())
         return 0;
-    m_Allowed = store.ReadInt("Allowed") != 0;
+    m_Allowed = store.ReadFlag("Allowed");
     return 1;
 }

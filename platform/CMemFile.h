@@ -47,6 +47,9 @@ public:
     void Attach(quint8* buffer, std::size_t size, quint32 growBytes = 0);
     // Hands the block to the caller (who frees it with free()) and empties the file.
     quint8* Detach();
+    // The file goes on reading its block but leaves freeing it (with free())
+    // to whoever took it over.
+    void GiveUpBlock() { m_bAutoDelete = false; }
 
     // The next count bytes in place, moving past them; null, and no move,
     // when fewer are left. Readers that would copy bytes out one value at a

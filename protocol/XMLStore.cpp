@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -49,12 +50,6 @@ bool XMLStore::SetFile(const QString& path)
     return true;
 }
 
-void XMLStore::requireWriting(const char* message) const
-{
-    if (!IsWriting())
-        raise(message);
-}
-
 void XMLStore::requireReading(const char* message) const
 {
     if (!IsReading())
@@ -66,49 +61,58 @@ qint64 XMLStore::remaining() const
     return m_buffer.GetLength() - m_buffer.GetPosition();
 }
 
-void XMLStore::WriteInt(const char*, qint32 value)
+void XMLStore::wrongMode(const char* message)
 {
-    requireWriting("INCORRECT MODE, WriteInt()");
-    quint8 bytes[4];
-    qToLittleEndian(value, bytes);
-    m_buffer.Write(bytes, 4);
+    raise(message);
 }
 
-void XMLStore::WriteLong(const char*, qint32 value)
+namespace {
+
+// The units before the text's first NUL, as a C string would end. Texts are
+// mostly a few units: on a little-endian machine four are tested at a time,
+// which costs less than the general search and the plain loop alike.
+qsizetype unitsBeforeNul(const char16_t* text, qsizetype size)
 {
-    requireWriting("INCORRECT MODE, WriteLong()");
-    quint8 bytes[4];
-    qToLittleEndian(value, bytes);
-    m_buffer.Write(bytes, 4);
+    qsizetype at = 0;
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        constexpr quint64 kLow = 0x0001000100010001ull;
+        constexpr quint64 kHigh = 0x8000800080008000ull;
+        for (; at + 4 <= size; at += 4) {
+            quint64 units;
+            std::memcpy(&units, text + at, sizeof units);
+            // The lowest set bit marks the first zero unit; a borrow can only
+            // mark units after it.
+            if (const quint64 zero = (units - kLow) & ~units & kHigh)
+                return at + qsizetype(std::countr_zero(zero) / 16);
+        }
+    }
+    for (; at < size; ++at)
+        if (text[at] == 0)
+            return at;
+    return size;
 }
 
-bool XMLStore::WriteBool(const char* tag, bool flag)
-{
-    WriteInt(tag, flag ? 1 : 0);
-    return flag;
-}
+} // namespace
 
 void XMLStore::WriteString(const char*, const QString& text)
 {
-    requireWriting("WriteString() : Incorrect Mode");
-    // The text ends at its first NUL, as a C string would. Most texts are a
-    // few characters: a plain scan costs less than the general search.
-    const QChar* begin = text.constData();
-    const qsizetype units = std::find(begin, begin + text.size(), QChar(0)) - begin;
+    if (!IsWriting())
+        raise("WriteString() : Incorrect Mode");
+    const char16_t* begin = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype units = unitsBeforeNul(begin, text.size());
     const quint64 byteCount = quint64(units) * 2;
     if (byteCount > 0xFFFFFFFFull)
         raise("WriteString() : Count length > UINT_MAX");
-    quint8 head[8];
-    qToLittleEndian(qint32(1), head);
-    qToLittleEndian(quint32(byteCount), head + 4);
-    m_buffer.Write(head, 8);
+    // The marker 1 (wide text) and the count as one word pair, built in a
+    // register: two small stores read back as one would stall the copy.
+    const quint64 head = qToLittleEndian(quint64(1) | (byteCount << 32));
+    m_buffer.Write(&head, 8);
     if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
         m_buffer.Write(begin, quint32(byteCount));
     } else {
         for (qsizetype i = 0; i < units; ++i) {
-            quint8 unit[2];
-            qToLittleEndian(quint16(text[i].unicode()), unit);
-            m_buffer.Write(unit, 2);
+            const quint16 unit = qToLittleEndian(quint16(begin[i]));
+            m_buffer.Write(&unit, 2);
         }
     }
 }
@@ -166,6 +170,14 @@ bool XMLStore::ReadBool(const char* tag)
     return ReadInt(tag) != 0;
 }
 
+bool XMLStore::ReadFlag(const char* tag)
+{
+    const qint32 word = ReadInt(tag);
+    if (word != 0 && word != 1)
+        ++m_alteredReads;
+    return word != 0;
+}
+
 QString XMLStore::ReadString(const char*)
 {
     requireReading("ReadString() : Incorrect mode");
@@ -178,6 +190,7 @@ QString XMLStore::ReadString(const char*)
         // A marker or count that is not there reads as 0: the failure shows
         // at the next int instead. What is left of a word is still taken.
         m_bReadPastEnd = true;
+        ++m_alteredReads;
         auto word = [this]() -> qint32 {
             quint8 bytes[4] = {};
             if (m_buffer.Read(bytes, 4) != 4)
@@ -187,12 +200,17 @@ QString XMLStore::ReadString(const char*)
         marker = word();
         count = word();
     }
+    // Written again, a text is marked wide and counts its whole units.
+    if (marker != 1 || count < 0 || count % 2 != 0)
+        ++m_alteredReads;
     if (count <= 0)
         return QString();
     // Never past the received bytes, whatever the count says.
     const std::size_t available = std::min<std::size_t>(std::size_t(count), m_buffer.Remaining());
-    if (available < std::size_t(count))
+    if (available < std::size_t(count)) {
         m_bReadPastEnd = true;
+        ++m_alteredReads;
+    }
     if (available == 0)
         return QString();
     // Each text becomes two bytes a unit beside the block it came in.
@@ -216,8 +234,10 @@ QString XMLStore::ReadString(const char*)
         }
     }
     const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0)
+    if (nul >= 0) {
         text.truncate(nul);
+        ++m_alteredReads;
+    }
     return text;
 }
 
@@ -225,6 +245,8 @@ void XMLStore::ReadArray(const char* tag, QStringList& strings)
 {
     strings.clear();
     const qint32 count = ReadInt("Array");
+    if (count < 0)
+        ++m_alteredReads;
     if (count <= 0)
         return;
     // Every string takes at least its marker and count; a count that the rest
@@ -267,6 +289,17 @@ bool XMLStore::ReadObjPtr(const char*, XMLObj* object)
     if (!object)
         return false;
     return object->Read(*this) != 0;
+}
+
+std::shared_ptr<const char> XMLStore::SharedBlock()
+{
+    // Only a loaded block is shared, and one loaded since on its own.
+    const char* loaded = IsReading() ? reinterpret_cast<const char*>(m_buffer.GetBuffer()) : nullptr;
+    if (loaded && m_sharedBlock.get() != loaded) {
+        m_sharedBlock.reset(loaded, [](const char* block) { std::free(const_cast<char*>(block)); });
+        m_buffer.GiveUpBlock();
+    }
+    return m_sharedBlock;
 }
 
 QByteArray XMLStore::GetBytes() const

@@ -48,14 +48,14 @@ kestStatusEditRecord kestStatusEditRecord::FromRules(const kestStatusItem& item,
 {
     kestStatusEditRecord record;
     using F = kestStatusRuleFactory;
-    if (auto* move = dynamic_cast<kestStatusRuleMoveToProject*>(item.FindRule(F::typeMoveToProject)))
+    if (auto* move = dynamic_cast<const kestStatusRuleMoveToProject*>(item.FindRule(F::typeMoveToProject)))
         record.project = move->GetProject();
-    if (auto* owner = dynamic_cast<kestStatusRuleChangeOwner*>(item.FindRule(F::typeChangeOwner)))
+    if (auto* owner = dynamic_cast<const kestStatusRuleChangeOwner*>(item.FindRule(F::typeChangeOwner)))
         record.owner = owner->GetOwner().isEmpty() ? anyOwnerText : owner->GetOwner();
 
     record.readRestricted = 0;
     record.writeRestricted = 0;
-    if (auto* access = dynamic_cast<kestStatusRuleAccessControl*>(item.FindRule(F::typeAccessControl))) {
+    if (auto* access = dynamic_cast<const kestStatusRuleAccessControl*>(item.FindRule(F::typeAccessControl))) {
         record.readRestricted = access->GetReadRestriction() ? 1 : 0;
         record.writeRestricted = access->GetWriteRestriction() ? 1 : 0;
         access->GetReadExceptions(record.readExceptions);
@@ -65,17 +65,18 @@ kestStatusEditRecord kestStatusEditRecord::FromRules(const kestStatusItem& item,
     for (qint32& flag : record.allow)
         flag = 0;
     if (auto* restriction =
-            dynamic_cast<kestStatusRuleCheckInRevRestriction*>(item.FindRule(F::typeCheckInRevRestriction)))
+            dynamic_cast<const kestStatusRuleCheckInRevRestriction*>(item.FindRule(F::typeCheckInRevRestriction)))
         for (int i = 0; i < 4; ++i)
             record.allow[i] = restriction->GetAllow(i) ? 1 : 0;
 
     // Without the rule a status allows the change, as a new one does.
     if (auto* subsequent =
-            dynamic_cast<kestStatusRuleChangeFromSubsequentItem*>(item.FindRule(F::typeChangeFromSubsequentItem)))
+            dynamic_cast<const kestStatusRuleChangeFromSubsequentItem*>(item.FindRule(F::typeChangeFromSubsequentItem)))
         record.subsequentAllowed = subsequent->GetAllowed() ? 1 : 0;
 
     record.otherRevsChoice = 0;
-    if (auto* other = dynamic_cast<kestStatusRuleChangeOtherRevsStatus*>(item.FindRule(F::typeChangeOtherRevsStatus))) {
+    if (auto* other =
+            dynamic_cast<const kestStatusRuleChangeOtherRevsStatus*>(item.FindRule(F::typeChangeOtherRevsStatus))) {
         if (other->GetBehavior() == 5) {
             const int position = positions.Find(other->GetStatus());
             record.otherRevsChoice = position < 0 ? 0 : kFirstStatusOtherRevsChoice + position;
@@ -83,7 +84,8 @@ kestStatusEditRecord kestStatusEditRecord::FromRules(const kestStatusItem& item,
     }
 
     record.checkInChoice = 0;
-    if (auto* checkIn = dynamic_cast<kestStatusRuleCheckInChangeStatus*>(item.FindRule(F::typeCheckInChangeStatus))) {
+    if (auto* checkIn =
+            dynamic_cast<const kestStatusRuleCheckInChangeStatus*>(item.FindRule(F::typeCheckInChangeStatus))) {
         const int behavior = checkIn->GetBehavior();
         if (behavior >= 1 && behavior <= 4) {
             record.checkInChoice = behavior;
@@ -95,8 +97,9 @@ kestStatusEditRecord kestStatusEditRecord::FromRules(const kestStatusItem& item,
         }
     }
     if (record.otherRevsChoice > 0)
-        record.readOtherRevsStatus =
-            dynamic_cast<kestStatusRuleChangeOtherRevsStatus*>(item.FindRule(F::typeChangeOtherRevsStatus))->GetStatus();
+        record.readOtherRevsStatus = dynamic_cast<const kestStatusRuleChangeOtherRevsStatus*>(
+                                         item.FindRule(F::typeChangeOtherRevsStatus))
+                                         ->GetStatus();
     record.readValues = record;
     return record;
 }
@@ -127,8 +130,13 @@ bool kestStatusEditRecord::SameAsRead(const QStringList& statusNames, bool names
         b.sort();
         return a == b;
     };
+    // A value nobody edited still shares the text read: the same units
+    // need no comparison, and a large workflow's texts stay unread.
+    auto sameText = [](const QString& now, const QString& then) {
+        return (now.constData() == then.constData() && now.size() == then.size()) || now == then;
+    };
     const kestStatusEditValues& r = readValues;
-    return project == r.project && owner == r.owner && readRestricted == r.readRestricted &&
+    return sameText(project, r.project) && sameText(owner, r.owner) && readRestricted == r.readRestricted &&
            writeRestricted == r.writeRestricted && std::equal(allow, allow + 4, r.allow) &&
            subsequentAllowed == r.subsequentAllowed &&
            sameStatus(checkInChoice, r.checkInChoice, kFirstStatusCheckInChoice, readCheckInStatus) &&
@@ -176,7 +184,9 @@ void kestStatusEditRecord::AppendRules(kestStatusItem& item, const QStringList& 
 void kestStatusEditRecord::AppendStatus(kestStatusInfo& workflow, int position, const QStringList& statusNames,
                                         const QString& anyOwnerText, bool namesAsRead) const
 {
-    const QString name = statusNames.value(position);
+    // The name is only looked at: no copy of it per status.
+    const QString noName;
+    const QString& name = position >= 0 && position < statusNames.size() ? statusNames.at(position) : noName;
     if (read && (namesAsRead || read->GetValue() == name) && SameAsRead(statusNames, namesAsRead)) {
         workflow.AddSharedItem(read);
         return;

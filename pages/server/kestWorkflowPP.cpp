@@ -364,6 +364,7 @@ bool kestWorkflowPP::SaveWorkflow()
         asRead = m_records[i]->read.get() == m_readOrder[i];
     const QStringList names = asRead ? m_readNames : statusNames();
     const QString anyOwner = wfText(268);
+    workflow.ReserveItems(int(m_records.size()));
     for (int position = 0; position < int(m_records.size()); ++position)
         m_records[position]->AppendStatus(workflow, position, names, anyOwner, asRead);
     workflow.m_Active = checked(kWorkflowOn);

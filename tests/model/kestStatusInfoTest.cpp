@@ -244,3 +244,149 @@ TEST(kestStatusInfo, WrongModeDoesNothing)
     EXPECT_EQ(item.Write(*reading), 0);
     EXPECT_TRUE(writing.GetBytes().isEmpty());
 }
+
+namespace {
+
+// A workflow of one status: the name, then the rules' bytes.
+QByteArray oneStatus(const QByteArray& name, qint32 ruleCount, const QByteArray& rules)
+{
+    return header(1, {0, 1, 1, 0, 0}, "", 1) + name + Le32(ruleCount) + rules;
+}
+
+QByteArray narrow(const QByteArray& text)
+{
+    return Le32(0) + Le32(qint32(text.size())) + text;
+}
+
+} // namespace
+
+// A status read is written back as its values say, also where the vault's
+// bytes said it otherwise: a flag other than 0 or 1, a narrow or otherwise
+// marked text, a text holding a NUL, an odd byte count, a negative list count.
+TEST(kestStatusInfo, AStatusReadIsWrittenAsItsValuesSay)
+{
+    const QByteArray allow = Le32(1) + Le32(0) + Le32(1) + Le32(0) + Le32(0);
+    const QByteArray access = Le32(5) + Le32(1) + Le32(0) + Le32(1) + Wstr("admins") + Le32(0);
+    const struct
+    {
+        const char* what;
+        QByteArray read;
+        QByteArray written;
+    } cases[] = {
+        {"as written", oneStatus(Wstr("Done"), 1, allow), oneStatus(Wstr("Done"), 1, allow)},
+        {"flag of 2", oneStatus(Wstr("Done"), 1, Le32(1) + Le32(0) + Le32(2) + Le32(0) + Le32(0)),
+         oneStatus(Wstr("Done"), 1, allow)},
+        {"subsequent flag of -1", oneStatus(Wstr("Done"), 1, Le32(6) + Le32(-1)),
+         oneStatus(Wstr("Done"), 1, Le32(6) + Le32(1))},
+        {"access flag of 7",
+         oneStatus(Wstr("Done"), 1, Le32(5) + Le32(7) + Le32(0) + Le32(1) + Wstr("admins") + Le32(0)),
+         oneStatus(Wstr("Done"), 1, access)},
+        {"negative list count",
+         oneStatus(Wstr("Done"), 1, Le32(5) + Le32(1) + Le32(0) + Le32(1) + Wstr("admins") + Le32(-3)),
+         oneStatus(Wstr("Done"), 1, access)},
+        {"narrow name", oneStatus(narrow("Done"), 1, allow), oneStatus(Wstr("Done"), 1, allow)},
+        {"narrow empty name", oneStatus(narrow(""), 1, allow), oneStatus(Wstr(""), 1, allow)},
+        {"name marked 2", oneStatus(Le32(2) + Wstr("Done").mid(4), 1, allow), oneStatus(Wstr("Done"), 1, allow)},
+        {"name holding a NUL", oneStatus(Wstr(QString::fromUtf16(u"Do\0ne", 5)), 1, allow),
+         oneStatus(Wstr("Do"), 1, allow)},
+        {"odd byte count", oneStatus(Le32(1) + Le32(9) + Wstr("Done").mid(8) + "x", 1, allow),
+         oneStatus(Wstr("Done"), 1, allow)},
+        {"negative rule count", oneStatus(Wstr("Done"), -2, QByteArray()), oneStatus(Wstr("Done"), 0, QByteArray())},
+        {"project holding a NUL", oneStatus(Wstr("Done"), 1, Le32(2) + Wstr(QString::fromUtf16(u"Arc\0hive", 8))),
+         oneStatus(Wstr("Done"), 1, Le32(2) + Wstr("Arc"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kestStatusInfo info;
+        auto store = ReadingStoreOver(c.read);
+        ASSERT_EQ(info.Read(*store), 1);
+        ASSERT_FALSE(store->ReadPastEnd());
+        EXPECT_EQ(WrittenBytes(info).toHex(), c.written.toHex());
+        // The status alone, and shared into another workflow, the same.
+        kestStatusItem item;
+        auto itemStore = ReadingStoreOver(c.read.mid(header(1, {0, 1, 1, 0, 0}, "", 1).size()));
+        item.Read(*itemStore);
+        EXPECT_EQ(WrittenBytes(item).toHex(), c.written.mid(header(1, {0, 1, 1, 0, 0}, "", 1).size()).toHex());
+        kestStatusInfo shared;
+        shared.m_Active = true;
+        shared.m_ActiveBit1 = false;
+        shared.AddSharedItem(info.GetSharedItem(0));
+        EXPECT_EQ(WrittenBytes(shared).toHex(), c.written.toHex());
+    }
+}
+
+// A status changed after the read, by whichever way, is written with the
+// change, exactly as the same status built value by value.
+TEST(kestStatusInfo, AStatusChangedAfterTheReadIsWrittenWithTheChange)
+{
+    using Change = std::function<void(kestStatusItem&)>;
+    const struct
+    {
+        const char* what;
+        Change change;
+    } cases[] = {
+        {"renamed", [](kestStatusItem& item) { item.SetValue("Approved"); }},
+        {"rule found and changed",
+         [](kestStatusItem& item) { static_cast<kestStatusRuleMoveToProject*>(item.FindRule(2))->SetProject("Old"); }},
+        {"rule stepped to and changed",
+         [](kestStatusItem& item) {
+             item.ResetIterator();
+             static_cast<kestStatusRuleCheckInRevRestriction*>(item.GetNext())->SetAllow(0, true);
+         }},
+        {"rule added", [](kestStatusItem& item) { item.AddRuleChangeOwner()->SetOwner("second"); }},
+        {"rule of a kind added", [](kestStatusItem& item) { item.AddRule(6); }},
+        {"rule removed", [](kestStatusItem& item) { item.RemoveRule(item.FindRule(3)); }},
+        {"rules cleared", [](kestStatusItem& item) { item.RemoveAll(); }},
+        {"copied over", [](kestStatusItem& item) {
+             kestStatusItem other;
+             other.SetValue("Other");
+             other.AddRuleChangeFromSubsequentItem();
+             item.CopyFrom(&other);
+         }},
+    };
+    kestStatusInfo built;
+    fillEveryKind(built);
+    const QByteArray bytes = WrittenBytes(built);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kestStatusInfo expected;
+        fillEveryKind(expected);
+        c.change(*expected.GetSharedItem(0));
+
+        kestStatusInfo read;
+        {
+            auto store = ReadingStoreOver(bytes);
+            ASSERT_EQ(read.Read(*store), 1);
+        }
+        ASSERT_EQ(WrittenBytes(read), bytes);
+        c.change(*read.GetSharedItem(0));
+        EXPECT_EQ(WrittenBytes(read).toHex(), WrittenBytes(expected).toHex());
+    }
+}
+
+// The statuses read keep what they need of the block they came in: the
+// store gone, they, a copy of them and a workflow copied from them still
+// write the bytes read.
+TEST(kestStatusInfo, StatusesReadOutliveTheirStore)
+{
+    kestStatusInfo built;
+    fillEveryKind(built);
+    built.AddItem()->SetValue("Second");
+    const QByteArray bytes = WrittenBytes(built);
+
+    auto read = std::make_unique<kestStatusInfo>();
+    auto store = ReadingStoreOver(bytes);
+    ASSERT_EQ(read->Read(*store), 1);
+    store.reset();
+    EXPECT_EQ(WrittenBytes(*read), bytes);
+
+    kestStatusItem copy;
+    copy.CopyFrom(read->GetSharedItem(0).get());
+    kestStatusInfo copied;
+    copied.CopyFrom(read.get());
+    read.reset();
+    EXPECT_EQ(WrittenBytes(copied), bytes);
+    kestStatusItem expected;
+    expected.CopyFrom(built.GetSharedItem(0).get());
+    EXPECT_EQ(WrittenBytes(copy), WrittenBytes(expected));
+}

@@ -192,6 +192,57 @@ TEST(XMLStore, ReadsOddAndShortInput)
     }
 }
 
+// A value that writing would give back otherwise than it came is counted:
+// a reader keeps bytes it read only where none was.
+TEST(XMLStore, CountsTheValuesThatWouldBeWrittenOtherwise)
+{
+    const auto readList = [](XMLStore& s) {
+        QStringList l;
+        s.ReadArray("A", l);
+    };
+    const struct
+    {
+        const char* what;
+        const char* hex;
+        std::function<void(XMLStore&)> read;
+        qint64 altered;
+    } cases[] = {
+        {"wide text", "0100000004000000" "61006200", [](XMLStore& s) { s.ReadString("S"); }, 0},
+        {"empty wide text", "0100000000000000", [](XMLStore& s) { s.ReadString("S"); }, 0},
+        {"narrow text", "0000000002000000" "6162", [](XMLStore& s) { s.ReadString("S"); }, 1},
+        {"empty narrow text", "0000000000000000", [](XMLStore& s) { s.ReadString("S"); }, 1},
+        {"text marked 2", "0200000002000000" "6100", [](XMLStore& s) { s.ReadString("S"); }, 1},
+        {"negative count", "01000000ffffffff", [](XMLStore& s) { s.ReadString("S"); }, 1},
+        {"odd count", "0100000003000000" "610062", [](XMLStore& s) { s.ReadString("S"); }, 1},
+        {"text holding a NUL", "0100000004000000" "00006200", [](XMLStore& s) { s.ReadString("S"); }, 1},
+        {"text cut short", "0100000008000000" "6100", [](XMLStore& s) { s.ReadString("S"); }, 1},
+        {"head cut short", "01000000", [](XMLStore& s) { s.ReadString("S"); }, 1},
+        {"flags 0 and 1", "00000000" "01000000", [](XMLStore& s) {
+             EXPECT_FALSE(s.ReadFlag("F"));
+             EXPECT_TRUE(s.ReadFlag("F"));
+         },
+         0},
+        {"flag of 2", "02000000", [](XMLStore& s) { EXPECT_TRUE(s.ReadFlag("F")); }, 1},
+        {"flag of -1", "ffffffff", [](XMLStore& s) { EXPECT_TRUE(s.ReadFlag("F")); }, 1},
+        {"word of 2", "02000000", [](XMLStore& s) { s.ReadInt("I"); }, 0},
+        {"empty list", "00000000", readList, 0},
+        {"negative list count", "ffffffff", readList, 1},
+        {"list of a narrow text", "01000000" "0000000001000000" "61",
+         [](XMLStore& s) {
+             QStringList l;
+             s.ReadArray("A", l);
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadingStore store(QByteArray::fromHex(c.hex));
+        EXPECT_EQ(store->AlteredReads(), 0);
+        c.read(*store);
+        EXPECT_EQ(store->AlteredReads(), c.altered);
+    }
+}
+
 TEST(XMLStore, ForgedCountsAndSizesAreShortReads)
 {
     {
