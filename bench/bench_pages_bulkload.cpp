@@ -502,7 +502,15 @@ BENCHMARK_TEMPLATE(BM_BulkLoadGridRows, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulkLoadAddFolder)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BulkLoadAddDocuments)->Arg(20)->Arg(200)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
+// An Add of 2,000 documents takes over a second: each size is given time
+// for several rounds, so its median is one of several.
+BENCHMARK(BM_BulkLoadAddDocuments)
+    ->Arg(20)
+    ->Arg(200)
+    ->Arg(2000)
+    ->MinTime(6)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 // Five rounds each, so that every size gives a median of its rounds' ratios.
 BENCHMARK_TEMPLATE(BM_BulkCheckInRun, 4096)
     ->Arg(100)
