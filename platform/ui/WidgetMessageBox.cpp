@@ -71,7 +71,9 @@ public:
         viewport()->setAutoFillBackground(false);
         document()->setDocumentMargin(0);
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        setPlainText(text);
+        // A line ends at a line feed, with or without a carriage return
+        // before it, as on the box's own label.
+        setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
