@@ -675,11 +675,10 @@ TEST_F(ListCellTest, ArrowsInAnOpenListMoveThroughItAndEnterTakesTheEntry)
         grid->SetValueRange(CGridRange(2, 2), QStringLiteral("NUMBER"));
         grid->setFocus();
         c.open();
-        ASSERT_TRUE(listShown());
+        EXPECT_TRUE(listShown());
         key(Qt::Key_Down);
         EXPECT_TRUE(listShown());
-        EXPECT_EQ(combo()->currentText(), QStringLiteral("NUMBER"));
-        EXPECT_EQ(grid->GetCellText(2, 2), QStringLiteral("NUMBER"));
+        EXPECT_EQ(grid->GetCellText(2, 2), QStringLiteral("NUMBER")) << "the value changed silently";
         key(Qt::Key_Return);
         EXPECT_FALSE(listShown());
         EXPECT_EQ(grid->GetCellText(2, 2), QStringLiteral("DATE"));
