@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -228,8 +229,40 @@ CGridComboBox::CGridComboBox(CGridComboControl* control, QWidget* parent) : QCom
 void CGridComboBox::showPopup()
 {
     QComboBox::showPopup();
-    if (QWidget* popup = view() ? view()->window() : nullptr; popup && popup != window())
-        popup->setGeometry(m_pControl->DropDownRect(popup->geometry(), count()));
+    QWidget* popup = view() ? view()->window() : nullptr;
+    if (!popup || popup == window())
+        return;
+    popup->setGeometry(m_pControl->DropDownRect(popup->geometry(), count()));
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
+        m_bOpeningPress = true;
+        popup->installEventFilter(this);
+        view()->viewport()->installEventFilter(this);
+    }
+}
+
+bool CGridComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    QWidget* popup = view() ? view()->window() : nullptr;
+    const bool ours = popup && (watched == popup || watched == view()->viewport());
+    if (ours && m_bOpeningPress) {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            m_bOpeningPress = false;
+            // Let go beside the list, the press only opened it; let go on an
+            // entry after dragging there, it picks that entry as the list's
+            // own release does.
+            if (watched == popup && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                return true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::Hide:
+            m_bOpeningPress = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 CGridComboControl::CGridComboControl(CGridWnd* grid, unsigned int controlId, unsigned int windowStyle)

@@ -131,7 +131,9 @@ public:
 };
 
 // The drop-down window of the drop-down cells; it lets its control adjust
-// where the list drops.
+// where the list drops. A list opened by a press stays open when that
+// press is let go, however long it was held: it closes on a pick, Escape
+// or a click elsewhere.
 class CGridComboBox : public QComboBox
 {
     Q_OBJECT
@@ -139,8 +141,13 @@ public:
     CGridComboBox(class CGridComboControl* control, QWidget* parent);
     void showPopup() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     class CGridComboControl* m_pControl;
+    // The list was opened by a press whose release has not come yet.
+    bool m_bOpeningPress = false;
 };
 
 // The drop-down cell: the style's choice list in a drop-down window,

@@ -134,6 +134,12 @@ CGridWnd::CGridWnd(QWidget* parent)
     verticalHeader()->viewport()->installEventFilter(this);
     viewport()->installEventFilter(this);
     connect(m_pModel, &QAbstractItemModel::modelReset, this, [this] { applyColumnState(); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid()) {
+            m_nLastCurrentRow = CGridModel::RowOf(current);
+            m_nLastCurrentCol = CGridModel::ColOf(current);
+        }
+    });
     // The per-column state follows the column count however the table changes it.
     auto followColumnCount = [this] {
         m_hidden.resize(GetColCount(), false);
@@ -977,6 +983,41 @@ bool CGridWnd::event(QEvent* event)
             return true;
     }
     return QTableView::event(event);
+}
+
+QModelIndex CGridWnd::keyboardEntryCell() const
+{
+    const QModelIndex last = m_pModel->IndexOf(m_nLastCurrentRow, m_nLastCurrentCol);
+    if (last.isValid() && (last.flags() & Qt::ItemIsEnabled) && !isColumnHidden(last.column()))
+        return last;
+    const QHeaderView* header = horizontalHeader();
+    for (int row = 0; row < m_pModel->rowCount(); ++row) {
+        if (isRowHidden(row))
+            continue;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            const QModelIndex index = m_pModel->index(row, column);
+            if (!isColumnHidden(column) && (index.flags() & Qt::ItemIsEnabled))
+                return index;
+        }
+    }
+    return QModelIndex();
+}
+
+void CGridWnd::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    // A click makes the cell under the mouse current by itself. The table
+    // picks a first cell only the first time it gets the focus, and only
+    // when that cell is enabled, so a grid whose first column is fixed, or
+    // whose rows were filled anew, would otherwise take keys with no cell
+    // for them to act on.
+    if (event->reason() == Qt::MouseFocusReason || currentIndex().isValid())
+        return;
+    m_pModel->AnnounceRows();
+    const QModelIndex entry = keyboardEntryCell();
+    if (entry.isValid())
+        selectionModel()->setCurrentIndex(entry, QItemSelectionModel::NoUpdate);
 }
 
 namespace {

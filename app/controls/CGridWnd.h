@@ -198,6 +198,9 @@ protected:
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A grid reached from the keyboard has a current cell for the keys to
+    // act on: the one last current, or else the first that can take it.
+    void focusInEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // Enter in a cell commits and closes its editor only once the events
@@ -209,6 +212,9 @@ protected:
 private:
     // Whether one of the grid's controls has the editor open.
     bool ownsEditor(const QWidget* editor) const;
+    // The cell a grid without a current cell takes when the keyboard brings
+    // it the focus; invalid when no cell is enabled.
+    QModelIndex keyboardEntryCell() const;
     void scheduleFit();
     // Widens what the columns' cells need by the cells of the block
     // (model rows and columns), then schedules the fit.
@@ -235,6 +241,9 @@ private:
     QPoint m_menuPoint;
     bool m_bLocked = false;
     bool m_bFitPending = false;
+    // The cell last current, kept while the rows are filled anew.
+    ROWCOL m_nLastCurrentRow = 0;
+    ROWCOL m_nLastCurrentCol = 0;
     // The widest cell of each column as last measured; stale after rows go,
     // columns change or the grid was not shown.
     std::vector<int> m_cellNeed;

@@ -291,6 +291,14 @@ void CDialog::keyPressEvent(QKeyEvent* event)
         OnHelpInfo();
         return;
     }
+    // A dialog shown as part of another window (a page behind a tab) has no
+    // Cancel of its own: Escape goes on to the window that holds it, which
+    // ends with its own Cancel answer. Ending the page would only hide it
+    // and leave a blank where it stood.
+    if (!isWindow() && event->matches(QKeySequence::Cancel)) {
+        event->ignore();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

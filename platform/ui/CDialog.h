@@ -6,7 +6,9 @@
 // numeric control id, so GetDlgItem(id) finds it. Buttons report their id as
 // a command: 1 (IDOK) runs OnOK, 2 (IDCANCEL) runs OnCancel unless the
 // command map says otherwise; Escape and the window's close box run OnCancel
-// too. A template id of 0 builds no template (the window lays itself out).
+// too. A dialog placed inside another window (a page of a tab control)
+// leaves Escape to that window. A template id of 0 builds no template (the
+// window lays itself out).
 
 #include "platform/ui/CCmdTarget.h"
 #include "platform/ui/CDataExchange.h"

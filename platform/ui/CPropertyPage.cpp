@@ -105,8 +105,8 @@ QString CPropertyPage::GetCaption() const
 
 void CPropertyPage::keyPressEvent(QKeyEvent* event)
 {
-    // Enter and Escape belong to the sheet.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Enter belongs to the sheet, as Escape does to any window holding a dialog.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->ignore();
         return;
     }

@@ -2,10 +2,18 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QThread>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace {
 
@@ -40,28 +48,62 @@ QMessageBox::Icon iconOf(unsigned int type)
     }
 }
 
-// A box wraps its text at spaces only, and cuts off a word wider than the
-// box: a long name (a server's refusal repeats it whole) gets invisible
-// break opportunities every few characters, so it wraps like the words
-// around it and is shown whole.
-QString wrappable(const QString& text)
+// The text of a box. The box's own label breaks lines between words only,
+// and a word wider than the box (a path, a long name a server repeats) runs
+// past its edge or widens it. This one breaks between words where it can
+// and inside a word where the word is wider than a line, always between
+// whole characters, and adds nothing to the text: what the box shows, and
+// what is selected and copied from it, is what was asked. It takes the
+// mouse as the box's label would.
+class BoxText : public QTextEdit
 {
-    constexpr int kRun = 16;
-    const QChar breakHere(0x200B);
-    QString out;
-    out.reserve(text.size() + text.size() / kRun);
-    int run = 0;
-    for (const QChar c : text) {
-        if (c.isSpace() || c == breakHere) {
-            run = 0;
-        } else if (++run > kRun) {
-            out.append(breakHere);
-            run = 1;
-        }
-        out.append(c);
+public:
+    BoxText(const QString& text, Qt::TextInteractionFlags interaction, int widest, QWidget* parent)
+        : QTextEdit(parent), m_nWidest(widest)
+    {
+        setObjectName(QStringLiteral("kest_msgbox_text"));
+        setReadOnly(true);
+        setTextInteractionFlags(interaction & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
+        setFocusPolicy(textInteractionFlags() & Qt::TextSelectableByMouse ? Qt::ClickFocus : Qt::NoFocus);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        document()->setDocumentMargin(0);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // A line ends at a line feed, with or without a carriage return
+        // before it, as on the box's own label.
+        setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
-    return out;
-}
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QMargins margins = contentsMargins();
+        std::unique_ptr<QTextDocument> lines(document()->clone());
+        lines->setTextWidth(std::max(1, width - margins.left() - margins.right()));
+        return int(std::ceil(lines->size().height())) + margins.top() + margins.bottom();
+    }
+    // As wide as the longest line, up to the widest the box allows.
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        std::unique_ptr<QTextDocument> unwrapped(document()->clone());
+        QTextOption option = unwrapped->defaultTextOption();
+        option.setWrapMode(QTextOption::NoWrap);
+        unwrapped->setDefaultTextOption(option);
+        const int longest = int(std::ceil(unwrapped->idealWidth()));
+        const int width = std::min(longest, m_nWidest) + margins.left() + margins.right();
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    int m_nWidest;
+};
 
 } // namespace
 
@@ -69,7 +111,7 @@ QMessageBox* CreateWidgetMessageBox(const MessageBoxRequest& request)
 {
     auto* box = new QMessageBox(static_cast<QWidget*>(request.owner));
     box->setWindowTitle(request.caption);
-    box->setText(Qt::mightBeRichText(request.text) ? request.text : wrappable(request.text));
+    box->setText(request.text);
     box->setIcon(iconOf(request.type));
     const QList<Button> buttons = buttonsOf(request.type);
     const int defaultIndex = int((request.type & MB_DEFMASK) >> 8);
@@ -85,7 +127,29 @@ QMessageBox* CreateWidgetMessageBox(const MessageBoxRequest& request)
     for (const Button& b : buttons)
         if (b.answer == IDCANCEL || buttons.size() == 1)
             box->setEscapeButton(box->button(b.standard));
+    // The box keeps its own label for the text it copies; a plain text is
+    // shown by one that wraps long words too.
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label && box->layout() && !Qt::mightBeRichText(request.text)) {
+        const QScreen* screen = box->screen();
+        auto* shown =
+            new BoxText(request.text, label->textInteractionFlags(), WidgetMessageBoxTextWidth(screen), box);
+        if (QLayoutItem* replaced = box->layout()->replaceWidget(label, shown)) {
+            delete replaced;
+            label->hide();
+        } else {
+            delete shown;
+        }
+    }
     return box;
+}
+
+int WidgetMessageBoxTextWidth(const QScreen* screen)
+{
+    // As the toolkit's own boxes wrap their words: half the screen, and at
+    // most 500 pixels.
+    constexpr int kWidest = 500;
+    return screen ? std::min(kWidest, screen->availableGeometry().width() / 2) : kWidest;
 }
 
 int ShowWidgetMessageBox(const MessageBoxRequest& request)

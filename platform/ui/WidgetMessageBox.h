@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 
 class QMessageBox;
+class QScreen;
 
 // Installs the widget box as the handler of every MessageBox call.
 void InstallWidgetMessageBoxHandler();
@@ -17,3 +18,7 @@ QMessageBox* CreateWidgetMessageBox(const MessageBoxRequest& request);
 
 // Shows the box modally and returns the answer.
 int ShowWidgetMessageBox(const MessageBoxRequest& request);
+
+// The widest line of a box's text on the screen; a longer line wraps,
+// between words where it can and inside a word wider than that.
+int WidgetMessageBoxTextWidth(const QScreen* screen);

@@ -13,11 +13,17 @@
 #include "platform/ui/CCmdTarget.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <functional>
 
 namespace {
 
@@ -477,3 +483,209 @@ TEST_F(GridCellControlsTest, EnterThenAMoveCommitsTheCellOnceAndQuietly)
     EXPECT_EQ(grid.GetValueRowCol(1, 1), QStringLiteral("typed"));
     EXPECT_EQ(grid.GetControl(1, 1)->ActiveEditor(), nullptr);
 }
+
+namespace {
+
+// A list cell as the mapping grids have them: in a dialog behind an edit,
+// column 1 a fixed name that never takes the focus, column 2 a list cell.
+class ListCellTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        auto* box = new QVBoxLayout(&dialog);
+        box->addWidget(before);
+        box->addWidget(grid);
+        dialog.resize(420, 260);
+        list = new CCustDropList(grid, 287, WS_VSCROLL | CBS_DROPDOWN);
+        grid->RegisterControl(287, list);
+        grid->SetColCount(2);
+        grid->SetRowCount(4);
+        grid->SetColumnControl(1, CGridWnd::kStaticTextControl);
+        grid->DisableRange(CGridRange(1, 1, 4, 1));
+        grid->SetColumnControl(2, 287, QStringLiteral("\nTITLE\nNUMBER\nDATE"));
+        grid->SetValueRange(CGridRange(1, 2, 4, 2), QStringLiteral("NUMBER"));
+        grid->setColumnWidth(1, 200);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+    void TearDown() override
+    {
+        if (QComboBox* open = combo())
+            open->hidePopup();
+        AppTest::TearDown();
+    }
+
+    QComboBox* combo() const { return qobject_cast<QComboBox*>(list->ActiveEditor()); }
+    bool listShown() const { return combo() && combo()->view()->isVisible(); }
+    // Tabs from the edit into the grid, as the user reaches it.
+    void tabIntoGrid()
+    {
+        // A list that closed may leave the window inactive.
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        before->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+    }
+    QRect cellRect(ROWCOL row, ROWCOL col) const { return grid->visualRect(grid->Model()->IndexOf(row, col)); }
+    // A mouse event as the window system delivers it: to the window, and
+    // from there to an open list when one is up.
+    void mouse(QEvent::Type type, const QPoint& inViewport)
+    {
+        QWindow* window = dialog.windowHandle();
+        const QPoint at = grid->viewport()->mapTo(&dialog, inViewport);
+        if (type == QEvent::MouseButtonPress)
+            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        else
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    }
+    // A key as the window system delivers it: to the open list when one is
+    // up, else to the control with the focus.
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(dialog.windowHandle(), key, modifiers);
+    }
+    ROWCOL currentRow() const
+    {
+        ROWCOL row = 0, col = 0;
+        return grid->GetCurrentCell(row, col) ? row : 0;
+    }
+
+    QDialog dialog;
+    QLineEdit* before = new QLineEdit(&dialog);
+    CGridWnd* grid = new CGridWnd(&dialog);
+    CCustDropList* list = nullptr;
+};
+
+// A grid reached by Tab has a current cell, the first that can take it
+// (column 1 never can) or the one last current, even after its rows were
+// filled anew, and each key acts on it.
+TEST_F(ListCellTest, TabIntoTheGridGivesTheKeysACellToActOn)
+{
+    tabIntoGrid();
+    ROWCOL row = 0, col = 0;
+    ASSERT_TRUE(grid->GetCurrentCell(row, col)) << "the first cell that can be current";
+    EXPECT_EQ(row, 1u);
+    EXPECT_EQ(col, 2u);
+
+    struct Case
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        ROWCOL rowAfter;
+        bool editing;
+        bool listOpen;
+    } cases[] = {
+        {"Down", Qt::Key_Down, Qt::NoModifier, 3, false, false},
+        {"F2", Qt::Key_F2, Qt::NoModifier, 2, true, false},
+        {"F4", Qt::Key_F4, Qt::NoModifier, 2, true, true},
+        {"Alt+Down", Qt::Key_Down, Qt::AltModifier, 2, true, true},
+        {"Space", Qt::Key_Space, Qt::NoModifier, 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The rows filled anew, with row 2 current before.
+        grid->SetCurrentCell(2, 2);
+        grid->SetRowCount(0);
+        grid->SetRowCount(4);
+        grid->DisableRange(CGridRange(1, 1, 4, 1));
+        grid->SetValueRange(CGridRange(1, 2, 4, 2), QStringLiteral("NUMBER"));
+        ASSERT_FALSE(grid->GetCurrentCell(row, col));
+        tabIntoGrid();
+        ASSERT_TRUE(grid->GetCurrentCell(row, col));
+        EXPECT_EQ(row, 2u) << "the cell last current";
+        QTest::keyClick(grid, c.key, c.modifiers);
+        ASSERT_TRUE(grid->GetCurrentCell(row, col));
+        EXPECT_EQ(row, c.rowAfter);
+        EXPECT_EQ(col, 2u);
+        EXPECT_EQ(list->IsActive(), c.editing);
+        EXPECT_EQ(listShown(), c.listOpen);
+        if (QComboBox* open = combo()) {
+            open->hidePopup();
+            grid->TransferCurrentCell(false);
+        }
+        grid->setFocus();
+        QCoreApplication::processEvents();
+    }
+}
+
+// One click on a list cell's button opens its list, and the list stays open
+// when the button is let go: until a pick, Escape or a click elsewhere.
+TEST_F(ListCellTest, AClickOnTheButtonOpensTheListUntilAPickEscapeOrAClickElsewhere)
+{
+    const QPoint button = list->ButtonRect(cellRect(2, 2)).center();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> close;
+        QString value;
+    } cases[] = {
+        {"Escape", [&] { key(Qt::Key_Escape); }, QStringLiteral("NUMBER")},
+        {"a click elsewhere", [&] {
+             mouse(QEvent::MouseButtonPress, cellRect(4, 1).center());
+             mouse(QEvent::MouseButtonRelease, cellRect(4, 1).center());
+         }, QStringLiteral("NUMBER")},
+        {"a pick", [&] {
+             QAbstractItemView* entries = combo()->view();
+             const QPoint date = entries->visualRect(entries->model()->index(3, 0)).center();
+             QTest::mouseClick(entries->viewport(), Qt::LeftButton, Qt::NoModifier, date);
+         }, QStringLiteral("DATE")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->SetValueRange(CGridRange(2, 2), QStringLiteral("NUMBER"));
+        mouse(QEvent::MouseButtonPress, button);
+        EXPECT_TRUE(listShown()) << "opens on the press";
+        mouse(QEvent::MouseButtonRelease, button);
+        ASSERT_TRUE(listShown()) << "still open once the button is let go";
+        SaveScreenshot(combo()->view()->window(), QStringLiteral("grid_list_cell_clicked_open"));
+        c.close();
+        EXPECT_FALSE(listShown());
+        grid->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->GetValueRowCol(2, 2), c.value);
+    }
+}
+
+// Inside an open list the arrows move through its entries and leave the
+// value alone; Enter takes the entry shown.
+TEST_F(ListCellTest, ArrowsInAnOpenListMoveThroughItAndEnterTakesTheEntry)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+    } cases[] = {
+        {"opened by F4", [&] {
+             grid->SetCurrentCell(2, 2);
+             key(Qt::Key_F4);
+         }},
+        {"opened by a click", [&] {
+             const QPoint button = list->ButtonRect(cellRect(2, 2)).center();
+             mouse(QEvent::MouseButtonPress, button);
+             mouse(QEvent::MouseButtonRelease, button);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->SetValueRange(CGridRange(2, 2), QStringLiteral("NUMBER"));
+        grid->setFocus();
+        c.open();
+        EXPECT_TRUE(listShown());
+        key(Qt::Key_Down);
+        EXPECT_TRUE(listShown());
+        EXPECT_EQ(grid->GetCellText(2, 2), QStringLiteral("NUMBER")) << "the value changed silently";
+        key(Qt::Key_Return);
+        EXPECT_FALSE(listShown());
+        EXPECT_EQ(grid->GetCellText(2, 2), QStringLiteral("DATE"));
+        grid->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->GetValueRowCol(2, 2), QStringLiteral("DATE"));
+    }
+}
+
+} // namespace

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -379,6 +380,41 @@ TEST_F(MapPropertiesDialogTest, ThePropertiesPageButtonOpensTheDialogThroughTheR
     });
     EXPECT_EQ(OpenMapProperties(nullptr), IDCANCEL);
     EXPECT_TRUE(shown);
+}
+
+// Escape from a control of a page behind another tab ends the dialog with
+// its Cancel answer, as the Cancel button does; the page is not ended (and
+// blanked) in the dialog's place.
+TEST_F(MapPropertiesDialogTest, EscapeInAPageEndsTheDialogWithItsCancelAnswer)
+{
+    kestMapProperties dialog;
+    bool openAfterEscape = true;
+    const int result = run(dialog, [&] {
+        m_dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_dialog));
+        QTabWidget* tabs = m_dialog->GetTabs();
+        tabs->tabBar()->setFocus(Qt::TabFocusReason);
+        // Keys go where the user's would: to the control with the focus.
+        auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_NE(focus, nullptr);
+            if (focus)
+                QTest::keyClick(focus, key, modifiers);
+        };
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(tabs->currentIndex(), 2);
+        for (int i = 0; i < 5; ++i)
+            press(Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && m_dialog->GetTitleBlockPage()->isAncestorOf(focus))
+            << (focus ? focus->metaObject()->className() : "no focus");
+        press(Qt::Key_Escape);
+        openAfterEscape = m_dialog->isVisible();
+    });
+    EXPECT_FALSE(openAfterEscape);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_FALSE(dialog.GetTitleBlockPage()->isHidden()) << "the page with the focus was ended";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/Screenshot.h"
 #include "support/PageFixture.h"
 
+#include "app/controls/CGridControl.h"
 #include "model/kestAcadDrawingData.h"
 #include "pages/projects/kestAddTitleBlockAttributeMappingDialog.h"
 #include "pages/projects/kestAttributeMappingGridWnd.h"
@@ -13,9 +14,11 @@
 #include "testvault/TestVaultAdminRecords.h"
 #include "testvault/TestVaultProperties.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -265,6 +268,33 @@ TEST_F(TitleBlockDialogTest, OkRefusesAnEmptyNameATakenNameAndNothingMappedBefor
     EXPECT_EQ(askedTexts(), QStringList({str(299), str(314).arg("STAMP"), str(292)}));
     EXPECT_EQ(own->GetBlockName(), "frame");
     EXPECT_EQ(own->GetPropertyMap(), (QMap<QString, QString>{{"Number", "NO"}}));
+}
+
+// Once a sample drawing gave names, the grid reached by Tab has a current
+// cell on the first property row, and F4 opens that row's list of names.
+TEST_F(TitleBlockDialogTest, TheGridReachedByTabOpensTheFirstRowsListOnF4)
+{
+    kestAcadDrawingData record;
+    kestAddTitleBlockAttributeMappingDialog dialog(false, &record);
+    run(dialog, [&] {
+        m_samplePath = "older title block.tvrdrw";
+        m_sample = {{"Frame", {"TITLE", "NO"}}};
+        dialog.OnCmdMsg(1259);
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        grid()->setFocus(Qt::TabFocusReason);
+        ROWCOL row = 0, col = 0;
+        EXPECT_TRUE(grid()->GetCurrentCell(row, col));
+        EXPECT_EQ(row, 1u);
+        EXPECT_EQ(col, 2u);
+        QTest::keyClick(grid(), Qt::Key_F4);
+        auto* list = qobject_cast<QComboBox*>(grid()->GetControl(1, 2)->ActiveEditor());
+        EXPECT_TRUE(list && list->view()->isVisible());
+        if (list) {
+            EXPECT_EQ(list->count(), 3);
+            list->hidePopup();
+        }
+    });
 }
 
 } // namespace

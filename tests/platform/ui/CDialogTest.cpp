@@ -5,9 +5,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -272,4 +274,55 @@ TEST(CDialog, PostedCommandArrivesFromTheEventLoop)
     EXPECT_EQ(dialog.m_about, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog.m_about, 1);
+}
+
+// Dialogs shown as the pages of another dialog's tabs: Escape in a control
+// of any page ends the dialog that holds them through its own Cancel, and
+// leaves every page as it was rather than ending (hiding) the page.
+TEST(CDialog, EscapeInAPageEndsTheHoldingDialogThroughItsCancel)
+{
+    UseTestResources();
+    struct Page : CDialog
+    {
+        explicit Page(unsigned int id) : CDialog(id) {}
+        void OnCancel() override
+        {
+            ++m_cancelled;
+            CDialog::OnCancel();
+        }
+        int m_cancelled = 0;
+    };
+    struct Holder : FieldsDialog
+    {
+        void OnCancel() override
+        {
+            ++m_cancelled;
+            EndDialog(77);
+        }
+        int m_cancelled = 0;
+    } dialog;
+    Page first(501), second(502);
+    whileModal([&] {
+        auto* tabs = new QTabWidget(&dialog);
+        dialog.layout()->addWidget(tabs);
+        for (Page* page : {&first, &second}) {
+            EXPECT_TRUE(page->Create(&dialog));
+            page->setWindowFlags(Qt::Widget);
+            tabs->addTab(page, QString::number(page->GetTemplateId()));
+        }
+        tabs->setCurrentIndex(1);
+        QWidget* field = second.GetDlgItem(1300);
+        EXPECT_NE(field, nullptr);
+        if (field) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Escape);
+        }
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(second.isHidden()) << "the page was ended";
+        if (dialog.isVisible())
+            dialog.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), 77);
+    EXPECT_EQ(dialog.m_cancelled, 1);
+    EXPECT_EQ(first.m_cancelled + second.m_cancelled, 0);
 }

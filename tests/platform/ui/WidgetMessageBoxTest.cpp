@@ -4,12 +4,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextLayout>
 #include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -69,35 +73,60 @@ TEST(WidgetMessageBox, ButtonsTakeTheirOwnWordsAndKeepTheirAnswers)
     EXPECT_EQ(box->defaultButton()->property("answer").toInt(), IDCANCEL);
 }
 
-// A long name in a message (the server's refusal repeats it whole) wraps
-// with the words around it: every line of the shown text fits the box, and
-// the box stays on the screen.
-TEST(WidgetMessageBox, ALongNameWrapsWithinTheBox)
+// A long word in a message (a name the server's refusal repeats whole, a
+// path) wraps with the words around it, by the box's own wrapping: the box
+// holds, shows and copies exactly the text asked, every line fits the box,
+// no line starts inside a character, and the box stays within its width.
+TEST(WidgetMessageBox, ALongWordWrapsWithinTheBoxAndTheTextStaysAsAsked)
 {
-    const QString name(136, QLatin1Char('W'));
-    const QString text = QStringLiteral("The vault server refused the user name \"%1\" (error 35). Choose a shorter name.")
-                             .arg(name);
-    std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox({nullptr, text, "caption", MB_OK | MB_ICONHAND}));
-    box->show();
-    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    ASSERT_NE(label, nullptr);
-    // The same words, only with places to break.
-    EXPECT_EQ(QString(label->text()).remove(QChar(0x200B)), text);
-    EXPECT_LE(box->width(), box->screen()->availableGeometry().width());
-    const int width = label->contentsRect().width();
-    QTextLayout layout(label->text(), label->font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        EXPECT_LE(line.naturalTextWidth(), width) << "line " << lines;
-        ++lines;
+    // A character beyond the basic plane, as two UTF-16 units.
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    QString path = QStringLiteral("/srv/vault/");
+    for (int i = 0; i < 12; ++i)
+        path += QStringLiteral("level%1").arg(i) + clef + QStringLiteral("x/");
+    path += QStringLiteral("part") + QString(3, QLatin1Char('7')) + clef + QStringLiteral(".tvrprt");
+    struct Case
+    {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"message_box_long_name",
+         QStringLiteral("The vault server refused the user name \"%1\" (error 35). Choose a shorter name.")
+             .arg(QString(136, QLatin1Char('W')))},
+        {"message_box_long_path", path},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox({nullptr, c.text, "caption", MB_OK | MB_ICONHAND}));
+        box->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->text(), c.text);
+        auto* shown = box->findChild<QTextEdit*>(QStringLiteral("kest_msgbox_text"));
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(shown->isVisible());
+        EXPECT_EQ(shown->toPlainText(), c.text);
+        SaveScreenshot(box.get(), QString::fromLatin1(c.name));
+        // Selected whole and copied as the user would.
+        QGuiApplication::clipboard()->clear();
+        shown->selectAll();
+        QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.text);
+
+        const int limit = WidgetMessageBoxTextWidth(box->screen());
+        const int width = shown->viewport()->width();
+        EXPECT_LE(width, limit);
+        EXPECT_LE(box->width(), box->screen()->availableGeometry().width());
+        // The lines as the box laid them out.
+        int lines = 0;
+        for (QTextBlock block = shown->document()->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            for (int i = 0; i < layout->lineCount(); ++i, ++lines) {
+                const QTextLine line = layout->lineAt(i);
+                EXPECT_LE(line.naturalTextWidth(), width) << "line " << lines;
+                EXPECT_FALSE(block.text().at(line.textStart()).isLowSurrogate()) << "line " << lines;
+            }
+        }
+        EXPECT_GT(lines, 1);
+        EXPECT_LE(shown->document()->size().height(), shown->viewport()->height() + 1);
     }
-    layout.endLayout();
-    EXPECT_GT(lines, 1);
-    EXPECT_LE(layout.boundingRect().height(), label->contentsRect().height() + 1);
-    SaveScreenshot(box.get(), QStringLiteral("message_box_long_name"));
 }
