@@ -24,7 +24,7 @@ namespace {
 // Between two repaints while the page waits for its worker.
 constexpr int kSearchRepaintSliceMs = 50;
 constexpr unsigned int kUnreachableFolderStringId = 9252;
-constexpr unsigned int kBackslashNameStringId = 9741;
+constexpr unsigned int kBackslashFolderStringId = 9741;
 constexpr unsigned int kRebuildLeftRunningStringId = 9440;
 constexpr unsigned int kRebuildAnswerLostStringId = 9441;
 constexpr unsigned int kResetLeftRunningStringId = 9442;
@@ -246,7 +246,7 @@ void kestSearchPP::browse(int editId, bool searchSubfolder)
         // The folder has no form the server knows: say so rather than
         // drop the choice.
         const bool backslash = refusal == kestServerFormRefusal::BackslashInName;
-        KestApp()->MsgError(this, CKestServerAdminApp::LoadString(backslash ? kBackslashNameStringId
+        KestApp()->MsgError(this, CKestServerAdminApp::LoadString(backslash ? kBackslashFolderStringId
                                                                             : kUnreachableFolderStringId)
                                       .arg(chosen));
         return;
