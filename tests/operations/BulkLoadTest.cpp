@@ -16,6 +16,22 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 
+namespace {
+
+// The machine's mount table, while the answer lives: a file at path with
+// these lines.
+auto mountTableOf(const QString& path, const QByteArray& lines)
+{
+    QFile table(path);
+    EXPECT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(lines);
+    table.close();
+    kestServerPathMap::SetMountTablePath(path);
+    return qScopeGuard([] { kestServerPathMap::SetMountTablePath(QString()); });
+}
+
+} // namespace
+
 TEST_F(BulkLoadTest, AFolderAddedAndCheckedInReachesTheVaultPartsFirstWithItsReport)
 {
     writeLoadFile(data("notes.txt"), "hello");
@@ -653,12 +669,8 @@ TEST_F(BulkLoadTest, LibraryFoldersInTheServersFormPutTheirDocumentsInTheirProje
 {
     // The vault names its library folders as the server has them: a share
     // this machine mounts, and a server drive the path map covers.
-    QFile table(m_dir.filePath(QStringLiteral("mounts")));
-    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-    table.write("//fs/Std " + QFile::encodeName(data("std")) + " cifs rw 0 0\n");
-    table.close();
-    kestServerPathMap::SetMountTablePath(table.fileName());
-    const auto restore = qScopeGuard([] { kestServerPathMap::SetMountTablePath(QString()); });
+    const auto restore = mountTableOf(m_dir.filePath(QStringLiteral("mounts")),
+                                      "//fs/Std " + QFile::encodeName(data("std")) + " cifs rw 0 0\n");
     ASSERT_TRUE(kestServerPathMap::SetMapping(QStringLiteral("D:"), data("d")));
     const QString library = kestToolboxUtils::ToolboxReferencesProject();
     TestVaultProjectInfo fasteners;
@@ -708,12 +720,8 @@ TEST_F(BulkLoadTest, AFileWithABackslashInANameIsRefusedWithItsReasonAndTheOther
     // A library on an NFS share. On its top, names that the vault's forms
     // would read as the folders Screws\M6 and as a climb out of the share,
     // and a folder's name; the real Screws/M6 beside them.
-    QFile table(m_dir.filePath(QStringLiteral("mounts")));
-    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-    table.write("nas:/lib " + QFile::encodeName(data("lib")) + " nfs4 rw 0 0\n");
-    table.close();
-    kestServerPathMap::SetMountTablePath(table.fileName());
-    const auto restore = qScopeGuard([] { kestServerPathMap::SetMountTablePath(QString()); });
+    const auto restore = mountTableOf(m_dir.filePath(QStringLiteral("mounts")),
+                                      "nas:/lib " + QFile::encodeName(data("lib")) + " nfs4 rw 0 0\n");
     TestVaultProjectInfo fasteners;
     fasteners.Folder = QStringLiteral("\\\\nas\\lib");
     ASSERT_EQ(m_server.State().CreateProject(QStringLiteral("Fasteners"), fasteners), 0);
