@@ -2,13 +2,14 @@
 // from a file, its network shares, the mount that holds a path and whether
 // that mount makes up its files' modes. Whatever the bytes, a share's
 // server form is a UNC path naming a host and each folder (no segment empty,
-// "." or ".."), on an absolute local folder, deepest folder first, and a
-// path maps only below its share.
+// "." or ".."), on an absolute local folder, deepest folder first, one share
+// on each folder, and a path maps only below its share.
 #include "platform/MountTable.h"
 #include "protocol/kestServerPathMap.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <unistd.h>
 
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
 
     const QList<kestServerPathMapping> mounts = kestServerPathMap::NetworkMounts(table);
+    QSet<QString> folders;
     for (qsizetype i = 0; i < mounts.size(); ++i) {
         const kestServerPathMapping& mount = mounts[i];
         if (!mount.ServerPrefix.startsWith(QLatin1String("\\\\")) ||
@@ -57,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         if (i > 0 && mounts[i - 1].LocalFolder.size() < mount.LocalFolder.size())
             __builtin_trap();
+        if (folders.contains(mount.LocalFolder))
+            __builtin_trap();
+        folders.insert(mount.LocalFolder);
     }
     // Paths that exist on every machine, and ones that do not.
     for (const char* path : {"/", "/tmp", "/proc/self", "/mnt/std/Bolts/a.tvrprt", "/no/such/../place"}) {

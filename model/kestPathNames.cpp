@@ -35,3 +35,8 @@ QString ExtensionFromPath(const QString& path)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
+
+bool HasBackslashName(const QString& localPath)
+{
+    return localPath.contains(QLatin1Char('\\'));
+}

@@ -8,3 +8,10 @@ QString FileNameFromPath(const QString& path);
 QString FileTitleFromPath(const QString& path);
 QString FolderFromPath(const QString& path);
 QString ExtensionFromPath(const QString& path);
+
+// Whether a local path ("/" alone separates its names) has a name holding a
+// backslash. The vault's forms separate names by backslashes, so such a name
+// would reach them as other names than the file has here
+// ("Screws\M6\twin.tvrprt" as two folders and a file, "a\..\..\x" as a climb
+// out of its folder): a path with one has no server form.
+bool HasBackslashName(const QString& localPath);

@@ -36,9 +36,11 @@ enum kestSkipReason : int
     SkipHiddenFolderReason = 13,
     SkipNoAccess = 15,
     SkipFilteredOut = 16,
+    // A name in the file's path holds a backslash: it has no server form.
+    SkipBackslashName = 18,
 };
 
-// The resource string of a skip reason; codes outside 1 to 17 have the text
+// The resource string of a skip reason; codes outside 1 to 18 have the text
 // of a refusal without a reason of its own.
 unsigned int SkipReasonStringId(int reason);
 QString SkipReasonText(int reason);

@@ -306,6 +306,9 @@ private:
     kestBulkLoadFileData* newRecord(const QString& name, int typeCode) const;
     bool isAllowedRoot(const QString& path) const;
     void logSkip(void (kestBulkAddProgressDialog::*skip)(const QString&), const QString& path);
+    // A file without a server form (a name in its path holds a backslash)
+    // is refused, and the log says why: true then.
+    bool refusedWithoutServerForm(const QString& path);
     bool logging() const;
     // Remembers the first reply of the document in hand that says the
     // server is gone, and whether it went silent or lost the connection; the

@@ -160,6 +160,16 @@ void kestBulkLoad::logSkip(void (kestBulkAddProgressDialog::*skip)(const QString
         (m_pAddLog->*skip)(path);
 }
 
+bool kestBulkLoad::refusedWithoutServerForm(const QString& path)
+{
+    std::optional<kestToolboxUtils> own;
+    if (bulkadd::toolboxFor(m_addToolbox, own, m_pDocManager.get()).HasServerForm(path))
+        return false;
+    if (logging())
+        m_pAddLog->SkipFile(path, SkipBackslashName);
+    return true;
+}
+
 bool kestBulkLoad::isAllowedRoot(const QString& path) const
 {
     const QString clean = QDir::cleanPath(path);
@@ -316,7 +326,7 @@ void kestBulkLoad::AddBulkFile(const QString& path)
     if (path.isEmpty() || m_bAddCancelled)
         return;
     step();
-    if (m_bAddCancelled)
+    if (m_bAddCancelled || refusedWithoutServerForm(path))
         return;
     const QString name = FileNameFromPath(path);
     int existingRow = 0;
@@ -545,6 +555,8 @@ kestBulkLoadFileData* kestBulkLoad::addReferenceRow(std::unique_ptr<kestBulkLoad
                                                     const QString& reference, const kestDocumentSummary& summary,
                                                     qint64 vaultTime, bool cadReference)
 {
+    if (refusedWithoutServerForm(reference))
+        return nullptr;
     kestRefInfo* info = record->GetRefInfo();
     const QString name = record->GetName();
     QString number = summary.m_Number;

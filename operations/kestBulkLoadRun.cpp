@@ -89,6 +89,7 @@ enum : unsigned int
     kMayHoldText = 9524,
     kHeldAfterLostText = 9525,
     kChangedInUploadText = 9526,
+    kBackslashNameText = 9741,
     kSilentQuestionText = 9543,
     kSilentLineText = 9544,
     kSilentStopLineText = 9545,
@@ -585,6 +586,12 @@ bool kestBulkLoad::CheckInBulkDocument(const QString& name, const QString& revis
                                        const QString& target, const QString& path, int row)
 {
     using namespace bulkrun;
+    // Its names would reach the vault as other names: nothing of it is
+    // asked, made, written or sent.
+    if (!kestToolboxUtils(m_pDocManager.get(), nullptr).HasServerForm(path)) {
+        m_report.WriteReportError(text(kBackslashNameText).arg(kestBulkCheckInReport::Field(path)));
+        return false;
+    }
     kestDocumentSummary summary;
     int code = 0;
     const QString shown = kestBulkCheckInReport::Field(name);

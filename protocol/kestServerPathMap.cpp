@@ -1,5 +1,6 @@
 #include "protocol/kestServerPathMap.h"
 
+#include "model/kestPathNames.h"
 #include "platform/MountTable.h"
 #include "platform/RegistryStore.h"
 #include "protocol/RegistrySettings.h"
@@ -79,6 +80,14 @@ std::optional<QString> realPath(const QString& path)
     return QFile::decodeName(result);
 }
 
+// No server form, for the reason given.
+std::optional<QString> noServerForm(kestServerFormRefusal* refusal, kestServerFormRefusal why)
+{
+    if (refusal)
+        *refusal = why;
+    return std::nullopt;
+}
+
 bool isWithin(const QString& path, const QString& folder)
 {
     return path == folder || folder == QStringLiteral("/") || path.startsWith(folder + QLatin1Char('/'));
@@ -111,12 +120,55 @@ QString shareServerForm(const QString& source, const QByteArray& type)
         form = withoutTrailingSeparators(serverForm(source));
     } else if (type == "nfs" || type == "nfs4") {
         const qsizetype colon = source.indexOf(QLatin1Char(':'));
-        if (colon <= 0 || source.startsWith(QLatin1Char('[')))
+        // The export's path is the server's own: a backslash in it is part
+        // of a name there, and a separator in the vault's form.
+        if (colon <= 0 || source.startsWith(QLatin1Char('[')) || HasBackslashName(source.mid(colon + 1)))
             return QString();
         form = withoutTrailingSeparators(QStringLiteral("\\\\") + source.left(colon) + QLatin1Char('\\') +
                                          serverForm(source.mid(colon + 1)).remove(0, 1));
     }
     return isSoundUncForm(form) ? form : QString();
+}
+
+// Drops from shares listed in the table's order those that a share mounted
+// later on the same folder, or on a folder above it, lies over: the files
+// there are the later share's. Sorted by folder, a folder's own and its
+// subfolders' entries follow it in one run, so one pass with the folders
+// still open finds, for each share, the latest one on its folder or above.
+void withoutHiddenShares(QList<kestServerPathMapping>& mounts)
+{
+    QList<QString> keys;
+    QList<qsizetype> order;
+    for (qsizetype i = 0; i < mounts.size(); ++i) {
+        const QString& folder = mounts[i].LocalFolder;
+        keys.append(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+        order.append(i);
+    }
+    // Of shares on one folder the later comes first, so it is open when
+    // the earlier is reached.
+    std::sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
+        const int compared = keys[a].compare(keys[b]);
+        return compared != 0 ? compared < 0 : a > b;
+    });
+    struct Open
+    {
+        qsizetype share;
+        qsizetype latest; // the latest in the table of this share and the open ones above it
+    };
+    QList<Open> open;
+    QList<bool> hidden(mounts.size(), false);
+    for (const qsizetype i : std::as_const(order)) {
+        while (!open.isEmpty() && !keys[i].startsWith(keys[open.last().share]))
+            open.removeLast();
+        const qsizetype latest = open.isEmpty() ? -1 : open.last().latest;
+        hidden[i] = latest > i;
+        open.append({i, std::max(latest, i)});
+    }
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < mounts.size(); ++i)
+        if (!hidden[i])
+            mounts[kept++] = mounts[i];
+    mounts.resize(kept);
 }
 
 } // namespace
@@ -199,14 +251,16 @@ std::optional<QString> kestServerPathMap::RealPath(const QString& localPath)
     return realPath(localPath);
 }
 
-std::optional<QString> kestServerPathMap::ToServerPath(const QString& localPath)
+std::optional<QString> kestServerPathMap::ToServerPath(const QString& localPath, kestServerFormRefusal* refusal)
 {
+    if (refusal)
+        *refusal = kestServerFormRefusal::None;
     // Where the path really ends decides, as in ToLocalPath: a link inside a
     // mapped folder may lead out of it, and the folder itself may be named
     // through a link.
     const std::optional<QString> local = realPath(localPath);
     if (!local)
-        return std::nullopt;
+        return noServerForm(refusal, kestServerFormRefusal::Unmapped);
     for (const kestServerPathMapping& mapping : Mappings()) {
         const std::optional<QString> folder = realPath(mapping.LocalFolder);
         if (!folder || !local->startsWith(*folder)) // local names keep their case
@@ -214,12 +268,14 @@ std::optional<QString> kestServerPathMap::ToServerPath(const QString& localPath)
         const std::optional<QString> rest = restAfter(*local, *folder, QLatin1Char('/'));
         if (!rest)
             continue;
+        if (HasBackslashName(*rest))
+            return noServerForm(refusal, kestServerFormRefusal::BackslashInName);
         if (rest->isEmpty()) // a drive's root keeps its separator: "D:" alone means something else
             return mapping.ServerPrefix.endsWith(QLatin1Char(':')) ? mapping.ServerPrefix + QLatin1Char('\\')
                                                                    : mapping.ServerPrefix;
         return mapping.ServerPrefix + QLatin1Char('\\') + serverForm(*rest);
     }
-    return std::nullopt;
+    return noServerForm(refusal, kestServerFormRefusal::Unmapped);
 }
 
 QList<kestServerPathMapping> kestServerPathMap::NetworkMounts(const QByteArray& mountTable)
@@ -236,6 +292,7 @@ QList<kestServerPathMapping> kestServerPathMap::NetworkMounts(const QByteArray& 
                 return;
             mounts.append({prefix, QDir::cleanPath(folder)});
         });
+    withoutHiddenShares(mounts);
     // A share mounted inside another holds the paths below its own folder.
     std::stable_sort(mounts.begin(), mounts.end(), [](const auto& a, const auto& b) {
         return a.LocalFolder.size() > b.LocalFolder.size();
@@ -254,27 +311,32 @@ std::optional<QString> kestServerPathMap::MountedServerPath(const QString& local
 }
 
 std::optional<QString> kestServerPathMap::MountedServerPath(const QString& localPath,
-                                                            const QList<kestServerPathMapping>& mounts)
+                                                            const QList<kestServerPathMapping>& mounts,
+                                                            kestServerFormRefusal* refusal)
 {
+    if (refusal)
+        *refusal = kestServerFormRefusal::None;
     if (mounts.isEmpty() || localPath.isEmpty() || !QDir::isAbsolutePath(localPath))
-        return std::nullopt;
+        return noServerForm(refusal, kestServerFormRefusal::Unmapped);
     // Mount points are real paths, and only where a path really ends says
     // which share holds its file: a link inside a share may lead out of it
     // (the share's server form would then name another file), one outside
     // may lead in. A path whose end cannot be found names no share.
     const std::optional<QString> real = realPath(localPath);
     if (!real)
-        return std::nullopt;
+        return noServerForm(refusal, kestServerFormRefusal::Unmapped);
     for (const kestServerPathMapping& mount : mounts) {
         if (!isWithin(*real, mount.LocalFolder))
             continue;
         const std::optional<QString> rest = restAfter(*real, mount.LocalFolder, QLatin1Char('/'));
         if (!rest)
             continue;
+        if (HasBackslashName(*rest))
+            return noServerForm(refusal, kestServerFormRefusal::BackslashInName);
         return rest->isEmpty() ? mount.ServerPrefix
                                : mount.ServerPrefix + QLatin1Char('\\') + serverForm(*rest);
     }
-    return std::nullopt;
+    return noServerForm(refusal, kestServerFormRefusal::Unmapped);
 }
 
 void kestServerPathMap::SetMountTablePath(const QString& path)

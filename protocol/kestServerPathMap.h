@@ -18,6 +18,16 @@
 
 QString ServerPathMapKeyPath();
 
+// Why a local path has no server form.
+enum class kestServerFormRefusal
+{
+    None,
+    // No mapping or share covers where it really ends.
+    Unmapped,
+    // A name below the mapped folder holds a backslash (see HasBackslashName).
+    BackslashInName,
+};
+
 struct kestServerPathMapping
 {
     QString ServerPrefix; // "D:" or "\\host\share", in the server's form
@@ -39,8 +49,10 @@ public:
     // folder ("..").
     static std::optional<QString> ToLocalPath(const QString& serverPath);
     // The server's form of a local path below a mapped folder, or nothing when
-    // the path lies outside every mapped folder.
-    static std::optional<QString> ToServerPath(const QString& localPath);
+    // the path lies outside every mapped folder or a name below the folder
+    // holds a backslash; `refusal` says which.
+    static std::optional<QString> ToServerPath(const QString& localPath,
+                                               kestServerFormRefusal* refusal = nullptr);
     // Where a local path really ends, as the file system follows it: links
     // resolved before any ".." is taken, so a link leading out of a folder
     // is never taken back into it by the path's text. Parts that do not
@@ -51,15 +63,21 @@ public:
     // The network shares a mount table's text names: each SMB share
     // ("//host/share", server form "\\host\share") and NFS export
     // ("host:/path", "\\host\path") with the local folder it is mounted on,
-    // the longest folder first. Other file systems are left out.
+    // the longest folder first. Other file systems are left out, and so is
+    // a share that one mounted after it on the same folder, or on a folder
+    // above it, lies over: the one on top names the files. An export whose
+    // path holds a backslash has no server form.
     static QList<kestServerPathMapping> NetworkMounts(const QByteArray& mountTable);
     // The network shares mounted on this machine now.
     static QList<kestServerPathMapping> NetworkMounts();
     // The server's form of a local path below a mounted network share, as a
     // drive mapped to a share names its files by the share; nothing when no
-    // share holds the path. A caller with many paths reads the mounts once.
+    // share holds the path or a name below the share's folder holds a
+    // backslash, and `refusal` says which. A caller with many paths reads the
+    // mounts once.
     static std::optional<QString> MountedServerPath(const QString& localPath,
-                                                    const QList<kestServerPathMapping>& mounts);
+                                                    const QList<kestServerPathMapping>& mounts,
+                                                    kestServerFormRefusal* refusal = nullptr);
     static std::optional<QString> MountedServerPath(const QString& localPath);
     // The machine's mount table that MountedServerPath (and every other
     // reader of it) reads: /proc/self/mounts unless a test names another

@@ -43,6 +43,13 @@ QString toolboxBackslashes(QString path)
     return path.replace(QLatin1Char('/'), QLatin1Char('\\'));
 }
 
+// Whether a local path keeps its names in the vault's forms, as given and
+// where it really ends (when that is known).
+bool toolboxCarriesNames(const QString& path, const std::optional<QString>& real)
+{
+    return !HasBackslashName(path) && !(real && HasBackslashName(*real));
+}
+
 bool toolboxIsCadDocument(const QString& path)
 {
     int kind = 0;
@@ -103,7 +110,12 @@ bool kestToolboxUtils::GetUncPath(const QString& path, QString& unc) const
     // A path from the root is this machine's own: a ':' in it is part of a
     // name ("/parts/a:b.tvrprt"), never a drive.
     if (path.startsWith(QLatin1Char('/'))) {
-        unc = localUncPath(path, kestServerPathMap::RealPath(path));
+        const std::optional<QString> real = kestServerPathMap::RealPath(path);
+        if (!toolboxCarriesNames(path, real)) {
+            unc.clear();
+            return false;
+        }
+        unc = localUncPath(path, real);
         return true;
     }
     if (GetDrivePrefix(path, prefix)) {
@@ -173,6 +185,8 @@ QStringList kestToolboxUtils::FileForms(const QString& path) const
     }
     // Resolved once for both forms: a bulk load asks for every file it lists.
     const std::optional<QString> real = realFilePath(path);
+    if (!toolboxCarriesNames(path, real))
+        return forms;
     forms.append(localUncPath(path, real));
     // The path map resolves links, so a file listed through one is also
     // compared where it really lies.
@@ -248,6 +262,13 @@ bool kestToolboxUtils::IsCadToolboxPart(const QString& path)
     return IsToolboxDocument(path, indicator) && indicator >= 1;
 }
 
+bool kestToolboxUtils::HasServerForm(const QString& path) const
+{
+    // Any other path is in a drive's or a share's form already, where the
+    // backslash separates.
+    return !path.startsWith(QLatin1Char('/')) || toolboxCarriesNames(path, realFilePath(path));
+}
+
 int kestToolboxUtils::GetLibraryKind(const QString& path, const kestGlobalSettings* settings)
 {
     int kind = 0;
@@ -255,6 +276,8 @@ int kestToolboxUtils::GetLibraryKind(const QString& path, const kestGlobalSettin
     if (!settings || path.isEmpty() || kind == kQvDocumentDrawing)
         return NotLibrary;
     const QStringList fileForms = FileForms(path);
+    if (fileForms.isEmpty())
+        return NotLibrary;
     const QStringList& folders = settings->m_ToolboxFolders;
     const QStringList& projects = settings->m_ToolboxProjects;
     const qsizetype i = MatchingLibraryFolder(fileForms, folders);
@@ -276,6 +299,8 @@ bool kestToolboxUtils::GetLibraryProjectName(const QString& path, const kestGlob
     if (!settings || path.isEmpty() || !QFileInfo::exists(path))
         return false;
     const QStringList fileForms = FileForms(path);
+    if (fileForms.isEmpty())
+        return false;
     const QStringList& folders = settings->m_ToolboxFolders;
     const QStringList& projects = settings->m_ToolboxProjects;
     // Each folder is matched as GetLibraryKind matches it, so a folder named

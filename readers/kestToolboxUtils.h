@@ -48,6 +48,12 @@ public:
         m_folderFormsCache.clear();
     }
 
+    // Whether the file has the forms the vault compares and keeps: a local
+    // file has none when a name in its path, as given or where it really
+    // lies, holds a backslash (see HasBackslashName). The checks below refuse
+    // such a file (no library file, no library project, no sub-folder, no
+    // network form), and their caller says why.
+    bool HasServerForm(const QString& path) const;
     int GetLibraryKind(const QString& path, const kestGlobalSettings* settings);
     bool GetLibraryProjectName(const QString& path, const kestGlobalSettings* settings, QString& project);
     bool GetSubFolderBelowProject(const QString& path, bool isLibrary, bool isToolbox,
@@ -61,7 +67,8 @@ public:
     bool SetToolboxIndicator(const QString& path, int value);
     bool IsInToolboxDataFolders(const QString& folder) const;
     // A local path below a mounted network share takes the share's name, as a
-    // file on a mapped drive takes the drive's network name.
+    // file on a mapped drive takes the drive's network name. False, with no
+    // form, for a local path without a server form.
     bool GetUncPath(const QString& path, QString& unc) const;
     static bool GetDrivePrefix(const QString& path, QString& prefix);
 
@@ -72,7 +79,8 @@ public:
 
 private:
     // The forms a file is compared in: its network form and, for a local
-    // file, its real local path (backslashes for separators).
+    // file, its real local path (backslashes for separators). None for a
+    // file without a server form.
     QStringList FileForms(const QString& path) const;
     // Where a local file really lies, its folder resolved once for all its
     // files; nothing when that cannot be resolved.

@@ -65,6 +65,7 @@ constexpr unsigned int kNoArchiveFolderStringId = 470;
 constexpr unsigned int kSingleProjectStringId = 709;
 constexpr unsigned int kCopyPermissionsStringId = 711;
 constexpr unsigned int kServerPlaceUnknownStringId = 9433;
+constexpr unsigned int kBackslashNameStringId = 9741;
 
 constexpr int kProjectExistsReply = 1004;
 constexpr int kProjectHasDocumentsReply = 301;
@@ -708,9 +709,12 @@ void kestProjectSettingsPP::OnBrowse()
     if (BrowseForFolder(this, &start, &chosen, nullptr, true) != S_OK)
         return;
     // The server must be able to reach the folder under a name of its own.
-    const std::optional<QString> serverPath = kestServerPathMap::ToServerPath(chosen);
+    kestServerFormRefusal refusal = kestServerFormRefusal::None;
+    const std::optional<QString> serverPath = kestServerPathMap::ToServerPath(chosen, &refusal);
     if (!serverPath) {
-        app->MsgError(this, FormatString(loadString(kBadFolderStringId), chosen));
+        app->MsgError(this, refusal == kestServerFormRefusal::BackslashInName
+                                ? loadString(kBackslashNameStringId).arg(chosen)
+                                : FormatString(loadString(kBadFolderStringId), chosen));
         return;
     }
     SetDlgItemText(kFolderEdit, *serverPath);

@@ -24,6 +24,7 @@ namespace {
 // Between two repaints while the page waits for its worker.
 constexpr int kSearchRepaintSliceMs = 50;
 constexpr unsigned int kUnreachableFolderStringId = 9252;
+constexpr unsigned int kBackslashFolderStringId = 9741;
 constexpr unsigned int kRebuildLeftRunningStringId = 9440;
 constexpr unsigned int kRebuildAnswerLostStringId = 9441;
 constexpr unsigned int kResetLeftRunningStringId = 9442;
@@ -239,11 +240,15 @@ void kestSearchPP::browse(int editId, bool searchSubfolder)
     QString chosen;
     if (BrowseForFolder(this, &start, &chosen, nullptr, true) != S_OK)
         return;
-    const auto serverForm = kestServerPathMap::ToServerPath(chosen);
+    kestServerFormRefusal refusal = kestServerFormRefusal::None;
+    const auto serverForm = kestServerPathMap::ToServerPath(chosen, &refusal);
     if (!serverForm) {
         // The folder has no form the server knows: say so rather than
         // drop the choice.
-        KestApp()->MsgError(this, CKestServerAdminApp::LoadString(kUnreachableFolderStringId).arg(chosen));
+        const bool backslash = refusal == kestServerFormRefusal::BackslashInName;
+        KestApp()->MsgError(this, CKestServerAdminApp::LoadString(backslash ? kBackslashFolderStringId
+                                                                            : kUnreachableFolderStringId)
+                                      .arg(chosen));
         return;
     }
     SetDlgItemText(editId, searchSubfolder ? WithSearchSubfolder(*serverForm) : *serverForm);

@@ -4,6 +4,10 @@
 // compared byte for byte after every failure.
 
 #include "BulkLoadRunFixture.h"
+#include "app/Screenshot.h"
+#include "app/controls/kestListBox.h"
+#include "operations/kestBulkCheckInReport.h"
+#include "operations/kestRefInfo.h"
 #include "protocol/kestServerPathMap.h"
 
 #include <QAbstractButton>
@@ -11,6 +15,22 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QScrollBar>
+
+namespace {
+
+// The machine's mount table, while the answer lives: a file at path with
+// these lines.
+auto mountTableOf(const QString& path, const QByteArray& lines)
+{
+    QFile table(path);
+    EXPECT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(lines);
+    table.close();
+    kestServerPathMap::SetMountTablePath(path);
+    return qScopeGuard([] { kestServerPathMap::SetMountTablePath(QString()); });
+}
+
+} // namespace
 
 TEST_F(BulkLoadTest, AFolderAddedAndCheckedInReachesTheVaultPartsFirstWithItsReport)
 {
@@ -649,12 +669,8 @@ TEST_F(BulkLoadTest, LibraryFoldersInTheServersFormPutTheirDocumentsInTheirProje
 {
     // The vault names its library folders as the server has them: a share
     // this machine mounts, and a server drive the path map covers.
-    QFile table(m_dir.filePath(QStringLiteral("mounts")));
-    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-    table.write("//fs/Std " + QFile::encodeName(data("std")) + " cifs rw 0 0\n");
-    table.close();
-    kestServerPathMap::SetMountTablePath(table.fileName());
-    const auto restore = qScopeGuard([] { kestServerPathMap::SetMountTablePath(QString()); });
+    const auto restore = mountTableOf(m_dir.filePath(QStringLiteral("mounts")),
+                                      "//fs/Std " + QFile::encodeName(data("std")) + " cifs rw 0 0\n");
     ASSERT_TRUE(kestServerPathMap::SetMapping(QStringLiteral("D:"), data("d")));
     const QString library = kestToolboxUtils::ToolboxReferencesProject();
     TestVaultProjectInfo fasteners;
@@ -697,6 +713,91 @@ TEST_F(BulkLoadTest, LibraryFoldersInTheServersFormPutTheirDocumentsInTheirProje
         EXPECT_EQ(document.LibraryKind, e.kind) << e.name;
         EXPECT_EQ(document.LibrarySubFolder, e.subFolder) << e.name;
     }
+}
+
+TEST_F(BulkLoadTest, AFileWithABackslashInANameIsRefusedWithItsReasonAndTheOthersGoIn)
+{
+    // A library on an NFS share. On its top, names that the vault's forms
+    // would read as the folders Screws\M6 and as a climb out of the share,
+    // and a folder's name; the real Screws/M6 beside them.
+    const auto restore = mountTableOf(m_dir.filePath(QStringLiteral("mounts")),
+                                      "nas:/lib " + QFile::encodeName(data("lib")) + " nfs4 rw 0 0\n");
+    TestVaultProjectInfo fasteners;
+    fasteners.Folder = QStringLiteral("\\\\nas\\lib");
+    ASSERT_EQ(m_server.State().CreateProject(QStringLiteral("Fasteners"), fasteners), 0);
+    TestVaultGlobalSettings settings = m_server.State().GlobalSettings();
+    settings.ToolboxFolders = {QStringLiteral("\\\\nas\\lib")};
+    settings.ToolboxProjects = {QStringLiteral("Fasteners")};
+    m_server.State().SetGlobalSettings(settings);
+    ASSERT_TRUE(load->ReadPropertyNamesAndSettings());
+    writeLoadCad(data("lib/Screws/M6/screw.tvrprt"));
+    const QStringList refused = {data("lib/Screws\\M6\\twin.tvrprt"),
+                                 data("lib/a\\..\\..\\..\\..\\Windows\\evil.tvrprt"),
+                                 data("lib/we\\ird/plate.tvrprt")};
+    for (const QString& path : refused)
+        writeLoadCad(path);
+    writeLoadFile(data("notes.txt"), "n");
+    // An assembly elsewhere that uses the twin and the real screw.
+    const QString frame = m_dir.filePath(QStringLiteral("asm/frame.tvrasm"));
+    writeLoadCad(frame, {refused[0], data("lib/Screws/M6/screw.tvrprt")});
+    ASSERT_TRUE(log.Create());
+    const auto logLines = [this] {
+        QStringList lines;
+        const auto* list = log.GetDlgItemAs<kestListBox>(kestBulkAddProgressDialog::kLogList);
+        for (int i = 0; list && i < list->GetCount(); ++i)
+            lines.append(list->GetText(i));
+        return lines;
+    };
+    const auto refusedLine = [](const QString& path) { return path + QStringLiteral(" : ") + str(9740); };
+
+    ASSERT_TRUE(add(m_data));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"screw.tvrprt", "notes.txt"}));
+    EXPECT_EQ(log.AddedCount(), 2);
+    EXPECT_EQ(log.SkippedFilesCount(), 3);
+    QStringList expected;
+    for (const QString& path : refused)
+        expected.append(refusedLine(path));
+    EXPECT_EQ(logLines(), expected);
+    SaveScreenshot(&log, QStringLiteral("BulkAddLogBackslashName"));
+
+    ASSERT_TRUE(add(frame));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn),
+              (QStringList{"screw.tvrprt", "notes.txt", "frame.tvrasm"}));
+    EXPECT_EQ(logLines(), QStringList{refusedLine(refused[0])});
+    EXPECT_TRUE(asked.isEmpty()) << askedTexts().join('|').toStdString();
+
+    ASSERT_TRUE(run());
+    EXPECT_EQ(load->m_failedNames, QStringList()) << reportText().toStdString();
+    const TestVaultDocument screw = vaultDocument("screw.tvrprt");
+    EXPECT_EQ(screw.Project, QStringLiteral("Fasteners"));
+    EXPECT_EQ(screw.LibrarySubFolder, "\\SCREWS\\M6\\");
+    EXPECT_EQ(vaultDocument("notes.txt").Project, QStringLiteral("P"));
+    EXPECT_EQ(vaultDocument("frame.tvrasm").Project, QStringLiteral("P"));
+    for (const char* name : {"twin.tvrprt", "evil.tvrprt", "plate.tvrprt"})
+        EXPECT_TRUE(vaultDocument(name).Name.isEmpty()) << name;
+}
+
+TEST_F(BulkLoadTest, ARowWhoseFileHasABackslashInANameIsNeitherWrittenNorSent)
+{
+    // A row the Add never made: the run refuses it on its own.
+    const QString path = data("Screws\\M6\\twin.txt");
+    writeLoadFile(path, "t");
+    writeLoadFile(data("plain.txt"), "p");
+    ASSERT_TRUE(add(data("plain.txt")));
+    const int row = grid.AddFileRow(kestBulkLoad::OtherRow, "twin.txt", "Text", "A", QString(), QString(),
+                                    QString(), "P", path);
+    kestBulkLoadFileData* record = NewBulkLoadFileData("twin.txt", 0);
+    grid.SetRowData(row, record);
+    record->SetRefInfo(new kestRefInfo);
+    const QByteArray before = loadedBytes(path);
+
+    ASSERT_TRUE(run());
+    EXPECT_EQ(load->m_checkedInNames, QStringList{"plain.txt"});
+    EXPECT_EQ(load->m_failedNames, QStringList{"twin.txt"});
+    EXPECT_TRUE(vaultDocument("twin.txt").Name.isEmpty());
+    EXPECT_EQ(loadedBytes(path), before);
+    EXPECT_TRUE(reportText().contains(str(9741).arg(kestBulkCheckInReport::Field(path))))
+        << reportText().toStdString();
 }
 
 TEST_F(BulkLoadTest, TheExternalReferencesOfADxfDrawingAreAddedAndSent)

@@ -222,6 +222,8 @@ TEST_F(ArchiveFolderTest, BrowseOffersMappedFoldersOnly)
     const Case cases[] = {
         {"inside the mapping", {true, m_disk.filePath("Existing")}, "D:\\Existing", {}},
         {"outside every mapping", {true, outside}, "D:\\", {FormatString(str(411), outside)}},
+        {"a name holding a backslash", {true, m_disk.filePath("Lib\\..\\..\\x")}, "D:\\",
+         {str(9741).arg(m_disk.filePath("Lib\\..\\..\\x"))}},
         {"cancelled", {false, QString()}, "D:\\", {}},
     };
     for (const Case& c : cases) {

@@ -351,7 +351,14 @@ TEST_F(SearchPage, BrowseKeepsTheServersFormAndTypedFoldersAreChanges)
     click(kBrowseCatalog);
     EXPECT_EQ(text(kCatalogFolder), "D:\\");
     EXPECT_EQ(askedTexts(), QStringList{str(9252).arg(choice)});
-    ASSERT_EQ(starts.size(), 3);
+    // One whose name holds a backslash would reach the server as other
+    // folders: refused with that reason.
+    choice = local.path() + "/Data\\..\\..\\x";
+    asked.clear();
+    click(kBrowseCatalog);
+    EXPECT_EQ(text(kCatalogFolder), "D:\\");
+    EXPECT_EQ(askedTexts(), QStringList{str(9741).arg(choice)});
+    ASSERT_EQ(starts.size(), 4);
     EXPECT_EQ(QDir::cleanPath(starts[0]), QDir::cleanPath(local.path() + "/Search"));
     // The catalog folder did not exist here: the picker starts where it likes.
     EXPECT_EQ(QDir::cleanPath(starts[1]), "");

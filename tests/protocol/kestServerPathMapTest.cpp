@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
@@ -254,6 +255,105 @@ TEST_F(ServerPathMapTest, ALinkLeadingOutOfAMappedFolderGetsNoServerForm)
         EXPECT_FALSE(kestServerPathMap::ToServerPath(local).has_value()) << local.toStdString();
     EXPECT_EQ(kestServerPathMap::RealPath(m_drive.filePath("Vault/Escape/../secret.txt")).value_or(QString()),
               QDir(outside.path()).canonicalPath() + "/secret.txt");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ServerPathMapTest, ANameHoldingABackslashHasNoServerForm)
+{
+    // The same names below a mapped drive and below a mounted NFS export;
+    // the export's folder itself holds a backslash, which no server form has.
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    const QString share = root + "/we\\ird";
+    QFile table(dir.filePath("mounts"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("nas:/lib " + QFile::encodeName(root) + "/we\\134ird nfs4 rw 0 0\n");
+    table.close();
+    kestServerPathMap::SetMountTablePath(table.fileName());
+    const auto restore = qScopeGuard([] { kestServerPathMap::SetMountTablePath(QString()); });
+    for (const QString& folder : {m_drive.path(), share})
+        ASSERT_TRUE(QDir(folder).mkpath("lib/Screws/M6"));
+    ASSERT_TRUE(QDir(m_drive.path()).mkpath("we\\ird"));
+    ASSERT_TRUE(QDir(share).mkpath("we\\ird"));
+    using R = kestServerFormRefusal;
+    const struct
+    {
+        const char* local; // below the mapped folder and the share
+        const char* rest;  // the server form's part below them; null: none
+        R refusal;
+    } cases[] = {
+        {"lib/Screws/M6/twin.tvrprt", "\\lib\\Screws\\M6\\twin.tvrprt", R::None},
+        {"lib/Screws/M6", "\\lib\\Screws\\M6", R::None},
+        {"lib/..\\..\\evil", nullptr, R::BackslashInName},
+        {"lib/Screws\\M6\\twin.tvrprt", nullptr, R::BackslashInName},
+        {"a\\..\\..\\..\\..\\Windows\\evil.tvrprt", nullptr, R::BackslashInName},
+        {"we\\ird/plate.tvrprt", nullptr, R::BackslashInName},
+        {"we\\ird", nullptr, R::BackslashInName},
+        {"lib\\", nullptr, R::BackslashInName},
+    };
+    const QList<kestServerPathMapping> mounts = kestServerPathMap::NetworkMounts();
+    ASSERT_EQ(mounts.size(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.local);
+        R refusal = R::Unmapped;
+        const auto mapped = kestServerPathMap::ToServerPath(m_drive.filePath(c.local), &refusal);
+        EXPECT_EQ(mapped.value_or("none"), c.rest ? "D:" + QString(c.rest) : "none");
+        EXPECT_EQ(refusal, c.refusal);
+        refusal = R::Unmapped;
+        const auto mounted = kestServerPathMap::MountedServerPath(share + "/" + c.local, mounts, &refusal);
+        EXPECT_EQ(mounted.value_or("none"), c.rest ? "\\\\nas\\lib" + QString(c.rest) : "none");
+        EXPECT_EQ(refusal, c.refusal);
+    }
+    // Outside every mapping and share the answer says so.
+    R refusal = R::None;
+    EXPECT_FALSE(kestServerPathMap::ToServerPath(root + "/elsewhere\\x", &refusal).has_value());
+    EXPECT_EQ(refusal, R::Unmapped);
+    refusal = R::None;
+    EXPECT_FALSE(kestServerPathMap::MountedServerPath(root + "/elsewhere\\x", mounts, &refusal).has_value());
+    EXPECT_EQ(refusal, R::Unmapped);
+    // An export whose own path holds a backslash names other folders in the
+    // server's form: it is no share of the path map.
+    const QList<kestServerPathMapping> exports =
+        kestServerPathMap::NetworkMounts("nas:/lib\\134old /mnt/old nfs rw 0 0\n"
+                                         "//fs/Std /mnt/std cifs rw 0 0\n");
+    ASSERT_EQ(exports.size(), 1);
+    EXPECT_EQ(exports[0].ServerPrefix, "\\\\fs\\Std");
+}
+
+TEST(ServerPathMapMounts, OfSharesMountedOverOneAnotherTheOneOnTopNamesTheFiles)
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(QDir(dir.path()).canonicalPath());
+    // Two shares on one folder; a share inside a folder that another, later
+    // share covers; and one mounted inside a share after it.
+    const QByteArray table = "//fs/Old " + root + "/std cifs rw 0 0\n" +
+                             "//fs/New " + root + "/std cifs rw 0 0\n" +
+                             "nas:/deep " + root + "/lib/deep nfs4 rw 0 0\n" +
+                             "nas:/over " + root + "/lib nfs4 rw 0 0\n" +
+                             "nas:/inner " + root + "/lib/inner nfs4 rw 0 0\n";
+    const QList<kestServerPathMapping> mounts = kestServerPathMap::NetworkMounts(table);
+    QStringList listed;
+    for (const kestServerPathMapping& mount : mounts)
+        listed << mount.ServerPrefix;
+    EXPECT_EQ(listed, (QStringList{"\\\\nas\\inner", "\\\\fs\\New", "\\\\nas\\over"}));
+    const struct
+    {
+        const char* local;
+        const char* server;
+    } cases[] = {
+        {"/std/a.tvrprt", "\\\\fs\\New\\a.tvrprt"},
+        {"/std", "\\\\fs\\New"},
+        {"/lib/deep/x.tvrprt", "\\\\nas\\over\\deep\\x.tvrprt"},
+        {"/lib/inner/y.tvrprt", "\\\\nas\\inner\\y.tvrprt"},
+        {"/lib/z.tvrprt", "\\\\nas\\over\\z.tvrprt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kestServerPathMap::MountedServerPath(QFile::decodeName(root) + c.local, mounts).value_or(QString()),
+                  c.server)
+            << c.local;
 }
 
 } // namespace

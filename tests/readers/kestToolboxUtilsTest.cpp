@@ -302,3 +302,59 @@ TEST_F(kestToolboxServerFormTest, FoldersCompareThroughThePathMapAndMountedShare
     EXPECT_EQ(unmapped.GetLibraryKind(Path("d/Vault/Lib/washer.tvrprt"), &m_settings), 0);
     ExpectAllClosed();
 }
+
+TEST_F(kestToolboxServerFormTest, AFileWithABackslashInANameIsRefusedAndTheOthersAreStillChecked)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("d/Vault/Lib/we\\ird"));
+    // On the share's top, a name that reads as the folders Screws\M6 and one
+    // that climbs out of the share; a toolbox part whose indicator would
+    // make it one anywhere; a folder's name; and a link leading to one.
+    Add("std mount/Screws\\M6\\twin.tvrprt");
+    Add("std mount/a\\..\\..\\..\\..\\Windows\\evil.tvrprt");
+    Add("d/Vault/Lib/Bolts\\hex.tvrprt").toolbox = 1;
+    Add("d/Vault/Lib/we\\ird/plate.tvrprt");
+    ASSERT_TRUE(QFile::link(Path("std mount/Screws\\M6\\twin.tvrprt"), Path("away/Outside/alias.tvrprt")));
+    kestToolboxUtils utils(&m_fake, nullptr);
+    for (const char* file :
+         {"std mount/Screws\\M6\\twin.tvrprt", "std mount/a\\..\\..\\..\\..\\Windows\\evil.tvrprt",
+          "d/Vault/Lib/Bolts\\hex.tvrprt", "d/Vault/Lib/we\\ird/plate.tvrprt", "away/Outside/alias.tvrprt"}) {
+        SCOPED_TRACE(file);
+        EXPECT_FALSE(utils.HasServerForm(Path(file)));
+        QString unc = "unchanged";
+        EXPECT_FALSE(utils.GetUncPath(Path(file), unc));
+        EXPECT_EQ(unc, QString());
+        EXPECT_EQ(utils.GetLibraryKind(Path(file), &m_settings), kestToolboxUtils::NotLibrary);
+        QString project;
+        EXPECT_FALSE(utils.GetLibraryProjectName(Path(file), &m_settings, project));
+        for (const char* folder : {"\\\\fs\\std", "D:\\Vault\\Lib"}) {
+            kestProjectInfo info;
+            info.m_Folder = folder;
+            QString sub = "unchanged";
+            EXPECT_FALSE(utils.GetSubFolderBelowProject(Path(file), true, true, &info, sub));
+            EXPECT_EQ(sub, "unchanged");
+        }
+    }
+    // The files beside them are checked as before, by the same reader.
+    const struct
+    {
+        const char* file;
+        const char* projectFolder;
+        const char* subFolder;
+    } kept[] = {
+        {"std mount/Screws/screw.tvrprt", "\\\\fs\\std", "\\SCREWS\\"},
+        {"d/Vault/Lib/Bolts/Hex/hex.tvrprt", "D:\\Vault\\Lib", "\\BOLTS\\HEX\\"},
+    };
+    for (const auto& k : kept) {
+        SCOPED_TRACE(k.file);
+        EXPECT_TRUE(utils.HasServerForm(Path(k.file)));
+        EXPECT_NE(utils.GetLibraryKind(Path(k.file), &m_settings), kestToolboxUtils::NotLibrary);
+        kestProjectInfo info;
+        info.m_Folder = k.projectFolder;
+        QString sub;
+        EXPECT_TRUE(utils.GetSubFolderBelowProject(Path(k.file), true, true, &info, sub));
+        EXPECT_EQ(sub, k.subFolder);
+    }
+    // A text in a drive's or a share's form separates by its backslashes.
+    EXPECT_TRUE(utils.HasServerForm("\\\\fs\\Std\\Screws\\screw.tvrprt"));
+    ExpectAllClosed();
+}
