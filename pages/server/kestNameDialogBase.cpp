@@ -44,6 +44,9 @@ bool kestNameDialogBase::StartOnName(int referenceId)
     if (!name)
         return true;
     name->setFocus();
+    // As a dialog's first field comes: what is typed replaces the name given.
+    if (auto* edit = qobject_cast<QLineEdit*>(name))
+        edit->selectAll();
     return false;
 }
 

@@ -184,7 +184,7 @@ TEST_F(UserDialogs, ChangeDialogOpensWithTheFocusOnTheNewName)
 }
 
 // Every name dialog opens with the focus on the name it asks for: what the
-// user types lands there, and OK takes it.
+// user types replaces the name given, and OK takes it.
 TEST_F(UserDialogs, TypingRightAwayFillsTheName)
 {
     const struct
@@ -192,28 +192,27 @@ TEST_F(UserDialogs, TypingRightAwayFillsTheName)
         const char* name;
         std::function<CDialog*()> make;
         int nameField;
-        QString given;
     } cases[] = {
-        {"AddGroup", [] { return new kestAddGroupDialog; }, 1061, ""},
-        {"AddProperty", [] { return new kestAddPropertyDialog; }, 1059, ""},
-        {"AddStatus", [] { return new kestAddStatusDialog; }, 1120, ""},
+        {"AddGroup", [] { return new kestAddGroupDialog; }, 1061},
+        {"AddProperty", [] { return new kestAddPropertyDialog; }, 1059},
+        {"AddStatus", [] { return new kestAddStatusDialog; }, 1120},
         {"AddUser",
          [] {
              auto* d = new kestAddUserDialog;
              d->m_strPassword = QStringLiteral("pw");
              return d;
          },
-         1020, ""},
+         1020},
         {"ChangeFolder",
          [] {
              auto* d = new kestChgFolderDialog;
              d->m_strOldFolder = d->m_strNewFolder = QStringLiteral("/srv/parts");
              return d;
          },
-         kestChgFolderDialog::IDC_NEW_FOLDER, "/srv/parts"},
-        {"RenameGroup", groupRename, 1063, "Design"},
-        {"RenameProperty", propertyRename, 1057, "Material"},
-        {"ChangeUser", userChange, 1024, "bob"},
+         kestChgFolderDialog::IDC_NEW_FOLDER},
+        {"RenameGroup", groupRename, 1063},
+        {"RenameProperty", propertyRename, 1057},
+        {"ChangeUser", userChange, 1024},
     };
     for (const auto& c : cases) {
         std::unique_ptr<CDialog> dialog(c.make());
@@ -224,7 +223,7 @@ TEST_F(UserDialogs, TypingRightAwayFillsTheName)
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr) << c.name;
         QTest::keyClicks(focus, "Typed");
-        EXPECT_EQ(dialog->GetDlgItemText(c.nameField), c.given + "Typed") << c.name;
+        EXPECT_EQ(dialog->GetDlgItemText(c.nameField), "Typed") << c.name;
         if (std::string(c.name) == "RenameGroup")
             SaveScreenshot(dialog.get(), QStringLiteral("dialog-707-typed"));
         asked.clear();
