@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -68,7 +69,7 @@ kestHelpWindow::kestHelpWindow(QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(m_pBrowser);
-    resize(640, 560);
+    resize(kOpeningSize);
 
     back->setEnabled(false);
     forward->setEnabled(false);
@@ -87,9 +88,48 @@ void kestHelpWindow::ShowPage(const QUrl& page)
 {
     m_contents = QUrl::fromLocalFile(QFileInfo(page.toLocalFile()).absolutePath() + QStringLiteral("/index.htm"));
     m_pBrowser->setSource(page);
+    if (!isVisible())
+        placeOnScreen();
     show();
     raise();
     activateWindow();
+}
+
+QRect kestHelpWindow::Placement(const QRect& available, const QRect& over, const QMargins& frame)
+{
+    const QRect room = available.marginsRemoved(frame);
+    const QSize size = kOpeningSize.boundedTo(room.size().expandedTo(QSize(1, 1)));
+    const QRect centre = over.isEmpty() ? room : over;
+    const int left = centre.left() + (centre.width() - size.width()) / 2;
+    const int top = centre.top() + (centre.height() - size.height()) / 2;
+    return QRect(qBound(room.left(), left, room.left() + room.width() - size.width()),
+                 qBound(room.top(), top, room.top() + room.height() - size.height()), size.width(), size.height());
+}
+
+void kestHelpWindow::placeOnScreen()
+{
+    // The window the user is in, and the program's main window: the
+    // top-level window its owners lead up to.
+    QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+    QWidget* main = over;
+    while (main && main->parentWidget())
+        main = main->parentWidget()->window();
+    const QScreen* screen = main ? main->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The window system adds the same decorations to this window as to the
+    // one it opens from; before its first show it cannot say which.
+    QMargins frame;
+    if (over) {
+        const QRect inner = over->geometry();
+        const QRect outer = over->frameGeometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
+    const QRect shown = over && over->isVisible() ? over->frameGeometry() : QRect();
+    setGeometry(Placement(screen->availableGeometry(), shown, frame));
 }
 
 QUrl kestHelpWindow::CurrentPage() const

@@ -4,7 +4,10 @@
 // page and leads to the contents page. It belongs to the window the user is
 // in, so a modal dialog does not lock the user out of its own help.
 
+#include <QMargins>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QUrl>
 #include <QWidget>
 
@@ -34,6 +37,17 @@ public:
     // The window if one is open, for tests.
     static kestHelpWindow* Current();
 
+    // The size the window opens at where the screen has room for it.
+    static constexpr QSize kOpeningSize{640, 560};
+
+    // Where the window opens (its geometry, the decorations of width frame
+    // around it): kOpeningSize, shrunk to what the screen's available area
+    // holds, centred over the window the user is in (the area's centre when
+    // over is empty) and moved inside the area, decorations and all.
+    static QRect Placement(const QRect& available, const QRect& over, const QMargins& frame);
+
+    // Opens the window on the page; a window that opens (rather than one
+    // already up) is placed on the screen of the program's main window.
     void ShowPage(const QUrl& page);
     QUrl CurrentPage() const;
     QTextBrowser* Browser() const { return m_pBrowser; }
@@ -41,6 +55,7 @@ public:
 private:
     explicit kestHelpWindow(QWidget* owner);
     void findNext();
+    void placeOnScreen();
 
     QTextBrowser* m_pBrowser = nullptr;
     QLineEdit* m_pFind = nullptr;

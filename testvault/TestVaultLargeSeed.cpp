@@ -8,6 +8,8 @@
 #include "testvault/TestVaultState.h"
 #include "testvault/TestVaultWorkflow.h"
 
+#include <QDateTime>
+
 #include <iterator>
 
 namespace {
@@ -194,4 +196,7 @@ void TestVaultSeed::Large(TestVaultState& state)
     TestVaultWorkflow::Store(state, workflow);
     state.AddStatuses(statuses.mid(first));
     seedLargeProject(state);
+    // The large project's documents are dated as the demo's are, over the
+    // same months.
+    DateDocuments(state, QDateTime::currentSecsSinceEpoch());
 }

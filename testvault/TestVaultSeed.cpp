@@ -162,10 +162,12 @@ void seedSharedPart(TestVaultState& state)
     state.Documents().AddDocument(frame);
 }
 
+} // namespace
+
 // The demo's documents were made some months before the vault starts and
 // each revision was saved some days after the one before, so every date the
 // vault gives (the revisions' ages among them) reads as a vault in use.
-void dateDocuments(TestVaultState& state, qint64 start)
+void TestVaultSeed::DateDocuments(TestVaultState& state, qint64 start)
 {
     constexpr qint64 kDay = 86400;
     const auto text = [](qint64 seconds) {
@@ -191,8 +193,6 @@ void dateDocuments(TestVaultState& state, qint64 start)
         return 0;
     });
 }
-
-} // namespace
 
 void TestVaultSeed::Demo(TestVaultState& state)
 {
@@ -295,5 +295,5 @@ void TestVaultSeed::Demo(TestVaultState& state)
     seedDocuments(state);
     seedSharedPart(state);
     TestVaultPreviewSeed::Demo(state);
-    dateDocuments(state, QDateTime::currentSecsSinceEpoch());
+    DateDocuments(state, QDateTime::currentSecsSinceEpoch());
 }

@@ -2,6 +2,8 @@
 // Ready-made vault contents: the demo vault of the run script, and the same
 // vault at the size of a large site, to try the pages on.
 
+#include <QtGlobal>
+
 class TestVaultState;
 
 class TestVaultSeed
@@ -23,4 +25,9 @@ public:
     static constexpr int kLargeProjectDocuments = 2000;
     static constexpr int kLargeAssemblyParts = 9;
     static void Large(TestVaultState& state);
+
+private:
+    // Dates every document the state holds as in a vault in use, counted
+    // back from start (seconds since 1970, UTC).
+    static void DateDocuments(TestVaultState& state, qint64 start);
 };

@@ -31,7 +31,23 @@ bool kestNameDialogBase::OnInitDialog()
             edit->setMaxLength(std::max(CKestServerAdminApp::kMaxNameLength, int(edit->text().size())));
     if (auto* name = GetDlgItemAs<QLineEdit>(m_nNameId); name && !isPath(name))
         name->setMaxLength(std::max(CKestServerAdminApp::kMaxNameLength, int(m_strName.size())));
-    return result;
+    return StartOnName(m_nReferenceId) && result;
+}
+
+bool kestNameDialogBase::StartOnName(int referenceId)
+{
+    // The name is what the user came to change; the current name above it
+    // only shows, and typing into it would go nowhere.
+    if (QWidget* reference = referenceId ? GetDlgItem(referenceId) : nullptr)
+        reference->setFocusPolicy(Qt::NoFocus);
+    QWidget* name = m_nNameId ? GetDlgItem(m_nNameId) : nullptr;
+    if (!name)
+        return true;
+    name->setFocus();
+    // As a dialog's first field comes: what is typed replaces the name given.
+    if (auto* edit = qobject_cast<QLineEdit*>(name))
+        edit->selectAll();
+    return false;
 }
 
 bool kestNameDialogBase::OnHelpInfo()

@@ -26,7 +26,7 @@ public:
     static constexpr unsigned int kPathTooLongStringId = 9560;
 
     // The name field takes no more than a name may hold (a longer name the
-    // caller gives is shown whole).
+    // caller gives is shown whole), and the dialog opens with the focus on it.
     bool OnInitDialog() override;
     // F1 and Help: the help topic of the template id.
     bool OnHelpInfo() override;
@@ -54,6 +54,11 @@ protected:
     // False, after the message with the focus on the field, when the path
     // field's text is longer than the system takes.
     bool CheckPathLength(int id);
+
+    // The focus on the edited name; the field of referenceId (0 for none),
+    // which shows the current name, is passed over. False when the focus was
+    // placed, as OnInitDialog answers.
+    bool StartOnName(int referenceId);
 
     // The field's text without surrounding white space, written back so the
     // bound string carries it too.

@@ -96,15 +96,9 @@ bool kestUserDialogBase::OnInitDialog()
         if (properties && m_ids.reference)
             properties->setCurrentIndex(0);
     }
-    // The name is what the user came to change; the current name beside it
-    // only shows.
-    if (QWidget* reference = m_ids.reference ? GetDlgItem(m_ids.reference) : nullptr)
-        reference->setFocusPolicy(Qt::NoFocus);
-    if (QWidget* name = GetDlgItem(m_ids.name)) {
-        name->setFocus();
-        return false;
-    }
-    return true;
+    // The reference name is the user dialogs' own: an unchanged login name
+    // is no refusal here.
+    return StartOnName(m_ids.reference);
 }
 
 void kestUserDialogBase::setRestriction(int choice)

@@ -437,6 +437,9 @@ void kestUsersGroupsPP::takeDialogValues(const kestUserDialogBase& dialog, kestU
 
 void kestUsersGroupsPP::OnAddUser()
 {
+    // The command ends with the groups read again.
+    if (!settleMembership())
+        return;
     kestAddUserDialog dialog(this);
     CKestServerAdminApp* app = KestApp();
     // A refused name brings the dialog back with everything typed, after the
@@ -481,6 +484,9 @@ void kestUsersGroupsPP::OnEditUser()
 {
     const QString current = selectedUser();
     if (current.isEmpty())
+        return;
+    // The command ends with the groups read again.
+    if (!settleMembership())
         return;
 
     CKestServerAdminApp* app = KestApp();
@@ -587,13 +593,21 @@ void kestUsersGroupsPP::finishGroupChange(int reply, const QString& newName, uns
     }
 }
 
+bool kestUsersGroupsPP::settleMembership()
+{
+    if (!IsPageModified())
+        return true;
+    if (!AskLeave())
+        return false;
+    // Saved or dropped: the checks show what the vault now holds.
+    LoadGroups();
+    return true;
+}
+
 void kestUsersGroupsPP::OnAddGroup()
 {
-    if (IsPageModified()) {
-        if (!AskLeave())
-            return;
-        LoadGroups();
-    }
+    if (!settleMembership())
+        return;
     kestAddGroupDialog dialog(this);
     // A refused name brings the dialog back with what was typed.
     for (;;) {

@@ -73,6 +73,10 @@ private:
     // not take, else the server-error box with the context).
     void finishGroupChange(int reply, const QString& newName, unsigned int refusedId, unsigned int contextId,
                            const QString& contextName);
+    // Before a command that reads the groups again: a membership change not
+    // yet saved is saved or dropped as the user answers the save question;
+    // false when the user keeps it and the command does not run.
+    bool settleMembership();
     // Column 0 of the first selected user row; empty when none is selected.
     QString selectedUser() const;
 

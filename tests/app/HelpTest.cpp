@@ -8,10 +8,15 @@
 #include "app/kestHelpWindow.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QTextBrowser>
 #include <QtEndian>
+
+#include <algorithm>
 
 class HelpTest : public AppTest
 {
@@ -216,6 +221,63 @@ TEST_F(HelpWindowTest, AWindowOpenedWhileTheUiUtilitySetIsCurrentIsLabelledAsAny
     ASSERT_NE(find, nullptr);
     EXPECT_EQ(find->placeholderText(), "Find on this page");
     SaveScreenshot(window, QStringLiteral("help_network_browse"));
+}
+
+TEST(HelpWindowPlacement, OpensWithinTheAvailableAreaOfTheScreen)
+{
+    const struct
+    {
+        const char* name;
+        QRect available;
+        QRect over;
+        QMargins frame;
+        QRect placed;
+    } cases[] = {
+        {"RoomyScreenCentresOverTheWindow", {0, 0, 1920, 1040}, {600, 300, 400, 300}, {}, {480, 170, 640, 560}},
+        {"NoWindowCentresOnTheArea", {0, 0, 1920, 1080}, {}, {}, {640, 260, 640, 560}},
+        {"LowWindowOnA1000PxScreenMovesUp", {0, 0, 1280, 1000}, {100, 700, 800, 300}, {}, {180, 440, 640, 560}},
+        {"DecorationsStayOnTheScreen", {0, 0, 1280, 1000}, {1000, 800, 280, 200}, {2, 30, 2, 2}, {638, 438, 640, 560}},
+        {"ShortScreenShrinksTheHeight", {0, 0, 1024, 480}, {0, 0, 1024, 480}, {}, {192, 0, 640, 480}},
+        {"SmallScreenShrinksBoth", {0, 0, 600, 400}, {}, {}, {0, 0, 600, 400}},
+        {"SecondScreenKeepsToItsOwnArea", {1920, 0, 1280, 1000}, {1950, 50, 200, 100}, {}, {1920, 0, 640, 560}},
+        {"ScreenAboveTheFirst", {0, -1000, 1280, 960}, {300, -300, 400, 300}, {}, {180, -600, 640, 560}},
+    };
+    for (const auto& c : cases) {
+        const QRect placed = kestHelpWindow::Placement(c.available, c.over, c.frame);
+        EXPECT_EQ(placed, c.placed) << c.name;
+        EXPECT_TRUE(c.available.contains(placed.marginsAdded(c.frame))) << c.name;
+    }
+}
+
+// The program's main window low on the shortest screen, as a user may leave
+// it: the help window opens from it whole on that screen. Run again with a
+// short screen beside a wide one (TwoScreens.json).
+TEST_F(HelpWindowTest, OpensWithinTheScreenOfTheMainWindow)
+{
+    app.m_bUseWebHelp = 0;
+    app.m_strHelpFilePath = EnglishResourceFolder() + QStringLiteral("/Morvane.chm");
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QScreen* screen = *std::min_element(screens.begin(), screens.end(), [](QScreen* a, QScreen* b) {
+        return a->availableGeometry().height() < b->availableGeometry().height();
+    });
+    const QRect area = screen->availableGeometry();
+    QWidget main;
+    main.setGeometry(area.left() + 40, area.top() + area.height() - 250, 480, 240);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ASSERT_TRUE(area.contains(main.frameGeometry()));
+
+    app.ShowHelp(722);
+    kestHelpWindow* window = kestHelpWindow::Current();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->parentWidget(), &main);
+    EXPECT_EQ(window->screen(), screen);
+    const QRect frame = window->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                      << frame.height() << " on " << area.width() << "x" << area.height();
+    EXPECT_EQ(window->size(), kestHelpWindow::kOpeningSize.boundedTo(area.size() - (frame.size() - window->size())));
+    SaveScreenshot(window, QStringLiteral("help_on_screen"));
 }
 
 TEST_F(HelpWindowTest, AMissingPageIsSaidPlainly)

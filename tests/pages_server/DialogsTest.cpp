@@ -183,6 +183,57 @@ TEST_F(UserDialogs, ChangeDialogOpensWithTheFocusOnTheNewName)
     EXPECT_EQ(dialog->GetDlgItem(1023)->focusPolicy(), Qt::NoFocus);
 }
 
+// Every name dialog opens with the focus on the name it asks for: what the
+// user types replaces the name given, and OK takes it.
+TEST_F(UserDialogs, TypingRightAwayFillsTheName)
+{
+    const struct
+    {
+        const char* name;
+        std::function<CDialog*()> make;
+        int nameField;
+    } cases[] = {
+        {"AddGroup", [] { return new kestAddGroupDialog; }, 1061},
+        {"AddProperty", [] { return new kestAddPropertyDialog; }, 1059},
+        {"AddStatus", [] { return new kestAddStatusDialog; }, 1120},
+        {"AddUser",
+         [] {
+             auto* d = new kestAddUserDialog;
+             d->m_strPassword = QStringLiteral("pw");
+             return d;
+         },
+         1020},
+        {"ChangeFolder",
+         [] {
+             auto* d = new kestChgFolderDialog;
+             d->m_strOldFolder = d->m_strNewFolder = QStringLiteral("/srv/parts");
+             return d;
+         },
+         kestChgFolderDialog::IDC_NEW_FOLDER},
+        {"RenameGroup", groupRename, 1063},
+        {"RenameProperty", propertyRename, 1057},
+        {"ChangeUser", userChange, 1024},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<CDialog> dialog(c.make());
+        ASSERT_TRUE(dialog->Create()) << c.name;
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get())) << c.name;
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << c.name;
+        QTest::keyClicks(focus, "Typed");
+        EXPECT_EQ(dialog->GetDlgItemText(c.nameField), "Typed") << c.name;
+        if (std::string(c.name) == "RenameGroup")
+            SaveScreenshot(dialog.get(), QStringLiteral("dialog-707-typed"));
+        asked.clear();
+        dialog->setResult(0);
+        QTest::keyClick(focus, Qt::Key_Return);
+        EXPECT_TRUE(asked.isEmpty()) << c.name << ": " << askedTexts().join(' ').toStdString();
+        EXPECT_EQ(dialog->result(), IDOK) << c.name;
+    }
+}
+
 TEST_F(UserDialogs, ChangeDialogShowsTheStoredRestriction)
 {
     kestChgUserName dialog;

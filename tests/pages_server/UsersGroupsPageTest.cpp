@@ -620,6 +620,59 @@ TEST_F(UsersPage, EditRenamesAndWritesTheRecord)
     EXPECT_EQ(bobby.Name, "BOBBY");
 }
 
+// Add User and Change User read the groups again when they end: a tick not
+// yet saved is saved or dropped first, as the user answers, or kept with the
+// command not run.
+TEST_F(UsersPage, AddOrChangeUserAsksFirstAboutAnUnsavedMembership)
+{
+    struct Case
+    {
+        const char* name;
+        int answer;
+        bool saveFails;
+        bool runs;           // the command's dialog opens
+        bool stillModified;  // the tick is kept, unsaved
+        QStringList inVault; // the members of Design afterwards
+    };
+    const Case cases[] = {
+        {"CancelKeepsTheTick", IDCANCEL, false, false, true, {"bob", "dora"}},
+        {"NoDropsTheTick", IDNO, false, true, false, {"bob", "dora"}},
+        {"YesSavesTheTick", IDYES, false, true, false, {"bob", "Carl", "dora"}},
+        {"YesWithAFailedSaveKeepsTheTick", IDYES, true, false, true, {"bob", "dora"}},
+    };
+    for (const int command : {1019, 1021}) {
+        for (const Case& c : cases) {
+            const std::string where = std::to_string(command) + " " + c.name;
+            ASSERT_EQ(m_server.State().SetGroupMembers("Design", {"bob", "dora"}, {}), 0);
+            open();
+            selectUser("dora");
+            check("Carl", true);
+            ASSERT_TRUE(m_page->IsPageModified());
+            if (c.saveFails)
+                m_server.State().InjectError(1015, 13, 1);
+            answers = {c.answer};
+            asked.clear();
+            bool opened = false;
+            m_modal.answerNext<CDialog>(
+                [&opened](CDialog* d) {
+                    opened = true;
+                    d->OnCmdMsg(IDCANCEL);
+                },
+                true);
+            m_page->GetDlgItemAs<QPushButton>(command)->click();
+            m_modal.dropOptional();
+
+            ASSERT_FALSE(asked.isEmpty()) << where;
+            EXPECT_EQ(asked[0].text, str(147)) << where;
+            EXPECT_EQ(opened, c.runs) << where;
+            EXPECT_EQ(m_page->IsPageModified(), c.stillModified) << where;
+            EXPECT_EQ(saveEnabled(), c.stillModified) << where;
+            EXPECT_EQ(checkedMembers(), c.stillModified ? QStringList({"bob", "Carl", "dora"}) : c.inVault) << where;
+            EXPECT_EQ(vaultMembers("Design"), c.inVault) << where;
+        }
+    }
+}
+
 TEST_F(UsersPage, OwnRenameAndPasswordReachBothConnections)
 {
     m_server.State().SetUserInfoSendsPassword(true);
