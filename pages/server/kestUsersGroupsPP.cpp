@@ -563,6 +563,9 @@ void kestUsersGroupsPP::OnDeleteUser()
         app->MsgError(this, str(200));
         return;
     }
+    // The command ends with the groups read again.
+    if (!settleMembership())
+        return;
     if (app->MsgOkCancel(this, str(201, name)) != IDOK)
         return;
     CWaitCursor wait;
@@ -632,6 +635,8 @@ void kestUsersGroupsPP::OnRenameGroup()
         app->MsgInfo(this, str(205));
         return;
     }
+    if (!settleMembership())
+        return;
     kestChgGroupName dialog(this);
     dialog.m_strOldName = dialog.m_strName = m_strChosenGroup;
     const QString oldName = m_strChosenGroup;
@@ -658,6 +663,8 @@ void kestUsersGroupsPP::OnDeleteGroup()
         app->MsgInfo(this, str(205));
         return;
     }
+    if (!settleMembership())
+        return;
     if (app->MsgOkCancel(this, str(206, m_strChosenGroup)) != IDOK)
         return;
     CWaitCursor wait;

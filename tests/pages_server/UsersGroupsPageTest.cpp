@@ -11,11 +11,13 @@
 #include "pages_server/PagesFixture.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -620,10 +622,10 @@ TEST_F(UsersPage, EditRenamesAndWritesTheRecord)
     EXPECT_EQ(bobby.Name, "BOBBY");
 }
 
-// Add User and Change User read the groups again when they end: a tick not
-// yet saved is saved or dropped first, as the user answers, or kept with the
-// command not run.
-TEST_F(UsersPage, AddOrChangeUserAsksFirstAboutAnUnsavedMembership)
+// Every command on users and groups reads the groups again when it ends: a
+// tick not yet saved is saved or dropped first, as the user answers, or kept
+// with the command not run.
+TEST_F(UsersPage, ACommandOnUsersOrGroupsAsksFirstAboutAnUnsavedMembership)
 {
     struct Case
     {
@@ -640,7 +642,9 @@ TEST_F(UsersPage, AddOrChangeUserAsksFirstAboutAnUnsavedMembership)
         {"YesSavesTheTick", IDYES, false, true, false, {"bob", "Carl", "dora"}},
         {"YesWithAFailedSaveKeepsTheTick", IDYES, true, false, true, {"bob", "dora"}},
     };
-    for (const int command : {1019, 1021}) {
+    // Deleting asks its own question: that it is asked shows the command ran.
+    const QHash<int, QString> deleteQuestion = {{1020, str(201, "dora")}, {1022, str(206, "Design")}};
+    for (const int command : {1019, 1021, 1020, 1023, 1022}) {
         for (const Case& c : cases) {
             const std::string where = std::to_string(command) + " " + c.name;
             ASSERT_EQ(m_server.State().SetGroupMembers("Design", {"bob", "dora"}, {}), 0);
@@ -650,7 +654,7 @@ TEST_F(UsersPage, AddOrChangeUserAsksFirstAboutAnUnsavedMembership)
             ASSERT_TRUE(m_page->IsPageModified());
             if (c.saveFails)
                 m_server.State().InjectError(1015, 13, 1);
-            answers = {c.answer};
+            answers = {c.answer, IDCANCEL};
             asked.clear();
             bool opened = false;
             m_modal.answerNext<CDialog>(
@@ -664,6 +668,9 @@ TEST_F(UsersPage, AddOrChangeUserAsksFirstAboutAnUnsavedMembership)
 
             ASSERT_FALSE(asked.isEmpty()) << where;
             EXPECT_EQ(asked[0].text, str(147)) << where;
+            if (deleteQuestion.contains(command))
+                opened = std::any_of(asked.begin(), asked.end(),
+                                     [&](const auto& box) { return box.text == deleteQuestion[command]; });
             EXPECT_EQ(opened, c.runs) << where;
             EXPECT_EQ(m_page->IsPageModified(), c.stillModified) << where;
             EXPECT_EQ(saveEnabled(), c.stillModified) << where;
