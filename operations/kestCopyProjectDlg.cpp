@@ -367,12 +367,13 @@ void kestCopyProjectDlg::showStatus()
     if (!m_pRows)
         return;
     // A grey Copy says why: among thousands of rows the red ones may lie
-    // far out of sight.
+    // far out of sight. One reason at a time, the rows' first: the line
+    // holds no more, and the new project's edits show theirs in red above.
     QString line = FormatString(CKestServerAdminApp::LoadString(kCountString), m_pRows->CheckedCount(),
                                 int(m_pGrid->GetRowCount()));
     if (m_pRows->ConflictCount() != 0)
         line += QLatin1Char(' ') + CKestServerAdminApp::LoadString(kRowsBlockString);
-    if (!m_bNameFree || !m_bDescriptionFree)
+    else if (!m_bNameFree || !m_bDescriptionFree)
         line += QLatin1Char(' ') + CKestServerAdminApp::LoadString(kTopBlocksString);
     SetDlgItemText(kStatusLine, line);
 }

@@ -262,18 +262,21 @@ TEST_F(CopyProjectDlgTest, OpensOnTheSourceWithItsRowsAndShowsConflicts)
         d.GetDlgItemAs<QLineEdit>(1437)->setText("other");
         EXPECT_FALSE(d.IsNameFree());
         EXPECT_EQ(d.GetDlgItem(1437)->toolTip(), str(661));
-        EXPECT_EQ(text(d, 1528), FormatString(str(659), 2, 2) + " " + str(9801) + " " + str(9802));
+        EXPECT_EQ(text(d, 1528), FormatString(str(659), 2, 2) + " " + str(9801));
         d.GetDlgItemAs<QLineEdit>(1522)->setText("ELSEWHERE");
         EXPECT_FALSE(d.IsDescriptionFree());
         EXPECT_EQ(d.GetDlgItem(1522)->toolTip(), str(660));
         d.resize(980, 640);
         SaveScreenshot(&d, "CopyProjectDialog");
+        // Once the rows are free, the new project's taken name is the reason.
+        grid->Model()->SetValue(frame, d.Rows()->Col(Rows::kCheck), "0");
+        EXPECT_FALSE(copyEnabled(d));
+        EXPECT_EQ(text(d, 1528), FormatString(str(659), 1, 2) + " " + str(9802));
         d.GetDlgItemAs<QLineEdit>(1437)->setText("Fresh");
         d.GetDlgItemAs<QLineEdit>(1522)->setText("Fresh parts");
         EXPECT_TRUE(d.IsNameFree() && d.IsDescriptionFree());
         EXPECT_TRUE(d.GetDlgItem(1437)->toolTip().isEmpty());
-        // Unchecking the row in conflict frees the copy.
-        grid->Model()->SetValue(frame, d.Rows()->Col(Rows::kCheck), "0");
+        // With the row in conflict unchecked, nothing holds the copy.
         EXPECT_TRUE(copyEnabled(d));
         EXPECT_EQ(text(d, 1528), FormatString(str(659), 1, 2));
     });
