@@ -921,8 +921,9 @@ TEST_F(CopyProjectDlgTest, AVaultStoppedMidWayAsksOnceAndRetryOrAnAccountReadBac
                 d.GetDlgItemAs<QPushButton>(1459)->click();
             });
         SetMessageBoxHandler(scripted);
-        if (!c.backWhenAnswered)
+        if (!c.backWhenAnswered) {
             EXPECT_TRUE(m_server.Start(ports)) << m_server.LastError().toStdString();
+        }
         m_server.State().CopyJob().HoldAfter(-1);
         ASSERT_GE(asked.size(), 1);
         EXPECT_EQ(asked[0].text.left(asked[0].text.indexOf(" (error")),
@@ -1126,11 +1127,12 @@ TEST_F(CopyProjectDlgTest, AfterALostCreationTheCopyTakesOnlyAProjectAsItWouldHa
             EXPECT_EQ(access(top, false), theirRead);
             EXPECT_EQ(access(top, true), theirWrite);
             ASSERT_EQ(asked.size(), 2);
-            if (c.cannotTell)
+            if (c.cannotTell) {
                 EXPECT_EQ(asked[1].text,
                           account({FormatString(str(9803), top), holds(0, 2), FormatString(str(9380), top)}));
-            else
+            } else {
                 EXPECT_EQ(asked[1].text, account({FormatString(str(9500), top), holds(0, 2), str(9373)}));
+            }
             if (c.read.isEmpty() && c.write.isEmpty() && !c.holdsADocument)
                 screenshotBox(asked[1], "CopyProjectNameTakenMeanwhile");
         }
