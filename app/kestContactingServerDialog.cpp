@@ -1,10 +1,19 @@
 #include "app/kestContactingServerDialog.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "app/kestRequestWait.h"
+#include "platform/Socket.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
+namespace {
+
+constexpr int kText = 1564;
+constexpr unsigned int kSilentString = 9384;
+
+} // namespace
 
 // The window itself is what must exist for a poll to dispatch; its text
 // control stands for it.
@@ -17,7 +26,9 @@ kestContactingServerDialog::kestContactingServerDialog(QWidget* parent)
 bool kestContactingServerDialog::OnInitDialog()
 {
     m_bFirstShow = 1;
-    return kestWaitDialog::OnInitDialog();
+    const bool result = kestWaitDialog::OnInitDialog();
+    m_strText = GetDlgItemText(kText);
+    return result;
 }
 
 void kestContactingServerDialog::DoDataExchange(CDataExchange* pDX)
@@ -27,7 +38,36 @@ void kestContactingServerDialog::DoDataExchange(CDataExchange* pDX)
 
 void kestContactingServerDialog::UpdateProgress(const QString& server, int low, int high, int position)
 {
-    if (!server.isEmpty())
-        SetDlgItemText(1564, CKestServerAdminApp::LoadString(699).arg(server));
+    if (!server.isEmpty()) {
+        m_strText = CKestServerAdminApp::LoadString(699).arg(server);
+        showText();
+    }
     SetProgress(low, high, position);
+}
+
+void kestContactingServerDialog::OnPolled()
+{
+    // The waits run on this window's thread: its transfers are the vault's
+    // answers coming in and the requests going out.
+    const quint64 transfers = Socket::ThreadTransfers();
+    if (!m_quiet.isValid() || transfers != m_nTransfers) {
+        m_nTransfers = transfers;
+        m_quiet.start();
+        if (m_bSilent) {
+            m_bSilent = false;
+            showText();
+        }
+        return;
+    }
+    // The delay the progress windows of long operations wait as well.
+    if (!m_bSilent && m_quiet.elapsed() >= kestRequestWait::kWindowDelayMs) {
+        m_bSilent = true;
+        showText();
+    }
+}
+
+void kestContactingServerDialog::showText()
+{
+    SetDlgItemText(kText, m_bSilent ? m_strText + QLatin1Char('\n') + CKestServerAdminApp::LoadString(kSilentString)
+                                    : m_strText);
 }

@@ -1,9 +1,13 @@
 #pragma once
 // The window shown while the program waits on the server: the login's
 // contact with a newly typed server, the start-up's first contact and any
-// request of the window's thread that lasts.
+// request of the window's thread that lasts. Once the vault has moved no
+// byte for as long as such a request waits before this window comes up, the
+// window says that it has not answered for a while, until bytes move again.
 
 #include "app/kestWaitDialog.h"
+
+#include <QElapsedTimer>
 
 class QPushButton;
 
@@ -21,8 +25,17 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    void OnPolled() override;
 
 private:
+    void showText();
+
     QPushButton* m_pCancel = nullptr;
     int m_bFirstShow = 0;
+    // What the window says of the contact, without the silence.
+    QString m_strText;
+    // The thread's transfers when a poll last saw them change, and since when.
+    quint64 m_nTransfers = 0;
+    QElapsedTimer m_quiet;
+    bool m_bSilent = false;
 };

@@ -42,6 +42,7 @@ int kestWaitDialog::PollCancel()
         PumpWaitingMessages();
         if (!alive)
             return 0;
+        OnPolled();
     }
     const int cancelled = m_bCancel;
     m_bCancel = 0;

@@ -35,6 +35,8 @@ protected:
     kestWaitDialog(unsigned int templateId, int animationId, int progressId, int pollControlId, QWidget* parent);
 
     virtual void OnShowWindow(bool show);
+    // Each poll, once the waiting events have run while the window lives.
+    virtual void OnPolled() {}
     // Moves the bar; a range whose top lies below its bottom shows as empty.
     void SetProgress(int low, int high, int position);
     void showEvent(QShowEvent* event) override;

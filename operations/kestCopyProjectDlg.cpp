@@ -32,6 +32,8 @@ constexpr unsigned int kCountString = 659;
 constexpr unsigned int kDescriptionTakenTip = 660;
 constexpr unsigned int kNameTakenTip = 661;
 constexpr unsigned int kReadingVaultString = 9288;
+constexpr unsigned int kRowsBlockString = 9801;
+constexpr unsigned int kTopBlocksString = 9802;
 
 const QColor kDescriptionConflictColour(255, 0, 0);
 
@@ -121,10 +123,7 @@ bool kestCopyProjectDlg::OnInitDialog()
     m_pRows = std::make_unique<kestCopyProjectRows>(m_pGrid);
     m_pRows->m_pMessageParent = this;
     m_pRows->m_onCopyStateChanged = [this] { UpdateCopyButton(); };
-    m_pRows->m_onCounted = [this](int checked, int rows) {
-        SetDlgItemText(kStatusLine,
-                       FormatString(CKestServerAdminApp::LoadString(kCountString), checked, rows));
-    };
+    m_pRows->m_onCounted = [this](int, int) { showStatus(); };
     m_pRows->m_onHeaderDoubleClick = [this](ROWCOL, ROWCOL col) { onHeaderDoubleClick(col); };
     m_pGrid->setMouseTracking(true);
 
@@ -360,6 +359,23 @@ void kestCopyProjectDlg::UpdateCopyButton()
 {
     if (QWidget* copy = GetDlgItem(kCopy))
         copy->setEnabled(m_pRows && m_pRows->ConflictCount() == 0 && m_bNameFree && m_bDescriptionFree);
+    showStatus();
+}
+
+void kestCopyProjectDlg::showStatus()
+{
+    if (!m_pRows)
+        return;
+    // A grey Copy says why: among thousands of rows the red ones may lie
+    // far out of sight. One reason at a time, the rows' first: the line
+    // holds no more, and the new project's edits show theirs in red above.
+    QString line = FormatString(CKestServerAdminApp::LoadString(kCountString), m_pRows->CheckedCount(),
+                                int(m_pGrid->GetRowCount()));
+    if (m_pRows->ConflictCount() != 0)
+        line += QLatin1Char(' ') + CKestServerAdminApp::LoadString(kRowsBlockString);
+    else if (!m_bNameFree || !m_bDescriptionFree)
+        line += QLatin1Char(' ') + CKestServerAdminApp::LoadString(kTopBlocksString);
+    SetDlgItemText(kStatusLine, line);
 }
 
 bool kestCopyProjectDlg::prefixMode() const

@@ -111,6 +111,8 @@ private:
     void checkNewName();
     void checkNewDescription();
     void colourEdit(QLineEdit* edit, bool free, unsigned int tipId);
+    // The status line: the rows to copy and, while Copy is grey, why.
+    void showStatus();
     void onHeaderDoubleClick(ROWCOL col);
     void onSelectReplaceButton();
     QString ruleText() const;

@@ -51,12 +51,15 @@ constexpr unsigned int kReadBackCancelledString = 9378;
 constexpr unsigned int kQuestionString = 9376;
 constexpr unsigned int kUntoldString = 9377;
 constexpr unsigned int kNameTakenMeanwhileString = 9500;
+constexpr unsigned int kCannotTellString = 9803;
 // What is told when the vault could not be read after the user gave it up.
 constexpr unsigned int kNothingMoreReadString = 9379;
 constexpr unsigned int kMayBeCreatedString = 9380;
 constexpr unsigned int kGoesOnCopyingString = 9381;
 constexpr unsigned int kCopyMayBeTakenString = 9382;
 constexpr unsigned int kListsUnreadString = 9383;
+constexpr unsigned int kListsNotCopiedString = 9800;
+constexpr unsigned int kMayHaveGoneOnString = 9804;
 // The vault-status window's text while its poll goes unanswered.
 constexpr unsigned int kSilentString = 9384;
 
@@ -151,9 +154,14 @@ kestCopyProjectRun::Answer kestCopyProjectRun::Classify(int code)
         return Answer::Done;
     if (Socket::LastExchangeFailure().kind == Socket::Failure::Cancelled)
         return Answer::Cancelled;
-    if (code == 40 || code == 41 || code == 44 || code == 45)
+    if (IsLostCode(code))
         return Answer::Lost;
     return Answer::Refused;
+}
+
+bool kestCopyProjectRun::IsLostCode(int code)
+{
+    return code == 40 || code == 41 || code == 44 || code == 45;
 }
 
 bool kestCopyProjectRun::askRetry(const QString& step, int code) const
@@ -190,6 +198,7 @@ kestCopyProjectRun::Answer kestCopyProjectRun::attempt(const QString& step,
                 retrying = true;
                 continue;
             }
+            m_bStoppedOnLoss = true;
             stopAt(kLostStoppedString, step, code);
         }
         return answer;
@@ -204,13 +213,14 @@ bool kestCopyProjectRun::createProjects()
         const QString creating = FormatString(text(kCreatingStep), pair.m_NewProject);
         ++m_nTried;
         bool takenMeanwhile = false;
+        bool cannotTell = false;
         const Answer made = attempt(creating, [&](bool retrying) {
             const int code = admin.CreateProject(pair.m_NewProject, pair.m_ProjectInfo);
             if (!retrying || code != kProjectExists)
                 return code;
             // The name was free when the copy began, but after a lost answer
             // "exists" may be another administrator's project made meanwhile.
-            const int own = madeByLostRequest(pair);
+            const int own = madeByLostRequest(pair, &cannotTell);
             takenMeanwhile = own == kProjectExists;
             return own;
         });
@@ -220,7 +230,13 @@ bool kestCopyProjectRun::createProjects()
             m_maybeCreated.append(pair);
         }
         if (made == Answer::Refused) {
-            if (takenMeanwhile)
+            if (takenMeanwhile && cannotTell) {
+                // Made as the lost creation makes it, then filled or given
+                // lists: by another administrator into the copy's project,
+                // or into theirs. Not taken either way, but maybe the copy's.
+                m_strReason = FormatString(text(kCannotTellString), pair.m_NewProject);
+                m_cannotTell.append(pair);
+            } else if (takenMeanwhile)
                 m_strReason = FormatString(text(kNameTakenMeanwhileString), pair.m_NewProject);
             else
                 stopAt(kRefusedString, creating, m_nLastCode);
@@ -243,8 +259,9 @@ bool kestCopyProjectRun::createProjects()
     return true;
 }
 
-int kestCopyProjectRun::madeByLostRequest(const kestCopyProjectProjectInfo& pair)
+int kestCopyProjectRun::madeByLostRequest(const kestCopyProjectProjectInfo& pair, bool* cannotTell)
 {
+    *cannotTell = false;
     CKestServerAdminApp* app = KestApp();
     kestAdminConnection& admin = app->m_adminConnection;
     kestProjectInfo found;
@@ -265,13 +282,19 @@ int kestCopyProjectRun::madeByLostRequest(const kestCopyProjectProjectInfo& pair
         if (const int code = write ? admin.GetProjectWriteAccess(pair.m_NewProject, names)
                                    : admin.GetProjectReadAccess(pair.m_NewProject, names))
             return code;
-        if (!names.isEmpty())
+        if (!names.isEmpty()) {
+            // Lists come after a creation, from whoever made it.
+            *cannotTell = true;
             return kProjectExists;
+        }
     }
     VaultReadBack vault;
     if (const int code = vault.Read(*app))
         return code;
-    return vault.IsEmptyProject(pair.m_NewProject) ? 0 : kProjectExists;
+    if (vault.IsEmptyProject(pair.m_NewProject))
+        return 0;
+    *cannotTell = true;
+    return kProjectExists;
 }
 
 bool kestCopyProjectRun::copyStarted()
@@ -340,6 +363,7 @@ bool kestCopyProjectRun::follow()
             return true;
         }
         if (!askRetry(following, code)) {
+            m_bStoppedOnLoss = true;
             stopAt(kLostStoppedString, following, code);
             return false;
         }
@@ -463,9 +487,12 @@ void kestCopyProjectRun::tell()
     }
     if (code != 0) {
         // Told by the answers the copy had, and what the vault may have done
-        // with the requests whose answers it never gave.
+        // with the requests whose answers it never gave. A vault whose
+        // connection was lost may have stopped with it; one that was only
+        // slow to answer goes on.
+        const bool lost = m_bStoppedOnLoss || (!m_bGivenUp && IsLostCode(code) && !app->IsHeldByCancel());
         if (m_bCopyTaken && !m_bCopyEnded)
-            lines.append(text(kGoesOnCopyingString));
+            lines.append(text(lost ? kMayHaveGoneOnString : kGoesOnCopyingString));
         else if (m_bCopyUnanswered)
             lines.append(text(kCopyMayBeTakenString));
         m_taken += m_created;
@@ -491,6 +518,9 @@ void kestCopyProjectRun::tell()
                 m_created.append(m_pairs[i]);
         }
     }
+    for (const kestCopyProjectProjectInfo& pair : std::as_const(m_cannotTell))
+        if (code != 0 || vault.HasProject(pair.m_NewProject))
+            m_maybeCreated.append(pair);
     auto names = [](const QList<kestCopyProjectProjectInfo>& pairs) {
         QStringList list;
         for (const kestCopyProjectProjectInfo& pair : pairs)
@@ -525,14 +555,17 @@ void kestCopyProjectRun::tell()
             else if (!same)
                 differ.append(pair.m_NewProject);
         }
-    } else {
-        // Lists the copy never wrote are not the old ones.
+    }
+    // Nothing read: only what the copy itself did is known.
+    QStringList notCopied;
+    if (code != 0)
         for (const kestCopyProjectProjectInfo& pair : m_created)
             if (!m_listsCopied.contains(foldedKey(pair.m_NewProject)))
-                differ.append(pair.m_NewProject);
-    }
+                notCopied.append(pair.m_NewProject);
     if (!differ.isEmpty())
         lines.append(FormatString(text(kListsDifferString), differ.join(QStringLiteral(", "))));
+    if (!notCopied.isEmpty())
+        lines.append(FormatString(text(kListsNotCopiedString), notCopied.join(QStringLiteral(", "))));
     if (!unread.isEmpty())
         lines.append(FormatString(text(kListsUnreadString), unread.join(QStringLiteral(", "))));
     lines.append(m_failures);

@@ -63,6 +63,8 @@ public:
     // 0 is done; the client's communication codes (40, 41, 44, 45) say the
     // answer was lost, unless the user gave the wait up.
     static Answer Classify(int code);
+    // The client's codes of an answer lost with its connection.
+    static bool IsLostCode(int code);
 
 private:
     // Sends a request until it is done, refused or stopped. After a lost
@@ -77,7 +79,10 @@ private:
     // nothing in it, every setting and both access lists as the creation
     // leaves them), so the copy takes it as its own; 1004 when it is not,
     // and the copy must not touch it; else the code of the failed look-up.
-    int madeByLostRequest(const kestCopyProjectProjectInfo& pair);
+    // *cannotTell is set with 1004 when every setting is as the creation
+    // sent it but the project holds something or has lists: filled after
+    // the copy's own creation, or someone else's; no one can tell.
+    int madeByLostRequest(const kestCopyProjectProjectInfo& pair, bool* cannotTell);
     // Whether the documents' copy reached the vault: it is running, or some
     // of the documents are there.
     bool copyStarted();
@@ -112,6 +117,11 @@ private:
     bool m_bGivenUp = false;
     // Pairs whose creation was sent but not answered: the vault may hold them.
     QList<kestCopyProjectProjectInfo> m_maybeCreated;
+    // Pairs whose project the vault holds after a lost creation, which the
+    // copy could not tell from its own: the vault may have made them for it.
+    QList<kestCopyProjectProjectInfo> m_cannotTell;
+    // The copy stopped at a lost connection: the vault may have gone with it.
+    bool m_bStoppedOnLoss = false;
     // Pairs both of whose access lists the copy wrote.
     QSet<QString> m_listsCopied;
     // The vault took the documents' copy; or it was sent and its answer

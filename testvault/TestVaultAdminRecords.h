@@ -5,6 +5,7 @@
 // revision scheme; the positional stream for the revision scheme, the user
 // record, the notification settings and the unused-documents table.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -173,3 +174,6 @@ struct TestVaultCopyProjectInfo
     void WritePositional(TestVaultWriter& out) const;
     void ReadPositional(TestVaultReader& in);
 };
+
+// The documents of a copy under way, by their old name case-folded.
+using TestVaultCopyRenames = QHash<QString, TestVaultCopyProjectInfo::Doc>;

@@ -13,6 +13,31 @@ namespace {
 
 constexpr qint32 kCopyRequest = 1064;
 
+// A copied revision uses the copies of the documents copied with it: an
+// assembly copied with its parts references the new parts, not the old ones
+// it was copied from, so a copy holds together as the project it came from.
+// What the copy does not take along is still referenced as it was.
+void pointAtCopies(TestVaultRevision& revision, const TestVaultCopyRenames& copies)
+{
+    if (copies.isEmpty())
+        return;
+    for (TestVaultConfig& config : revision.Record.Configs) {
+        for (std::optional<TestVaultItemList>& list : config.Lists) {
+            if (!list)
+                continue;
+            for (TestVaultItem& item : *list) {
+                const auto copied = copies.constFind(item.Name.toCaseFolded());
+                if (copied == copies.constEnd())
+                    continue;
+                item.Name = copied->NewDoc;
+                item.Project = copied->NewProject;
+                if (!copied->NewRev.isEmpty())
+                    item.Rev = copied->NewRev;
+            }
+        }
+    }
+}
+
 } // namespace
 
 TestVaultCopyJob::TestVaultCopyJob(TestVaultState& state) : m_state(state) {}
@@ -39,9 +64,12 @@ qint32 TestVaultCopyJob::Start(const TestVaultCopyProjectInfo& copy)
             // A new copy: the outcome of the last one is forgotten.
             m_nDone = m_nTotal = 0;
             m_nError = 0;
+            m_copies.clear();
         }
         m_strUser = copy.User;
         m_pending.append(copy.Docs);
+        for (const TestVaultCopyProjectInfo::Doc& doc : copy.Docs)
+            m_copies.insert(doc.OldDoc.toCaseFolded(), doc);
         m_nTotal += int(copy.Docs.size());
         m_bStarted = true;
         if (!m_thread.joinable())
@@ -75,8 +103,10 @@ void TestVaultCopyJob::run()
             step.Docs.append(m_pending.takeFirst());
         m_strCurrent = step.Docs.last().NewDoc;
         m_bCopying = true;
+        // Shared, not copied: a copy joining this one changes its own.
+        const TestVaultCopyRenames copies = m_copies;
         lock.unlock();
-        qint32 code = m_state.CopyDocuments(step);
+        qint32 code = m_state.CopyDocuments(step, copies);
         int done = code == TestVaultState::kOk ? int(step.Docs.size()) : 0;
         if (code != TestVaultState::kOk && step.Docs.size() > 1) {
             // The step is refused whole: the documents before the failing
@@ -85,7 +115,7 @@ void TestVaultCopyJob::run()
                 TestVaultCopyProjectInfo one;
                 one.User = step.User;
                 one.Docs = {doc};
-                if ((code = m_state.CopyDocuments(one)) != TestVaultState::kOk)
+                if ((code = m_state.CopyDocuments(one, copies)) != TestVaultState::kOk)
                     break;
                 ++done;
             }
@@ -157,6 +187,57 @@ bool TestVaultCopyJob::IsRunning() const
 {
     std::lock_guard lock(m_mutex);
     return running();
+}
+
+qint32 TestVaultState::CopyDocuments(const TestVaultCopyProjectInfo& copy, const TestVaultCopyRenames& copies)
+{
+    std::lock_guard lock(m_mutex);
+    if (findUser(copy.User) < 0)
+        return kUnknownUser;
+    // The target projects in the vault's spelling (empty: no such project),
+    // found first so that the store's lock is taken after the state's only.
+    QStringList targets;
+    for (const TestVaultCopyProjectInfo::Doc& doc : copy.Docs) {
+        const int target = findProject(doc.NewProject);
+        targets.append(target < 0 ? QString() : m_projects[target].Name);
+    }
+    // Each name is looked up in the store's index and only the new documents
+    // are added, so copying thousands of documents one by one stays linear.
+    QList<TestVaultDocument> made;
+    QSet<QString> newNames;
+    for (qsizetype i = 0; i < copy.Docs.size(); ++i) {
+        const TestVaultCopyProjectInfo::Doc& doc = copy.Docs[i];
+        TestVaultDocument source;
+        if (!m_documents.FindDocument(doc.OldDoc, &source))
+            return kUnknownDocument;
+        if (targets[i].isEmpty())
+            return kUnknownProject;
+        // Document names are unique in the whole vault, and in the request.
+        const QString newKey = doc.NewDoc.toCaseFolded();
+        if (doc.NewDoc.trimmed().isEmpty() || newNames.contains(newKey) || m_documents.FindDocument(doc.NewDoc, nullptr))
+            return kInvalidRequest;
+        newNames.insert(newKey);
+        const TestVaultRevision* from = source.FindRevision(doc.OldRev);
+        if (!from)
+            return kUnknownRevision;
+        TestVaultDocument document;
+        document.Name = doc.NewDoc;
+        document.Project = targets[i];
+        document.Owner = doc.NewOwner;
+        document.Number = doc.NewNumber.isEmpty() ? source.Number : doc.NewNumber;
+        document.Description = doc.NewDesc.isEmpty() ? source.Description : doc.NewDesc;
+        document.ItemType = source.ItemType;
+        document.NonRevManaged = source.NonRevManaged;
+        TestVaultRevision revision = *from;
+        if (!doc.NewRev.isEmpty())
+            revision.Record.Rev = doc.NewRev;
+        if (!doc.NewStatus.isEmpty())
+            revision.Status = doc.NewStatus;
+        pointAtCopies(revision, copies);
+        document.Revisions = {revision};
+        made.append(document);
+    }
+    return m_documents.AddDocuments(made) == 0 ? kOk : kInvalidRequest;
 }
 
 qint32 TestVaultState::CheckCopy(const TestVaultCopyProjectInfo& copy) const

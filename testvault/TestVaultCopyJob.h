@@ -4,6 +4,7 @@
 // documents are copied one after another on a thread of the server's, and
 // the vault status (request 85) reports how far the copy has come and, once
 // it is over, how it ended. A copy stops at its first failing document.
+// The copies reference one another where their originals did.
 
 #include "testvault/TestVaultAdminRecords.h"
 
@@ -68,6 +69,8 @@ private:
     int m_nHoldAfter = -1;
     QString m_strUser;
     QList<TestVaultCopyProjectInfo::Doc> m_pending;
+    // Every document of the copy under way, copied or not yet.
+    TestVaultCopyRenames m_copies;
     QString m_strCurrent;
     int m_nDone = 0;
     int m_nTotal = 0;

@@ -259,10 +259,11 @@ public:
     QList<TestVaultCustPropDef> CustPropDefs() const;
     qint32 SetCustPropDefs(const QList<TestVaultCustPropDef>& defs);
     // Copies each named document into its new project under its new name,
-    // revision and owner; all or nothing. kUnknownUser for the user,
-    // kUnknownProject, kUnknownDocument (no project holds OldDoc) or
-    // kInvalidRequest (an empty or taken new name).
-    qint32 CopyDocuments(const TestVaultCopyProjectInfo& copy);
+    // revision and owner; all or nothing. A reference to a document of
+    // copies (the whole copy the documents belong to) names its copy. kUnknownUser
+    // for the user, kUnknownProject, kUnknownDocument (no project holds
+    // OldDoc) or kInvalidRequest (an empty or taken new name).
+    qint32 CopyDocuments(const TestVaultCopyProjectInfo& copy, const TestVaultCopyRenames& copies);
     TestVaultRevisionInfo RevisionScheme() const;
     void SetRevisionScheme(const TestVaultRevisionInfo& scheme);
     QStringList PropertyNames() const;

@@ -1,8 +1,13 @@
 #include "AppFixture.h"
+#include "Screenshot.h"
 
 #include "app/kestContactingServerDialog.h"
+#include "app/kestRequestWait.h"
 #include "app/kestServerStartingDialog.h"
 #include "app/kestStatusDialog.h"
+#include "model/kestServerInfo.h"
+#include "platform/Socket.h"
+#include "testvault/TestVaultGate.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -178,4 +183,54 @@ TEST_F(AppTest, ServerStartWaitCannotStartWhileOneRuns)
     EXPECT_EQ(nested, 0);
     // Once the first has ended, a new wait runs again.
     EXPECT_TRUE(WaitForServerStart(nullptr, [](int* r, int*, int*, int*, int*) { *r = 1; }, 0));
+}
+
+// The vault holds the answer of a request the window's thread waits on. Once
+// nothing has come for as long as the wait lasted before its window came up,
+// the window says the vault has not answered; its Cancel still ends the wait.
+TEST_F(VaultAppTest, TheContactingWindowSaysWhenTheVaultHasNotAnsweredForAWhile)
+{
+    // Only the Cancel ends this wait; a window that never said the silence
+    // would leave it to the deadline, here a minute.
+    const int deadline = Socket::ExchangeTimeout();
+    Socket::SetExchangeTimeout(60000);
+    app.m_bLoggedIn = true;
+    app.m_strServer = QStringLiteral("127.0.0.1");
+    ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", m_server.AdminPort(), "ann", "pw", 3), 1);
+    const auto gate = std::make_shared<TestVaultGate>();
+    m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::hold(gate));
+    const QString silent = QLatin1Char('\n') + CKestServerAdminApp::LoadString(9384);
+    QStringList said;
+    bool cancelled = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        kestContactingServerDialog* window = app.GetRequestWait()->Window();
+        if (cancelled || !window || !window->isVisible() || !gate->Holding())
+            return;
+        const QString text = window->GetDlgItemText(1564);
+        if (said.isEmpty() || said.last() != text)
+            said.append(text);
+        if (!text.endsWith(silent))
+            return;
+        SaveScreenshot(window, QStringLiteral("ContactingServerVaultSilent"));
+        cancelled = true;
+        window->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
+    });
+    watch.start();
+    kestServerInfo info;
+    Socket::ClearExchangeFailure();
+    const int code = app.m_adminConnection.GetServerInfo(info);
+    watch.stop();
+    gate->Open();
+    Socket::SetExchangeTimeout(deadline);
+    EXPECT_TRUE(cancelled);
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::Cancelled);
+    ASSERT_FALSE(said.isEmpty());
+    // The server's name stays; the silence is said below it.
+    EXPECT_EQ(said.last(), CKestServerAdminApp::LoadString(699).arg("127.0.0.1") + silent);
+    // The wait's tidy-up runs from the event loop.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.GetRequestWait()->Window(), nullptr);
 }

@@ -23,6 +23,7 @@
 #include "protocol/kestStringUtils.h"
 #include "support/PageFixture.h"
 #include "testvault/TestVaultCopyJob.h"
+#include "testvault/TestVaultGate.h"
 #include "testvault/TestVaultSeed.h"
 #include "testvault/TestVaultWorkflow.h"
 
@@ -88,11 +89,13 @@ protected:
         state.CopyJob().SetStepPause(TestVaultCopyJob::kUntilPolled);
     }
 
-    // Runs the dialog on Main with act once it is up; its result.
-    int run(const std::function<void(kestCopyProjectDlg&)>& act, int statusPollMs = 5)
+    // Runs the dialog on the source (Main unless told) with act once it is
+    // up; its result.
+    int run(const std::function<void(kestCopyProjectDlg&)>& act, int statusPollMs = 5,
+            const QString& source = "Main")
     {
         kestCopyProjectDlg dialog;
-        dialog.m_strSourceProject = "Main";
+        dialog.m_strSourceProject = source;
         dialog.m_nStatusPollMs = statusPollMs;
         // The loading keeps events flowing while it waits for the vault: act
         // once the dialog is up.
@@ -147,6 +150,7 @@ protected:
     static QString holds(int held, int of) { return FormatString(str(9370), held, of); }
     static QString created(const QString& names) { return FormatString(str(9372), names); }
     static QString listsDiffer(const QString& names) { return FormatString(str(9374), names); }
+    static QString listsNotCopied(const QString& names) { return FormatString(str(9800), names); }
     static QString creating(const QString& project) { return FormatString(str(9365), project); }
     static QString listsOf(const QString& project) { return FormatString(str(9369), project); }
     // A fault on one connection of the port only, after skip others.
@@ -246,7 +250,8 @@ TEST_F(CopyProjectDlgTest, OpensOnTheSourceWithItsRowsAndShowsConflicts)
         EXPECT_EQ(text(d, 1525), " Copy") << "the suffix shows first";
         // bolt is listed below frame, which uses it: its first place in the tree.
         EXPECT_EQ(column(d, Rows::kIndentedName), (QStringList{"frame Copy.tvrasm", "  bolt Copy.tvrprt"}));
-        EXPECT_EQ(text(d, 1528), FormatString(str(659), 2, 2));
+        // The status line says why Copy is grey.
+        EXPECT_EQ(text(d, 1528), FormatString(str(659), 2, 2) + " " + str(9801));
         // The taken name: red with its tip, one conflict, no copy.
         auto* grid = d.GetDlgItemAs<kestCopyProjectGrid>(1452);
         const ROWCOL frame = rowOf(d, "frame.tvrasm");
@@ -257,20 +262,58 @@ TEST_F(CopyProjectDlgTest, OpensOnTheSourceWithItsRowsAndShowsConflicts)
         d.GetDlgItemAs<QLineEdit>(1437)->setText("other");
         EXPECT_FALSE(d.IsNameFree());
         EXPECT_EQ(d.GetDlgItem(1437)->toolTip(), str(661));
+        EXPECT_EQ(text(d, 1528), FormatString(str(659), 2, 2) + " " + str(9801));
         d.GetDlgItemAs<QLineEdit>(1522)->setText("ELSEWHERE");
         EXPECT_FALSE(d.IsDescriptionFree());
         EXPECT_EQ(d.GetDlgItem(1522)->toolTip(), str(660));
         d.resize(980, 640);
         SaveScreenshot(&d, "CopyProjectDialog");
+        // Once the rows are free, the new project's taken name is the reason.
+        grid->Model()->SetValue(frame, d.Rows()->Col(Rows::kCheck), "0");
+        EXPECT_FALSE(copyEnabled(d));
+        EXPECT_EQ(text(d, 1528), FormatString(str(659), 1, 2) + " " + str(9802));
         d.GetDlgItemAs<QLineEdit>(1437)->setText("Fresh");
         d.GetDlgItemAs<QLineEdit>(1522)->setText("Fresh parts");
         EXPECT_TRUE(d.IsNameFree() && d.IsDescriptionFree());
         EXPECT_TRUE(d.GetDlgItem(1437)->toolTip().isEmpty());
-        // Unchecking the row in conflict frees the copy.
-        grid->Model()->SetValue(frame, d.Rows()->Col(Rows::kCheck), "0");
+        // With the row in conflict unchecked, nothing holds the copy.
         EXPECT_TRUE(copyEnabled(d));
         EXPECT_EQ(text(d, 1528), FormatString(str(659), 1, 2));
     });
+}
+
+TEST_F(CopyProjectDlgTest, ACopyOfACopyListsItsOwnDocumentsAndCopiesAgain)
+{
+    // frame uses bolt. The copy of the copy finds the copied frame using
+    // the copied bolt, not the old one, whose new name the first copy took.
+    TestVaultCopyJob& job = m_server.State().CopyJob();
+    for (const char* source : {"Main", "Main Copy"}) {
+        SCOPED_TRACE(source);
+        const QString copy = QString(source) + " Copy";
+        const int result = run(
+            [&](kestCopyProjectDlg& d) {
+                const QString suffix = copy.mid(4);
+                EXPECT_EQ(column(d, Rows::kIndentedName),
+                          (QStringList{"frame" + suffix + ".tvrasm", "  bolt" + suffix + ".tvrprt"}));
+                EXPECT_EQ(d.Rows()->ConflictCount(), 0);
+                EXPECT_EQ(text(d, 1528), FormatString(str(659), 2, 2));
+                EXPECT_TRUE(copyEnabled(d));
+                d.GetDlgItemAs<QPushButton>(1459)->click();
+            },
+            5, source);
+        EXPECT_EQ(result, IDOK);
+        EXPECT_TRUE(asked.isEmpty()) << askedTexts().join("|").toStdString();
+        job.SetStepPause(0);
+        job.WaitUntilIdle();
+        job.SetStepPause(TestVaultCopyJob::kUntilPolled);
+    }
+    TestVaultDocument frame;
+    ASSERT_TRUE(m_server.State().Documents().FindDocument("frame Copy Copy.tvrasm", &frame));
+    EXPECT_EQ(frame.Project, "Main Copy Copy");
+    const TestVaultItemList& uses = *frame.FindRevision(QString())->Record.Configs[0].Lists[TestVaultConfig::Ref];
+    ASSERT_EQ(uses.size(), 1u);
+    EXPECT_EQ(uses[0].Name, "bolt Copy Copy.tvrprt");
+    EXPECT_EQ(projectOf("bolt Copy Copy.tvrprt"), "Main Copy Copy");
 }
 
 TEST_F(CopyProjectDlgTest, ASourceThatCannotBeCopiedKeepsThePreviousRows)
@@ -829,8 +872,12 @@ TEST_F(CopyProjectDlgTest, AVaultStoppedMidWayAsksOnceAndRetryOrAnAccountReadBac
     {
         const char* name;
         int answer;
+        // The vault runs again by the time the user answers; else it stays
+        // gone (killed) until the account has been given.
+        bool backWhenAnswered;
     };
-    for (const Case& c : {Case{"stopped", IDCANCEL}, Case{"retried", IDRETRY}}) {
+    for (const Case& c : {Case{"stopped", IDCANCEL, true}, Case{"retried", IDRETRY, true},
+                          Case{"killed", IDCANCEL, false}}) {
         SCOPED_TRACE(c.name);
         asked.clear();
         const TestVaultServer::Ports ports{m_server.RequestPort(), m_server.DataPort(), m_server.AdminPort()};
@@ -843,6 +890,8 @@ TEST_F(CopyProjectDlgTest, AVaultStoppedMidWayAsksOnceAndRetryOrAnAccountReadBac
             if ((request.type & MB_TYPEMASK) != MB_RETRYCANCEL)
                 return IDOK;
             heldWhenAsked = copiesInVault(suffix);
+            if (!c.backWhenAnswered)
+                return c.answer;
             EXPECT_TRUE(m_server.Start(ports)) << m_server.LastError().toStdString();
             if (c.answer == IDRETRY) {
                 m_server.State().CopyJob().HoldAfter(-1);
@@ -872,6 +921,9 @@ TEST_F(CopyProjectDlgTest, AVaultStoppedMidWayAsksOnceAndRetryOrAnAccountReadBac
                 d.GetDlgItemAs<QPushButton>(1459)->click();
             });
         SetMessageBoxHandler(scripted);
+        if (!c.backWhenAnswered) {
+            EXPECT_TRUE(m_server.Start(ports)) << m_server.LastError().toStdString();
+        }
         m_server.State().CopyJob().HoldAfter(-1);
         ASSERT_GE(asked.size(), 1);
         EXPECT_EQ(asked[0].text.left(asked[0].text.indexOf(" (error")),
@@ -885,6 +937,20 @@ TEST_F(CopyProjectDlgTest, AVaultStoppedMidWayAsksOnceAndRetryOrAnAccountReadBac
             EXPECT_EQ(result, IDOK);
             EXPECT_EQ(access(top, false), access("Main", false));
             EXPECT_EQ(copiesInVault(suffix), 8);
+        } else if (!c.backWhenAnswered) {
+            // Nothing could be read: the account holds what the copy knows,
+            // and the vault it lost may or may not have gone on.
+            ASSERT_EQ(asked.size(), 2);
+            const QStringList lines = asked[1].text.split('\n');
+            ASSERT_EQ(lines.size(), 5) << asked[1].text.toStdString();
+            const auto uncoded = [](const QString& line) { return line.left(line.indexOf(" (error")); };
+            EXPECT_EQ(uncoded(lines[0]), uncoded(line(9360, str(9368), 0)));
+            EXPECT_EQ(uncoded(lines[1]), uncoded(FormatString(str(9375), 0)));
+            EXPECT_EQ(lines[2], str(9804));
+            EXPECT_EQ(lines[3], created(top));
+            EXPECT_EQ(lines[4], listsNotCopied(top));
+            EXPECT_NE(result, IDOK);
+            screenshotBox(asked[1], "CopyProjectAccountVaultGone");
         } else {
             ASSERT_EQ(asked.size(), 2);
             const QStringList lines = asked[1].text.split('\n');
@@ -986,7 +1052,9 @@ TEST_F(CopyProjectDlgTest, AfterALostCreationTheCopyTakesOnlyAProjectAsItWouldHa
     // The creation never reaches the vault; by the time the user retries,
     // another administrator has made a project of that name. The copy takes
     // it only when every setting it sends and both access lists are as its
-    // own creation leaves them, and the project holds nothing.
+    // own creation leaves them, and the project holds nothing. One with the
+    // copy's settings that holds something or has lists could be the copy's
+    // own, filled since: the account says the copy may have made it.
     struct Case
     {
         const char* name;
@@ -995,20 +1063,22 @@ TEST_F(CopyProjectDlgTest, AfterALostCreationTheCopyTakesOnlyAProjectAsItWouldHa
         QStringList write;
         bool holdsADocument;
         bool adopted;
+        bool cannotTell;
     };
     const auto same = [](TestVaultProjectInfo&) {};
     const QString top = "Main Copy";
     const Case cases[] = {
-        {"as the copy would have made it", same, {}, {}, false, true},
+        {"as the copy would have made it", same, {}, {}, false, true, false},
         {"another description", [](TestVaultProjectInfo& i) { i.Description = "Their parts"; }, {}, {}, false,
+         false, false},
+        {"another parent", [](TestVaultProjectInfo& i) { i.Parent = "Other"; }, {}, {}, false, false, false},
+        {"holding a document", same, {}, {}, true, false, true},
+        {"a read list", same, {"bob"}, {}, false, false, true},
+        {"a write list", same, {}, {"bob"}, false, false, true},
+        {"no revision management", [](TestVaultProjectInfo& i) { i.RevisionManaged = 0; }, {}, {}, false, false,
          false},
-        {"another parent", [](TestVaultProjectInfo& i) { i.Parent = "Other"; }, {}, {}, false, false},
-        {"holding a document", same, {}, {}, true, false},
-        {"a read list", same, {"bob"}, {}, false, false},
-        {"a write list", same, {}, {"bob"}, false, false},
-        {"no revision management", [](TestVaultProjectInfo& i) { i.RevisionManaged = 0; }, {}, {}, false, false},
-        {"a folder", [](TestVaultProjectInfo& i) { i.Folder = "/srv/theirs"; }, {}, {}, false, false},
-        {"another access value", [](TestVaultProjectInfo& i) { i.Access = 1; }, {}, {}, false, false},
+        {"a folder", [](TestVaultProjectInfo& i) { i.Folder = "/srv/theirs"; }, {}, {}, false, false, false},
+        {"another access value", [](TestVaultProjectInfo& i) { i.Access = 1; }, {}, {}, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1057,13 +1127,73 @@ TEST_F(CopyProjectDlgTest, AfterALostCreationTheCopyTakesOnlyAProjectAsItWouldHa
             EXPECT_EQ(access(top, false), theirRead);
             EXPECT_EQ(access(top, true), theirWrite);
             ASSERT_EQ(asked.size(), 2);
-            EXPECT_EQ(asked[1].text, account({FormatString(str(9500), top), holds(0, 2), str(9373)}));
+            if (c.cannotTell) {
+                EXPECT_EQ(asked[1].text,
+                          account({FormatString(str(9803), top), holds(0, 2), FormatString(str(9380), top)}));
+            } else {
+                EXPECT_EQ(asked[1].text, account({FormatString(str(9500), top), holds(0, 2), str(9373)}));
+            }
             if (c.read.isEmpty() && c.write.isEmpty() && !c.holdsADocument)
                 screenshotBox(asked[1], "CopyProjectNameTakenMeanwhile");
         }
         // The next case starts without the project.
         removeProject(top);
     }
+}
+
+TEST_F(CopyProjectDlgTest, AProjectFilledWhileItsCreationsAnswerWasLostIsToldAsMaybeTheCopys)
+{
+    // The vault makes the copy's project and holds the answer. Meanwhile
+    // another administrator puts a sub-project into it, and the vault goes
+    // before it answers. The retry finds the project, no longer empty: the
+    // copy cannot tell whether it made it, so it takes nothing, and says
+    // the vault may hold its project rather than that it created none.
+    const QString top = "Main Copy";
+    const TestVaultServer::Ports ports{m_server.RequestPort(), m_server.DataPort(), m_server.AdminPort()};
+    const auto gate = std::make_shared<TestVaultGate>();
+    // The creation keeps the window's thread waiting once its answer is
+    // held: its contacting window comes up then.
+    struct OtherAdministrator : QObject
+    {
+        std::function<void()> act;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && act && qobject_cast<kestContactingServerDialog*>(watched))
+                std::exchange(act, nullptr)();
+            return false;
+        }
+    } other;
+    other.act = [&] {
+        ASSERT_TRUE(gate->WaitForHeld(1, 60000));
+        TestVaultProjectInfo theirs;
+        theirs.Description = "Their sub-project";
+        theirs.Parent = top;
+        EXPECT_EQ(m_server.State().CreateProject("Theirs", theirs), 0);
+        m_server.Stop();
+    };
+    const MessageBoxHandler scripted = SetMessageBoxHandler([&](const MessageBoxRequest& request) -> int {
+        asked.append(request);
+        if ((request.type & MB_TYPEMASK) != MB_RETRYCANCEL)
+            return IDOK;
+        EXPECT_TRUE(m_server.Start(ports)) << m_server.LastError().toStdString();
+        return IDRETRY;
+    });
+    const int result = run([&](kestCopyProjectDlg& d) {
+        // The copy's first admin request is the creation.
+        m_server.SetFault(Port::Admin, once(TestVaultFault::hold(gate)));
+        qApp->installEventFilter(&other);
+        d.GetDlgItemAs<QPushButton>(1459)->click();
+        qApp->removeEventFilter(&other);
+    });
+    SetMessageBoxHandler(scripted);
+    m_server.ClearFaults();
+    EXPECT_NE(result, IDOK);
+    EXPECT_EQ(copiesInVault(), 0) << "nothing went into the project";
+    EXPECT_EQ(access(top, true), QStringList{}) << "nor into its lists";
+    ASSERT_EQ(asked.size(), 2) << askedTexts().join("|").toStdString();
+    EXPECT_EQ(asked[0].type & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+    EXPECT_EQ(asked[1].text, account({FormatString(str(9803), top), holds(0, 2), FormatString(str(9380), top)}));
+    screenshotBox(asked[1], "CopyProjectMaybeTheCopysProject");
 }
 
 TEST_F(CopyProjectDlgTest, ACancelledCopyRequestSaysTheVaultMayGoOnWithIt)
@@ -1080,7 +1210,7 @@ TEST_F(CopyProjectDlgTest, ACancelledCopyRequestSaysTheVaultMayGoOnWithIt)
     // No question: the user stopped it. The lists were never copied.
     ASSERT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
     EXPECT_EQ(asked[0].text, account({FormatString(str(9361), str(9367)), str(9379), str(9382),
-                                      created("Main Copy"), listsDiffer("Main Copy")}));
+                                      created("Main Copy"), listsNotCopied("Main Copy")}));
     // The vault had taken it, as the account allowed.
     m_server.State().CopyJob().SetStepPause(0);
     m_server.State().CopyJob().WaitUntilIdle();
@@ -1147,7 +1277,7 @@ TEST_F(CopyProjectDlgTest, OneCancelOnAVaultFallenSilentMidCopyEndsTheCopyWithou
     ASSERT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
     // What could not be read, and that the vault goes on with the copy.
     EXPECT_EQ(asked[0].text, account({FormatString(str(9361), str(9368)), str(9379), str(9381),
-                                      created("Main Copy"), listsDiffer("Main Copy")}));
+                                      created("Main Copy"), listsNotCopied("Main Copy")}));
     screenshotBox(asked[0], "CopyProjectCancelledOnASilentVault");
     // Once it runs again, the vault does finish the copy it was given.
     m_server.ClearFaults();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -16,16 +17,21 @@ class TestVaultCopyJobTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        state.AddUser("ann", "pw");
-        state.AddProject("Src");
-        state.AddProject("Dst");
-        for (const char* name : {"a.prt", "b.prt", "c.prt"}) {
-            ASSERT_EQ(state.AddDocument("Src", {name, "A", "ann"}), 0);
-        }
+        seed(state);
         copy.User = "ann";
         for (const char* name : {"a", "b", "c"})
             copy.Docs.append({QString("%1.prt").arg(name), "A", QString("%1-copy.prt").arg(name), "", "Dst",
                               "", "", "", "ann"});
+    }
+    // ann, the projects Src and Dst, and a.prt, b.prt and c.prt in Src.
+    static void seed(TestVaultState& vault)
+    {
+        vault.AddUser("ann", "pw");
+        vault.AddProject("Src");
+        vault.AddProject("Dst");
+        for (const char* name : {"a.prt", "b.prt", "c.prt"}) {
+            ASSERT_EQ(vault.AddDocument("Src", {name, "A", "ann"}), 0);
+        }
     }
     QString project(const QString& document) const
     {
@@ -85,12 +91,7 @@ TEST_F(TestVaultCopyJobTest, ADocumentThatFailsMidwayEndsTheCopyWithItsCode)
     for (const int stepSize : {1, 3}) {
         SCOPED_TRACE(stepSize);
         TestVaultState vault;
-        vault.AddUser("ann", "pw");
-        vault.AddProject("Src");
-        vault.AddProject("Dst");
-        for (const char* name : {"a.prt", "b.prt", "c.prt"}) {
-            ASSERT_EQ(vault.AddDocument("Src", {name, "A", "ann"}), 0);
-        }
+        seed(vault);
         TestVaultCopyJob& job = vault.CopyJob();
         job.SetStepPause(TestVaultCopyJob::kUntilPolled);
         job.SetStepSize(stepSize);
@@ -132,4 +133,65 @@ TEST_F(TestVaultCopyJobTest, AHeldCopyWaitsBeforeItsFirstDocumentUntilItIsReleas
     EXPECT_EQ(status.Request, 0);
     EXPECT_EQ(status.Pos, 3);
     EXPECT_EQ(project("c-copy.prt"), "Dst");
+}
+
+TEST_F(TestVaultCopyJobTest, ACopiedAssemblyUsesThePartsCopiedWithItAndKeepsTheOthers)
+{
+    // The assembly comes first in the request, its copied part last: the
+    // references are those of the whole copy, however it is stepped.
+    for (const int stepSize : {1, 3}) {
+        SCOPED_TRACE(stepSize);
+        TestVaultState vault;
+        seed(vault);
+        TestVaultDocument assembly;
+        assembly.Name = "frame.tvrasm";
+        assembly.Project = "Src";
+        assembly.Owner = "ann";
+        TestVaultRevision revision;
+        revision.Record.Rev = "A";
+        revision.Record.Configs.resize(2);
+        TestVaultItemList refs;
+        for (const char* part : {"a.prt", "b.prt"}) {
+            TestVaultItem item;
+            item.Name = part;
+            item.Rev = "A";
+            item.Project = "Src";
+            refs.push_back(item);
+        }
+        revision.Record.Configs[0].Lists[TestVaultConfig::Ref] = refs;
+        revision.Record.Configs[1].Lists[TestVaultConfig::ExtRef] = refs;
+        assembly.Revisions = {revision};
+        ASSERT_EQ(vault.Documents().AddDocument(assembly), 0);
+        TestVaultCopyProjectInfo both;
+        both.User = "ann";
+        both.Docs = {{"frame.tvrasm", "A", "frame-copy.tvrasm", "B", "Dst", "", "", "", "ann"},
+                     {"A.PRT", "A", "a-copy.prt", "B", "Dst", "", "", "", "ann"}};
+        TestVaultCopyJob& job = vault.CopyJob();
+        job.SetStepPause(0);
+        job.SetStepSize(stepSize);
+        ASSERT_EQ(job.Start(both), 0);
+        job.WaitUntilIdle();
+        TestVaultDocument copied;
+        ASSERT_TRUE(vault.Documents().FindDocument("frame-copy.tvrasm", &copied));
+        const TestVaultRevision* latest = copied.FindRevision(QString());
+        ASSERT_TRUE(latest);
+        for (const auto& [config, list] :
+             {std::pair{0, TestVaultConfig::Ref}, std::pair{1, TestVaultConfig::ExtRef}}) {
+            const TestVaultItemList& now = *latest->Record.Configs[size_t(config)].Lists[list];
+            ASSERT_EQ(now.size(), 2u);
+            // The part copied with it, by its new name, project and revision.
+            EXPECT_EQ(now[0].Name, "a-copy.prt");
+            EXPECT_EQ(now[0].Project, "Dst");
+            EXPECT_EQ(now[0].Rev, "B");
+            // The part left behind, as it was.
+            EXPECT_EQ(now[1].Name, "b.prt");
+            EXPECT_EQ(now[1].Project, "Src");
+            EXPECT_EQ(now[1].Rev, "A");
+        }
+        // The original is untouched.
+        TestVaultDocument original;
+        ASSERT_TRUE(vault.Documents().FindDocument("frame.tvrasm", &original));
+        EXPECT_EQ((*original.FindRevision(QString())->Record.Configs[0].Lists[TestVaultConfig::Ref])[0].Name,
+                  "a.prt");
+    }
 }
