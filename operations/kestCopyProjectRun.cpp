@@ -60,6 +60,7 @@ constexpr unsigned int kCopyMayBeTakenString = 9382;
 constexpr unsigned int kListsUnreadString = 9383;
 constexpr unsigned int kListsNotCopiedString = 9800;
 constexpr unsigned int kMayHaveGoneOnString = 9804;
+constexpr unsigned int kCopyMayBeTakenLostString = 9805;
 // The vault-status window's text while its poll goes unanswered.
 constexpr unsigned int kSilentString = 9384;
 
@@ -494,7 +495,7 @@ void kestCopyProjectRun::tell()
         if (m_bCopyTaken && !m_bCopyEnded)
             lines.append(text(lost ? kMayHaveGoneOnString : kGoesOnCopyingString));
         else if (m_bCopyUnanswered)
-            lines.append(text(kCopyMayBeTakenString));
+            lines.append(text(lost ? kCopyMayBeTakenLostString : kCopyMayBeTakenString));
         m_taken += m_created;
         m_taken += m_maybeCreated;
     } else {

@@ -1328,8 +1328,10 @@ TEST_F(CopyProjectDlgTest, AReadBackTheUserCancelsIsToldAsCancelledNotAsALostCon
     const QStringList lines = asked[1].text.split('\n');
     EXPECT_EQ(lines.value(1), str(9378)) << asked[1].text.toStdString();
     EXPECT_FALSE(asked[1].text.contains(FormatString(str(9375), 40))) << asked[1].text.toStdString();
-    // Not read back, the account goes by the answers: the copy was sent.
-    EXPECT_TRUE(asked[1].text.contains(str(9382))) << asked[1].text.toStdString();
+    // Not read back, the account goes by the answers: the copy was sent, and
+    // with the connection lost whether the vault took it is not known.
+    EXPECT_TRUE(asked[1].text.contains(str(9805))) << asked[1].text.toStdString();
+    EXPECT_FALSE(asked[1].text.contains(str(9382))) << asked[1].text.toStdString();
     m_server.ClearFaults();
     m_server.State().CopyJob().SetStepPause(0);
     m_server.State().CopyJob().WaitUntilIdle();
