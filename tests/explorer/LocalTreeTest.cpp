@@ -609,8 +609,9 @@ TEST_F(LocalTreeTest, APipeOrAVanishedFileSaysWhyNothingOpensAndThePipesPreviewT
         SCOPED_TRACE(c.name);
         QTreeWidgetItem* item = Child(folder, QString::fromLatin1(c.name));
         ASSERT_NE(item, nullptr);
-        if (c.vanishes)
+        if (c.vanishes) {
             ASSERT_TRUE(QFile::remove(Path(QStringLiteral("default/") + QLatin1String(c.name))));
+        }
         const QString said = Str(c.why).arg(Path(QStringLiteral("default/") + QLatin1String(c.name)));
         asked.clear();
         EXPECT_FALSE(Cmds()->OpenItem(item, 0));
