@@ -1,5 +1,6 @@
 #include "explorer/kestHostName.h"
 
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -13,8 +14,11 @@ bool isAddress(QStringView name)
     QStringView bare = name;
     if (bare.startsWith(u'[') && bare.endsWith(u']'))
         bare = bare.sliced(1, bare.size() - 2);
-    // The longest address with a zone is far shorter.
-    if (bare.size() > 128)
+    // The longest address with a zone is far shorter. The resolver reads an
+    // address up to its first NUL, so only printable ASCII is handed over:
+    // "fe80::" followed by a NUL and anything else is no address.
+    if (bare.size() > 128 ||
+        !std::all_of(bare.begin(), bare.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; }))
         return false;
     // An IPv6 address may name the link it is on after a "%".
     const qsizetype zone = bare.indexOf(u'%');
@@ -97,4 +101,64 @@ QString kestHostName::Shown(QStringView name)
 {
     constexpr qsizetype kShown = 64;
     return name.size() <= kShown ? name.toString() : name.first(kShown).toString() + QChar(0x2026);
+}
+
+namespace {
+
+// Characters that are not shown as themselves: controls, formatting marks
+// (the direction overrides among them), unpaired halves of a pair, private
+// and unassigned code points, and the line and paragraph separators.
+bool isHiddenCharacter(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isListableServiceName(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.toUtf8().size() > kestHostName::kMaxServiceNameBytes)
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name[i], name[i + 1]);
+            ++i;
+        }
+        if (isHiddenCharacter(c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QStringList kestHostName::FromAnnouncements(const QStringList& announced, qsizetype limit)
+{
+    QStringList listed;
+    QSet<QString> seen; // case folded
+    for (const QString& name : announced) {
+        if (listed.size() >= limit)
+            break;
+        // A service of any length is cut before it is looked at closer.
+        const QString host = name.left(4 * kMaxServiceNameBytes).section(QStringLiteral(" ["), 0, 0).trimmed();
+        if (!isListableServiceName(host))
+            continue;
+        const QString folded = host.toCaseFolded();
+        if (!seen.contains(folded)) {
+            seen.insert(folded);
+            listed << host;
+        }
+    }
+    return listed;
 }

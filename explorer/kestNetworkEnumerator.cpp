@@ -1,6 +1,7 @@
 #include "explorer/kestNetworkEnumerator.h"
 
 #include "app/ResourceLibrary.h"
+#include "explorer/kestHostName.h"
 #include "explorer/kestMountTable.h"
 #include "platform/ResourceSet.h"
 
@@ -204,19 +205,8 @@ QList<kestNetResource> kestLocalNetworkEnumerator::discoveredHosts(QString* note
                 bus.call(QDBusMessage::createMethodCall(QLatin1String(kAvahiService), path,
                                                         QLatin1String(kAvahiBrowser), QStringLiteral("Free")),
                          QDBus::NoBlock);
-            QSet<QString> listed; // case folded
-            for (QString host : std::as_const(listener.hosts)) {
-                // Workstation names carry the machine's address in brackets.
-                host = host.section(QStringLiteral(" ["), 0, 0).trimmed();
-                // A service's name is free text; one with a path's separator
-                // names no computer, and the tree would cut it at the separator.
-                if (host.isEmpty() || host.contains(QLatin1Char('/')) || host.contains(QLatin1Char('\\')))
-                    continue;
-                if (level.size() < kMaxDiscoveredHosts && !listed.contains(host.toCaseFolded())) {
-                    listed.insert(host.toCaseFolded());
-                    level << server(host, QLatin1String(kServiceDiscoveryProvider));
-                }
-            }
+            for (const QString& host : kestHostName::FromAnnouncements(listener.hosts, kMaxDiscoveredHosts))
+                level << server(host, QLatin1String(kServiceDiscoveryProvider));
         }
     }
     QDBusConnection::disconnectFromBus(name);

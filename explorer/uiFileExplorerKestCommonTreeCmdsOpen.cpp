@@ -2,6 +2,7 @@
 #include "explorer/uiFileExplorerKestCommonTreeCmds_c.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "app/UserFileMessage.h"
 #include "explorer/qvFileExplorerShellTreeItem_c.h"
 #include "platform/ShellNamespace.h"
 #include "platform/ui/DesktopOpener.h"
@@ -91,9 +92,22 @@ bool uiFileExplorerKestCommonTreeCmds_c::OpenFile(const QString& path, int)
         if (app)
             app->MsgError(GetTree(), CKestServerAdminApp::LoadString(kChangedWhileCheckedString).arg(path));
         return false;
-    default:
+    // The tree may show a file that has gone since, or a pipe or device
+    // that is listed as a file: the user learns why nothing opened.
+    case DesktopOpener::Outcome::Missing:
+        if (app)
+            app->MsgError(GetTree(), UserFileMessage(path, UserFileState::Missing));
+        return false;
+    case DesktopOpener::Outcome::NotRegular:
+        if (app)
+            app->MsgError(GetTree(), UserFileMessage(path, UserFileState::NotRegular));
+        return false;
+    case DesktopOpener::Outcome::Unreadable:
+        if (app)
+            app->MsgError(GetTree(), UserFileMessage(path, UserFileState::Unreadable));
         return false;
     }
+    return false;
 }
 
 bool uiFileExplorerKestCommonTreeCmds_c::OpenDocument(const QString& path)

@@ -4,6 +4,7 @@
 #include "model/kestTokenHandlerInterface.h"
 #include "platform/CodePage.h"
 #include "platform/LargeBlock.h"
+#include "platform/UserFile.h"
 #include "platform/WholeFile.h"
 #include "protocol/kestFileStatus.h"
 
@@ -302,9 +303,9 @@ int kestStdioFile::open(const QString& path, bool mayConvert)
     if (m_pHandler)
         m_pHandler->OnFileTime(status.GetModifiedTime());
 
-    m_file.setFileName(path);
     errno = 0;
-    if (!m_file.open(QIODevice::ReadOnly)) {
+    // A pipe or a device in the table's place would hold the read for ever.
+    if (!OpenUserFile(m_file, path)) {
         const int error = osError(5);
         Close();
         return error;

@@ -2,6 +2,7 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "app/kestProcessLauncher.h"
+#include "platform/UserFile.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -323,8 +324,8 @@ bool kestBulkLoadFinishedDialog::showReportWindow()
 
 QDialog* kestBulkLoadFinishedDialog::ShowReportWindow(QWidget* parent, const QString& reportPath)
 {
-    QFile file(reportPath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenUserFile(file, reportPath))
         return nullptr;
     // A report is ours, but the file may have been replaced: only so much is read.
     const QByteArray bytes = file.read(kMaxShownReportBytes);

@@ -18,6 +18,7 @@
 #include "platform/CompoundDocument.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
+#include "platform/UserFile.h"
 #include "protocol/kestAdminConnection.h"
 #include "protocol/kestConnection.h"
 #include "protocol/kestFileStatus.h"
@@ -173,16 +174,11 @@ public:
     bool Open(const QString& path)
     {
         Close();
-        // Not blocking: a pipe put in the file's place must not hold the open.
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        // A pipe put in the file's place must not hold the open.
+        struct stat st;
+        m_fd = OpenUserFile(path, nullptr, 0, &st);
         if (m_fd < 0)
             return false;
-        struct stat st;
-        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            Close();
-            return false;
-        }
-        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
         m_opened = st;
         m_position = 0;
         m_changed = false;

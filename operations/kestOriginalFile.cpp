@@ -1,5 +1,6 @@
 #include "operations/kestOriginalFile.h"
 
+#include "platform/UserFile.h"
 #include "platform/WholeFile.h"
 
 #include <QDir>
@@ -61,7 +62,7 @@ bool copyBytes(int from, int to)
 // left at target, when it cannot be made whole.
 bool copyToNew(const QString& source, const QString& target)
 {
-    const int in = ::open(encoded(source).constData(), O_RDONLY | O_CLOEXEC);
+    const int in = OpenUserFile(source);
     if (in < 0)
         return false;
     const QByteArray to = encoded(target);
@@ -198,7 +199,7 @@ void kestOriginalFile::NoteWritten()
 
 void kestOriginalFile::keepOwnership(const kestFileIdentity& written) const
 {
-    const int fd = ::open(originalfile::encoded(m_strPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = OpenUserFile(m_strPath, nullptr, O_NOFOLLOW);
     if (fd < 0)
         return;
     struct stat st;

@@ -1,17 +1,13 @@
 #include "platform/CDiskFile.h"
 
 #include "platform/CException.h"
-
-#include <QFileInfo>
+#include "platform/UserFile.h"
 
 bool CDiskFile::OpenForReading(const QString& path)
 {
     Close();
     // Only a regular file: a pipe or a device would block the upload or never end.
-    if (!QFileInfo(path).isFile())
-        return false;
-    m_file.setFileName(path);
-    return m_file.open(QIODevice::ReadOnly);
+    return OpenUserFile(m_file, path);
 }
 
 quint32 CDiskFile::Read(void* buffer, quint32 count)

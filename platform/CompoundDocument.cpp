@@ -1,6 +1,7 @@
 #include "platform/CompoundDocument.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/UserFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,13 +97,12 @@ bool ReadAt(int fd, void* buffer, qint64 count, qint64 offset)
 // pipe).
 bool HeaderLooksSound(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info = {};
+    const int fd = OpenUserFile(path, nullptr, 0, &info);
     if (fd < 0)
         return false;
-    struct stat info = {};
     uchar raw[kHeaderBytes];
-    const bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kHeaderBytes &&
-                       ReadAt(fd, raw, kHeaderBytes, 0);
+    const bool whole = info.st_size >= kHeaderBytes && ReadAt(fd, raw, kHeaderBytes, 0);
     ::close(fd);
     return whole && HeaderBytesLookSound(raw, qint64(info.st_size));
 }
@@ -172,15 +172,15 @@ struct OpenedFile
 
 // The missing file, the directory or other non-file, the unreadable file:
 // each told apart as the document's own open tells them.
-HRESULT OpenDocumentFile(const QByteArray& name, OpenedFile& file)
+HRESULT OpenDocumentFile(const QString& path, OpenedFile& file, UserFileState* state = nullptr)
 {
-    file.fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file.fd < 0)
-        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENAMETOOLONG ? STG_E_FILENOTFOUND
-                                                                                              : STG_E_ACCESSDENIED;
+    UserFileState found = UserFileState::Missing;
     struct stat info = {};
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return STG_E_ACCESSDENIED;
+    file.fd = OpenUserFile(path, &found, 0, &info);
+    if (state)
+        *state = found;
+    if (file.fd < 0)
+        return found == UserFileState::Missing ? STG_E_FILENOTFOUND : STG_E_ACCESSDENIED;
     file.size = qint64(info.st_size);
     return S_OK;
 }
@@ -443,7 +443,7 @@ bool CompoundDocument::IsStorageFile(const QString& path)
     if (path.isEmpty())
         return false;
     OpenedFile file;
-    return SUCCEEDED(OpenDocumentFile(QFile::encodeName(path), file)) &&
+    return SUCCEEDED(OpenDocumentFile(path, file)) &&
            SUCCEEDED(ReadDocumentFile(QFile::encodeName(path), file));
 }
 
@@ -465,10 +465,13 @@ HRESULT CompoundDocument::Open(const QString& path, int mode)
     // that was locked.
     const QByteArray name = QFile::encodeName(path);
     OpenedFile file;
-    if (const HRESULT hr = OpenDocumentFile(name, file); FAILED(hr)) {
+    UserFileState state = UserFileState::Missing;
+    if (const HRESULT hr = OpenDocumentFile(path, file, &state); FAILED(hr)) {
         // Without a lock to take, an unreadable file is only a document
         // whose header could not be read.
-        return hr == STG_E_ACCESSDENIED && lockKind == 0 && file.fd < 0 ? STG_E_INVALIDHEADER : hr;
+        return hr == STG_E_ACCESSDENIED && lockKind == 0 && state == UserFileState::Unreadable
+                   ? STG_E_INVALIDHEADER
+                   : hr;
     }
     if (writable) {
         const QFileInfo info(path);

@@ -1,5 +1,7 @@
 #include "platform/DesktopKeyFile.h"
 
+#include "platform/UserFile.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -114,15 +116,14 @@ Groups Parse(QByteArrayView text)
 
 Groups Read(const QString& path)
 {
-    // Not blocking: a list made a named pipe would otherwise hold the
-    // reader until someone writes into it.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // A list made a named pipe would otherwise hold the reader until
+    // someone writes into it.
+    struct stat st;
+    const int fd = OpenUserFile(path, nullptr, O_NOCTTY, &st);
     if (fd < 0)
         return {};
-    struct stat st;
     QByteArray bytes;
-    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxBytes &&
-                      readBounded(fd, kMaxBytes, &bytes) && bytes.size() <= kMaxBytes;
+    const bool read = st.st_size <= kMaxBytes && readBounded(fd, kMaxBytes, &bytes) && bytes.size() <= kMaxBytes;
     ::close(fd);
     return read ? Parse(bytes) : Groups();
 }

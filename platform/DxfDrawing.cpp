@@ -2,10 +2,10 @@
 
 #include "platform/DxfGroupReader.h"
 #include "platform/DxfTextDecoder.h"
+#include "platform/UserFile.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 
 #include <charconv>
@@ -291,16 +291,16 @@ bool DxfDrawing::IsLayoutBlock(const QString& name, bool* paperSpace)
 
 bool DxfDrawing::IsBinaryDwg(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(3) == QByteArrayView("AC1");
+    QFile file;
+    return OpenUserFile(file, path, QIODevice::ReadOnly | QIODevice::Unbuffered) &&
+           file.read(3) == QByteArrayView("AC1");
 }
 
 bool DxfDrawing::Read(const QString& path, DxfDrawing& drawing)
 {
     drawing = DxfDrawing();
-    QFile file(path);
-    if (path.isEmpty() || !QFileInfo(path).isFile() ||
-        !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    QFile file;
+    if (!OpenUserFile(file, path, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         drawing.error = QStringLiteral("The drawing %1 cannot be opened.").arg(path);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/RenameNoReplace.h"
+#include "platform/UserFile.h"
 #include "platform/WholeFile.h"
 
 #include <QDir>
@@ -122,15 +123,11 @@ void SyncFolder(const QString& folder)
 // the copy is Done.
 Outcome CopyFileBytes(Run& run, const QString& source, const QString& target)
 {
-    // Not blocking, so a pipe put in the file's place never holds the window.
-    const int in = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // A pipe put in the file's place never holds the window.
+    struct stat before;
+    const int in = OpenUserFile(source, nullptr, O_NOFOLLOW, &before);
     if (in < 0)
         return Outcome::Failed;
-    struct stat before;
-    if (::fstat(in, &before) != 0 || !S_ISREG(before.st_mode)) {
-        ::close(in);
-        return Outcome::Failed;
-    }
     const int out = ::open(Native(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
         ::close(in);

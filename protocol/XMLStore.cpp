@@ -2,6 +2,7 @@
 
 #include "platform/CException.h"
 #include "platform/CodePage.h"
+#include "platform/UserFile.h"
 #include "platform/WholeFile.h"
 #include "protocol/XMLObj.h"
 #include "protocol/XMLStoreException.h"
@@ -441,8 +442,8 @@ bool XMLStore::loadFromSocket()
 
 bool XMLStore::loadFromFile()
 {
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenUserFile(file, m_filePath))
         return false;
     AttachBytes(file.readAll());
     return true;

@@ -1,5 +1,7 @@
 #include "readers/kestAutocadPreview.h"
 
+#include "platform/UserFile.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -69,10 +71,10 @@ int kestAutocadPreview::ReadPreviewBitmapFrom(QByteArrayView file, QByteArray& b
 int kestAutocadPreview::ReadPreviewBitmap(const QString& path, QByteArray& buffer, int& kind) const
 {
     buffer.clear();
-    QFile file(path);
+    QFile file;
     // Only the header, the section and the picture are read, each straight
     // from the file.
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!OpenUserFile(file, path, QIODevice::ReadOnly | QIODevice::Unbuffered))
         return 0;
     const qint64 fileSize = file.size();
     auto readAt = [&](qint64 offset, qint64 size) {

@@ -1,6 +1,7 @@
 #include "readers/kestDocumentPreview.h"
 
 #include "platform/CompoundDocument.h"
+#include "platform/UserFile.h"
 #include "protocol/kestPreviewWindow.h"
 #include "readers/kestPreviewRenderer.h"
 
@@ -167,8 +168,8 @@ kestDocumentPreview::Raw kestDocumentPreview::ReadPreviewBytes(const QString& na
         } else if (extension == QLatin1String("bmp") || extension == QLatin1String("gif") ||
                    extension == QLatin1String("jpg") || extension == QLatin1String("png")) {
             // A picture file larger than any preview is not read into memory.
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxStreamBytes) {
+            QFile file;
+            if (OpenUserFile(file, path) && file.size() <= kMaxStreamBytes) {
                 raw.buffer = file.readAll();
                 if (raw.buffer.size() == file.size())
                     raw.kind = kestPreviewKind::encoded;

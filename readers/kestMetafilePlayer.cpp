@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <queue>
 #include <vector>
 
 namespace {
@@ -244,8 +246,8 @@ public:
             }
             break;
         case kDeleteObject:
-            if (p.Has(1) && size_t(p.U(0)) < m_objects.size())
-                m_objects[p.U(0)].reset();
+            if (p.Has(1))
+                Delete(p.U(0));
             break;
         case kStretchDib:
             // Raster operation (2 words), colour usage, then source and destination.
@@ -279,13 +281,27 @@ private:
     }
 
     // A new object takes the lowest free slot; with none free it is dropped.
+    // The slots below the high-water mark that were freed are kept in order,
+    // so a table of 65,535 slots costs no search per object.
     void Create(GdiObject object)
     {
-        for (auto& slot : m_objects) {
-            if (!slot) {
-                slot = std::move(object);
-                return;
-            }
+        size_t slot = 0;
+        if (!m_freed.empty()) {
+            slot = m_freed.top();
+            m_freed.pop();
+        } else if (m_highWater < m_objects.size()) {
+            slot = m_highWater++;
+        } else {
+            return;
+        }
+        m_objects[slot] = std::move(object);
+    }
+
+    void Delete(size_t slot)
+    {
+        if (slot < m_objects.size() && m_objects[slot]) {
+            m_objects[slot].reset();
+            m_freed.push(slot);
         }
     }
 
@@ -314,6 +330,8 @@ private:
     QRect m_target;
     QTransform m_base;
     std::vector<std::optional<GdiObject>> m_objects;
+    size_t m_highWater = 0; // slots from here on were never taken
+    std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> m_freed;
     QPoint m_org;
     QSize m_ext{0, 0}; // none set: logical units are pixels
     QPoint m_position;

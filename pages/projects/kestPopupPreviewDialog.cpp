@@ -1,6 +1,7 @@
 #include "pages/projects/kestPopupPreviewDialog.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "app/UserFileMessage.h"
 #include "app/kestHelpOpener.h"
 #include "app/kestWaitCursor.h"
 #include "model/kestDocumentSummary.h"
@@ -205,10 +206,16 @@ void kestPopupPreviewDialog::ShowPreview(const QString& revision, const QString&
             combo(id)->addItem(kNoChoice);
             combo(id)->setCurrentIndex(0);
         }
-        if (LoadFilePreview(path, QString(), &window, *m_pPreview, size.width(), size.height(), 0))
+        if (LoadFilePreview(path, QString(), &window, *m_pPreview, size.width(), size.height(), 0)) {
             showHolder();
-        else
-            showDefault();
+            return;
+        }
+        showDefault();
+        // A file that is gone, or a pipe or device the tree lists as a file,
+        // has no picture for a reason the default one does not tell.
+        if (const QString why = path.isEmpty() ? QString() : UserFileMessage(path, CheckUserFile(path), false);
+            !why.isEmpty())
+            app->MsgError(this, why);
         return;
     }
 

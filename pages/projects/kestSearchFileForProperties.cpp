@@ -1,6 +1,7 @@
 #include "pages/projects/kestSearchFileForProperties.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "app/UserFileMessage.h"
 #include "model/kestAcadAttributeArray.h"
 #include "pages/projects/kestAddTitleBlockAttributeMappingDialog.h"
 #include "pages/projects/kestMapPropertiesQvOle.h"
@@ -84,6 +85,12 @@ void kestSearchFileForProperties::OnOK()
     }
     if (!QFileInfo::exists(m_strPath)) {
         KestApp()->MsgError(this, CKestServerAdminApp::LoadString(kNotFound).arg(m_strPath));
+        return;
+    }
+    // A pipe or a device is never read as a sample: the readers refuse it,
+    // and the user learns why rather than that it is no drawing.
+    if (const QString why = UserFileMessage(m_strPath, CheckUserFile(m_strPath), false); !why.isEmpty()) {
+        KestApp()->MsgError(this, why);
         return;
     }
     if (m_nMode == 2 ? searchTitleBlocks() : searchProperties())

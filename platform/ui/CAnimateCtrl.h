@@ -2,6 +2,8 @@
 // An animation control over a label: plays an animation of the resource
 // sets (animations/<id>.gif), looping as the clip says.
 
+#include <QtGlobal>
+
 class QLabel;
 class QMovie;
 
@@ -15,7 +17,14 @@ public:
 
     void Attach(QLabel* label);
     QLabel* GetLabel() const { return m_label; }
-    // False when the clip is missing or no animation.
+    // What a clip may cost: its file's size, and the pixels its frames paint
+    // all together (a frame paints the whole logical screen). The program's
+    // own clip is a small fraction of either.
+    static constexpr qint64 kMaxClipBytes = qint64(4) << 20;
+    static constexpr qint64 kMaxClipPixels = qint64(4) << 20;
+
+    // False when the clip is missing, no animation, or costs more than the
+    // bounds above.
     bool Open(unsigned int id);
     bool Play();
     void Stop();

@@ -2,6 +2,7 @@
 
 #include "platform/DesktopKeyFile.h"
 #include "platform/MountTable.h"
+#include "platform/UserFile.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -285,13 +286,11 @@ class CheckedFile
 public:
     explicit CheckedFile(const QString& path)
     {
-        // Not blocking, so a named pipe cannot hold the window; links are
-        // followed, as the desktop follows them, and the name they lead to
-        // is checked as well.
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (m_fd < 0 || ::fstat(m_fd, &m_stat) != 0 || !S_ISREG(m_stat.st_mode))
+        // A named pipe cannot hold the window; links are followed, as the
+        // desktop follows them, and the name they lead to is checked as well.
+        m_fd = OpenUserFile(path, &m_state, O_NOCTTY, &m_stat);
+        if (m_fd < 0)
             return;
-        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
         m_head = readHead();
         char real[4096];
         const ssize_t length = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(m_fd)).constData(),
@@ -309,6 +308,7 @@ public:
     CheckedFile& operator=(const CheckedFile&) = delete;
 
     bool IsRegular() const { return m_regular; }
+    UserFileState State() const { return m_state; }
     int Descriptor() const { return m_fd; }
     const QByteArray& Head() const { return m_head; }
 
@@ -352,6 +352,7 @@ private:
 
     int m_fd = -1;
     bool m_regular = false;
+    UserFileState m_state = UserFileState::Missing;
     struct stat m_stat = {};
     QByteArray m_head;
     QByteArray m_realPath;
@@ -433,8 +434,17 @@ DesktopOpener::Outcome DesktopOpener::Open(const QString& path, QString* typeNam
     if (isRunnableName(path))
         return Outcome::Runnable;
     const CheckedFile file(path);
-    if (!file.IsRegular())
-        return Outcome::Missing;
+    if (!file.IsRegular()) {
+        switch (file.State()) {
+        case UserFileState::Folder:
+        case UserFileState::NotRegular:
+            return Outcome::NotRegular;
+        case UserFileState::Unreadable:
+            return Outcome::Unreadable;
+        default:
+            return Outcome::Missing;
+        }
+    }
     const QMimeType type = types.mimeTypeForFileNameAndData(QFileInfo(path).fileName(), file.Head());
     tell(type);
     if (file.IsRunnable())

@@ -24,6 +24,8 @@ public:
         Runnable,     // a program, script or launcher: refused
         NoProgram,    // no program is set and no chooser could be offered
         Missing,      // no such file
+        NotRegular,   // a pipe, a device, a socket or a folder: never opened
+        Unreadable,   // there, but this user may not read it
         Failed,       // the program could not be started
         Changed,      // the file was changed or replaced after its check
     };

@@ -5,6 +5,7 @@
 #include "explorer/kestLocalDragData.h"
 #include "pages/projects/kestPopupPreviewDialog.h"
 #include "platform/ui/DesktopOpener.h"
+#include "platform/ui/WidgetMessageBox.h"
 #include "support/DesktopAssociations.h"
 
 #include <QClipboard>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPushButton>
@@ -22,6 +24,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -577,6 +581,63 @@ TEST_F(LocalTreeTest, OpeningNeverRunsAProgram)
     QTest::mouseDClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, OnLabel(notes));
     EXPECT_EQ(m_opened, QStringList({Path("default/notes.txt")}));
     EXPECT_FALSE(Cmds()->OpenItem(folder, 0));
+}
+
+// The tree lists a named pipe as a file, and a file deleted after its level
+// was read stays listed until the level is read again. Opening either ends at
+// once and says why nothing was opened; so does the pipe's preview.
+TEST_F(LocalTreeTest, APipeOrAVanishedFileSaysWhyNothingOpensAndThePipesPreviewToo)
+{
+    RegisterPopupPreview();
+    MakeFile("default/gone.txt", "notes");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("default/feed.txt")).constData(), 0600), 0);
+    QTreeWidgetItem* folder = Folder();
+    QWidget* preview = app.GetPopupPreviewDialog();
+    ASSERT_NE(preview, nullptr);
+    auto* previewPath = preview->findChild<QLineEdit*>(QStringLiteral("1070"));
+    auto* picture = preview->findChild<QLabel*>(QStringLiteral("1084"));
+    ASSERT_NE(previewPath, nullptr);
+    ASSERT_NE(picture, nullptr);
+    const struct
+    {
+        const char* name;
+        bool vanishes;
+        unsigned int why;
+        const char* screenshot;
+    } cases[] = {{"feed.txt", false, 9761, "local_tree_pipe_not_opened"}, {"gone.txt", true, 9760, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTreeWidgetItem* item = Child(folder, QString::fromLatin1(c.name));
+        ASSERT_NE(item, nullptr);
+        if (c.vanishes) {
+            ASSERT_TRUE(QFile::remove(Path(QStringLiteral("default/") + QLatin1String(c.name))));
+        }
+        const QString said = Str(c.why).arg(Path(QStringLiteral("default/") + QLatin1String(c.name)));
+        asked.clear();
+        EXPECT_FALSE(Cmds()->OpenItem(item, 0));
+        Tree()->setCurrentItem(item);
+        Menu(OnLabel(item), kShellOpenCommand);
+        EXPECT_EQ(Asked(), QStringList({said, said}));
+
+        if (c.screenshot && !asked.isEmpty()) {
+            std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked[0]));
+            box->show();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(SaveScreenshot(box.get(), QLatin1String(c.screenshot)).isEmpty());
+        }
+
+        // The tree drops a vanished file once it reads the level again; the
+        // pipe stays, and its preview says why it shows no picture.
+        if (c.vanishes)
+            continue;
+        asked.clear();
+        QTest::keyClick(Tree(), Qt::Key_Space);
+        EXPECT_TRUE(preview->isVisible());
+        EXPECT_EQ(picture->pixmap().toImage(), app.GetDefaultPreviewBitmap().toImage());
+        EXPECT_EQ(Asked(), QStringList({Str(c.why).arg(previewPath->text())}));
+        preview->close();
+    }
+    EXPECT_TRUE(m_opened.isEmpty());
 }
 
 class FakeBulkLoad : public kestBulkSelectionTarget

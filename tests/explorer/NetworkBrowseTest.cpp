@@ -4,6 +4,7 @@
 #include "app/Screenshot.h"
 #include "explorer/BrowseForNetworkPath.h"
 #include "explorer/CNetDlg.h"
+#include "explorer/kestHostName.h"
 #include "explorer/kestMountTable.h"
 
 #include <QApplication>
@@ -373,6 +374,32 @@ TEST_F(NetworkBrowseTest, AChosenNameIsTakenAsTheResolverTakesItOrRefusedWithAWo
         EXPECT_EQ(texts, c.said.isEmpty() ? QStringList() : QStringList({c.said})) << shown.toStdString();
     }
     SetNetworkPicker(nullptr);
+}
+
+// The resolver reads an address up to its first NUL: a text that begins with
+// an address and hides more behind a NUL or a control character names no
+// computer, whatever the address before it.
+TEST(HostNameCheckTest, AnAddressWithAnythingHiddenBehindItIsNoName)
+{
+    const QChar nul(0);
+    const struct
+    {
+        QString name;
+        kestHostName::Verdict verdict;
+        QChar offending;
+    } cases[] = {
+        {QStringLiteral("fe80::") + nul + QStringLiteral(" junk%eth0"), kestHostName::Verdict::BadCharacter, u':'},
+        {QStringLiteral("[1.2.3.4") + nul + QStringLiteral("x]"), kestHostName::Verdict::BadCharacter, u'['},
+        {QStringLiteral("[::1") + QChar(0x7F) + QStringLiteral("]"), kestHostName::Verdict::BadCharacter, u'['},
+        {QStringLiteral("10.0.0.1") + nul, kestHostName::Verdict::BadCharacter, nul},
+        {QStringLiteral("fe80::1%eth0"), kestHostName::Verdict::Valid, QChar()},
+        {QStringLiteral("[2001:db8::5]"), kestHostName::Verdict::Valid, QChar()},
+    };
+    for (const auto& c : cases) {
+        QChar offending;
+        EXPECT_EQ(kestHostName::Check(c.name, &offending), c.verdict) << c.name.toStdString();
+        EXPECT_EQ(offending, c.offending) << c.name.toStdString();
+    }
 }
 
 } // namespace

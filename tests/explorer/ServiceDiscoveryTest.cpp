@@ -3,6 +3,7 @@
 #include "app/AppFixture.h"
 #include "app/Screenshot.h"
 #include "explorer/CNetDlg.h"
+#include "explorer/kestHostName.h"
 #include "support/PrivateBus.h"
 
 #include <QCoreApplication>
@@ -176,6 +177,55 @@ TEST_F(ServiceDiscoveryTest, AnnouncedComputersAreListedOnceByTheirNames)
     EXPECT_EQ(found.value(0).provider, QLatin1String(kestLocalNetworkEnumerator::kServiceDiscoveryProvider));
     EXPECT_EQ(note, QString());
     EXPECT_EQ(m_server.asked, QStringList({"_smb._tcp local -1 -1 0", "_workstation._tcp local -1 -1 0"}));
+}
+
+// Anyone on the local network may announce any text. A name that would show
+// the user another name than the one chosen (a line break, a mark turning
+// the text around, a character not shown as itself), or that no service can
+// carry, is not listed; the computers beside it are.
+TEST_F(ServiceDiscoveryTest, ANameThatCannotStandForAComputerIsNotListed)
+{
+    const QString longest = QString(kestHostName::kMaxServiceNameBytes, QLatin1Char('n'));
+    m_server.announcements[QStringLiteral("_smb._tcp")] = {
+        {QStringLiteral("two\nlines"), QString::fromUtf16(u"invoice\u202Efdp.exe"),
+         QString::fromUtf16(u"zero\u200Bwidth"), longest + QLatin1Char('n'),
+         // 32 two-byte letters: 64 bytes, one more than a service's name.
+         QString(32, QChar(0x00FC)), QStringLiteral("plans-server"), longest,
+         QString::fromUtf16(u"B\u00FCro & Lager")},
+        {"AllForNow"}};
+    m_server.announcements[QStringLiteral("_workstation._tcp")] = {
+        {QStringLiteral("desk") + QChar(7) + QStringLiteral(" [00:11:22:33:44:55]"), QStringLiteral("mid [00:11:22:33:44:66]")},
+        {"AllForNow"}};
+    StartDaemon();
+    m_enumerator.m_discoveryMs = 60000;
+    EXPECT_EQ(Names(Discover(nullptr)), QStringList({"//plans-server", "//" + longest,
+                                                     QString::fromUtf16(u"//B\u00FCro & Lager"), "//mid"}));
+}
+
+TEST(AnnouncedNamesTest, OnlyNamesThatCanStandForAComputerAreKeptOnceEachUpToTheLimit)
+{
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    const struct
+    {
+        const char* what;
+        QStringList announced;
+        QStringList listed;
+    } cases[] = {
+        {"a workstation's address", {"desk [00:11:22:33:44:55]", " [00:11:22:33:44:66]"}, {"desk"}},
+        {"each once in any case", {"Nas", "NAS", "nas [00:11:22:33:44:55]"}, {"Nas"}},
+        {"a path's separators", {"Files/Plans", "back\\slash", "plain"}, {"plain"}},
+        {"a NUL", {QStringLiteral("nul") + QChar(0) + QStringLiteral("byte")}, {}},
+        {"a tab inside", {"tab\tinside"}, {}},
+        {"spaces around", {"  padded  "}, {"padded"}},
+        {"a letter beyond the first plane", {QStringLiteral("smile") + high + low}, {QStringLiteral("smile") + high + low}},
+        {"half of a pair", {QStringLiteral("half") + high, QStringLiteral("half") + low + high}, {}},
+        {"a private character", {QString::fromUtf16(u"priv\uE000ate")}, {}},
+        {"a huge name", {QString(1 << 20, QLatin1Char('x'))}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kestHostName::FromAnnouncements(c.announced, 10), c.listed) << c.what;
+    EXPECT_EQ(kestHostName::FromAnnouncements({"a", "A", "b", "c"}, 2), QStringList({"a", "b"}));
 }
 
 TEST_F(ServiceDiscoveryTest, AFloodOfAnnouncedNamesListsAtMostTheLimitOnceEach)

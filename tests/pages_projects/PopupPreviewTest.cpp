@@ -22,6 +22,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int kRevisionList = kestPopupPreviewDialog::kRevisionCombo;
@@ -174,6 +176,38 @@ TEST_F(PopupPreviewTest, ALocalFileShowsItsPathAndADashInBothListsAndSendsNothin
     dialog->RefreshPreview();
     EXPECT_EQ(itemText(), "");
     EXPECT_TRUE(entries(kRevisionList).isEmpty());
+    EXPECT_EQ(sent(), before);
+}
+
+// A local entry with no picture for a reason the default picture does not
+// tell says why; a folder or a plain file without a picture says nothing.
+TEST_F(PopupPreviewTest, ALocalPipeOrVanishedFileSaysWhyItShowsNoPicture)
+{
+    const QString pipe = m_files.filePath("feed.tvrprt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QFile plain(m_files.filePath("notes.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const int before = sent();
+    const struct
+    {
+        QString path;
+        QStringList said;
+    } cases[] = {
+        {pipe, {str(9761).arg(pipe)}},
+        {m_files.filePath("gone.tvrdrw"), {str(9760).arg(m_files.filePath("gone.tvrdrw"))}},
+        {m_files.path(), {}},
+        {plain.fileName(), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        asked.clear();
+        selectLocal(c.path);
+        dialog->RefreshPreview();
+        EXPECT_EQ(itemText(), c.path);
+        EXPECT_TRUE(showsPixmap(app.GetDefaultPreviewBitmap()));
+        EXPECT_EQ(askedTexts(), c.said);
+    }
     EXPECT_EQ(sent(), before);
 }
 

@@ -19,6 +19,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
 class SampleSearchTest : public DialogTestBase
@@ -115,6 +117,34 @@ TEST_F(SampleSearchTest, AnEmptyPathAMissingFileAndANonDocumentKeepTheDialogOpen
     });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(askedTexts(), QStringList({str(295), str(296).arg(missing), str(352)}));
+}
+
+// A named pipe picked as the sample, in any mode, is never read: the search
+// says what it is and stays open, where reading it would wait for a writer.
+TEST_F(SampleSearchTest, APipePickedAsTheSampleIsRefusedWithWhyInEveryMode)
+{
+    const struct
+    {
+        int mode;
+        const char* name;
+    } cases[] = {{0, "feed.tvrprt"}, {1, "feed.xls"}, {2, "feed.dwg"}, {2, "feed.dxf"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pipe = m_dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        asked.clear();
+        kestSearchFileForProperties search(c.mode);
+        kestAcadAttributeArray blocks;
+        search.m_pAttributes = &blocks;
+        const int result = run(search, pipe, [&] {
+            search.OnCmdMsg(IDOK);
+            EXPECT_TRUE(search.isVisible());
+        });
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(askedTexts(), QStringList({str(9761).arg(pipe)}));
+        EXPECT_EQ(blocks.GetSize(), 0);
+        EXPECT_TRUE(search.m_propertyNames.isEmpty());
+    }
 }
 
 TEST_F(SampleSearchTest, BrowseOffersTheModesFilterAndTakesTheChosenPath)
