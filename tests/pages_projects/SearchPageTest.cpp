@@ -773,6 +773,12 @@ TEST_F(SearchPage, TheLockOfACancelledRebuildGoesOnlyWithTheServersAnswer)
         poll.stop();
 
         EXPECT_EQ(askedTexts(), (QStringList{str(732), str(9440)}));
+        if (c.then == Then::Answer) {
+            std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked.back()));
+            box->show();
+            QCoreApplication::processEvents();
+            SaveScreenshot(box.get(), "search_page_catalog_cancelled_lock_kept");
+        }
         EXPECT_TRUE(m_server.State().IsVaultLocked());
         EXPECT_FALSE(m_page->HasWorker());
         EXPECT_TRUE(m_page->isEnabled());
