@@ -35,6 +35,8 @@ public:
     // Gives each piece of work up, then joins it.
     void EndAll();
     int Count() const { return int(m_work.size()); }
+    // The work kept, for a window that takes a part of it over.
+    const std::vector<std::shared_ptr<kestBackgroundWork>>& Kept() const { return m_work; }
 
 private:
     std::vector<std::shared_ptr<kestBackgroundWork>> m_work;

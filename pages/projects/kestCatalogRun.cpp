@@ -44,6 +44,15 @@ void kestCatalogRun::Join()
         m_thread.join();
 }
 
+bool kestCatalogRun::HandOnRelease()
+{
+    const auto hold = m_admin.LockRequests();
+    if (!m_bReleaseLock || m_bReleaseDecided)
+        return false;
+    m_bReleaseDecided = true;
+    return true;
+}
+
 bool kestCatalogRun::WaitForEnd(int milliseconds)
 {
     std::unique_lock lock(m_mutex);
@@ -72,16 +81,18 @@ void kestCatalogRun::run()
         end.failure = Socket::LastExchangeFailure();
     }
     end.answerLost = answerLost(end.result);
-    if (m_bReleaseLock && !end.answerLost && !m_bGivenUp) {
-        // Held across the look and the release, so no request of the
-        // window's changes the lock between the two.
+    {
+        // Held across the look and the release, so neither a request of the
+        // window's nor a later rebuild changes the lock between the two.
         const auto hold = m_admin.LockRequests();
-        if (m_admin.GetModeChanges() == m_nLockMark) {
+        if (m_bReleaseLock && !m_bReleaseDecided && !end.answerLost && !m_bGivenUp &&
+            m_admin.GetModeChanges() == m_nLockMark) {
             Socket::ClearExchangeFailure();
             end.unlockSent = true;
             end.unlockResult = m_admin.UnlockVault();
             end.unlockFailure = Socket::LastExchangeFailure();
         }
+        m_bReleaseDecided = true;
     }
     {
         std::lock_guard lock(m_mutex);

@@ -53,6 +53,10 @@ public:
     bool WaitForEnd(int milliseconds);
     // Nothing new is sent but the release of the lock.
     void StopWaiting() { m_bStopWaiting = true; }
+    // A later rebuild of the page's holds the lock on for its own wait and
+    // releases it in its turn: true when this run still had the release to
+    // do, which it then leaves.
+    bool HandOnRelease();
     // Valid once the run has ended.
     End GetEnd() const;
 
@@ -73,6 +77,9 @@ private:
     // to undo.
     const quint64 m_nLockMark;
     std::atomic<bool> m_bStopWaiting{false};
+    // Whether the release was done, left or handed on: decided once, under
+    // the admin connection's request lock.
+    std::atomic<bool> m_bReleaseDecided{false};
     std::atomic<bool> m_bGivenUp{false};
     std::atomic<bool> m_bEnded{false};
     mutable std::mutex m_mutex;

@@ -299,19 +299,9 @@ void kestSearchPP::OnRebuild()
     if (!Save())
         return;
 
-    kestAdminConnection& admin = app->m_adminConnection;
-    qint32 locked = 0;
-    if (const int reply = admin.IsVaultLocked(locked)) {
-        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(kLockQueryFailedStringId));
+    bool lockTaken = false;
+    if (!lockForRebuild(lockTaken))
         return;
-    }
-    const bool lockTaken = locked == 0;
-    if (lockTaken) {
-        if (const int reply = admin.LockVault()) {
-            app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(kLockFailedStringId));
-            return;
-        }
-    }
 
     // The lock this page took goes with the server's answer, on the worker.
     const WorkerEnd end = runCatalogWorker(true, lockTaken);
@@ -324,6 +314,37 @@ void kestSearchPP::OnRebuild()
     // Through the page's own Save: a status read that failed just now left
     // the page offline, and an offline page writes nothing.
     Save();
+}
+
+bool kestSearchPP::lockForRebuild(bool& lockTaken)
+{
+    CKestServerAdminApp* app = KestApp();
+    kestAdminConnection& admin = app->m_adminConnection;
+    lockTaken = false;
+    int queryReply = 0;
+    int lockReply = 0;
+    {
+        // Held until the lock is settled, and no longer (not over a box): a
+        // rebuild waited for out of sight releases its lock only under it.
+        const auto hold = admin.LockRequests();
+        // Such a rebuild holds the lock this page took: this one holds it
+        // on, so the lock goes with the last answer.
+        for (const std::shared_ptr<kestBackgroundWork>& work : app->m_backgroundWork.Kept())
+            if (const auto run = std::dynamic_pointer_cast<kestCatalogRun>(work); run && run->HandOnRelease())
+                lockTaken = true;
+        qint32 locked = 0;
+        if (!lockTaken)
+            queryReply = admin.IsVaultLocked(locked);
+        if (!lockTaken && queryReply == 0 && locked == 0) {
+            lockReply = admin.LockVault();
+            lockTaken = lockReply == 0;
+        }
+    }
+    if (queryReply != 0)
+        app->MsgServerError(this, queryReply, CKestServerAdminApp::LoadString(kLockQueryFailedStringId));
+    else if (lockReply != 0)
+        app->MsgServerError(this, lockReply, CKestServerAdminApp::LoadString(kLockFailedStringId));
+    return queryReply == 0 && lockReply == 0;
 }
 
 void kestSearchPP::OnReset()

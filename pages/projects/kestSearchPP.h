@@ -88,6 +88,10 @@ private:
         bool cancelled = false;
         kestCatalogRun::End run;
     };
+    // Takes the vault lock for a rebuild unless it is held already; false,
+    // told, when the lock could not be settled. lockTaken: the lock is this
+    // page's to release.
+    bool lockForRebuild(bool& lockTaken);
     // Runs the catalog requests on the worker and waits for it; a Cancel
     // leaves a lock to release to the application, which waits on.
     WorkerEnd runCatalogWorker(bool rebuild, bool releaseLock);

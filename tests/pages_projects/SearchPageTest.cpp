@@ -738,6 +738,7 @@ TEST_F(SearchPage, TheLockOfACancelledRebuildGoesOnlyWithTheServersAnswer)
         EndProgram,
         LoseAnswer,
         LockAnewThenAnswer,
+        RebuildAgain,
     };
     const struct
     {
@@ -751,6 +752,11 @@ TEST_F(SearchPage, TheLockOfACancelledRebuildGoesOnlyWithTheServersAnswer)
         {"the program ends first", Then::EndProgram, true, {1035, 1036, 1031, 1021, 1075}},
         {"the answer is lost", Then::LoseAnswer, true, {1035, 1036, 1031, 1021, 1075}},
         {"the lock taken anew first", Then::LockAnewThenAnswer, true, {1035, 1036, 1031, 1021, 1075, 1022, 1021}},
+        // The second rebuild holds the first one's lock on, and releases it.
+        {"a second rebuild",
+         Then::RebuildAgain,
+         false,
+         {1035, 1036, 1031, 1021, 1075, 1035, 1036, 1075, 1074, 1022, 1035, 1073, 1035, 1036}},
     };
     TestVaultCatalogControl& catalog = m_server.State().Catalog();
     for (const auto& c : cases) {
@@ -801,6 +807,33 @@ TEST_F(SearchPage, TheLockOfACancelledRebuildGoesOnlyWithTheServersAnswer)
             catalog.Cut();
             app.m_backgroundWork.JoinAll();
             break;
+        case Then::RebuildAgain: {
+            // Once both rebuilds are held the first is answered; the lock
+            // stays until the second is answered too.
+            bool firstLetGo = false;
+            bool firstAnswered = false;
+            bool lockedAfterFirst = false;
+            QTimer second;
+            QObject::connect(&second, &QTimer::timeout, [&] {
+                if (!firstLetGo && catalog.Waiting() >= 2) {
+                    firstLetGo = true;
+                    catalog.ReleaseFirst(1);
+                }
+                if (firstLetGo && !firstAnswered && app.m_backgroundWork.Kept().front()->HasEnded()) {
+                    firstAnswered = true;
+                    lockedAfterFirst = m_server.State().IsVaultLocked();
+                    catalog.SetStalled(false);
+                }
+            });
+            second.start(5);
+            answers = {IDYES};
+            click(kRebuild);
+            second.stop();
+            EXPECT_TRUE(firstAnswered);
+            EXPECT_TRUE(lockedAfterFirst);
+            app.m_backgroundWork.JoinAll();
+            break;
+        }
         case Then::LockAnewThenAnswer:
             EXPECT_EQ(app.m_adminConnection.UnlockVault(), 0);
             EXPECT_EQ(app.m_adminConnection.LockVault(), 0);
