@@ -77,6 +77,8 @@ CKestServerAdminApp::CKestServerAdminApp()
 
 CKestServerAdminApp::~CKestServerAdminApp()
 {
+    // Out-of-sight work uses the connections: it is given up while they live.
+    m_backgroundWork.EndAll();
     // The windows this object made belong to the widget application. An
     // object that outlives it (one of static storage, ended after it at the
     // process's exit) cannot delete them any more: their window system is

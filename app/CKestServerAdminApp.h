@@ -5,6 +5,7 @@
 // resource sets, message boxes, help, the per-user settings and the
 // translation of fixed server names.
 
+#include "app/kestBackgroundWork.h"
 #include "model/kestGlobalSettings.h"
 #include "model/kestTreeItem.h"
 #include "platform/ui/CImageList.h"
@@ -90,6 +91,9 @@ public:
 
     kestAdminConnection m_adminConnection;
     kestConnection m_connection;
+    // Work the windows stopped waiting for, on the connections above: it
+    // ends before they go.
+    kestBackgroundWorkList m_backgroundWork;
     kestGlobalSettings m_globalSettings;
     QString m_strAdminUser;
     QString m_strAdminPassword;

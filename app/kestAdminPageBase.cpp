@@ -211,12 +211,27 @@ void kestAdminPageBase::markUnavailable()
         control->installEventFilter(this);
         m_unavailable.append(control);
     }
-    unsigned int banner = kPartlyReadStringId;
-    if (m_unavailableReads.size() == 1)
-        for (const PageRead& read : std::as_const(m_reads))
-            if (read.request == m_unavailableReads.first() && read.bannerId != 0)
-                banner = read.bannerId;
-    showBanner(banner);
+    showBanner(kPartlyReadStringId);
+}
+
+QString kestAdminPageBase::partlyReadText() const
+{
+    // Each missing read keeps its own reason, in the order the page declares
+    // its reads: a read whose controls are hidden says what cannot be done,
+    // which the greyed ones' common sentence, said once, would not.
+    QList<unsigned int> sentences;
+    for (const PageRead& read : m_reads) {
+        const unsigned int id = read.bannerId != 0 ? read.bannerId : kPartlyReadStringId;
+        if (!WasRead(read.request) && !sentences.contains(id))
+            sentences.append(id);
+    }
+    QStringList lines;
+    for (unsigned int id : std::as_const(sentences))
+        lines.append(CKestServerAdminApp::LoadString(id));
+    QString text = lines.join(QLatin1Char('\n'));
+    if (!m_strPartlyReadNote.isEmpty())
+        text += QLatin1Char(' ') + m_strPartlyReadNote;
+    return text;
 }
 
 bool kestAdminPageBase::eventFilter(QObject* watched, QEvent* event)
@@ -278,9 +293,8 @@ void kestAdminPageBase::showBanner(unsigned int textId)
 {
     QFrame* banner = offlineBanner();
     m_nBannerTextId = textId;
-    QString shown = CKestServerAdminApp::LoadString(textId);
-    if (textId == kPartlyReadStringId && !m_strPartlyReadNote.isEmpty())
-        shown += QLatin1Char(' ') + m_strPartlyReadNote;
+    const QString shown =
+        textId == kPartlyReadStringId ? partlyReadText() : CKestServerAdminApp::LoadString(textId);
     if (auto* text = banner->findChild<QLabel*>(QString::number(kOfflineBannerId)))
         text->setText(shown);
     if (!qobject_cast<QBoxLayout*>(layout())) {

@@ -84,9 +84,10 @@ public:
         // The controls only this read fills.
         QList<int> fills;
         ReadBox box = ReadBox::ServerError;
-        // When this read alone is missing, the banner's words for what the
-        // page cannot do without it (0: what is greyed is not available).
-        // A read whose controls are hidden rather than greyed needs them.
+        // The banner's words for what the page cannot do without this read,
+        // listed with those of every other read missing (0: what is greyed
+        // is not available). A read whose controls are hidden rather than
+        // greyed needs them.
         unsigned int bannerId = 0;
     };
     const QList<PageRead>& DeclaredReads() const { return m_reads; }
@@ -189,7 +190,9 @@ private:
     void goOffline();
     void leaveOffline();
     QFrame* offlineBanner();
+    // The offline text, or, for the partly-read text, the reason of each read missing.
     void showBanner(unsigned int textId);
+    QString partlyReadText() const;
     // Greys what the unavailable reads fill, after the page's own enabling.
     void markUnavailable();
     void boundTextWidths();

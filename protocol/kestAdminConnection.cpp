@@ -314,8 +314,10 @@ int kestAdminConnection::runModeRequest(int requestCode, int grantedMode,
 {
     auto lock = LockRequests();
     const int result = RunRequest(requestCode, 0, writeParameters, nullptr);
-    if (result == 0)
+    if (result == 0) {
         m_mode = grantedMode;
+        ++m_modeChanges;
+    }
     return result;
 }
 
@@ -1032,6 +1034,12 @@ int kestAdminConnection::GetMode() const
 {
     auto lock = LockRequests();
     return m_mode;
+}
+
+quint64 kestAdminConnection::GetModeChanges() const
+{
+    auto lock = LockRequests();
+    return m_modeChanges;
 }
 
 kestEndpoint kestAdminConnection::GetEndpoint() const

@@ -230,6 +230,9 @@ public:
     QString GetHost() const;
     int GetPort() const;
     int GetMode() const;
+    // Counts the lock and single-user changes this connection was granted,
+    // so the holder of a lock it took can tell it is still the one held.
+    quint64 GetModeChanges() const;
     kestEndpoint GetEndpoint() const;
     kestRequestHeader GetHeader() const;
 
@@ -256,4 +259,5 @@ private:
     QString m_userName;
     QString m_password;
     int m_mode = 1;
+    quint64 m_modeChanges = 0;
 };

@@ -39,12 +39,28 @@ void TestVaultCatalogControl::Cut()
     m_changed.notify_all();
 }
 
+void TestVaultCatalogControl::ReleaseFirst(int count)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto ticket = m_held.begin(); ticket != m_held.end() && count > 0; ++ticket)
+            if (m_released.insert(*ticket).second)
+                --count;
+    }
+    m_changed.notify_all();
+}
+
 bool TestVaultCatalogControl::WaitWhileStalled()
 {
     std::unique_lock lock(m_mutex);
+    const int ticket = m_nextTicket++;
+    m_held.insert(ticket);
     ++m_waiting;
     m_changed.notify_all();
-    m_changed.wait_for(lock, std::chrono::milliseconds(kMaxStallMs), [this] { return !m_stalled; });
+    m_changed.wait_for(lock, std::chrono::milliseconds(kMaxStallMs),
+                       [&] { return !m_stalled || m_released.contains(ticket); });
+    m_held.erase(ticket);
+    m_released.erase(ticket);
     --m_waiting;
     if (m_cuts == 0)
         return true;

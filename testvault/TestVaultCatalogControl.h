@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <set>
 
 class TestVaultCatalogControl
 {
@@ -26,6 +27,9 @@ public:
     void SetStalled(bool stalled);
     // Ends the stall by cutting the held operations: they answer nothing.
     void Cut();
+    // Lets the count of held operations that came first go on, in the order
+    // they came; the others stay held.
+    void ReleaseFirst(int count);
     // False when the operation was cut and must close without an answer.
     bool WaitWhileStalled();
     // Operations waiting now; a test waits until the worker has arrived.
@@ -40,4 +44,9 @@ private:
     // Cuts not yet taken by a held operation.
     int m_cuts = 0;
     int m_waiting = 0;
+    // Tickets in the order the operations came: those held now, and those
+    // let go one by one.
+    int m_nextTicket = 0;
+    std::set<int> m_held;
+    std::set<int> m_released;
 };

@@ -17,8 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <chrono>
-
 namespace {
 
 // Between two repaints while the page waits for its worker.
@@ -29,6 +27,16 @@ constexpr unsigned int kRebuildLeftRunningStringId = 9440;
 constexpr unsigned int kRebuildAnswerLostStringId = 9441;
 constexpr unsigned int kResetLeftRunningStringId = 9442;
 constexpr unsigned int kResetAnswerLostStringId = 9443;
+// The rebuild's ends when the vault was locked before it.
+constexpr unsigned int kRebuildLeftLockedStringId = 9780;
+constexpr unsigned int kRebuildLostLockedStringId = 9781;
+// The steps a refusal names.
+constexpr unsigned int kLockQueryFailedStringId = 9782;
+constexpr unsigned int kLockFailedStringId = 9783;
+constexpr unsigned int kUnlockFailedStringId = 9784;
+constexpr unsigned int kResetFailedStringId = 9785;
+constexpr unsigned int kRebuildFailedStringId = 9786;
+constexpr unsigned int kUnlockUnreachedStringId = 9787;
 
 } // namespace
 
@@ -65,12 +73,7 @@ kestSearchPP::kestSearchPP() : kestAdminPageBase(IDD, kSave, {1576, 1577}, 1574)
     OnCommand(kReset, [this] { OnReset(); });
 }
 
-kestSearchPP::~kestSearchPP()
-{
-    // The wait joins the worker; this only guards a page torn down mid-way.
-    if (m_worker.joinable())
-        m_worker.join();
-}
+kestSearchPP::~kestSearchPP() = default;
 
 bool kestSearchPP::OnInitDialog()
 {
@@ -301,29 +304,14 @@ void kestSearchPP::OnRebuild()
     if (!Save())
         return;
 
-    kestAdminConnection& admin = app->m_adminConnection;
-    qint32 locked = 0;
-    if (const int reply = admin.IsVaultLocked(locked)) {
-        app->MsgServerError(this, reply, QString());
+    bool lockTaken = false;
+    if (!lockForRebuild(lockTaken))
         return;
-    }
-    const bool lockTaken = locked == 0;
-    if (lockTaken) {
-        if (const int reply = admin.LockVault()) {
-            app->MsgServerError(this, reply, QString());
-            return;
-        }
-    }
 
-    const WorkerEnd end = runCatalogWorker(true);
-
-    // The lock this page took is held until the worker has ended, and goes
-    // whatever the worker did.
-    if (lockTaken) {
-        if (const int reply = admin.UnlockVault())
-            app->MsgServerError(this, reply, QString());
-    }
-    if (!reportWorkerEnd(end, kRebuildLeftRunningStringId, kRebuildAnswerLostStringId))
+    // The lock this page took goes with the server's answer, on the worker.
+    const WorkerEnd end = runCatalogWorker(true, lockTaken);
+    if (!reportWorkerEnd(end, lockTaken ? kRebuildLeftRunningStringId : kRebuildLeftLockedStringId,
+                         lockTaken ? kRebuildAnswerLostStringId : kRebuildLostLockedStringId))
         return;
     CheckDlgButton(kEnabled, true);
     ShowStatus();
@@ -333,13 +321,44 @@ void kestSearchPP::OnRebuild()
     Save();
 }
 
+bool kestSearchPP::lockForRebuild(bool& lockTaken)
+{
+    CKestServerAdminApp* app = KestApp();
+    kestAdminConnection& admin = app->m_adminConnection;
+    lockTaken = false;
+    int queryReply = 0;
+    int lockReply = 0;
+    {
+        // Held until the lock is settled, and no longer (not over a box): a
+        // rebuild waited for out of sight releases its lock only under it.
+        const auto hold = admin.LockRequests();
+        // Such a rebuild holds the lock this page took: this one holds it
+        // on, so the lock goes with the last answer.
+        for (const std::shared_ptr<kestBackgroundWork>& work : app->m_backgroundWork.Kept())
+            if (const auto run = std::dynamic_pointer_cast<kestCatalogRun>(work); run && run->HandOnRelease())
+                lockTaken = true;
+        qint32 locked = 0;
+        if (!lockTaken)
+            queryReply = admin.IsVaultLocked(locked);
+        if (!lockTaken && queryReply == 0 && locked == 0) {
+            lockReply = admin.LockVault();
+            lockTaken = lockReply == 0;
+        }
+    }
+    if (queryReply != 0)
+        app->MsgServerError(this, queryReply, CKestServerAdminApp::LoadString(kLockQueryFailedStringId));
+    else if (lockReply != 0)
+        app->MsgServerError(this, lockReply, CKestServerAdminApp::LoadString(kLockFailedStringId));
+    return queryReply == 0 && lockReply == 0;
+}
+
 void kestSearchPP::OnReset()
 {
     CKestServerAdminApp* app = KestApp();
     if (app->MsgYesNoCancel(this, CKestServerAdminApp::LoadString(731)) != IDYES)
         return;
     CWaitCursor wait;
-    const WorkerEnd end = runCatalogWorker(false);
+    const WorkerEnd end = runCatalogWorker(false, false);
     if (!reportWorkerEnd(end, kResetLeftRunningStringId, kResetAnswerLostStringId))
         return;
     ShowStatus();
@@ -350,23 +369,47 @@ void kestSearchPP::OnReset()
 bool kestSearchPP::reportWorkerEnd(const WorkerEnd& end, unsigned int leftRunningId, unsigned int answerLostId)
 {
     CKestServerAdminApp* app = KestApp();
-    if (end.cancelled || end.answerLost) {
-        // The request reached the server and its answer was not waited for:
-        // the server may well be at work still, and nothing failed that the
-        // page knows of. What it reports now is all that can be shown.
-        app->MsgWarning(this, CKestServerAdminApp::LoadString(end.cancelled ? leftRunningId : answerLostId));
+    if (end.cancelled) {
+        // The user stopped waiting for a server that may be silent: nothing
+        // more is asked of it now, so the window is free at once.
+        app->MsgWarning(this, CKestServerAdminApp::LoadString(leftRunningId));
+        return false;
+    }
+    if (end.run.answerLost) {
+        // The request reached the server and its answer was lost: the server
+        // may well be at work still, and nothing failed that the page knows
+        // of. What it reports now is all that can be shown.
+        app->MsgWarning(this, CKestServerAdminApp::LoadString(answerLostId));
         ShowStatus();
         return false;
     }
-    if (end.result != 0) {
-        app->MsgServerError(this, end.result, QString());
+    if (end.run.result != 0) {
+        Socket::SetLastExchangeFailure(end.run.failure);
+        const unsigned int step = end.run.request == 1074 ? kRebuildFailedStringId : kResetFailedStringId;
+        app->MsgServerError(this, end.run.result, CKestServerAdminApp::LoadString(step));
+    }
+    if (end.run.unlockSent && end.run.unlockResult != 0)
+        reportUnlockFailure(end.run);
+    if (end.run.result != 0) {
         ShowStatus();
         return false;
     }
     return true;
 }
 
-kestSearchPP::WorkerEnd kestSearchPP::runCatalogWorker(bool rebuild)
+void kestSearchPP::reportUnlockFailure(const kestCatalogRun::End& end)
+{
+    CKestServerAdminApp* app = KestApp();
+    Socket::SetLastExchangeFailure(end.unlockFailure);
+    // A server that is gone is told once, and its box says nothing of the
+    // lock: the lock is told on its own.
+    if (app->ReportServerGone(this, end.unlockResult))
+        app->MsgWarning(this, CKestServerAdminApp::LoadString(kUnlockUnreachedStringId));
+    else
+        app->MsgServerError(this, end.unlockResult, CKestServerAdminApp::LoadString(kUnlockFailedStringId));
+}
+
+kestSearchPP::WorkerEnd kestSearchPP::runCatalogWorker(bool rebuild, bool releaseLock)
 {
     CKestServerAdminApp* app = KestApp();
     setEnabled(false);
@@ -380,65 +423,51 @@ kestSearchPP::WorkerEnd kestSearchPP::runCatalogWorker(bool rebuild)
     // A Cancel left over from an earlier use of the window is not this one's.
     app->IsProgressCancelled();
 
-    m_nWorkerResult = 0;
-    m_bWorkerCancelled = false;
-    m_bAnswerLost = false;
+    m_run = kestCatalogRun::Start(app->m_adminConnection, rebuild, releaseLock);
     m_bBusy = true;
-    kestAdminConnection* admin = &app->m_adminConnection;
-    m_worker = std::thread([this, admin, rebuild] {
-        // The server answers once the catalog is done, however long that
-        // takes: the wait lasts as long as the connection, and ends at the
-        // page's Cancel. The UI thread sends nothing meanwhile.
-        const Socket::OpenEndedScope openEnded;
-        const Socket::WaiterScope cancel([this] { return m_bWorkerCancelled.load(); });
-        int result = admin->ResetSearchCatalog();
-        if (result == 0 && rebuild)
-            result = admin->RebuildSearchCatalog();
-        m_nWorkerResult = result;
-        // The exchange broke once the request was on its way: the server
-        // may have it in hand.
-        m_bAnswerLost = result == 40 || result == 44 || result == 45 || result == 46;
-        {
-            std::lock_guard lock(m_waitMutex);
-            m_bBusy = false;
-        }
-        m_workerEnded.notify_all();
-    });
-    waitForWorker();
-    m_worker.join();
+    WorkerEnd end;
+    end.cancelled = !waitForWorker();
+    m_bBusy = false;
+    if (end.cancelled && releaseLock) {
+        // The lock goes only once the server has answered: the application
+        // waits for that out of sight, and releases it then.
+        m_run->StopWaiting();
+        app->m_backgroundWork.Keep(std::move(m_run));
+    } else if (end.cancelled) {
+        // Nothing waits on the answer: the request is given up at once.
+        m_run->GiveUp();
+        m_run->Join();
+    } else {
+        m_run->Join();
+        end.run = m_run->GetEnd();
+    }
+    m_run.reset();
 
     app->HideProgress(nullptr);
     if (status && !status->isVisible())
         status->setWindowModality(modality);
     setEnabled(true);
-    WorkerEnd end;
-    end.result = m_nWorkerResult;
-    end.cancelled = m_bWorkerCancelled;
-    end.answerLost = !end.cancelled && m_bAnswerLost;
     return end;
 }
 
-void kestSearchPP::waitForWorker()
+bool kestSearchPP::waitForWorker()
 {
     // Steps of the wait's length; within a step the windows repaint and the
-    // progress window's Cancel is looked at, which gives the worker's
-    // request up at once.
+    // progress window's Cancel is looked at, which ends the wait at once.
     CKestServerAdminApp* app = KestApp();
     m_nWaitSteps = 0;
-    while (m_bBusy) {
+    for (;;) {
         ++m_nWaitSteps;
         QElapsedTimer step;
         step.start();
-        while (m_bBusy && step.elapsed() < m_nWaitStepMs) {
+        while (step.elapsed() < m_nWaitStepMs) {
             const qint64 slice = qMin<qint64>(kSearchRepaintSliceMs, m_nWaitStepMs - step.elapsed());
-            {
-                std::unique_lock lock(m_waitMutex);
-                m_workerEnded.wait_for(lock, std::chrono::milliseconds(qMax<qint64>(slice, 1)),
-                                       [this] { return !m_bBusy; });
-            }
+            if (m_run->WaitForEnd(int(qMax<qint64>(slice, 1))))
+                return true;
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            // An answer that came with the Cancel is the answer.
             if (app->IsProgressCancelled())
-                m_bWorkerCancelled = true;
+                return m_run->HasEnded();
         }
     }
 }

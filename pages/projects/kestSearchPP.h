@@ -4,18 +4,18 @@
 // them), the catalog state the server reports, and the two long catalog
 // operations. Those run on a worker thread while the page waits for it,
 // disabled, with the progress window showing and taking the input: its
-// Cancel gives the wait up. The server answers an operation only once it is
-// done, so the worker waits for as long as the connection lives.
+// Cancel gives the wait up at once. The server answers an operation only
+// once it is done, so the worker waits for as long as the connection lives;
+// a vault lock the page took for a rebuild stays until that answer, and
+// after a Cancel the application waits for it out of sight to release it.
 
 #include "app/kestAdminPageBase.h"
 #include "model/kestCatalogStatus.h"
+#include "pages/projects/kestCatalogRun.h"
 
 #include <QString>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 class kestSearchPP : public kestAdminPageBase
 {
@@ -50,8 +50,8 @@ public:
     // Page state the tests read, and the wait's step they shorten.
     bool IsServerLocal() const { return m_bServerIsLocal; }
     bool IndexNeedsRebuild() const { return m_bIndexNeedsRebuild; }
-    bool IsBusy() const { return m_bBusy.load(); }
-    bool HasWorker() const { return m_worker.joinable(); }
+    bool IsBusy() const { return m_bBusy; }
+    bool HasWorker() const { return m_run != nullptr; }
     const kestCatalogStatus& GetCatalogStatus() const { return m_catalogStatus; }
     void SetWaitStepMs(int milliseconds) { m_nWaitStepMs = milliseconds; }
     // Steps the last wait took, the first included.
@@ -81,20 +81,25 @@ private:
         kIndexed = 1440,
         kWaiting = 1442,
     };
-    // How the worker ended: the first refusal of the server (0 when both, or
-    // the reset alone, were done), or a wait given up by the user, or an
-    // answer lost with the connection after the request went out.
+    // How the worker ended: given up by the user (the run's end unknown),
+    // or the run's end.
     struct WorkerEnd
     {
-        int result = 0;
         bool cancelled = false;
-        bool answerLost = false;
+        kestCatalogRun::End run;
     };
-    // Runs the catalog requests on the worker and waits for it.
-    WorkerEnd runCatalogWorker(bool rebuild);
-    void waitForWorker();
+    // Takes the vault lock for a rebuild unless it is held already; false,
+    // told, when the lock could not be settled. lockTaken: the lock is this
+    // page's to release.
+    bool lockForRebuild(bool& lockTaken);
+    // Runs the catalog requests on the worker and waits for it; a Cancel
+    // leaves a lock to release to the application, which waits on.
+    WorkerEnd runCatalogWorker(bool rebuild, bool releaseLock);
+    // False when the progress window's Cancel ended the wait first.
+    bool waitForWorker();
     // Tells how an operation that did not end done ended; true when it was done.
     bool reportWorkerEnd(const WorkerEnd& end, unsigned int leftRunningId, unsigned int answerLostId);
+    void reportUnlockFailure(const kestCatalogRun::End& end);
     void browse(int editId, bool searchSubfolder);
     void enable(int id, bool on);
     void showControl(int id, bool on);
@@ -109,13 +114,9 @@ private:
     // The text the template gives the service static 1437.
     QString m_strServiceText;
 
-    std::thread m_worker;
-    std::atomic<bool> m_bBusy{false};
-    std::atomic<int> m_nWorkerResult{0};
-    std::atomic<bool> m_bWorkerCancelled{false};
-    std::atomic<bool> m_bAnswerLost{false};
-    std::mutex m_waitMutex;
-    std::condition_variable m_workerEnded;
+    // The run the page waits for; the application's once the wait is given up.
+    std::shared_ptr<kestCatalogRun> m_run;
+    bool m_bBusy = false;
     int m_nWaitStepMs = kDefaultWaitStepMs;
     int m_nWaitSteps = 0;
 };

@@ -209,6 +209,24 @@ TEST_F(ArchiveFolderTest, ARefusedServerDescriptionIsToldOncePerPage)
     EXPECT_EQ(alpha.Info.Description, "Alpha words");
 }
 
+// With the server's description and the groups both missing, the banner
+// keeps why the browse button is gone beside what the greyed table means.
+TEST_F(ArchiveFolderTest, TheBannerKeepsTheReasonOfEachMissingRead)
+{
+    m_server.State().InjectError(1001, 13);
+    m_server.State().InjectError(1003, 13);
+    kestProjectSettingsPP& page = openPage();
+    EXPECT_FALSE(page.IsOffline());
+    EXPECT_TRUE(button(kestProjectSettingsPP::kBrowseButton)->isHidden());
+    EXPECT_FALSE(table()->isEnabled());
+    auto* banner = page.findChild<QLabel*>(QString::number(kestAdminPageBase::kOfflineBannerId));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisibleTo(&page));
+    EXPECT_EQ(banner->text(), str(9433) + "\n" + str(9430));
+    page.show();
+    SaveScreenshot(&page, QStringLiteral("project_settings_page_two_reads_missing"));
+}
+
 TEST_F(ArchiveFolderTest, BrowseOffersMappedFoldersOnly)
 {
     struct Case

@@ -62,6 +62,8 @@ protected:
     void TearDown() override
     {
         SetFolderPicker({});
+        // A wait a failed test left running out of sight ends here.
+        app.m_backgroundWork.EndAll();
         m_server.State().Catalog().SetStalled(false);
         m_page.reset();
         PagesTest::TearDown();
@@ -319,6 +321,27 @@ TEST_F(SearchPage, ARefusedServerDescriptionIsToldOncePerPage)
     }
 }
 
+// The server's description and the catalog's status both missing: the
+// banner says why the folders cannot be changed as well as what the greyed
+// catalog buttons mean.
+TEST_F(SearchPage, TheBannerKeepsTheReasonOfEachMissingRead)
+{
+    serverComputer(QSysInfo::machineHostName());
+    m_server.State().InjectError(1001, 13);
+    m_server.State().InjectError(1073, 13);
+    kestSearchPP& page = open();
+    EXPECT_EQ(askedTexts(), (QStringList{str(9432), str(733)}));
+    EXPECT_FALSE(page.IsOffline());
+    EXPECT_FALSE(enabled(kBrowsePdmi));
+    EXPECT_FALSE(enabled(kRebuild));
+    auto* banner = page.findChild<QLabel*>(QString::number(kestAdminPageBase::kOfflineBannerId));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisibleTo(&page));
+    EXPECT_EQ(banner->text(), str(9432) + "\n" + str(9430));
+    page.show();
+    SaveScreenshot(&page, "search_page_two_reads_missing");
+}
+
 TEST_F(SearchPage, BrowseKeepsTheServersFormAndTypedFoldersAreChanges)
 {
     QTemporaryDir local;
@@ -443,21 +466,23 @@ TEST_F(SearchPage, RebuildThenSaveWritesEachFolderBackAsItWas)
     EXPECT_EQ(asked.size(), 1);
 }
 
-TEST_F(SearchPage, RebuildFailuresAreReportedAndTheLockTakenIsReleased)
+// Each refusal names the step it stopped, after the server's code.
+TEST_F(SearchPage, RebuildFailuresNameTheirStepAndTheLockTakenIsReleased)
 {
     struct Case
     {
         const char* name;
         int request;
         QList<int> sent;
+        unsigned int step;
     };
     const QList<Case> cases = {
-        {"first save", 1036, {1035, 1036}},
-        {"lock query", 1031, {1035, 1036, 1031}},
-        {"lock", 1021, {1035, 1036, 1031, 1021}},
-        {"reset", 1075, {1035, 1036, 1031, 1021, 1075, 1022, 1035, 1073}},
-        {"rebuild", 1074, {1035, 1036, 1031, 1021, 1075, 1074, 1022, 1035, 1073}},
-        {"unlock", 1022, {1035, 1036, 1031, 1021, 1075, 1074, 1022, 1035, 1073, 1035, 1036}},
+        {"first save", 1036, {1035, 1036}, 189},
+        {"lock query", 1031, {1035, 1036, 1031}, 9782},
+        {"lock", 1021, {1035, 1036, 1031, 1021}, 9783},
+        {"reset", 1075, {1035, 1036, 1031, 1021, 1075, 1022, 1035, 1073}, 9785},
+        {"rebuild", 1074, {1035, 1036, 1031, 1021, 1075, 1074, 1022, 1035, 1073}, 9786},
+        {"unlock", 1022, {1035, 1036, 1031, 1021, 1075, 1074, 1022, 1035, 1073, 1035, 1036}, 9784},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,7 +493,7 @@ TEST_F(SearchPage, RebuildFailuresAreReportedAndTheLockTakenIsReleased)
         click(kRebuild);
         EXPECT_EQ(requests(), c.sent);
         ASSERT_EQ(asked.size(), 2);
-        EXPECT_EQ(asked[1].text, serverError(13, c.request == 1036 ? str(189) : QString()));
+        EXPECT_EQ(asked[1].text, serverError(13, str(c.step)));
         // Only a refused release leaves the lock the page took.
         EXPECT_EQ(m_server.State().IsVaultLocked(), c.request == 1022);
         m_server.State().ClearInjectedErrors();
@@ -489,7 +514,7 @@ TEST_F(SearchPage, ARefusedRebuildDoesNotSwitchTheSearchOn)
     click(kRebuild);
     EXPECT_EQ(requests(), QList<int>({1035, 1036, 1031, 1021, 1075, 1022, 1035, 1073}));
     ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(asked[1].text, serverError(TestVaultState::kSearchDisabled, QString()));
+    EXPECT_EQ(asked[1].text, serverError(TestVaultState::kSearchDisabled, str(9785)));
     EXPECT_FALSE(checked(kEnabled));
     EXPECT_EQ(m_server.State().GlobalSettings().EnableMSSearch, 0);
     EXPECT_FALSE(m_server.State().IsVaultLocked());
@@ -510,7 +535,7 @@ TEST_F(SearchPage, ResetNeitherSavesFirstNorLocks)
     m_server.State().InjectError(1075, 13, 1);
     click(kReset);
     EXPECT_EQ(requests(), QList<int>({1075, 1035, 1073}));
-    EXPECT_EQ(asked.back().text, serverError(13, QString()));
+    EXPECT_EQ(asked.back().text, serverError(13, str(9785)));
 
     // The settings read after the reset fails: the page goes offline and
     // writes nothing it could not read.
@@ -581,10 +606,11 @@ TEST_F(SearchPage, TheWaitRepaintsAndKeepsThePageDisabledWhileTheWorkerIsStalled
 
 // The catalog operations wait for the server's answer for as long as the
 // connection lives, with the progress window's Cancel in reach, and hold
-// the vault's lock until the worker has ended. A Cancel, or a connection
-// lost with the request on its way, says the server may still be at work,
-// and no failure is reported that did not happen. The test vault holds the
-// request until the test acts, once the request has arrived.
+// the vault's lock until the server has answered. A Cancel, or a connection
+// lost with the request on its way, says the server may still be at work
+// and what became of the lock, and no failure is reported that did not
+// happen. After a Cancel the window sends nothing more. The test vault holds
+// the request until the test acts, once the request has arrived.
 TEST_F(SearchPage, ACatalogOperationWaitsForItsAnswerUntilCancelledOrLost)
 {
     enum class End
@@ -600,13 +626,21 @@ TEST_F(SearchPage, ACatalogOperationWaitsForItsAnswerUntilCancelledOrLost)
         End end;
         QStringList shown;
         bool switchedOn;
+        // Held by the rebuild's lock once the page has ended its wait.
+        bool lockedAfter;
+        // Everything sent, the answer to a cancelled wait included.
+        QList<int> sent;
     } cases[] = {
-        {"rebuild answered past the exchange deadline", kRebuild, End::Answered, {str(732)}, true},
-        {"rebuild cancelled", kRebuild, End::Cancelled, {str(732), str(9440)}, false},
-        {"rebuild's connection lost", kRebuild, End::Cut, {str(732), str(9441)}, false},
-        {"reset answered past the exchange deadline", kReset, End::Answered, {str(731)}, false},
-        {"reset cancelled", kReset, End::Cancelled, {str(731), str(9442)}, false},
-        {"reset's connection lost", kReset, End::Cut, {str(731), str(9443)}, false},
+        {"rebuild answered past the exchange deadline", kRebuild, End::Answered, {str(732)}, true, false,
+         {1035, 1036, 1031, 1021, 1075, 1074, 1022, 1035, 1073, 1035, 1036}},
+        {"rebuild cancelled", kRebuild, End::Cancelled, {str(732), str(9440)}, false, true,
+         {1035, 1036, 1031, 1021, 1075, 1022}},
+        {"rebuild's connection lost", kRebuild, End::Cut, {str(732), str(9441)}, false, true,
+         {1035, 1036, 1031, 1021, 1075, 1035, 1073}},
+        {"reset answered past the exchange deadline", kReset, End::Answered, {str(731)}, false, false,
+         {1075, 1035, 1073, 1035, 1036}},
+        {"reset cancelled", kReset, End::Cancelled, {str(731), str(9442)}, false, false, {1075}},
+        {"reset's connection lost", kReset, End::Cut, {str(731), str(9443)}, false, false, {1075, 1035, 1073}},
     };
     const int exchangeTimeout = Socket::ExchangeTimeout();
     TestVaultCatalogControl& catalog = m_server.State().Catalog();
@@ -671,7 +705,7 @@ TEST_F(SearchPage, ACatalogOperationWaitsForItsAnswerUntilCancelledOrLost)
         EXPECT_EQ(askedTexts(), c.shown);
         // A Cancel leaves the server at its work: the request is still held.
         EXPECT_EQ(catalog.Waiting(), c.end == End::Cancelled ? 1 : 0);
-        EXPECT_FALSE(m_server.State().IsVaultLocked());
+        EXPECT_EQ(m_server.State().IsVaultLocked(), c.lockedAfter);
         EXPECT_EQ(checked(kEnabled), c.switchedOn);
         EXPECT_EQ(m_server.State().GlobalSettings().EnableMSSearch, c.switchedOn ? 1 : 0);
         EXPECT_TRUE(m_page->isEnabled());
@@ -685,8 +719,157 @@ TEST_F(SearchPage, ACatalogOperationWaitsForItsAnswerUntilCancelledOrLost)
             QCoreApplication::processEvents();
             SaveScreenshot(box.get(), "search_page_catalog_answer_lost");
         }
+        // The answer to a cancelled rebuild releases its lock out of sight.
         catalog.SetStalled(false);
+        app.m_backgroundWork.JoinAll();
+        EXPECT_EQ(requests(), c.sent);
+        EXPECT_EQ(m_server.State().IsVaultLocked(), c.end == End::Cut && c.button == kRebuild);
+        if (m_server.State().IsVaultLocked()) {
+            ASSERT_EQ(m_server.State().UnlockVault("ann"), 0);
+        }
     }
+}
+
+// After a Cancel the lock the rebuild took stays until the server answers,
+// and the application releases it then, whatever became of the page. A
+// program that ends first, a lost answer, or a lock released and taken anew
+// meanwhile (the Server page's) leave the lock as it is. The window sends
+// nothing after the Cancel, and the run nothing but the release: not the
+// rebuild the Cancel came before.
+TEST_F(SearchPage, TheLockOfACancelledRebuildGoesOnlyWithTheServersAnswer)
+{
+    enum class Then
+    {
+        Answer,
+        ClosePageThenAnswer,
+        EndProgram,
+        LoseAnswer,
+        LockAnewThenAnswer,
+        RebuildAgain,
+    };
+    const struct
+    {
+        const char* name;
+        Then then;
+        bool locked;
+        QList<int> sent;
+    } cases[] = {
+        {"answered", Then::Answer, false, {1035, 1036, 1031, 1021, 1075, 1022}},
+        {"answered after the page closed", Then::ClosePageThenAnswer, false, {1035, 1036, 1031, 1021, 1075, 1022}},
+        {"the program ends first", Then::EndProgram, true, {1035, 1036, 1031, 1021, 1075}},
+        {"the answer is lost", Then::LoseAnswer, true, {1035, 1036, 1031, 1021, 1075}},
+        {"the lock taken anew first", Then::LockAnewThenAnswer, true, {1035, 1036, 1031, 1021, 1075, 1022, 1021}},
+        // The second rebuild holds the first one's lock on, and releases it.
+        {"a second rebuild",
+         Then::RebuildAgain,
+         false,
+         {1035, 1036, 1031, 1021, 1075, 1035, 1036, 1075, 1074, 1022, 1035, 1073, 1035, 1036}},
+    };
+    TestVaultCatalogControl& catalog = m_server.State().Catalog();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        mark();
+        catalog.SetStalled(true);
+        kestStatusDialog* progress = app.GetStatusDialog();
+        ASSERT_NE(progress, nullptr);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (catalog.Waiting() < 1)
+                return;
+            poll.stop();
+            progress->GetDlgItemAs<QAbstractButton>(1350)->click();
+        });
+        poll.start(5);
+        answers = {IDYES};
+        click(kRebuild);
+        poll.stop();
+
+        EXPECT_EQ(askedTexts(), (QStringList{str(732), str(9440)}));
+        if (c.then == Then::Answer) {
+            std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked.back()));
+            box->show();
+            QCoreApplication::processEvents();
+            SaveScreenshot(box.get(), "search_page_catalog_cancelled_lock_kept");
+        }
+        EXPECT_TRUE(m_server.State().IsVaultLocked());
+        EXPECT_FALSE(m_page->HasWorker());
+        EXPECT_TRUE(m_page->isEnabled());
+        EXPECT_EQ(app.m_backgroundWork.Count(), 1);
+        switch (c.then) {
+        case Then::Answer:
+            catalog.SetStalled(false);
+            app.m_backgroundWork.JoinAll();
+            break;
+        case Then::ClosePageThenAnswer:
+            m_page.reset();
+            catalog.SetStalled(false);
+            app.m_backgroundWork.JoinAll();
+            break;
+        case Then::EndProgram:
+            app.m_backgroundWork.EndAll();
+            catalog.SetStalled(false);
+            break;
+        case Then::LoseAnswer:
+            catalog.Cut();
+            app.m_backgroundWork.JoinAll();
+            break;
+        case Then::RebuildAgain: {
+            // Once both rebuilds are held the first is answered; the lock
+            // stays until the second is answered too.
+            bool firstLetGo = false;
+            bool firstAnswered = false;
+            bool lockedAfterFirst = false;
+            QTimer second;
+            QObject::connect(&second, &QTimer::timeout, [&] {
+                if (!firstLetGo && catalog.Waiting() >= 2) {
+                    firstLetGo = true;
+                    catalog.ReleaseFirst(1);
+                }
+                if (firstLetGo && !firstAnswered && app.m_backgroundWork.Kept().front()->HasEnded()) {
+                    firstAnswered = true;
+                    lockedAfterFirst = m_server.State().IsVaultLocked();
+                    catalog.SetStalled(false);
+                }
+            });
+            second.start(5);
+            answers = {IDYES};
+            click(kRebuild);
+            second.stop();
+            EXPECT_TRUE(firstAnswered);
+            EXPECT_TRUE(lockedAfterFirst);
+            app.m_backgroundWork.JoinAll();
+            break;
+        }
+        case Then::LockAnewThenAnswer:
+            EXPECT_EQ(app.m_adminConnection.UnlockVault(), 0);
+            EXPECT_EQ(app.m_adminConnection.LockVault(), 0);
+            catalog.SetStalled(false);
+            app.m_backgroundWork.JoinAll();
+            break;
+        }
+        EXPECT_EQ(app.m_backgroundWork.Count(), 0);
+        EXPECT_EQ(requests(), c.sent);
+        EXPECT_EQ(m_server.State().IsVaultLocked(), c.locked);
+        if (m_server.State().IsVaultLocked()) {
+            ASSERT_EQ(app.m_adminConnection.UnlockVault(), 0);
+        }
+    }
+}
+
+// A release that cannot reach the server says, after the box that tells
+// the server is gone, that the vault stays locked.
+TEST_F(SearchPage, AnUnreachedUnlockSaysTheVaultStaysLocked)
+{
+    open();
+    answers = {IDYES, IDCANCEL};
+    m_server.State().InjectError(1022, 41, 1);
+    click(kRebuild);
+    ASSERT_GE(asked.size(), 3);
+    EXPECT_EQ(asked[1].type, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
+    EXPECT_EQ(asked[2].text, str(9787));
+    EXPECT_TRUE(m_server.State().IsVaultLocked());
+    app.ClearServerGone();
 }
 
 } // namespace search_page
