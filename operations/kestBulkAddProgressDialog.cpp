@@ -51,21 +51,6 @@ kestBulkAddProgressDialog::kestBulkAddProgressDialog(QWidget* parent) : CResizin
 
 kestBulkAddProgressDialog::~kestBulkAddProgressDialog() = default;
 
-int kestBulkAddProgressDialog::ProgressMaximum(int added)
-{
-    if (added < 50)
-        return added + 20;
-    if (added < 100)
-        return added + 40;
-    if (added < 200)
-        return added + 60;
-    if (added < 400)
-        return added + 80;
-    if (added < 800)
-        return added + 100;
-    return added + 120;
-}
-
 kestListBox* kestBulkAddProgressDialog::logList() const
 {
     return GetDlgItemAs<kestListBox>(kLogList);
@@ -88,6 +73,8 @@ void kestBulkAddProgressDialog::clearCounters()
     m_nReadOnlyFolders = 0;
     m_nSystemFolders = 0;
     m_nSkippedFiltered = 0;
+    m_nFilesToConsider = 0;
+    m_nFilesConsidered = 0;
 }
 
 bool kestBulkAddProgressDialog::OnInitDialog()
@@ -99,16 +86,17 @@ bool kestBulkAddProgressDialog::OnInitDialog()
     return true;
 }
 
-void kestBulkAddProgressDialog::setProgress(int maximum)
+void kestBulkAddProgressDialog::showProgress()
 {
     QProgressBar* bar = progressBar();
     if (!bar)
         return;
-    // The whole count is kept: a large Add must not wrap the bar's end.
-    // An empty range would make the bar a busy indicator; with nothing
-    // added it stays empty instead.
-    bar->setRange(0, std::max(maximum, 1));
-    bar->setValue(std::min(m_nAdded, bar->maximum()));
+    // The whole count is kept: a large Add must not wrap the bar's end. A
+    // file that came after the count moves the end along rather than
+    // overrun it. An empty range would make the bar a busy indicator; with
+    // nothing to look at it stays empty instead.
+    bar->setRange(0, std::max({m_nFilesToConsider, m_nFilesConsidered, 1}));
+    bar->setValue(m_nFilesConsidered);
 }
 
 void kestBulkAddProgressDialog::showElapsed()
@@ -141,7 +129,19 @@ void kestBulkAddProgressDialog::StartAdd(kestBulkAddOwner* owner, const QString&
                          .arg(TwoDigits(start.hour), TwoDigits(start.minute), TwoDigits(start.second));
     SetDlgItemText(kStartTimeText, m_strStartTime);
     SetDlgItemText(kElapsedText, QString());
-    setProgress(ProgressMaximum(m_nAdded));
+    showProgress();
+}
+
+void kestBulkAddProgressDialog::SetFilesToConsider(int files)
+{
+    m_nFilesToConsider = files;
+    showProgress();
+}
+
+void kestBulkAddProgressDialog::FileConsidered()
+{
+    ++m_nFilesConsidered;
+    showProgress();
 }
 
 void kestBulkAddProgressDialog::FileAdded()
@@ -149,7 +149,6 @@ void kestBulkAddProgressDialog::FileAdded()
     ++m_nAdded;
     SetDlgItemText(kAddedText, QString::number(m_nAdded));
     showElapsed();
-    setProgress(ProgressMaximum(m_nAdded));
 }
 
 void kestBulkAddProgressDialog::skip(int& counter, int reason, const QString& path)
@@ -163,8 +162,13 @@ void kestBulkAddProgressDialog::skip(int& counter, int reason, const QString& pa
 
 void kestBulkAddProgressDialog::NoteUnreadableDrawing(const QString& path)
 {
+    AddNote(CKestServerAdminApp::LoadString(bulkaddlog::kUnreadableDrawing).arg(path));
+}
+
+void kestBulkAddProgressDialog::AddNote(const QString& line)
+{
     if (kestListBox* list = logList())
-        list->AddString(CKestServerAdminApp::LoadString(bulkaddlog::kUnreadableDrawing).arg(path));
+        list->AddString(line);
 }
 
 void kestBulkAddProgressDialog::SkipFile(const QString& path, int reason)
@@ -212,14 +216,30 @@ void kestBulkAddProgressDialog::SkipSystemFolder(const QString& path)
     skip(m_nSystemFolders, SkipSystemFolderReason, path);
 }
 
-void kestBulkAddProgressDialog::FinishAdd()
+void kestBulkAddProgressDialog::enableClose()
 {
-    SetDlgItemText(kTitleText, CKestServerAdminApp::LoadString(bulkaddlog::kFinished));
-    setProgress(m_nAdded);
     if (QWidget* close = GetDlgItem(kCloseButton)) {
         close->setEnabled(true);
         close->setFocus();
     }
+}
+
+void kestBulkAddProgressDialog::FinishAdd()
+{
+    SetDlgItemText(kTitleText, CKestServerAdminApp::LoadString(bulkaddlog::kFinished));
+    m_nFilesToConsider = m_nFilesConsidered;
+    showProgress();
+    if (QProgressBar* bar = progressBar())
+        bar->setValue(bar->maximum());
+    enableClose();
+}
+
+void kestBulkAddProgressDialog::StopAdd(const QString& account)
+{
+    SetDlgItemText(kTitleText, account);
+    AddNote(account);
+    showElapsed();
+    enableClose();
 }
 
 void kestBulkAddProgressDialog::OnOK()
