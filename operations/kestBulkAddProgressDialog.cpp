@@ -2,7 +2,9 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "app/controls/kestListBox.h"
+#include "platform/ui/ElidedLabel.h"
 
+#include <QLabel>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -119,9 +121,8 @@ void kestBulkAddProgressDialog::StartAdd(kestBulkAddOwner* owner, const QString&
         list->ResetContent();
     m_pOwner = owner;
     clearCounters();
-    SetDlgItemText(kTitleText, CKestServerAdminApp::LoadString(isFolder ? bulkaddlog::kAddingFolder
-                                                                        : bulkaddlog::kAddingFile)
-                                   .arg(path));
+    setTitle(CKestServerAdminApp::LoadString(isFolder ? bulkaddlog::kAddingFolder : bulkaddlog::kAddingFile)
+                 .arg(path));
     showGroups();
     m_nStartTime = CurrentTimeSeconds(m_clock);
     const kestLocalTime start = LocalTimeParts(m_nStartTime);
@@ -216,6 +217,13 @@ void kestBulkAddProgressDialog::SkipSystemFolder(const QString& path)
     skip(m_nSystemFolders, SkipSystemFolderReason, path);
 }
 
+// A deep folder's path or the account of a stopped Add may be longer than
+// the window: the title shows what fits and holds the whole as its tooltip.
+void kestBulkAddProgressDialog::setTitle(const QString& title)
+{
+    SetElidedText(GetDlgItemAs<QLabel>(kTitleText), title);
+}
+
 void kestBulkAddProgressDialog::enableClose()
 {
     if (QWidget* close = GetDlgItem(kCloseButton)) {
@@ -226,7 +234,7 @@ void kestBulkAddProgressDialog::enableClose()
 
 void kestBulkAddProgressDialog::FinishAdd()
 {
-    SetDlgItemText(kTitleText, CKestServerAdminApp::LoadString(bulkaddlog::kFinished));
+    setTitle(CKestServerAdminApp::LoadString(bulkaddlog::kFinished));
     m_nFilesToConsider = m_nFilesConsidered;
     showProgress();
     if (QProgressBar* bar = progressBar())
@@ -236,7 +244,7 @@ void kestBulkAddProgressDialog::FinishAdd()
 
 void kestBulkAddProgressDialog::StopAdd(const QString& account)
 {
-    SetDlgItemText(kTitleText, account);
+    setTitle(account);
     AddNote(account);
     showElapsed();
     enableClose();

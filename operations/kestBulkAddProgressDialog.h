@@ -117,6 +117,7 @@ private:
     void showGroups();
     void showElapsed();
     void showProgress();
+    void setTitle(const QString& title);
     void enableClose();
     kestListBox* logList() const;
     QProgressBar* progressBar() const;

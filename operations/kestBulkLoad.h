@@ -98,10 +98,12 @@ public:
     void SetClock(kestClock clock);
     // Runs before every folder, file and row.
     std::function<void()> m_beforeStep;
-    // Runs while a request of the run or of the Add waits, a file is
-    // uploaded or the Add counts its files, so the window can repaint and
-    // its Cancel be pressed.
+    // Runs while a request of the run waits or a file is uploaded, so the
+    // window can repaint and its Cancel be pressed.
     std::function<void()> m_duringTransfer;
+    // Runs while the Add counts its files or one of its requests waits, so
+    // the log can repaint and its Cancel be pressed.
+    std::function<void()> m_duringAdd;
     // Makes the document-manager component; null when it cannot be had.
     std::function<std::unique_ptr<DmApplication>()> m_docManagerFactory;
 

@@ -261,8 +261,8 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
         // with its Cancel stays in reach, and Cancel gives a waiting request
         // up at once, and every one after it.
         const Socket::WaiterScope waiting([this] {
-            if (m_duringTransfer)
-                m_duringTransfer();
+            if (m_duringAdd)
+                m_duringAdd();
             return m_bAddCancelled.load();
         });
         m_nAddMode = info.isDir() ? kestBulkLoadFileData::AddedWithFolder : kestBulkLoadFileData::AddedAsFile;
@@ -310,8 +310,8 @@ int kestBulkLoad::countAddFiles(const QString& folder, QSet<QString>& counted)
 {
     if (m_bAddCancelled)
         return 0;
-    if (m_duringTransfer)
-        m_duringTransfer();
+    if (m_duringAdd)
+        m_duringAdd();
     // As the scan goes: each real folder once, hidden and read-only
     // folders not entered, every other entry that is no folder a file.
     const QString real = QFileInfo(folder).canonicalFilePath();

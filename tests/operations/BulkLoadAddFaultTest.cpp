@@ -8,6 +8,7 @@
 #include "app/controls/kestListBox.h"
 #include "model/kestDocumentSummary.h"
 #include "platform/Socket.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/WidgetMessageBox.h"
 
 #include <QAbstractButton>
@@ -50,7 +51,7 @@ protected:
 
     QString logTitle() const
     {
-        return log.GetDlgItemAs<QLabel>(kestBulkAddProgressDialog::kTitleText)->text();
+        return ElidedLabelFullText(log.GetDlgItemAs<QLabel>(kestBulkAddProgressDialog::kTitleText));
     }
     QString lastLogLine() const
     {
@@ -133,7 +134,7 @@ TEST_F(BulkLoadAddFaultTest, RetryGoesOnWithTheSameFileOnceTheServerAnswersAgain
             m_server.Stop();
     };
     // The server comes back while the Add waits for it after the Retry.
-    load->m_duringTransfer = [this] {
+    load->m_duringAdd = [this] {
         if (!m_server.IsRunning() && !asked.isEmpty())
             ASSERT_TRUE(m_server.Start(m_ports)) << m_server.LastError().toStdString();
     };
@@ -165,7 +166,7 @@ TEST_F(BulkLoadAddFaultTest, TheLogsCancelGivesUpAWaitForASilentVault)
     };
     // While the Add waits for that answer the log's Cancel is pressed.
     bool pressed = false;
-    load->m_duringTransfer = [&] {
+    load->m_duringAdd = [&] {
         if (pressed || !gate->Holding())
             return;
         pressed = true;
