@@ -2,7 +2,9 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "app/controls/kestListBox.h"
+#include "platform/ui/ElidedLabel.h"
 
+#include <QLabel>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -51,21 +53,6 @@ kestBulkAddProgressDialog::kestBulkAddProgressDialog(QWidget* parent) : CResizin
 
 kestBulkAddProgressDialog::~kestBulkAddProgressDialog() = default;
 
-int kestBulkAddProgressDialog::ProgressMaximum(int added)
-{
-    if (added < 50)
-        return added + 20;
-    if (added < 100)
-        return added + 40;
-    if (added < 200)
-        return added + 60;
-    if (added < 400)
-        return added + 80;
-    if (added < 800)
-        return added + 100;
-    return added + 120;
-}
-
 kestListBox* kestBulkAddProgressDialog::logList() const
 {
     return GetDlgItemAs<kestListBox>(kLogList);
@@ -88,6 +75,8 @@ void kestBulkAddProgressDialog::clearCounters()
     m_nReadOnlyFolders = 0;
     m_nSystemFolders = 0;
     m_nSkippedFiltered = 0;
+    m_nFilesToConsider = 0;
+    m_nFilesConsidered = 0;
 }
 
 bool kestBulkAddProgressDialog::OnInitDialog()
@@ -99,16 +88,17 @@ bool kestBulkAddProgressDialog::OnInitDialog()
     return true;
 }
 
-void kestBulkAddProgressDialog::setProgress(int maximum)
+void kestBulkAddProgressDialog::showProgress()
 {
     QProgressBar* bar = progressBar();
     if (!bar)
         return;
-    // The whole count is kept: a large Add must not wrap the bar's end.
-    // An empty range would make the bar a busy indicator; with nothing
-    // added it stays empty instead.
-    bar->setRange(0, std::max(maximum, 1));
-    bar->setValue(std::min(m_nAdded, bar->maximum()));
+    // The whole count is kept: a large Add must not wrap the bar's end. A
+    // file that came after the count moves the end along rather than
+    // overrun it. An empty range would make the bar a busy indicator; with
+    // nothing to look at it stays empty instead.
+    bar->setRange(0, std::max({m_nFilesToConsider, m_nFilesConsidered, 1}));
+    bar->setValue(m_nFilesConsidered);
 }
 
 void kestBulkAddProgressDialog::showElapsed()
@@ -131,9 +121,8 @@ void kestBulkAddProgressDialog::StartAdd(kestBulkAddOwner* owner, const QString&
         list->ResetContent();
     m_pOwner = owner;
     clearCounters();
-    SetDlgItemText(kTitleText, CKestServerAdminApp::LoadString(isFolder ? bulkaddlog::kAddingFolder
-                                                                        : bulkaddlog::kAddingFile)
-                                   .arg(path));
+    setTitle(CKestServerAdminApp::LoadString(isFolder ? bulkaddlog::kAddingFolder : bulkaddlog::kAddingFile)
+                 .arg(path));
     showGroups();
     m_nStartTime = CurrentTimeSeconds(m_clock);
     const kestLocalTime start = LocalTimeParts(m_nStartTime);
@@ -141,7 +130,19 @@ void kestBulkAddProgressDialog::StartAdd(kestBulkAddOwner* owner, const QString&
                          .arg(TwoDigits(start.hour), TwoDigits(start.minute), TwoDigits(start.second));
     SetDlgItemText(kStartTimeText, m_strStartTime);
     SetDlgItemText(kElapsedText, QString());
-    setProgress(ProgressMaximum(m_nAdded));
+    showProgress();
+}
+
+void kestBulkAddProgressDialog::SetFilesToConsider(int files)
+{
+    m_nFilesToConsider = files;
+    showProgress();
+}
+
+void kestBulkAddProgressDialog::FileConsidered()
+{
+    ++m_nFilesConsidered;
+    showProgress();
 }
 
 void kestBulkAddProgressDialog::FileAdded()
@@ -149,7 +150,6 @@ void kestBulkAddProgressDialog::FileAdded()
     ++m_nAdded;
     SetDlgItemText(kAddedText, QString::number(m_nAdded));
     showElapsed();
-    setProgress(ProgressMaximum(m_nAdded));
 }
 
 void kestBulkAddProgressDialog::skip(int& counter, int reason, const QString& path)
@@ -163,8 +163,13 @@ void kestBulkAddProgressDialog::skip(int& counter, int reason, const QString& pa
 
 void kestBulkAddProgressDialog::NoteUnreadableDrawing(const QString& path)
 {
+    AddNote(CKestServerAdminApp::LoadString(bulkaddlog::kUnreadableDrawing).arg(path));
+}
+
+void kestBulkAddProgressDialog::AddNote(const QString& line)
+{
     if (kestListBox* list = logList())
-        list->AddString(CKestServerAdminApp::LoadString(bulkaddlog::kUnreadableDrawing).arg(path));
+        list->AddString(line);
 }
 
 void kestBulkAddProgressDialog::SkipFile(const QString& path, int reason)
@@ -212,14 +217,37 @@ void kestBulkAddProgressDialog::SkipSystemFolder(const QString& path)
     skip(m_nSystemFolders, SkipSystemFolderReason, path);
 }
 
-void kestBulkAddProgressDialog::FinishAdd()
+// A deep folder's path or the account of a stopped Add may be longer than
+// the window: the title shows what fits and holds the whole as its tooltip.
+void kestBulkAddProgressDialog::setTitle(const QString& title)
 {
-    SetDlgItemText(kTitleText, CKestServerAdminApp::LoadString(bulkaddlog::kFinished));
-    setProgress(m_nAdded);
+    SetElidedText(GetDlgItemAs<QLabel>(kTitleText), title);
+}
+
+void kestBulkAddProgressDialog::enableClose()
+{
     if (QWidget* close = GetDlgItem(kCloseButton)) {
         close->setEnabled(true);
         close->setFocus();
     }
+}
+
+void kestBulkAddProgressDialog::FinishAdd()
+{
+    setTitle(CKestServerAdminApp::LoadString(bulkaddlog::kFinished));
+    m_nFilesToConsider = m_nFilesConsidered;
+    showProgress();
+    if (QProgressBar* bar = progressBar())
+        bar->setValue(bar->maximum());
+    enableClose();
+}
+
+void kestBulkAddProgressDialog::StopAdd(const QString& account)
+{
+    setTitle(account);
+    AddNote(account);
+    showElapsed();
+    enableClose();
 }
 
 void kestBulkAddProgressDialog::OnOK()

@@ -1,9 +1,10 @@
 #pragma once
 // The log window of the bulk load's Add: how many files were added, how many
 // files and folders were passed over and why, when the Add started and how
-// long it has run, and a bar of its progress. The bulk load dialog keeps one
-// for its whole life and opens its window at the start of an Add when it is
-// not open; Cancel stops the Add. The window always shows the latest Add.
+// long it has run, and a bar of the files looked at so far against all the
+// Add has to look at. The bulk load dialog keeps one for its whole life and
+// opens its window at the start of an Add when it is not open; Cancel stops
+// the Add. The window always shows the latest Add.
 
 #include "app/controls/CResizingDialog.h"
 #include "operations/kestLocalTime.h"
@@ -72,6 +73,10 @@ public:
     // --- what the Add reports
     // A fresh log for the Add of a folder or a single file.
     void StartAdd(kestBulkAddOwner* owner, const QString& path, bool isFolder);
+    // How many files the Add has to look at; the bar's end.
+    void SetFilesToConsider(int files);
+    // One more of them was looked at, whether it was added or passed over.
+    void FileConsidered();
     void FileAdded();
     void SkipFile(const QString& path, int reason);
     void SkipFileReason7(const QString& path);
@@ -85,13 +90,14 @@ public:
     // A binary DWG drawing was added without its references and title
     // block, which cannot be read from it here.
     void NoteUnreadableDrawing(const QString& path);
+    // A line of the Add's own in the log: what it waits for, or how it ended.
+    void AddNote(const QString& line);
     // The bar ends full and Close takes the focus.
     void FinishAdd();
+    // The Add was stopped before its end: the title and the log say what it
+    // did and left, the bar stays where it stopped, and Close takes the focus.
+    void StopAdd(const QString& account);
     bool IsOpen() const { return m_bOpen; }
-
-    // The bar's end while n files have been added: n and a margin that
-    // grows with n, so the bar moves without running out.
-    static int ProgressMaximum(int added);
 
     // What "now" is; the system clock unless a test sets another.
     void SetClock(kestClock clock) { m_clock = std::move(clock); }
@@ -112,7 +118,9 @@ private:
     void skip(int& counter, int reason, const QString& path);
     void showGroups();
     void showElapsed();
-    void setProgress(int maximum);
+    void showProgress();
+    void setTitle(const QString& title);
+    void enableClose();
     kestListBox* logList() const;
     QProgressBar* progressBar() const;
 
@@ -127,6 +135,8 @@ private:
     int m_nReadOnlyFolders = 0;
     int m_nSystemFolders = 0;
     int m_nSkippedFiltered = 0;
+    int m_nFilesToConsider = 0;
+    int m_nFilesConsidered = 0;
     bool m_bOpen = false;
     qint64 m_nStartTime = 0;
     QString m_strStartTime;

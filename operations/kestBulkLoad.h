@@ -28,6 +28,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class DmApplication;
 class QFileInfo;
@@ -99,6 +101,9 @@ public:
     // Runs while a request of the run waits or a file is uploaded, so the
     // window can repaint and its Cancel be pressed.
     std::function<void()> m_duringTransfer;
+    // Runs while the Add counts its files or one of its requests waits, so
+    // the log can repaint and its Cancel be pressed.
+    std::function<void()> m_duringAdd;
     // Makes the document-manager component; null when it cannot be had.
     std::function<std::unique_ptr<DmApplication>()> m_docManagerFactory;
 
@@ -322,7 +327,10 @@ private:
     // The question's note of the files a run will change; empty for none.
     QString changedFilesNote(int rowCount);
     // Asks once what to do about a lost or silent server: IDRETRY or IDCANCEL.
-    int askLostConnection(const QString& name, int code, int remaining);
+    // The question is the lost or the silent text of the caller, given the
+    // server, the name in hand, the code or the seconds, and what is left.
+    int askLostConnection(const QString& name, int code, int remaining, unsigned int lostText,
+                          unsigned int silentText);
     // The report's line of a lost or silent server.
     QString lostLine(const QString& name, int code) const;
     // Until the server answers again (true) or the run is cancelled.
@@ -353,6 +361,26 @@ private:
     VaultHolds settleGivenUp(bool givenUp);
     kestBulkLoadFileData* addReferenceRow(std::unique_ptr<kestBulkLoadFileData> record, const QString& reference,
                                           const kestDocumentSummary& summary, qint64 vaultTime, bool cadReference);
+    // One request of the Add for the name in hand. A reply that says the
+    // server is gone is asked about: Retry waits for the server and sends
+    // the request again, Stop ends the Add. False, with the reply's code,
+    // when it did not succeed; during no Add the request is only sent.
+    bool addLookup(const QString& name, const std::function<bool(int& code)>& request, int& code);
+    // The vault's summaries of a document's references, by name in the
+    // project in hand; false, after a box unless the Add has ended, when
+    // they could not be read.
+    bool referenceSummaries(const QString& path, const QStringList& names,
+                            std::vector<std::unique_ptr<kestDocumentSummary>>& summaries);
+    // Until the server answers again (true) or the Add is cancelled.
+    bool waitForAddServer(const QString& name);
+    // The Add was stopped or cancelled: nothing more is asked or added.
+    bool addEnded() const { return m_bAddLogActive && m_bAddCancelled; }
+    // The files below the folder that the Add will look at.
+    int countAddFiles(const QString& folder, QSet<QString>& counted);
+    void fileConsidered();
+    // What a stopped Add says of itself: the rows it added and the files
+    // it did not look at, and why.
+    QString addAccount() const;
 
     kestConnection& m_connection;
     kestAdminConnection& m_adminConnection;
@@ -384,6 +412,18 @@ private:
     // The real folders this Add has scanned, so a link back up is not
     // followed again.
     QSet<QString> m_scannedFolders;
+    // The files the Add has to look at, and those it has looked at.
+    int m_nAddFiles = 0;
+    int m_nAddFilesDone = 0;
+    // Where a lost or silent server stopped the Add at the user's word.
+    struct AddStop
+    {
+        QString name;
+        int code = 0;
+        bool silent = false;
+        QString silentFor;
+    };
+    std::optional<AddStop> m_addStop;
 
     // The run.
     std::atomic<bool> m_bRunCancelled{false};

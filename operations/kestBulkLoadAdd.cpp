@@ -12,7 +12,8 @@
 #include "operations/kestBulkLoadFileData.h"
 #include "operations/kestBulkLoadFilesGrid.h"
 #include "operations/kestRefInfo.h"
-#include "platform/DxfDrawing.h"
+#include "platform/MessageBox.h"
+#include "platform/Socket.h"
 #include "protocol/kestConnection.h"
 #include "protocol/kestFileStatus.h"
 #include "protocol/kestStringUtils.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStorageInfo>
 
@@ -43,7 +45,16 @@ enum : unsigned int
     kNothingAddedText = 442,
     kSelectedItemText = 575,
     kReadOnlyText = 666,
+    kLostQuestionText = 9720,
+    kSilentQuestionText = 9721,
+    kLostStopText = 9722,
+    kSilentStopText = 9723,
+    kWaitingText = 9724,
+    kAnswersAgainText = 9725,
 };
+
+// How often a lost server is asked again after Retry.
+constexpr int kServerProbeMs = 1000;
 
 // A file of this name from another folder is in the grid already.
 constexpr int kNameInListReason = 4;
@@ -250,21 +261,41 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
     } addToolboxEnd{m_addToolbox};
     m_nRowsBeforeAdd = m_pGrid ? m_pGrid->RowCount() : 0;
     m_scannedFolders.clear();
+    m_nAddFiles = 0;
+    m_nAddFilesDone = 0;
+    m_addStop.reset();
     m_bAddLogActive = true;
     OnBusyChanged(true);
-    if (info.isDir()) {
-        m_nAddMode = kestBulkLoadFileData::AddedWithFolder;
+    {
+        // The Add's requests wait without the contacting window: the log
+        // with its Cancel stays in reach, and Cancel gives a waiting request
+        // up at once, and every one after it.
+        const Socket::WaiterScope waiting([this] {
+            if (m_duringAdd)
+                m_duringAdd();
+            return m_bAddCancelled.load();
+        });
+        m_nAddMode = info.isDir() ? kestBulkLoadFileData::AddedWithFolder : kestBulkLoadFileData::AddedAsFile;
         if (m_pAddLog)
-            m_pAddLog->StartAdd(this, path, true);
-        ScanBulkFolder(path);
-    } else {
-        m_nAddMode = kestBulkLoadFileData::AddedAsFile;
-        if (m_pAddLog)
-            m_pAddLog->StartAdd(this, path, false);
-        AddBulkFile(path);
+            m_pAddLog->StartAdd(this, path, info.isDir());
+        if (info.isDir()) {
+            QSet<QString> counted;
+            m_nAddFiles = countAddFiles(path, counted);
+        } else {
+            m_nAddFiles = 1;
+        }
+        if (logging())
+            m_pAddLog->SetFilesToConsider(m_nAddFiles);
+        if (info.isDir())
+            ScanBulkFolder(path);
+        else
+            AddBulkFile(path);
     }
     showPlacedRow();
-    if (!m_bAddCancelled && m_pAddLog)
+    const QString account = m_addStop ? addAccount() : QString();
+    if (m_pAddLog && m_addStop)
+        m_pAddLog->StopAdd(account);
+    else if (!m_bAddCancelled && m_pAddLog)
         m_pAddLog->FinishAdd();
     m_bAddLogActive = false;
     OnBusyChanged(false);
@@ -274,12 +305,101 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
         m_pGrid->SelectLastRows(added);
         m_pGrid->SetTopRow(std::max(1, m_nRowsBeforeAdd - 2));
         m_pGrid->setFocus();
-    } else if (app) {
-        app->MsgInfo(m_pBoxOwner, bulkadd::text(bulkadd::kNothingAddedText));
     }
+    // A stopped Add says what it did and left instead of "nothing added".
+    if (app && m_addStop)
+        app->MsgWarning(m_pBoxOwner, account);
+    else if (app && added == 0)
+        app->MsgInfo(m_pBoxOwner, bulkadd::text(bulkadd::kNothingAddedText));
     m_strAddRoot.clear();
     m_scannedFolders.clear();
     return added > 0;
+}
+
+int kestBulkLoad::countAddFiles(const QString& folder, QSet<QString>& counted)
+{
+    if (m_bAddCancelled)
+        return 0;
+    if (m_duringAdd)
+        m_duringAdd();
+    // As the scan goes: each real folder once, hidden and read-only
+    // folders not entered, every other entry that is no folder a file.
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty() || counted.contains(real))
+        return 0;
+    counted.insert(real);
+    int files = 0;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!entry.isDir())
+            ++files;
+        else if (!entry.fileName().startsWith(QLatin1Char('.')) && !IsReadOnly(entry))
+            files += countAddFiles(bulkadd::joinPath(folder, entry.fileName()), counted);
+    }
+    return files;
+}
+
+void kestBulkLoad::fileConsidered()
+{
+    ++m_nAddFilesDone;
+    if (logging())
+        m_pAddLog->FileConsidered();
+}
+
+QString kestBulkLoad::addAccount() const
+{
+    const AddStop& stop = *m_addStop;
+    const QString added = QString::number(m_pGrid ? m_pGrid->RowCount() - m_nRowsBeforeAdd : 0);
+    const QString left = QString::number(std::max(1, m_nAddFiles - m_nAddFilesDone));
+    const QString why = stop.silent ? stop.silentFor : QString::number(stop.code);
+    return bulkadd::text(stop.silent ? bulkadd::kSilentStopText : bulkadd::kLostStopText)
+        .arg(stop.name, why, added, left);
+}
+
+bool kestBulkLoad::addLookup(const QString& name, const std::function<bool(int& code)>& request, int& code)
+{
+    for (;;) {
+        code = 0;
+        if (addEnded())
+            return false;
+        m_nLostCode = 0;
+        m_bLostSilent = false;
+        if (request(code) && code == 0)
+            return true;
+        // After a Cancel or a Stop the failure is the Add's end, not news.
+        if (!m_bAddLogActive || m_bAddCancelled || !IsConnectionLostCode(noteReply(code)))
+            return false;
+        // The server is gone: one question, not one box per file.
+        const int remaining = std::max(1, m_nAddFiles - m_nAddFilesDone);
+        const int answer = askLostConnection(name, code, remaining, bulkadd::kLostQuestionText,
+                                             bulkadd::kSilentQuestionText);
+        if (answer == IDRETRY && waitForAddServer(name)) {
+            if (logging())
+                m_pAddLog->AddNote(bulkadd::text(bulkadd::kAnswersAgainText).arg(name));
+            continue;
+        }
+        if (!m_bAddCancelled) {
+            m_addStop = AddStop{name, code, m_bLostSilent, m_strSilentFor};
+            m_bAddCancelled = true;
+        }
+        return false;
+    }
+}
+
+bool kestBulkLoad::waitForAddServer(const QString& name)
+{
+    if (logging())
+        m_pAddLog->AddNote(bulkadd::text(bulkadd::kWaitingText).arg(name));
+    // The Add's waiter scope keeps the log painting and gives the wait up
+    // at its Cancel.
+    while (!m_bAddCancelled) {
+        int code = 0;
+        if (m_connection.Request10(code) && code == 0)
+            return true;
+        if (!Socket::Pause(bulkadd::kServerProbeMs))
+            break;
+    }
+    return false;
 }
 
 void kestBulkLoad::ScanBulkFolder(const QString& folder)
@@ -304,15 +424,19 @@ void kestBulkLoad::ScanBulkFolder(const QString& folder)
         const QString path = bulkadd::joinPath(folder, entry.fileName());
         const bool isFolder = entry.isDir();
         if (entry.fileName().startsWith(QLatin1Char('.'))) {
-            if (isFolder)
+            if (isFolder) {
                 logSkip(&kestBulkAddProgressDialog::SkipHiddenFolder, folder);
-            else
+            } else {
                 logSkip(&kestBulkAddProgressDialog::SkipHiddenFile, path);
+                fileConsidered();
+            }
         } else if (IsReadOnly(entry)) {
-            if (isFolder)
+            if (isFolder) {
                 logSkip(&kestBulkAddProgressDialog::SkipReadOnlyFolder, folder);
-            else
+            } else {
                 logSkip(&kestBulkAddProgressDialog::SkipReadOnlyFile, path);
+                fileConsidered();
+            }
         } else if (isFolder) {
             ScanBulkFolder(path);
         } else {
@@ -328,6 +452,13 @@ void kestBulkLoad::AddBulkFile(const QString& path)
     step();
     if (m_bAddCancelled || refusedWithoutServerForm(path))
         return;
+    // A file looked at to its end counts as done, added or passed over; the
+    // one a Stop or a Cancel came in is left to the account.
+    bool listed = false;
+    const auto considered = qScopeGuard([&] {
+        if (listed || !m_bAddCancelled)
+            fileConsidered();
+    });
     const QString name = FileNameFromPath(path);
     int existingRow = 0;
     if (IsNameInGrid(name, existingRow)) {
@@ -346,8 +477,11 @@ void kestBulkLoad::AddBulkFile(const QString& path)
     }
     kestDocumentSummary summary;
     int code = 0;
-    if (!m_connection.GetDocumentSummary(name, QString(), &summary, code) || code != 0) {
-        boxLookupFailure(code);
+    if (!addLookup(
+            name, [&](int& reply) { return m_connection.GetDocumentSummary(name, QString(), &summary, reply); },
+            code)) {
+        if (!addEnded())
+            boxLookupFailure(code);
         return;
     }
     QString target;
@@ -365,7 +499,12 @@ void kestBulkLoad::AddBulkFile(const QString& path)
     FillBulkRefInfo(path, name, info.get(), &summary);
     QList<qint64> times;
     qint64 vaultTime = -1;
-    if (m_connection.GetDocumentModifiedTimes(true, {name}, times, code) && code == 0 && !times.isEmpty())
+    const bool timesRead = addLookup(
+        name, [&](int& reply) { return m_connection.GetDocumentModifiedTimes(true, {name}, times, reply); },
+        code);
+    if (addEnded())
+        return;
+    if (timesRead && !times.isEmpty())
         vaultTime = times.first();
     int kind = OtherRow;
     int reason = 0;
@@ -392,6 +531,7 @@ void kestBulkLoad::AddBulkFile(const QString& path)
     }
     const int row =
         m_pGrid->AddFileRow(kind, name, typeName, revision, status, number, description, target, path);
+    listed = true;
     if (logging()) {
         m_pAddLog->FileAdded();
         // Said, not left to be found out: the drawing goes in with neither.
@@ -451,8 +591,9 @@ void kestBulkLoad::fillVaultValues(const QString& path, const QString& name, kes
     }
     kestDocumentInfo2 document;
     int code = 0;
-    if (!m_connection.GetDocumentInfo(name, &document, code) || code != 0) {
-        boxLookupFailure(code);
+    if (!addLookup(name, [&](int& reply) { return m_connection.GetDocumentInfo(name, &document, reply); }, code)) {
+        if (!addEnded())
+            boxLookupFailure(code);
         return;
     }
     // The vault answered: a record without values of the document's own
@@ -510,25 +651,25 @@ bool kestBulkLoad::GatherCadReferences(const QString& path, int mode, kestBulkLo
     if (references.isEmpty() || type == 3)
         return true;
     QStringList names;
-    QStringList projects;
-    for (const QString& reference : references) {
+    for (const QString& reference : references)
         names.append(FileNameFromPath(reference));
-        projects.append(m_strProjectName);
-    }
     std::vector<std::unique_ptr<kestDocumentSummary>> summaries;
-    int code = 0;
-    if (!m_connection.GetDocumentSummaries(names, projects, summaries, code) || code != 0)
-        return boxLookupFailure(code);
+    if (!referenceSummaries(path, names, summaries))
+        return false;
     QList<qint64> times;
     int timesCode = 0;
-    m_connection.GetDocumentModifiedTimes(true, names, times, timesCode);
+    const bool timesRead = addLookup(
+        FileNameFromPath(path),
+        [&](int& reply) { return m_connection.GetDocumentModifiedTimes(true, names, times, reply); }, timesCode);
+    if (addEnded())
+        return false;
     // The list is the record's: a descent must not change it under this loop.
     const QStringList ownReferences = references;
     for (qsizetype i = 0; i < ownReferences.size(); ++i) {
         const QString& reference = ownReferences.at(i);
         const QString& name = names.at(i);
         const kestDocumentSummary* summary = i < qsizetype(summaries.size()) ? summaries[size_t(i)].get() : nullptr;
-        const qint64 vaultTime = timesCode == 0 && i < times.size() ? times.at(i) : -1;
+        const qint64 vaultTime = timesRead && i < times.size() ? times.at(i) : -1;
         int row = 0;
         if (reference.isEmpty() || IsNameInGrid(name, row) || !summary)
             continue;
@@ -539,6 +680,8 @@ bool kestBulkLoad::GatherCadReferences(const QString& path, int mode, kestBulkLo
         auto* info = new kestRefInfo;
         child->SetRefInfo(info);
         FillReferenceRefInfo(path, reference, name, info, summary);
+        if (addEnded())
+            return false;
         kestBulkLoadFileData* added = addReferenceRow(std::move(child), reference, *summary, vaultTime, true);
         if (!added)
             continue;
@@ -546,6 +689,20 @@ bool kestBulkLoad::GatherCadReferences(const QString& path, int mode, kestBulkLo
             GatherCadReferences(reference, mode, added);
     }
     return true;
+}
+
+bool kestBulkLoad::referenceSummaries(const QString& path, const QStringList& names,
+                                      std::vector<std::unique_ptr<kestDocumentSummary>>& summaries)
+{
+    const QStringList projects(names.size(), m_strProjectName);
+    int code = 0;
+    if (addLookup(
+            FileNameFromPath(path),
+            [&](int& reply) { return m_connection.GetDocumentSummaries(names, projects, summaries, reply); }, code))
+        return true;
+    if (!addEnded())
+        boxLookupFailure(code);
+    return false;
 }
 
 // What both gatherers do once a reference's information is filled: its
@@ -614,15 +771,11 @@ bool kestBulkLoad::GatherDwgReferences(const QString& path, kestBulkLoadFileData
     if (references.isEmpty())
         return true;
     QStringList names;
-    QStringList projects;
-    for (const DwgReference& reference : references) {
+    for (const DwgReference& reference : references)
         names.append(FileNameFromPath(reference.path));
-        projects.append(m_strProjectName);
-    }
     std::vector<std::unique_ptr<kestDocumentSummary>> summaries;
-    int code = 0;
-    if (!m_connection.GetDocumentSummaries(names, projects, summaries, code) || code != 0)
-        return boxLookupFailure(code);
+    if (!referenceSummaries(path, names, summaries))
+        return false;
     for (qsizetype i = 0; i < references.size(); ++i) {
         const DwgReference& reference = references.at(i);
         const QString& name = names.at(i);
@@ -637,6 +790,8 @@ bool kestBulkLoad::GatherDwgReferences(const QString& path, kestBulkLoadFileData
         auto* info = new kestRefInfo;
         child->SetRefInfo(info);
         FillReferenceRefInfo(QString(), reference.path, name, info, summary);
+        if (addEnded())
+            return false;
         info->m_nLibraryKind = 0;
         kestBulkLoadFileData* added = addReferenceRow(std::move(child), reference.path, *summary, -1, false);
         if (!added)

@@ -122,6 +122,7 @@ kestBulkLoadDialog::kestBulkLoadDialog(QWidget* parent)
     };
     m_beforeStep = [this] { pumpEvents(); };
     m_duringTransfer = [this] { pumpEvents(); };
+    m_duringAdd = [this] { pumpEvents(); };
     KestApp()->m_pBulkLoadDlg = this;
 }
 

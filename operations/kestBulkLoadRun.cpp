@@ -337,14 +337,15 @@ bool kestBulkLoad::waitForServer(kestBulkLoadProgressDialog* progress, const QSt
     return false;
 }
 
-int kestBulkLoad::askLostConnection(const QString& name, int code, int remaining)
+int kestBulkLoad::askLostConnection(const QString& name, int code, int remaining, unsigned int lostText,
+                                     unsigned int silentText)
 {
     using namespace bulkrun;
     CKestServerAdminApp* app = KestApp();
     QString server = app ? app->m_strServer : QString();
     if (server.isEmpty())
         server = m_connection.GetHost();
-    const QString question = text(m_bLostSilent ? kSilentQuestionText : kLostQuestionText)
+    const QString question = text(m_bLostSilent ? silentText : lostText)
                                  .arg(server, kestBulkCheckInReport::Field(name),
                                       m_bLostSilent ? m_strSilentFor : QString::number(code),
                                       QString::number(remaining));
@@ -497,7 +498,8 @@ bool kestBulkLoad::RunBulkCheckIn()
                 const int remaining =
                     rowCount - int(m_checkedInNames.size() + m_failedNames.size() + m_skippedNames.size() +
                                    m_unconfirmedNames.size());
-                if (askLostConnection(name, lost, remaining) == IDRETRY && waitForServer(progress, name)) {
+                if (askLostConnection(name, lost, remaining, kLostQuestionText, kSilentQuestionText) == IDRETRY &&
+                    waitForServer(progress, name)) {
                     m_report.WriteReportNote(text(kRetryNoteText).arg(kestBulkCheckInReport::Field(name)));
                     continue;
                 }

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QSizeGrip>
 
 #include <utility>
@@ -233,15 +232,11 @@ int CResizingDialog::MovePaneSplitter(int delta)
     QWidget* handle = GetDlgItem(kPaneSplitterId);
     if (!pane || !handle)
         return 0;
-    int dx = std::max(delta, kMinPaneWidth - pane->width());
-    // Room the controls right of the pane have beyond their smallest layout.
+    // The pane takes only the room the controls right of it have beyond
+    // their least layout: the handle shares out the dialog as it stands.
+    // Growing the dialog instead pushed its buttons off the screen.
     const int spare = std::max(0, width() - m_nMinWidth);
-    if (dx > spare) {
-        int roomOnScreen = 0;
-        if (!isMaximized() && !isFullScreen() && screen())
-            roomOnScreen = std::max(0, screen()->availableGeometry().width() - frameGeometry().width());
-        dx = std::min(dx, spare + roomOnScreen);
-    }
+    const int dx = std::min(std::max(delta, kMinPaneWidth - pane->width()), spare);
     if (dx == 0)
         return 0;
     const int edge = pane->geometry().right() + 1;
@@ -266,11 +261,9 @@ int CResizingDialog::MovePaneSplitter(int delta)
         control->setGeometry(rect);
     }
     pane->resize(pane->width() + dx, pane->height());
-    // The right part needs as much more room as the pane took; a dialog
-    // smaller than that grows to it.
+    // The right part needs as much more room as the pane took: the user
+    // cannot make the dialog smaller than that.
     m_nMinWidth += dx;
     setMinimumSize(std::max(m_nMinWidth, 0), m_nMinHeight);
-    if (width() < m_nMinWidth)
-        resize(m_nMinWidth, height());
     return dx;
 }

@@ -74,9 +74,9 @@ public:
     // A handle beside the right edge of the pane (a control stretched down
     // with the dialog) that the user drags to widen or narrow it. What
     // stands right of the pane keeps its layout and moves along, stretched
-    // controls giving up width first; when the dialog has no room to spare
-    // it grows, up to the screen's width. The handle's id is
-    // kPaneSplitterId.
+    // controls giving up width; the pane widens only into the width the
+    // dialog has beyond its least layout, and the dialog keeps its size.
+    // The handle's id is kPaneSplitterId.
     static constexpr int kPaneSplitterId = 0xE900;
     static constexpr int kMinPaneWidth = 120;
     void AddPaneSplitter(int paneId);

@@ -178,8 +178,8 @@ void dragHandle(QWidget* handle, int dx)
 } // namespace
 
 // The pane's handle widens and narrows the pane; what stands right of it
-// moves along with its layout kept, taking the dialog's spare width first
-// and growing the dialog when there is none; the pane keeps its least
+// moves along with its layout kept, the pane taking only the dialog's
+// spare width and never growing the dialog; the pane keeps its least
 // width, and the dialog cannot then be made smaller than its controls need.
 TEST(ResizingDialogTest, APaneSplitterWidensThePaneAndKeepsTheRestInItsLayout)
 {
@@ -209,9 +209,11 @@ TEST(ResizingDialogTest, APaneSplitterWidensThePaneAndKeepsTheRestInItsLayout)
         QRect button;
         int sizedTo; // 0: left as it is
     } steps[] = {
-        {"wider, the dialog grows", 40, 170, 440, {190, 10, 170, 150}, {190, 170, 150, 30}, {370, 10, 60, 30}, 0},
-        {"narrower, down to the least", -100, 120, 440, {140, 10, 220, 150}, {140, 170, 150, 30}, {370, 10, 60, 30}, 0},
-        {"wider into spare width", 50, 170, 600, {190, 10, 330, 150}, {190, 170, 150, 30}, {530, 10, 60, 30}, 600},
+        {"wider without spare width: nothing moves", 40, 130, 400, {150, 10, 170, 150}, {150, 170, 150, 30},
+         {330, 10, 60, 30}, 0},
+        {"narrower, down to the least", -100, 120, 400, {140, 10, 180, 150}, {140, 170, 150, 30}, {330, 10, 60, 30}, 0},
+        {"wider, by the width it gave", 50, 130, 400, {150, 10, 170, 150}, {150, 170, 150, 30}, {330, 10, 60, 30}, 0},
+        {"wider into spare width", 50, 180, 600, {200, 10, 320, 150}, {200, 170, 150, 30}, {530, 10, 60, 30}, 600},
     };
     for (const auto& step : steps) {
         if (step.sizedTo != 0)
@@ -224,8 +226,8 @@ TEST(ResizingDialogTest, APaneSplitterWidensThePaneAndKeepsTheRestInItsLayout)
         EXPECT_EQ(button->geometry(), step.button) << step.name;
         EXPECT_EQ(handle->x(), pane->geometry().right() + 2) << step.name;
     }
-    // The pane took 40 pixels more than it was made with.
+    // The pane took 50 pixels more than it was made with.
     dialog.sizeTo(400, 300);
-    EXPECT_EQ(dialog.width(), 440);
-    EXPECT_EQ(button->x(), 370);
+    EXPECT_EQ(dialog.width(), 450);
+    EXPECT_EQ(button->x(), 380);
 }

@@ -49,15 +49,6 @@ protected:
     kestBulkAddProgressDialog dialog;
 };
 
-TEST(BulkAddProgress, TheBarKeepsAMarginThatGrowsWithTheAddedFiles)
-{
-    const QList<QPair<int, int>> cases = {{0, 20},    {49, 69},   {50, 90},   {99, 139},
-                                          {100, 160}, {199, 259}, {200, 280}, {399, 479},
-                                          {400, 500}, {799, 899}, {800, 920}, {40000, 40120}};
-    for (const auto& [added, maximum] : cases)
-        EXPECT_EQ(kestBulkAddProgressDialog::ProgressMaximum(added), maximum) << added;
-}
-
 TEST(BulkAddProgress, EachSkipReasonHasItsText)
 {
     const QList<QPair<int, unsigned int>> cases = {{1, 475},  {2, 476},  {3, 478},  {4, 477},  {5, 479},
@@ -75,15 +66,19 @@ TEST_F(BulkAddProgressDialogTest, AnAddIsCountedAndFinishesWithAFullBar)
     EXPECT_TRUE(dialog.IsOpen());
     EXPECT_EQ(label(kestBulkAddProgressDialog::kTitleText), QStringLiteral("Adding the folder /data/pumps"));
     EXPECT_EQ(label(kestBulkAddProgressDialog::kStartTimeText), QStringLiteral("Started at 14:07:09"));
-    EXPECT_EQ(bar()->maximum(), 20);
+    EXPECT_EQ(bar()->value(), 0);
+    dialog.SetFilesToConsider(80);
 
-    for (int i = 0; i < 73; ++i)
+    for (int i = 0; i < 73; ++i) {
         dialog.FileAdded();
+        dialog.FileConsidered();
+    }
     m_now = m_start + 25 * 3600 + 62;
     dialog.SkipFile(QStringLiteral("/data/pumps/odd.bin"), 99);
+    dialog.FileConsidered();
     EXPECT_EQ(label(kestBulkAddProgressDialog::kAddedText), QStringLiteral("73"));
-    EXPECT_EQ(bar()->maximum(), 113);
-    EXPECT_EQ(bar()->value(), 73);
+    EXPECT_EQ(bar()->maximum(), 80);
+    EXPECT_EQ(bar()->value(), 74);
     EXPECT_EQ(label(kestBulkAddProgressDialog::kElapsedText), QStringLiteral("Time elapsed: 25:01:02"));
     EXPECT_EQ(log()->GetText(0),
               QStringLiteral("/data/pumps/odd.bin : ") + CKestServerAdminApp::LoadString(474));
@@ -92,8 +87,8 @@ TEST_F(BulkAddProgressDialogTest, AnAddIsCountedAndFinishesWithAFullBar)
     EXPECT_FALSE(dialog.GetDlgItem(kestBulkAddProgressDialog::kCloseButton)->isEnabled());
     dialog.FinishAdd();
     EXPECT_EQ(label(kestBulkAddProgressDialog::kTitleText), CKestServerAdminApp::LoadString(448));
-    EXPECT_EQ(bar()->maximum(), 73);
-    EXPECT_EQ(bar()->value(), 73);
+    EXPECT_EQ(bar()->maximum(), 74);
+    EXPECT_EQ(bar()->value(), 74);
     EXPECT_TRUE(dialog.GetDlgItem(kestBulkAddProgressDialog::kCloseButton)->isEnabled());
 
     click(kestBulkAddProgressDialog::kCloseButton);
@@ -102,16 +97,55 @@ TEST_F(BulkAddProgressDialogTest, AnAddIsCountedAndFinishesWithAFullBar)
     EXPECT_EQ(owner.cancels, 0);
 }
 
+// The bar stands at the files looked at out of all there are to look at:
+// files added or passed over move it alike, references added beside them
+// and folders passed over do not. At 371 of 2,000 files it stood at 82%
+// while its end ran ahead of the files added.
+TEST_F(BulkAddProgressDialogTest, TheBarFollowsTheFilesLookedAt)
+{
+    dialog.StartAdd(&owner, QStringLiteral("/data"), true);
+    dialog.SetFilesToConsider(2000);
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+        int value;
+    } steps[] = {
+        {"a file added", [this] { dialog.FileAdded(); dialog.FileConsidered(); }, 1},
+        {"a reference added beside it", [this] { dialog.FileAdded(); }, 1},
+        {"a file passed over", [this] { dialog.SkipFileFiltered(QStringLiteral("/data/a.bin")); dialog.FileConsidered(); }, 2},
+        {"a folder passed over", [this] { dialog.SkipHiddenFolder(QStringLiteral("/data")); }, 2},
+        {"369 more",
+         [this] {
+             for (int i = 0; i < 369; ++i)
+                 dialog.FileConsidered();
+         },
+         371},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(bar()->maximum(), 2000) << step.name;
+        EXPECT_EQ(bar()->value(), step.value) << step.name;
+    }
+    EXPECT_EQ(qRound(100.0 * bar()->value() / bar()->maximum()), 19);
+    // Files that came after the count move the end along.
+    dialog.SetFilesToConsider(3);
+    EXPECT_EQ(bar()->maximum(), 371);
+    EXPECT_EQ(bar()->value(), 371);
+}
+
 // The bar's end is kept whole: past 32,767 files it must not wrap.
 TEST_F(BulkAddProgressDialogTest, ALargeAddKeepsTheBarsEndWhole)
 {
     dialog.StartAdd(&owner, QStringLiteral("/data"), true);
+    dialog.SetFilesToConsider(40000);
     for (int i = 0; i < 32700; ++i)
-        dialog.FileAdded();
-    EXPECT_EQ(bar()->maximum(), 32820);
+        dialog.FileConsidered();
+    EXPECT_EQ(bar()->maximum(), 40000);
     EXPECT_EQ(bar()->value(), 32700);
     dialog.FinishAdd();
     EXPECT_EQ(bar()->maximum(), 32700);
+    EXPECT_EQ(bar()->value(), 32700);
 }
 
 // Each member of the skip family raises its own group's text only and logs

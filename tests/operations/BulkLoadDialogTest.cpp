@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 class BulkLoadDialogTest : public BulkLoadTestBase
 {
@@ -228,6 +229,50 @@ TEST_F(BulkLoadDialogTest, AddByButtonAndByTheTreesCommandThenCheckIn)
     TestVaultProjectInfo deep;
     ASSERT_EQ(m_server.State().GetProjectInfo(QStringLiteral("deep"), &deep), 0);
     EXPECT_EQ(deep.Parent, QStringLiteral("Pumps"));
+}
+
+// Dragged by the mouse, the tree's handle moves width between the tree and
+// the files inside the dialog as it stands: right, without room, nothing
+// moves; left, the tree gives width to the files; right again, it takes it
+// back. The dialog keeps its width and its buttons stay in it.
+TEST_F(BulkLoadDialogTest, TheTreesHandleSharesTheDialogsWidthAndNeverWidensIt)
+{
+    auto d = dialog();
+    runModal(*d, [&] {
+        QWidget* tree = d->GetDlgItem(kestBulkLoadDialog::kLocalTree);
+        QWidget* handle = d->GetDlgItem(CResizingDialog::kPaneSplitterId);
+        ASSERT_TRUE(tree && handle);
+        const int width = d->width();
+        const int narrow = tree->width();
+        const struct
+        {
+            const char* name;
+            int drag;
+            int tree;
+        } steps[] = {
+            {"right, without room", 300, narrow},
+            {"left", -100, narrow - 100},
+            {"right again, past what it gave", 300, narrow},
+        };
+        for (const auto& step : steps) {
+            const QPoint from(3, 20);
+            QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+            QTest::mouseMove(handle, from + QPoint(step.drag, 0));
+            QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, from + QPoint(step.drag, 0));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(tree->width(), step.tree) << step.name;
+            EXPECT_EQ(d->width(), width) << step.name;
+            EXPECT_GT(d->FilesGrid()->x(), tree->geometry().right()) << step.name;
+            for (int id : {kestBulkLoadDialog::kCheckInButton, kestBulkLoadDialog::kCloseButton,
+                           kestBulkLoadDialog::kHelpButton}) {
+                const QWidget* button = d->GetDlgItem(id);
+                EXPECT_TRUE(d->rect().contains(QRect(button->mapTo(d.get(), QPoint(0, 0)), button->size())))
+                    << step.name << " " << id;
+            }
+            if (step.drag < 0)
+                SaveScreenshot(d.get(), QStringLiteral("BulkLoadDialogNarrowTree"));
+        }
+    });
 }
 
 TEST_F(BulkLoadDialogTest, TheMappingRebuildsTheReadersOnlyAfterOk)

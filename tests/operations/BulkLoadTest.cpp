@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScopeGuard>
 #include <QScrollBar>
 
@@ -559,8 +560,10 @@ TEST_F(BulkLoadTest, AStoppedServerIsSaidAndNothingIsAdded)
     writeLoadFile(data("a.txt"), "a");
     m_server.Stop();
     EXPECT_FALSE(add(data("a.txt")));
-    // The request connection reports a server it cannot reach as a failed exchange.
-    EXPECT_EQ(askedTexts(), (QStringList{serverError(40, str(33)), str(442)}));
+    // The request connection reports a server it cannot reach as a failed
+    // exchange: the question of a lost server, answered Stop, and the account.
+    EXPECT_EQ(askedTexts(), (QStringList{str(9720).arg(app.m_connection.GetHost(), "a.txt", "40", "1"),
+                                         str(9722).arg("a.txt", "40", "0", "1")}));
     EXPECT_EQ(grid.RowCount(), 0);
 }
 
@@ -577,6 +580,37 @@ TEST_F(BulkLoadTest, CancelInTheLogStopsTheScanAndKeepsWhatWasAdded)
     EXPECT_TRUE(add(m_data));
     EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"1.txt", "2.txt"}));
     EXPECT_EQ(log.AddedCount(), 2);
+}
+
+// The bar stands at the files looked at so far, added or passed over, out of
+// all the Add has to look at: those below the folder but in hidden or
+// read-only folders.
+TEST_F(BulkLoadTest, TheAddsBarFollowsTheFilesLookedAt)
+{
+    for (const char* name : {"5.txt", ".quiet.txt", "a/1.txt", "a/2.txt", "b/3.txt", "b/4.txt", ".cache/x.txt"})
+        writeLoadFile(data(name), name);
+    // A file of a name the grid has already is passed over, and counts.
+    writeLoadFile(data("b/again/1.txt"), "another 1.txt");
+    ASSERT_TRUE(log.Create());
+    const auto* bar = log.GetDlgItemAs<QProgressBar>(kestBulkAddProgressDialog::kProgressBar);
+    ASSERT_TRUE(bar);
+    QList<int> values;
+    QList<int> done;
+    load->m_beforeStep = [&] {
+        if (bar->maximum() != 7)
+            return;
+        values.append(bar->value());
+        done.append(grid.RowCount() + log.SkippedByAttributeCount() + log.SkippedFilesCount());
+    };
+    ASSERT_TRUE(add(m_data));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"5.txt", "1.txt", "2.txt", "3.txt", "4.txt"}));
+    // Before each folder and file, once the files are counted.
+    EXPECT_EQ(values, (QList<int>{0, 1, 2, 2, 3, 4, 4, 5, 6, 6}));
+    EXPECT_EQ(values, done);
+    EXPECT_EQ(log.SkippedFilesCount(), 1);
+    EXPECT_EQ(bar->maximum(), 7);
+    EXPECT_EQ(bar->value(), 7) << "full at the end";
+    log.DestroyWindow();
 }
 
 TEST_F(BulkLoadTest, WheneverTheAddLetsTheGridPaintItShowsTheRowPlacedLast)
