@@ -598,6 +598,14 @@ void Socket::HardClose(SOCKET s)
     ::close(s);
 }
 
+bool Socket::PeerEnded(SOCKET s)
+{
+    if (s == INVALID_SOCKET)
+        return false;
+    pollfd p{s, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 bool Socket::SetAbortiveClose(SOCKET s)
 {
     if (s == INVALID_SOCKET)
