@@ -245,6 +245,12 @@ bool kestBulkLoadFinishedDialog::OnInitDialog()
         ok->setDefault(true);
         ok->setFocus();
     }
+    fitText();
+    return true;
+}
+
+void kestBulkLoadFinishedDialog::fitText()
+{
     // The template's height suits a short account; a window does not follow
     // its wrapped text by itself, so a long one makes it taller here.
     if (QLayout* box = layout()) {
@@ -253,7 +259,6 @@ bool kestBulkLoadFinishedDialog::OnInitDialog()
         if (needed > height())
             resize(width(), needed);
     }
-    return true;
 }
 
 void kestBulkLoadFinishedDialog::OpenReport()
@@ -329,6 +334,7 @@ void kestBulkLoadFinishedDialog::showOpening(bool opening)
     SetDlgItemText(kOpeningText, opening ? CKestServerAdminApp::LoadString(bulkloadrun::kOpening)
                                                .arg(QDir::toNativeSeparators(m_strReportPath))
                                          : QString());
+    fitText();
     // The opener may hold the window's thread before the next paint.
     if (QWidget* label = GetDlgItem(kOpeningText); label && label->isVisible())
         label->repaint();

@@ -148,6 +148,8 @@ private:
     bool showReportWindow();
     // Says, painted at once, that the report is being opened; or nothing.
     void showOpening(bool opening);
+    // Makes the window tall enough for its wrapped texts.
+    void fitText();
 
     QString m_strSummary;
     QString m_strReportPath;

@@ -602,8 +602,13 @@ bool Socket::PeerEnded(SOCKET s)
 {
     if (s == INVALID_SOCKET)
         return false;
-    pollfd p{s, POLLRDHUP, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    // The peer's close reads as the end of the stream and its reset as
+    // ECONNRESET. A connection the network lost fails with an error of its
+    // own, which says nothing of what the peer did; bytes still unread say
+    // nothing either.
+    char next = 0;
+    const ssize_t got = ::recv(s, &next, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && (errno == ECONNRESET || errno == EPIPE));
 }
 
 bool Socket::SetAbortiveClose(SOCKET s)

@@ -55,8 +55,8 @@ public:
     static void HardClose(SOCKET s);
 
     // Whether the peer has ended the connection already (closed its side or
-    // reset it), asked without waiting: a server that did so is done with
-    // whatever it was sent on it.
+    // reset it), asked without waiting and without taking anything: a
+    // server that did so is done with whatever it was sent on it.
     static bool PeerEnded(SOCKET s);
 
     static bool SetNoDelay(SOCKET s);

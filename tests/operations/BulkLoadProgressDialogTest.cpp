@@ -374,6 +374,8 @@ TEST_F(BulkLoadProgressDialogTest, AnOpenerThatFailsLateIsSaidByItsAnswerAndTheR
         EXPECT_EQ(finished.ReportWindow(), nullptr) << c.code;
         EXPECT_EQ(opening->text(), str(9704).arg(report)) << c.code;
         EXPECT_TRUE(opening->isVisible()) << c.code;
+        QApplication::processEvents();
+        EXPECT_GE(opening->height(), opening->heightForWidth(opening->width())) << c.code << ": shown whole";
         if (c.code == 0)
             SaveScreenshot(&finished, QStringLiteral("BulkLoadFinishedOpeningReport"));
         opener.End(c.code);

@@ -152,6 +152,7 @@ TEST_F(ConnectionEndToEnd, AFailedRequestSaysHowFarItWentAndWhetherTheServerEnde
         {"closed before the header", TestVaultFault::closeAtOnce(), false, false, false},
         {"closed before the header's answer", TestVaultFault::closeAfterBytes(4 + 40 + 2 * 5), false, false, false},
         {"answer cut short", TestVaultFault::truncateReply(6, 1), false, true, true},
+        {"answer cut short by a reset", TestVaultFault::truncateReply(6, 1).withReset(), false, true, true},
         {"answer held and given up", TestVaultFault::hold(1), true, true, false},
         {"request held unread and given up", TestVaultFault::holdUnread(nullptr, 1), true, true, false},
     };
