@@ -337,27 +337,35 @@ private:
     bool waitForServer(kestBulkLoadProgressDialog* progress, const QString& name);
     // A failed check-in's original back, or where it is kept and why.
     void settleFailedOriginal(kestOriginalFile& original);
-    // After a Retry: whether the vault holds what the check-in whose answer
-    // was lost sent. True settles it as checked in; false with no lost reply
-    // (m_nLostCode) means the vault does not hold it and the check-in goes again.
-    bool pendingCheckInHeld();
     // A check-in whose answer was lost or given up and never learnt: its
-    // file stays as sent and its original beside it, and the report says so.
-    void settlePendingCheckIn(bool givenUp = false);
+    // file stays as sent and its original beside it, and the report says so
+    // and whether the vault was reached (asked, it did not hold it yet).
+    void settlePendingCheckIn(bool givenUp = false, bool reached = false);
     // The vault holds the pending check-in: the note id says why it was asked.
     void settleHeld(unsigned int id);
     // What the vault says of the check-in whose answer was lost or given
-    // up: Held, NotHeld, or Unknown when it could not be asked.
+    // up: Held, NotHeld, MayHold when it does not hold it yet but may still
+    // carry out the request it was sent, or Unknown when it could not be
+    // asked.
     enum class VaultHolds
     {
         Held,
         NotHeld,
+        MayHold,
         Unknown
     };
     VaultHolds askVaultHolds(const PendingCheckIn& pending, int& code);
+    // What is known of the pending check-in, the vault asked only when its
+    // request went whole.
+    VaultHolds pendingHolds(PendingCheckIn& pending, int& code);
+    // After a Retry: whether the vault holds what the check-in whose answer
+    // was lost sent. Held settles it as checked in, MayHold as one the vault
+    // may hold (it is not sent twice); NotHeld with no lost reply
+    // (m_nLostCode) means the check-in goes again.
+    VaultHolds pendingAfterRetry();
     // At the end of a document whose answer was lost or given up and not
-    // retried: the vault is asked once, unless the user gave up on its
-    // silence, and the document settled by what it says.
+    // retried: the vault is asked once, within the bound of its silence,
+    // and the document settled by what it says.
     VaultHolds settleGivenUp(bool givenUp);
     kestBulkLoadFileData* addReferenceRow(std::unique_ptr<kestBulkLoadFileData> record, const QString& reference,
                                           const kestDocumentSummary& summary, qint64 vaultTime, bool cadReference);
@@ -436,9 +444,6 @@ private:
     QString m_strSilentFor;
     // Stop Now: the document in hand is given up too.
     std::atomic<bool> m_bStopNow{false};
-    // The user gave up on a vault that had gone silent: the run asks it
-    // nothing more.
-    bool m_bSilentGivenUp = false;
     // Where the silence of the vault is counted from (seconds of the run's
     // clock; -1 before any wait) and the transfers seen when it was.
     qint64 m_nQuietSince = -1;
@@ -447,17 +452,21 @@ private:
     bool m_bSkippedDocument = false;
     // The files a run could not put back as they were, with where their originals are.
     QStringList m_keptOriginals;
-    // A check-in whose request went but whose answer was lost: the vault may
-    // hold what it sent. Until that is known the file keeps what was sent
-    // and its original stays kept; a Retry asks the vault first.
+    // A check-in whose answer was lost or given up: the vault may hold what
+    // it sent. Until that is known the file keeps what was sent and its
+    // original stays kept; a Retry asks the vault first.
     struct PendingCheckIn
     {
         QString name;
         QString revision;
         qint64 modified = 0;
         bool revisionManaged = true;
-        // The vault was asked and does not hold it: a failure may put the original back.
+        // The vault does not hold it (its request never went whole, or the
+        // vault said so for good): a failure may put the original back.
         bool notHeld = false;
+        // The vault ended the connection the request went on: it can no
+        // longer carry it out, so its "not held" is its last word.
+        bool vaultEnded = false;
         std::unique_ptr<kestOriginalFile> original;
     };
     std::unique_ptr<PendingCheckIn> m_pPending;

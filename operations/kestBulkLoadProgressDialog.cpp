@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -39,6 +40,7 @@ constexpr unsigned int kOpenerActionFailed = 9553;
 constexpr unsigned int kOpenerSyntax = 9554;
 constexpr unsigned int kOpenerNoFile = 9555;
 constexpr unsigned int kOpenerEnded = 9556;
+constexpr unsigned int kOpening = 9704;
 
 // The last level of a project path: Sub for Main\Sub.
 QString lastLevel(const QString& project)
@@ -238,6 +240,18 @@ bool kestBulkLoadFinishedDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();
     SetDlgItemText(kSummaryText, m_strSummary);
+    // The window's first button would take the focus, and with it Enter:
+    // Enter is OK here, and opening the report is asked for by its button.
+    if (auto* ok = GetDlgItemAs<QPushButton>(kCloseButton)) {
+        ok->setDefault(true);
+        ok->setFocus();
+    }
+    fitText();
+    return true;
+}
+
+void kestBulkLoadFinishedDialog::fitText()
+{
     // The template's height suits a short account; a window does not follow
     // its wrapped text by itself, so a long one makes it taller here.
     if (QLayout* box = layout()) {
@@ -246,7 +260,6 @@ bool kestBulkLoadFinishedDialog::OnInitDialog()
         if (needed > height())
             resize(width(), needed);
     }
-    return true;
 }
 
 void kestBulkLoadFinishedDialog::OpenReport()
@@ -261,11 +274,15 @@ void kestBulkLoadFinishedDialog::OpenReport()
     kestProcessLauncher& launcher = GetProcessLauncher();
     // The desktop's opener answers only once it has looked for a program,
     // and under load that takes seconds: it is followed to its end while the
-    // window goes on, and its answer is taken whenever it comes.
+    // window goes on, and its answer is taken whenever it comes. Until then
+    // the window says what is under way.
+    showOpening(true);
     const QString opener = launcher.FindProgram(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) {
         // A desktop without a program for it still leaves the report readable here.
-        if (!launcher.OpenUrl(QUrl::fromLocalFile(report.absoluteFilePath())) && !showReportWindow() && app)
+        const bool opened = launcher.OpenUrl(QUrl::fromLocalFile(report.absoluteFilePath()));
+        showOpening(false);
+        if (!opened && !showReportWindow() && app)
             app->MsgWarning(this, CKestServerAdminApp::LoadString(bulkloadrun::kOpenFailed).arg(m_strReportPath));
         return;
     }
@@ -273,8 +290,8 @@ void kestBulkLoadFinishedDialog::OpenReport()
     const QString path = m_strReportPath;
     QPointer<kestBulkLoadFinishedDialog> self(this);
     launcher.RunWatched(opener, {report.absoluteFilePath()}, [self, path](int result) {
-        if (self)
-            --self->m_nOpenersRunning;
+        if (self && --self->m_nOpenersRunning == 0)
+            self->showOpening(false);
         if (result == 0)
             return;
         // The window may be closed by now: the report still comes, on its own.
@@ -291,7 +308,8 @@ void kestBulkLoadFinishedDialog::OpenReport()
 QString kestBulkLoadFinishedDialog::OpenerFailureText(const QString& path, int result)
 {
     // The opener's exit codes: 1 a call it did not understand, 2 no such
-    // file, 3 nothing to open it with, 4 the program it chose failed.
+    // file, 3 nothing to open it with, 4 the opening failed, which some
+    // desktops answer when no program is set for the file as well.
     unsigned int id = bulkloadrun::kOpenerEnded;
     switch (result) {
     case 1:
@@ -310,6 +328,17 @@ QString kestBulkLoadFinishedDialog::OpenerFailureText(const QString& path, int r
         break;
     }
     return CKestServerAdminApp::LoadString(id).arg(path, QString::number(result));
+}
+
+void kestBulkLoadFinishedDialog::showOpening(bool opening)
+{
+    SetDlgItemText(kOpeningText, opening ? CKestServerAdminApp::LoadString(bulkloadrun::kOpening)
+                                               .arg(QDir::toNativeSeparators(m_strReportPath))
+                                         : QString());
+    fitText();
+    // The opener may hold the window's thread before the next paint.
+    if (QWidget* label = GetDlgItem(kOpeningText); label && label->isVisible())
+        label->repaint();
 }
 
 bool kestBulkLoadFinishedDialog::showReportWindow()

@@ -118,11 +118,14 @@ public:
     static constexpr int kOpenReportButton = 1367;
     static constexpr int kSummaryText = 1368;
     static constexpr int kCloseButton = 1369;
+    // Says that the report is being opened while the desktop's opener runs.
+    static constexpr int kOpeningText = 1370;
 
     explicit kestBulkLoadFinishedDialog(QWidget* parent = nullptr);
 
     bool SetSummary(const QString& text);
     bool SetReportPath(const QString& path);
+    // OK is the default button, and has the focus: Enter closes the window.
     bool OnInitDialog() override;
     // Opens the report in the program the desktop keeps for it; where the
     // desktop opens nothing, the report is shown in a text window of our own.
@@ -143,6 +146,10 @@ public:
 
 private:
     bool showReportWindow();
+    // Says, painted at once, that the report is being opened; or nothing.
+    void showOpening(bool opening);
+    // Makes the window tall enough for its wrapped texts.
+    void fitText();
 
     QString m_strSummary;
     QString m_strReportPath;

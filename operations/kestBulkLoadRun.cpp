@@ -99,6 +99,10 @@ enum : unsigned int
     kHeldAfterGiveUpText = 9548,
     kNotHeldText = 9549,
     kMayHoldGivenUpKeptText = 9550,
+    kMayHoldGivenUpAskedText = 9700,
+    kMayHoldGivenUpAskedKeptText = 9701,
+    kMayHoldAskedText = 9702,
+    kMayHoldAskedKeptText = 9703,
 };
 
 // How many of the files a run will change the question names.
@@ -406,7 +410,6 @@ bool kestBulkLoad::RunBulkCheckIn()
     m_unconfirmedNames.clear();
     m_pPending.reset();
     m_bStopNow = false;
-    m_bSilentGivenUp = false;
     m_nQuietSince = -1;
     bool first = true;
     bool previousSucceeded = false;
@@ -434,9 +437,6 @@ bool kestBulkLoad::RunBulkCheckIn()
             progress->ShowElapsed();
             progress->ShowSilence(silent >= kSilentNoticeSeconds ? silent : 0);
         }
-        // Given up because the vault is silent: asking it more would only wait again.
-        if (m_bStopNow && silent >= kSilentNoticeSeconds)
-            m_bSilentGivenUp = true;
         return m_bStopNow.load();
     });
     for (int pass = 0; pass < 4 && !stopped && !m_bRunCancelled; ++pass) {
@@ -473,26 +473,29 @@ bool kestBulkLoad::RunBulkCheckIn()
             }
             m_report.WriteDocumentLine(name, revision, status, number, description, project, path);
             bool givenUp = false;
+            bool unconfirmed = false;
             for (;;) {
                 m_nLostCode = 0;
                 m_bLostSilent = false;
                 m_bSkippedDocument = false;
                 // After a Retry the vault is first asked whether it took the
                 // check-in whose answer was lost: nothing goes in twice.
-                previousSucceeded = m_pPending && pendingCheckInHeld();
-                if (!previousSucceeded && m_nLostCode == 0)
+                const VaultHolds before = m_pPending ? pendingAfterRetry() : VaultHolds::NotHeld;
+                previousSucceeded = before == VaultHolds::Held;
+                unconfirmed = before == VaultHolds::MayHold;
+                if (!previousSucceeded && !unconfirmed && m_nLostCode == 0)
                     previousSucceeded =
                         CheckInBulkDocument(name, revision, status, number, description, project, path, row);
                 const int lost = m_nLostCode;
                 // Stop Now gave up the request in hand: the vault may have
                 // taken the document before its answer was abandoned.
-                givenUp = !previousSucceeded && m_bStopNow;
+                givenUp = !previousSucceeded && !unconfirmed && m_bStopNow;
                 if (givenUp)
                     m_report.WriteReportNote(text(kGivenUpText).arg(kestBulkCheckInReport::Field(name)));
                 else if (lost != 0 && !previousSucceeded)
                     m_report.WriteReportError(lostLine(name, lost));
                 // The user has said what to do: after a Cancel no question comes.
-                if (previousSucceeded || lost == 0 || m_bRunCancelled)
+                if (previousSucceeded || unconfirmed || lost == 0 || m_bRunCancelled)
                     break;
                 // The server is gone: one question, not one wait per document.
                 const int remaining =
@@ -503,9 +506,6 @@ bool kestBulkLoad::RunBulkCheckIn()
                     m_report.WriteReportNote(text(kRetryNoteText).arg(kestBulkCheckInReport::Field(name)));
                     continue;
                 }
-                // Stopped at a silent vault's question: it is asked nothing more.
-                if (m_bLostSilent)
-                    m_bSilentGivenUp = true;
                 if (!m_bRunCancelled) {
                     stopped = true;
                     stopCode = lost;
@@ -517,11 +517,10 @@ bool kestBulkLoad::RunBulkCheckIn()
             }
             // Stopped, cancelled or given up without learning what the vault
             // took: it is asked now, where it can be.
-            bool unconfirmed = false;
             if (m_pPending) {
                 const VaultHolds holds = settleGivenUp(givenUp);
                 previousSucceeded = holds == VaultHolds::Held;
-                unconfirmed = holds == VaultHolds::Unknown;
+                unconfirmed = holds == VaultHolds::Unknown || holds == VaultHolds::MayHold;
             }
             attempted[row] = true;
             lastName = name;
@@ -765,33 +764,44 @@ void kestBulkLoad::settleHeld(unsigned int id)
         pending->original->Discard();
 }
 
-bool kestBulkLoad::pendingCheckInHeld()
+kestBulkLoad::VaultHolds kestBulkLoad::pendingHolds(PendingCheckIn& pending, int& code)
+{
+    code = 0;
+    if (pending.notHeld)
+        return VaultHolds::NotHeld;
+    const VaultHolds holds = askVaultHolds(pending, code);
+    if (holds != VaultHolds::NotHeld)
+        return holds;
+    // A vault that still has the connection open may yet read the request
+    // it was sent and carry it out: until it has ended that connection, "not
+    // held" only means "not yet".
+    if (!pending.vaultEnded)
+        return VaultHolds::MayHold;
+    pending.notHeld = true;
+    return VaultHolds::NotHeld;
+}
+
+kestBulkLoad::VaultHolds kestBulkLoad::pendingAfterRetry()
 {
     using namespace bulkrun;
-    PendingCheckIn& pending = *m_pPending;
-    if (pending.notHeld)
-        return false;
     int code = 0;
-    const VaultHolds holds = askVaultHolds(pending, code);
-    noteReply(code);
+    const VaultHolds holds = pendingHolds(*m_pPending, code);
     // A lookup that fails otherwise is the check-in's to report: it looks again.
-    if (holds == VaultHolds::Unknown)
-        return false;
-    if (holds == VaultHolds::NotHeld) {
-        pending.notHeld = true;
-        return false;
-    }
-    settleHeld(kHeldAfterLostText);
-    return true;
+    noteReply(code);
+    if (holds == VaultHolds::Held)
+        settleHeld(kHeldAfterLostText);
+    else if (holds == VaultHolds::MayHold)
+        settlePendingCheckIn(false, true);
+    return holds;
 }
 
 kestBulkLoad::VaultHolds kestBulkLoad::settleGivenUp(bool givenUp)
 {
     using namespace bulkrun;
-    VaultHolds holds = m_pPending->notHeld ? VaultHolds::NotHeld : VaultHolds::Unknown;
-    // Once the user gave up on a silent vault, it is asked nothing more.
-    if (holds == VaultHolds::Unknown && !m_bSilentGivenUp) {
-        // A scope of its own, since Stop Now has given up the run's: the
+    VaultHolds holds = VaultHolds::NotHeld;
+    if (!m_pPending->notHeld) {
+        // Asked once, even of a vault the user gave up for its silence: a
+        // scope of its own, since Stop Now has given up the run's; the
         // window stays alive, and a vault that stays silent gives this up too.
         m_nQuietSince = -1;
         Socket::WaiterScope asking([this] {
@@ -800,7 +810,7 @@ kestBulkLoad::VaultHolds kestBulkLoad::settleGivenUp(bool givenUp)
             return silentSeconds() >= kSilentNoticeSeconds;
         });
         int code = 0;
-        holds = askVaultHolds(*m_pPending, code);
+        holds = pendingHolds(*m_pPending, code);
     }
     switch (holds) {
     case VaultHolds::Held:
@@ -811,21 +821,28 @@ kestBulkLoad::VaultHolds kestBulkLoad::settleGivenUp(bool givenUp)
         m_report.WriteReportNote(text(kNotHeldText).arg(kestBulkCheckInReport::Field(m_pPending->name)));
         settlePendingCheckIn(givenUp);
         break;
+    case VaultHolds::MayHold:
     case VaultHolds::Unknown:
-        settlePendingCheckIn(givenUp);
+        settlePendingCheckIn(givenUp, holds == VaultHolds::MayHold);
         break;
     }
     return holds;
 }
 
-void kestBulkLoad::settlePendingCheckIn(bool givenUp)
+void kestBulkLoad::settlePendingCheckIn(bool givenUp, bool reached)
 {
     using namespace bulkrun;
     const std::unique_ptr<PendingCheckIn> pending = std::move(m_pPending);
     const QString shown = kestBulkCheckInReport::Field(pending->name);
+    // Reached: the vault answered that it does not hold the document yet.
+    // Otherwise it could not be asked.
+    const unsigned int mayHold = reached ? (givenUp ? kMayHoldGivenUpAskedText : kMayHoldAskedText)
+                                         : (givenUp ? kCancelledInHandText : kMayHoldText);
+    const unsigned int mayHoldKept = reached ? (givenUp ? kMayHoldGivenUpAskedKeptText : kMayHoldAskedKeptText)
+                                             : (givenUp ? kMayHoldGivenUpKeptText : kMayHoldKeptText);
     if (!pending->original) {
         if (!pending->notHeld)
-            m_report.WriteReportError(text(givenUp ? kCancelledInHandText : kMayHoldText).arg(shown));
+            m_report.WriteReportError(text(mayHold).arg(shown));
         return;
     }
     kestOriginalFile& original = *pending->original;
@@ -835,13 +852,12 @@ void kestBulkLoad::settlePendingCheckIn(bool givenUp)
         return;
     }
     if (original.KeepBeside() == kestOriginalFile::KeptBeside) {
-        const QString line = text(givenUp ? kMayHoldGivenUpKeptText : kMayHoldKeptText)
-                                 .arg(shown, kestBulkCheckInReport::Field(original.GetPath()),
-                                      kestBulkCheckInReport::Field(original.KeptPath()));
+        const QString line = text(mayHoldKept).arg(shown, kestBulkCheckInReport::Field(original.GetPath()),
+                                                   kestBulkCheckInReport::Field(original.KeptPath()));
         m_report.WriteReportError(line);
         m_keptOriginals.append(line);
     } else {
-        m_report.WriteReportError(text(givenUp ? kCancelledInHandText : kMayHoldText).arg(shown));
+        m_report.WriteReportError(text(mayHold).arg(shown));
     }
 }
 
@@ -970,7 +986,11 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
         // sent and its original stays kept until the vault says which.
         if (m_nLostCode != 0 || m_bStopNow) {
             const bool revisionManaged = libraryKind == 0 || m_settings.m_ToolboxAllowCheckIn != 0;
-            m_pPending.reset(new PendingCheckIn{name, revision, modified, revisionManaged, false, std::move(kept)});
+            // A check-in request that did not go whole is one the vault
+            // cannot read, so never carries out: it does not hold the document.
+            const kestConnection::RequestReach reach = kestConnection::LastRequestReach();
+            m_pPending.reset(new PendingCheckIn{name, revision, modified, revisionManaged, !reach.sentWhole,
+                                                reach.endedByServer, std::move(kept)});
             return false;
         }
         return fail(kCheckInRefusedText, name);

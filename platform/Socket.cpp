@@ -598,6 +598,19 @@ void Socket::HardClose(SOCKET s)
     ::close(s);
 }
 
+bool Socket::PeerEnded(SOCKET s)
+{
+    if (s == INVALID_SOCKET)
+        return false;
+    // The peer's close reads as the end of the stream and its reset as
+    // ECONNRESET. A connection the network lost fails with an error of its
+    // own, which says nothing of what the peer did; bytes still unread say
+    // nothing either.
+    char next = 0;
+    const ssize_t got = ::recv(s, &next, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && (errno == ECONNRESET || errno == EPIPE));
+}
+
 bool Socket::SetAbortiveClose(SOCKET s)
 {
     if (s == INVALID_SOCKET)

@@ -54,6 +54,11 @@ public:
     // waits for the server to close.
     static void HardClose(SOCKET s);
 
+    // Whether the peer has ended the connection already (closed its side or
+    // reset it), asked without waiting and without taking anything: a
+    // server that did so is done with whatever it was sent on it.
+    static bool PeerEnded(SOCKET s);
+
     static bool SetNoDelay(SOCKET s);
     // Arms the abortive close now; HardClose then does not arm it again.
     static bool SetAbortiveClose(SOCKET s);

@@ -14,6 +14,20 @@
 
 #include <new>
 
+namespace {
+thread_local kestConnection::RequestReach t_reach;
+} // namespace
+
+kestConnection::RequestReach kestConnection::LastRequestReach()
+{
+    return t_reach;
+}
+
+void kestConnection::forgetRequestReach()
+{
+    t_reach = RequestReach();
+}
+
 int kestConnection::RunGuarded(const std::function<void()>& step)
 {
     // Any framework failure on the way is a failed exchange.
@@ -196,9 +210,11 @@ bool kestConnection::Transact(kestRequestInfo* request, kestResponseInfo* respon
     if (!request || !response)
         return false;
     auto lock = LockRequests();
+    forgetRequestReach();
     SOCKET socket = INVALID_SOCKET;
     HardCloseGuard guard(socket);
     int result = 0;
+    bool answered = false;
     const int failure = RunGuarded([&] {
         if (!request->IsValid()) {
             result = 13;
@@ -218,10 +234,15 @@ bool kestConnection::Transact(kestRequestInfo* request, kestResponseInfo* respon
             result = 40;
             return;
         }
-        result = readReply(socket, *response) ? response->GetErrorCode() : 40;
+        t_reach.sentWhole = true;
+        answered = readReply(socket, *response);
+        result = answered ? response->GetErrorCode() : 40;
     });
     if (failure != 0)
         result = failure;
+    // Asked before our own close, which ends the connection whoever ended it first.
+    if (t_reach.sentWhole && (!answered || failure != 0))
+        t_reach.endedByServer = Socket::PeerEnded(socket);
     guard.Close();
     response->SetError(result, QString());
     return result == 0;

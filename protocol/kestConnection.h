@@ -101,6 +101,19 @@ public:
     // holds the result code afterwards, with an empty message.
     bool Transact(kestRequestInfo* request, kestResponseInfo* response);
 
+    // How far the last exchange of the calling thread went: whether its
+    // request went out whole (a server never carries out a request it could
+    // not read whole), and, when no answer came, whether the server had
+    // ended the connection itself by then, so it can no longer carry the
+    // request out later. A check-in clears it before its upload: a check-in
+    // whose upload failed sent no request.
+    struct RequestReach
+    {
+        bool sentWhole = false;
+        bool endedByServer = false;
+    };
+    static RequestReach LastRequestReach();
+
     // 0 when the request port accepted a connection within 3 seconds, 41 when
     // it did not or no endpoint is known; 40 or 1 when the exchange failed.
     kestError TestConnection();
@@ -434,6 +447,8 @@ private:
     // false when the block is missing, empty, cut off or shorter than what
     // the object reads, which the exchange reports as 40.
     static bool readReply(SOCKET socket, XMLObj& reply);
+    // Before an exchange: nothing of it has gone yet.
+    static void forgetRequestReach();
     // The data-port connection: 65536-byte buffers, no delay, abortive close.
     // Virtual so a harness can hand each data-port exchange a socket of its
     // own making, with the answer already waiting in it.

@@ -419,6 +419,7 @@ bool kestConnection::CheckInDocument(const QString& doc, const QString& rev, con
         code = kestReplyCodes::kInvalidRequest;
         return false;
     }
+    forgetRequestReach();
     qint64 start = -1;
     RunGuarded([&] { start = source->GetPosition(); });
     if (!PutFile(doc, source, progress, code)) {
@@ -454,6 +455,7 @@ bool kestConnection::CheckInNonRevManagedDocument(const QString& doc, const QStr
         code = kestReplyCodes::kInvalidRequest;
         return false;
     }
+    forgetRequestReach();
     if (!PutFile(doc, source, progress, code))
         return false;
     kestCheckInInfo request(doc, QStringLiteral("Not Revision Managed"), project, QString(), QString(), modTime,

@@ -3,12 +3,15 @@
 #include "testvault/TestVaultError.h"
 #include "testvault/TestVaultGate.h"
 
+#include <QtEndian>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
 #include <chrono>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -16,6 +19,9 @@
 namespace {
 // Blocking calls wake this often to notice that the server is stopping.
 constexpr int kSliceMs = 50;
+// A request on its way is looked for this often: a poll would not wait
+// while part of it is there already.
+constexpr int kUnreadSliceMs = 5;
 } // namespace
 
 TestVaultIdleWatch::TestVaultIdleWatch() : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
@@ -193,6 +199,37 @@ void TestVaultConnection::holdAtGate()
         holdUntilStopped(0);
     else if (!gate->Hold(m_stopping))
         throw TestVaultClosed("server stopping");
+}
+
+bool TestVaultConnection::waitUnread(qint64 count)
+{
+    const auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        int unread = 0;
+        if (::ioctl(m_socket, FIONREAD, &unread) == 0 && unread >= count)
+            return true;
+        if (m_stopping.load())
+            throw TestVaultClosed("server stopping");
+        pollfd p{m_socket, POLLRDHUP, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+            return false;
+        if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(m_idleTimeoutMs))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kUnreadSliceMs));
+    }
+}
+
+void TestVaultConnection::AwaitRequest()
+{
+    if (m_fault.kind != TestVaultFault::HoldUnread || m_replies != m_fault.reply)
+        return;
+    // A block is its length word and as many bytes after it.
+    char head[4];
+    if (!waitUnread(sizeof head) || ::recv(m_socket, head, sizeof head, MSG_PEEK) != qint64(sizeof head))
+        return;
+    const qint32 length = qFromLittleEndian<qint32>(head);
+    if (length >= 0 && waitUnread(qint64(sizeof head) + length))
+        holdAtGate();
 }
 
 void TestVaultConnection::Reply(const QByteArray& bytes)

@@ -68,6 +68,10 @@ public:
     // cannot make it hold more than that.
     void LimitReceive(qint64 bytes) { m_limit = m_receivedCount + bytes; }
 
+    // Before the server reads a request: a HoldUnread fault for the reply
+    // that answers it waits here until the request has arrived whole, then
+    // at the gate.
+    void AwaitRequest();
     // Sends one reply (the fault may replace, cut or hold it).
     void Reply(const QByteArray& bytes);
     // Sends one reply of size bytes that fill produces piece by piece
@@ -114,6 +118,9 @@ private:
     void holdUntilStopped(int ms);
     // A Hold fault's wait; throws when the server stops first.
     void holdAtGate();
+    // Until count bytes wait unread (true), or the client has closed or gone
+    // silent before sending them (false); throws when the server stops.
+    bool waitUnread(qint64 count);
 
     int m_socket;
     TestVaultFault m_fault;

@@ -39,7 +39,13 @@ struct TestVaultFault
         // out by then) at the fault's own gate until the test opens it, or
         // else until the test releases the server's held replies
         // (TestVaultServer::ReleaseHeld), or the server stops.
-        Hold
+        Hold,
+        // Leave the request that reply number reply answers unread once it
+        // has arrived whole, at the fault's gate as Hold does: the vault reads
+        // it late, after its client may have given it up. What a client sent
+        // before it closed is still read, and a request read whole is carried
+        // out; one cut short by the close is not.
+        HoldUnread
     };
 
     Kind kind = None;
@@ -82,6 +88,12 @@ struct TestVaultFault
         return fault;
     }
     static TestVaultFault hold(int reply = 0) { return make(Hold, 0, {}, reply); }
+    static TestVaultFault holdUnread(std::shared_ptr<TestVaultGate> gate, int reply)
+    {
+        TestVaultFault fault = make(HoldUnread, 0, {}, reply);
+        fault.gate = std::move(gate);
+        return fault;
+    }
     TestVaultFault withReset() const
     {
         TestVaultFault fault = *this;

@@ -58,6 +58,7 @@ int TestVaultRequestPort::headerResult(TestVaultState& state, const TestVaultRec
 void TestVaultRequestPort::Serve(TestVaultConnection& connection, TestVaultState& state, TestVaultRecord& record)
 {
     TestVaultReader in(connection);
+    connection.AwaitRequest();
     {
         TestVaultBufferSource block(TestVaultReplies::ReadBlock(in, kMaxHeaderBlock, "header"));
         TestVaultReader header(block);
@@ -81,6 +82,7 @@ void TestVaultRequestPort::Serve(TestVaultConnection& connection, TestVaultState
         return;
     }
 
+    connection.AwaitRequest();
     switch (record.Header.Request) {
     case kGlobalSettings: {
         TestVaultBufferSource block(TestVaultReplies::ReadBlock(in, kMaxBodyBlock, "body"));

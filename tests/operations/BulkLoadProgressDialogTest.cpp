@@ -262,6 +262,42 @@ TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheRe
     }
 }
 
+// Enter on the finished window is its OK: the report opens only when its
+// button is pressed.
+TEST_F(BulkLoadProgressDialogTest, EnterOnTheFinishedWindowIsItsOk)
+{
+    const QString report = writeReport();
+    RecordingLauncher launcher;
+    kestBulkLoadFinishedDialog finished;
+    finished.SetSummary(QStringLiteral("3 documents checked in, 1 failed, 0 not processed."));
+    finished.SetReportPath(report);
+    QString focused;
+    bool stillOpen = false;
+    QMetaObject::invokeMethod(
+        &finished,
+        [&] {
+            if (!QTest::qWaitForWindowActive(&finished, 60000)) {
+                ADD_FAILURE() << "the finished window was never active";
+                finished.done(-1);
+                return;
+            }
+            QWidget* focus = QApplication::focusWidget();
+            focused = focus ? focus->objectName() : QString();
+            SaveScreenshot(&finished, QStringLiteral("BulkLoadFinishedDialogDefaultButton"));
+            QTest::keyClick(focus ? focus : static_cast<QWidget*>(&finished), Qt::Key_Return);
+            // A window that took Enter for something else is closed here, so the test ends.
+            stillOpen = finished.isVisible();
+            if (stillOpen)
+                finished.done(-1);
+        },
+        Qt::QueuedConnection);
+    EXPECT_EQ(finished.DoModal(), IDOK);
+    EXPECT_FALSE(stillOpen);
+    EXPECT_EQ(focused, QString::number(kestBulkLoadFinishedDialog::kCloseButton));
+    EXPECT_TRUE(launcher.opened.isEmpty());
+    EXPECT_TRUE(launcher.ran.isEmpty());
+}
+
 namespace {
 
 // The desktop's opener as a script that ends only when told, with the exit
@@ -298,9 +334,11 @@ private:
 
 } // namespace
 
-// Under load the desktop's opener takes seconds to say that it failed: it is
-// followed to its end while the window goes on, and whenever its failure
-// comes the user is told what failed and reads the report here.
+// Under load the desktop's opener takes seconds to show the report or say
+// that it failed: the window says at once that the report is being opened,
+// the opener is followed to its end while the window goes on, and whenever
+// its failure comes the user is told what failed and reads the report here.
+// An opener that answers 4 may have found no program at all.
 TEST_F(BulkLoadProgressDialogTest, AnOpenerThatFailsLateIsSaidByItsAnswerAndTheReportIsShownHere)
 {
     const QString report = writeReport();
@@ -320,19 +358,30 @@ TEST_F(BulkLoadProgressDialogTest, AnOpenerThatFailsLateIsSaidByItsAnswerAndTheR
         finished.SetReportPath(report);
         ASSERT_TRUE(finished.Create());
         finished.ShowWindow(SW_SHOW);
+        auto* opening = finished.GetDlgItemAs<QLabel>(kestBulkLoadFinishedDialog::kOpeningText);
+        ASSERT_NE(opening, nullptr);
+        EXPECT_EQ(opening->text(), QString()) << c.code;
         QTest::mouseClick(
             finished.GetDlgItemAs<QAbstractButton>(kestBulkLoadFinishedDialog::kOpenReportButton),
             Qt::LeftButton);
         ASSERT_EQ(launcher.ran.size(), 1) << c.code;
         EXPECT_EQ(launcher.ran[0].program, opener.Path());
         EXPECT_EQ(launcher.ran[0].arguments, QStringList{report});
-        // The click came back while the opener still runs: nothing is known yet.
+        // The click came back while the opener still runs: nothing is known
+        // yet, but what is under way is said.
         EXPECT_EQ(finished.OpenersRunning(), 1) << c.code;
         EXPECT_TRUE(asked.isEmpty()) << c.code;
         EXPECT_EQ(finished.ReportWindow(), nullptr) << c.code;
+        EXPECT_EQ(opening->text(), str(9704).arg(report)) << c.code;
+        EXPECT_TRUE(opening->isVisible()) << c.code;
+        QApplication::processEvents();
+        EXPECT_GE(opening->height(), opening->heightForWidth(opening->width())) << c.code << ": shown whole";
+        if (c.code == 0)
+            SaveScreenshot(&finished, QStringLiteral("BulkLoadFinishedOpeningReport"));
         opener.End(c.code);
         while (finished.OpenersRunning() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_EQ(opening->text(), QString()) << c.code << ": the opener has answered";
         if (c.text == 0) {
             EXPECT_TRUE(asked.isEmpty()) << c.code;
             EXPECT_EQ(finished.ReportWindow(), nullptr) << c.code;
@@ -341,6 +390,8 @@ TEST_F(BulkLoadProgressDialogTest, AnOpenerThatFailsLateIsSaidByItsAnswerAndTheR
         ASSERT_EQ(asked.size(), 1) << c.code;
         EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(c.text).arg(report, QString::number(c.code)));
         if (c.code == 4) {
+            EXPECT_TRUE(asked[0].text.contains(QStringLiteral("no program is set for this kind of file")))
+                << asked[0].text.toStdString();
             QMessageBox* box = CreateWidgetMessageBox(asked[0]);
             box->show();
             SaveScreenshot(box, QStringLiteral("BulkLoadReportOpenerFailed"));
@@ -375,3 +426,4 @@ TEST_F(BulkLoadProgressDialogTest, AnOpenerThatFailsLateIsSaidByItsAnswerAndTheR
     expectReportWindow(alone, report);
     delete alone;
 }
+

@@ -521,28 +521,44 @@ TEST_F(BulkLoadRunFaultTest, ACheckInWhoseAnswerWasLostIsLookedForInTheVaultBefo
     }
 }
 
-// Stop Now, pressed after Cancel, gives up the document in hand at once; the
-// vault is then asked whether it took it, and the document counts as what
-// the vault says. The vault holds the answer of the upload, or of the
-// check-in it has already carried out, until the user has pressed.
+// Stop Now, pressed after Cancel, gives up the document in hand at once; what
+// the document then counts as follows from how far its check-in went, on a
+// vault that is only slow as on one that answers at once. A check-in request
+// that never left cannot be held: the file is put back. Once it left, the
+// vault is asked, even after it was quiet for seconds; its "not held" is
+// believed only once it has ended the request's connection, since until then
+// it may still read the request and carry it out. The vault holds the answer
+// of the upload, or of the check-in it has already carried out, or the
+// check-in request itself unread, until the user has pressed.
 TEST_F(BulkLoadRunFaultTest, StopNowGivesUpTheDocumentInHandAndAsksTheVaultWhetherItTookIt)
 {
     enum Outcome
     {
         NotTaken,
         Taken,
-        CannotAsk
+        CannotAsk,
+        // Sent whole, not read yet: the vault reads it once the user has pressed.
+        TakenLater
     };
     struct Case
     {
         const char* name;
         bool ole;
         Outcome outcome;
+        // The vault has been silent long enough for the window to say so.
+        bool quiet;
     } const cases[] = {
-        {"plain before the vault took it", false, NotTaken},
-        {"ole before the vault took it", true, NotTaken},
-        {"ole after the vault took it", true, Taken},
-        {"ole and the vault gone", true, CannotAsk},
+        {"plain before the vault took it", false, NotTaken, false},
+        {"ole before the vault took it", true, NotTaken, false},
+        {"ole after the vault took it", true, Taken, false},
+        {"plain before a quiet vault took it", false, NotTaken, true},
+        {"ole before a quiet vault took it", true, NotTaken, true},
+        {"plain after a quiet vault took it", false, Taken, true},
+        {"ole after a quiet vault took it", true, Taken, true},
+        {"plain before the vault read it", false, TakenLater, false},
+        {"ole before the vault read it", true, TakenLater, false},
+        // Last: the vault is gone after it.
+        {"ole and the vault gone", true, CannotAsk, false},
     };
     for (const Case& c : cases) {
         const QString inHand = addCaseFolder(QString::fromLatin1(c.name), c.ole, {"b.txt"});
@@ -555,34 +571,50 @@ TEST_F(BulkLoadRunFaultTest, StopNowGivesUpTheDocumentInHandAndAsksTheVaultWheth
         TestVaultFault holdUpload = TestVaultFault::hold(upload);
         holdUpload.connections = 1;
         m_server.SetFault(TestVaultServer::Port::Data, holdUpload);
+        m_server.ClearConnections();
         const auto press = [&] {
             auto* button = progress.GetDlgItemAs<QAbstractButton>(kestBulkLoadProgressDialog::kCancelButton);
             QTest::mouseClick(button, Qt::LeftButton);
             QTest::mouseClick(button, Qt::LeftButton);
+        };
+        const auto notice = [&] {
+            return progress.GetDlgItemAs<QLabel>(kestBulkLoadProgressDialog::kNoticeText)->text();
+        };
+        // Whether a check-in request reached the vault and its connection has ended.
+        const auto checkInArrived = [&] {
+            const QList<TestVaultRecord> requests = m_server.Connections(TestVaultServer::Port::Request);
+            return std::any_of(requests.cbegin(), requests.cend(), [](const TestVaultRecord& r) {
+                return r.Header.Request == TestVaultCheckInRequests::kCheckIn;
+            });
         };
         bool pressed = false;
         QByteArray whenPressed;
         load->m_duringTransfer = [&] {
             if (pressed)
                 return;
-            if (c.outcome == NotTaken && upload->Holding()) {
-                pressed = true;
-                whenPressed = loadedBytes(inHand);
-                press();
-            } else if (c.outcome != NotTaken && upload->Holding()) {
-                // The next request is the check-in: the vault carries it
-                // out and holds its answer.
-                TestVaultFault holdAnswer = TestVaultFault::hold(checkIn, 1);
-                holdAnswer.connections = 1;
-                m_server.SetFault(TestVaultServer::Port::Request, holdAnswer);
+            if (c.outcome != NotTaken && upload->Holding()) {
+                // The next request is the check-in: the vault carries it out
+                // and holds its answer, or holds it unread.
+                TestVaultFault holdCheckIn = c.outcome == TakenLater ? TestVaultFault::holdUnread(checkIn, 1)
+                                                                     : TestVaultFault::hold(checkIn, 1);
+                holdCheckIn.connections = 1;
+                m_server.SetFault(TestVaultServer::Port::Request, holdCheckIn);
                 upload->Open();
-            } else if (checkIn->Holding()) {
-                pressed = true;
-                whenPressed = loadedBytes(inHand);
-                press();
-                if (c.outcome == CannotAsk)
-                    m_server.Stop();
+                return;
             }
+            if (!(c.outcome == NotTaken ? upload : checkIn)->Holding())
+                return;
+            // A second passes each time the run looks after its window, until
+            // the window says the vault has been silent.
+            if (c.quiet && notice() != str(9542).arg(3)) {
+                ++m_now;
+                return;
+            }
+            pressed = true;
+            whenPressed = loadedBytes(inHand);
+            press();
+            if (c.outcome == CannotAsk)
+                m_server.Stop();
         };
         asked.clear();
         lostQuestions = 0;
@@ -590,8 +622,6 @@ TEST_F(BulkLoadRunFaultTest, StopNowGivesUpTheDocumentInHandAndAsksTheVaultWheth
         load->progress = nullptr;
         load->m_duringTransfer = nullptr;
         upload->Open();
-        checkIn->Open();
-        m_server.ClearFaults();
 
         ASSERT_TRUE(pressed) << c.name;
         EXPECT_EQ(lostQuestions, 0) << c.name << ": the user has said what to do";
@@ -606,12 +636,14 @@ TEST_F(BulkLoadRunFaultTest, StopNowGivesUpTheDocumentInHandAndAsksTheVaultWheth
         case NotTaken:
             EXPECT_TRUE(load->m_checkedInNames.isEmpty()) << c.name;
             EXPECT_EQ(load->m_failedNames, QStringList{inHandName}) << c.name;
+            EXPECT_TRUE(load->m_unconfirmedNames.isEmpty()) << c.name;
             EXPECT_TRUE(report.contains(str(433) + str(9549).arg(inHandName))) << report.toStdString();
             EXPECT_TRUE(report.contains(str(416).arg(inHandName))) << report.toStdString();
             EXPECT_FALSE(report.contains(QStringLiteral("may hold it"))) << report.toStdString();
             EXPECT_TRUE(vaultDocument(inHandName).Name.isEmpty()) << c.name;
             EXPECT_EQ(loadedBytes(inHand), before) << c.name << ": the original is back";
             EXPECT_FALSE(QFile::exists(beside)) << c.name;
+            EXPECT_FALSE(checkInArrived()) << c.name << ": no check-in request left";
             break;
         case Taken:
             EXPECT_EQ(load->m_checkedInNames, QStringList{inHandName}) << c.name;
@@ -632,13 +664,34 @@ TEST_F(BulkLoadRunFaultTest, StopNowGivesUpTheDocumentInHandAndAsksTheVaultWheth
             EXPECT_TRUE(askedTexts().contains(str(9331).arg(line))) << askedTexts().join("\n|").toStdString();
             break;
         }
+        case TakenLater: {
+            // The vault did not hold it when asked, but still could take it.
+            EXPECT_EQ(load->m_unconfirmedNames, QStringList{inHandName}) << c.name;
+            EXPECT_TRUE(load->m_failedNames.isEmpty()) << c.name;
+            const QString line =
+                c.ole ? str(9701).arg(inHandName, inHand, beside) : str(9700).arg(inHandName);
+            EXPECT_TRUE(report.contains(str(432) + line)) << report.toStdString();
+            EXPECT_TRUE(report.contains(str(9551).arg(inHandName))) << report.toStdString();
+            EXPECT_FALSE(report.contains(str(9549).arg(inHandName))) << report.toStdString();
+            EXPECT_EQ(loadedBytes(inHand), whenPressed) << c.name << ": the file is what was sent";
+            EXPECT_EQ(loadedBytes(beside), c.ole ? before : QByteArray("<missing>")) << c.name;
+            EXPECT_EQ(askedTexts().contains(str(9331).arg(line)), c.ole) << askedTexts().join("\n|").toStdString();
+            // The vault reads the request now, and carries it out.
+            checkIn->Open();
+            EXPECT_TRUE(QTest::qWaitFor(checkInArrived, 60000)) << c.name;
+            EXPECT_EQ(vaultDocument(inHandName).Revisions.size(), 1) << c.name << ": as the report feared";
+            break;
         }
+        }
+        checkIn->Open();
+        m_server.ClearFaults();
     }
 }
 
 // A vault that stops answering is said to be silent in the progress window
 // within seconds, its count going on; Stop Now on it then gives the document
-// up and asks the vault nothing more.
+// up. Its upload was not answered, so no check-in request went: the vault is
+// asked nothing more, and the document is not checked in.
 TEST_F(BulkLoadRunFaultTest, ASilentVaultIsSaidWithinSecondsAndStopNowAsksItNothingMore)
 {
     // Only the user ends this silence: the exchange's deadline is the usual one.
@@ -683,10 +736,11 @@ TEST_F(BulkLoadRunFaultTest, ASilentVaultIsSaidWithinSecondsAndStopNowAsksItNoth
     EXPECT_EQ(lostQuestions, 0);
     EXPECT_EQ(m_server.Accepted(TestVaultServer::Port::Request), requestsAtStop) << "nothing more was asked";
     EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"});
-    EXPECT_EQ(load->m_unconfirmedNames, QStringList{"b.txt"});
+    EXPECT_EQ(load->m_failedNames, QStringList{"b.txt"});
+    EXPECT_TRUE(load->m_unconfirmedNames.isEmpty());
     const QString report = reportText();
-    for (const QString& line : {str(433) + str(9547).arg("b.txt"), str(432) + str(9340).arg("b.txt"),
-                                str(9551).arg("b.txt")}) {
+    for (const QString& line : {str(433) + str(9547).arg("b.txt"), str(433) + str(9549).arg("b.txt"),
+                                str(416).arg("b.txt")}) {
         EXPECT_TRUE(report.contains(line)) << line.toStdString() << "\n" << report.toStdString();
     }
 }

@@ -4,7 +4,9 @@
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "protocol/kestAdminConnection.h"
+#include "platform/Socket.h"
 #include "protocol/kestConnection.h"
+#include "testvault/TestVaultGate.h"
 #include "testvault/TestVaultServer.h"
 
 #include <QElapsedTimer>
@@ -131,6 +133,52 @@ TEST_F(ConnectionEndToEnd, RequestPortFailures)
     m_server.Stop();
     EXPECT_FALSE(m_request.GetGlobalSettings(&settings, code));
     EXPECT_EQ(code, 40);
+}
+
+// A request that failed says how far it went: a server never carries out a
+// request it could not read whole, and one that has ended the connection can
+// no longer carry out what it read.
+TEST_F(ConnectionEndToEnd, AFailedRequestSaysHowFarItWentAndWhetherTheServerEndedIt)
+{
+    struct Case
+    {
+        const char* name;
+        TestVaultFault fault;
+        // The client gives the request up while the server holds it.
+        bool givenUp;
+        bool sentWhole;
+        bool endedByServer;
+    } const cases[] = {
+        {"closed before the header", TestVaultFault::closeAtOnce(), false, false, false},
+        {"closed before the header's answer", TestVaultFault::closeAfterBytes(4 + 40 + 2 * 5), false, false, false},
+        {"answer cut short", TestVaultFault::truncateReply(6, 1), false, true, true},
+        {"answer cut short by a reset", TestVaultFault::truncateReply(6, 1).withReset(), false, true, true},
+        {"answer held and given up", TestVaultFault::hold(1), true, true, false},
+        {"request held unread and given up", TestVaultFault::holdUnread(nullptr, 1), true, true, false},
+    };
+    for (const Case& c : cases) {
+        // A gate of the case's own: one released before may still be let go.
+        const auto gate = std::make_shared<TestVaultGate>();
+        TestVaultFault fault = c.fault;
+        fault.gate = gate;
+        m_server.SetFault(Port::Request, fault);
+        kestGlobalSettings settings;
+        int code = 0;
+        {
+            Socket::WaiterScope scope([&] { return c.givenUp && gate->Holding(); });
+            EXPECT_FALSE(m_request.GetGlobalSettings(&settings, code)) << c.name;
+        }
+        gate->ReleaseAll();
+        EXPECT_EQ(code, 40) << c.name;
+        const kestConnection::RequestReach reach = kestConnection::LastRequestReach();
+        EXPECT_EQ(reach.sentWhole, c.sentWhole) << c.name;
+        EXPECT_EQ(reach.endedByServer, c.endedByServer) << c.name;
+    }
+    m_server.ClearFaults();
+    int code = -1;
+    kestGlobalSettings settings;
+    EXPECT_TRUE(m_request.GetGlobalSettings(&settings, code));
+    EXPECT_TRUE(kestConnection::LastRequestReach().sentWhole);
 }
 
 TEST_F(ConnectionEndToEnd, AdminFailureCodes)
