@@ -99,8 +99,9 @@ TEST_F(BulkLoadAddFaultTest, AServerGoneOrSilentIsAskedOnceAndStopKeepsTheRowsWi
         // Why the Add stopped, as the question and the account give it.
         const QString why = c.silent ? QStringLiteral("1") : QString::number(stoppedServerCode());
         m_server.ClearFaults();
-        if (!m_server.IsRunning())
+        if (!m_server.IsRunning()) {
             ASSERT_TRUE(m_server.Start(m_ports)) << m_server.LastError().toStdString();
+        }
 
         EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"a.txt", "b.txt"})) << c.name;
         // One question, then the account: no box for each file left.
@@ -135,8 +136,9 @@ TEST_F(BulkLoadAddFaultTest, RetryGoesOnWithTheSameFileOnceTheServerAnswersAgain
     };
     // The server comes back while the Add waits for it after the Retry.
     load->m_duringAdd = [this] {
-        if (!m_server.IsRunning() && !asked.isEmpty())
+        if (!m_server.IsRunning() && !asked.isEmpty()) {
             ASSERT_TRUE(m_server.Start(m_ports)) << m_server.LastError().toStdString();
+        }
     };
     answers = {IDRETRY};
     EXPECT_TRUE(add(folder));
