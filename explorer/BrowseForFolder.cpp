@@ -1,5 +1,7 @@
 #include "explorer/BrowseForFolder.h"
 
+#include "platform/ShellNamespace.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,8 +20,9 @@ kestFolderChoice runFolderDialog(QWidget* owner, const QString& startFolder, con
     dialog.setOption(QFileDialog::ShowDirsOnly);
     // Without the new-folder permission the dialog may not create folders.
     dialog.setOption(QFileDialog::ReadOnly, !newFolder);
-    if (!startFolder.isEmpty())
-        dialog.setDirectory(startFolder);
+    Pidl start;
+    if (!startFolder.isEmpty() && ParseFolderPath(owner, startFolder, &start) == S_OK)
+        InitialFolderCallback(&dialog, kBrowseInitialized, start);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QList<QUrl> urls = dialog.selectedUrls();
@@ -42,12 +45,32 @@ void SetFolderPicker(kestFolderPicker replacement)
     picker() = std::move(replacement);
 }
 
+HRESULT ParseFolderPath(QWidget* /*owner*/, const QString& path, Pidl* pidl)
+{
+    if (!pidl)
+        return E_FAIL;
+    *pidl = ShellNamespace::ParseDisplayName(path);
+    return pidl->isNull() ? E_FAIL : S_OK;
+}
+
+int InitialFolderCallback(QFileDialog* dialog, unsigned int message, const Pidl& start)
+{
+    if (!dialog || message != kBrowseInitialized)
+        return 0;
+    const QString folder = ShellNamespace::PathFromIDList(start);
+    if (!folder.isEmpty())
+        dialog->setDirectory(folder);
+    return 0;
+}
+
 HRESULT BrowseForFolder(QWidget* owner, const QString* startFolder, QString* result, const QString* title,
                         bool newFolder)
 {
+    // A start folder that does not parse leaves the dialog at its own default place.
     QString start;
+    Pidl parsed;
     if (startFolder && !startFolder->isEmpty() && startFolder->size() <= kMaxStartFolder &&
-        QFileInfo(*startFolder).isDir())
+        ParseFolderPath(owner, *startFolder, &parsed) == S_OK && QFileInfo(*startFolder).isDir())
         start = *startFolder;
     const QString caption = title ? *title : QString();
     const kestFolderChoice choice =
