@@ -27,6 +27,8 @@ enum : unsigned int
     kNoDiscoveryNote = 505,
     kRefusedHostsNote = 9405,
     kMountTableCutNote = 9406,
+    kUnusableNamesNote = 9407,
+    kAnnouncementsCutNote = 9408,
     kLeftOutHostsNote = 9600,
 };
 
@@ -55,11 +57,16 @@ class AvahiListener : public QObject
 {
     Q_OBJECT
 public:
-    // Room for the names a workstation's address suffix makes twice.
-    static constexpr qsizetype kMaxNames = 2 * kestLocalNetworkEnumerator::kMaxDiscoveredHosts;
+    // No name of a computer comes near this length, workstation suffix and
+    // all; a longer announcement is counted, not kept.
+    static constexpr qsizetype kMaxNameLength = 4096;
 
     QSet<QString> paths;
     QStringList hosts;
+    // Announcements too long to be a name, and whether names came after the
+    // list was full.
+    int tooLong = 0;
+    bool full = false;
     QEventLoop loop;
 
 public Q_SLOTS:
@@ -69,13 +76,22 @@ public Q_SLOTS:
             return;
         const QList<QVariant> args = message.arguments();
         // interface, protocol, name, type, domain, flags
-        if (args.size() >= 3 && hosts.size() < kMaxNames) {
-            const QString name = args.at(2).toString();
-            if (!name.isEmpty() && !m_seen.contains(name.toCaseFolded())) {
-                m_seen.insert(name.toCaseFolded());
-                hosts << name;
-            }
+        if (args.size() < 3)
+            return;
+        const QString name = args.at(2).toString();
+        if (name.size() > kMaxNameLength) {
+            ++tooLong;
+            return;
         }
+        // Every service is announced once per link and protocol.
+        if (m_seen.contains(name.toCaseFolded()))
+            return;
+        if (hosts.size() >= kestLocalNetworkEnumerator::kMaxAnnouncedNames) {
+            full = true;
+            return;
+        }
+        m_seen.insert(name.toCaseFolded());
+        hosts << name;
     }
     // A browser that fails after saying all is told counts once.
     void finished(const QDBusMessage& message)
@@ -205,8 +221,25 @@ QList<kestNetResource> kestLocalNetworkEnumerator::discoveredHosts(QString* note
                 bus.call(QDBusMessage::createMethodCall(QLatin1String(kAvahiService), path,
                                                         QLatin1String(kAvahiBrowser), QStringLiteral("Free")),
                          QDBus::NoBlock);
-            for (const QString& host : kestHostName::FromAnnouncements(listener.hosts, kMaxDiscoveredHosts))
+            int refused = 0;
+            int leftOut = 0;
+            const QStringList hosts =
+                kestHostName::FromAnnouncements(listener.hosts, kMaxDiscoveredHosts, &refused, &leftOut);
+            for (const QString& host : hosts)
                 level << server(host, QLatin1String(kServiceDiscoveryProvider));
+            refused += listener.tooLong;
+            QStringList notes;
+            if (refused > 0)
+                notes << ResourceSet::LoadString(MainResourceRoot(), kUnusableNamesNote).arg(refused);
+            if (leftOut > 0)
+                notes << ResourceSet::LoadString(MainResourceRoot(), kLeftOutHostsNote)
+                             .arg(leftOut)
+                             .arg(hosts.size());
+            if (listener.full)
+                notes << ResourceSet::LoadString(MainResourceRoot(), kAnnouncementsCutNote)
+                             .arg(kMaxAnnouncedNames);
+            if (note && !notes.isEmpty())
+                *note = notes.join(QLatin1Char(' '));
         }
     }
     QDBusConnection::disconnectFromBus(name);
