@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <initializer_list>
 #include <mutex>
 
 namespace {
@@ -40,6 +41,21 @@ std::shared_ptr<kestNetworkEnumerator>& installed()
 {
     static std::shared_ptr<kestNetworkEnumerator> enumerator;
     return enumerator;
+}
+
+// A note on what a level left out: the string with its numbers in turn.
+QString noteText(unsigned int id, std::initializer_list<qint64> numbers)
+{
+    QString text = ResourceSet::LoadString(MainResourceRoot(), id);
+    for (const qint64 number : numbers)
+        text = text.arg(number);
+    return text;
+}
+
+void setNote(QString* note, const QStringList& notes)
+{
+    if (note && !notes.isEmpty())
+        *note = notes.join(QLatin1Char(' '));
 }
 
 kestNetResource server(const QString& host, const QString& provider)
@@ -159,16 +175,12 @@ QList<kestNetResource> kestLocalNetworkEnumerator::Enumerate(const kestNetResour
             level << server(host, parent->provider);
         QStringList notes;
         if (refused > 0)
-            notes << ResourceSet::LoadString(MainResourceRoot(), kRefusedHostsNote).arg(refused);
+            notes << noteText(kRefusedHostsNote, {refused});
         if (leftOut > 0)
-            notes << ResourceSet::LoadString(MainResourceRoot(), kLeftOutHostsNote)
-                         .arg(leftOut)
-                         .arg(hosts.size());
+            notes << noteText(kLeftOutHostsNote, {leftOut, hosts.size()});
         if (cut)
-            notes << ResourceSet::LoadString(MainResourceRoot(), kMountTableCutNote)
-                         .arg(kestMountTable::kMaxBytes >> 20);
-        if (note && !notes.isEmpty())
-            *note = notes.join(QLatin1Char(' '));
+            notes << noteText(kMountTableCutNote, {kestMountTable::kMaxBytes >> 20});
+        setNote(note, notes);
         return level;
     }
     if (parent->provider == QLatin1String(kServiceDiscoveryProvider))
@@ -230,16 +242,12 @@ QList<kestNetResource> kestLocalNetworkEnumerator::discoveredHosts(QString* note
             refused += listener.tooLong;
             QStringList notes;
             if (refused > 0)
-                notes << ResourceSet::LoadString(MainResourceRoot(), kUnusableNamesNote).arg(refused);
+                notes << noteText(kUnusableNamesNote, {refused});
             if (leftOut > 0)
-                notes << ResourceSet::LoadString(MainResourceRoot(), kLeftOutHostsNote)
-                             .arg(leftOut)
-                             .arg(hosts.size());
+                notes << noteText(kLeftOutHostsNote, {leftOut, hosts.size()});
             if (listener.full)
-                notes << ResourceSet::LoadString(MainResourceRoot(), kAnnouncementsCutNote)
-                             .arg(kMaxAnnouncedNames);
-            if (note && !notes.isEmpty())
-                *note = notes.join(QLatin1Char(' '));
+                notes << noteText(kAnnouncementsCutNote, {kMaxAnnouncedNames});
+            setNote(note, notes);
         }
     }
     QDBusConnection::disconnectFromBus(name);
