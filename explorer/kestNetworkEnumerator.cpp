@@ -73,15 +73,14 @@ class AvahiListener : public QObject
 {
     Q_OBJECT
 public:
-    // No name of a computer comes near this length, workstation suffix and
-    // all; a longer announcement is counted, not kept.
-    static constexpr qsizetype kMaxNameLength = 4096;
+    // The longest name a computer can have, with room for a workstation's
+    // address after it. A longer announcement is kept cut to one character
+    // more: still too long to be taken, and no larger than that.
+    static constexpr qsizetype kMaxNameLength = 4 * kestHostName::kMaxLength + 32;
 
     QSet<QString> paths;
     QStringList hosts;
-    // Announcements too long to be a name, and whether names came after the
-    // list was full.
-    int tooLong = 0;
+    // Names came after the list was full.
     bool full = false;
     QEventLoop loop;
 
@@ -94,11 +93,7 @@ public Q_SLOTS:
         // interface, protocol, name, type, domain, flags
         if (args.size() < 3)
             return;
-        const QString name = args.at(2).toString();
-        if (name.size() > kMaxNameLength) {
-            ++tooLong;
-            return;
-        }
+        const QString name = args.at(2).toString().left(kMaxNameLength + 1);
         // Every service is announced once per link and protocol.
         if (m_seen.contains(name.toCaseFolded()))
             return;
@@ -239,7 +234,6 @@ QList<kestNetResource> kestLocalNetworkEnumerator::discoveredHosts(QString* note
                 kestHostName::FromAnnouncements(listener.hosts, kMaxDiscoveredHosts, &refused, &leftOut);
             for (const QString& host : hosts)
                 level << server(host, QLatin1String(kServiceDiscoveryProvider));
-            refused += listener.tooLong;
             QStringList notes;
             if (refused > 0)
                 notes << noteText(kUnusableNamesNote, {refused});

@@ -193,7 +193,7 @@ TEST_F(ServiceDiscoveryTest, OnlyNamesTheCheckTakesAreListedAndTheOthersCounted)
         {QStringLiteral("two\nlines"), QString::fromUtf16(u"invoice\u202Efdp.exe"),
          QString::fromUtf16(u"zero\u200Bwidth"), longest + QLatin1Char('n'), umlauts,
          QStringLiteral("plans-server"), longest, QString::fromUtf16(u"B\u00FCro & Lager"),
-         QStringLiteral("Bob's Laptop")},
+         QStringLiteral("Bob's Laptop"), QString(100000, QLatin1Char('x'))},
         {"AllForNow"}};
     m_server.announcements[QStringLiteral("_workstation._tcp")] = {
         {QStringLiteral("desk") + QChar(7) + QStringLiteral(" [00:11:22:33:44:55]"), QStringLiteral("mid [00:11:22:33:44:66]")},
@@ -205,7 +205,7 @@ TEST_F(ServiceDiscoveryTest, OnlyNamesTheCheckTakesAreListedAndTheOthersCounted)
     EXPECT_EQ(listed, QStringList({"//" + umlauts, "//plans-server", "//" + longest, "//mid"}));
     for (const QString& name : listed)
         EXPECT_TRUE(kestHostName::IsValid(name.mid(2))) << name.toStdString();
-    EXPECT_EQ(note, CKestServerAdminApp::LoadString(9407).arg(7));
+    EXPECT_EQ(note, CKestServerAdminApp::LoadString(9407).arg(8));
 }
 
 TEST(AnnouncedNamesTest, ANameIsListedOnceExactlyWhenTheCheckTakesItUpToTheLimit)
