@@ -206,10 +206,12 @@ TEST_F(GridImageCellsTest, AFontWithAnOrientationTurnsTheText)
         EXPECT_TRUE(text.contains(ink.box)) << "the text stays in its rectangle";
         EXPECT_EQ(ink.box.height() > ink.box.width(), c.upright);
         const QPointF from = ink.centre - QRectF(ink.box).center();
-        if (c.towardX != 0)
+        if (c.towardX != 0) {
             EXPECT_GT(from.x() * c.towardX, 1.0);
-        if (c.towardY != 0)
+        }
+        if (c.towardY != 0) {
             EXPECT_GT(from.y() * c.towardY, 1.0);
+        }
     }
 }
 
