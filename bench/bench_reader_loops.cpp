@@ -21,15 +21,21 @@
 //   case;
 // - the OLE reader listing a compound document's own properties for a
 //   check-in while every vault name is left out, beside the storage calls
-//   alone: the document opened, its names listed and each value read.
+//   alone: the document opened, its names listed and each value read;
+// - a drawing's title-block values collected over every occurrence of the
+//   block (100, 1,000 and 10,000 occurrences of 20 attributes, each value
+//   new), beside reading the same occurrences without collecting them.
 // Time per tenfold step should grow about tenfold (a scan per name would grow
 // a hundredfold); the ratio to the floor should stay flat.
 
+#include "DxfBenchText.h"
 #include "PairedRatio.h"
 #include "model/kestPropertyInfo.h"
 #include "platform/CompoundDocument.h"
 #include "platform/DocumentManager.h"
+#include "platform/DwgUtility.h"
 #include "platform/PropertySetStream.h"
+#include "readers/kestAutoCADPropertyUtils.h"
 #include "readers/kestOlePropertyUtils.h"
 #include "readers/kestStorageFile.h"
 #include "readers/kestTavrinPropertyUtils.h"
@@ -515,5 +521,75 @@ BENCHMARK(BM_OlePropertyInfoLeavingOutVaultNames)
     ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// A drawing inserting its title block count times, every attribute of every
+// occurrence with a value of its own, and a definition naming each tag.
+struct TitleBlockSheets
+{
+    static constexpr int kTags = 20;
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("sheets.dxf"));
+    kestAcadDrawingDataMap definitions;
+    QStringList vaultNames;
+
+    explicit TitleBlockSheets(qsizetype count)
+    {
+        auto* definition = new kestAcadDrawingData;
+        definition->SetBlockName(QStringLiteral("TITLE"));
+        for (int t = 0; t < kTags; ++t) {
+            vaultNames.append(QStringLiteral("Name%1").arg(t));
+            definition->GetPropertyMap().insert(vaultNames.back(), QStringLiteral("TAG%1").arg(t));
+        }
+        definitions.Add(definition);
+        QByteArray text;
+        DxfPair(text, 0, "SECTION");
+        DxfPair(text, 2, "ENTITIES");
+        for (qsizetype i = 0; i < count; ++i) {
+            DxfPair(text, 0, "INSERT");
+            DxfPair(text, 8, "0");
+            DxfPair(text, 2, "TITLE");
+            DxfPair(text, 66, "1");
+            for (int t = 0; t < kTags; ++t) {
+                DxfPair(text, 0, "ATTRIB");
+                DxfPair(text, 8, "0");
+                DxfPair(text, 1, QByteArray::number(i) + '-' + QByteArray::number(t));
+                DxfPair(text, 2, "TAG" + QByteArray::number(t));
+            }
+            DxfPair(text, 0, "SEQEND");
+        }
+        DxfEndAndWrite(text, path);
+    }
+};
+
+void BM_TitleBlockValuesOverOccurrences(benchmark::State& state)
+{
+    const qsizetype count = state.range(0);
+    TitleBlockSheets sheets(count);
+    kestAcadTitleBlockOptions options;
+    options.m_DefaultSearch = 1;
+    paired::Run(
+        state,
+        [&] {
+            kestAutoCADPropertyUtils reader(&sheets.definitions, &options, &sheets.vaultNames);
+            reader.SetFile(sheets.path);
+            QStringList values;
+            return reader.GetPropertyValues(&values) && values.size() == TitleBlockSheets::kTags &&
+                   values.back().count(QLatin1Char(',')) == count - 1;
+        },
+        [&] {
+            QList<DwgBlockAttributes> records;
+            return getAttributesFromDwg(sheets.path, QStringLiteral("TITLE"), 3, 1, records) != 0 &&
+                   records.size() == count;
+        });
+    state.SetItemsProcessed(state.iterations() * count);
+    static std::map<long, double> medians;
+    paired::SetGrowth(state, medians);
+}
+BENCHMARK(BM_TitleBlockValuesOverOccurrences)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -41,6 +41,13 @@ bool isLabelCharacter(QChar c)
            c == u'_';
 }
 
+// A mark drawn across its letter (a stroke or a slash through it) makes a
+// letter that looks like another one, or like a path's separator.
+bool isOverlay(QChar c)
+{
+    return c.isMark() && c.combiningClass() == 1;
+}
+
 } // namespace
 
 kestHostName::Verdict kestHostName::Check(QStringView name, QChar* offending)
@@ -65,7 +72,7 @@ kestHostName::Verdict kestHostName::Check(QStringView name, QChar* offending)
                     *offending = c;
                 return Verdict::BadCharacter;
             }
-        } else if (!c.isLetterOrNumber() && !c.isMark() && !c.isSurrogate()) {
+        } else if ((!c.isLetterOrNumber() && !c.isMark() && !c.isSurrogate()) || isOverlay(c)) {
             if (offending)
                 *offending = c;
             return Verdict::BadCharacter;
@@ -103,62 +110,33 @@ QString kestHostName::Shown(QStringView name)
     return name.size() <= kShown ? name.toString() : name.first(kShown).toString() + QChar(0x2026);
 }
 
-namespace {
-
-// Characters that are not shown as themselves: controls, formatting marks
-// (the direction overrides among them), unpaired halves of a pair, private
-// and unassigned code points, and the line and paragraph separators.
-bool isHiddenCharacter(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_PrivateUse:
-    case QChar::Other_NotAssigned:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isListableServiceName(const QString& name)
-{
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name.toUtf8().size() > kestHostName::kMaxServiceNameBytes)
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        char32_t c = name[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(name[i], name[i + 1]);
-            ++i;
-        }
-        if (isHiddenCharacter(c))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-QStringList kestHostName::FromAnnouncements(const QStringList& announced, qsizetype limit)
+QStringList kestHostName::FromAnnouncements(const QStringList& announced, qsizetype limit, int* refused,
+                                            int* leftOut)
 {
     QStringList listed;
-    QSet<QString> seen; // case folded
+    QSet<QString> seen; // case folded, listed or not
+    int notNames = 0;
+    int beyond = 0;
     for (const QString& name : announced) {
-        if (listed.size() >= limit)
-            break;
-        // A service of any length is cut before it is looked at closer.
-        const QString host = name.left(4 * kMaxServiceNameBytes).section(QStringLiteral(" ["), 0, 0).trimmed();
-        if (!isListableServiceName(host))
+        const QString host = name.section(QStringLiteral(" ["), 0, 0).trimmed();
+        // Check refuses a name longer than this at once, so a longer one is
+        // kept (once) by its beginning alone.
+        const QString folded = host.left(4 * kMaxLength + 1).toCaseFolded();
+        if (seen.contains(folded))
             continue;
-        const QString folded = host.toCaseFolded();
-        if (!seen.contains(folded)) {
-            seen.insert(folded);
+        seen.insert(folded);
+        // The user picks from the list what the name check then takes: a name
+        // it refuses would be listed only to be refused when chosen.
+        if (!IsValid(host))
+            ++notNames;
+        else if (listed.size() >= limit)
+            ++beyond;
+        else
             listed << host;
-        }
     }
+    if (refused)
+        *refused = notNames;
+    if (leftOut)
+        *leftOut = beyond;
     return listed;
 }

@@ -30,16 +30,13 @@ public:
     // The name as a message shows it: long ones cut with an ellipsis.
     static QString Shown(QStringView name);
 
-    // A service's name is one DNS label: at most 63 bytes in UTF-8.
-    static constexpr qsizetype kMaxServiceNameBytes = 63;
     // The computers among the names service discovery announced, in their
-    // order, as the network browse lists them. Anyone on the local network
-    // may announce any text, so a name is listed only when it can stand for
-    // a computer in the tree and in a path: a workstation's name without
-    // the address it carries in brackets, trimmed, not empty, no longer than
-    // a service's name can be, without a path's separator and without a
-    // control or formatting character (a line break, or a mark that turns
-    // the text around, would show the user another name than the one
-    // chosen). Each is listed once, compared case folded; at most limit.
-    static QStringList FromAnnouncements(const QStringList& announced, qsizetype limit);
+    // order, as the network browse lists them: a workstation's name without
+    // the address it carries in brackets, trimmed, each once (compared case
+    // folded). Anyone on the local network may announce any text, so a name
+    // is listed exactly when Check takes it, and what the user picks is then
+    // never refused. The distinct names Check refuses are counted in
+    // `refused`, the acceptable ones past the first `limit` in `leftOut`.
+    static QStringList FromAnnouncements(const QStringList& announced, qsizetype limit,
+                                         int* refused = nullptr, int* leftOut = nullptr);
 };

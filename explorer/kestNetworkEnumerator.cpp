@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <initializer_list>
 #include <mutex>
 
 namespace {
@@ -27,6 +28,8 @@ enum : unsigned int
     kNoDiscoveryNote = 505,
     kRefusedHostsNote = 9405,
     kMountTableCutNote = 9406,
+    kUnusableNamesNote = 9407,
+    kAnnouncementsCutNote = 9408,
     kLeftOutHostsNote = 9600,
 };
 
@@ -38,6 +41,21 @@ std::shared_ptr<kestNetworkEnumerator>& installed()
 {
     static std::shared_ptr<kestNetworkEnumerator> enumerator;
     return enumerator;
+}
+
+// A note on what a level left out: the string with its numbers in turn.
+QString noteText(unsigned int id, std::initializer_list<qint64> numbers)
+{
+    QString text = ResourceSet::LoadString(MainResourceRoot(), id);
+    for (const qint64 number : numbers)
+        text = text.arg(number);
+    return text;
+}
+
+void setNote(QString* note, const QStringList& notes)
+{
+    if (note && !notes.isEmpty())
+        *note = notes.join(QLatin1Char(' '));
 }
 
 kestNetResource server(const QString& host, const QString& provider)
@@ -55,11 +73,15 @@ class AvahiListener : public QObject
 {
     Q_OBJECT
 public:
-    // Room for the names a workstation's address suffix makes twice.
-    static constexpr qsizetype kMaxNames = 2 * kestLocalNetworkEnumerator::kMaxDiscoveredHosts;
+    // The longest name a computer can have, with room for a workstation's
+    // address after it. A longer announcement is kept cut to one character
+    // more: still too long to be taken, and no larger than that.
+    static constexpr qsizetype kMaxNameLength = 4 * kestHostName::kMaxLength + 32;
 
     QSet<QString> paths;
     QStringList hosts;
+    // Names came after the list was full.
+    bool full = false;
     QEventLoop loop;
 
 public Q_SLOTS:
@@ -69,13 +91,18 @@ public Q_SLOTS:
             return;
         const QList<QVariant> args = message.arguments();
         // interface, protocol, name, type, domain, flags
-        if (args.size() >= 3 && hosts.size() < kMaxNames) {
-            const QString name = args.at(2).toString();
-            if (!name.isEmpty() && !m_seen.contains(name.toCaseFolded())) {
-                m_seen.insert(name.toCaseFolded());
-                hosts << name;
-            }
+        if (args.size() < 3)
+            return;
+        const QString name = args.at(2).toString().left(kMaxNameLength + 1);
+        // Every service is announced once per link and protocol.
+        if (m_seen.contains(name.toCaseFolded()))
+            return;
+        if (hosts.size() >= kestLocalNetworkEnumerator::kMaxAnnouncedNames) {
+            full = true;
+            return;
         }
+        m_seen.insert(name.toCaseFolded());
+        hosts << name;
     }
     // A browser that fails after saying all is told counts once.
     void finished(const QDBusMessage& message)
@@ -143,16 +170,12 @@ QList<kestNetResource> kestLocalNetworkEnumerator::Enumerate(const kestNetResour
             level << server(host, parent->provider);
         QStringList notes;
         if (refused > 0)
-            notes << ResourceSet::LoadString(MainResourceRoot(), kRefusedHostsNote).arg(refused);
+            notes << noteText(kRefusedHostsNote, {refused});
         if (leftOut > 0)
-            notes << ResourceSet::LoadString(MainResourceRoot(), kLeftOutHostsNote)
-                         .arg(leftOut)
-                         .arg(hosts.size());
+            notes << noteText(kLeftOutHostsNote, {leftOut, hosts.size()});
         if (cut)
-            notes << ResourceSet::LoadString(MainResourceRoot(), kMountTableCutNote)
-                         .arg(kestMountTable::kMaxBytes >> 20);
-        if (note && !notes.isEmpty())
-            *note = notes.join(QLatin1Char(' '));
+            notes << noteText(kMountTableCutNote, {kestMountTable::kMaxBytes >> 20});
+        setNote(note, notes);
         return level;
     }
     if (parent->provider == QLatin1String(kServiceDiscoveryProvider))
@@ -205,8 +228,20 @@ QList<kestNetResource> kestLocalNetworkEnumerator::discoveredHosts(QString* note
                 bus.call(QDBusMessage::createMethodCall(QLatin1String(kAvahiService), path,
                                                         QLatin1String(kAvahiBrowser), QStringLiteral("Free")),
                          QDBus::NoBlock);
-            for (const QString& host : kestHostName::FromAnnouncements(listener.hosts, kMaxDiscoveredHosts))
+            int refused = 0;
+            int leftOut = 0;
+            const QStringList hosts =
+                kestHostName::FromAnnouncements(listener.hosts, kMaxDiscoveredHosts, &refused, &leftOut);
+            for (const QString& host : hosts)
                 level << server(host, QLatin1String(kServiceDiscoveryProvider));
+            QStringList notes;
+            if (refused > 0)
+                notes << noteText(kUnusableNamesNote, {refused});
+            if (leftOut > 0)
+                notes << noteText(kLeftOutHostsNote, {leftOut, hosts.size()});
+            if (listener.full)
+                notes << noteText(kAnnouncementsCutNote, {kMaxAnnouncedNames});
+            setNote(note, notes);
         }
     }
     QDBusConnection::disconnectFromBus(name);

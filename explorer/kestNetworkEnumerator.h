@@ -69,6 +69,10 @@ public:
     // The most computers service discovery lists: whoever is on the local
     // network may announce names without end.
     static constexpr int kMaxDiscoveredHosts = 2048;
+    // The most names heard before they are sorted out: room for the names a
+    // workstation's address suffix makes twice. Further names are not kept,
+    // and the level says so.
+    static constexpr int kMaxAnnouncedNames = 2 * kMaxDiscoveredHosts;
     // The bus the discovery daemon is asked on; the system bus unless a test
     // names another by its address.
     QString m_busAddress;

@@ -1,9 +1,9 @@
 // The names the network browse takes from service discovery, which anyone on
 // the local network may announce, and the check of a computer's name. The
 // input is the announced names, one a line (UTF-8). Whatever they hold, a
-// listed name is one the tree and a path can carry: trimmed, not empty, no
-// longer than a service's name, without a separator or a hidden character,
-// each once, at most the limit; and the check answers for every name.
+// listed name is one the name check takes, shown as itself, trimmed, each
+// once, at most the limit; every distinct name is listed, refused or left
+// out; and the check answers for every name.
 
 #include "explorer/kestHostName.h"
 
@@ -51,14 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QStringList announced =
         QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)).split(QLatin1Char('\n'));
-    const QStringList listed = kestHostName::FromAnnouncements(announced, kLimit);
-    if (listed.size() > kLimit || listed.size() > announced.size())
+    int refused = -1;
+    int leftOut = -1;
+    const QStringList listed = kestHostName::FromAnnouncements(announced, kLimit, &refused, &leftOut);
+    if (listed.size() > kLimit || listed.size() + refused + leftOut > announced.size() || refused < 0 ||
+        leftOut < 0 || (leftOut > 0 && listed.size() != kLimit))
         __builtin_trap();
     QSet<QString> seen;
     for (const QString& host : listed) {
-        if (host.isEmpty() || host.trimmed() != host || host.contains(QLatin1Char('/')) ||
-            host.contains(QLatin1Char('\\')) || host.toUtf8().size() > kestHostName::kMaxServiceNameBytes ||
-            !shownAsItself(host))
+        if (!kestHostName::IsValid(host) || host.trimmed() != host || host.contains(QLatin1Char('/')) ||
+            host.contains(QLatin1Char('\\')) || !shownAsItself(host))
             __builtin_trap();
         if (seen.contains(host.toCaseFolded()))
             __builtin_trap();

@@ -1,5 +1,7 @@
 #include "readers/kestAutoCADPropertyUtils.h"
 
+#include <QSet>
+
 kestAutoCADPropertyUtils::kestAutoCADPropertyUtils(const kestAcadDrawingDataMap* definitions,
                                                    const kestAcadTitleBlockOptions* options,
                                                    const QStringList* propertyNames)
@@ -121,11 +123,17 @@ std::optional<QString> kestAutoCADPropertyUtils::CollectValue(const QString& nam
     QString tag;
     if (!definition.LookupAttributeName(name, tag))
         return std::nullopt;
+    // A drawing may show its title block thousands of times: the values seen
+    // are hashed, so each occurrence costs one look-up however many differ.
+    // Values differing only in case stay apart.
     QStringList distinct;
+    QSet<QString> seen;
     for (const DwgBlockAttributes& record : records) {
         const QString value = record.attributes.value(tag);
-        if (!value.isEmpty() && !distinct.contains(value))
+        if (!value.isEmpty() && !seen.contains(value)) {
+            seen.insert(value);
             distinct.append(value);
+        }
     }
     if (distinct.isEmpty())
         return std::nullopt;

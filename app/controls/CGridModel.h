@@ -49,6 +49,9 @@ struct CGridLook
     // An invalid colour leaves the view's own.
     QColor interior;
     QColor textColor;
+    // The angle of the font's baseline, counter-clockwise in tenths of a
+    // degree; 0 draws the text level.
+    int fontOrientation = 0;
     QHash<int, QVariant> userAttributes;
 };
 

@@ -132,6 +132,14 @@ public:
     QString GetCellText(ROWCOL row, ROWCOL col) const;
     void DisableRange(const CGridRange& range);
     void EnableRange(const CGridRange& range);
+    // The grid's property for output without colour: the cells that honour
+    // it draw black on white.
+    void SetBlackWhite(bool on)
+    {
+        m_bBlackWhite = on;
+        viewport()->update();
+    }
+    bool GetBlackWhite() const { return m_bBlackWhite; }
 
     void LoadColumnLayout() { RestoreColumnLayout(); }
     void GetColumnLayout(QString& order, QStringList& hidden) const;
@@ -240,6 +248,7 @@ private:
     int m_nLayoutId = 0;
     QPoint m_menuPoint;
     bool m_bLocked = false;
+    bool m_bBlackWhite = false;
     bool m_bFitPending = false;
     // The cell last current, kept while the rows are filled anew.
     ROWCOL m_nLastCurrentRow = 0;

@@ -15,6 +15,18 @@ class kestGCImageAndText : public CGridStaticControl
 public:
     // User attributes of a cell's style that this control reads.
     static constexpr int kAttrRightToLeft = 52570;
+    // How a text too long for its cell ends (see Ellipsis); a style without
+    // it shows the text cut at the cell's edge.
+    static constexpr int kAttrEllipsis = 52792;
+    enum Ellipsis
+    {
+        NoEllipsis = 0,
+        // The text is cut where "..." still fits after it.
+        DotEllipsis = 1,
+        // The cell shows a row of "#" instead, as a number too wide for its
+        // column does.
+        PoundEllipsis = 2,
+    };
 
     kestGCImageAndText(CGridWnd* grid, const CImageList* imageList, unsigned int controlId = 0);
 

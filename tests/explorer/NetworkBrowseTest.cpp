@@ -357,8 +357,19 @@ TEST_F(NetworkBrowseTest, AChosenNameIsTakenAsTheResolverTakesItOrRefusedWithAWo
         {huge, CKestServerAdminApp::LoadString(9400).arg(1000000)},
         {"two words", CKestServerAdminApp::LoadString(9401).arg("two words", " ")},
         {"a/b", CKestServerAdminApp::LoadString(9401).arg("a/b", "/")},
+        // Look-alikes: a space that is not one, a slash drawn over a letter.
+        {QString::fromUtf16(u"desk\u3000two"),
+         CKestServerAdminApp::LoadString(9401).arg(QString::fromUtf16(u"desk\u3000two"),
+                                                   QString::fromUtf16(u"\u3000"))},
+        {QString::fromUtf16(u"plans\u0338server"),
+         CKestServerAdminApp::LoadString(9401).arg(QString::fromUtf16(u"plans\u0338server"),
+                                                   QString::fromUtf16(u"\u0338"))},
+        {QString::fromUtf16(u"b\u20D2ro"),
+         CKestServerAdminApp::LoadString(9401).arg(QString::fromUtf16(u"b\u20D2ro"),
+                                                   QString::fromUtf16(u"\u20D2"))},
         {"a..b", CKestServerAdminApp::LoadString(9402).arg("a..b")},
-        {QString(64, 'x') + ".org", CKestServerAdminApp::LoadString(9402).arg(QString(64, 'x') + QChar(0x2026))},
+        {QString(64, 'x') + ".org",
+         CKestServerAdminApp::LoadString(9402).arg(QString(64, 'x') + QChar(0x2026))},
     };
     for (const Case& c : cases) {
         asked.clear();

@@ -172,80 +172,130 @@ TEST_F(ServiceDiscoveryTest, AnnouncedComputersAreListedOnceByTheirNames)
     clock.start();
     const QList<kestNetResource> found = Discover(&note);
     EXPECT_LT(clock.elapsed(), 30000) << "every browser said it was done";
-    EXPECT_EQ(Names(found),
-              QStringList({"//Alpha", "//plans-server", "//Büro & Lager", "//zeta", "//odd[1]"}));
+    EXPECT_EQ(Names(found), QStringList({"//Alpha", "//plans-server", "//zeta"}));
     EXPECT_EQ(found.value(0).provider, QLatin1String(kestLocalNetworkEnumerator::kServiceDiscoveryProvider));
-    EXPECT_EQ(note, QString());
+    // "Büro & Lager", the two paths, the workstation without a name and "odd[1]".
+    EXPECT_EQ(note, CKestServerAdminApp::LoadString(9407).arg(5));
     EXPECT_EQ(m_server.asked, QStringList({"_smb._tcp local -1 -1 0", "_workstation._tcp local -1 -1 0"}));
 }
 
-// Anyone on the local network may announce any text. A name that would show
-// the user another name than the one chosen (a line break, a mark turning
-// the text around, a character not shown as itself), or that no service can
-// carry, is not listed; the computers beside it are.
-TEST_F(ServiceDiscoveryTest, ANameThatCannotStandForAComputerIsNotListed)
+// Anyone on the local network may announce any text. A name is listed
+// exactly when the name check takes it, so what the user picks is never
+// refused: a name that would show the user another name than the one chosen
+// (a line break, a mark turning the text around, a character not shown as
+// itself), or that cannot reach a computer, is left out and counted; the
+// computers beside it are listed.
+TEST_F(ServiceDiscoveryTest, OnlyNamesTheCheckTakesAreListedAndTheOthersCounted)
 {
-    const QString longest = QString(kestHostName::kMaxServiceNameBytes, QLatin1Char('n'));
+    const QString longest = QString(kestHostName::kMaxLabel, QLatin1Char('n'));
+    const QString umlauts(32, QChar(0x00FC));
     m_server.announcements[QStringLiteral("_smb._tcp")] = {
         {QStringLiteral("two\nlines"), QString::fromUtf16(u"invoice\u202Efdp.exe"),
-         QString::fromUtf16(u"zero\u200Bwidth"), longest + QLatin1Char('n'),
-         // 32 two-byte letters: 64 bytes, one more than a service's name.
-         QString(32, QChar(0x00FC)), QStringLiteral("plans-server"), longest,
-         QString::fromUtf16(u"B\u00FCro & Lager")},
+         QString::fromUtf16(u"zero\u200Bwidth"), longest + QLatin1Char('n'), umlauts,
+         QStringLiteral("plans-server"), longest, QString::fromUtf16(u"B\u00FCro & Lager"),
+         QStringLiteral("Bob's Laptop"), QString(100000, QLatin1Char('x'))},
         {"AllForNow"}};
     m_server.announcements[QStringLiteral("_workstation._tcp")] = {
         {QStringLiteral("desk") + QChar(7) + QStringLiteral(" [00:11:22:33:44:55]"), QStringLiteral("mid [00:11:22:33:44:66]")},
         {"AllForNow"}};
     StartDaemon();
     m_enumerator.m_discoveryMs = 60000;
-    EXPECT_EQ(Names(Discover(nullptr)), QStringList({"//plans-server", "//" + longest,
-                                                     QString::fromUtf16(u"//B\u00FCro & Lager"), "//mid"}));
+    QString note;
+    const QStringList listed = Names(Discover(&note));
+    EXPECT_EQ(listed, QStringList({"//" + umlauts, "//plans-server", "//" + longest, "//mid"}));
+    for (const QString& name : listed)
+        EXPECT_TRUE(kestHostName::IsValid(name.mid(2))) << name.toStdString();
+    EXPECT_EQ(note, CKestServerAdminApp::LoadString(9407).arg(8));
 }
 
-TEST(AnnouncedNamesTest, OnlyNamesThatCanStandForAComputerAreKeptOnceEachUpToTheLimit)
+TEST(AnnouncedNamesTest, ANameIsListedOnceExactlyWhenTheCheckTakesItUpToTheLimit)
 {
     const QChar high(0xD83D);
     const QChar low(0xDE00);
+    const QString deseret = QString::fromUcs4(U"\U00010428\U00010429");
     const struct
     {
         const char* what;
         QStringList announced;
         QStringList listed;
+        int refused;
     } cases[] = {
-        {"a workstation's address", {"desk [00:11:22:33:44:55]", " [00:11:22:33:44:66]"}, {"desk"}},
-        {"each once in any case", {"Nas", "NAS", "nas [00:11:22:33:44:55]"}, {"Nas"}},
-        {"a path's separators", {"Files/Plans", "back\\slash", "plain"}, {"plain"}},
-        {"a NUL", {QStringLiteral("nul") + QChar(0) + QStringLiteral("byte")}, {}},
-        {"a tab inside", {"tab\tinside"}, {}},
-        {"spaces around", {"  padded  "}, {"padded"}},
-        {"a letter beyond the first plane", {QStringLiteral("smile") + high + low}, {QStringLiteral("smile") + high + low}},
-        {"half of a pair", {QStringLiteral("half") + high, QStringLiteral("half") + low + high}, {}},
-        {"a private character", {QString::fromUtf16(u"priv\uE000ate")}, {}},
-        {"a huge name", {QString(1 << 20, QLatin1Char('x'))}, {}},
+        {"a workstation's address", {"desk [00:11:22:33:44:55]", " [00:11:22:33:44:66]"}, {"desk"}, 1},
+        {"each once in any case", {"Nas", "NAS", "nas [00:11:22:33:44:55]"}, {"Nas"}, 0},
+        {"a path's separators", {"Files/Plans", "back\\slash", "plain"}, {"plain"}, 2},
+        {"a NUL", {QStringLiteral("nul") + QChar(0) + QStringLiteral("byte")}, {}, 1},
+        {"a tab inside", {"tab\tinside"}, {}, 1},
+        {"spaces around", {"  padded  "}, {"padded"}, 0},
+        {"a personal name", {"Bob's Laptop", "Bob's Laptop", "bobs-laptop"}, {"bobs-laptop"}, 1},
+        {"an ideographic space", {QString::fromUtf16(u"desk\u3000two")}, {}, 1},
+        {"a slash drawn over a letter", {QString::fromUtf16(u"plans\u0338server")}, {}, 1},
+        {"an international name", {QString::fromUtf16(u"b\u00FCro")}, {QString::fromUtf16(u"b\u00FCro")}, 0},
+        {"letters beyond the first plane", {"desk" + deseret}, {"desk" + deseret}, 0},
+        {"half of a pair", {QStringLiteral("half") + high, QStringLiteral("half") + low + high}, {}, 2},
+        {"a private character", {QString::fromUtf16(u"priv\uE000ate")}, {}, 1},
+        {"a label too long", {QString(64, QLatin1Char('x'))}, {}, 1},
+        {"a huge name, twice",
+         {QString(1 << 20, QLatin1Char('x')), QString(1 << 20, QLatin1Char('x'))},
+         {},
+         1},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(kestHostName::FromAnnouncements(c.announced, 10), c.listed) << c.what;
-    EXPECT_EQ(kestHostName::FromAnnouncements({"a", "A", "b", "c"}, 2), QStringList({"a", "b"}));
+    for (const auto& c : cases) {
+        int refused = -1;
+        int leftOut = -1;
+        EXPECT_EQ(kestHostName::FromAnnouncements(c.announced, 10, &refused, &leftOut), c.listed) << c.what;
+        EXPECT_EQ(refused, c.refused) << c.what;
+        EXPECT_EQ(leftOut, 0) << c.what;
+    }
+    int refused = -1;
+    int leftOut = -1;
+    EXPECT_EQ(kestHostName::FromAnnouncements({"a", "A", "b", "no name", "c", "d"}, 2, &refused, &leftOut),
+              QStringList({"a", "b"}));
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(leftOut, 2);
 }
 
-TEST_F(ServiceDiscoveryTest, AFloodOfAnnouncedNamesListsAtMostTheLimitOnceEach)
+// A flood lists at most the limit and says what it left out: the computers
+// past the limit by their number, and that names were not heard at all once
+// more were announced than are kept.
+TEST_F(ServiceDiscoveryTest, AFloodOfAnnouncedNamesListsAtMostTheLimitAndSaysSo)
 {
-    // Each computer twice, once in capitals, and more computers than are listed.
-    const int announced = kestLocalNetworkEnumerator::kMaxDiscoveredHosts + 100;
-    QStringList names;
-    for (int i = 0; i < announced; ++i)
-        names << QStringLiteral("host%1").arg(i) << QStringLiteral("HOST%1").arg(i);
-    m_server.announcements[QStringLiteral("_smb._tcp")] = {names};
-    m_server.announcements[QStringLiteral("_workstation._tcp")] = {{}};
+    const int limit = kestLocalNetworkEnumerator::kMaxDiscoveredHosts;
+    const int kept = kestLocalNetworkEnumerator::kMaxAnnouncedNames;
+    struct Case
+    {
+        const char* what;
+        int computers;
+        bool twice;
+        QString note;
+    };
+    const Case cases[] = {
+        // Each computer twice, once in capitals.
+        {"past the limit", limit + 100, true, CKestServerAdminApp::LoadString(9600).arg(100).arg(limit)},
+        {"past what is heard", kept + 50, false,
+         CKestServerAdminApp::LoadString(9600).arg(kept - limit).arg(limit) + " " +
+             CKestServerAdminApp::LoadString(9408).arg(kept)},
+    };
     // The flood takes a busy machine long to carry: the listening ends when
     // both browsers have said they are done, long before this limit.
     m_enumerator.m_discoveryMs = 60000;
     StartDaemon();
-    const QStringList found = Names(Discover(nullptr));
-    ASSERT_EQ(found.size(), kestLocalNetworkEnumerator::kMaxDiscoveredHosts);
-    EXPECT_EQ(found.first(), QStringLiteral("//host0"));
-    EXPECT_EQ(found.last(),
-              QStringLiteral("//host%1").arg(kestLocalNetworkEnumerator::kMaxDiscoveredHosts - 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList names;
+        for (int i = 0; i < c.computers; ++i) {
+            names << QStringLiteral("host%1").arg(i);
+            if (c.twice)
+                names << QStringLiteral("HOST%1").arg(i);
+        }
+        m_server.announcements[QStringLiteral("_smb._tcp")] = {names};
+        m_server.announcements[QStringLiteral("_workstation._tcp")] = {{}};
+        QString note;
+        const QStringList found = Names(Discover(&note));
+        ASSERT_EQ(found.size(), limit);
+        EXPECT_EQ(found.first(), QStringLiteral("//host0"));
+        EXPECT_EQ(found.last(), QStringLiteral("//host%1").arg(limit - 1));
+        EXPECT_EQ(note, c.note);
+    }
 }
 
 TEST_F(ServiceDiscoveryTest, ABrowserThatFailsOrNeverFinishesEndsTheListening)
@@ -298,7 +348,7 @@ TEST_F(ServiceDiscoveryTest, TheDialogListsTheLocalNetworkSortedAndAnswersTheCho
 {
     m_server.announcements[QStringLiteral("_smb._tcp")] = {{"zeta", "plans-server"}};
     m_server.announcements[QStringLiteral("_workstation._tcp")] = {
-        {"Alpha [00:11:22:33:44:55]", "mid [00:11:22:33:44:66]"}};
+        {"Alpha [00:11:22:33:44:55]", "mid [00:11:22:33:44:66]", "Bob's Laptop [00:11:22:33:44:77]"}};
     StartDaemon();
     auto enumerator = std::make_shared<kestLocalNetworkEnumerator>();
     enumerator->m_busAddress = m_enumerator.m_busAddress;
@@ -315,8 +365,12 @@ TEST_F(ServiceDiscoveryTest, TheDialogListsTheLocalNetworkSortedAndAnswersTheCho
     };
     const QString noDiscovery = ResourceSet::LoadString(UiUtilResourceRoot(), kNoDiscoveryNote);
     for (const Case& c :
-         {Case{
-              true, {"Alpha", "mid", "plans-server", "zeta"}, 2, "plans-server", "network_dialog_discovered"},
+         // The one name no computer can be reached by is counted below the others.
+         {Case{true,
+               {"Alpha", "mid", "plans-server", "zeta", CKestServerAdminApp::LoadString(9407).arg(1)},
+               2,
+               "plans-server",
+               "network_dialog_discovered"},
           // The daemon gone, the level says why it is empty.
           Case{false, {noDiscovery}, 0, QString(), "network_dialog_no_discovery"}}) {
         SCOPED_TRACE(c.screenshot);

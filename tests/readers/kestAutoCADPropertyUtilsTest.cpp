@@ -100,6 +100,34 @@ TEST_F(kestAutoCADPropertyUtilsTest, SeveralOccurrencesJoinOnlyWithSearchOne)
     EXPECT_EQ(Value(*paper, "Description"), "A");
 }
 
+TEST_F(kestAutoCADPropertyUtilsTest, OccurrenceValuesKeepFirstSeenOrderAndCase)
+{
+    m_definitions.Add(TitleBlockDefinition("TITLE", {{"Description", "DESC"}}));
+    struct Case
+    {
+        const char* what;
+        QStringList occurrences;
+        QString joined;
+        QString single;
+    };
+    const Case cases[] = {
+        {"repeats fold into the first", {"A", "B", "A", "B", "A"}, "A,B", ""},
+        {"order of first appearance, not sorted", {"Z", "Y", "Z", "X", "Y"}, "Z,Y,X", ""},
+        {"case variants are different values", {"bolt", "Bolt", "bolt", "BOLT"}, "bolt,Bolt,BOLT", ""},
+        {"empty values are skipped", {"", "Nut", "", "Nut"}, "Nut", "Nut"},
+        {"one value however often", {"Washer", "Washer", "Washer"}, "Washer", "Washer"},
+        {"only empty values give nothing", {"", ""}, "", ""},
+    };
+    for (const Case& c : cases) {
+        QList<DxfInsert> inserts;
+        for (const QString& value : c.occurrences)
+            inserts.append({"TITLE", {{"DESC", value}}});
+        const QString path = Drawing(inserts);
+        EXPECT_EQ(Value(*Reader(path, 1), "Description"), c.joined) << c.what;
+        EXPECT_EQ(Value(*Reader(path, 0), "Description"), c.single) << c.what;
+    }
+}
+
 TEST_F(kestAutoCADPropertyUtilsTest, NothingFoundOrUnreadableGivesZero)
 {
     m_definitions.Add(TitleBlockDefinition("TITLE", {{"Number", "NO"}}));
