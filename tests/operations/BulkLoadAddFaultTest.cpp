@@ -184,3 +184,68 @@ TEST_F(BulkLoadAddFaultTest, TheLogsCancelGivesUpAWaitForASilentVault)
     EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), QStringList{"a.txt"});
     EXPECT_FALSE(log.IsOpen());
 }
+
+// Retry waits for the server; the log's Cancel while it is still gone or
+// silent gives up on the server, not on the account: the Add ends as Stop
+// ends it, saying what it added and how many files it left.
+TEST_F(BulkLoadAddFaultTest, TheLogsCancelWhileRetryWaitsEndsTheAddWithTheAccountOfStop)
+{
+    const int deadline = Socket::ExchangeTimeout();
+    const auto restore = qScopeGuard([deadline] { Socket::SetExchangeTimeout(deadline); });
+    const struct
+    {
+        const char* name;
+        std::function<void()> fault;
+        bool silent;
+    } cases[] = {
+        {"stopped", [this] { m_server.Stop(); }, false},
+        {"silent",
+         [this] {
+             Socket::SetExchangeTimeout(300);
+             m_server.SetFault(TestVaultServer::Port::Request, TestVaultFault::stall());
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        const QString folder =
+            folderOf(QStringLiteral("retry-") + QString::fromLatin1(c.name), {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
+        if (!log.IsOpen()) {
+            ASSERT_TRUE(log.Create());
+            log.ShowWindow(SW_SHOW);
+        }
+        asked.clear();
+        answers = {IDRETRY};
+        bool faulted = false;
+        load->m_beforeStep = [&] {
+            if (!faulted && grid.RowCount() == 2) {
+                faulted = true;
+                c.fault();
+            }
+        };
+        // Once the log says the Add waits for the server, the user cancels.
+        bool pressed = false;
+        load->m_duringAdd = [&] {
+            if (pressed || !log.IsOpen() || lastLogLine() != str(9724).arg("c.txt"))
+                return;
+            pressed = true;
+            QTest::mouseClick(log.GetDlgItemAs<QAbstractButton>(kestBulkAddProgressDialog::kCancelButton),
+                              Qt::LeftButton);
+        };
+        EXPECT_TRUE(add(folder)) << c.name;
+        load->m_beforeStep = nullptr;
+        load->m_duringAdd = nullptr;
+        Socket::SetExchangeTimeout(deadline);
+        const QString why = c.silent ? QStringLiteral("1") : QString::number(stoppedServerCode());
+        m_server.ClearFaults();
+        if (!m_server.IsRunning()) {
+            ASSERT_TRUE(m_server.Start(m_ports)) << m_server.LastError().toStdString();
+        }
+
+        EXPECT_TRUE(pressed) << c.name;
+        EXPECT_FALSE(log.IsOpen()) << c.name;
+        EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"a.txt", "b.txt"})) << c.name;
+        ASSERT_EQ(asked.size(), 2) << c.name << ": " << askedTexts().join('|').toStdString();
+        EXPECT_EQ(asked[0].type & MB_TYPEMASK, unsigned(MB_RETRYCANCEL)) << c.name;
+        EXPECT_EQ(asked[1].text, str(c.silent ? 9723 : 9722).arg("c.txt", why, "2", "3")) << c.name;
+    }
+}

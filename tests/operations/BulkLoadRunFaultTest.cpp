@@ -838,3 +838,109 @@ TEST_F(BulkLoadRunFaultTest, ALockTakenDuringTheUploadKeepsARefusedCheckInFromPu
     EXPECT_TRUE(reportText().contains(str(432) + line)) << reportText().toStdString();
     EXPECT_TRUE(askedTexts().contains(str(9331).arg(line))) << askedTexts().join("\n|").toStdString();
 }
+
+// After Stop Now the run still asks the vault what became of the document it
+// gave up: the progress window stays up until the account stands and says
+// what it waits for. The vault's answer settles the document; the window's
+// button gives the question up there and then, and the account says the
+// vault was not asked. Only the vault or the user ends the wait here: the
+// run's clock stands still, so the vault never counts as silent.
+TEST_F(BulkLoadRunFaultTest, AfterStopNowTheWindowStaysUntilTheAccountStandsAndCanGiveUpTheVaultsAnswer)
+{
+    const struct
+    {
+        const char* name;
+        bool giveUp;
+    } cases[] = {{"answered", false}, {"given up", true}};
+    for (const auto& c : cases) {
+        addCaseFolder(QStringLiteral("stays ") + QString::fromLatin1(c.name), false, {"b.txt"});
+        kestBulkLoadProgressDialog progress;
+        openProgress(progress);
+        // Asked for afresh each time: a window that closed has neither.
+        const auto button = [&] {
+            return progress.GetDlgItemAs<QAbstractButton>(kestBulkLoadProgressDialog::kCancelButton);
+        };
+        const auto notice = [&] {
+            const auto* label = progress.GetDlgItemAs<QLabel>(kestBulkLoadProgressDialog::kNoticeText);
+            return label ? label->text() : QString();
+        };
+        // The vault carries the check-in of a.txt out and holds its answer;
+        // asked after Stop Now what it took, it holds that answer too.
+        const auto upload = std::make_shared<TestVaultGate>();
+        const auto checkIn = std::make_shared<TestVaultGate>();
+        const auto question = std::make_shared<TestVaultGate>();
+        TestVaultFault holdUpload = TestVaultFault::hold(upload);
+        holdUpload.connections = 1;
+        m_server.SetFault(TestVaultServer::Port::Data, holdUpload);
+        bool stopped = false;
+        bool answeredOrGivenUp = false;
+        int pollsAfterGivingUp = 0;
+        bool visibleWhileAsked = false;
+        QString noticeWhileAsked;
+        QString buttonWhileAsked;
+        load->m_duringTransfer = [&] {
+            if (upload->Holding() && !checkIn->Holding() && !stopped) {
+                TestVaultFault holdCheckIn = TestVaultFault::hold(checkIn, 1);
+                holdCheckIn.connections = 1;
+                m_server.SetFault(TestVaultServer::Port::Request, holdCheckIn);
+                upload->Open();
+                return;
+            }
+            if (!stopped && checkIn->Holding()) {
+                stopped = true;
+                TestVaultFault holdQuestion = TestVaultFault::hold(question, 1);
+                holdQuestion.connections = 1;
+                m_server.SetFault(TestVaultServer::Port::Request, holdQuestion);
+                QTest::mouseClick(button(), Qt::LeftButton);
+                if (button())
+                    QTest::mouseClick(button(), Qt::LeftButton);
+                return;
+            }
+            if (answeredOrGivenUp) {
+                // The wait goes on after the user gave it up: ended here,
+                // and counted, rather than left to hang the test.
+                ++pollsAfterGivingUp;
+                question->Open();
+                return;
+            }
+            if (!question->Holding())
+                return;
+            answeredOrGivenUp = true;
+            visibleWhileAsked = progress.isVisible();
+            noticeWhileAsked = notice();
+            buttonWhileAsked = button() && button()->isEnabled() ? button()->text() : QString();
+            SaveScreenshot(&progress, QStringLiteral("BulkLoadProgressAsksAfterStopNow"));
+            if (c.giveUp && button()) {
+                QTest::mouseClick(button(), Qt::LeftButton);
+                EXPECT_FALSE(button()->isEnabled()) << c.name << ": nothing more to give up";
+                EXPECT_EQ(notice(), str(9884)) << c.name;
+            } else {
+                question->Open();
+                answeredOrGivenUp = false;
+            }
+        };
+        ASSERT_TRUE(run()) << c.name;
+        load->m_duringTransfer = nullptr;
+        load->progress = nullptr;
+        question->Open();
+        checkIn->Open();
+        upload->Open();
+        m_server.ClearFaults();
+
+        ASSERT_TRUE(stopped) << c.name;
+        EXPECT_TRUE(visibleWhileAsked) << c.name;
+        EXPECT_EQ(noticeWhileAsked, str(9882).arg("a.txt") + "\n" + str(9883).arg("a.txt", str(9881))) << c.name;
+        EXPECT_EQ(buttonWhileAsked, str(9881)) << c.name;
+        EXPECT_EQ(pollsAfterGivingUp, 0) << c.name;
+        EXPECT_FALSE(progress.isVisible()) << c.name << ": closed with the run";
+        const QString report = reportText();
+        EXPECT_TRUE(report.contains(str(433) + str(9547).arg("a.txt"))) << report.toStdString();
+        if (c.giveUp) {
+            EXPECT_EQ(load->m_unconfirmedNames, QStringList{"a.txt"}) << c.name;
+            EXPECT_TRUE(report.contains(str(432) + str(9340).arg("a.txt"))) << report.toStdString();
+        } else {
+            EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"}) << c.name;
+            EXPECT_TRUE(report.contains(str(433) + str(9548).arg("a.txt", "A"))) << report.toStdString();
+        }
+    }
+}
