@@ -224,7 +224,7 @@ public:
 
     // --- the cancel buttons of the two windows
     void CancelAdd() override { m_bAddCancelled = true; }
-    void CancelRun() override { m_bRunCancelled = true; }
+    void CancelRun() override;
     void StopRunNow() override;
 
     kestBulkCheckInReport& Report() { return m_report; }

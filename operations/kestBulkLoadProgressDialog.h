@@ -28,7 +28,8 @@ class kestBulkLoadRunOwner
 public:
     virtual ~kestBulkLoadRunOwner() = default;
     // Sets the run's cancel flag; the document in hand finishes and the run
-    // stops before its next one.
+    // stops before its next one. While the run asks the vault what became of
+    // a document, it gives up that question.
     virtual void CancelRun() = 0;
     // Gives up the document in hand as well, at once. Said again, it gives
     // up the question to the vault of what became of that document too.

@@ -360,6 +360,15 @@ int kestBulkLoad::askLostConnection(const QString& name, int code, int remaining
     return MessageBox(m_pBoxOwner, question, caption, style, {QString(), text(kStopButtonText)});
 }
 
+void kestBulkLoad::CancelRun()
+{
+    m_bRunCancelled = true;
+    // The document in hand is done by the time the vault is asked what it
+    // took: what is left to cancel is that question.
+    if (m_bAskingVault)
+        m_bGiveUpAsking = true;
+}
+
 void kestBulkLoad::StopRunNow()
 {
     m_bRunCancelled = true;

@@ -843,15 +843,19 @@ TEST_F(BulkLoadRunFaultTest, ALockTakenDuringTheUploadKeepsARefusedCheckInFromPu
 // gave up: the progress window stays up until the account stands and says
 // what it waits for. The vault's answer settles the document; the window's
 // button gives the question up there and then, and the account says the
-// vault was not asked. Only the vault or the user ends the wait here: the
-// run's clock stands still, so the vault never counts as silent.
+// vault was not asked. So too after a check-in whose answer was lost and a
+// Stop at the question: the window's Cancel gives the question up. Only the
+// vault or the user ends the wait here: the run's clock stands still, so the
+// vault never counts as silent.
 TEST_F(BulkLoadRunFaultTest, AfterStopNowTheWindowStaysUntilTheAccountStandsAndCanGiveUpTheVaultsAnswer)
 {
     const struct
     {
         const char* name;
+        // Stopped at the question of a lost answer rather than by Stop Now.
+        bool atQuestion;
         bool giveUp;
-    } cases[] = {{"answered", false}, {"given up", true}};
+    } cases[] = {{"answered", false, false}, {"given up", false, true}, {"stopped at the question", true, true}};
     for (const auto& c : cases) {
         addCaseFolder(QStringLiteral("stays ") + QString::fromLatin1(c.name), false, {"b.txt"});
         kestBulkLoadProgressDialog progress;
@@ -864,15 +868,31 @@ TEST_F(BulkLoadRunFaultTest, AfterStopNowTheWindowStaysUntilTheAccountStandsAndC
             const auto* label = progress.GetDlgItemAs<QLabel>(kestBulkLoadProgressDialog::kNoticeText);
             return label ? label->text() : QString();
         };
-        // The vault carries the check-in of a.txt out and holds its answer;
-        // asked after Stop Now what it took, it holds that answer too.
+        const QString cancelText = button()->text();
+        // The vault carries the check-in of a.txt out and holds its answer,
+        // or loses it; asked after that what it took, it holds that answer.
         const auto upload = std::make_shared<TestVaultGate>();
         const auto checkIn = std::make_shared<TestVaultGate>();
         const auto question = std::make_shared<TestVaultGate>();
-        TestVaultFault holdUpload = TestVaultFault::hold(upload);
-        holdUpload.connections = 1;
-        m_server.SetFault(TestVaultServer::Port::Data, holdUpload);
+        const auto holdQuestion = [&] {
+            TestVaultFault hold = TestVaultFault::hold(question, 1);
+            hold.connections = 1;
+            m_server.SetFault(TestVaultServer::Port::Request, hold);
+        };
         bool stopped = false;
+        if (c.atQuestion) {
+            m_server.State().InjectError(TestVaultCheckInRequests::kCheckIn,
+                                         TestVaultCheckInRequests::kTakeAndLoseAnswer, 1);
+        } else {
+            TestVaultFault holdUpload = TestVaultFault::hold(upload);
+            holdUpload.connections = 1;
+            m_server.SetFault(TestVaultServer::Port::Data, holdUpload);
+        }
+        onLost = [&](const MessageBoxRequest&) {
+            stopped = true;
+            holdQuestion();
+            return IDCANCEL;
+        };
         bool answeredOrGivenUp = false;
         int pollsAfterGivingUp = 0;
         bool visibleWhileAsked = false;
@@ -888,9 +908,7 @@ TEST_F(BulkLoadRunFaultTest, AfterStopNowTheWindowStaysUntilTheAccountStandsAndC
             }
             if (!stopped && checkIn->Holding()) {
                 stopped = true;
-                TestVaultFault holdQuestion = TestVaultFault::hold(question, 1);
-                holdQuestion.connections = 1;
-                m_server.SetFault(TestVaultServer::Port::Request, holdQuestion);
+                holdQuestion();
                 QTest::mouseClick(button(), Qt::LeftButton);
                 if (button())
                     QTest::mouseClick(button(), Qt::LeftButton);
@@ -909,35 +927,44 @@ TEST_F(BulkLoadRunFaultTest, AfterStopNowTheWindowStaysUntilTheAccountStandsAndC
             visibleWhileAsked = progress.isVisible();
             noticeWhileAsked = notice();
             buttonWhileAsked = button() && button()->isEnabled() ? button()->text() : QString();
-            SaveScreenshot(&progress, QStringLiteral("BulkLoadProgressAsksAfterStopNow"));
+            if (!c.atQuestion)
+                SaveScreenshot(&progress, QStringLiteral("BulkLoadProgressAsksAfterStopNow"));
             if (c.giveUp && button()) {
                 QTest::mouseClick(button(), Qt::LeftButton);
-                EXPECT_FALSE(button()->isEnabled()) << c.name << ": nothing more to give up";
-                EXPECT_EQ(notice(), str(9884)) << c.name;
+                if (!c.atQuestion) {
+                    EXPECT_FALSE(button()->isEnabled()) << c.name << ": nothing more to give up";
+                    EXPECT_EQ(notice(), str(9884)) << c.name;
+                }
             } else {
                 question->Open();
                 answeredOrGivenUp = false;
             }
         };
+        lostQuestions = 0;
         ASSERT_TRUE(run()) << c.name;
         load->m_duringTransfer = nullptr;
         load->progress = nullptr;
+        onLost = nullptr;
         question->Open();
         checkIn->Open();
         upload->Open();
         m_server.ClearFaults();
+        m_server.State().ClearInjectedErrors();
 
         ASSERT_TRUE(stopped) << c.name;
+        EXPECT_EQ(lostQuestions, c.atQuestion ? 1 : 0) << c.name;
         EXPECT_TRUE(visibleWhileAsked) << c.name;
-        EXPECT_EQ(noticeWhileAsked, str(9882).arg("a.txt") + "\n" + str(9883).arg("a.txt", str(9881))) << c.name;
-        EXPECT_EQ(buttonWhileAsked, str(9881)) << c.name;
+        const QString asking = str(9883).arg("a.txt", c.atQuestion ? QString(cancelText).remove('&') : str(9881));
+        EXPECT_EQ(noticeWhileAsked, c.atQuestion ? asking : str(9882).arg("a.txt") + "\n" + asking) << c.name;
+        EXPECT_EQ(buttonWhileAsked, c.atQuestion ? cancelText : str(9881)) << c.name;
         EXPECT_EQ(pollsAfterGivingUp, 0) << c.name;
         EXPECT_FALSE(progress.isVisible()) << c.name << ": closed with the run";
         const QString report = reportText();
-        EXPECT_TRUE(report.contains(str(433) + str(9547).arg("a.txt"))) << report.toStdString();
+        EXPECT_EQ(report.contains(str(433) + str(9547).arg("a.txt")), !c.atQuestion) << report.toStdString();
         if (c.giveUp) {
             EXPECT_EQ(load->m_unconfirmedNames, QStringList{"a.txt"}) << c.name;
-            EXPECT_TRUE(report.contains(str(432) + str(9340).arg("a.txt"))) << report.toStdString();
+            const QString line = str(c.atQuestion ? 9524 : 9340).arg("a.txt");
+            EXPECT_TRUE(report.contains(str(432) + line)) << report.toStdString();
         } else {
             EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"}) << c.name;
             EXPECT_TRUE(report.contains(str(433) + str(9548).arg("a.txt", "A"))) << report.toStdString();
