@@ -362,8 +362,7 @@ private:
     // At the end of a document whose answer was lost or given up and not
     // retried: the vault is asked once, within the bound of its silence,
     // and the document settled by what it says. The progress window, when
-    // there is one, says so meanwhile; Stop Now (or its next word) gives the
-    // question up.
+    // there is one, says so meanwhile, and its button gives the question up.
     VaultHolds settleGivenUp(bool givenUp, kestBulkLoadProgressDialog* progress);
     kestBulkLoadFileData* addReferenceRow(std::unique_ptr<kestBulkLoadFileData> record, const QString& reference,
                                           const kestDocumentSummary& summary, qint64 vaultTime, bool cadReference);

@@ -117,7 +117,7 @@ private:
     kestClock m_clock;
     // The document in hand.
     QString m_strDocument;
-    // What the button has been told so far.
+    // How far the user has stopped the run with the button.
     enum Stop
     {
         Running,

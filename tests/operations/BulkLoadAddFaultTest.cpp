@@ -100,8 +100,9 @@ protected:
         Socket::SetExchangeTimeout(deadline);
         const QString why = fault.silent ? QStringLiteral("1") : QString::number(stoppedServerCode());
         m_server.ClearFaults();
-        if (!m_server.IsRunning())
+        if (!m_server.IsRunning()) {
             EXPECT_TRUE(m_server.Start(m_ports)) << m_server.LastError().toStdString();
+        }
         return why;
     }
 
