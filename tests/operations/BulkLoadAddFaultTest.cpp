@@ -204,8 +204,8 @@ TEST_F(BulkLoadAddFaultTest, TheLogsCancelGivesUpAWaitForASilentVault)
 TEST_F(BulkLoadAddFaultTest, TheLogsCancelWhileRetryWaitsEndsTheAddWithTheAccountOfStop)
 {
     for (const Fault& c : faults()) {
-        const QString folder =
-            folderOf(QStringLiteral("retry-") + QString::fromLatin1(c.name), {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
+        const QString folder = folderOf(QStringLiteral("retry-") + QString::fromLatin1(c.name),
+                                        {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
         if (!log.IsOpen()) {
             ASSERT_TRUE(log.Create());
             log.ShowWindow(SW_SHOW);
