@@ -39,9 +39,11 @@ enum kestSkipReason : int
     SkipFilteredOut = 16,
     // A name in the file's path holds a backslash: it has no server form.
     SkipBackslashName = 18,
+    // A named pipe, a device or a socket: there, but nothing to read and send.
+    SkipNotRegularFile = 19,
 };
 
-// The resource string of a skip reason; codes outside 1 to 18 have the text
+// The resource string of a skip reason; codes outside 1 to 19 have the text
 // of a refusal without a reason of its own.
 unsigned int SkipReasonStringId(int reason);
 QString SkipReasonText(int reason);

@@ -335,7 +335,10 @@ bool kestBulkLoad::AdmitBulkFile(kestRefInfo* info, int& kind, qint64 vaultTime,
     if (!info || !summary)
         return false;
     if (info->m_bMissing) {
-        reason = SkipFileNotFound;
+        // A pipe or a device in the folder is there, only no file to send:
+        // "cannot be found" would send the user looking for it.
+        const QFileInfo there(info->m_strPath);
+        reason = there.exists() && !there.isFile() ? SkipNotRegularFile : SkipFileNotFound;
         return false;
     }
     const CKestServerAdminApp* app = KestApp();

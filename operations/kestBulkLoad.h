@@ -224,12 +224,8 @@ public:
 
     // --- the cancel buttons of the two windows
     void CancelAdd() override { m_bAddCancelled = true; }
-    void CancelRun() override { m_bRunCancelled = true; }
-    void StopRunNow() override
-    {
-        m_bRunCancelled = true;
-        m_bStopNow = true;
-    }
+    void CancelRun() override;
+    void StopRunNow() override;
 
     kestBulkCheckInReport& Report() { return m_report; }
     kestCheckInReferences& References() { return m_references; }
@@ -365,8 +361,9 @@ private:
     VaultHolds pendingAfterRetry();
     // At the end of a document whose answer was lost or given up and not
     // retried: the vault is asked once, within the bound of its silence,
-    // and the document settled by what it says.
-    VaultHolds settleGivenUp(bool givenUp);
+    // and the document settled by what it says. The progress window, when
+    // there is one, says so meanwhile, and its button gives the question up.
+    VaultHolds settleGivenUp(bool givenUp, kestBulkLoadProgressDialog* progress);
     kestBulkLoadFileData* addReferenceRow(std::unique_ptr<kestBulkLoadFileData> record, const QString& reference,
                                           const kestDocumentSummary& summary, qint64 vaultTime, bool cadReference);
     // One request of the Add for the name in hand. A reply that says the
@@ -444,6 +441,10 @@ private:
     QString m_strSilentFor;
     // Stop Now: the document in hand is given up too.
     std::atomic<bool> m_bStopNow{false};
+    // The vault is being asked what became of a check-in whose answer was
+    // lost or given up; and the user has said not to wait for that answer.
+    std::atomic<bool> m_bAskingVault{false};
+    std::atomic<bool> m_bGiveUpAsking{false};
     // Where the silence of the vault is counted from (seconds of the run's
     // clock; -1 before any wait) and the transfers seen when it was.
     qint64 m_nQuietSince = -1;

@@ -378,7 +378,10 @@ bool kestBulkLoad::addLookup(const QString& name, const std::function<bool(int& 
                 m_pAddLog->AddNote(bulkadd::text(bulkadd::kAnswersAgainText).arg(name));
             continue;
         }
-        if (!m_bAddCancelled) {
+        // Stop, or the log's Cancel while Retry waits for a server still
+        // gone: the user gave up on the server, not on being told what the
+        // Add left.
+        if (answer == IDRETRY || !m_bAddCancelled) {
             m_addStop = AddStop{name, code, m_bLostSilent, m_strSilentFor};
             m_bAddCancelled = true;
         }

@@ -41,6 +41,10 @@ constexpr unsigned int kOpenerSyntax = 9554;
 constexpr unsigned int kOpenerNoFile = 9555;
 constexpr unsigned int kOpenerEnded = 9556;
 constexpr unsigned int kOpening = 9704;
+constexpr unsigned int kDontWaitButton = 9881;
+constexpr unsigned int kStoppedNow = 9882;
+constexpr unsigned int kAsking = 9883;
+constexpr unsigned int kNotWaiting = 9884;
 
 // The last level of a project path: Sub for Main\Sub.
 QString lastLevel(const QString& project)
@@ -70,7 +74,8 @@ bool kestBulkLoadProgressDialog::OnInitDialog()
     m_strProject.clear();
     m_strReportPath.clear();
     m_strDocument.clear();
-    m_bStopping = false;
+    m_stop = Running;
+    m_strAsking.clear();
     m_nSilentSeconds = 0;
     return true;
 }
@@ -177,13 +182,35 @@ void kestBulkLoadProgressDialog::ShowSilence(int seconds)
     showNotice();
 }
 
+void kestBulkLoadProgressDialog::ShowAsking(const QString& name)
+{
+    m_strAsking = name;
+    showNotice();
+}
+
 void kestBulkLoadProgressDialog::showNotice()
 {
+    using namespace bulkloadrun;
     QStringList lines;
-    if (m_bStopping)
-        lines.append(CKestServerAdminApp::LoadString(bulkloadrun::kStopsAfterDocument).arg(m_strDocument));
+    switch (m_stop) {
+    case Running:
+        break;
+    case Stopping:
+        lines.append(CKestServerAdminApp::LoadString(kStopsAfterDocument).arg(m_strDocument));
+        break;
+    case StoppedNow:
+        lines.append(CKestServerAdminApp::LoadString(kStoppedNow).arg(m_strDocument));
+        break;
+    case NotWaiting:
+        lines.append(CKestServerAdminApp::LoadString(kNotWaiting));
+        break;
+    }
+    if (!m_strAsking.isEmpty() && m_stop != NotWaiting) {
+        const QString button = GetDlgItemText(kCancelButton).remove(QLatin1Char('&'));
+        lines.append(CKestServerAdminApp::LoadString(kAsking).arg(m_strAsking, button));
+    }
     if (m_nSilentSeconds > 0)
-        lines.append(CKestServerAdminApp::LoadString(bulkloadrun::kVaultSilent).arg(m_nSilentSeconds));
+        lines.append(CKestServerAdminApp::LoadString(kVaultSilent).arg(m_nSilentSeconds));
     SetDlgItemText(kNoticeText, lines.join(QLatin1Char('\n')));
 }
 
@@ -194,19 +221,39 @@ void kestBulkLoadProgressDialog::OnOK()
 
 void kestBulkLoadProgressDialog::OnCancel()
 {
-    // The first Cancel lets the document in hand finish, which may take as
-    // long as the vault takes to answer: the window says so at once and
-    // stays, its button now stopping the run there and then.
-    if (m_pOwner && !m_bStopping) {
-        m_bStopping = true;
-        m_pOwner->CancelRun();
-        SetDlgItemText(kCancelButton, CKestServerAdminApp::LoadString(bulkloadrun::kStopNowButton));
-        showNotice();
+    using namespace bulkloadrun;
+    if (!m_pOwner) {
+        DestroyWindow();
         return;
     }
-    if (m_pOwner)
+    switch (m_stop) {
+    case Running:
+        // The first Cancel lets the document in hand finish, which may take
+        // as long as the vault takes to answer: the window says so at once
+        // and stays, its button now stopping the run there and then.
+        m_stop = Stopping;
+        m_pOwner->CancelRun();
+        SetDlgItemText(kCancelButton, CKestServerAdminApp::LoadString(kStopNowButton));
+        break;
+    case Stopping:
+        // The run may still ask the vault what became of the document given
+        // up before its account stands: the window stays until the run
+        // closes it, and its button now gives up what the run waits for.
+        m_stop = StoppedNow;
         m_pOwner->StopRunNow();
-    DestroyWindow();
+        SetDlgItemText(kCancelButton, CKestServerAdminApp::LoadString(kDontWaitButton));
+        break;
+    case StoppedNow:
+        m_stop = NotWaiting;
+        m_pOwner->StopRunNow();
+        // Nothing is left for it to give up.
+        if (QWidget* button = GetDlgItem(kCancelButton))
+            button->setEnabled(false);
+        break;
+    case NotWaiting:
+        break;
+    }
+    showNotice();
 }
 
 bool kestBulkLoadProgressDialog::OnHelpInfo()

@@ -6,8 +6,11 @@
 // has taken. The run announces each document before it starts on it, so the
 // counts lag one document behind. Cancel lets the document in hand finish
 // and stops the run before its next one; the window says so at once and its
-// button then stops the run there and then. The finished window comes after
-// the run with its summary and opens the report.
+// button then stops the run there and then. The window stays until the run
+// has written its account, which may first ask the vault what became of the
+// document given up: it says so, and its button then gives that question
+// up. The finished window comes after the run with its summary and opens
+// the report.
 
 #include "operations/kestLocalTime.h"
 #include "platform/ui/CDialog.h"
@@ -25,9 +28,11 @@ class kestBulkLoadRunOwner
 public:
     virtual ~kestBulkLoadRunOwner() = default;
     // Sets the run's cancel flag; the document in hand finishes and the run
-    // stops before its next one.
+    // stops before its next one. While the run asks the vault what became of
+    // a document, it gives up that question.
     virtual void CancelRun() = 0;
-    // Gives up the document in hand as well, at once.
+    // Gives up the document in hand as well, at once. Said again, it gives
+    // up the question to the vault of what became of that document too.
     virtual void StopRunNow() = 0;
 };
 
@@ -72,8 +77,14 @@ public:
     void ShowElapsed();
     // How long the vault has not answered; 0 once it answers again.
     void ShowSilence(int seconds);
+    // The run asks the vault what became of the named document before it
+    // writes its account; an empty name: it has its answer, or gave up.
+    void ShowAsking(const QString& name);
     // After the first Cancel: the button stops the run at once.
-    bool IsStopping() const { return m_bStopping; }
+    bool IsStopping() const { return m_stop != Running; }
+    // After Stop Now: the window waits for the run's account, its button
+    // giving up what the run still waits for.
+    bool IsStoppedNow() const { return m_stop == StoppedNow || m_stop == NotWaiting; }
 
     // What "now" is; the system clock unless a test sets another.
     void SetClock(kestClock clock) { m_clock = std::move(clock); }
@@ -106,7 +117,17 @@ private:
     kestClock m_clock;
     // The document in hand.
     QString m_strDocument;
-    bool m_bStopping = false;
+    // How far the user has stopped the run with the button.
+    enum Stop
+    {
+        Running,
+        Stopping,
+        StoppedNow,
+        NotWaiting
+    };
+    Stop m_stop = Running;
+    // The document the run asks the vault about, while it does.
+    QString m_strAsking;
     int m_nSilentSeconds = 0;
 };
 

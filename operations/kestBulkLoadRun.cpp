@@ -360,6 +360,24 @@ int kestBulkLoad::askLostConnection(const QString& name, int code, int remaining
     return MessageBox(m_pBoxOwner, question, caption, style, {QString(), text(kStopButtonText)});
 }
 
+void kestBulkLoad::CancelRun()
+{
+    m_bRunCancelled = true;
+    // The document in hand is done by the time the vault is asked what it
+    // took: what is left to cancel is that question.
+    if (m_bAskingVault)
+        m_bGiveUpAsking = true;
+}
+
+void kestBulkLoad::StopRunNow()
+{
+    m_bRunCancelled = true;
+    // Said again, or while the vault is asked what it took: that question
+    // is given up as well, and the account says the vault was not asked.
+    if (m_bStopNow.exchange(true) || m_bAskingVault)
+        m_bGiveUpAsking = true;
+}
+
 bool kestBulkLoad::RunBulkCheckIn()
 {
     using namespace bulkrun;
@@ -410,6 +428,7 @@ bool kestBulkLoad::RunBulkCheckIn()
     m_unconfirmedNames.clear();
     m_pPending.reset();
     m_bStopNow = false;
+    m_bGiveUpAsking = false;
     m_nQuietSince = -1;
     bool first = true;
     bool previousSucceeded = false;
@@ -518,7 +537,7 @@ bool kestBulkLoad::RunBulkCheckIn()
             // Stopped, cancelled or given up without learning what the vault
             // took: it is asked now, where it can be.
             if (m_pPending) {
-                const VaultHolds holds = settleGivenUp(givenUp);
+                const VaultHolds holds = settleGivenUp(givenUp, progress);
                 previousSucceeded = holds == VaultHolds::Held;
                 unconfirmed = holds == VaultHolds::Unknown || holds == VaultHolds::MayHold;
             }
@@ -795,22 +814,33 @@ kestBulkLoad::VaultHolds kestBulkLoad::pendingAfterRetry()
     return holds;
 }
 
-kestBulkLoad::VaultHolds kestBulkLoad::settleGivenUp(bool givenUp)
+kestBulkLoad::VaultHolds kestBulkLoad::settleGivenUp(bool givenUp, kestBulkLoadProgressDialog* progress)
 {
     using namespace bulkrun;
     VaultHolds holds = VaultHolds::NotHeld;
-    if (!m_pPending->notHeld) {
+    if (!m_pPending->notHeld && m_bGiveUpAsking) {
+        holds = VaultHolds::Unknown;
+    } else if (!m_pPending->notHeld) {
         // Asked once, even of a vault the user gave up for its silence: a
         // scope of its own, since Stop Now has given up the run's; the
-        // window stays alive, and a vault that stays silent gives this up too.
+        // window stays up and says what it waits for, and a vault that stays
+        // silent gives this up too, as does the user's word.
         m_nQuietSince = -1;
-        Socket::WaiterScope asking([this] {
+        if (progress)
+            progress->ShowAsking(m_pPending->name);
+        m_bAskingVault = true;
+        Socket::WaiterScope asking([this, progress] {
             if (m_duringTransfer)
                 m_duringTransfer();
-            return silentSeconds() >= kSilentNoticeSeconds;
+            if (progress)
+                progress->ShowElapsed();
+            return silentSeconds() >= kSilentNoticeSeconds || m_bGiveUpAsking;
         });
         int code = 0;
         holds = pendingHolds(*m_pPending, code);
+        m_bAskingVault = false;
+        if (progress)
+            progress->ShowAsking(QString());
     }
     switch (holds) {
     case VaultHolds::Held:

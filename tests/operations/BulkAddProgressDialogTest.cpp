@@ -54,8 +54,8 @@ TEST(BulkAddProgress, EachSkipReasonHasItsText)
     const QList<QPair<int, unsigned int>> cases = {{1, 475},  {2, 476},  {3, 478},  {4, 477},  {5, 479},
                                                    {6, 480},  {7, 509},  {8, 514},  {9, 512},  {10, 513},
                                                    {11, 517}, {12, 515}, {13, 516}, {14, 519}, {15, 522},
-                                                   {16, 618}, {17, 663}, {18, 9740}, {0, 474},  {19, 474},
-                                                   {-1, 474}};
+                                                   {16, 618}, {17, 663}, {18, 9740}, {19, 9880}, {0, 474},
+                                                   {20, 474}, {-1, 474}};
     for (const auto& [reason, id] : cases)
         EXPECT_EQ(SkipReasonStringId(reason), id) << reason;
 }

@@ -14,7 +14,9 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
-#include <QScopeGuard>
+
+#include <functional>
+#include <vector>
 
 class BulkLoadAddFaultTest : public BulkLoadTest
 {
@@ -59,49 +61,60 @@ protected:
         return list->GetCount() > 0 ? list->GetText(list->GetCount() - 1) : QString();
     }
 
+    // The two ways the vault goes away under the Add.
+    struct Fault
+    {
+        const char* name;
+        std::function<void()> apply;
+        bool silent;
+    };
+    std::vector<Fault> faults()
+    {
+        return {
+            {"stopped", [this] { m_server.Stop(); }, false},
+            // Short only from here on, for the exchange the silent vault
+            // holds: the ones before it answer however busy the machine.
+            {"silent",
+             [this] {
+                 Socket::SetExchangeTimeout(300);
+                 m_server.SetFault(TestVaultServer::Port::Request, TestVaultFault::stall());
+             },
+             true},
+        };
+    }
+    // The folder's Add, the vault going away once two files are in; after
+    // it the vault is back as it was. Why the Add stopped, as the question
+    // and the account give it.
+    QString addWithFault(const Fault& fault, const QString& folder)
+    {
+        const int deadline = Socket::ExchangeTimeout();
+        bool faulted = false;
+        load->m_beforeStep = [&] {
+            if (!faulted && grid.RowCount() == 2) {
+                faulted = true;
+                fault.apply();
+            }
+        };
+        EXPECT_TRUE(add(folder)) << fault.name;
+        load->m_beforeStep = nullptr;
+        Socket::SetExchangeTimeout(deadline);
+        const QString why = fault.silent ? QStringLiteral("1") : QString::number(stoppedServerCode());
+        m_server.ClearFaults();
+        if (!m_server.IsRunning()) {
+            EXPECT_TRUE(m_server.Start(m_ports)) << m_server.LastError().toStdString();
+        }
+        return why;
+    }
+
     TestVaultServer::Ports m_ports;
 };
 
 TEST_F(BulkLoadAddFaultTest, AServerGoneOrSilentIsAskedOnceAndStopKeepsTheRowsWithAnAccount)
 {
-    const int deadline = Socket::ExchangeTimeout();
-    const auto restore = qScopeGuard([deadline] { Socket::SetExchangeTimeout(deadline); });
-    const struct
-    {
-        const char* name;
-        std::function<void()> fault;
-        bool silent;
-    } cases[] = {
-        {"stopped", [this] { m_server.Stop(); }, false},
-        // Short only from here on, for the exchange the silent vault holds:
-        // the ones before it answer however busy the machine.
-        {"silent",
-         [this] {
-             Socket::SetExchangeTimeout(300);
-             m_server.SetFault(TestVaultServer::Port::Request, TestVaultFault::stall());
-         },
-         true},
-    };
-    for (const auto& c : cases) {
+    for (const Fault& c : faults()) {
         const QString folder = folderOf(QString::fromLatin1(c.name), {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
         asked.clear();
-        // The vault goes away once two files are in.
-        bool faulted = false;
-        load->m_beforeStep = [&] {
-            if (!faulted && grid.RowCount() == 2) {
-                faulted = true;
-                c.fault();
-            }
-        };
-        EXPECT_TRUE(add(folder)) << c.name;
-        load->m_beforeStep = nullptr;
-        Socket::SetExchangeTimeout(deadline);
-        // Why the Add stopped, as the question and the account give it.
-        const QString why = c.silent ? QStringLiteral("1") : QString::number(stoppedServerCode());
-        m_server.ClearFaults();
-        if (!m_server.IsRunning()) {
-            ASSERT_TRUE(m_server.Start(m_ports)) << m_server.LastError().toStdString();
-        }
+        const QString why = addWithFault(c, folder);
 
         EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"a.txt", "b.txt"})) << c.name;
         // One question, then the account: no box for each file left.
@@ -183,4 +196,39 @@ TEST_F(BulkLoadAddFaultTest, TheLogsCancelGivesUpAWaitForASilentVault)
                                  << askedTexts().join('|').toStdString();
     EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), QStringList{"a.txt"});
     EXPECT_FALSE(log.IsOpen());
+}
+
+// Retry waits for the server; the log's Cancel while it is still gone or
+// silent gives up on the server, not on the account: the Add ends as Stop
+// ends it, saying what it added and how many files it left.
+TEST_F(BulkLoadAddFaultTest, TheLogsCancelWhileRetryWaitsEndsTheAddWithTheAccountOfStop)
+{
+    for (const Fault& c : faults()) {
+        const QString folder = folderOf(QStringLiteral("retry-") + QString::fromLatin1(c.name),
+                                        {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
+        if (!log.IsOpen()) {
+            ASSERT_TRUE(log.Create());
+            log.ShowWindow(SW_SHOW);
+        }
+        asked.clear();
+        answers = {IDRETRY};
+        // Once the log says the Add waits for the server, the user cancels.
+        bool pressed = false;
+        load->m_duringAdd = [&] {
+            if (pressed || !log.IsOpen() || lastLogLine() != str(9724).arg("c.txt"))
+                return;
+            pressed = true;
+            QTest::mouseClick(log.GetDlgItemAs<QAbstractButton>(kestBulkAddProgressDialog::kCancelButton),
+                              Qt::LeftButton);
+        };
+        const QString why = addWithFault(c, folder);
+        load->m_duringAdd = nullptr;
+
+        EXPECT_TRUE(pressed) << c.name;
+        EXPECT_FALSE(log.IsOpen()) << c.name;
+        EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"a.txt", "b.txt"})) << c.name;
+        ASSERT_EQ(asked.size(), 2) << c.name << ": " << askedTexts().join('|').toStdString();
+        EXPECT_EQ(asked[0].type & MB_TYPEMASK, unsigned(MB_RETRYCANCEL)) << c.name;
+        EXPECT_EQ(asked[1].text, str(c.silent ? 9723 : 9722).arg("c.txt", why, "2", "3")) << c.name;
+    }
 }

@@ -152,7 +152,9 @@ TEST_F(BulkLoadProgressDialogTest, ARunOfThreeCountsOneDocumentBehind)
 
 // The document in hand may take as long as the vault takes to answer: the
 // first Cancel says at once that the run stops after it, and the button then
-// stops the run there and then.
+// stops the run there and then. The window stays until the run closes it,
+// with its account: while the run asks the vault what became of the
+// document given up, it says so, and its button gives that question up.
 TEST_F(BulkLoadProgressDialogTest, TheFirstCancelSaysTheRunStopsAfterTheDocumentInHandAndTheSecondStopsItNow)
 {
     using D = kestBulkLoadProgressDialog;
@@ -179,7 +181,21 @@ TEST_F(BulkLoadProgressDialogTest, TheFirstCancelSaysTheRunStopsAfterTheDocument
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(run.cancels, 1);
     EXPECT_EQ(run.stops, 1);
-    EXPECT_FALSE(dialog.isVisible());
+    ASSERT_TRUE(dialog.isVisible()) << "the window stays until the run's account stands";
+    EXPECT_TRUE(dialog.IsStoppedNow());
+    EXPECT_EQ(button->text(), str(9881));
+    EXPECT_EQ(label(D::kNoticeText), str(9882).arg("a.tvrprt"));
+    dialog.ShowAsking(QStringLiteral("a.tvrprt"));
+    EXPECT_EQ(label(D::kNoticeText), str(9882).arg("a.tvrprt") + "\n" + str(9883).arg("a.tvrprt", str(9881)));
+    SaveScreenshot(&dialog, QStringLiteral("BulkLoadProgressStoppedNowAsking"));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(run.stops, 2) << "the question is given up";
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(label(D::kNoticeText), str(9884));
+    dialog.ShowAsking(QString());
+    EXPECT_EQ(label(D::kNoticeText), str(9884));
 }
 
 // A run of more rows than a 16-bit bar holds still ends with a full bar.

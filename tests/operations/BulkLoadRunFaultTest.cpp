@@ -838,3 +838,136 @@ TEST_F(BulkLoadRunFaultTest, ALockTakenDuringTheUploadKeepsARefusedCheckInFromPu
     EXPECT_TRUE(reportText().contains(str(432) + line)) << reportText().toStdString();
     EXPECT_TRUE(askedTexts().contains(str(9331).arg(line))) << askedTexts().join("\n|").toStdString();
 }
+
+// After Stop Now the run still asks the vault what became of the document it
+// gave up: the progress window stays up until the account stands and says
+// what it waits for. The vault's answer settles the document; the window's
+// button gives the question up there and then, and the account says the
+// vault was not asked. So too after a check-in whose answer was lost and a
+// Stop at the question: the window's Cancel gives the question up. Only the
+// vault or the user ends the wait here: the run's clock stands still, so the
+// vault never counts as silent.
+TEST_F(BulkLoadRunFaultTest, AfterStopNowTheWindowStaysUntilTheAccountStandsAndCanGiveUpTheVaultsAnswer)
+{
+    const struct
+    {
+        const char* name;
+        // Stopped at the question of a lost answer rather than by Stop Now.
+        bool atQuestion;
+        bool giveUp;
+    } cases[] = {{"answered", false, false}, {"given up", false, true}, {"stopped at the question", true, true}};
+    for (const auto& c : cases) {
+        addCaseFolder(QStringLiteral("stays ") + QString::fromLatin1(c.name), false, {"b.txt"});
+        kestBulkLoadProgressDialog progress;
+        openProgress(progress);
+        // Asked for afresh each time: a window that closed has neither.
+        const auto button = [&] {
+            return progress.GetDlgItemAs<QAbstractButton>(kestBulkLoadProgressDialog::kCancelButton);
+        };
+        const auto notice = [&] {
+            const auto* label = progress.GetDlgItemAs<QLabel>(kestBulkLoadProgressDialog::kNoticeText);
+            return label ? label->text() : QString();
+        };
+        const QString cancelText = button()->text();
+        // The vault carries the check-in of a.txt out and holds its answer,
+        // or loses it; asked after that what it took, it holds that answer.
+        const auto upload = std::make_shared<TestVaultGate>();
+        const auto checkIn = std::make_shared<TestVaultGate>();
+        const auto question = std::make_shared<TestVaultGate>();
+        const auto holdQuestion = [&] {
+            TestVaultFault hold = TestVaultFault::hold(question, 1);
+            hold.connections = 1;
+            m_server.SetFault(TestVaultServer::Port::Request, hold);
+        };
+        bool stopped = false;
+        if (c.atQuestion) {
+            m_server.State().InjectError(TestVaultCheckInRequests::kCheckIn,
+                                         TestVaultCheckInRequests::kTakeAndLoseAnswer, 1);
+        } else {
+            TestVaultFault holdUpload = TestVaultFault::hold(upload);
+            holdUpload.connections = 1;
+            m_server.SetFault(TestVaultServer::Port::Data, holdUpload);
+        }
+        onLost = [&](const MessageBoxRequest&) {
+            stopped = true;
+            holdQuestion();
+            return IDCANCEL;
+        };
+        bool answeredOrGivenUp = false;
+        int pollsAfterGivingUp = 0;
+        bool visibleWhileAsked = false;
+        QString noticeWhileAsked;
+        QString buttonWhileAsked;
+        load->m_duringTransfer = [&] {
+            if (upload->Holding() && !checkIn->Holding() && !stopped) {
+                TestVaultFault holdCheckIn = TestVaultFault::hold(checkIn, 1);
+                holdCheckIn.connections = 1;
+                m_server.SetFault(TestVaultServer::Port::Request, holdCheckIn);
+                upload->Open();
+                return;
+            }
+            if (!stopped && checkIn->Holding()) {
+                stopped = true;
+                holdQuestion();
+                QTest::mouseClick(button(), Qt::LeftButton);
+                if (button())
+                    QTest::mouseClick(button(), Qt::LeftButton);
+                return;
+            }
+            if (answeredOrGivenUp) {
+                // The wait goes on after the user gave it up: ended here,
+                // and counted, rather than left to hang the test.
+                ++pollsAfterGivingUp;
+                question->Open();
+                return;
+            }
+            if (!question->Holding())
+                return;
+            answeredOrGivenUp = true;
+            visibleWhileAsked = progress.isVisible();
+            noticeWhileAsked = notice();
+            buttonWhileAsked = button() && button()->isEnabled() ? button()->text() : QString();
+            if (!c.atQuestion)
+                SaveScreenshot(&progress, QStringLiteral("BulkLoadProgressAsksAfterStopNow"));
+            if (c.giveUp && button()) {
+                QTest::mouseClick(button(), Qt::LeftButton);
+                if (!c.atQuestion) {
+                    EXPECT_FALSE(button()->isEnabled()) << c.name << ": nothing more to give up";
+                    EXPECT_EQ(notice(), str(9884)) << c.name;
+                }
+            } else {
+                question->Open();
+                answeredOrGivenUp = false;
+            }
+        };
+        lostQuestions = 0;
+        ASSERT_TRUE(run()) << c.name;
+        load->m_duringTransfer = nullptr;
+        load->progress = nullptr;
+        onLost = nullptr;
+        question->Open();
+        checkIn->Open();
+        upload->Open();
+        m_server.ClearFaults();
+        m_server.State().ClearInjectedErrors();
+
+        ASSERT_TRUE(stopped) << c.name;
+        EXPECT_EQ(lostQuestions, c.atQuestion ? 1 : 0) << c.name;
+        EXPECT_TRUE(visibleWhileAsked) << c.name;
+        const QString asking = str(9883).arg("a.txt", c.atQuestion ? QString(cancelText).remove('&') : str(9881));
+        EXPECT_EQ(noticeWhileAsked, c.atQuestion ? asking : str(9882).arg("a.txt") + "\n" + asking) << c.name;
+        EXPECT_EQ(buttonWhileAsked, c.atQuestion ? cancelText : str(9881)) << c.name;
+        EXPECT_EQ(pollsAfterGivingUp, 0) << c.name;
+        EXPECT_FALSE(progress.isVisible()) << c.name << ": closed with the run";
+        const QString report = reportText();
+        EXPECT_EQ(report.contains(str(433) + str(9547).arg("a.txt")), !c.atQuestion) << report.toStdString();
+        if (c.giveUp) {
+            EXPECT_EQ(load->m_unconfirmedNames, QStringList{"a.txt"}) << c.name;
+            const QString line = str(c.atQuestion ? 9524 : 9340).arg("a.txt");
+            EXPECT_TRUE(report.contains(str(432) + line)) << report.toStdString();
+        } else {
+            EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"}) << c.name;
+            EXPECT_TRUE(report.contains(str(433) + str(9548).arg("a.txt", "A"))) << report.toStdString();
+        }
+    }
+}

@@ -90,6 +90,12 @@ public:
 protected:
     void ShowRunFinished(const QString& summary, const QString&) override { finishedSummary = summary; }
     kestBulkLoadProgressDialog* OpenRunProgress() override { return progress; }
+    // As the window's own does: the run's end closes it.
+    void CloseRunProgress() override
+    {
+        if (progress)
+            progress->DestroyWindow();
+    }
 };
 
 class BulkLoadTest : public BulkLoadTestBase

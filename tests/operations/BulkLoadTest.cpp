@@ -6,6 +6,7 @@
 #include "BulkLoadRunFixture.h"
 #include "app/Screenshot.h"
 #include "app/controls/kestListBox.h"
+#include "model/kestDocumentSummary.h"
 #include "operations/kestBulkCheckInReport.h"
 #include "operations/kestRefInfo.h"
 #include "protocol/kestServerPathMap.h"
@@ -16,6 +17,8 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScrollBar>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -854,4 +857,45 @@ TEST_F(BulkLoadTest, TheExternalReferencesOfADxfDrawingAreAddedAndSent)
             for (const TestVaultItem& item : *config.Lists[TestVaultConfig::Ref])
                 listed << item.Name + "/" + item.Rev;
     EXPECT_EQ(listed, QStringList{"grid.dxf/A"});
+}
+
+// A named pipe among the user's files is there, only it is no file to read
+// and send: the log says so, in a folder as on its own, and the Add does not
+// wait on it for a writer. A file gone by the time it is looked at is still
+// one that cannot be found.
+TEST_F(BulkLoadTest, APipeIsSkippedAsNoRegularFileAndAGoneFileAsNotFound)
+{
+    writeLoadFile(data("keep.txt"), "k");
+    const QString pipe = data("feed.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    ASSERT_TRUE(log.Create());
+    const QString pipeLine = pipe + QStringLiteral(" : ") + str(9880);
+    const struct
+    {
+        const char* name;
+        QString path;
+        QStringList rows;
+    } adds[] = {{"the folder", m_data, {"keep.txt"}}, {"the pipe alone", pipe, {"keep.txt"}}};
+    for (const auto& a : adds) {
+        asked.clear();
+        add(a.path);
+        EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), a.rows) << a.name;
+        const auto* list = log.GetDlgItemAs<kestListBox>(kestBulkAddProgressDialog::kLogList);
+        ASSERT_EQ(list->GetCount(), 1) << a.name;
+        EXPECT_EQ(list->GetText(0), pipeLine) << a.name;
+        EXPECT_EQ(log.SkippedFilesCount(), 1) << a.name;
+    }
+
+    const QString gone = data("gone.txt");
+    for (const QString& path : {pipe, gone}) {
+        kestRefInfo info;
+        info.m_strPath = path;
+        info.m_bMissing = true;
+        info.m_bNewDocument = true;
+        kestDocumentSummary summary;
+        int kind = 0;
+        int reason = 0;
+        EXPECT_FALSE(load->AdmitBulkFile(&info, kind, -1, &summary, reason)) << path.toStdString();
+        EXPECT_EQ(reason, path == pipe ? SkipNotRegularFile : SkipFileNotFound) << path.toStdString();
+    }
 }
