@@ -1,5 +1,7 @@
 #include "platform/ui/ElidedLabel.h"
 
+#include "platform/ui/PlainToolTip.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -20,7 +22,7 @@ void elide(QLabel* label)
     }
     const QString shown = label->fontMetrics().elidedText(full, Qt::ElideRight, label->contentsRect().width());
     label->setText(shown);
-    label->setToolTip(shown == full ? QString() : full);
+    label->setToolTip(shown == full ? QString() : PlainToolTip(full));
 }
 
 // Elides its label again at each change of size or font.
@@ -52,6 +54,8 @@ void SetElidedText(QLabel* label, const QString& text)
         policy.setHorizontalPolicy(QSizePolicy::Ignored);
         label->setSizePolicy(policy);
         label->setWordWrap(false);
+        // Names are shown as they stand, never read as markup.
+        label->setTextFormat(Qt::PlainText);
     }
     label->setProperty(kFullText, text);
     elide(label);
