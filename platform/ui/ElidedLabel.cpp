@@ -1,7 +1,5 @@
 #include "platform/ui/ElidedLabel.h"
 
-#include "platform/ui/PlainToolTip.h"
-
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -22,7 +20,7 @@ void elide(QLabel* label)
     }
     const QString shown = label->fontMetrics().elidedText(full, Qt::ElideRight, label->contentsRect().width());
     label->setText(shown);
-    label->setToolTip(shown == full ? QString() : PlainToolTip(full));
+    label->setToolTip(shown == full ? QString() : full);
 }
 
 // Elides its label again at each change of size or font.

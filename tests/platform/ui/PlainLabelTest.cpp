@@ -3,12 +3,17 @@
 
 #include "platform/ui/CDialog.h"
 #include "platform/ui/ElidedLabel.h"
+#include "platform/ui/PlainToolTips.h"
+#include "platform/ui/ShellFileProgressDialog.h"
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QProgressDialog>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
-#include <QTextDocument>
 #include <QToolTip>
 
 namespace {
@@ -21,17 +26,6 @@ QStringList namesLikeMarkup(const WatchedPipe& pipe)
         QStringLiteral("/mnt/share/<img src=\"%1\">/bracket.tvrasm").arg(pipe.path()),
         QStringLiteral("<a href=\"file:///etc/passwd\">release</a> &amp; review"),
     };
-}
-
-// What a tooltip shows, read as the toolkit reads it.
-QString shownToolTip(const QString& tip)
-{
-    QTextDocument shown;
-    if (Qt::mightBeRichText(tip))
-        shown.setHtml(tip);
-    else
-        shown.setPlainText(tip);
-    return shown.toPlainText();
 }
 
 } // namespace
@@ -66,15 +60,21 @@ TEST(PlainLabel, ADialogsLabelShowsANameAsItStands)
     EXPECT_FALSE(pipe.wasOpened());
 }
 
-// A cut name shows as it stands, and so does the whole of it in its tooltip.
-TEST(PlainLabel, AnElidedNameAndItsToolTipShowItAsItStands)
+// A cut name, and a name in a tooltip, whether the tooltip is a widget's
+// own or a cell's of a table, show as they stand.
+TEST(PlainLabel, CutNamesAndToolTipsShowANameAsItStands)
 {
+    InstallPlainToolTips();
     WatchedPipe pipe;
     ASSERT_TRUE(pipe.made());
     QWidget window;
     auto* label = new QLabel(&window);
     label->setGeometry(10, 10, 120, 24);
-    window.resize(200, 60);
+    QStandardItemModel cells(1, 1);
+    auto* table = new QTableView(&window);
+    table->setModel(&cells);
+    table->setGeometry(10, 40, 300, 120);
+    window.resize(340, 180);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     for (const QString& name : namesLikeMarkup(pipe)) {
@@ -84,13 +84,52 @@ TEST(PlainLabel, AnElidedNameAndItsToolTipShowItAsItStands)
         EXPECT_EQ(ElidedLabelFullText(label), longName);
         ASSERT_NE(label->text(), longName);
         EXPECT_TRUE(longName.startsWith(label->text().chopped(1)));
-        EXPECT_EQ(shownToolTip(label->toolTip()), longName);
-        QToolTip::showText(label->mapToGlobal(QPoint(4, 4)), label->toolTip(), label);
-        QTRY_VERIFY(QToolTip::isVisible());
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible())
-                top->grab();
-        QToolTip::hideText();
+        cells.setData(cells.index(0, 0), longName, Qt::ToolTipRole);
+
+        const QRect cell = table->visualRect(cells.index(0, 0));
+        const struct
+        {
+            QWidget* widget;
+            QPoint at;
+        } pointedAt[] = {{label, QPoint(4, 4)}, {table->viewport(), cell.center()}};
+        for (const auto& pointed : pointedAt) {
+            QHelpEvent help(QEvent::ToolTip, pointed.at, pointed.widget->mapToGlobal(pointed.at));
+            QCoreApplication::sendEvent(pointed.widget, &help);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QLabel* tip = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->windowType() == Qt::ToolTip)
+                    tip = qobject_cast<QLabel*>(top);
+            ASSERT_NE(tip, nullptr);
+            tip->grab();
+            EXPECT_EQ(tip->text(), longName);
+            // The tooltip wraps what looks like markup, so its width tells
+            // nothing; what it holds is read plainly or not at all.
+            EXPECT_EQ(tip->textFormat(), Qt::PlainText);
+            QToolTip::hideText();
+            QTRY_VERIFY(!QToolTip::isVisible());
+        }
+    }
+    EXPECT_FALSE(pipe.wasOpened());
+}
+
+// The name of the file a copy is at shows as it stands in its progress.
+TEST(PlainLabel, ACopysProgressShowsTheNameAsItStands)
+{
+    WatchedPipe pipe;
+    ASSERT_TRUE(pipe.made());
+    for (const QString& name : namesLikeMarkup(pipe)) {
+        SCOPED_TRACE(name.toStdString());
+        ShellFileProgressDialog progress(nullptr, FO_COPY);
+        EXPECT_TRUE(progress.Update(1, 4, name));
+        progress.Dialog()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(progress.Dialog()));
+        progress.Dialog()->grab();
+        auto* label = progress.Dialog()->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        const QString shown = QStringLiteral("Copying \"%1\"...").arg(name);
+        EXPECT_EQ(label->text(), shown);
+        EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(shown));
     }
     EXPECT_FALSE(pipe.wasOpened());
 }
