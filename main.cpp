@@ -9,7 +9,7 @@
 #include "operations/kestOperationsRegistration.h"
 #include "pages/projects/kestProjectPages.h"
 #include "pages/server/kestServerPages.h"
-#include "platform/ui/PlainToolTips.h"
+#include "platform/ui/PlainToolkitTexts.h"
 #include "platform/ui/ShellFileProgressDialog.h"
 #include "platform/ui/WidgetMessageBox.h"
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
 
     InstallDesktopCredentialStore();
     InstallWidgetMessageBoxHandler();
-    InstallPlainToolTips();
+    InstallPlainToolkitTexts();
     InstallShellFileProgressDialog();
     RegisterServerPages();
     RegisterProjectPages();

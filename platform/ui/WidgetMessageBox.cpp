@@ -127,6 +127,15 @@ protected:
         return data;
     }
     bool canInsertFromMimeData(const QMimeData*) const override { return false; }
+    // What was measured in another font or style holds no more.
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            m_nLongest = -1;
+            m_heights.clear();
+        }
+        QTextEdit::changeEvent(event);
+    }
 
 private:
     // The text as the document can hold it. The document keeps two
@@ -165,15 +174,6 @@ private:
         const int height = int(std::ceil(lines->size().height())) + margins.top() + margins.bottom();
         m_heights.insert(width, height);
         return height;
-    }
-
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-            m_nLongest = -1;
-            m_heights.clear();
-        }
-        QTextEdit::changeEvent(event);
     }
 
     QString m_strText;
@@ -241,8 +241,8 @@ QMessageBox* CreateWidgetMessageBox(const MessageBoxRequest& request)
     auto* owner = static_cast<QWidget*>(request.owner);
     auto* box = new QMessageBox(owner);
     box->setWindowTitle(request.caption);
-    // The box's own label keeps the text for what the box copies whole; it
-    // must not read it as markup either.
+    // The box's own label, hidden below, still holds the text the box
+    // answers for; it must not read it as markup either.
     box->setTextFormat(Qt::PlainText);
     box->setText(request.text);
     box->setIcon(iconOf(request.type));

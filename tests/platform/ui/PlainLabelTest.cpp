@@ -3,13 +3,14 @@
 
 #include "platform/ui/CDialog.h"
 #include "platform/ui/ElidedLabel.h"
-#include "platform/ui/PlainToolTips.h"
+#include "platform/ui/PlainToolkitTexts.h"
 #include "platform/ui/ShellFileProgressDialog.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -64,7 +65,7 @@ TEST(PlainLabel, ADialogsLabelShowsANameAsItStands)
 // own or a cell's of a table, show as they stand.
 TEST(PlainLabel, CutNamesAndToolTipsShowANameAsItStands)
 {
-    InstallPlainToolTips();
+    InstallPlainToolkitTexts();
     WatchedPipe pipe;
     ASSERT_TRUE(pipe.made());
     QWidget window;
@@ -130,6 +131,28 @@ TEST(PlainLabel, ACopysProgressShowsTheNameAsItStands)
         const QString shown = QStringLiteral("Copying \"%1\"...").arg(name);
         EXPECT_EQ(label->text(), shown);
         EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(shown));
+    }
+    EXPECT_FALSE(pipe.wasOpened());
+}
+
+// A message box the toolkit opens by itself (a file dialog's question
+// about a file that exists) shows the file's name as it stands.
+TEST(PlainLabel, AToolkitsOwnMessageBoxShowsANameAsItStands)
+{
+    InstallPlainToolkitTexts();
+    WatchedPipe pipe;
+    ASSERT_TRUE(pipe.made());
+    for (const QString& name : namesLikeMarkup(pipe)) {
+        SCOPED_TRACE(name.toStdString());
+        const QString text = QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(name);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Save As"), text, QMessageBox::Yes | QMessageBox::No);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        box.grab();
+        auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), text);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
     }
     EXPECT_FALSE(pipe.wasOpened());
 }
