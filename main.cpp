@@ -9,6 +9,7 @@
 #include "operations/kestOperationsRegistration.h"
 #include "pages/projects/kestProjectPages.h"
 #include "pages/server/kestServerPages.h"
+#include "platform/ui/PlainToolkitTexts.h"
 #include "platform/ui/ShellFileProgressDialog.h"
 #include "platform/ui/WidgetMessageBox.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
 
     InstallDesktopCredentialStore();
     InstallWidgetMessageBoxHandler();
+    InstallPlainToolkitTexts();
     InstallShellFileProgressDialog();
     RegisterServerPages();
     RegisterProjectPages();

@@ -72,8 +72,10 @@ void setTextOf(QWidget* w, const QString& text)
             c->setCurrentIndex(c->findText(text));
     } else if (auto* s = qobject_cast<QSpinBox*>(w))
         s->setValue(text.toInt());
-    else if (auto* l = qobject_cast<QLabel*>(w))
+    else if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setTextFormat(Qt::PlainText);
         l->setText(text);
+    }
     else if (auto* b = qobject_cast<QAbstractButton*>(w))
         b->setText(text);
     else

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -168,6 +169,11 @@ bool CDialog::LoadTemplate()
         delete content;
         return false;
     }
+    // A label shows what it is given as it stands: a name from a share or
+    // the server may look like markup, and markup would make the label
+    // follow links and read the files its tags name.
+    for (QLabel* label : content->findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     // The template's own window becomes the client area of this one.
     content->setWindowFlags(Qt::Widget);
     if (!layout()) {

@@ -52,6 +52,8 @@ void SetElidedText(QLabel* label, const QString& text)
         policy.setHorizontalPolicy(QSizePolicy::Ignored);
         label->setSizePolicy(policy);
         label->setWordWrap(false);
+        // Names are shown as they stand, never read as markup.
+        label->setTextFormat(Qt::PlainText);
     }
     label->setProperty(kFullText, text);
     elide(label);

@@ -1,5 +1,6 @@
 #include "platform/ui/ShellFileProgressDialog.h"
 
+#include <QLabel>
 #include <QProgressDialog>
 #include <QWidget>
 
@@ -27,6 +28,10 @@ bool ShellFileProgressDialog::Update(qint64 done, qint64 total, const QString& n
     // questions; it shows itself once the copy looks like taking a while.
     if (!m_dialog) {
         m_dialog = new QProgressDialog(m_owner);
+        // The name is shown as it stands, never read as markup.
+        auto* label = new QLabel(m_dialog);
+        label->setTextFormat(Qt::PlainText);
+        m_dialog->setLabel(label);
         m_dialog->setWindowTitle(m_verb);
         m_dialog->setWindowModality(Qt::WindowModal);
         m_dialog->setRange(0, kSteps);

@@ -1,18 +1,26 @@
 #include "platform/ui/WidgetMessageBox.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
+#include <QMimeData>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -53,64 +61,189 @@ QMessageBox::Icon iconOf(unsigned int type)
 // past its edge or widens it. This one breaks between words where it can
 // and inside a word where the word is wider than a line, always between
 // whole characters, and adds nothing to the text: what the box shows, and
-// what is selected and copied from it, is what was asked. It takes the
-// mouse as the box's label would.
+// what is selected and copied from it, is what was asked. It is never read
+// as markup, whatever it holds: a name from a share or the server may look
+// like a tag, and a tag would make the box fetch what it names. Past the
+// height the box may take it scrolls. It takes the mouse as the box's label
+// would.
 class BoxText : public QTextEdit
 {
 public:
     BoxText(const QString& text, Qt::TextInteractionFlags interaction, int widest, QWidget* parent)
-        : QTextEdit(parent), m_nWidest(widest)
+        : QTextEdit(parent),
+          // A line ends at a line feed, with or without a carriage return
+          // before it, as on the box's own label.
+          m_strText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"))), m_nWidest(widest)
     {
         setObjectName(QStringLiteral("kest_msgbox_text"));
         setReadOnly(true);
+        setAcceptRichText(false);
         setTextInteractionFlags(interaction & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
         setFocusPolicy(textInteractionFlags() & Qt::TextSelectableByMouse ? Qt::ClickFocus : Qt::NoFocus);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         viewport()->setAutoFillBackground(false);
         document()->setDocumentMargin(0);
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        // A line ends at a line feed, with or without a carriage return
-        // before it, as on the box's own label.
-        setPlainText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        setPlainText(shownForm(m_strText));
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
     }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
+    // The most the text may take upward; past it, it scrolls.
+    void setTallest(int tallest)
     {
-        const QMargins margins = contentsMargins();
-        std::unique_ptr<QTextDocument> lines(document()->clone());
-        lines->setTextWidth(std::max(1, width - margins.left() - margins.right()));
-        return int(std::ceil(lines->size().height())) + margins.top() + margins.bottom();
+        m_nTallest = std::max(0, tallest);
+        updateGeometry();
     }
-    // As wide as the longest line, up to the widest the box allows.
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return std::min(fullHeight(width), m_nTallest); }
+    // As wide as the longest line, up to the widest the box allows, with
+    // room for the scroll bar when the text is taller than the box may be.
     QSize sizeHint() const override
     {
         const QMargins margins = contentsMargins();
-        std::unique_ptr<QTextDocument> unwrapped(document()->clone());
-        QTextOption option = unwrapped->defaultTextOption();
-        option.setWrapMode(QTextOption::NoWrap);
-        unwrapped->setDefaultTextOption(option);
-        const int longest = int(std::ceil(unwrapped->idealWidth()));
-        const int width = std::min(longest, m_nWidest) + margins.left() + margins.right();
+        int width = std::min(longestLine(), m_nWidest) + margins.left() + margins.right();
+        if (fullHeight(width) > m_nTallest)
+            width += verticalScrollBar()->sizeHint().width();
         return QSize(width, heightForWidth(width));
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+protected:
+    // What is copied is the text asked for, character for character: the
+    // document's own copy turns a no-break space into a space and a line
+    // or paragraph separator into a line feed. The document holds one
+    // position for each character of the text, so a selection is a run of
+    // the text itself.
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        const QTextCursor cursor = textCursor();
+        auto* data = new QMimeData;
+        data->setText(m_strText.mid(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()));
+        return data;
+    }
+    bool canInsertFromMimeData(const QMimeData*) const override { return false; }
+    // What was measured in another font or style holds no more.
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            m_nLongest = -1;
+            m_heights.clear();
+        }
+        QTextEdit::changeEvent(event);
+    }
+
 private:
+    // The text as the document can hold it. The document keeps two
+    // characters for its own frame marks and would break the line at
+    // either, so those show as the replacement mark, one for one, and the
+    // copy still gives them back.
+    static QString shownForm(QString text)
+    {
+        for (QChar& c : text)
+            if (c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
+                c = QChar::ReplacementCharacter;
+        return text;
+    }
+
+    // The layouts ask again and again while the box finds its size, and a
+    // long list takes a while to lay out, so the last answers are kept.
+    int longestLine() const
+    {
+        if (m_nLongest < 0) {
+            std::unique_ptr<QTextDocument> unwrapped(document()->clone());
+            QTextOption option = unwrapped->defaultTextOption();
+            option.setWrapMode(QTextOption::NoWrap);
+            unwrapped->setDefaultTextOption(option);
+            unwrapped->setTextWidth(-1);
+            m_nLongest = int(std::ceil(unwrapped->idealWidth()));
+        }
+        return m_nLongest;
+    }
+    int fullHeight(int width) const
+    {
+        if (const auto known = m_heights.constFind(width); known != m_heights.constEnd())
+            return *known;
+        const QMargins margins = contentsMargins();
+        std::unique_ptr<QTextDocument> lines(document()->clone());
+        lines->setTextWidth(std::max(1, width - margins.left() - margins.right()));
+        const int height = int(std::ceil(lines->size().height())) + margins.top() + margins.bottom();
+        m_heights.insert(width, height);
+        return height;
+    }
+
+    QString m_strText;
     int m_nWidest;
+    int m_nTallest = std::numeric_limits<int>::max();
+    mutable int m_nLongest = -1;
+    mutable QHash<int, int> m_heights;
 };
+
+// Keeps a box whole on its screen. The box is placed over its owner before
+// it takes its final size, which it does only as it shows, so a tall box
+// over a low owner would run past the screen's foot.
+class KeepOnScreen : public QObject
+{
+public:
+    KeepOnScreen(QScreen* screen, QWidget* box) : QObject(box), m_screen(screen) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            fit(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    void fit(QWidget* box) const
+    {
+        const QScreen* screen = m_screen ? m_screen.data() : box->screen();
+        if (!screen || !box->isVisible())
+            return;
+        const QRect area = screen->availableGeometry();
+        const QRect frame = box->frameGeometry();
+        QPoint shift;
+        if (frame.right() > area.right())
+            shift.rx() = area.right() - frame.right();
+        if (frame.left() + shift.x() < area.left())
+            shift.rx() = area.left() - frame.left();
+        if (frame.bottom() > area.bottom())
+            shift.ry() = area.bottom() - frame.bottom();
+        if (frame.top() + shift.y() < area.top())
+            shift.ry() = area.top() - frame.top();
+        if (!shift.isNull())
+            box->move(box->pos() + shift);
+    }
+
+    QPointer<QScreen> m_screen;
+};
+
+// What a window's frame adds to its height: as on the owner's window where
+// that is shown, else a title bar and the frame below it.
+int windowFrameHeight(const QWidget* owner)
+{
+    const QWidget* window = owner ? owner->window() : nullptr;
+    if (window && window->isVisible() && window->frameGeometry().height() > window->height())
+        return window->frameGeometry().height() - window->height();
+    const QStyle* style = QApplication::style();
+    return style->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+}
 
 } // namespace
 
 QMessageBox* CreateWidgetMessageBox(const MessageBoxRequest& request)
 {
-    auto* box = new QMessageBox(static_cast<QWidget*>(request.owner));
+    auto* owner = static_cast<QWidget*>(request.owner);
+    auto* box = new QMessageBox(owner);
     box->setWindowTitle(request.caption);
+    // The box's own label, hidden below, still holds the text the box
+    // answers for; it must not read it as markup either.
+    box->setTextFormat(Qt::PlainText);
     box->setText(request.text);
     box->setIcon(iconOf(request.type));
     const QList<Button> buttons = buttonsOf(request.type);
@@ -127,19 +260,29 @@ QMessageBox* CreateWidgetMessageBox(const MessageBoxRequest& request)
     for (const Button& b : buttons)
         if (b.answer == IDCANCEL || buttons.size() == 1)
             box->setEscapeButton(box->button(b.standard));
-    // The box keeps its own label for the text it copies; a plain text is
-    // shown by one that wraps long words too.
     auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    if (label && box->layout() && !Qt::mightBeRichText(request.text)) {
-        const QScreen* screen = box->screen();
-        auto* shown =
-            new BoxText(request.text, label->textInteractionFlags(), WidgetMessageBoxTextWidth(screen), box);
-        if (QLayoutItem* replaced = box->layout()->replaceWidget(label, shown)) {
-            delete replaced;
-            label->hide();
-        } else {
-            delete shown;
-        }
+    if (!label || !box->layout())
+        return box;
+    // The box opens over its owner, so it must fit the owner's screen.
+    QScreen* screen = owner ? owner->screen() : box->screen();
+    auto* shown = new BoxText(request.text, label->textInteractionFlags(), WidgetMessageBoxTextWidth(screen), box);
+    QLayoutItem* replaced = box->layout()->replaceWidget(label, shown);
+    if (!replaced) {
+        delete shown;
+        return box;
+    }
+    delete replaced;
+    label->hide();
+    if (screen) {
+        // The rest of the box (icon, buttons, margins) measured with no
+        // text, and the window's frame, come off the screen's height.
+        shown->setTallest(0);
+        box->layout()->invalidate();
+        const int rest = box->layout()->totalHeightForWidth(box->layout()->totalMinimumSize().width());
+        shown->setTallest(std::max(shown->fontMetrics().lineSpacing(),
+                                   screen->availableGeometry().height() - rest - windowFrameHeight(owner)));
+        box->layout()->invalidate();
+        new KeepOnScreen(screen, box);
     }
     return box;
 }

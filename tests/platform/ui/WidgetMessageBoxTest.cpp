@@ -1,5 +1,7 @@
 #include "platform/ui/WidgetMessageBox.h"
 
+#include "WatchedPipe.h"
+
 #include "app/Screenshot.h"
 
 #include <QAbstractButton>
@@ -12,7 +14,9 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -129,4 +133,135 @@ TEST(WidgetMessageBox, ALongWordWrapsWithinTheBoxAndTheTextStaysAsAsked)
         EXPECT_GT(lines, 1);
         EXPECT_LE(shown->document()->size().height(), shown->viewport()->height() + 1);
     }
+}
+
+namespace {
+
+// The text a box shows, read from the lines it laid out: each character as
+// the box holds it, a line feed between its lines.
+QString shownText(const QTextEdit* shown)
+{
+    QStringList lines;
+    for (QTextBlock block = shown->document()->begin(); block.isValid(); block = block.next())
+        lines.append(block.text());
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString copiedWhole(QTextEdit* shown)
+{
+    QGuiApplication::clipboard()->clear();
+    shown->selectAll();
+    QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier);
+    return QGuiApplication::clipboard()->text();
+}
+
+} // namespace
+
+// A name from a share or the server may hold anything: the box shows it as
+// it is, opens and reads nothing it names, follows no link in it, and
+// copies what it shows. Where the box cannot show a character itself (a
+// paragraph separator breaks the line, the document's own frame marks show
+// as the replacement mark) the copy still gives the character back.
+TEST(WidgetMessageBox, TextIsShownAndCopiedAsItIsWhateverItHolds)
+{
+    WatchedPipe pipe;
+    ASSERT_TRUE(pipe.made());
+    const QString nbsp{QChar(QChar::Nbsp)};
+    const QString lineSeparator{QChar(QChar::LineSeparator)};
+    const QString paragraphSeparator{QChar(QChar::ParagraphSeparator)};
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    struct Case
+    {
+        const char* name;
+        QString text;
+        QString shown; // where it differs from the text, else null
+    } cases[] = {
+        {"markup", QStringLiteral("\"a<b>c.txt\" is no regular file"), {}},
+        {"image of a pipe",
+         QStringLiteral("Cannot read \"/mnt/share/<img src=\"%1\">/part.tvrprt\".").arg(pipe.path()), {}},
+        {"image of a pipe alone", QStringLiteral("<img src=\"%1\">").arg(pipe.path()), {}},
+        {"link", QStringLiteral("<a href=\"file:///etc/passwd\">open</a> the list"), {}},
+        {"entity and spaces", QStringLiteral("a &amp;  b   <br> c"), {}},
+        {"no-break space", QStringLiteral("size") + nbsp + QStringLiteral("10 MB"), {}},
+        {"line separator", QStringLiteral("first") + lineSeparator + QStringLiteral("second"), {}},
+        {"paragraph separator", QStringLiteral("first") + paragraphSeparator + QStringLiteral("second"),
+         QStringLiteral("first\nsecond")},
+        {"frame mark", QStringLiteral("a") + QChar(0xFDD0) + QStringLiteral("b") + QChar(0xFDD1),
+         QStringLiteral("a") + QChar(QChar::ReplacementCharacter) + QStringLiteral("b") +
+             QChar(QChar::ReplacementCharacter)},
+        {"beyond the basic plane", QStringLiteral("part") + clef + QStringLiteral(".tvrasm"), {}},
+        {"line ends", QStringLiteral("one\r\ntwo\nthree"), QStringLiteral("one\ntwo\nthree")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox({nullptr, c.text, "caption", MB_OK | MB_ICONHAND}));
+        box->show();
+        QCoreApplication::processEvents();
+        box->grab();
+        auto* shown = box->findChild<QTextEdit*>(QStringLiteral("kest_msgbox_text"));
+        if (!shown) {
+            ADD_FAILURE() << "the box shows no text of its own";
+            continue;
+        }
+        EXPECT_TRUE(shown->isVisible());
+        const QString asked = QString(c.text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        EXPECT_EQ(shownText(shown), c.shown.isNull() ? asked : c.shown);
+        EXPECT_EQ(copiedWhole(shown), asked);
+        EXPECT_EQ(box->text(), c.text);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    }
+    EXPECT_FALSE(pipe.wasOpened());
+}
+
+// A box of a long list (the documents of a project to delete) fits the
+// screen its owner stands on: its text scrolls, its buttons stay in view,
+// and the whole list is still there to copy.
+TEST(WidgetMessageBox, ALongListScrollsWithinTheOwnersScreenAndTheButtonsStayInView)
+{
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines.append(QStringLiteral("Plant/Assembly %1/bracket-%1.tvrprt").arg(i, 4, 10, QLatin1Char('0')));
+    const QString text = QStringLiteral("Delete these documents?\n") + lines.join(QLatin1Char('\n'));
+
+    // The owner low on the shortest screen, as a user may leave it.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* screen = *std::min_element(screens.begin(), screens.end(), [](QScreen* a, QScreen* b) {
+        return a->availableGeometry().height() < b->availableGeometry().height();
+    });
+    const QRect area = screen->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(area.left() + 40, area.bottom() - 250, 480, 240);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_EQ(owner.screen(), screen);
+
+    std::unique_ptr<QMessageBox> box(
+        CreateWidgetMessageBox({&owner, text, "Delete Project", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
+                                {QString(), QStringLiteral("No, don't delete!")}}));
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    const QRect frame = box->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                      << frame.height() << " on " << area.x() << "," << area.y() << " "
+                                      << area.width() << "x" << area.height();
+    for (QAbstractButton* button : box->buttons()) {
+        EXPECT_TRUE(button->isVisible()) << button->text().toStdString();
+        EXPECT_TRUE(box->rect().contains(QRect(button->mapTo(box.get(), QPoint()), button->size())))
+            << button->text().toStdString();
+    }
+    auto* shown = box->findChild<QTextEdit*>(QStringLiteral("kest_msgbox_text"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(box->rect().contains(QRect(shown->mapTo(box.get(), QPoint()), shown->size())));
+    EXPECT_TRUE(shown->verticalScrollBar()->isVisible());
+    EXPECT_GT(shown->verticalScrollBar()->maximum(), 0);
+    // The lines are not squeezed by the scroll bar beside them.
+    std::unique_ptr<QTextDocument> laid(shown->document()->clone());
+    laid->setTextWidth(shown->viewport()->width());
+    laid->size();
+    int wrapped = 0;
+    for (QTextBlock block = laid->begin(); block.isValid(); block = block.next())
+        wrapped += block.layout()->lineCount() - 1;
+    EXPECT_EQ(wrapped, 0);
+    SaveScreenshot(box.get(), QStringLiteral("message_box_long_list"));
+    EXPECT_EQ(copiedWhole(shown), text);
 }
