@@ -79,7 +79,8 @@ public:
         setReadOnly(true);
         setAcceptRichText(false);
         setTextInteractionFlags(interaction & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
-        setFocusPolicy(textInteractionFlags() & Qt::TextSelectableByMouse ? Qt::ClickFocus : Qt::NoFocus);
+        m_eFocus = textInteractionFlags() & Qt::TextSelectableByMouse ? Qt::ClickFocus : Qt::NoFocus;
+        setFocusPolicy(m_eFocus);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -92,10 +93,14 @@ public:
         setSizePolicy(policy);
     }
 
-    // The most the text may take upward; past it, it scrolls.
+    // The most the text may take upward; past it, it scrolls, and then Tab
+    // reaches it so the keyboard can scroll it too. The default button
+    // keeps the focus the box opens with.
     void setTallest(int tallest)
     {
         m_nTallest = std::max(0, tallest);
+        const bool scrolls = m_nTallest > 0 && fullHeight(sizeHint().width()) > m_nTallest;
+        setFocusPolicy(scrolls ? Qt::StrongFocus : m_eFocus);
         updateGeometry();
     }
 
@@ -179,6 +184,7 @@ private:
     QString m_strText;
     int m_nWidest;
     int m_nTallest = std::numeric_limits<int>::max();
+    Qt::FocusPolicy m_eFocus = Qt::NoFocus;
     mutable int m_nLongest = -1;
     mutable QHash<int, int> m_heights;
 };

@@ -264,4 +264,15 @@ TEST(WidgetMessageBox, ALongListScrollsWithinTheOwnersScreenAndTheButtonsStayInV
     EXPECT_EQ(wrapped, 0);
     SaveScreenshot(box.get(), QStringLiteral("message_box_long_list"));
     EXPECT_EQ(copiedWhole(shown), text);
+
+    // The keyboard reaches the list too: the box opens on its default
+    // button, Tab comes to the text and Page Down scrolls it.
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+    EXPECT_EQ(QApplication::focusWidget(), box->defaultButton());
+    for (int i = 0; i < 4 && QApplication::focusWidget() != shown; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), shown);
+    QTest::keyClick(shown, Qt::Key_PageDown);
+    EXPECT_GT(shown->verticalScrollBar()->value(), 0);
 }
