@@ -41,6 +41,7 @@ constexpr unsigned int kUnlockUnreachedStringId = 9787;
 // The lock's request left unanswered by a Cancel, or its answer lost.
 constexpr unsigned int kLockUnansweredStringId = 9870;
 constexpr unsigned int kLockAnswerLostStringId = 9871;
+constexpr unsigned int kRebuildNotStartedStringId = 9872;
 constexpr unsigned int kSilentStringId = 9384;
 
 } // namespace
@@ -306,12 +307,14 @@ void kestSearchPP::OnRebuild()
     if (app->MsgYesNoCancel(this, CKestServerAdminApp::LoadString(732)) != IDYES)
         return;
     CWaitCursor wait;
-    if (!Save())
-        return;
-
     auto lock = kestCatalogRun::Lock::None;
-    if (!lockForRebuild(lock))
+    if (!Save() || !lockForRebuild(lock)) {
+        // A wait the user gave up before the lock was asked for: nothing of
+        // the catalog or the lock was sent, which the user is owed in words.
+        if (app->IsHeldByCancel())
+            app->MsgWarning(this, CKestServerAdminApp::LoadString(kRebuildNotStartedStringId));
         return;
+    }
 
     // The lock goes with the server's answer, on the worker.
     const WorkerEnd end = runCatalogWorker(true, lock);

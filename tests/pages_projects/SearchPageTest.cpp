@@ -12,6 +12,7 @@
 #include "platform/Socket.h"
 #include "platform/ui/WidgetMessageBox.h"
 #include "protocol/kestServerPathMap.h"
+#include "testvault/TestVaultGate.h"
 #include "testvault/TestVaultSeed.h"
 
 #include <QAbstractButton>
@@ -1023,6 +1024,37 @@ TEST_F(SearchPage, ALockGrantedAfterTheCancelIsReleasedWhenSeen)
         }
         m_server.State().ClearInjectedErrors();
     }
+}
+
+// A vault that stops answering before the lock is asked for: the contacting
+// window's Cancel ends the rebuild there, and the page says what was not done.
+TEST_F(SearchPage, ACancelBeforeTheLockSaysTheRebuildDidNotStart)
+{
+    open();
+    mark();
+    auto gate = std::make_shared<TestVaultGate>();
+    TestVaultFault hold = TestVaultFault::hold(gate);
+    hold.connections = 1;
+    m_server.SetFault(Port::Admin, hold);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        kestContactingServerDialog* window = app.GetRequestWait()->Window();
+        if (!window || !window->isVisible() || !gate->Holding())
+            return;
+        watch.stop();
+        window->GetDlgItemAs<QAbstractButton>(2)->click();
+    });
+    watch.start(5);
+    answers = {IDYES};
+    click(kRebuild);
+    watch.stop();
+    gate->Open();
+    m_server.ClearFaults();
+    EXPECT_EQ(askedTexts(), (QStringList{str(732), str(9872)}));
+    EXPECT_EQ(requests(), QList<int>({1035}));
+    EXPECT_FALSE(m_server.State().IsVaultLocked());
+    EXPECT_EQ(app.m_backgroundWork.Count(), 0);
+    app.ClearServerGone();
 }
 
 // The lock's answer lost on the way: the vault may be locked, and the page
