@@ -826,19 +826,7 @@ TEST_F(SearchPage, TheLockOfACancelledRebuildGoesOnlyWithTheServersAnswer)
         open();
         mark();
         catalog.SetStalled(true);
-        kestStatusDialog* progress = app.GetStatusDialog();
-        ASSERT_NE(progress, nullptr);
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (catalog.Waiting() < 1)
-                return;
-            poll.stop();
-            progress->GetDlgItemAs<QAbstractButton>(1350)->click();
-        });
-        poll.start(5);
-        answers = {IDYES};
-        click(kRebuild);
-        poll.stop();
+        rebuildCancelledWhen([&] { return catalog.Waiting() >= 1; });
 
         EXPECT_EQ(askedTexts(), (QStringList{str(732), str(9440)}));
         if (c.then == Then::Answer) {
