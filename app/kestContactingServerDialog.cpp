@@ -1,7 +1,6 @@
 #include "app/kestContactingServerDialog.h"
 
 #include "app/CKestServerAdminApp.h"
-#include "app/kestRequestWait.h"
 #include "platform/Socket.h"
 
 #include <QLabel>
@@ -49,25 +48,14 @@ void kestContactingServerDialog::OnPolled()
 {
     // The waits run on this window's thread: its transfers are the vault's
     // answers coming in and the requests going out.
-    const quint64 transfers = Socket::ThreadTransfers();
-    if (!m_quiet.isValid() || transfers != m_nTransfers) {
-        m_nTransfers = transfers;
-        m_quiet.start();
-        if (m_bSilent) {
-            m_bSilent = false;
-            showText();
-        }
-        return;
-    }
-    // The delay the progress windows of long operations wait as well.
-    if (!m_bSilent && m_quiet.elapsed() >= kestRequestWait::kWindowDelayMs) {
-        m_bSilent = true;
+    if (m_silence.Look(Socket::ThreadTransfers()))
         showText();
-    }
 }
 
 void kestContactingServerDialog::showText()
 {
-    SetDlgItemText(kText, m_bSilent ? m_strText + QLatin1Char('\n') + CKestServerAdminApp::LoadString(kSilentString)
-                                    : m_strText);
+    const bool silent = m_silence.IsSilent();
+    SetDlgItemText(kText, silent
+                              ? m_strText + QLatin1Char('\n') + CKestServerAdminApp::LoadString(kSilentString)
+                              : m_strText);
 }

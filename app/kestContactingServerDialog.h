@@ -5,9 +5,8 @@
 // byte for as long as such a request waits before this window comes up, the
 // window says that it has not answered for a while, until bytes move again.
 
+#include "app/kestRequestWait.h"
 #include "app/kestWaitDialog.h"
-
-#include <QElapsedTimer>
 
 class QPushButton;
 
@@ -34,8 +33,6 @@ private:
     int m_bFirstShow = 0;
     // What the window says of the contact, without the silence.
     QString m_strText;
-    // The thread's transfers when a poll last saw them change, and since when.
-    quint64 m_nTransfers = 0;
-    QElapsedTimer m_quiet;
-    bool m_bSilent = false;
+    // The thread's transfers, as the polls see them.
+    kestVaultSilence m_silence;
 };

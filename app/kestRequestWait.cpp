@@ -5,6 +5,21 @@
 #include <QApplication>
 #include <QTimer>
 
+bool kestVaultSilence::Look(quint64 transfers)
+{
+    if (!m_quiet.isValid() || transfers != m_nTransfers) {
+        m_nTransfers = transfers;
+        m_quiet.start();
+        const bool ended = m_bSilent;
+        m_bSilent = false;
+        return ended;
+    }
+    if (m_bSilent || m_quiet.elapsed() < kestRequestWait::kWindowDelayMs)
+        return false;
+    m_bSilent = true;
+    return true;
+}
+
 kestRequestWait::kestRequestWait(std::function<QString()> serverName, std::function<void()> onCancel,
                                  std::function<void()> onCommandEnded)
     : m_serverName(std::move(serverName)), m_onCancel(std::move(onCancel)), m_onCommandEnded(std::move(onCommandEnded))

@@ -20,6 +20,23 @@
 
 class kestContactingServerDialog;
 
+// Whether the vault has moved no byte, as a count of transfers looked at
+// now and then shows, for as long as a request waits before its window
+// comes up: what a wait window then says ("has not answered for a while"),
+// until bytes move again.
+class kestVaultSilence
+{
+public:
+    // True when the silence began or ended with this look.
+    bool Look(quint64 transfers);
+    bool IsSilent() const { return m_bSilent; }
+
+private:
+    quint64 m_nTransfers = 0;
+    QElapsedTimer m_quiet;
+    bool m_bSilent = false;
+};
+
 class kestRequestWait : public QObject, public Socket::WaitHook
 {
     Q_OBJECT

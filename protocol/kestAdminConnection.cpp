@@ -1042,6 +1042,16 @@ quint64 kestAdminConnection::GetModeChanges() const
     return m_modeChanges;
 }
 
+bool kestAdminConnection::TakeModeGrantedElsewhere(int mode, quint64 changes)
+{
+    auto lock = LockRequests();
+    if (m_modeChanges != changes)
+        return false;
+    m_mode = mode;
+    ++m_modeChanges;
+    return true;
+}
+
 kestEndpoint kestAdminConnection::GetEndpoint() const
 {
     auto lock = LockRequests();

@@ -233,6 +233,11 @@ public:
     // Counts the lock and single-user changes this connection was granted,
     // so the holder of a lock it took can tell it is still the one held.
     quint64 GetModeChanges() const;
+    // The lock or single-user mode was granted or released to a copy of this
+    // connection (a worker's, on sockets of its own): this connection takes
+    // the mode as if the server had answered it, unless its mode has changed
+    // since it counted changes. True when taken; the count then goes up by one.
+    bool TakeModeGrantedElsewhere(int mode, quint64 changes);
     kestEndpoint GetEndpoint() const;
     kestRequestHeader GetHeader() const;
 

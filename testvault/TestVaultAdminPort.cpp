@@ -279,10 +279,12 @@ qint32 TestVaultAdminPort::run(const TestVaultHeader& h, TestVaultReader& in, Te
     case kLockVault:
         if (ok())
             result = h.Mode != 0 ? TestVaultState::kInvalidRequest : state.LockVault(h.User);
+        state.Catalog().WaitWhileLockAnswerHeld();
         break;
     case kUnlockVault:
         if (ok())
             result = h.Mode != 0 ? TestVaultState::kInvalidRequest : state.UnlockVault(h.User);
+        state.Catalog().WaitWhileLockAnswerHeld();
         break;
     case kIsVaultLocked:
         out.Int(result);

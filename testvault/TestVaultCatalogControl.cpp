@@ -50,6 +50,46 @@ void TestVaultCatalogControl::ReleaseFirst(int count)
     m_changed.notify_all();
 }
 
+void TestVaultCatalogControl::ReleaseArrival(int index)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_held.contains(index))
+            m_released.insert(index);
+    }
+    m_changed.notify_all();
+}
+
+int TestVaultCatalogControl::Arrived() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nextTicket;
+}
+
+void TestVaultCatalogControl::SetLockAnswersHeld(bool held)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_lockAnswersHeld = held;
+    }
+    m_changed.notify_all();
+}
+
+void TestVaultCatalogControl::WaitWhileLockAnswerHeld()
+{
+    std::unique_lock lock(m_mutex);
+    ++m_lockAnswersWaiting;
+    m_changed.notify_all();
+    m_changed.wait_for(lock, std::chrono::milliseconds(kMaxStallMs), [&] { return !m_lockAnswersHeld; });
+    --m_lockAnswersWaiting;
+}
+
+int TestVaultCatalogControl::LockAnswersWaiting() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lockAnswersWaiting;
+}
+
 bool TestVaultCatalogControl::WaitWhileStalled()
 {
     std::unique_lock lock(m_mutex);

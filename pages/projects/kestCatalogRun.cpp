@@ -14,17 +14,20 @@ bool answerLost(int result)
 
 } // namespace
 
-std::shared_ptr<kestCatalogRun> kestCatalogRun::Start(kestAdminConnection& admin, bool rebuild, bool releaseLock)
+std::shared_ptr<kestCatalogRun> kestCatalogRun::Start(kestAdminConnection& admin, bool rebuild, Lock lock)
 {
-    std::shared_ptr<kestCatalogRun> started(new kestCatalogRun(admin, rebuild, releaseLock));
+    std::shared_ptr<kestCatalogRun> started(new kestCatalogRun(admin, rebuild, lock));
     // The thread holds only the run it belongs to, which joins it.
     started->m_thread = std::thread([self = started.get()] { self->run(); });
     return started;
 }
 
-kestCatalogRun::kestCatalogRun(kestAdminConnection& admin, bool rebuild, bool releaseLock)
-    : m_admin(admin), m_bRebuild(rebuild), m_bReleaseLock(releaseLock), m_nLockMark(admin.GetModeChanges())
+kestCatalogRun::kestCatalogRun(kestAdminConnection& admin, bool rebuild, Lock lock)
+    : m_admin(admin), m_bRebuild(rebuild), m_bTakeLock(lock == Lock::Take),
+      m_nModeMark(admin.GetModeChanges()), m_release(NoLock)
 {
+    if (lock != Lock::None)
+        m_release = lock == Lock::Take ? AwaitingLock : Holding;
     // The same login, server and mode: the requests carry the bytes the
     // admin connection would send.
     m_copy.CopyLoginFrom(admin);
@@ -44,13 +47,25 @@ void kestCatalogRun::Join()
         m_thread.join();
 }
 
-bool kestCatalogRun::HandOnRelease()
+bool kestCatalogRun::StopWaiting()
 {
-    const auto hold = m_admin.LockRequests();
-    if (!m_bReleaseLock || m_bReleaseDecided)
-        return false;
-    m_bReleaseDecided = true;
-    return true;
+    int stage = BeforeCatalog;
+    return m_stage.compare_exchange_strong(stage, StoppedBeforeCatalog) || stage == StoppedBeforeCatalog;
+}
+
+kestCatalogRun::Handing kestCatalogRun::HandOnRelease()
+{
+    int state = m_release.load();
+    for (;;) {
+        if (state == AwaitingLock || state == Releasing)
+            return Handing::Unsettled;
+        if (state != Holding)
+            return Handing::None;
+        // The run may be deciding its own release this moment: one of the
+        // two wins, and the other sees what became of the lock.
+        if (m_release.compare_exchange_weak(state, Settled))
+            return Handing::HandedOn;
+    }
 }
 
 bool kestCatalogRun::WaitForEnd(int milliseconds)
@@ -67,37 +82,85 @@ kestCatalogRun::End kestCatalogRun::GetEnd() const
 
 void kestCatalogRun::run()
 {
-    const Socket::WaiterScope giveUp([this] { return m_bGivenUp.load(); });
+    // The waits publish the thread's transfers as they go, for the window
+    // that watches how long the vault has been silent.
+    const Socket::WaiterScope giveUp([this] {
+        m_nTransfers = Socket::ThreadTransfers();
+        return m_bGivenUp.load();
+    });
     End end;
     {
         const Socket::OpenEndedScope openEnded;
-        Socket::ClearExchangeFailure();
-        end.request = 1075;
-        end.result = m_copy.ResetSearchCatalog();
-        if (end.result == 0 && m_bRebuild && !m_bStopWaiting) {
-            end.request = 1074;
-            end.result = m_copy.RebuildSearchCatalog();
-        }
-        end.failure = Socket::LastExchangeFailure();
+        if (m_bTakeLock)
+            lockVault(end);
+        if (end.result == 0)
+            runCatalog(end);
     }
     end.answerLost = answerLost(end.result);
-    {
-        // Held across the look and the release, so neither a request of the
-        // window's nor a later rebuild changes the lock between the two.
-        const auto hold = m_admin.LockRequests();
-        if (m_bReleaseLock && !m_bReleaseDecided && !end.answerLost && !m_bGivenUp &&
-            m_admin.GetModeChanges() == m_nLockMark) {
-            Socket::ClearExchangeFailure();
-            end.unlockSent = true;
-            end.unlockResult = m_admin.UnlockVault();
-            end.unlockFailure = Socket::LastExchangeFailure();
-        }
-        m_bReleaseDecided = true;
-    }
+    release(end);
     {
         std::lock_guard lock(m_mutex);
         m_end = end;
         m_bEnded = true;
     }
     m_ended.notify_all();
+}
+
+void kestCatalogRun::lockVault(End& end)
+{
+    // A vault gone silent may still take the lock long after the window gave
+    // up waiting: the answer is waited for as the catalog's is, so a lock it
+    // grants is seen, and released.
+    Socket::ClearExchangeFailure();
+    end.request = 1021;
+    end.result = m_copy.LockVault();
+    end.failure = Socket::LastExchangeFailure();
+    if (end.result != 0) {
+        m_release = Settled;
+        return;
+    }
+    // The window's requests carry the lock holder's mode from now on. A
+    // change of the mode meanwhile (the lock released and taken on the
+    // Server page after a Cancel) is newer than this answer: the lock is
+    // then not this run's to release.
+    const bool ours = m_admin.TakeModeGrantedElsewhere(0, m_nModeMark);
+    if (ours)
+        ++m_nModeMark;
+    m_release = ours ? Holding : Settled;
+}
+
+void kestCatalogRun::runCatalog(End& end)
+{
+    int stage = BeforeCatalog;
+    if (!m_stage.compare_exchange_strong(stage, CatalogSent))
+        return;
+    Socket::ClearExchangeFailure();
+    end.request = 1075;
+    end.result = m_copy.ResetSearchCatalog();
+    // A reset that has left is followed by the rebuild the user asked for,
+    // waited for or not: a catalog emptied and not rebuilt is not what the
+    // user chose.
+    if (end.result == 0 && m_bRebuild) {
+        end.request = 1074;
+        end.result = m_copy.RebuildSearchCatalog();
+    }
+    end.failure = Socket::LastExchangeFailure();
+}
+
+void kestCatalogRun::release(End& end)
+{
+    // Nothing to do for a lock never held or handed on.
+    int state = Holding;
+    if (!m_release.compare_exchange_strong(state, Releasing))
+        return;
+    // A lost answer leaves the lock for a server that may be at work still.
+    if (!end.answerLost && !m_bGivenUp && m_admin.GetModeChanges() == m_nModeMark) {
+        Socket::ClearExchangeFailure();
+        end.unlockSent = true;
+        end.unlockResult = m_copy.UnlockVault();
+        end.unlockFailure = Socket::LastExchangeFailure();
+        if (end.unlockResult == 0)
+            m_admin.TakeModeGrantedElsewhere(1, m_nModeMark);
+    }
+    m_release = Settled;
 }

@@ -1,6 +1,7 @@
 #include "pages/projects/kestSearchPP.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "app/kestRequestWait.h"
 #include "app/kestStatusDialog.h"
 #include "explorer/BrowseForFolder.h"
 #include "model/kestGlobalSettings.h"
@@ -37,6 +38,11 @@ constexpr unsigned int kUnlockFailedStringId = 9784;
 constexpr unsigned int kResetFailedStringId = 9785;
 constexpr unsigned int kRebuildFailedStringId = 9786;
 constexpr unsigned int kUnlockUnreachedStringId = 9787;
+// The lock's request left unanswered by a Cancel, or its answer lost.
+constexpr unsigned int kLockUnansweredStringId = 9870;
+constexpr unsigned int kLockAnswerLostStringId = 9871;
+constexpr unsigned int kRebuildNotStartedStringId = 9872;
+constexpr unsigned int kSilentStringId = 9384;
 
 } // namespace
 
@@ -301,17 +307,23 @@ void kestSearchPP::OnRebuild()
     if (app->MsgYesNoCancel(this, CKestServerAdminApp::LoadString(732)) != IDYES)
         return;
     CWaitCursor wait;
-    if (!Save())
+    auto lock = kestCatalogRun::Lock::None;
+    if (!Save() || !lockForRebuild(lock)) {
+        // A wait the user gave up before the lock was asked for: nothing of
+        // the catalog or the lock was sent, which the user is owed in words.
+        if (app->IsHeldByCancel())
+            app->MsgWarning(this, CKestServerAdminApp::LoadString(kRebuildNotStartedStringId));
         return;
+    }
 
-    bool lockTaken = false;
-    if (!lockForRebuild(lockTaken))
-        return;
-
-    // The lock this page took goes with the server's answer, on the worker.
-    const WorkerEnd end = runCatalogWorker(true, lockTaken);
-    if (!reportWorkerEnd(end, lockTaken ? kRebuildLeftRunningStringId : kRebuildLeftLockedStringId,
-                         lockTaken ? kRebuildAnswerLostStringId : kRebuildLostLockedStringId))
+    // The lock goes with the server's answer, on the worker.
+    const WorkerEnd end = runCatalogWorker(true, lock);
+    const bool releases = lock != kestCatalogRun::Lock::None;
+    unsigned int leftRunning = releases ? kRebuildLeftRunningStringId : kRebuildLeftLockedStringId;
+    if (end.catalogUntouched && lock == kestCatalogRun::Lock::Take)
+        leftRunning = kLockUnansweredStringId;
+    if (!reportWorkerEnd(end, leftRunning,
+                         releases ? kRebuildAnswerLostStringId : kRebuildLostLockedStringId))
         return;
     CheckDlgButton(kEnabled, true);
     ShowStatus();
@@ -321,35 +333,51 @@ void kestSearchPP::OnRebuild()
     Save();
 }
 
-bool kestSearchPP::lockForRebuild(bool& lockTaken)
+bool kestSearchPP::lockForRebuild(kestCatalogRun::Lock& lock)
 {
     CKestServerAdminApp* app = KestApp();
-    kestAdminConnection& admin = app->m_adminConnection;
-    lockTaken = false;
-    int queryReply = 0;
-    int lockReply = 0;
-    {
-        // Held until the lock is settled, and no longer (not over a box): a
-        // rebuild waited for out of sight releases its lock only under it.
-        const auto hold = admin.LockRequests();
-        // Such a rebuild holds the lock this page took: this one holds it
-        // on, so the lock goes with the last answer.
-        for (const std::shared_ptr<kestBackgroundWork>& work : app->m_backgroundWork.Kept())
-            if (const auto run = std::dynamic_pointer_cast<kestCatalogRun>(work); run && run->HandOnRelease())
-                lockTaken = true;
-        qint32 locked = 0;
-        if (!lockTaken)
-            queryReply = admin.IsVaultLocked(locked);
-        if (!lockTaken && queryReply == 0 && locked == 0) {
-            lockReply = admin.LockVault();
-            lockTaken = lockReply == 0;
-        }
+    lock = kestCatalogRun::Lock::None;
+    switch (takeEarlierLock()) {
+    case kestCatalogRun::Handing::HandedOn:
+        // An earlier rebuild waited for out of sight holds the lock this
+        // page took: this one holds it on, so it goes with the last answer.
+        lock = kestCatalogRun::Lock::HandedOn;
+        return true;
+    case kestCatalogRun::Handing::Unsettled:
+        return false;
+    case kestCatalogRun::Handing::None:
+        break;
     }
-    if (queryReply != 0)
-        app->MsgServerError(this, queryReply, CKestServerAdminApp::LoadString(kLockQueryFailedStringId));
-    else if (lockReply != 0)
-        app->MsgServerError(this, lockReply, CKestServerAdminApp::LoadString(kLockFailedStringId));
-    return queryReply == 0 && lockReply == 0;
+    qint32 locked = 0;
+    if (const int reply = app->m_adminConnection.IsVaultLocked(locked)) {
+        app->MsgServerError(this, reply, CKestServerAdminApp::LoadString(kLockQueryFailedStringId));
+        return false;
+    }
+    if (locked == 0)
+        lock = kestCatalogRun::Lock::Take;
+    return true;
+}
+
+kestCatalogRun::Handing kestSearchPP::takeEarlierLock()
+{
+    CKestServerAdminApp* app = KestApp();
+    for (;;) {
+        bool unsettled = false;
+        for (const std::shared_ptr<kestBackgroundWork>& work : app->m_backgroundWork.Kept()) {
+            const auto run = std::dynamic_pointer_cast<kestCatalogRun>(work);
+            const auto handing = run ? run->HandOnRelease() : kestCatalogRun::Handing::None;
+            if (handing == kestCatalogRun::Handing::HandedOn)
+                return handing;
+            unsettled = unsettled || handing == kestCatalogRun::Handing::Unsettled;
+        }
+        if (!unsettled)
+            return kestCatalogRun::Handing::None;
+        // Whether the vault is locked, and whose the lock is, waits on that
+        // rebuild's answer: waited for as a request is, behind the
+        // contacting window, whose Cancel gives this rebuild up.
+        if (!Socket::Pause(kSearchRepaintSliceMs))
+            return kestCatalogRun::Handing::Unsettled;
+    }
 }
 
 void kestSearchPP::OnReset()
@@ -358,7 +386,7 @@ void kestSearchPP::OnReset()
     if (app->MsgYesNoCancel(this, CKestServerAdminApp::LoadString(731)) != IDYES)
         return;
     CWaitCursor wait;
-    const WorkerEnd end = runCatalogWorker(false, false);
+    const WorkerEnd end = runCatalogWorker(false, kestCatalogRun::Lock::None);
     if (!reportWorkerEnd(end, kResetLeftRunningStringId, kResetAnswerLostStringId))
         return;
     ShowStatus();
@@ -373,6 +401,16 @@ bool kestSearchPP::reportWorkerEnd(const WorkerEnd& end, unsigned int leftRunnin
         // The user stopped waiting for a server that may be silent: nothing
         // more is asked of it now, so the window is free at once.
         app->MsgWarning(this, CKestServerAdminApp::LoadString(leftRunningId));
+        return false;
+    }
+    if (end.run.result != 0 && end.run.request == 1021) {
+        // No catalog request left: the catalog is as it was.
+        if (end.run.answerLost) {
+            app->MsgWarning(this, CKestServerAdminApp::LoadString(kLockAnswerLostStringId));
+        } else {
+            Socket::SetLastExchangeFailure(end.run.failure);
+            app->MsgServerError(this, end.run.result, CKestServerAdminApp::LoadString(kLockFailedStringId));
+        }
         return false;
     }
     if (end.run.answerLost) {
@@ -409,7 +447,7 @@ void kestSearchPP::reportUnlockFailure(const kestCatalogRun::End& end)
         app->MsgServerError(this, end.unlockResult, CKestServerAdminApp::LoadString(kUnlockFailedStringId));
 }
 
-kestSearchPP::WorkerEnd kestSearchPP::runCatalogWorker(bool rebuild, bool releaseLock)
+kestSearchPP::WorkerEnd kestSearchPP::runCatalogWorker(bool rebuild, kestCatalogRun::Lock lock)
 {
     CKestServerAdminApp* app = KestApp();
     setEnabled(false);
@@ -423,15 +461,16 @@ kestSearchPP::WorkerEnd kestSearchPP::runCatalogWorker(bool rebuild, bool releas
     // A Cancel left over from an earlier use of the window is not this one's.
     app->IsProgressCancelled();
 
-    m_run = kestCatalogRun::Start(app->m_adminConnection, rebuild, releaseLock);
+    m_run = kestCatalogRun::Start(app->m_adminConnection, rebuild, lock);
     m_bBusy = true;
     WorkerEnd end;
     end.cancelled = !waitForWorker();
     m_bBusy = false;
-    if (end.cancelled && releaseLock) {
-        // The lock goes only once the server has answered: the application
-        // waits for that out of sight, and releases it then.
-        m_run->StopWaiting();
+    if (end.cancelled && rebuild) {
+        // The rebuild the user asked for follows its reset out of sight, and
+        // a lock goes only once the server has answered: the application
+        // keeps the run until then.
+        end.catalogUntouched = m_run->StopWaiting();
         app->m_backgroundWork.Keep(std::move(m_run));
     } else if (end.cancelled) {
         // Nothing waits on the answer: the request is given up at once.
@@ -452,9 +491,11 @@ kestSearchPP::WorkerEnd kestSearchPP::runCatalogWorker(bool rebuild, bool releas
 
 bool kestSearchPP::waitForWorker()
 {
-    // Steps of the wait's length; within a step the windows repaint and the
-    // progress window's Cancel is looked at, which ends the wait at once.
+    // Steps of the wait's length; within a step the windows repaint, the
+    // progress window says whether the vault has been silent for a while,
+    // and its Cancel is looked at, which ends the wait at once.
     CKestServerAdminApp* app = KestApp();
+    kestVaultSilence silence;
     m_nWaitSteps = 0;
     for (;;) {
         ++m_nWaitSteps;
@@ -464,6 +505,9 @@ bool kestSearchPP::waitForWorker()
             const qint64 slice = qMin<qint64>(kSearchRepaintSliceMs, m_nWaitStepMs - step.elapsed());
             if (m_run->WaitForEnd(int(qMax<qint64>(slice, 1))))
                 return true;
+            if (silence.Look(m_run->Transfers()))
+                app->StepProgress(
+                    silence.IsSilent() ? CKestServerAdminApp::LoadString(kSilentStringId) : QString(), false);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             // An answer that came with the Cancel is the answer.
             if (app->IsProgressCancelled())

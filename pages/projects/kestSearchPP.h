@@ -2,12 +2,13 @@
 // The full-text search page: search on or off, the two folders the search
 // needs (kept in the server's own form, as the vault's global settings hold
 // them), the catalog state the server reports, and the two long catalog
-// operations. Those run on a worker thread while the page waits for it,
-// disabled, with the progress window showing and taking the input: its
-// Cancel gives the wait up at once. The server answers an operation only
-// once it is done, so the worker waits for as long as the connection lives;
-// a vault lock the page took for a rebuild stays until that answer, and
-// after a Cancel the application waits for it out of sight to release it.
+// operations. Those run on a worker thread, with the rebuild's vault lock
+// and its release, while the page waits for it, disabled, with the progress
+// window showing and taking the input: its Cancel gives the wait up at
+// once. The server answers an operation only once it is done, so the worker
+// waits for as long as the connection lives; after a Cancel the application
+// waits for a rebuild out of sight, which still rebuilds once it has reset
+// and releases the lock the page took once the server has answered.
 
 #include "app/kestAdminPageBase.h"
 #include "model/kestCatalogStatus.h"
@@ -86,15 +87,20 @@ private:
     struct WorkerEnd
     {
         bool cancelled = false;
+        // Given up before the reset left: the catalog is as it was.
+        bool catalogUntouched = false;
         kestCatalogRun::End run;
     };
-    // Takes the vault lock for a rebuild unless it is held already; false,
-    // told, when the lock could not be settled. lockTaken: the lock is this
-    // page's to release.
-    bool lockForRebuild(bool& lockTaken);
-    // Runs the catalog requests on the worker and waits for it; a Cancel
-    // leaves a lock to release to the application, which waits on.
-    WorkerEnd runCatalogWorker(bool rebuild, bool releaseLock);
+    // Settles the vault lock for a rebuild: whether the worker takes it, or
+    // holds on the lock an earlier rebuild took, or the lock is not the
+    // page's (held before). False, told, when it could not be settled.
+    bool lockForRebuild(kestCatalogRun::Lock& lock);
+    // The lock an earlier rebuild, waited for out of sight, holds and hands
+    // on; Unsettled when the wait for its answer was given up.
+    kestCatalogRun::Handing takeEarlierLock();
+    // Runs the catalog requests on the worker and waits for it; after a
+    // Cancel the application keeps a rebuild's run until it has ended.
+    WorkerEnd runCatalogWorker(bool rebuild, kestCatalogRun::Lock lock);
     // False when the progress window's Cancel ended the wait first.
     bool waitForWorker();
     // Tells how an operation that did not end done ended; true when it was done.

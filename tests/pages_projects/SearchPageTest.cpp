@@ -3,14 +3,17 @@
 // catalog operations with their lock, worker and wait, traced through the
 // server's connection records.
 
+#include "app/kestContactingServerDialog.h"
+#include "app/kestRequestWait.h"
 #include "app/kestStatusDialog.h"
 #include "explorer/BrowseForFolder.h"
-#include "platform/Socket.h"
-#include "platform/ui/WidgetMessageBox.h"
 #include "pages/projects/kestSearchPP.h"
 #include "pages_server/PagesFixture.h"
-#include "testvault/TestVaultSeed.h"
+#include "platform/Socket.h"
+#include "platform/ui/WidgetMessageBox.h"
 #include "protocol/kestServerPathMap.h"
+#include "testvault/TestVaultGate.h"
+#include "testvault/TestVaultSeed.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -62,6 +65,7 @@ protected:
     void TearDown() override
     {
         SetFolderPicker({});
+        m_server.State().Catalog().SetLockAnswersHeld(false);
         // A wait a failed test left running out of sight ends here.
         app.m_backgroundWork.EndAll();
         m_server.State().Catalog().SetStalled(false);
@@ -128,6 +132,24 @@ protected:
         for (const TestVaultRecord& record : records)
             codes.append(record.Header.Request);
         return codes;
+    }
+
+    // Rebuild, Yes, and the progress window's Cancel once cancelNow holds.
+    void rebuildCancelledWhen(const std::function<bool()>& cancelNow)
+    {
+        kestStatusDialog* progress = app.GetStatusDialog();
+        ASSERT_NE(progress, nullptr);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!cancelNow())
+                return;
+            poll.stop();
+            progress->GetDlgItemAs<QAbstractButton>(1350)->click();
+        });
+        poll.start(5);
+        answers = {IDYES};
+        click(kRebuild);
+        poll.stop();
     }
 
     std::unique_ptr<kestSearchPP> m_page;
@@ -631,16 +653,43 @@ TEST_F(SearchPage, ACatalogOperationWaitsForItsAnswerUntilCancelledOrLost)
         // Everything sent, the answer to a cancelled wait included.
         QList<int> sent;
     } cases[] = {
-        {"rebuild answered past the exchange deadline", kRebuild, End::Answered, {str(732)}, true, false,
+        {"rebuild answered past the exchange deadline",
+         kRebuild,
+         End::Answered,
+         {str(732)},
+         true,
+         false,
          {1035, 1036, 1031, 1021, 1075, 1074, 1022, 1035, 1073, 1035, 1036}},
-        {"rebuild cancelled", kRebuild, End::Cancelled, {str(732), str(9440)}, false, true,
-         {1035, 1036, 1031, 1021, 1075, 1022}},
-        {"rebuild's connection lost", kRebuild, End::Cut, {str(732), str(9441)}, false, true,
+        // The rebuild asked for follows the reset out of sight.
+        {"rebuild cancelled",
+         kRebuild,
+         End::Cancelled,
+         {str(732), str(9440)},
+         false,
+         true,
+         {1035, 1036, 1031, 1021, 1075, 1074, 1022}},
+        {"rebuild's connection lost",
+         kRebuild,
+         End::Cut,
+         {str(732), str(9441)},
+         false,
+         true,
          {1035, 1036, 1031, 1021, 1075, 1035, 1073}},
-        {"reset answered past the exchange deadline", kReset, End::Answered, {str(731)}, false, false,
+        {"reset answered past the exchange deadline",
+         kReset,
+         End::Answered,
+         {str(731)},
+         false,
+         false,
          {1075, 1035, 1073, 1035, 1036}},
         {"reset cancelled", kReset, End::Cancelled, {str(731), str(9442)}, false, false, {1075}},
-        {"reset's connection lost", kReset, End::Cut, {str(731), str(9443)}, false, false, {1075, 1035, 1073}},
+        {"reset's connection lost",
+         kReset,
+         End::Cut,
+         {str(731), str(9443)},
+         false,
+         false,
+         {1075, 1035, 1073}},
     };
     const int exchangeTimeout = Socket::ExchangeTimeout();
     TestVaultCatalogControl& catalog = m_server.State().Catalog();
@@ -734,8 +783,8 @@ TEST_F(SearchPage, ACatalogOperationWaitsForItsAnswerUntilCancelledOrLost)
 // and the application releases it then, whatever became of the page. A
 // program that ends first, a lost answer, or a lock released and taken anew
 // meanwhile (the Server page's) leave the lock as it is. The window sends
-// nothing after the Cancel, and the run nothing but the release: not the
-// rebuild the Cancel came before.
+// nothing after the Cancel, and the run nothing but the rebuild that
+// follows the reset already sent, and the release.
 TEST_F(SearchPage, TheLockOfACancelledRebuildGoesOnlyWithTheServersAnswer)
 {
     enum class Then
@@ -754,16 +803,22 @@ TEST_F(SearchPage, TheLockOfACancelledRebuildGoesOnlyWithTheServersAnswer)
         bool locked;
         QList<int> sent;
     } cases[] = {
-        {"answered", Then::Answer, false, {1035, 1036, 1031, 1021, 1075, 1022}},
-        {"answered after the page closed", Then::ClosePageThenAnswer, false, {1035, 1036, 1031, 1021, 1075, 1022}},
+        {"answered", Then::Answer, false, {1035, 1036, 1031, 1021, 1075, 1074, 1022}},
+        {"answered after the page closed",
+         Then::ClosePageThenAnswer,
+         false,
+         {1035, 1036, 1031, 1021, 1075, 1074, 1022}},
         {"the program ends first", Then::EndProgram, true, {1035, 1036, 1031, 1021, 1075}},
         {"the answer is lost", Then::LoseAnswer, true, {1035, 1036, 1031, 1021, 1075}},
-        {"the lock taken anew first", Then::LockAnewThenAnswer, true, {1035, 1036, 1031, 1021, 1075, 1022, 1021}},
+        {"the lock taken anew first",
+         Then::LockAnewThenAnswer,
+         true,
+         {1035, 1036, 1031, 1021, 1075, 1022, 1021, 1074}},
         // The second rebuild holds the first one's lock on, and releases it.
         {"a second rebuild",
          Then::RebuildAgain,
          false,
-         {1035, 1036, 1031, 1021, 1075, 1035, 1036, 1075, 1074, 1022, 1035, 1073, 1035, 1036}},
+         {1035, 1036, 1031, 1021, 1075, 1035, 1036, 1075, 1074, 1074, 1022, 1035, 1073, 1035, 1036}},
     };
     TestVaultCatalogControl& catalog = m_server.State().Catalog();
     for (const auto& c : cases) {
@@ -771,19 +826,7 @@ TEST_F(SearchPage, TheLockOfACancelledRebuildGoesOnlyWithTheServersAnswer)
         open();
         mark();
         catalog.SetStalled(true);
-        kestStatusDialog* progress = app.GetStatusDialog();
-        ASSERT_NE(progress, nullptr);
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (catalog.Waiting() < 1)
-                return;
-            poll.stop();
-            progress->GetDlgItemAs<QAbstractButton>(1350)->click();
-        });
-        poll.start(5);
-        answers = {IDYES};
-        click(kRebuild);
-        poll.stop();
+        rebuildCancelledWhen([&] { return catalog.Waiting() >= 1; });
 
         EXPECT_EQ(askedTexts(), (QStringList{str(732), str(9440)}));
         if (c.then == Then::Answer) {
@@ -815,18 +858,26 @@ TEST_F(SearchPage, TheLockOfACancelledRebuildGoesOnlyWithTheServersAnswer)
             app.m_backgroundWork.JoinAll();
             break;
         case Then::RebuildAgain: {
-            // Once both rebuilds are held the first is answered; the lock
-            // stays until the second is answered too.
-            bool firstLetGo = false;
+            // Once both resets are held the first is answered, and then the
+            // first one's rebuild; the lock stays until the second rebuild
+            // is answered too.
+            bool firstResetLetGo = false;
+            bool firstRebuildLetGo = false;
             bool firstAnswered = false;
             bool lockedAfterFirst = false;
+            const int firstReset = catalog.Arrived() - 1;
             QTimer second;
             QObject::connect(&second, &QTimer::timeout, [&] {
-                if (!firstLetGo && catalog.Waiting() >= 2) {
-                    firstLetGo = true;
-                    catalog.ReleaseFirst(1);
+                if (!firstResetLetGo && catalog.Waiting() >= 2) {
+                    firstResetLetGo = true;
+                    catalog.ReleaseArrival(firstReset);
                 }
-                if (firstLetGo && !firstAnswered && app.m_backgroundWork.Kept().front()->HasEnded()) {
+                // The second reset came second, the first one's rebuild third.
+                if (firstResetLetGo && !firstRebuildLetGo && catalog.Arrived() >= firstReset + 3) {
+                    firstRebuildLetGo = true;
+                    catalog.ReleaseArrival(firstReset + 2);
+                }
+                if (firstRebuildLetGo && !firstAnswered && app.m_backgroundWork.Kept().front()->HasEnded()) {
                     firstAnswered = true;
                     lockedAfterFirst = m_server.State().IsVaultLocked();
                     catalog.SetStalled(false);
@@ -855,6 +906,190 @@ TEST_F(SearchPage, TheLockOfACancelledRebuildGoesOnlyWithTheServersAnswer)
             ASSERT_EQ(app.m_adminConnection.UnlockVault(), 0);
         }
     }
+}
+
+// After a Cancel the rebuild's lock is released on the run's own
+// connection. While the vault holds that answer back the window's requests
+// go on, and a second rebuild waits for the answer before it settles the
+// lock, behind the contacting window with its Cancel.
+TEST_F(SearchPage, TheWindowNeverWaitsUnseenOnACancelledRebuildsRelease)
+{
+    TestVaultCatalogControl& catalog = m_server.State().Catalog();
+    open();
+    mark();
+    catalog.SetStalled(true);
+    rebuildCancelledWhen([&] { return catalog.Waiting() >= 1; });
+    ASSERT_EQ(app.m_backgroundWork.Count(), 1);
+
+    catalog.SetLockAnswersHeld(true);
+    catalog.SetStalled(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return catalog.LockAnswersWaiting() >= 1; }, 60000));
+    asked.clear();
+    click(kStatus);
+    EXPECT_EQ(catalog.LockAnswersWaiting(), 1);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(m_page->IsOffline());
+
+    bool windowShown = false;
+    bool cancelInReach = false;
+    bool heldWhileShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        kestContactingServerDialog* window = app.GetRequestWait()->Window();
+        if (windowShown || !window || !window->isVisible())
+            return;
+        windowShown = true;
+        heldWhileShown = catalog.LockAnswersWaiting() == 1;
+        auto* cancel = window->GetDlgItemAs<QAbstractButton>(2);
+        cancelInReach = cancel && cancel->isVisible() && cancel->isEnabled();
+        SaveScreenshot(window, "search_page_rebuild_waits_for_release");
+        catalog.SetLockAnswersHeld(false);
+    });
+    watch.start(5);
+    answers = {IDYES};
+    click(kRebuild);
+    watch.stop();
+    EXPECT_TRUE(windowShown);
+    EXPECT_TRUE(heldWhileShown);
+    EXPECT_TRUE(cancelInReach);
+    EXPECT_EQ(askedTexts(), QStringList{str(732)});
+
+    app.m_backgroundWork.JoinAll();
+    // The first rebuild's release came first; the second took the lock anew.
+    EXPECT_EQ(requests(), QList<int>({1035, 1036, 1031, 1021, 1075, 1074, 1022, 1035, 1073, 1035,
+                                      1036, 1031, 1021, 1075, 1074, 1022, 1035, 1073, 1035, 1036}));
+    EXPECT_FALSE(m_server.State().IsVaultLocked());
+    EXPECT_EQ(app.m_adminConnection.GetMode(), 1);
+}
+
+// A Cancel while the vault has not answered the lock: no catalog request
+// leaves, the page says so, and a lock the vault grants afterwards is
+// released once its answer comes, unless the program ended first.
+TEST_F(SearchPage, ALockGrantedAfterTheCancelIsReleasedWhenSeen)
+{
+    const struct
+    {
+        const char* name;
+        bool refused;
+        bool endProgram;
+        bool locked;
+        QList<int> sent;
+    } cases[] = {
+        {"granted", false, false, false, {1035, 1036, 1031, 1021, 1022}},
+        {"refused", true, false, false, {1035, 1036, 1031, 1021}},
+        {"the program ends first", false, true, true, {1035, 1036, 1031, 1021}},
+    };
+    TestVaultCatalogControl& catalog = m_server.State().Catalog();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        mark();
+        const int catalogRequests = catalog.Arrived();
+        if (c.refused)
+            m_server.State().InjectError(1021, 13, 1);
+        catalog.SetLockAnswersHeld(true);
+        rebuildCancelledWhen([&] { return catalog.LockAnswersWaiting() >= 1; });
+        EXPECT_EQ(askedTexts(), (QStringList{str(732), str(9870)}));
+        if (&c == &cases[0]) {
+            std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked.back()));
+            box->show();
+            QCoreApplication::processEvents();
+            SaveScreenshot(box.get(), "search_page_lock_unanswered");
+        }
+        EXPECT_EQ(app.m_backgroundWork.Count(), 1);
+        EXPECT_TRUE(m_page->isEnabled());
+        if (c.endProgram)
+            app.m_backgroundWork.EndAll();
+        catalog.SetLockAnswersHeld(false);
+        app.m_backgroundWork.JoinAll();
+
+        EXPECT_EQ(catalog.Arrived(), catalogRequests);
+        EXPECT_EQ(requests(), c.sent);
+        EXPECT_EQ(m_server.State().IsVaultLocked(), c.locked);
+        EXPECT_EQ(app.m_adminConnection.GetMode(), 1);
+        if (m_server.State().IsVaultLocked()) {
+            ASSERT_EQ(app.m_adminConnection.UnlockVault(), 0);
+        }
+        m_server.State().ClearInjectedErrors();
+    }
+}
+
+// A vault that stops answering before the lock is asked for: the contacting
+// window's Cancel ends the rebuild there, and the page says what was not done.
+TEST_F(SearchPage, ACancelBeforeTheLockSaysTheRebuildDidNotStart)
+{
+    open();
+    mark();
+    auto gate = std::make_shared<TestVaultGate>();
+    TestVaultFault hold = TestVaultFault::hold(gate);
+    hold.connections = 1;
+    m_server.SetFault(Port::Admin, hold);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        kestContactingServerDialog* window = app.GetRequestWait()->Window();
+        if (!window || !window->isVisible() || !gate->Holding())
+            return;
+        watch.stop();
+        window->GetDlgItemAs<QAbstractButton>(2)->click();
+    });
+    watch.start(5);
+    answers = {IDYES};
+    click(kRebuild);
+    watch.stop();
+    gate->Open();
+    m_server.ClearFaults();
+    EXPECT_EQ(askedTexts(), (QStringList{str(732), str(9872)}));
+    EXPECT_EQ(requests(), QList<int>({1035}));
+    EXPECT_FALSE(m_server.State().IsVaultLocked());
+    EXPECT_EQ(app.m_backgroundWork.Count(), 0);
+    app.ClearServerGone();
+}
+
+// The lock's answer lost on the way: the vault may be locked, and the page
+// says so instead of saying that it could not be locked.
+TEST_F(SearchPage, ALostLockAnswerSaysTheVaultMayBeLocked)
+{
+    open();
+    mark();
+    // The save's two requests and the lock query pass; the lock's answer is cut.
+    TestVaultFault cut = TestVaultFault::truncateReply(0).afterConnections(3);
+    cut.connections = 1;
+    m_server.SetFault(Port::Admin, cut);
+    answers = {IDYES};
+    click(kRebuild);
+    m_server.ClearFaults();
+    EXPECT_EQ(requests(), QList<int>({1035, 1036, 1031, 1021}));
+    EXPECT_EQ(askedTexts(), (QStringList{str(732), str(9871)}));
+    EXPECT_TRUE(m_server.State().IsVaultLocked());
+    EXPECT_FALSE(m_page->IsOffline());
+    ASSERT_EQ(m_server.State().UnlockVault(m_server.State().LockHolder()), 0);
+}
+
+// While the vault has been silent for a while, the rebuild's progress
+// window says so, as every contacting window does.
+TEST_F(SearchPage, TheProgressWindowSaysWhenTheVaultHasBeenSilent)
+{
+    TestVaultCatalogControl& catalog = m_server.State().Catalog();
+    open();
+    kestStatusDialog* progress = app.GetStatusDialog();
+    ASSERT_NE(progress, nullptr);
+    bool sawSilence = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (sawSilence || catalog.Waiting() < 1 || progress->GetDlgItemText(1293) != str(9384))
+            return;
+        sawSilence = true;
+        SaveScreenshot(progress, "search_page_catalog_silent");
+        catalog.SetStalled(false);
+    });
+    poll.start(5);
+    catalog.SetStalled(true);
+    answers = {IDYES};
+    click(kRebuild);
+    poll.stop();
+    EXPECT_TRUE(sawSilence);
+    EXPECT_EQ(progress->GetDlgItemText(1293), QString());
+    EXPECT_FALSE(m_server.State().IsVaultLocked());
 }
 
 // A release that cannot reach the server says, after the box that tells
