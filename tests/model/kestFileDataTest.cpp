@@ -377,8 +377,9 @@ TEST_F(TextFile, ASparseFileOfManyGigabytesIsRefusedBeforeItIsRead)
     constexpr qint64 kSize = qint64(64) << 30;
     for (const QByteArray& start : {QByteArray("\xFF\xFE", 2), QByteArray("a\tb\r\n")}) {
         const QString file = write("sparse.txt", start);
-        if (::truncate(QFile::encodeName(file).constData(), off_t(kSize)) != 0)
+        if (::truncate(QFile::encodeName(file).constData(), off_t(kSize)) != 0) {
             GTEST_SKIP() << "the file system holds no sparse file of 64 GiB";
+        }
         kestStdioFile stdio;
         EXPECT_EQ(stdio.Open(file), EFBIG);
         EXPECT_EQ(QFileInfo(file).size(), kSize);

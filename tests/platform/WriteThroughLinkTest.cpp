@@ -198,8 +198,9 @@ TEST_F(WriteThroughLinkTest, TheWriteTargetIsTheEndOfTheChainOrThePathItself)
     for (const auto& c : cases) {
         errno = 0;
         EXPECT_EQ(UserFileWriteTarget(c.path), c.target) << c.path.toStdString();
-        if (c.error != 0)
+        if (c.error != 0) {
             EXPECT_EQ(errno, c.error) << c.path.toStdString();
+        }
     }
 }
 
