@@ -2,8 +2,9 @@
 // from a file, its network shares, the mount that holds a path and whether
 // that mount makes up its files' modes. Whatever the bytes, a share's
 // server form is a UNC path naming a host and each folder (no segment empty,
-// "." or ".."), on an absolute local folder, deepest folder first, one share
-// on each folder, and a path maps only below its share.
+// "." or ".."), on an absolute local folder, deepest folder first, one mount
+// on each folder, a mount without a server form only inside a share, and a
+// path maps only below its share.
 #include "platform/MountTable.h"
 #include "protocol/kestServerPathMap.h"
 
@@ -52,11 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QSet<QString> folders;
     for (qsizetype i = 0; i < mounts.size(); ++i) {
         const kestServerPathMapping& mount = mounts[i];
-        if (!mount.ServerPrefix.startsWith(QLatin1String("\\\\")) ||
-            mount.ServerPrefix.contains(QLatin1Char('/')) || !namesEachSegment(mount.ServerPrefix) ||
-            mount.ServerPrefix.contains(QChar(0)) || mount.LocalFolder.contains(QChar(0)) ||
-            !QDir::isAbsolutePath(mount.LocalFolder))
+        if (mount.LocalFolder.contains(QChar(0)) || !QDir::isAbsolutePath(mount.LocalFolder))
             __builtin_trap();
+        if (mount.ServerPrefix.isEmpty()) {
+            // A local file system is listed only where it lies in a share.
+            bool inShare = false;
+            for (const kestServerPathMapping& share : mounts)
+                inShare = inShare || (!share.ServerPrefix.isEmpty() && share.LocalFolder != mount.LocalFolder &&
+                                      (share.LocalFolder == QLatin1String("/") ||
+                                       mount.LocalFolder.startsWith(share.LocalFolder + QLatin1Char('/'))));
+            if (!inShare)
+                __builtin_trap();
+        } else if (!mount.ServerPrefix.startsWith(QLatin1String("\\\\")) ||
+                   mount.ServerPrefix.contains(QLatin1Char('/')) || !namesEachSegment(mount.ServerPrefix) ||
+                   mount.ServerPrefix.contains(QChar(0))) {
+            __builtin_trap();
+        }
         if (i > 0 && mounts[i - 1].LocalFolder.size() < mount.LocalFolder.size())
             __builtin_trap();
         if (folders.contains(mount.LocalFolder))
@@ -70,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (server) {
             bool below = false;
             for (const kestServerPathMapping& mount : mounts)
-                below = below || server->startsWith(mount.ServerPrefix, Qt::CaseSensitive);
+                below = below ||
+                        (!mount.ServerPrefix.isEmpty() && server->startsWith(mount.ServerPrefix, Qt::CaseSensitive));
             if (!below)
                 __builtin_trap();
         }

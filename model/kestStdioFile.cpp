@@ -4,6 +4,7 @@
 #include "model/kestTokenHandlerInterface.h"
 #include "platform/CodePage.h"
 #include "platform/LargeBlock.h"
+#include "platform/ReplyBudget.h"
 #include "platform/UserFile.h"
 #include "platform/WholeFile.h"
 #include "protocol/kestFileStatus.h"
@@ -281,6 +282,18 @@ kestError tokenizeFile(Handler& handler, int fd, const char16_t* text, const cha
     return tokenizer.Result();
 }
 
+// Whether the open file starts with the UTF-16 byte-order mark, read
+// without moving the file's position.
+bool startsWithMark(const QFile& file)
+{
+    uchar mark[2] = {};
+    qint64 got = -1;
+    do
+        got = ::pread(file.handle(), mark, sizeof mark, 0);
+    while (got < 0 && errno == EINTR);
+    return got == 2 && mark[0] == 0xFF && mark[1] == 0xFE;
+}
+
 } // namespace
 
 kestStdioFile::~kestStdioFile()
@@ -311,6 +324,15 @@ int kestStdioFile::open(const QString& path, bool mayConvert)
         return error;
     }
     m_nFileSize = m_file.size();
+    // The text is held whole in the end (a table's cells, a block), so it
+    // may take no more than a table the server sends may: a file in the
+    // code page takes twice its size once it is UTF-16. A larger one, or a
+    // sparse one claiming terabytes, is refused before anything is read.
+    const qint64 textBytes = startsWithMark(m_file) ? m_nFileSize - 2 : m_nFileSize * 2;
+    if (textBytes > ReplyBudget::Limit()) {
+        Close();
+        return EFBIG;
+    }
     if (m_nFileSize == 0) {
         m_bOpen = true;
         return 0;
@@ -352,7 +374,12 @@ int kestStdioFile::convertToUnicode(const QString& path, const uchar* bytes, qin
         return kNoUnicodeTranslation;
     QByteArray image("\xFF\xFE", 2);
     image.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    QSaveFile out(path);
+    // Through a link the file it names is rewritten, and the link stays.
+    errno = 0;
+    const QString target = UserFileWriteTarget(path);
+    if (target.isEmpty())
+        return osError(2);
+    QSaveFile out(target);
     errno = 0;
     if (!out.open(QIODevice::WriteOnly))
         return osError(5);

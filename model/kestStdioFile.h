@@ -23,9 +23,10 @@ public:
     kestStdioFile(const kestStdioFile&) = delete;
     kestStdioFile& operator=(const kestStdioFile&) = delete;
 
-    // 0 on success, -1 when already open, 2 for a missing file, else the
-    // operating system's error code of the step that failed (the object is
-    // then closed).
+    // 0 on success, -1 when already open, 2 for a missing file, EFBIG for a
+    // text larger than a reply may hold (ReplyBudget), else the operating
+    // system's error code of the step that failed (the object is then
+    // closed).
     int Open(const QString& path);
     void Close();
     bool IsOpen() const { return m_bOpen; }

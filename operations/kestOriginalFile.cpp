@@ -103,7 +103,7 @@ kestFileIdentity kestFileIdentity::Of(const QString& path)
     return originalfile::identityOf(st);
 }
 
-kestOriginalFile::kestOriginalFile(const QString& path) : m_strPath(path)
+kestOriginalFile::kestOriginalFile(const QString& path) : m_strPath(path), m_strFile(UserFileWriteTarget(path))
 {
 }
 
@@ -125,20 +125,24 @@ QString kestOriginalFile::PlainKeptName(const QString& path, int attempt)
 
 bool kestOriginalFile::Keep()
 {
+    // The writers write the file a link names, so that file's bytes are the
+    // ones kept, beside it; a link leading nowhere has nothing to keep.
+    m_strFile = UserFileWriteTarget(m_strPath);
     struct stat st;
-    if (::stat(originalfile::encoded(m_strPath).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (m_strFile.isEmpty() || ::stat(originalfile::encoded(m_strFile).constData(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
         return false;
     m_owner = st.st_uid;
     m_group = st.st_gid;
     m_mode = st.st_mode & 07777;
     m_accessedNs = originalfile::nanoseconds(st.st_atim);
     m_modifiedNs = originalfile::nanoseconds(st.st_mtim);
-    m_kept = kestFileIdentity::Of(m_strPath);
+    m_kept = kestFileIdentity::Of(m_strFile);
     m_written = m_kept;
     m_bWritten = false;
     m_bSettled = false;
-    const QFileInfo info(m_strPath);
-    const QByteArray source = originalfile::encoded(m_strPath);
+    const QFileInfo info(m_strFile);
+    const QByteArray source = originalfile::encoded(m_strFile);
     for (int attempt = 0; m_bTryLink && attempt < 4; ++attempt) {
         const QString kept = originalfile::hiddenName(info.absolutePath(), info.fileName());
         if (::link(source.constData(), originalfile::encoded(kept).constData()) == 0) {
@@ -154,10 +158,10 @@ bool kestOriginalFile::Keep()
 
 bool kestOriginalFile::keepAsCopy()
 {
-    const QString name = QFileInfo(m_strPath).fileName();
+    const QString name = QFileInfo(m_strFile).fileName();
     for (int attempt = 0; attempt < 4; ++attempt) {
         const QString kept = originalfile::hiddenName(QDir::tempPath(), name);
-        if (originalfile::copyToNew(m_strPath, kept)) {
+        if (originalfile::copyToNew(m_strFile, kept)) {
             m_strKept = kept;
             m_bKeptIsLink = false;
             return true;
@@ -178,7 +182,7 @@ bool kestOriginalFile::replace(const QByteArray& from, const QByteArray& to) con
 void kestOriginalFile::NoteWritten()
 {
     struct stat st;
-    if (::stat(originalfile::encoded(m_strPath).constData(), &st) != 0) {
+    if (::stat(originalfile::encoded(m_strFile).constData(), &st) != 0) {
         if (m_written.exists) {
             m_written = kestFileIdentity();
             m_bWritten = true;
@@ -199,7 +203,7 @@ void kestOriginalFile::NoteWritten()
 
 void kestOriginalFile::keepOwnership(const kestFileIdentity& written) const
 {
-    const int fd = OpenUserFile(m_strPath, nullptr, O_NOFOLLOW);
+    const int fd = OpenUserFile(m_strFile, nullptr, O_NOFOLLOW);
     if (fd < 0)
         return;
     struct stat st;
@@ -241,7 +245,7 @@ kestOriginalFile::RestoreResult kestOriginalFile::Restore()
         removeKept();
         return NotWritten;
     }
-    const kestFileIdentity now = kestFileIdentity::Of(m_strPath);
+    const kestFileIdentity now = kestFileIdentity::Of(m_strFile);
     if (!now.exists) {
         setAside();
         return KeptFileGone;
@@ -251,7 +255,7 @@ kestOriginalFile::RestoreResult kestOriginalFile::Restore()
         return KeptBesideNewer;
     }
     const QByteArray kept = originalfile::encoded(m_strKept);
-    const QByteArray path = originalfile::encoded(m_strPath);
+    const QByteArray path = originalfile::encoded(m_strFile);
     // A link beside the file is the original itself, its owner, mode and
     // times included: it goes back in one rename.
     if (m_bKeptIsLink && replace(kept, path)) {
@@ -260,8 +264,8 @@ kestOriginalFile::RestoreResult kestOriginalFile::Restore()
     }
     // Otherwise a copy beside the file, given the original's owner, mode and
     // times, replaces the file in one rename.
-    const QString temporary = originalfile::hiddenName(QFileInfo(m_strPath).absolutePath(),
-                                                      QFileInfo(m_strPath).fileName());
+    const QString temporary = originalfile::hiddenName(QFileInfo(m_strFile).absolutePath(),
+                                                      QFileInfo(m_strFile).fileName());
     const QByteArray temp = originalfile::encoded(temporary);
     bool copied = originalfile::copyToNew(m_strKept, temporary);
     if (copied) {
@@ -306,14 +310,14 @@ kestOriginalFile::RestoreResult kestOriginalFile::KeepBeside()
 
 bool kestOriginalFile::IsAsWritten() const
 {
-    return kestFileIdentity::Of(m_strPath) == m_written;
+    return kestFileIdentity::Of(m_strFile) == m_written;
 }
 
 void kestOriginalFile::setAside()
 {
     const QByteArray kept = originalfile::encoded(m_strKept);
     for (int attempt = 1; attempt <= 20; ++attempt) {
-        const QString plain = PlainKeptName(m_strPath, attempt);
+        const QString plain = PlainKeptName(m_strFile, attempt);
         const QByteArray target = originalfile::encoded(plain);
         struct stat st;
         if (::lstat(target.constData(), &st) == 0)

@@ -13,6 +13,10 @@
 // the user has it, and the original stays beside it under a plain name.
 // A kept original goes only once it is not needed: it was put back, the
 // check-in went in, or the file was never written.
+//
+// A path that is a link stands for the file the link names, as it does for
+// the writers: that file's original is kept beside it and goes back to it,
+// and the link stays as the user made it.
 
 #include <QString>
 
@@ -80,6 +84,7 @@ public:
     // original): nobody saved or removed it since.
     bool IsAsWritten() const;
 
+    // The path as the user named it, a link or not.
     const QString& GetPath() const { return m_strPath; }
     // Where the original lies while it is kept; empty once it went.
     const QString& KeptPath() const { return m_strKept; }
@@ -105,6 +110,8 @@ private:
     void removeKept();
 
     QString m_strPath;
+    // The file the path names, its links followed: the one written and kept.
+    QString m_strFile;
     QString m_strKept;
     bool m_bKeptIsLink = false;
     bool m_bSettled = false;

@@ -474,7 +474,8 @@ HRESULT CompoundDocument::Open(const QString& path, int mode)
                    : hr;
     }
     if (writable) {
-        const QFileInfo info(path);
+        // The file is replaced in the folder it really lies in.
+        const QFileInfo info(UserFileWriteTarget(path));
         if (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable())
             return STG_E_ACCESSDENIED;
     }
@@ -706,7 +707,13 @@ HRESULT CompoundDocument::Commit()
             node->clsid = pending.clsid;
     }
 
-    const QFileInfo info(d->path);
+    // A document reached through a link is the file the link names: that
+    // file is replaced and the link stays. A link leading nowhere names a
+    // file that is gone, and nothing takes its place.
+    const QString target = UserFileWriteTarget(d->path);
+    if (target.isEmpty())
+        return STG_E_FILENOTFOUND;
+    const QFileInfo info(target);
     QTemporaryFile temporary(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
     if (!temporary.open())
         return STG_E_ACCESSDENIED;
@@ -739,10 +746,10 @@ HRESULT CompoundDocument::Commit()
     if (!written || ::fsync(temporary.handle()) != 0)
         return STG_E_WRITEFAULT;
     if (info.exists())
-        temporary.setPermissions(QFile::permissions(d->path));
+        temporary.setPermissions(QFile::permissions(target));
     // The sources still read the original; they are let go before it is replaced.
     root.children.clear();
-    if (!d->replace(temporary.fileName(), d->path))
+    if (!d->replace(temporary.fileName(), target))
         return STG_E_WRITEFAULT;
     temporary.setAutoRemove(false);
 

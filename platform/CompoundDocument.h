@@ -3,6 +3,8 @@
 // container, and a change rewrites the whole document into a temporary file
 // beside it, every storage, stream and class id kept, which is then renamed
 // over the original. A failed write or rename leaves the original as it was.
+// A document reached through a link is the file the link names: that file
+// is replaced, the link stays, and a link leading nowhere is written nothing.
 //
 // Streams and storages are addressed by their names from the root
 // ({"Contents", "pxModel"}); names compare without regard to case, as the

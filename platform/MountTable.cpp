@@ -123,17 +123,20 @@ bool IsNetworkType(QByteArrayView type)
 
 bool MountHolding(QByteArrayView table, const QByteArray& realPath, QByteArray* type, QByteArray* source)
 {
-    qsizetype deepest = -1;
+    // The table lists mounts in the order they were made, and a mount hides
+    // whatever lies below its folder: of those at or above the path, the
+    // last one listed is on top, however shallow its folder.
+    bool held = false;
     ForEachMount(table, [&](QByteArrayView mountSource, QByteArrayView folder, QByteArrayView mountType) {
         const QByteArray where = Unescaped(folder);
         const bool holds = where == "/" || realPath == where || realPath.startsWith(where + '/');
-        if (!holds || where.size() < deepest)
+        if (!holds)
             return;
-        deepest = where.size();
+        held = true;
         *type = Unescaped(mountType);
         *source = Unescaped(mountSource);
     });
-    return deepest >= 0;
+    return held;
 }
 
 bool InventsModeBits(QByteArrayView type, QByteArrayView source)

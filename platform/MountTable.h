@@ -38,8 +38,8 @@ QByteArray Unescaped(QByteArrayView field);
 bool IsNetworkType(QByteArrayView type);
 
 // The mount a file lies on, by the file's real path (every link resolved):
-// the deepest mount folder above it, and of two on the same folder the
-// later, which lies over the other. Its type and source are given back
+// of the mounts on its folder or above, the one made last, which lies over
+// the others whatever their depth. Its type and source are given back
 // unescaped; false when no mount holds the path.
 bool MountHolding(QByteArrayView table, const QByteArray& realPath, QByteArray* type, QByteArray* source);
 

@@ -42,6 +42,12 @@ struct SocketState
 {
     Clock::time_point deadline = Clock::time_point::max();
     bool abortiveSet = false;
+    // The first call that met the connection's end, and what it met: the
+    // peer's close (0) or the error. A connection the kernel gave up on
+    // reports its error once, and reads as closed ever after, so only the
+    // first end tells who ended it.
+    bool ended = false;
+    int endError = 0;
 };
 std::mutex g_deadlineMutex;
 std::unordered_map<SOCKET, SocketState> g_sockets;
@@ -199,6 +205,36 @@ bool forgetSocket(SOCKET s)
     const bool abortive = found->second.abortiveSet;
     g_sockets.erase(found);
     return abortive;
+}
+
+// Whether a call's error means the connection is over (rather than a wait,
+// an interruption or a shortage that passes).
+bool endsConnection(int error)
+{
+    switch (error) {
+    case ECONNRESET:
+    case EPIPE:
+    case ETIMEDOUT:
+    case ECONNABORTED:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case ENETDOWN:
+    case ENETRESET:
+    case ENOTCONN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Keeps what a receive or send met, when it is the first end of the connection.
+void noteCall(SOCKET s, ssize_t result, int error)
+{
+    if (result == 0)
+        Socket::NoteConnectionEnd(s, 0);
+    else if (result < 0 && endsConnection(error))
+        Socket::NoteConnectionEnd(s, error);
 }
 
 // One send call of the two parts, as if they were one buffer.
@@ -476,8 +512,11 @@ int Socket::SendParts(SOCKET s, const void* first, int firstLength, const void* 
         }
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return fail(errno);
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            const int error = errno;
+            noteCall(s, -1, error);
+            return fail(error);
+        }
         if (waitReady(s, POLLOUT, waitBound()) < 0)
             return SOCKET_ERROR;
     }
@@ -527,12 +566,17 @@ int Socket::Recv(SOCKET s, void* buffer, int length)
         const ssize_t got = ::recv(s, buffer, size_t(length), MSG_DONTWAIT);
         if (got >= 0) {
             t_transfers += got > 0;
+            if (length > 0)
+                noteCall(s, got, 0);
             return int(got);
         }
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return fail(errno);
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            const int error = errno;
+            noteCall(s, -1, error);
+            return fail(error);
+        }
         if (waitReady(s, POLLIN, waitBound()) < 0)
             return SOCKET_ERROR;
     }
@@ -562,13 +606,16 @@ int Socket::Peek(SOCKET s, void* buffer, int length)
         }
         const ssize_t got = ::recv(s, buffer, size_t(length), MSG_PEEK | MSG_DONTWAIT);
         if (got >= length || got == 0) {
+            noteCall(s, got, 0);
             result = int(got);
             break;
         }
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            result = fail(errno);
+            const int error = errno;
+            noteCall(s, -1, error);
+            result = fail(error);
             break;
         }
         // A part of the length is there: the peer may still close after it,
@@ -605,10 +652,40 @@ bool Socket::PeerEnded(SOCKET s)
     // The peer's close reads as the end of the stream and its reset as
     // ECONNRESET. A connection the network lost fails with an error of its
     // own, which says nothing of what the peer did; bytes still unread say
-    // nothing either.
-    char next = 0;
-    const ssize_t got = ::recv(s, &next, 1, MSG_PEEK | MSG_DONTWAIT);
-    return got == 0 || (got < 0 && (errno == ECONNRESET || errno == EPIPE));
+    // nothing either. The first end met decides: once the kernel has
+    // reported that it gave the connection up, later reads find it closed.
+    int endError = 0;
+    if (!FirstConnectionEnd(s, &endError)) {
+        char next = 0;
+        const ssize_t got = ::recv(s, &next, 1, MSG_PEEK | MSG_DONTWAIT);
+        const int error = got < 0 ? errno : 0;
+        noteCall(s, got, error);
+        if (got > 0 || (got < 0 && !endsConnection(error)))
+            return false;
+        endError = error;
+    }
+    return endError == 0 || endError == ECONNRESET || endError == EPIPE;
+}
+
+void Socket::NoteConnectionEnd(SOCKET s, int error)
+{
+    std::lock_guard<std::mutex> lock(g_deadlineMutex);
+    const auto found = g_sockets.find(s);
+    if (found == g_sockets.end() || found->second.ended)
+        return;
+    found->second.ended = true;
+    found->second.endError = error;
+}
+
+bool Socket::FirstConnectionEnd(SOCKET s, int* error)
+{
+    std::lock_guard<std::mutex> lock(g_deadlineMutex);
+    const auto found = g_sockets.find(s);
+    if (found == g_sockets.end() || !found->second.ended)
+        return false;
+    if (error)
+        *error = found->second.endError;
+    return true;
 }
 
 bool Socket::SetAbortiveClose(SOCKET s)

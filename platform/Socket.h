@@ -56,8 +56,17 @@ public:
 
     // Whether the peer has ended the connection already (closed its side or
     // reset it), asked without waiting and without taking anything: a
-    // server that did so is done with whatever it was sent on it.
+    // server that did so is done with whatever it was sent on it. Judged by
+    // the first end any call on the socket met: a connection the network
+    // lost (the kernel gave up, ETIMEDOUT) reads as closed afterwards, and
+    // was still not ended by the peer.
     static bool PeerEnded(SOCKET s);
+    // The first end a call on one of the layer's sockets met: 0 for the
+    // peer's orderly close, else the error that ended the connection. The
+    // layer's receives and sends note theirs; a later end never replaces
+    // the first. Sockets the layer did not connect are not followed.
+    static void NoteConnectionEnd(SOCKET s, int error);
+    static bool FirstConnectionEnd(SOCKET s, int* error);
 
     static bool SetNoDelay(SOCKET s);
     // Arms the abortive close now; HardClose then does not arm it again.

@@ -1,6 +1,7 @@
 #include "platform/UserFile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -96,4 +97,22 @@ UserFileState CheckUserFile(const QString& path)
     if (fd >= 0)
         ::close(fd);
     return state;
+}
+
+QString UserFileWriteTarget(const QString& path)
+{
+    if (path.isEmpty() || path.contains(QChar(0))) {
+        errno = ENOENT;
+        return QString();
+    }
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status = {};
+    if (::lstat(name.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+        return path;
+    char* resolved = ::realpath(name.constData(), nullptr);
+    if (!resolved)
+        return QString();
+    const QString target = QFile::decodeName(resolved);
+    std::free(resolved);
+    return target;
 }

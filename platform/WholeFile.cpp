@@ -1,5 +1,7 @@
 #include "platform/WholeFile.h"
 
+#include "platform/UserFile.h"
+
 #include <QSaveFile>
 
 #include <cerrno>
@@ -35,7 +37,14 @@ bool WriteWhole(int fd, const char* data, qint64 size)
 
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
+    const QString target = UserFileWriteTarget(path);
+    if (target.isEmpty()) {
+        if (error)
+            *error = errno == ELOOP ? QStringLiteral("The links of \"%1\" lead round in a loop.").arg(path)
+                                    : QStringLiteral("The file that the link \"%1\" names is gone.").arg(path);
+        return false;
+    }
+    QSaveFile file(target);
     if (file.open(QIODevice::WriteOnly) && WriteWhole(file, bytes) && file.commit())
         return true;
     if (error)

@@ -19,5 +19,7 @@ bool WriteWhole(int fd, const char* data, qint64 size);
 
 // Replaces the file at path by one holding exactly these bytes, through a
 // temporary file renamed over it: on any failure the old file stays as it
-// was and error (when given) holds the system's reason.
+// was and error (when given) holds the system's reason. Through a link the
+// file the link names is replaced and the link stays; a link leading
+// nowhere is a failure, and nothing is written.
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);

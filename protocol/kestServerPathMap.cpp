@@ -130,12 +130,13 @@ QString shareServerForm(const QString& source, const QByteArray& type)
     return isSoundUncForm(form) ? form : QString();
 }
 
-// Drops from shares listed in the table's order those that a share mounted
-// later on the same folder, or on a folder above it, lies over: the files
-// there are the later share's. Sorted by folder, a folder's own and its
-// subfolders' entries follow it in one run, so one pass with the folders
-// still open finds, for each share, the latest one on its folder or above.
-void withoutHiddenShares(QList<kestServerPathMapping>& mounts)
+// Drops from mounts listed in the table's order those that a mount made
+// later on the same folder, or on a folder above it, lies over, whatever
+// either's kind: the files there are the later one's. Sorted by folder, a
+// folder's own and its subfolders' entries follow it in one run, so one
+// pass with the folders still open finds, for each mount, the latest one
+// on its folder or above.
+void withoutHiddenMounts(QList<kestServerPathMapping>& mounts)
 {
     QList<QString> keys;
     QList<qsizetype> order;
@@ -280,19 +281,34 @@ std::optional<QString> kestServerPathMap::ToServerPath(const QString& localPath,
 
 QList<kestServerPathMapping> kestServerPathMap::NetworkMounts(const QByteArray& mountTable)
 {
+    // Every mount first, each share with its server form and any other
+    // without one: a mount of any kind hides what lies below its folder.
     QList<kestServerPathMapping> mounts;
     MountTable::ForEachMount(
         mountTable, [&mounts](QByteArrayView source, QByteArrayView where, QByteArrayView type) {
-            const QString prefix =
-                shareServerForm(QFile::decodeName(MountTable::Unescaped(source)), type.toByteArray());
+            QString prefix = shareServerForm(QFile::decodeName(MountTable::Unescaped(source)), type.toByteArray());
             const QString folder = QFile::decodeName(MountTable::Unescaped(where));
             // A NUL ("\000" in the table) ends a name wherever it is given.
-            if (prefix.isEmpty() || prefix.contains(QChar(0)) || folder.contains(QChar(0)) ||
-                !QDir::isAbsolutePath(folder))
+            if (folder.contains(QChar(0)) || !QDir::isAbsolutePath(folder))
                 return;
+            if (prefix.contains(QChar(0)))
+                prefix.clear();
             mounts.append({prefix, QDir::cleanPath(folder)});
         });
-    withoutHiddenShares(mounts);
+    withoutHiddenMounts(mounts);
+    // Of the other mounts only those inside a share matter: the files below
+    // them lie on no share.
+    QList<QString> shareFolders;
+    for (const kestServerPathMapping& mount : std::as_const(mounts))
+        if (!mount.ServerPrefix.isEmpty())
+            shareFolders.append(mount.LocalFolder);
+    mounts.removeIf([&shareFolders](const kestServerPathMapping& mount) {
+        if (!mount.ServerPrefix.isEmpty())
+            return false;
+        return std::none_of(shareFolders.cbegin(), shareFolders.cend(), [&mount](const QString& share) {
+            return mount.LocalFolder != share && isWithin(mount.LocalFolder, share);
+        });
+    });
     // A share mounted inside another holds the paths below its own folder.
     std::stable_sort(mounts.begin(), mounts.end(), [](const auto& a, const auto& b) {
         return a.LocalFolder.size() > b.LocalFolder.size();
@@ -331,6 +347,8 @@ std::optional<QString> kestServerPathMap::MountedServerPath(const QString& local
         const std::optional<QString> rest = restAfter(*real, mount.LocalFolder, QLatin1Char('/'));
         if (!rest)
             continue;
+        if (mount.ServerPrefix.isEmpty())
+            return noServerForm(refusal, kestServerFormRefusal::Unmapped);
         if (HasBackslashName(*rest))
             return noServerForm(refusal, kestServerFormRefusal::BackslashInName);
         return rest->isEmpty() ? mount.ServerPrefix

@@ -5,9 +5,12 @@
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 #include "platform/CMemFile.h"
+#include "platform/ReplyBudget.h"
 #include "support/FileSizeLimit.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -326,6 +329,86 @@ TEST_F(TextFile, ReadsLinesOfTheMappedText)
     EXPECT_FALSE(file.ReadLine(line));
     file.Close();
     EXPECT_EQ(file.Open(path("none.txt")), 2);
+}
+
+// A table file is held whole once read, so it may hold no more than a reply
+// from the server may; a larger one is refused before any of it is read or
+// converted, and stays as it was.
+TEST_F(TextFile, ATextLargerThanAReplyMayHoldIsRefusedUnread)
+{
+    struct BudgetGuard
+    {
+        explicit BudgetGuard(qint64 bytes) { ReplyBudget::SetLimit(bytes); }
+        ~BudgetGuard() { ReplyBudget::SetLimit(0); }
+    } const budget(4096);
+    const QByteArray mark("\xFF\xFE", 2);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        int opened;
+    } cases[] = {
+        {"unicode at the limit", mark + QByteArray(4096, 'a'), 0},
+        {"unicode past the limit", mark + QByteArray(4098, 'a'), EFBIG},
+        // A file in the code page doubles once it is UTF-16.
+        {"code page at half the limit", QByteArray(2048, 'a'), 0},
+        {"code page past half the limit", QByteArray(2049, 'a'), EFBIG},
+    };
+    for (const auto& c : cases) {
+        const QString file = write("big.txt", c.bytes);
+        kestStdioFile stdio;
+        EXPECT_EQ(stdio.Open(file), c.opened) << c.name;
+        EXPECT_EQ(stdio.IsOpen(), c.opened == 0) << c.name;
+        if (c.opened == 0)
+            continue;
+        EXPECT_EQ(read(file), c.bytes) << c.name;
+        kestFileDataArchiveCreator creator;
+        const kestError error = creator.CreateFromFile(file);
+        EXPECT_EQ(error.GetErrorCode(), 50) << c.name;
+        EXPECT_TRUE(error.GetErrorMessage().contains(QStringLiteral("(%1)").arg(EFBIG))) << c.name;
+        kestFileData table;
+        EXPECT_FALSE(table.LoadText(file, false, false, false)) << c.name;
+        EXPECT_EQ(read(file), c.bytes) << c.name;
+    }
+}
+
+TEST_F(TextFile, ASparseFileOfManyGigabytesIsRefusedBeforeItIsRead)
+{
+    constexpr qint64 kSize = qint64(64) << 30;
+    for (const QByteArray& start : {QByteArray("\xFF\xFE", 2), QByteArray("a\tb\r\n")}) {
+        const QString file = write("sparse.txt", start);
+        if (::truncate(QFile::encodeName(file).constData(), off_t(kSize)) != 0) {
+            GTEST_SKIP() << "the file system holds no sparse file of 64 GiB";
+        }
+        kestStdioFile stdio;
+        EXPECT_EQ(stdio.Open(file), EFBIG);
+        EXPECT_EQ(QFileInfo(file).size(), kSize);
+        QFile again(file);
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        EXPECT_EQ(again.read(start.size()), start);
+        again.close();
+        QFile::remove(file);
+    }
+}
+
+TEST_F(TextFile, AFileReachedThroughALinkIsConvertedWhereItLies)
+{
+    ASSERT_TRUE(QDir(path("real")).mkpath("."));
+    ASSERT_TRUE(QDir(path("load")).mkpath("."));
+    const QString target = write("real/table.txt", "first\r\nsecond\r\n");
+    const QString link = path("load/table.txt");
+    ASSERT_EQ(::symlink("../real/table.txt", QFile::encodeName(link).constData()), 0);
+    kestStdioFile stdio;
+    ASSERT_EQ(stdio.Open(link), 0);
+    QString line;
+    ASSERT_TRUE(stdio.ReadLine(line));
+    EXPECT_EQ(line, "first");
+    stdio.Close();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+    EXPECT_EQ(read(target), textFile("first\r\nsecond\r\n"));
+    EXPECT_EQ(QDir(path("load")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList({"table.txt"}));
 }
 
 TEST(kestFileData, RowAndColumnOperationsKeepTheShape)

@@ -4,9 +4,11 @@
 // back by copy with the original's owner, mode and times.
 
 #include "operations/kestOriginalFile.h"
+#include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -138,6 +140,71 @@ TEST_F(OriginalFileTest, TheOriginalGoesBackOnlyOverTheFileTheCheckInWrote)
             EXPECT_EQ(bytesOf(m_path), c.file) << label;
             EXPECT_EQ(others(), c.others) << label;
             if (!c.others.isEmpty()) {
+                EXPECT_EQ(bytesOf(beside), QByteArray("original bytes")) << label;
+            }
+            QFile::remove(beside);
+        }
+    }
+}
+
+// A file the user listed through a link: the check-in writes the file the
+// link names, so that file's original is the one kept, beside it, and the
+// one that goes back; the link is never replaced.
+TEST_F(OriginalFileTest, ThroughALinkTheFileItNamesIsKeptAndPutBack)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("real"));
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("load"));
+    const QString real = QDir(m_dir.filePath("real")).canonicalPath();
+    const QString target = real + "/report.doc";
+    const QString link = m_dir.filePath("load/report.doc");
+    ASSERT_EQ(::symlink("../real/report.doc", QFile::encodeName(link).constData()), 0);
+    const QString beside = real + "/report (original).doc";
+    const auto files = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> user;
+        kestOriginalFile::RestoreResult result;
+        QByteArray file;
+        QStringList real;
+    } cases[] = {
+        {"untouched", {}, kestOriginalFile::Restored, "original bytes", {"report.doc"}},
+        {"saved by the user through the link",
+         [&] { ASSERT_TRUE(SaveWholeFile(link, "user's save")); },
+         kestOriginalFile::KeptBesideNewer,
+         "user's save",
+         {"report (original).doc", "report.doc"}},
+        {"removed by the user",
+         [&] { QFile::remove(target); },
+         kestOriginalFile::KeptFileGone,
+         "<missing>",
+         {"report (original).doc"}},
+    };
+    for (const bool keepAsLink : {true, false}) {
+        for (const auto& c : cases) {
+            const std::string label = std::string(c.name) + (keepAsLink ? ", kept as a link" : ", kept as a copy");
+            writeBytes(target, "original bytes");
+            {
+                kestOriginalFile original(link);
+                original.m_bTryLink = keepAsLink;
+                ASSERT_TRUE(original.Keep()) << label;
+                if (keepAsLink) {
+                    EXPECT_EQ(QFileInfo(original.KeptPath()).absolutePath(), real) << label;
+                }
+                ASSERT_TRUE(SaveWholeFile(link, "the vault's values")) << label;
+                original.NoteWritten();
+                if (c.user)
+                    c.user();
+                EXPECT_EQ(original.Restore(), c.result) << label;
+                EXPECT_EQ(original.GetPath(), link) << label;
+            }
+            EXPECT_TRUE(QFileInfo(link).isSymLink()) << label;
+            EXPECT_EQ(bytesOf(target), c.file) << label;
+            EXPECT_EQ(files(real), c.real) << label;
+            EXPECT_EQ(files(m_dir.filePath("load")), QStringList({"report.doc"})) << label;
+            if (c.real.contains("report (original).doc")) {
                 EXPECT_EQ(bytesOf(beside), QByteArray("original bytes")) << label;
             }
             QFile::remove(beside);

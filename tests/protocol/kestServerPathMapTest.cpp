@@ -1,3 +1,4 @@
+#include "platform/MountTable.h"
 #include "protocol/kestServerPathMap.h"
 #include "support/TempRegistry.h"
 
@@ -122,13 +123,16 @@ TEST(ServerPathMapMounts, NetworkSharesOfTheMountTableNameTheirFiles)
                                          "tmpfs /mnt/std/tmp tmpfs rw 0 0\n"
                                          "broken-line\n"
                                          "cifs-without-host /mnt/x cifs rw 0 0\n");
-    ASSERT_EQ(mounts.size(), 3);
+    ASSERT_EQ(mounts.size(), 4);
     // The share mounted inside another comes first: it holds the paths below it.
     EXPECT_EQ(mounts[0].ServerPrefix, "\\\\fs\\Std\\Deep Parts");
     EXPECT_EQ(mounts[0].LocalFolder, "/mnt/std/deep parts");
-    EXPECT_EQ(mounts[1].ServerPrefix, "\\\\fs\\Std");
-    EXPECT_EQ(mounts[2].ServerPrefix, "\\\\nas\\export\\lib");
-    EXPECT_EQ(mounts[2].LocalFolder, "/mnt/lib");
+    // So does the local file system inside the share, whose files lie on no share.
+    EXPECT_EQ(mounts[1].ServerPrefix, "");
+    EXPECT_EQ(mounts[1].LocalFolder, "/mnt/std/tmp");
+    EXPECT_EQ(mounts[2].ServerPrefix, "\\\\fs\\Std");
+    EXPECT_EQ(mounts[3].ServerPrefix, "\\\\nas\\export\\lib");
+    EXPECT_EQ(mounts[3].LocalFolder, "/mnt/lib");
 
     QTemporaryDir dir;
     QFile table(dir.filePath("mounts"));
@@ -354,6 +358,51 @@ TEST(ServerPathMapMounts, OfSharesMountedOverOneAnotherTheOneOnTopNamesTheFiles)
         EXPECT_EQ(kestServerPathMap::MountedServerPath(QFile::decodeName(root) + c.local, mounts).value_or(QString()),
                   c.server)
             << c.local;
+}
+
+TEST(ServerPathMapMounts, AMountOfAnyKindHidesWhatLiesBelowIt)
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(QDir(dir.path()).canonicalPath());
+    const QByteArray table = "/dev/sda1 / ext4 rw 0 0\n"
+                             // A scratch space mounted over a share's folder.
+                             "//fs/Std " + root + "/std cifs rw 0 0\n" +
+                             "tmpfs " + root + "/std tmpfs rw 0 0\n" +
+                             // A disk mounted over a folder above a share.
+                             "//fs/Lib " + root + "/up/lib cifs rw 0 0\n" +
+                             "/dev/sdb1 " + root + "/up ext4 rw 0 0\n" +
+                             // A scratch space inside a share.
+                             "//fs/Deep " + root + "/deep cifs rw 0 0\n" +
+                             "tmpfs " + root + "/deep/scratch tmpfs rw 0 0\n" +
+                             // A share over a disk, and one inside a disk.
+                             "/dev/sdc1 " + root + "/data ext4 rw 0 0\n" +
+                             "//fs/Data " + root + "/data cifs rw 0 0\n" +
+                             "tmpfs " + root + "/t tmpfs rw 0 0\n" +
+                             "//fs/Inner " + root + "/t/in cifs rw 0 0\n";
+    const QList<kestServerPathMapping> mounts = kestServerPathMap::NetworkMounts(table);
+    const struct
+    {
+        const char* local;
+        const char* server; // empty: on no share
+        const char* type;   // of the mount that holds the file
+    } cases[] = {
+        {"/std/a.tvrprt", "", "tmpfs"},
+        {"/up/lib/b.tvrprt", "", "ext4"},
+        {"/up/c.tvrprt", "", "ext4"},
+        {"/deep/scratch/d.tvrprt", "", "tmpfs"},
+        {"/deep/e.tvrprt", "\\\\fs\\Deep\\e.tvrprt", "cifs"},
+        {"/data/f.tvrprt", "\\\\fs\\Data\\f.tvrprt", "cifs"},
+        {"/t/in/g.tvrprt", "\\\\fs\\Inner\\g.tvrprt", "cifs"},
+        {"/t/h.tvrprt", "", "tmpfs"},
+    };
+    for (const auto& c : cases) {
+        const QString local = QFile::decodeName(root) + c.local;
+        EXPECT_EQ(kestServerPathMap::MountedServerPath(local, mounts).value_or(QString()), c.server) << c.local;
+        QByteArray type;
+        QByteArray source;
+        EXPECT_TRUE(MountTable::MountHolding(table, QFile::encodeName(local), &type, &source)) << c.local;
+        EXPECT_EQ(type, c.type) << c.local;
+    }
 }
 
 } // namespace

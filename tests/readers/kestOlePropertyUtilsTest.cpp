@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -102,6 +106,38 @@ TEST_F(kestOlePropertyUtilsTest, WritesStandardValuesAndVaultValuesOnlyWhenCount
     QString value;
     reader.GetPropertyValue("Number", &value);
     EXPECT_EQ(value, "8");
+}
+
+// A document listed through a link: the values land in the document the
+// link names, and the link stays; a link leading nowhere is refused.
+TEST_F(kestOlePropertyUtilsTest, ADocumentReachedThroughALinkIsWrittenWhereItLies)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("elsewhere"));
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("load"));
+    const QString target = Document("elsewhere/report.tvrprt", {});
+    const QString link = m_dir.filePath("load/report.tvrprt");
+    const QString gone = m_dir.filePath("load/gone.tvrprt");
+    ASSERT_EQ(::symlink("../elsewhere/report.tvrprt", QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::symlink("../elsewhere/gone.tvrprt", QFile::encodeName(gone).constData()), 0);
+    const QStringList values = {"steel", "matt", "3 kg"};
+    {
+        kestOlePropertyUtils writer(&m_map, &m_names);
+        writer.SetFile(link);
+        ASSERT_TRUE(writer.WritePropertiesWithStatus("8", "Bolt", "C", "Fasteners", "Ann", "Released", &values));
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+    EXPECT_EQ(Text(target, "PartNo"), "8");
+    EXPECT_EQ(Text(target, "Mat"), "steel");
+    {
+        kestOlePropertyUtils writer(&m_map, &m_names);
+        writer.SetFile(gone);
+        EXPECT_FALSE(writer.WritePropertiesWithStatus("8", "Bolt", "C", "Fasteners", "Ann", "Released", &values));
+    }
+    EXPECT_TRUE(QFileInfo(gone).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("elsewhere/gone.tvrprt")));
+    EXPECT_EQ(QDir(m_dir.filePath("load")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList({"gone.tvrprt", "report.tvrprt"}));
 }
 
 TEST_F(kestOlePropertyUtilsTest, PropertyInfoListsOnlyTheDocumentsOwnProperties)
