@@ -60,6 +60,13 @@ QString kestLoginDialog::field(QLineEdit* edit) const
     return edit ? edit->text().trimmed() : QString();
 }
 
+void kestLoginDialog::retype(QLineEdit* edit)
+{
+    // What is typed next replaces the refused text rather than lengthen it.
+    edit->setFocus();
+    edit->selectAll();
+}
+
 bool kestLoginDialog::OnInitDialog()
 {
     m_givenUser = m_strUser;
@@ -348,11 +355,11 @@ void kestLoginDialog::OnOK()
         return;
     case 23:
         app->MsgError(this, CKestServerAdminApp::LoadString(125).arg(user));
-        m_pUser->setFocus();
+        retype(m_pUser);
         return;
     case 30:
         app->MsgError(this, CKestServerAdminApp::LoadString(126).arg(user));
-        m_pPassword->setFocus();
+        retype(m_pPassword);
         return;
     case kNotAdministrator:
         app->MsgError(this, CKestServerAdminApp::LoadString(kNotAdministratorText).arg(user));
