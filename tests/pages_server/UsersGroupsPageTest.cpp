@@ -680,6 +680,63 @@ TEST_F(UsersPage, ACommandOnUsersOrGroupsAsksFirstAboutAnUnsavedMembership)
     }
 }
 
+// The read after the membership question may fail: a command then acts only
+// on what the page still holds. Refused groups leave no group chosen, so no
+// group command runs (it would name the group ""); the users are still held.
+// A server gone takes the page offline, and no command runs at all.
+TEST_F(UsersPage, ACommandActsOnlyOnWhatTheReadAfterTheMembershipQuestionLeft)
+{
+    struct Case
+    {
+        int command;
+        int reply; // of the groups' read after the question
+        bool runs;
+    };
+    const QList<Case> cases = {
+        {1023, 13, false}, {1022, 13, false}, {1021, 13, true},  {1020, 13, true},
+        {1023, 41, false}, {1022, 41, false}, {1021, 41, false}, {1020, 41, false},
+    };
+    // Deleting asks its own question: that it is asked shows the command ran.
+    const QHash<int, QString> question = {{1020, str(201, "dora")}, {1022, str(206, "Design")}};
+    // What the commands would send: rename and delete of users and groups.
+    const QList<int> changes = {1011, 1012, 1016, 1039};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(c.reply);
+        app.ClearServerGone();
+        open();
+        selectUser("dora");
+        check("Carl", true);
+        m_server.State().InjectError(1003, c.reply, 1);
+        // No to the membership question, then the failure's box; a question
+        // of the command is refused where it may run, else taken.
+        answers = {IDNO, IDCANCEL, c.runs ? IDCANCEL : IDOK};
+        asked.clear();
+        clearRequests();
+        bool opened = false;
+        m_modal.answerNext<CDialog>(
+            [&opened](CDialog* d) {
+                opened = true;
+                d->OnCmdMsg(IDCANCEL);
+            },
+            true);
+        m_page->GetDlgItemAs<QPushButton>(c.command)->click();
+        m_modal.dropOptional();
+
+        ASSERT_GE(asked.size(), 2);
+        EXPECT_EQ(asked[0].text, str(147));
+        const QStringList texts = askedTexts();
+        if (question.contains(c.command))
+            opened = texts.contains(question[c.command]);
+        EXPECT_EQ(opened, c.runs);
+        EXPECT_EQ(asked.size(), c.runs && question.contains(c.command) ? 3 : 2) << texts.join(" | ").toStdString();
+        for (int request : requests())
+            EXPECT_FALSE(changes.contains(request)) << request;
+        EXPECT_EQ(m_server.State().Groups(), QStringList({"Design", "Build", "Audit"}));
+        EXPECT_EQ(vaultMembers("Design"), QStringList({"bob", "dora"}));
+    }
+}
+
 TEST_F(UsersPage, OwnRenameAndPasswordReachBothConnections)
 {
     m_server.State().SetUserInfoSendsPassword(true);
