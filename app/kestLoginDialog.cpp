@@ -53,6 +53,10 @@ void kestLoginDialog::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, 1427, m_strDomain);
     DDX_Check(pDX, 1110, m_bRememberPassword);
     DDX_Check(pDX, 1158, m_bRememberUser);
+    // A box the dialog did not offer (no secret store, a forced login,
+    // Windows mode) asks for nothing to be remembered, whatever its tick.
+    if (pDX->m_bSaveAndValidate && m_pRememberPassword && !m_pRememberPassword->isEnabled())
+        m_bRememberPassword = 0;
 }
 
 QString kestLoginDialog::field(QLineEdit* edit) const

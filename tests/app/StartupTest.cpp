@@ -505,13 +505,14 @@ TEST_F(StartupOrderTest, TheViewersRepliesToHelpAskedBeforeTheSheetReachTheAppli
                                       {helpViewerLauncher_c::kRecordKind, kViewerWindow, reply}));
         return true;
     });
-    // Presses F1 in the window and waits until the reply has opened help.
+    // Presses F1 in the window and waits until the reply has opened help,
+    // unless nobody took the reply.
     const auto askHelp = [&](QWidget* window) {
         const qsizetype before = opener.run.size();
         QTest::keyClick(window, Qt::Key_F1);
         QElapsedTimer waited;
         waited.start();
-        while (opener.run.size() == before && waited.elapsed() < 30000)
+        while (opener.run.size() == before && !delivered.isEmpty() && delivered.last() && waited.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     };
     onLogin = [&](kestLoginDialog* login) {

@@ -121,6 +121,15 @@ TEST_F(FolderDialogsTest, AFolderWithABackslashInANameIsRefusedWithTheReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder.toStdString());
         const QString reason = CKestServerAdminApp::LoadString(9741).arg(c.folder);
+        // OK: taken, or refused with the reason and the focus on the folder.
+        const auto pressOk = [&](CDialog& dialog, int folderId) {
+            dialog.OnCmdMsg(IDOK);
+            EXPECT_EQ(dialog.result() == IDOK, !c.refused);
+            EXPECT_EQ(askedTexts(), c.refused ? QStringList{reason} : QStringList());
+            if (c.refused) {
+                EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(folderId));
+            }
+        };
 
         asked.clear();
         kestAddFolderDialog add;
@@ -128,12 +137,7 @@ TEST_F(FolderDialogsTest, AFolderWithABackslashInANameIsRefusedWithTheReason)
         add.show();
         add.GetDlgItemAs<QLineEdit>(1437)->setText("Bolts");
         add.GetDlgItemAs<QLineEdit>(1102)->setText(c.folder);
-        add.OnCmdMsg(IDOK);
-        EXPECT_EQ(add.result() == IDOK, !c.refused);
-        EXPECT_EQ(askedTexts(), c.refused ? QStringList{reason} : QStringList());
-        if (c.refused) {
-            EXPECT_EQ(add.focusWidget(), add.GetDlgItem(1102));
-        }
+        pressOk(add, 1102);
         if (c.folder == odd && !asked.isEmpty()) {
             std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked[0]));
             box->show();
@@ -160,12 +164,7 @@ TEST_F(FolderDialogsTest, AFolderWithABackslashInANameIsRefusedWithTheReason)
         ASSERT_TRUE(change.Create());
         change.show();
         change.GetDlgItemAs<QLineEdit>(1104)->setText(c.folder);
-        change.OnCmdMsg(IDOK);
-        EXPECT_EQ(change.result() == IDOK, !c.refused);
-        EXPECT_EQ(askedTexts(), c.refused ? QStringList{reason} : QStringList());
-        if (c.refused) {
-            EXPECT_EQ(change.focusWidget(), change.GetDlgItem(1104));
-        }
+        pressOk(change, 1104);
     }
 }
 

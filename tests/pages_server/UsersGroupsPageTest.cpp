@@ -107,6 +107,21 @@ protected:
         return members;
     }
     bool saveEnabled() const { return m_page->GetDlgItem(1042)->isEnabled(); }
+    // Clicks the command's button; a dialog the command opens is cancelled.
+    // Whether one opened.
+    bool clickCancellingItsDialog(int command)
+    {
+        bool opened = false;
+        m_modal.answerNext<CDialog>(
+            [&opened](CDialog* d) {
+                opened = true;
+                d->OnCmdMsg(IDCANCEL);
+            },
+            true);
+        m_page->GetDlgItemAs<QPushButton>(command)->click();
+        m_modal.dropOptional();
+        return opened;
+    }
 
     // Adds count users, each with a display name of its own; returns every
     // user's name in the page's order.
@@ -656,15 +671,7 @@ TEST_F(UsersPage, ACommandOnUsersOrGroupsAsksFirstAboutAnUnsavedMembership)
                 m_server.State().InjectError(1015, 13, 1);
             answers = {c.answer, IDCANCEL};
             asked.clear();
-            bool opened = false;
-            m_modal.answerNext<CDialog>(
-                [&opened](CDialog* d) {
-                    opened = true;
-                    d->OnCmdMsg(IDCANCEL);
-                },
-                true);
-            m_page->GetDlgItemAs<QPushButton>(command)->click();
-            m_modal.dropOptional();
+            bool opened = clickCancellingItsDialog(command);
 
             ASSERT_FALSE(asked.isEmpty()) << where;
             EXPECT_EQ(asked[0].text, str(147)) << where;
@@ -713,15 +720,7 @@ TEST_F(UsersPage, ACommandActsOnlyOnWhatTheReadAfterTheMembershipQuestionLeft)
         answers = {IDNO, IDCANCEL, c.runs ? IDCANCEL : IDOK};
         asked.clear();
         clearRequests();
-        bool opened = false;
-        m_modal.answerNext<CDialog>(
-            [&opened](CDialog* d) {
-                opened = true;
-                d->OnCmdMsg(IDCANCEL);
-            },
-            true);
-        m_page->GetDlgItemAs<QPushButton>(c.command)->click();
-        m_modal.dropOptional();
+        bool opened = clickCancellingItsDialog(c.command);
 
         ASSERT_GE(asked.size(), 2);
         EXPECT_EQ(asked[0].text, str(147));
