@@ -5,6 +5,7 @@
 #include "app/kestHardCodedStringTranslator.h"
 #include "app/kestServerAdminPS.h"
 #include "app/helpViewerLauncher_c.h"
+#include "app/kestCredentialStore.h"
 #include "app/kestHelpOpener.h"
 #include "platform/ui/ContextMenuKey.h"
 #include "app/kestLoginDialog.h"
@@ -222,10 +223,18 @@ bool CKestServerAdminApp::DoLogin(bool userWasEmpty)
         SetDefaultAdminVault(m_strServer);
     }
     // The dialog offered to remember only where a secret store answered; a
-    // store that fails after all keeps nothing, and the marker goes too.
+    // store that fails after all keeps nothing, and the marker goes too. The
+    // user asked for it, so the user is told, once; the login stands.
     if (dialog.m_bRememberPassword) {
-        if (!SetAdminUserPassword(m_strAdminPassword))
+        kestCredentialStore* store = kestCredentialStore::Current();
+        store->TakeWriteError();
+        if (!SetAdminUserPassword(m_strAdminPassword)) {
             OutputDebugString(QStringLiteral("The secret store did not keep the password"));
+            QString reason = store->TakeWriteError();
+            if (reason.isEmpty())
+                reason = LoadString(kStoreGaveNoReasonText);
+            MsgWarning(nullptr, LoadString(kPasswordNotKeptText).arg(reason));
+        }
     } else
         ClearStoredAdminPassword();
     return true;

@@ -63,6 +63,11 @@ public:
     // Runs the login dialog and takes over what it accepted; false when it
     // was cancelled or a client update was asked for.
     bool DoLogin(bool userWasEmpty);
+    // What the user who asked to remember the password is told when the
+    // secret store did not keep it, with the store's reason or the words for
+    // none.
+    static constexpr unsigned int kPasswordNotKeptText = 9471;
+    static constexpr unsigned int kStoreGaveNoReasonText = 9474;
     // Offers the client update; 0 when the updater was started and the
     // program must end, 1 otherwise.
     virtual int RunClientUpdate(int openForUpdate, const QString& server, int updateKind);

@@ -137,6 +137,13 @@ bool CKestServerAdminApp::InitInstance()
     }
 
     SetKestApp(this);
+    // The help viewer answers the program, not the window that asked: its
+    // replies are heard from here on, so help asked in the About box of a
+    // client update or in the login is answered as in the sheet.
+    CopyDataListener viewerReplies(helpViewerLauncher_c::kRecordSize, [this](const CopyDataMessage& message) {
+        OnCopyData(message.window, message.data);
+    });
+    viewerReplies.Listen(helpViewerLauncher_c::ReplySocketPath());
     m_bLoggedIn = false;
     MigrateGridLayouts(false);
 
@@ -252,11 +259,6 @@ bool CKestServerAdminApp::InitInstance()
     // they are known before it starts rather than after it closed.
     CollectToolboxDataFolders();
     m_bCtrlKeyDragDrop = GetCtrlKeyDragDrop();
-    // The help viewer's answers come in while the sheet runs.
-    CopyDataListener viewerReplies(helpViewerLauncher_c::kRecordSize, [this](const CopyDataMessage& message) {
-        OnCopyData(message.window, message.data);
-    });
-    viewerReplies.Listen(helpViewerLauncher_c::ReplySocketPath());
     sheet.DoModal();
 
     releaseSheetResources();

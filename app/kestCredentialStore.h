@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QString>
 
+#include <utility>
+
 class kestCredentialStore
 {
 public:
@@ -19,11 +21,20 @@ public:
     // Whether the store answers now, so a password written would be kept
     // for the next start. The login asks once, before it offers to remember.
     virtual bool Answers() { return true; }
+    // Why the last Write did not keep its secret, in the store's words (empty
+    // when it gave no reason), handed over once.
+    QString TakeWriteError() { return std::exchange(m_strWriteError, QString()); }
 
     // The store in use; never null.
     static kestCredentialStore* Current();
     // Installs a store (null returns to the in-memory one); returns the one before.
     static kestCredentialStore* Install(kestCredentialStore* store);
+
+protected:
+    void SetWriteError(const QString& reason) { m_strWriteError = reason; }
+
+private:
+    QString m_strWriteError;
 };
 
 // Keeps secrets for the life of the process.

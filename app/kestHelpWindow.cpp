@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -130,6 +131,15 @@ void kestHelpWindow::placeOnScreen()
     }
     const QRect shown = over && over->isVisible() ? over->frameGeometry() : QRect();
     setGeometry(Placement(screen->availableGeometry(), shown, frame));
+}
+
+void kestHelpWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QUrl kestHelpWindow::CurrentPage() const

@@ -52,6 +52,10 @@ public:
     QUrl CurrentPage() const;
     QTextBrowser* Browser() const { return m_pBrowser; }
 
+protected:
+    // Escape closes the window, as it closes the program's dialogs.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     explicit kestHelpWindow(QWidget* owner);
     void findNext();

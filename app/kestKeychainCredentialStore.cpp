@@ -1,6 +1,7 @@
 #include "app/kestKeychainCredentialStore.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/ResourceSet.h"
 
 const char* const kestKeychainCredentialStore::kService = "kestBrenlow";
 
@@ -21,8 +22,10 @@ constexpr int kBusAnswerMs = 2000;
 
 // The store answers asynchronously; the callers want the answer now, and
 // within a bounded time. The job deletes itself once it finishes, even when
-// that is after we stopped waiting.
-template <class Job, class OnDone> bool runJob(Job* job, const QString& key, int timeoutMs, OnDone onDone)
+// that is after we stopped waiting. A failure's reason goes to `why` when
+// one is given.
+template <class Job, class OnDone>
+bool runJob(Job* job, const QString& key, int timeoutMs, OnDone onDone, QString* why = nullptr)
 {
     job->setAutoDelete(true);
     // Never a reversible copy on disk when no secret service answers.
@@ -36,6 +39,8 @@ template <class Job, class OnDone> bool runJob(Job* job, const QString& key, int
         ok = job->error() == QKeychain::NoError;
         if (!ok && job->error() != QKeychain::EntryNotFound)
             OutputDebugString(QStringLiteral("Secret store: %1").arg(job->errorString()));
+        if (!ok && why)
+            *why = job->errorString();
         if (ok)
             onDone(job);
         loop.quit();
@@ -44,8 +49,11 @@ template <class Job, class OnDone> bool runJob(Job* job, const QString& key, int
     job->start();
     if (!finished)
         loop.exec();
-    if (!finished)
+    if (!finished) {
         OutputDebugString(QStringLiteral("Secret store: no answer"));
+        if (why)
+            *why = ResourceSet::LoadString(kestKeychainCredentialStore::kNoAnswerText).arg((timeoutMs + 999) / 1000);
+    }
     return finished && ok;
 }
 
@@ -61,7 +69,10 @@ bool kestKeychainCredentialStore::Write(const QString& key, const QString& secre
 {
     auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(kService));
     job->setTextData(secret);
-    return runJob(job, key, m_nAnswerTimeoutMs, [](QKeychain::WritePasswordJob*) {});
+    QString why;
+    const bool kept = runJob(job, key, m_nAnswerTimeoutMs, [](QKeychain::WritePasswordJob*) {}, &why);
+    SetWriteError(kept ? QString() : why);
+    return kept;
 }
 
 void kestKeychainCredentialStore::Remove(const QString& key)
@@ -103,6 +114,7 @@ bool kestKeychainCredentialStore::Read(const QString&, QString*)
 
 bool kestKeychainCredentialStore::Write(const QString&, const QString&)
 {
+    SetWriteError(ResourceSet::LoadString(kNoStoreInBuildText));
     return false;
 }
 

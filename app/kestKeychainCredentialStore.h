@@ -9,6 +9,9 @@ class kestKeychainCredentialStore : public kestCredentialStore
 {
 public:
     static const char* const kService;
+    // The reasons this store gives of its own for a password it did not keep.
+    static constexpr unsigned int kNoAnswerText = 9472;
+    static constexpr unsigned int kNoStoreInBuildText = 9473;
 
     // How long one question to the store may take before it counts as
     // unanswered; a secret service that hangs must not hang the program.

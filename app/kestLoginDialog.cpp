@@ -53,11 +53,22 @@ void kestLoginDialog::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, 1427, m_strDomain);
     DDX_Check(pDX, 1110, m_bRememberPassword);
     DDX_Check(pDX, 1158, m_bRememberUser);
+    // A box the dialog did not offer (no secret store, a forced login,
+    // Windows mode) asks for nothing to be remembered, whatever its tick.
+    if (pDX->m_bSaveAndValidate && m_pRememberPassword && !m_pRememberPassword->isEnabled())
+        m_bRememberPassword = 0;
 }
 
 QString kestLoginDialog::field(QLineEdit* edit) const
 {
     return edit ? edit->text().trimmed() : QString();
+}
+
+void kestLoginDialog::retype(QLineEdit* edit)
+{
+    // What is typed next replaces the refused text rather than lengthen it.
+    edit->setFocus();
+    edit->selectAll();
 }
 
 bool kestLoginDialog::OnInitDialog()
@@ -348,11 +359,11 @@ void kestLoginDialog::OnOK()
         return;
     case 23:
         app->MsgError(this, CKestServerAdminApp::LoadString(125).arg(user));
-        m_pUser->setFocus();
+        retype(m_pUser);
         return;
     case 30:
         app->MsgError(this, CKestServerAdminApp::LoadString(126).arg(user));
-        m_pPassword->setFocus();
+        retype(m_pPassword);
         return;
     case kNotAdministrator:
         app->MsgError(this, CKestServerAdminApp::LoadString(kNotAdministratorText).arg(user));

@@ -69,6 +69,8 @@ private:
     void enterPasswordMode(bool afterContact);
     void applyRememberRules();
     QString field(QLineEdit* edit) const;
+    // The focus on a field the server refused, its text selected.
+    void retype(QLineEdit* edit);
 
     QCheckBox* m_pRememberUser = nullptr;
     QCheckBox* m_pRememberPassword = nullptr;

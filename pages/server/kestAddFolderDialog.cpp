@@ -24,7 +24,7 @@ void kestAddFolderDialog::OnOK()
             return;
         }
     }
-    if (!CheckPathLength(IDC_FOLDER))
+    if (!CheckPathLength(IDC_FOLDER) || !CheckFolderNames(IDC_FOLDER))
         return;
     CDialog::OnOK();
 }
@@ -33,6 +33,12 @@ void kestAddFolderDialog::OnBrowse()
 {
     const QString start;
     QString chosen;
-    if (BrowseForFolder(this, &start, &chosen, nullptr, true) == S_OK)
-        SetDlgItemText(IDC_FOLDER, chosen);
+    if (BrowseForFolder(this, &start, &chosen, nullptr, true) != S_OK)
+        return;
+    // Said at the choice, as the other folder choices do, not only at OK.
+    if (HasBackslashFolderName(chosen)) {
+        RefuseBackslashFolder(chosen);
+        return;
+    }
+    SetDlgItemText(IDC_FOLDER, chosen);
 }

@@ -1,10 +1,14 @@
 #include "pages/server/kestNameDialogBase.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "model/kestPathNames.h"
+#include "protocol/kestServerPathMap.h"
 
+#include <QDir>
 #include <QLineEdit>
 
 #include <algorithm>
+#include <optional>
 
 kestNameDialogBase::kestNameDialogBase(unsigned int templateId, int nameId, unsigned int emptyStringId,
                                        int referenceId, QWidget* parent)
@@ -57,12 +61,6 @@ bool kestNameDialogBase::OnHelpInfo()
     return true;
 }
 
-bool kestNameDialogBase::OnCopyData(quint32 senderWindow, const QByteArray& data)
-{
-    CKestServerAdminApp* app = KestApp();
-    return app && app->OnCopyData(senderWindow, data);
-}
-
 void kestNameDialogBase::DoDataExchange(CDataExchange* pDX)
 {
     if (m_nNameId)
@@ -104,6 +102,31 @@ bool kestNameDialogBase::CheckPathLength(int id)
     return false;
 }
 
+bool kestNameDialogBase::HasBackslashFolderName(const QString& folder)
+{
+    if (!QDir::isAbsolutePath(folder))
+        return false;
+    const std::optional<QString> real = kestServerPathMap::RealPath(folder);
+    return HasBackslashName(folder) || (real && HasBackslashName(*real));
+}
+
+void kestNameDialogBase::RefuseBackslashFolder(const QString& folder)
+{
+    if (CKestServerAdminApp* app = KestApp())
+        app->MsgError(this, CKestServerAdminApp::LoadString(kBackslashNameStringId).arg(folder));
+}
+
+bool kestNameDialogBase::CheckFolderNames(int id)
+{
+    const QString folder = GetDlgItemText(id);
+    if (!HasBackslashFolderName(folder))
+        return true;
+    RefuseBackslashFolder(folder);
+    if (QWidget* field = GetDlgItem(id))
+        field->setFocus();
+    return false;
+}
+
 void kestNameDialogBase::OnOK()
 {
     const QString name = TrimField(m_nNameId);
@@ -111,7 +134,7 @@ void kestNameDialogBase::OnOK()
         FailField(m_nEmptyStringId, m_nNameId);
         return;
     }
-    if (m_pathFields.contains(m_nNameId) && !CheckPathLength(m_nNameId))
+    if (m_pathFields.contains(m_nNameId) && (!CheckPathLength(m_nNameId) || !CheckFolderNames(m_nNameId)))
         return;
     // The reference is only compared, never rewritten; a change of letter
     // case alone is a change.

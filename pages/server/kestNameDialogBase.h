@@ -1,8 +1,8 @@
 #pragma once
-// What the small add and change dialogs share: help by their template id,
-// the help viewer's replies handed to the application, and the check of
-// one edited name that must not be empty and, in the change dialogs, must
-// differ from the name it replaces.
+// What the small add and change dialogs share: help by their template id
+// (the help viewer answers the application, which hears it whatever window
+// is up), and the check of one edited name that must not be empty and, in
+// the change dialogs, must differ from the name it replaces.
 
 #include "platform/ui/CDialog.h"
 
@@ -24,14 +24,20 @@ public:
     // terminating null, and the message of a longer one.
     static constexpr int kMaxPathBytes = PATH_MAX - 1;
     static constexpr unsigned int kPathTooLongStringId = 9560;
+    // The message of a local folder with a name holding a backslash.
+    static constexpr unsigned int kBackslashNameStringId = 9741;
+
+    // Whether a folder text is a local folder with a name, as given or where
+    // it really lies, that holds a backslash: the vault's forms separate
+    // names by backslashes, so it has no form there. A text in the server's
+    // own form ("D:\Lib") is no local path: its backslashes separate.
+    static bool HasBackslashFolderName(const QString& folder);
 
     // The name field takes no more than a name may hold (a longer name the
     // caller gives is shown whole), and the dialog opens with the focus on it.
     bool OnInitDialog() override;
     // F1 and Help: the help topic of the template id.
     bool OnHelpInfo() override;
-    // A reply of the help viewer, handed to the application.
-    bool OnCopyData(quint32 senderWindow, const QByteArray& data);
 
     // The edited name, and (change dialogs) the name it replaces.
     QString m_strName;
@@ -54,6 +60,11 @@ protected:
     // False, after the message with the focus on the field, when the path
     // field's text is longer than the system takes.
     bool CheckPathLength(int id);
+    // False, after the message with the focus on the field, when the path
+    // field's folder has a name holding a backslash (HasBackslashFolderName).
+    bool CheckFolderNames(int id);
+    // The message for such a folder.
+    void RefuseBackslashFolder(const QString& folder);
 
     // The focus on the edited name; the field of referenceId (0 for none),
     // which shows the current name, is passed over. False when the focus was

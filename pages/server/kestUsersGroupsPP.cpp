@@ -485,8 +485,9 @@ void kestUsersGroupsPP::OnEditUser()
     const QString current = selectedUser();
     if (current.isEmpty())
         return;
-    // The command ends with the groups read again.
-    if (!settleMembership())
+    // The command ends with the groups read again; the read before it may
+    // have lost the user.
+    if (!settleMembership() || !holdsUser(current))
         return;
 
     CKestServerAdminApp* app = KestApp();
@@ -563,8 +564,9 @@ void kestUsersGroupsPP::OnDeleteUser()
         app->MsgError(this, str(200));
         return;
     }
-    // The command ends with the groups read again.
-    if (!settleMembership())
+    // The command ends with the groups read again; the read before it may
+    // have lost the user.
+    if (!settleMembership() || !holdsUser(name))
         return;
     if (app->MsgOkCancel(this, str(201, name)) != IDOK)
         return;
@@ -602,9 +604,22 @@ bool kestUsersGroupsPP::settleMembership()
         return true;
     if (!AskLeave())
         return false;
-    // Saved or dropped: the checks show what the vault now holds.
+    // Saved or dropped: the checks show what the vault now holds. A page the
+    // read left offline holds nothing a command could act on.
     LoadGroups();
-    return true;
+    return !IsOffline();
+}
+
+bool kestUsersGroupsPP::holdsUser(const QString& name) const
+{
+    return !IsOffline() && WasRead(1002) && m_pUsers && m_pUsers->FindItemByText(name) >= 0;
+}
+
+bool kestUsersGroupsPP::holdsGroup(const QString& name) const
+{
+    // A read that failed left no group chosen; one that found the group gone
+    // chose another.
+    return !IsOffline() && WasRead(1003) && !name.isEmpty() && m_strChosenGroup == name;
 }
 
 void kestUsersGroupsPP::OnAddGroup()
@@ -635,11 +650,12 @@ void kestUsersGroupsPP::OnRenameGroup()
         app->MsgInfo(this, str(205));
         return;
     }
-    if (!settleMembership())
+    const QString oldName = m_strChosenGroup;
+    // The read after the membership question may have lost the group.
+    if (!settleMembership() || !holdsGroup(oldName))
         return;
     kestChgGroupName dialog(this);
-    dialog.m_strOldName = dialog.m_strName = m_strChosenGroup;
-    const QString oldName = m_strChosenGroup;
+    dialog.m_strOldName = dialog.m_strName = oldName;
     // A refused new name brings the dialog back with what was typed.
     for (;;) {
         if (dialog.DoModal() != IDOK)
@@ -663,12 +679,14 @@ void kestUsersGroupsPP::OnDeleteGroup()
         app->MsgInfo(this, str(205));
         return;
     }
-    if (!settleMembership())
+    const QString group = m_strChosenGroup;
+    // The read after the membership question may have lost the group.
+    if (!settleMembership() || !holdsGroup(group))
         return;
-    if (app->MsgOkCancel(this, str(206, m_strChosenGroup)) != IDOK)
+    if (app->MsgOkCancel(this, str(206, group)) != IDOK)
         return;
     CWaitCursor wait;
-    if (const int reply = app->m_adminConnection.DeleteGroup(m_strChosenGroup))
+    if (const int reply = app->m_adminConnection.DeleteGroup(group))
         app->MsgServerError(this, reply, str(207));
     LoadGroups();
     UpdateButtons();

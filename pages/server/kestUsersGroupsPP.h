@@ -75,8 +75,13 @@ private:
                            const QString& contextName);
     // Before a command that reads the groups again: a membership change not
     // yet saved is saved or dropped as the user answers the save question;
-    // false when the user keeps it and the command does not run.
+    // false when the user keeps it, or the read after it left the page
+    // offline, and the command does not run.
     bool settleMembership();
+    // Whether the page still holds the user, or still has the group chosen,
+    // that a command was started on: a read since may have lost it.
+    bool holdsUser(const QString& name) const;
+    bool holdsGroup(const QString& name) const;
     // Column 0 of the first selected user row; empty when none is selected.
     QString selectedUser() const;
 

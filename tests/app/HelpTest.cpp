@@ -189,6 +189,27 @@ TEST_F(HelpWindowTest, F1OpensThePageOfTheWindowInTheHelpWindow)
     EXPECT_TRUE(window->CurrentPage().toLocalFile().endsWith("/help/HIDD_PP_USERS_GROUPS.htm"));
 }
 
+TEST_F(HelpWindowTest, EscapeClosesTheWindowWhereverTheFocusIs)
+{
+    app.m_bUseWebHelp = 0;
+    app.m_strHelpFilePath = EnglishResourceFolder() + QStringLiteral("/Morvane.chm");
+    for (const char* focus : {"page", "find", "contents"}) {
+        SCOPED_TRACE(focus);
+        app.ShowHelp(723);
+        QPointer<kestHelpWindow> window = kestHelpWindow::Current();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isVisible());
+        QWidget* target = QLatin1String(focus) == QLatin1String("page")
+                              ? static_cast<QWidget*>(window->Browser())
+                              : window->findChild<QWidget*>(QLatin1String(focus));
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(kestHelpWindow::Current(), nullptr);
+    }
+}
+
 // The network browse makes the UI-utility set current for its template; the
 // help window it opens is labelled from the program's own texts all the same.
 TEST_F(HelpWindowTest, AWindowOpenedWhileTheUiUtilitySetIsCurrentIsLabelledAsAnyOther)

@@ -1,15 +1,18 @@
 #include "AppFixture.h"
+#include "Screenshot.h"
 
 #include "app/kestAboutDialog.h"
 #include "app/kestClientRegCmds.h"
 #include "app/kestCredentialStore.h"
 #include "app/kestLoginDialog.h"
 #include "app/kestServerStartingDialog.h"
+#include "platform/ui/WidgetMessageBox.h"
 #include "testvault/TestVaultServer.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -68,27 +71,95 @@ TEST_F(LoginTest, AcceptedLoginIsTakenOverAndRemembered)
     EXPECT_EQ(app.m_adminConnection.GetUserName(), "ann");
 }
 
+// A secret store that refuses every password, with or without a reason.
+class RefusingCredentialStore : public kestMemoryCredentialStore
+{
+public:
+    explicit RefusingCredentialStore(QString reason) : m_reason(std::move(reason)) {}
+    bool Write(const QString&, const QString&) override
+    {
+        SetWriteError(m_reason);
+        return false;
+    }
+
+private:
+    QString m_reason;
+};
+
+TEST_F(LoginTest, APasswordTheStoreRefusesIsToldOnceAndTheLoginStands)
+{
+    const QList<std::pair<QString, QString>> cases = {
+        {"the collection is locked", "the collection is locked"},
+        {QString(), CKestServerAdminApp::LoadString(CKestServerAdminApp::kStoreGaveNoReasonText)},
+    };
+    for (const auto& [reason, told] : cases) {
+        SCOPED_TRACE(told.toStdString());
+        RefusingCredentialStore refusing(reason);
+        kestCredentialStore::Install(&refusing);
+        asked.clear();
+        typeAndSubmit("ann", "pw", "127.0.0.1");
+        EXPECT_TRUE(app.DoLogin(true));
+        kestCredentialStore::Install(&m_store);
+        EXPECT_TRUE(app.m_bLoggedIn);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(CKestServerAdminApp::kPasswordNotKeptText).arg(told));
+        EXPECT_EQ(asked[0].type, unsigned(MB_OK | MB_ICONEXCLAMATION));
+        QString password = "x";
+        app.GetAdminUserPassword(password);
+        EXPECT_EQ(password, "");
+        if (!reason.isEmpty()) {
+            std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked[0]));
+            // Only pictured: no loop of its own waits for an answer.
+            box->setWindowModality(Qt::NonModal);
+            box->show();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(SaveScreenshot(box.get(), QStringLiteral("PasswordNotKeptMessage")).isEmpty());
+        }
+    }
+    // Without the wish to remember nothing is written and nothing is said.
+    RefusingCredentialStore refusing("never asked");
+    kestCredentialStore::Install(&refusing);
+    asked.clear();
+    m_modal.answerNext<kestLoginDialog>([](kestLoginDialog* d) {
+        d->GetDlgItemAs<QLineEdit>(1101)->setText("ann");
+        d->GetDlgItemAs<QLineEdit>(1102)->setText("pw");
+        d->GetDlgItemAs<QLineEdit>(1103)->setText("127.0.0.1");
+        d->GetDlgItemAs<QCheckBox>(1110)->setChecked(false);
+        d->GetDlgItemAs<QPushButton>(1)->click();
+    });
+    EXPECT_TRUE(app.DoLogin(true));
+    kestCredentialStore::Install(&m_store);
+    EXPECT_TRUE(asked.isEmpty());
+}
+
 TEST_F(LoginTest, RefusalsAreExplainedAndTheDialogStays)
 {
     struct Case
     {
         QString user, password, server;
         QString message;
+        int field; // where the focus goes, the refused text replaced by what is typed
     } cases[] = {
-        {"", "pw", "127.0.0.1", CKestServerAdminApp::LoadString(106)},
-        {"ann", "pw", "", CKestServerAdminApp::LoadString(123)},
-        {"bob", "pw", "127.0.0.1", CKestServerAdminApp::LoadString(125).arg("bob")},
-        {"ann", "wrong", "127.0.0.1", CKestServerAdminApp::LoadString(126).arg("ann")},
+        {"", "pw", "127.0.0.1", CKestServerAdminApp::LoadString(106), 1101},
+        {"ann", "pw", "", CKestServerAdminApp::LoadString(123), 1103},
+        {"bob", "pw", "127.0.0.1", CKestServerAdminApp::LoadString(125).arg("bob"), 1101},
+        {"ann", "wrong", "127.0.0.1", CKestServerAdminApp::LoadString(126).arg("ann"), 1102},
     };
     for (const Case& c : cases) {
         asked.clear();
         bool stayed = false;
+        QString typedAgain;
         typeAndSubmit(c.user, c.password, c.server, [&](kestLoginDialog* d) {
             stayed = d->isVisible();
+            if (QWidget* focused = d->focusWidget(); focused == d->GetDlgItem(c.field)) {
+                QTest::keyClicks(focused, "again");
+                typedAgain = d->GetDlgItemText(c.field);
+            }
             d->reject();
         });
         EXPECT_FALSE(app.DoLogin(true)) << c.user.toStdString();
         EXPECT_TRUE(stayed) << c.user.toStdString();
+        EXPECT_EQ(typedAgain, "again") << c.user.toStdString();
         ASSERT_EQ(asked.size(), 1) << c.user.toStdString();
         EXPECT_EQ(asked[0].text, c.message);
         EXPECT_EQ(asked[0].type, unsigned(MB_OK | MB_ICONSTOP));

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "RecordingHelpOpener.h"
 #include "Screenshot.h"
 
 #include "app/CKestServerAdminApp.h"
@@ -9,9 +10,11 @@
 #include "app/kestAboutDialog.h"
 #include "app/kestContactingServerDialog.h"
 #include "app/controls/kestIconStore.h"
+#include "app/helpViewerLauncher_c.h"
 #include "app/kestLoginDialog.h"
 #include "app/kestServerAdminPS.h"
 #include "app/kestServerStartingDialog.h"
+#include "platform/CopyData.h"
 #include "platform/Socket.h"
 #include "protocol/RegistrySettings.h"
 #include "testvault/TestVaultServer.h"
@@ -21,7 +24,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <unistd.h>
@@ -476,6 +481,57 @@ TEST_F(StartupAgainstVaultTest, UpdateRepliesOpenTheAboutDialogThatOffersOrNot)
         qunsetenv("TEMP");
     else
         qputenv("TEMP", previousTemp);
+}
+
+// The help viewer answers the program through its reply channel, whichever
+// window asked: help asked before the sheet runs is answered too.
+TEST_F(StartupOrderTest, TheViewersRepliesToHelpAskedBeforeTheSheetReachTheApplication)
+{
+    remember("ann", "pw");
+    // The About box of the login as the program opens it.
+    start->useRealUpdate = true;
+    RecordingHelpOpener opener;
+    start->SetHelpOpener(&opener);
+    constexpr quint32 kViewerWindow = 0x4711;
+    QList<bool> delivered;
+    // A viewer that answers each request at once: show the request's topic
+    // locally, web help staying on.
+    start->SetWebHelpViewer([&](unsigned int, int context, const QString&, int, const QString&) {
+        QByteArray reply(helpViewerLauncher_c::kRecordSize, '\0');
+        qToLittleEndian<qint32>(context - 0x10000, reply.data() + 1092);
+        qToLittleEndian<quint32>(kViewerWindow, reply.data() + 1096);
+        qToLittleEndian<qint32>(0, reply.data() + 1100);
+        delivered.append(SendCopyData(helpViewerLauncher_c::ReplySocketPath(),
+                                      {helpViewerLauncher_c::kRecordKind, kViewerWindow, reply}));
+        return true;
+    });
+    // Presses F1 in the window and waits until the reply has opened help,
+    // unless nobody took the reply.
+    const auto askHelp = [&](QWidget* window) {
+        const qsizetype before = opener.run.size();
+        QTest::keyClick(window, Qt::Key_F1);
+        QElapsedTimer waited;
+        waited.start();
+        while (opener.run.size() == before && !delivered.isEmpty() && delivered.last() && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    onLogin = [&](kestLoginDialog* login) {
+        askHelp(login);
+        // The About box opened from the login.
+        m_modal.answerNext<kestAboutDialog>([&](kestAboutDialog* about) {
+            askHelp(about);
+            about->reject();
+        });
+        login->GetDlgItemAs<QPushButton>(1070)->click();
+    };
+    answerLogin();
+    EXPECT_FALSE(start->InitInstance());
+    EXPECT_TRUE(sheetSeen);
+    EXPECT_EQ(delivered, QList<bool>({true, true}));
+    ASSERT_EQ(opener.run.size(), 2);
+    EXPECT_EQ(opener.run[0], kestHelpOpener::CommandFor(start->m_strHelpFilePath, 0x10000 + kestLoginDialog::IDD));
+    EXPECT_EQ(opener.run[1], kestHelpOpener::CommandFor(start->m_strHelpFilePath, 0x10000 + kestAboutDialog::kHelpId));
+    EXPECT_EQ(start->m_bUseWebHelp, 1);
 }
 
 TEST_F(StartupOrderTest, APendingReportIsFetchedAndHandedToTheMailer)

@@ -1,13 +1,23 @@
 #include "ServerPagesFixture.h"
 
 #include "explorer/BrowseForFolder.h"
+#include "platform/ui/WidgetMessageBox.h"
 #include "pages/server/kestAddFolderDialog.h"
 #include "pages/server/kestChgFolderDialog.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 
 class FolderDialogsTest : public AppTest
 {
+protected:
+    QStringList askedTexts() const
+    {
+        QStringList texts;
+        for (const MessageBoxRequest& request : asked)
+            texts.append(request.text);
+        return texts;
+    }
 };
 
 TEST_F(FolderDialogsTest, AddFolderNeedsBothFieldsTrimmedAndBrowsesForTheFolder)
@@ -77,6 +87,84 @@ TEST_F(FolderDialogsTest, ChangeFolderRefusesEmptyAndUnchangedButTakesACaseChang
             EXPECT_EQ(dialog.result(), IDOK) << name;
             EXPECT_EQ(dialog.m_strNewFolder, QStringLiteral("d:\\lib"));
         }
+    }
+}
+
+// A local folder with a name holding a backslash has no form on the server:
+// both dialogs refuse it, typed or chosen, with the reason the other folder
+// choices give. A text in the server's own form keeps its backslashes.
+TEST_F(FolderDialogsTest, AFolderWithABackslashInANameIsRefusedWithTheReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString odd = dir.filePath("lib\\back");
+    ASSERT_TRUE(QDir().mkpath(odd));
+    // A plain name that leads there: where the folder really lies counts.
+    const QString link = dir.filePath("plain");
+    ASSERT_TRUE(QFile::link(odd, link));
+    const QString plain = dir.filePath("tools");
+    ASSERT_TRUE(QDir().mkpath(plain));
+    struct Case
+    {
+        QString folder;
+        bool refused;
+    };
+    const QList<Case> cases = {
+        {odd, true},
+        {link, true},
+        {"/srv/not there\\yet", true},
+        {plain, false},
+        {"D:\\Lib\\Bolts", false},
+        {"\\\\host\\share\\Lib", false},
+    };
+    const QString current = QStringLiteral("D:\\Current");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const QString reason = CKestServerAdminApp::LoadString(9741).arg(c.folder);
+        // OK: taken, or refused with the reason and the focus on the folder.
+        const auto pressOk = [&](CDialog& dialog, int folderId) {
+            dialog.OnCmdMsg(IDOK);
+            EXPECT_EQ(dialog.result() == IDOK, !c.refused);
+            EXPECT_EQ(askedTexts(), c.refused ? QStringList{reason} : QStringList());
+            if (c.refused) {
+                EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(folderId));
+            }
+        };
+
+        asked.clear();
+        kestAddFolderDialog add;
+        ASSERT_TRUE(add.Create());
+        add.show();
+        add.GetDlgItemAs<QLineEdit>(1437)->setText("Bolts");
+        add.GetDlgItemAs<QLineEdit>(1102)->setText(c.folder);
+        pressOk(add, 1102);
+        if (c.folder == odd && !asked.isEmpty()) {
+            std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked[0]));
+            box->show();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(SaveScreenshot(box.get(), QStringLiteral("BackslashFolderRefused")).isEmpty());
+        }
+
+        // Chosen with the browse button: refused at once, the field keeps its text.
+        asked.clear();
+        kestAddFolderDialog browsed;
+        ASSERT_TRUE(browsed.Create());
+        browsed.GetDlgItemAs<QLineEdit>(1102)->setText("/srv/before");
+        SetFolderPicker([&c](QWidget*, const QString&, const QString&, bool) {
+            return kestFolderChoice{true, c.folder};
+        });
+        browsed.OnCmdMsg(kestAddFolderDialog::IDC_BROWSE);
+        SetFolderPicker(nullptr);
+        EXPECT_EQ(browsed.GetDlgItemText(1102), c.refused ? QStringLiteral("/srv/before") : c.folder);
+        EXPECT_EQ(askedTexts(), c.refused ? QStringList{reason} : QStringList());
+
+        asked.clear();
+        kestChgFolderDialog change;
+        change.m_strOldFolder = change.m_strNewFolder = current;
+        ASSERT_TRUE(change.Create());
+        change.show();
+        change.GetDlgItemAs<QLineEdit>(1104)->setText(c.folder);
+        pressOk(change, 1104);
     }
 }
 

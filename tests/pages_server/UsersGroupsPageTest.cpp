@@ -107,6 +107,21 @@ protected:
         return members;
     }
     bool saveEnabled() const { return m_page->GetDlgItem(1042)->isEnabled(); }
+    // Clicks the command's button; a dialog the command opens is cancelled.
+    // Whether one opened.
+    bool clickCancellingItsDialog(int command)
+    {
+        bool opened = false;
+        m_modal.answerNext<CDialog>(
+            [&opened](CDialog* d) {
+                opened = true;
+                d->OnCmdMsg(IDCANCEL);
+            },
+            true);
+        m_page->GetDlgItemAs<QPushButton>(command)->click();
+        m_modal.dropOptional();
+        return opened;
+    }
 
     // Adds count users, each with a display name of its own; returns every
     // user's name in the page's order.
@@ -656,15 +671,7 @@ TEST_F(UsersPage, ACommandOnUsersOrGroupsAsksFirstAboutAnUnsavedMembership)
                 m_server.State().InjectError(1015, 13, 1);
             answers = {c.answer, IDCANCEL};
             asked.clear();
-            bool opened = false;
-            m_modal.answerNext<CDialog>(
-                [&opened](CDialog* d) {
-                    opened = true;
-                    d->OnCmdMsg(IDCANCEL);
-                },
-                true);
-            m_page->GetDlgItemAs<QPushButton>(command)->click();
-            m_modal.dropOptional();
+            bool opened = clickCancellingItsDialog(command);
 
             ASSERT_FALSE(asked.isEmpty()) << where;
             EXPECT_EQ(asked[0].text, str(147)) << where;
@@ -677,6 +684,55 @@ TEST_F(UsersPage, ACommandOnUsersOrGroupsAsksFirstAboutAnUnsavedMembership)
             EXPECT_EQ(checkedMembers(), c.stillModified ? QStringList({"bob", "Carl", "dora"}) : c.inVault) << where;
             EXPECT_EQ(vaultMembers("Design"), c.inVault) << where;
         }
+    }
+}
+
+// The read after the membership question may fail: a command then acts only
+// on what the page still holds. Refused groups leave no group chosen, so no
+// group command runs (it would name the group ""); the users are still held.
+// A server gone takes the page offline, and no command runs at all.
+TEST_F(UsersPage, ACommandActsOnlyOnWhatTheReadAfterTheMembershipQuestionLeft)
+{
+    struct Case
+    {
+        int command;
+        int reply; // of the groups' read after the question
+        bool runs;
+    };
+    const QList<Case> cases = {
+        {1023, 13, false}, {1022, 13, false}, {1021, 13, true},  {1020, 13, true},
+        {1023, 41, false}, {1022, 41, false}, {1021, 41, false}, {1020, 41, false},
+    };
+    // Deleting asks its own question: that it is asked shows the command ran.
+    const QHash<int, QString> question = {{1020, str(201, "dora")}, {1022, str(206, "Design")}};
+    // What the commands would send: rename and delete of users and groups.
+    const QList<int> changes = {1011, 1012, 1016, 1039};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(c.reply);
+        app.ClearServerGone();
+        open();
+        selectUser("dora");
+        check("Carl", true);
+        m_server.State().InjectError(1003, c.reply, 1);
+        // No to the membership question, then the failure's box; a question
+        // of the command is refused where it may run, else taken.
+        answers = {IDNO, IDCANCEL, c.runs ? IDCANCEL : IDOK};
+        asked.clear();
+        clearRequests();
+        bool opened = clickCancellingItsDialog(c.command);
+
+        ASSERT_GE(asked.size(), 2);
+        EXPECT_EQ(asked[0].text, str(147));
+        const QStringList texts = askedTexts();
+        if (question.contains(c.command))
+            opened = texts.contains(question[c.command]);
+        EXPECT_EQ(opened, c.runs);
+        EXPECT_EQ(asked.size(), c.runs && question.contains(c.command) ? 3 : 2) << texts.join(" | ").toStdString();
+        for (int request : requests())
+            EXPECT_FALSE(changes.contains(request)) << request;
+        EXPECT_EQ(m_server.State().Groups(), QStringList({"Design", "Build", "Audit"}));
+        EXPECT_EQ(vaultMembers("Design"), QStringList({"bob", "dora"}));
     }
 }
 
