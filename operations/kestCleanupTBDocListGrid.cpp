@@ -123,6 +123,7 @@ void kestCleanupTBDocListGrid::SetupGrid()
         SetColumnControl(col, col == kCheckId ? kCheckControl : kStaticTextControl);
     }
     m_nSortColumn = NameColumn();
+    SetFrozenCols(1);
     SetLayoutId(kLayoutId);
     m_nNameColumn = NameColumn();
     sizeColumns();
