@@ -203,7 +203,11 @@ CGridWnd::CGridWnd(QWidget* parent)
 
 CGridWnd::~CGridWnd()
 {
-    // Editors go before the controls that made them.
+    // Editors go before the controls that made them: an editor left open
+    // would still check its text against its control when a window closing
+    // around it takes its focus.
+    for (CGridControl* control : allControls())
+        delete control->ActiveEditor();
     setItemDelegate(nullptr);
     delete m_pDispatcher;
 }

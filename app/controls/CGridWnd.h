@@ -20,7 +20,6 @@
 #include <map>
 #include <memory>
 
-class CGridColumnHeader;
 class CGridControl;
 class CMenu;
 
@@ -219,6 +218,9 @@ protected:
     int sizeHintForColumn(int column) const override;
     int sizeHintForRow(int row) const override;
 
+    // A cell scrolled beneath the frozen ones comes clear of them before
+    // its editor opens.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateEditorGeometries() override;
@@ -241,7 +243,7 @@ protected:
 private:
     // Draws the frozen cells over what scrolled beneath them.
     void paintFrozenCells(QPaintEvent* event);
-    // Whether the cell is drawn as a header cell.
+    // Whether the column's cells are drawn as header cells.
     bool isHeaderStyleColumn(int section) const;
     // Draws a cell of a header-style column's background as a row header is
     // drawn, and takes the selection's highlight off what goes over it.

@@ -103,6 +103,15 @@ void CGridWnd::scrollTo(const QModelIndex& index, ScrollHint hint)
         bar->setValue(bar->value() - (frozen - left));
 }
 
+bool CGridWnd::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const int frozen = FrozenWidth();
+    if (frozen > 0 && index.isValid() && state() != EditingState && (index.flags() & Qt::ItemIsEditable) &&
+        QTableView::visualRect(index).left() < frozen && !FrozenSections().contains(index.column()))
+        scrollTo(index);
+    return QTableView::edit(index, trigger, event);
+}
+
 bool CGridWnd::isHeaderStyleColumn(int section) const
 {
     return m_nHeaderCols > 0 && FrozenSections().mid(0, qsizetype(m_nHeaderCols)).contains(section);

@@ -161,6 +161,17 @@ TEST_F(GridFrozenColumnsTest, AFrozenCellIsEditedWhereItIsDrawn)
     QTRY_COMPARE(grid.GetControl(3, 2)->ActiveEditor(), nullptr);
     EXPECT_EQ(grid.GetValueRowCol(3, 2), "bolt");
     EXPECT_EQ(grid.GetValueRowCol(3, 4), "r3c4");
+
+    // Typing into a current cell scrolled beneath them brings it out first.
+    grid.SetCurrentCell(3, 4);
+    scrollFarRight();
+    ASSERT_LT(grid.visualRect(cell(3, 4)).left(), grid.FrozenWidth());
+    QTest::keyClick(&grid, Qt::Key_N);
+    QWidget* editor = grid.GetControl(3, 4)->ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_GE(grid.visualRect(cell(3, 4)).left(), grid.FrozenWidth());
+    EXPECT_EQ(editor->geometry().left(), grid.visualRect(cell(3, 4)).left());
+    EXPECT_TRUE(editor->mask().isEmpty()) << "nothing of it hidden";
 }
 
 TEST_F(GridFrozenColumnsTest, TheFrozenHeaderSectionsAnswerForTheirPlace)
