@@ -93,7 +93,8 @@ void CGridColumnHeader::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
     if (m_nResizing >= 0) {
-        resizeSection(m_nResizing, std::max(minimumSectionSize(), m_nResizeFrom + point.x() - m_nResizeStartX));
+        resizeSection(m_nResizing,
+                      std::max(minimumSectionSize(), m_nResizeFrom + point.x() - m_nResizeStartX));
         return;
     }
     if (event->buttons() == Qt::NoButton && offset() > 0) {

@@ -173,7 +173,8 @@ void CGridWnd::paintFrozenCells(QPaintEvent* event)
         for (const int column : sections) {
             const QModelIndex index = m_pModel->index(row, column);
             QStyleOptionViewItem option = base;
-            option.rect = QRect(columns->sectionPosition(column), y, columns->sectionSize(column) - grid, height - grid);
+            option.rect = QRect(columns->sectionPosition(column), y, columns->sectionSize(column) - grid,
+                                height - grid);
             if (alternatingRowColors() && (visual & 1))
                 option.features |= QStyleOptionViewItem::Alternate;
             if (selectionModel()->isSelected(index))
@@ -194,7 +195,8 @@ void CGridWnd::paintFrozenCells(QPaintEvent* event)
     const int bottom = std::min(area.bottom(), rows->length() - rows->offset() - 1);
     if (grid) {
         QStyleOptionViewItem option = base;
-        const QColor colour = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+        const QColor colour =
+            QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
         painter.setPen(QPen(colour, 1, gridStyle()));
         for (const int column : sections) {
             const int x = columns->sectionPosition(column) + columns->sectionSize(column) - 1;

@@ -101,9 +101,11 @@ TEST_F(GridFrozenColumnsTest, TheFrozenColumnsStayInPlaceWithTheirRowsWhenTheOth
 TEST_F(GridFrozenColumnsTest, AClickOrAKeyInTheFrozenColumnsActsOnTheRightRow)
 {
     grid.setFocus();
+    // Where the cells are drawn before anything scrolls, and so afterwards.
+    const QPoint frozenCell = centre(5, 2);
     scrollFarRight();
     const int across = grid.horizontalScrollBar()->value();
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centre(5, 2));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, frozenCell);
     EXPECT_EQ(currentRow(), 5u);
     EXPECT_EQ(currentCol(), 2u);
     EXPECT_TRUE(grid.selectionModel()->isSelected(cell(5, 2)));
@@ -115,12 +117,8 @@ TEST_F(GridFrozenColumnsTest, AClickOrAKeyInTheFrozenColumnsActsOnTheRightRow)
         ROWCOL row;
         ROWCOL col;
     } moves[] = {
-        {Qt::Key_Down, 6, 2},
-        {Qt::Key_Right, 6, 3},
-        {Qt::Key_Left, 6, 2},
-        {Qt::Key_Left, 6, 1},
-        {Qt::Key_End, 6, kCols},
-        {Qt::Key_Home, 6, 1},
+        {Qt::Key_Down, 6, 2}, {Qt::Key_Right, 6, 3},   {Qt::Key_Left, 6, 2},
+        {Qt::Key_Left, 6, 1}, {Qt::Key_End, 6, kCols}, {Qt::Key_Home, 6, 1},
     };
     for (const auto& move : moves) {
         QTest::keyClick(&grid, move.key);
@@ -128,14 +126,15 @@ TEST_F(GridFrozenColumnsTest, AClickOrAKeyInTheFrozenColumnsActsOnTheRightRow)
         EXPECT_EQ(currentCol(), move.col) << move.key;
         const QRect shown = grid.visualRect(cell(move.row, move.col));
         EXPECT_TRUE(grid.viewport()->rect().contains(shown.center())) << move.key;
-        if (move.col > 2)
+        if (move.col > 2) {
             EXPECT_GE(shown.left(), grid.FrozenWidth()) << "clear of the frozen cells: " << move.key;
+        }
     }
 
     // A selection stretched from a frozen cell to a scrolled one takes
     // everything between.
     scrollFarRight();
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centre(3, 2));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, frozenCell - QPoint(0, 2 * grid.rowHeight(0)));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(5, kCols));
     for (ROWCOL col : {2u, 4u, kCols})
         EXPECT_TRUE(grid.selectionModel()->isSelected(cell(4, col))) << col;
@@ -150,7 +149,8 @@ TEST_F(GridFrozenColumnsTest, AFrozenCellIsEditedWhereItIsDrawn)
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, centre(3, 2));
     auto* edit = qobject_cast<QLineEdit*>(grid.GetControl(3, 2)->ActiveEditor());
     ASSERT_NE(edit, nullptr);
-    EXPECT_TRUE(QRect(0, 0, grid.FrozenWidth(), grid.viewport()->height()).contains(edit->geometry().center()));
+    EXPECT_TRUE(
+        QRect(0, 0, grid.FrozenWidth(), grid.viewport()->height()).contains(edit->geometry().center()));
     // Scrolling meanwhile leaves the editor over its cell.
     grid.horizontalScrollBar()->setValue(0);
     scrollFarRight();
@@ -207,8 +207,9 @@ TEST_F(GridFrozenColumnsTest, TheFrozenHeaderSectionsAnswerForTheirPlace)
     EXPECT_EQ(doubleClicked.front().front().toInt(), 1);
     const QPoint edge(2 * kWidth - 1, header->height() / 2);
     QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
-    QMouseEvent drag(QEvent::MouseMove, edge - QPoint(30, 0), header->viewport()->mapToGlobal(edge - QPoint(30, 0)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent drag(QEvent::MouseMove, edge - QPoint(30, 0),
+                     header->viewport()->mapToGlobal(edge - QPoint(30, 0)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(header->viewport(), &drag);
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge - QPoint(30, 0));
     EXPECT_EQ(grid.columnWidth(1), kWidth - 30);
