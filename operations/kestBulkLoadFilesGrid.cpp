@@ -73,6 +73,8 @@ void kestBulkLoadFilesGrid::InitializeGrid()
         SetColumnControl(id, kStaticTextControl);
     SetColumnControl(kKindColumn, kStaticTextControl);
     m_nSortColumn = kNameColumn;
+    // The kind and the name stay in sight while the rest of a row scrolls.
+    SetFrozenCols(2, 1);
 
     SetLayoutId(kLayoutId);
     m_pNeverOffered = std::make_unique<bool[]>(kColumnCount + 1);
@@ -480,8 +482,8 @@ bool kestBulkLoadFilesGrid::eventFilter(QObject* watched, QEvent* event)
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton)
         return CGridWnd::eventFilter(watched, event);
-    const int section = header->logicalIndexAt(mouse->position().toPoint());
-    const ROWCOL col = section < 0 ? 0 : ROWCOL(section) + 1;
+    const ROWCOL col = HeaderColumnAt(mouse->position().toPoint());
+    const int section = int(col) - 1;
     const ROWCOL name = Column(kNameColumn);
     if (type == QEvent::MouseButtonDblClick && col >= 1 && col <= name) {
         SortRows(col);

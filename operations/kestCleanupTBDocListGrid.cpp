@@ -123,6 +123,8 @@ void kestCleanupTBDocListGrid::SetupGrid()
         SetColumnControl(col, col == kCheckId ? kCheckControl : kStaticTextControl);
     }
     m_nSortColumn = NameColumn();
+    // The check boxes stay in sight while the rest of a row scrolls.
+    SetFrozenCols(1);
     SetLayoutId(kLayoutId);
     m_nNameColumn = NameColumn();
     sizeColumns();

@@ -131,8 +131,8 @@ void kestCopyProjectGrid::paintHeaderCheck(QWidget* area)
     if (col == 0 || IsColHidden(col) || Model()->GetLook(0, col).controlId != kHeaderCheckControl)
         return;
     QHeaderView* header = horizontalHeader();
-    const int left = header->sectionViewportPosition(int(col) - 1);
-    const int right = header->sectionViewportPosition(int(last) - 1) + header->sectionSize(int(last) - 1);
+    const int left = HeaderSectionPosition(col);
+    const int right = HeaderSectionPosition(last) + header->sectionSize(int(last) - 1);
     const QRect rect(left, 0, right - left, header->height());
     QPainter painter(area);
     QStyleOptionHeader option;
@@ -169,8 +169,7 @@ bool kestCopyProjectGrid::eventFilter(QObject* watched, QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
             const QPoint point = mouse->position().toPoint();
-            const int section = horizontalHeader()->logicalIndexAt(point);
-            const ROWCOL col = section >= 0 ? ROWCOL(section) + 1 : 0;
+            const ROWCOL col = HeaderColumnAt(point);
             if (event->type() == QEvent::MouseButtonRelease) {
                 // The header still ends its own press.
                 if (col > 0)
@@ -260,7 +259,7 @@ bool kestCopyProjectGrid::DropHeaderList(ROWCOL col)
     combo->addItems(look.choiceList.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     combo->setCurrentIndex(-1);
     const int section = int(col) - 1;
-    combo->setGeometry(header->sectionViewportPosition(section), 0, header->sectionSize(section),
+    combo->setGeometry(HeaderSectionPosition(col), 0, header->sectionSize(section),
                        header->height());
     connect(combo, &QComboBox::activated, this,
             [control, col](int index) { control->OnStoreDroppedList(0, col, index); });

@@ -150,6 +150,8 @@ void kestCopyProjectRows::SetupGrid()
     }
     grid.m_nFixedColumnCount = frozen;
     grid.verticalHeader()->hide();
+    // The check box, the icon and the new name lead every row as its headers.
+    grid.SetFrozenCols(3, 3);
     if (m_bWorkflow)
         grid.StoreDefaultLayout();
     grid.RestoreColumnLayout();

@@ -1,6 +1,7 @@
 #include "app/controls/CGridWnd.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "app/controls/CGridColumnHeader.h"
 #include "app/controls/CGridControl.h"
 #include "platform/ui/CMenu.h"
 
@@ -66,7 +67,13 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        control(index)->paint(painter, option, index);
+        if (!m_pGrid->isHeaderStyleColumn(index.column())) {
+            control(index)->paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem shown = option;
+        m_pGrid->drawHeaderStyleCell(painter, shown);
+        control(index)->paint(painter, shown, index);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -119,6 +126,7 @@ CGridWnd::CGridWnd(QWidget* parent)
     // the event loop.
     m_pModel->SetBatchAppends(true);
     setVerticalHeader(new RowHeader(this));
+    setHorizontalHeader(new CGridColumnHeader(this));
     setModel(m_pModel);
     setItemDelegate(m_pDispatcher);
     setMouseTracking(true);
@@ -158,6 +166,8 @@ CGridWnd::CGridWnd(QWidget* parent)
                 measureCells(topLeft.row(), topLeft.column(), bottomRight.row(), bottomRight.column());
             });
     connect(m_pModel, &QAbstractItemModel::headerDataChanged, this, &CGridWnd::scheduleFit);
+    // A frozen column that changes width or shows moves the frozen edge.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &CGridWnd::updateFrozenArea);
     for (auto signal : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::columnsInserted,
                         &QAbstractItemModel::columnsRemoved})
         connect(m_pModel, signal, this, [this] { m_bNeedStale = true; });
@@ -193,7 +203,11 @@ CGridWnd::CGridWnd(QWidget* parent)
 
 CGridWnd::~CGridWnd()
 {
-    // Editors go before the controls that made them.
+    // Editors go before the controls that made them: an editor left open
+    // would still check its text against its control when a window closing
+    // around it takes its focus.
+    for (CGridControl* control : allControls())
+        delete control->ActiveEditor();
     setItemDelegate(nullptr);
     delete m_pDispatcher;
 }
@@ -442,11 +456,10 @@ bool CGridWnd::HitTest(const QPoint& point, ROWCOL& row, ROWCOL& col) const
         return w->isVisible() && QRect(w->mapTo(this, QPoint(0, 0)), w->size()).contains(p);
     };
     if (inside(header, point)) {
-        const int section = header->logicalIndexAt(header->mapFrom(this, point));
-        if (section < 0)
+        col = HeaderColumnAt(header->viewport()->mapFrom(this, point));
+        if (col == 0)
             return false;
         row = 0;
-        col = ROWCOL(section) + 1;
         return true;
     }
     if (inside(rowHeader, point)) {
@@ -980,6 +993,11 @@ bool CGridWnd::event(QEvent* event)
         const bool dropKey = (key->key() == Qt::Key_F4 && modifiers == Qt::NoModifier) ||
                              ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && modifiers == Qt::AltModifier);
         if (dropKey && DropDownCurrentCell())
+            return true;
+        // F4 opens a text cell as it opens a list cell; the keys that follow,
+        // Escape among them, are then the editor's and not the dialog's.
+        if (key->key() == Qt::Key_F4 && modifiers == Qt::NoModifier && state() != EditingState &&
+            EditCurrentCell())
             return true;
     }
     return QTableView::event(event);

@@ -111,6 +111,28 @@ public:
     // Row and column under a point of the grid window; false outside the cells.
     bool HitTest(const QPoint& point, ROWCOL& row, ROWCOL& col) const;
 
+    // Freezes the first frozenCols shown columns at the grid's left edge:
+    // they stay in place while the others scroll sideways beneath them, and
+    // the first headerCols of them are drawn as header cells. Hidden columns
+    // do not count. While the grid is too narrow to show anything beside
+    // them, they scroll with the others.
+    void SetFrozenCols(ROWCOL frozenCols, ROWCOL headerCols = 0);
+    ROWCOL GetFrozenCols() const { return m_nFrozenCols; }
+    ROWCOL GetHeaderCols() const { return m_nHeaderCols; }
+    // The frozen columns in force, as the table's sections in the order
+    // shown, and the width they take; none, and 0, while nothing is frozen.
+    QList<int> FrozenSections() const;
+    int FrozenWidth() const;
+    // The column whose header section is drawn at a point of the header's
+    // viewport (0 for none), and where a column's section is drawn there.
+    ROWCOL HeaderColumnAt(const QPoint& point) const;
+    int HeaderSectionPosition(ROWCOL col) const;
+    // The frozen cells answer for the left edge of the cells' area, where
+    // they are drawn, and the others are scrolled clear of them.
+    QModelIndex indexAt(const QPoint& point) const override;
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
     // List-box mode: whole rows are selected, one at a time.
     void SetListBoxMode(bool on);
     // Selects or deselects a whole row.
@@ -204,6 +226,15 @@ protected:
     int sizeHintForColumn(int column) const override;
     int sizeHintForRow(int row) const override;
 
+    // A cell scrolled beneath the frozen ones comes clear of them before
+    // its editor opens.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateEditorGeometries() override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // A grid reached from the keyboard has a current cell for the keys to
@@ -218,6 +249,15 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // Draws the frozen cells over what scrolled beneath them.
+    void paintFrozenCells(QPaintEvent* event);
+    // Whether the column's cells are drawn as header cells.
+    bool isHeaderStyleColumn(int section) const;
+    // Draws a cell of a header-style column's background as a row header is
+    // drawn, and takes the selection's highlight off what goes over it.
+    void drawHeaderStyleCell(QPainter* painter, QStyleOptionViewItem& option) const;
+    void updateFrozenArea();
+
     // Whether one of the grid's controls has the editor open.
     bool ownsEditor(const QWidget* editor) const;
     // The cell a grid without a current cell takes when the keyboard brings
@@ -246,6 +286,8 @@ private:
     std::map<unsigned int, std::unique_ptr<CGridControl>> m_controls;
     std::unique_ptr<CGridControl> m_pPlainEdit;
     int m_nLayoutId = 0;
+    ROWCOL m_nFrozenCols = 0;
+    ROWCOL m_nHeaderCols = 0;
     QPoint m_menuPoint;
     bool m_bLocked = false;
     bool m_bBlackWhite = false;

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -686,6 +687,49 @@ TEST_F(ListCellTest, ArrowsInAnOpenListMoveThroughItAndEnterTakesTheEntry)
         QCoreApplication::processEvents();
         EXPECT_EQ(grid->GetValueRowCol(2, 2), QStringLiteral("DATE"));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Escape in an open text or list editor of a grid in a dialog ends the edit
+// and leaves the dialog open; with nothing being edited it is the dialog's.
+TEST_F(ListCellTest, EscapeInAnOpenEditorEndsTheEditAndNotTheDialog)
+{
+    grid->SetColCount(3);
+    grid->SetValueRange(CGridRange(1, 3, 4, 3), QStringLiteral("text"));
+    QSignalSpy rejected(&dialog, &QDialog::rejected);
+    struct Case
+    {
+        const char* name;
+        ROWCOL col;
+        std::function<void()> open;
+    } cases[] = {
+        {"text cell opened by F2", 3, [&] { key(Qt::Key_F2); }},
+        {"text cell opened by F4", 3, [&] { key(Qt::Key_F4); }},
+        {"text cell opened by typing", 3, [&] { key(Qt::Key_Q); }},
+        {"list cell opened by F2", 2, [&] { key(Qt::Key_F2); }},
+        {"list cell with its list open", 2, [&] { key(Qt::Key_F4); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->setFocus();
+        grid->SetCurrentCell(2, c.col);
+        const QString before = grid->GetValueRowCol(2, c.col);
+        c.open();
+        CGridControl* control = grid->GetControl(2, c.col);
+        ASSERT_TRUE(control->IsActive());
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!control->IsActive());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(rejected.size(), 0);
+        EXPECT_EQ(grid->GetValueRowCol(2, c.col), before);
+        EXPECT_EQ(QApplication::focusWidget(), grid) << "the keys go on to the grid";
+    }
+    key(Qt::Key_Escape);
+    EXPECT_EQ(rejected.size(), 1) << "with nothing edited, Escape is the dialog's";
 }
 
 } // namespace

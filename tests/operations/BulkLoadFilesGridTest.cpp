@@ -9,6 +9,7 @@
 #include "operations/kestBulkLoadFilesGrid.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -334,4 +335,46 @@ TEST_F(BulkLoadFilesGridTest, APressOnARowTellsTheOwnerAfterwards)
     EXPECT_TRUE(owner.started.isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(owner.started, QList<int>({2}));
+}
+
+// The columns' shares add up to more than the grid's width: reading a
+// row's target project or path scrolls sideways, and the row's kind and
+// name stay where they were.
+TEST_F(BulkLoadFilesGridTest, TheKindAndNameStayInSightWhenARowIsReadToItsEnd)
+{
+    for (int i = 1; i <= 12; ++i)
+        add(QStringLiteral("part%1.tvrprt").arg(i, 2, 10, QLatin1Char('0')));
+    const ROWCOL kind = grid->Column(Grid::kKindColumn);
+    const ROWCOL name = grid->Column(Grid::kNameColumn);
+    EXPECT_EQ(grid->FrozenSections(), (QList<int>{int(kind) - 1, int(name) - 1}));
+    EXPECT_EQ(grid->GetHeaderCols(), 1u);
+    auto at = [&](int row, ROWCOL col) { return grid->visualRect(grid->Model()->IndexOf(ROWCOL(row), col)); };
+    const QRect frozen(0, 0, grid->FrozenWidth() - 1, grid->viewport()->height());
+    const QImage before = grid->viewport()->grab(frozen).toImage();
+    const QRect nameBefore = at(4, name);
+    QScrollBar* bar = grid->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(at(4, name), nameBefore);
+    EXPECT_TRUE(grid->viewport()->grab(frozen).toImage() == before);
+    EXPECT_GE(at(4, grid->Column(Grid::kPathColumn)).left(), grid->FrozenWidth()) << "the path is clear of them";
+    SaveScreenshot(grid.get(), QStringLiteral("bulk_load_grid_scrolled_right"));
+
+    // A click on a name picks that row; the arrow keys go on from there.
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at(4, name).center());
+    EXPECT_EQ(grid->GetSelectedRows(), QList<ROWCOL>{4});
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(grid->GetSelectedRows(), QList<ROWCOL>{5});
+    ROWCOL row = 0, col = 0;
+    ASSERT_TRUE(grid->GetCurrentCell(row, col));
+    EXPECT_EQ(col, name);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "nothing scrolled to reach a frozen cell";
+
+    // A double click on the name's header sorts by the name.
+    QHeaderView* header = grid->horizontalHeader();
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {},
+                       QPoint(grid->HeaderSectionPosition(name) + 10, header->height() / 2));
+    EXPECT_EQ(grid->GetSortColumn(), name);
+    EXPECT_EQ(names().front(), "part12.tvrprt");
 }

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -430,4 +431,20 @@ TEST_F(CleanupTBDocListGridTest, OnlyColumnsRightOfTheNameMoveAndTheyStayRightOf
     QCoreApplication::processEvents();
     EXPECT_EQ(grid.NameColumn(), 2u);
     EXPECT_EQ(names().value(0), "b.tvrprt");
+}
+
+TEST_F(CleanupTBDocListGridTest, TheCheckColumnStaysInSightAndAClickThereChecksItsRow)
+{
+    EXPECT_EQ(grid.FrozenSections(), QList<int>{int(grid.CheckColumn()) - 1});
+    grid.setColumnWidth(int(grid.PathColumn()) - 1, 700);
+    QScrollBar* bar = grid.horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    const QRect check = grid.visualRect(grid.Model()->IndexOf(4, grid.CheckColumn()));
+    EXPECT_EQ(check.left(), 0);
+    clickCell(grid, 4, grid.CheckColumn());
+    for (ROWCOL row = 1; row <= grid.GetRowCount(); ++row)
+        EXPECT_EQ(grid.IsRowChecked(row), row == 4) << row;
+    EXPECT_EQ(grid.GetCheckedCount(), 1);
+    EXPECT_EQ(bar->value(), bar->maximum());
 }

@@ -36,6 +36,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -1368,4 +1370,30 @@ TEST_F(CopyProjectDlgTest, CancellingTheDialogsOwnLoadingClosesItWithoutAMessage
         EXPECT_EQ(user.cancelled.size(), 1);
         EXPECT_TRUE(asked.isEmpty()) << askedTexts().join("|").toStdString();
     }
+}
+
+// Escape in the grid's open description editor ends the edit; the dialog
+// stays with what the user chose.
+TEST_F(CopyProjectDlgTest, EscapeInAnOpenCellEditorEndsTheEditNotTheDialog)
+{
+    run([&](kestCopyProjectDlg& d) {
+        d.GetDlgItemAs<QLineEdit>(1437)->setText("Fresh");
+        auto* grid = d.GetDlgItemAs<kestCopyProjectGrid>(1452);
+        const ROWCOL bolt = rowOf(d, "bolt.tvrprt");
+        const ROWCOL description = d.Rows()->Col(Rows::kNewDescription);
+        const QString before = d.Rows()->Cell(bolt, Rows::kNewDescription);
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        grid->setFocus();
+        grid->SetCurrentCell(bolt, description);
+        QTest::keyClick(d.windowHandle(), Qt::Key_F4);
+        ASSERT_TRUE(grid->GetControl(bolt, description)->IsActive()) << "F4 opens the cell";
+        QTest::keyClicks(QApplication::focusWidget(), "typed");
+        QTest::keyClick(d.windowHandle(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(grid->GetControl(bolt, description)->IsActive());
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays";
+        EXPECT_EQ(d.Rows()->Cell(bolt, Rows::kNewDescription), before);
+        EXPECT_EQ(text(d, 1437), "Fresh");
+    });
 }

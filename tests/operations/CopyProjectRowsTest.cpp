@@ -612,3 +612,39 @@ TEST(SelectReplaceNoCase, ReplacesEveryOccurrenceKeepingTheRest)
             << c.text.toStdString();
     }
 }
+
+// The check box, the icon and the new name lead each row as its headers and
+// stay where they are while the rest of the row scrolls sideways.
+TEST_F(CopyProjectRowsTest, TheCheckIconAndNewNameStayInSightAsTheRowsHeaders)
+{
+    m_rows->LoadRows(*m_source, true);
+    m_grid->resize(420, 320);
+    m_grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_grid.get()));
+    const ROWCOL check = m_rows->Col(Rows::kCheck);
+    const ROWCOL name = m_rows->Col(Rows::kIndentedName);
+    EXPECT_EQ(m_grid->FrozenSections(),
+              (QList<int>{int(check) - 1, int(m_rows->Col(Rows::kIcon)) - 1, int(name) - 1}));
+    EXPECT_EQ(m_grid->GetHeaderCols(), 3u);
+    m_grid->setColumnWidth(int(m_rows->Col(Rows::kNewDescription)) - 1, 600);
+    const QRect frozen(0, 0, m_grid->FrozenWidth() - 1, m_grid->viewport()->height());
+    const QImage before = m_grid->viewport()->grab(frozen).toImage();
+    QScrollBar* bar = m_grid->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(m_grid->viewport()->grab(frozen).toImage() == before);
+    SaveScreenshot(m_grid.get(), QStringLiteral("copy_project_grid_scrolled_right"));
+
+    // A click on a row's box, where it is drawn, unchecks that row alone.
+    const ROWCOL bolt = rowOf("bolt.tvrprt");
+    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {},
+                      m_grid->visualRect(m_grid->Model()->IndexOf(bolt, check)).center());
+    for (ROWCOL row = 1; row <= m_grid->GetRowCount(); ++row)
+        EXPECT_EQ(m_rows->Cell(row, Rows::kCheck), row == bolt ? "0" : "1") << row;
+    // The header's box over the frozen columns checks them all again.
+    QHeaderView* header = m_grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(m_grid->HeaderSectionPosition(check) + 5, header->height() / 2));
+    EXPECT_EQ(column(Rows::kCheck), QStringList(int(m_grid->GetRowCount()), "1"));
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
