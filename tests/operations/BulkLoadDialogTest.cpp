@@ -422,14 +422,32 @@ TEST_F(BulkLoadDialogTest, TheElapsedTimeGoesOnWhileTheRunWaitsForTheServer)
     auto d = dialog();
     qint64 ahead = 0;
     QElapsedTimer waiting;
-    QString shownWhileWaiting;
+    // The time shown, in seconds; -1 for a text that is no time.
+    const auto seconds = [](const QString& shown) {
+        const QStringList parts = shown.trimmed().split(QLatin1Char(':'));
+        if (parts.size() != 3)
+            return -1;
+        int total = 0;
+        for (const QString& part : parts) {
+            bool ok = false;
+            const int value = part.toInt(&ok);
+            if (!ok)
+                return -1;
+            total = total * 60 + value;
+        }
+        return total;
+    };
+    int shownBefore = -1;
+    int shownWhileWaiting = -1;
     d->m_onFinishedShown = [&](kestBulkLoadFinishedDialog& finished) { finished.EndDialog(IDOK); };
     checkInSub(*d, {IDYES, IDNO, IDRETRY}, [&] {
         // The run's own clock, 75 s ahead once the run waits.
         d->RunProgress()->SetClock([&ahead] { return QDateTime::currentSecsSinceEpoch() + ahead; });
         m_server.Stop();
         // Once the run waits (the user has answered Retry), 75 s pass; when
-        // the window shows them, the user cancels.
+        // the window shows them on top of what it showed before, the user
+        // cancels. However long the run took before, the time shown grows by
+        // the time passed while it waits.
         auto* watch = new QTimer(d.get());
         QObject::connect(watch, &QTimer::timeout, d.get(), [&, watch] {
             kestBulkLoadProgressDialog* progress = d->RunProgress();
@@ -438,20 +456,22 @@ TEST_F(BulkLoadDialogTest, TheElapsedTimeGoesOnWhileTheRunWaitsForTheServer)
             const QString document = progress->GetDlgItemText(kestBulkLoadProgressDialog::kDocumentText);
             if (!document.startsWith(str(9327).section(QLatin1Char('%'), 0, 0)))
                 return;
+            const int shown = seconds(progress->GetDlgItemText(kestBulkLoadProgressDialog::kElapsedText));
             if (ahead == 0) {
+                shownBefore = shown;
                 ahead = 75;
                 waiting.start();
             }
-            const QString elapsed = progress->GetDlgItemText(kestBulkLoadProgressDialog::kElapsedText);
             // A window that never shows the time fails the test rather than
             // leave the run waiting for ever.
-            if (!elapsed.contains(QStringLiteral("00:01:1")) && waiting.elapsed() < 60'000)
+            if (shown < shownBefore + 75 && waiting.elapsed() < 60'000)
                 return;
             watch->stop();
-            shownWhileWaiting = elapsed;
+            shownWhileWaiting = shown;
             progress->GetDlgItemAs<QAbstractButton>(kestBulkLoadProgressDialog::kCancelButton)->click();
         });
         watch->start(10);
     });
-    EXPECT_TRUE(shownWhileWaiting.contains(QStringLiteral("00:01:1"))) << shownWhileWaiting.toStdString();
+    ASSERT_GE(shownBefore, 0);
+    EXPECT_GE(shownWhileWaiting, shownBefore + 75) << shownBefore;
 }
