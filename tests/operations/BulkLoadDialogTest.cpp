@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
@@ -422,20 +423,13 @@ TEST_F(BulkLoadDialogTest, TheElapsedTimeGoesOnWhileTheRunWaitsForTheServer)
     auto d = dialog();
     qint64 ahead = 0;
     QElapsedTimer waiting;
-    // The time shown, in seconds; -1 for a text that is no time.
+    // The time the text shows, in seconds; -1 for a text that shows none.
     const auto seconds = [](const QString& shown) {
-        const QStringList parts = shown.trimmed().split(QLatin1Char(':'));
-        if (parts.size() != 3)
+        static const QRegularExpression time(QStringLiteral("(\\d+):(\\d+):(\\d+)"));
+        const QRegularExpressionMatch match = time.match(shown);
+        if (!match.hasMatch())
             return -1;
-        int total = 0;
-        for (const QString& part : parts) {
-            bool ok = false;
-            const int value = part.toInt(&ok);
-            if (!ok)
-                return -1;
-            total = total * 60 + value;
-        }
-        return total;
+        return (match.captured(1).toInt() * 60 + match.captured(2).toInt()) * 60 + match.captured(3).toInt();
     };
     int shownBefore = -1;
     int shownWhileWaiting = -1;
