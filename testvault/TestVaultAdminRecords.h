@@ -175,5 +175,15 @@ struct TestVaultCopyProjectInfo
     void ReadPositional(TestVaultReader& in);
 };
 
-// The documents of a copy under way, by their old name case-folded.
+// The documents of one copy, by their old name case-folded; NewRev is the
+// revision label the copy holds, the one asked for or else the one copied.
 using TestVaultCopyRenames = QHash<QString, TestVaultCopyProjectInfo::Doc>;
+
+// One copy as the vault runs it: its documents in the order they are made,
+// each after the documents of the same copy it references, and its own
+// rename table.
+struct TestVaultCopyPlan
+{
+    QList<TestVaultCopyProjectInfo::Doc> Order;
+    TestVaultCopyRenames Renames;
+};

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace {
 
@@ -16,23 +17,26 @@ constexpr qint32 kCopyRequest = 1064;
 // A copied revision uses the copies of the documents copied with it: an
 // assembly copied with its parts references the new parts, not the old ones
 // it was copied from, so a copy holds together as the project it came from.
-// What the copy does not take along is still referenced as it was.
-void pointAtCopies(TestVaultRevision& revision, const TestVaultCopyRenames& copies)
+// A reference names a copy only once it exists (made before, or made along
+// with this document); what the copy does not take along, or has not made,
+// is still referenced as it was. The label is the revision the copy holds.
+void pointAtCopies(TestVaultRevision& revision, const TestVaultCopyRenames& renames,
+                   const QSet<QString>& made, const QSet<QString>& makingNow)
 {
-    if (copies.isEmpty())
+    if (renames.isEmpty())
         return;
     for (TestVaultConfig& config : revision.Record.Configs) {
         for (std::optional<TestVaultItemList>& list : config.Lists) {
             if (!list)
                 continue;
             for (TestVaultItem& item : *list) {
-                const auto copied = copies.constFind(item.Name.toCaseFolded());
-                if (copied == copies.constEnd())
+                const QString key = item.Name.toCaseFolded();
+                const auto copied = renames.constFind(key);
+                if (copied == renames.constEnd() || !(made.contains(key) || makingNow.contains(key)))
                     continue;
                 item.Name = copied->NewDoc;
                 item.Project = copied->NewProject;
-                if (!copied->NewRev.isEmpty())
-                    item.Rev = copied->NewRev;
+                item.Rev = copied->NewRev;
             }
         }
     }
@@ -55,22 +59,26 @@ TestVaultCopyJob::~TestVaultCopyJob()
 
 qint32 TestVaultCopyJob::Start(const TestVaultCopyProjectInfo& copy)
 {
-    const qint32 check = m_state.CheckCopy(copy);
+    TestVaultCopyPlan plan;
+    const qint32 check = m_state.CheckCopy(copy, &plan);
     if (check != TestVaultState::kOk)
         return check;
+    auto request = std::make_shared<Request>();
+    request->User = copy.User;
+    request->Renames = std::move(plan.Renames);
     {
         std::lock_guard lock(m_mutex);
         if (!running()) {
             // A new copy: the outcome of the last one is forgotten.
             m_nDone = m_nTotal = 0;
             m_nError = 0;
-            m_copies.clear();
+            // Named before its first step, not after the last copy's.
+            if (!plan.Order.isEmpty())
+                m_strCurrent = plan.Order.first().NewDoc;
         }
-        m_strUser = copy.User;
-        m_pending.append(copy.Docs);
-        for (const TestVaultCopyProjectInfo::Doc& doc : copy.Docs)
-            m_copies.insert(doc.OldDoc.toCaseFolded(), doc);
-        m_nTotal += int(copy.Docs.size());
+        for (const TestVaultCopyProjectInfo::Doc& doc : std::as_const(plan.Order))
+            m_pending.append({doc, request});
+        m_nTotal += int(plan.Order.size());
         m_bStarted = true;
         if (!m_thread.joinable())
             m_thread = std::thread(&TestVaultCopyJob::run, this);
@@ -97,26 +105,31 @@ void TestVaultCopyJob::run()
         if (m_bStop)
             return;
         m_bPolled = false;
+        // A step copies documents of one request only: each has its own names.
+        const std::shared_ptr<Request> request = m_pending.first().Copy;
         TestVaultCopyProjectInfo step;
-        step.User = m_strUser;
-        while (!m_pending.isEmpty() && step.Docs.size() < m_nStepSize)
-            step.Docs.append(m_pending.takeFirst());
+        step.User = request->User;
+        while (!m_pending.isEmpty() && m_pending.first().Copy == request && step.Docs.size() < m_nStepSize)
+            step.Docs.append(m_pending.takeFirst().Doc);
         m_strCurrent = step.Docs.last().NewDoc;
         m_bCopying = true;
-        // Shared, not copied: a copy joining this one changes its own.
-        const TestVaultCopyRenames copies = m_copies;
         lock.unlock();
-        qint32 code = m_state.CopyDocuments(step, copies);
+        // Only this thread writes Made, and a request's names never change.
+        qint32 code = m_state.CopyDocuments(step, request->Renames, request->Made);
         int done = code == TestVaultState::kOk ? int(step.Docs.size()) : 0;
-        if (code != TestVaultState::kOk && step.Docs.size() > 1) {
+        if (code == TestVaultState::kOk) {
+            for (const TestVaultCopyProjectInfo::Doc& doc : std::as_const(step.Docs))
+                request->Made.insert(doc.OldDoc.toCaseFolded());
+        } else if (step.Docs.size() > 1) {
             // The step is refused whole: the documents before the failing
             // one are copied one by one, as a copy of one at a time would.
             for (const TestVaultCopyProjectInfo::Doc& doc : std::as_const(step.Docs)) {
                 TestVaultCopyProjectInfo one;
                 one.User = step.User;
                 one.Docs = {doc};
-                if ((code = m_state.CopyDocuments(one, copies)) != TestVaultState::kOk)
+                if ((code = m_state.CopyDocuments(one, request->Renames, request->Made)) != TestVaultState::kOk)
                     break;
+                request->Made.insert(doc.OldDoc.toCaseFolded());
                 ++done;
             }
         }
@@ -189,7 +202,8 @@ bool TestVaultCopyJob::IsRunning() const
     return running();
 }
 
-qint32 TestVaultState::CopyDocuments(const TestVaultCopyProjectInfo& copy, const TestVaultCopyRenames& copies)
+qint32 TestVaultState::CopyDocuments(const TestVaultCopyProjectInfo& copy, const TestVaultCopyRenames& renames,
+                                     const QSet<QString>& made)
 {
     std::lock_guard lock(m_mutex);
     if (findUser(copy.User) < 0)
@@ -203,8 +217,11 @@ qint32 TestVaultState::CopyDocuments(const TestVaultCopyProjectInfo& copy, const
     }
     // Each name is looked up in the store's index and only the new documents
     // are added, so copying thousands of documents one by one stays linear.
-    QList<TestVaultDocument> made;
+    QList<TestVaultDocument> documents;
     QSet<QString> newNames;
+    QSet<QString> makingNow;
+    for (const TestVaultCopyProjectInfo::Doc& doc : copy.Docs)
+        makingNow.insert(doc.OldDoc.toCaseFolded());
     for (qsizetype i = 0; i < copy.Docs.size(); ++i) {
         const TestVaultCopyProjectInfo::Doc& doc = copy.Docs[i];
         TestVaultDocument source;
@@ -233,14 +250,14 @@ qint32 TestVaultState::CopyDocuments(const TestVaultCopyProjectInfo& copy, const
             revision.Record.Rev = doc.NewRev;
         if (!doc.NewStatus.isEmpty())
             revision.Status = doc.NewStatus;
-        pointAtCopies(revision, copies);
+        pointAtCopies(revision, renames, made, makingNow);
         document.Revisions = {revision};
-        made.append(document);
+        documents.append(document);
     }
-    return m_documents.AddDocuments(made) == 0 ? kOk : kInvalidRequest;
+    return m_documents.AddDocuments(documents) == 0 ? kOk : kInvalidRequest;
 }
 
-qint32 TestVaultState::CheckCopy(const TestVaultCopyProjectInfo& copy) const
+qint32 TestVaultState::CheckCopy(const TestVaultCopyProjectInfo& copy, TestVaultCopyPlan* plan) const
 {
     std::lock_guard lock(m_mutex);
     if (findUser(copy.User) < 0)
@@ -255,12 +272,16 @@ qint32 TestVaultState::CheckCopy(const TestVaultCopyProjectInfo& copy) const
     // A project is looked for once: the documents of a project all name it,
     // and a look for each would cost the documents times the projects.
     QSet<QString> foundProjects;
+    // The revision each document is copied from.
+    QList<const TestVaultRevision*> sources;
     for (const TestVaultCopyProjectInfo::Doc& doc : copy.Docs) {
         const int source = byName.value(doc.OldDoc.toLower(), -1);
         if (source < 0)
             return TestVaultDocuments::kUnknownDocument;
-        if (!all[source].FindRevision(doc.OldRev))
+        const TestVaultRevision* from = all[source].FindRevision(doc.OldRev);
+        if (!from)
             return TestVaultDocuments::kUnknownRevision;
+        sources.append(from);
         if (!foundProjects.contains(doc.NewProject)) {
             if (findProject(doc.NewProject) < 0)
                 return kUnknownProject;
@@ -272,6 +293,36 @@ qint32 TestVaultState::CheckCopy(const TestVaultCopyProjectInfo& copy) const
             return kInvalidRequest;
         newNames.insert(key);
     }
+    if (!plan)
+        return kOk;
+    QHash<QString, qsizetype> indexOf;
+    for (qsizetype i = 0; i < copy.Docs.size(); ++i) {
+        TestVaultCopyProjectInfo::Doc renamed = copy.Docs[i];
+        // Without a new revision the copy keeps the one it was made from,
+        // and references to it say so.
+        if (renamed.NewRev.isEmpty())
+            renamed.NewRev = sources[i]->Name();
+        const QString key = renamed.OldDoc.toCaseFolded();
+        plan->Renames.insert(key, renamed);
+        indexOf.insert(key, i);
+    }
+    // Referenced documents first, else in the order asked; a document is
+    // placed once, so references that go round end where they began.
+    QList<bool> placed(copy.Docs.size(), false);
+    const std::function<void(qsizetype)> place = [&](qsizetype i) {
+        if (placed[i])
+            return;
+        placed[i] = true;
+        for (const TestVaultConfig& config : sources[i]->Record.Configs)
+            for (const std::optional<TestVaultItemList>& list : config.Lists)
+                if (list)
+                    for (const TestVaultItem& item : *list)
+                        if (const auto at = indexOf.constFind(item.Name.toCaseFolded()); at != indexOf.constEnd())
+                            place(*at);
+        plan->Order.append(copy.Docs[i]);
+    };
+    for (qsizetype i = 0; i < copy.Docs.size(); ++i)
+        place(i);
     return kOk;
 }
 

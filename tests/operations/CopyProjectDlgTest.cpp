@@ -1047,6 +1047,93 @@ TEST_F(CopyProjectDlgTest, ACutAnswerIsLookedUpNotGuessed)
     }
 }
 
+TEST_F(CopyProjectDlgTest, RetryAfterALostCopyRequestTellsItsOwnCopyFromAnotherAdministrators)
+{
+    // Another administrator's copy runs on the vault, held before its first
+    // document. This copy's request is lost: closed before the vault read
+    // it, or taken (it then waits behind the other) with its answer cut.
+    // The vault holds nothing of this copy's own while the other runs, so
+    // Retry waits for that copy to end, looks again, and sends this copy
+    // only when the vault did not take it: the vault takes it once, and the
+    // end followed is this copy's own.
+    struct Case
+    {
+        const char* name;
+        TestVaultFault fault;
+    };
+    const Case cases[] = {{"never read", once(TestVaultFault::closeAtOnce(), 2)},
+                          {"taken, its answer cut", once(TestVaultFault::truncateReply(2), 2)}};
+    TestVaultCopyJob& job = m_server.State().CopyJob();
+    // The vault-status windows' titles, in order; the other copy is let go
+    // once a window follows it.
+    struct LetTheOtherEnd : QObject
+    {
+        TestVaultCopyJob* job = nullptr;
+        QStringList titles;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* window = qobject_cast<kestVaultStatusProgressDialog*>(watched);
+            if (event->type() != QEvent::Show || !window)
+                return false;
+            auto* titled = new QTimer(window);
+            QObject::connect(titled, &QTimer::timeout, window, [this, window, titled] {
+                // The caption comes from the window's worker once it runs.
+                if (window->windowTitle().isEmpty())
+                    return;
+                titled->stop();
+                titles.append(window->windowTitle());
+                if (titles.size() == 1)
+                    SaveScreenshot(window, "CopyProjectWaitsForAnotherCopy");
+                job->HoldAfter(-1);
+            });
+            titled->start(5);
+            return false;
+        }
+    } other;
+    other.job = &job;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        answers = {IDRETRY};
+        other.titles.clear();
+        job.HoldAfter(0);
+        TestVaultCopyProjectInfo theirs;
+        theirs.User = "bob";
+        const QString theirCopy = QString("lid theirs %1.tvrprt").arg(i);
+        theirs.Docs = {{"lid.tvrprt", "A", theirCopy, "", "Other", "", "", "", "bob"}};
+        ASSERT_EQ(job.Start(theirs), 0);
+        m_server.ClearConnections();
+        qApp->installEventFilter(&other);
+        const int result = run([&](kestCopyProjectDlg& d) {
+            // Creation, own write access, then the copy.
+            m_server.SetFault(Port::Admin, c.fault);
+            d.GetDlgItemAs<QPushButton>(1459)->click();
+        });
+        qApp->removeEventFilter(&other);
+        m_server.ClearFaults();
+        job.HoldAfter(-1);
+        job.SetStepPause(0);
+        job.WaitUntilIdle();
+        job.SetStepPause(TestVaultCopyJob::kUntilPolled);
+        // Only the question: followed to its own end, then the lists.
+        EXPECT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
+        ASSERT_GE(asked.size(), 1);
+        EXPECT_EQ(asked[0].type & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(other.titles, QStringList({str(9385), str(643)}));
+        EXPECT_EQ(copiesInVault(), 2);
+        EXPECT_EQ(projectOf(theirCopy), "Other");
+        EXPECT_EQ(access("Main Copy", false), access("Main", false));
+        EXPECT_EQ(access("Main Copy", true), access("Main", true));
+        int copiesRead = 0;
+        for (const TestVaultRecord& record : m_server.Connections(Port::Admin))
+            copiesRead += record.HeaderRead && record.Header.Request == 1064 ? 1 : 0;
+        EXPECT_EQ(copiesRead, 1) << "the vault took the copy once";
+        removeProject("Main Copy");
+    }
+}
+
 TEST_F(CopyProjectDlgTest, AfterALostCreationTheCopyTakesOnlyAProjectAsItWouldHaveMadeIt)
 {
     // The creation never reaches the vault; by the time the user retries,

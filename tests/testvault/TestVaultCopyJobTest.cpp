@@ -195,3 +195,159 @@ TEST_F(TestVaultCopyJobTest, ACopiedAssemblyUsesThePartsCopiedWithItAndKeepsTheO
                   "a.prt");
     }
 }
+
+namespace {
+
+using Doc = TestVaultCopyProjectInfo::Doc;
+
+// frame.tvrasm in Src references a.prt and b.prt at revision A; a.prt also
+// has a later revision B.
+void seedAssembly(TestVaultState& vault)
+{
+    vault.AddUser("ann", "pw");
+    vault.AddProject("Src");
+    vault.AddProject("Dst");
+    for (const char* name : {"a.prt", "b.prt"}) {
+        ASSERT_EQ(vault.AddDocument("Src", {name, "A", "ann"}), 0);
+    }
+    ASSERT_EQ(vault.Documents().Update([](QList<TestVaultDocument>& all) {
+        for (TestVaultDocument& d : all)
+            if (d.Name == "a.prt") {
+                TestVaultRevision later = d.Revisions.last();
+                later.Record.Rev = "B";
+                d.Revisions.append(later);
+            }
+        return 0;
+    }),
+              0);
+    TestVaultDocument assembly;
+    assembly.Name = "frame.tvrasm";
+    assembly.Project = "Src";
+    assembly.Owner = "ann";
+    TestVaultRevision revision;
+    revision.Record.Rev = "A";
+    revision.Record.Configs.resize(1);
+    TestVaultItemList refs;
+    for (const char* part : {"a.prt", "b.prt"}) {
+        TestVaultItem item;
+        item.Name = part;
+        item.Rev = "A";
+        item.Project = "Src";
+        refs.push_back(item);
+    }
+    revision.Record.Configs[0].Lists[TestVaultConfig::Ref] = refs;
+    assembly.Revisions = {revision};
+    ASSERT_EQ(vault.Documents().AddDocument(assembly), 0);
+}
+
+// "name project rev" of each reference of a document's latest revision;
+// empty when the vault does not hold it.
+QStringList referencesOf(TestVaultState& vault, const QString& document)
+{
+    TestVaultDocument found;
+    if (!vault.Documents().FindDocument(document, &found))
+        return {};
+    QStringList refs;
+    for (const TestVaultConfig& config : found.Revisions.last().Record.Configs)
+        for (const std::optional<TestVaultItemList>& list : config.Lists)
+            if (list)
+                for (const TestVaultItem& item : *list)
+                    refs.append(QString("%1 %2 %3").arg(item.Name, item.Project, item.Rev));
+    return refs;
+}
+
+Doc copyOf(const QString& name, const QString& newName, const QString& oldRev = "A", const QString& newRev = "")
+{
+    return {name, oldRev, newName, newRev, "Dst", "", "", "", "ann"};
+}
+
+} // namespace
+
+TEST(TestVaultCopyJobReferencesTest, ACopyReferencesOnlyItsOwnCopiesThatExistAtTheRevisionTheyHold)
+{
+    struct Case
+    {
+        const char* name;
+        // Copies started together, each a request of its own.
+        QList<QList<Doc>> copies;
+        QList<int> stepSizes;
+        // Where the copy is held and looked at (-1: it runs to its end).
+        int holdAfter = -1;
+        // b.prt leaves the vault after the check: its copy cannot be made.
+        bool sourceGoes = false;
+        // Each copied assembly's references; an empty list: not made.
+        QList<std::pair<QString, QStringList>> expected;
+    };
+    const QList<Doc> wholeCopy{copyOf("frame.tvrasm", "frame-c.tvrasm"), copyOf("a.prt", "a-c.prt"),
+                               copyOf("b.prt", "b-c.prt")};
+    const Case cases[] = {
+        {"no new revision: the reference names the revision copied",
+         {{copyOf("frame.tvrasm", "frame-c.tvrasm"), copyOf("a.prt", "a-c.prt", "B")}},
+         {1, 3},
+         -1,
+         false,
+         {{"frame-c.tvrasm", {"a-c.prt Dst B", "b.prt Src A"}}}},
+        {"a new revision: the reference names it",
+         {{copyOf("frame.tvrasm", "frame-c.tvrasm", "A", "C"), copyOf("a.prt", "a-c.prt", "B", "C")}},
+         {1, 3},
+         -1,
+         false,
+         {{"frame-c.tvrasm", {"a-c.prt Dst C", "b.prt Src A"}}}},
+        // The assembly comes first in the request; its parts are made first.
+        {"held after one document", {wholeCopy}, {1}, 1, false, {{"frame-c.tvrasm", {}}}},
+        {"held after two documents", {wholeCopy}, {1}, 2, false, {{"frame-c.tvrasm", {}}}},
+        {"whole", {wholeCopy}, {1, 3}, -1, false, {{"frame-c.tvrasm", {"a-c.prt Dst A", "b-c.prt Dst A"}}}},
+        {"a referenced document that cannot be copied", {wholeCopy}, {1, 3}, -1, true, {{"frame-c.tvrasm", {}}}},
+        {"two copies of one project under way at once",
+         {{copyOf("frame.tvrasm", "frame-1.tvrasm"), copyOf("a.prt", "a-1.prt")},
+          {copyOf("frame.tvrasm", "frame-2.tvrasm"), copyOf("a.prt", "a-2.prt")}},
+         {1, 3},
+         -1,
+         false,
+         {{"frame-1.tvrasm", {"a-1.prt Dst A", "b.prt Src A"}}, {"frame-2.tvrasm", {"a-2.prt Dst A", "b.prt Src A"}}}},
+    };
+    for (const Case& c : cases) {
+        for (const int stepSize : c.stepSizes) {
+            SCOPED_TRACE(QString("%1, %2 a step").arg(c.name).arg(stepSize).toStdString());
+            TestVaultState vault;
+            seedAssembly(vault);
+            TestVaultCopyJob& job = vault.CopyJob();
+            job.SetStepPause(0);
+            job.SetStepSize(stepSize);
+            // Nothing is copied before every copy has been asked for.
+            job.HoldAfter(0);
+            for (const QList<Doc>& docs : c.copies) {
+                TestVaultCopyProjectInfo copy;
+                copy.User = "ann";
+                copy.Docs = docs;
+                ASSERT_EQ(job.Start(copy), 0);
+            }
+            if (c.sourceGoes) {
+                vault.Documents().Update([](QList<TestVaultDocument>& all) {
+                    all.removeIf([](const TestVaultDocument& d) { return d.Name == "b.prt"; });
+                    return 0;
+                });
+            }
+            job.HoldAfter(c.holdAfter);
+            TestVaultVaultStatus status;
+            if (c.holdAfter < 0) {
+                job.WaitUntilIdle();
+            } else {
+                // Held there until released.
+                while (job.Poll(&status) && status.Pos < c.holdAfter)
+                    std::this_thread::yield();
+            }
+            for (const auto& [assembly, refs] : c.expected)
+                EXPECT_EQ(referencesOf(vault, assembly), refs) << assembly.toStdString();
+            // Every copy the vault holds now references only what it holds.
+            for (const TestVaultDocument& d : vault.Documents().Documents())
+                for (const QString& ref : d.Project == "Dst" ? referencesOf(vault, d.Name) : QStringList()) {
+                    TestVaultDocument target;
+                    EXPECT_TRUE(vault.Documents().FindDocument(ref.section(' ', 0, 0), &target))
+                        << d.Name.toStdString() << " -> " << ref.toStdString();
+                }
+            job.HoldAfter(-1);
+            job.WaitUntilIdle();
+        }
+    }
+}
