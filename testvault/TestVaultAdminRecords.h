@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -179,11 +180,12 @@ struct TestVaultCopyProjectInfo
 // revision label the copy holds, the one asked for or else the one copied.
 using TestVaultCopyRenames = QHash<QString, TestVaultCopyProjectInfo::Doc>;
 
-// One copy as the vault runs it: its documents in the order they are made,
-// each after the documents of the same copy it references, and its own
-// rename table.
-struct TestVaultCopyPlan
+// One copy under way: its own new names, the documents it has made (by old
+// name case-folded), and the copies made that still name an original whose
+// copy is not made yet (their new names, by that original's old name).
+struct TestVaultCopyProgress
 {
-    QList<TestVaultCopyProjectInfo::Doc> Order;
     TestVaultCopyRenames Renames;
+    QSet<QString> Made;
+    QHash<QString, QStringList> Waiting;
 };

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 
 namespace {
 
@@ -18,28 +17,35 @@ constexpr qint32 kCopyRequest = 1064;
 // assembly copied with its parts references the new parts, not the old ones
 // it was copied from, so a copy holds together as the project it came from.
 // A reference names a copy only once it exists (made before, or made along
-// with this document); what the copy does not take along, or has not made,
-// is still referenced as it was. The label is the revision the copy holds.
-void pointAtCopies(TestVaultRevision& revision, const TestVaultCopyRenames& renames,
-                   const QSet<QString>& made, const QSet<QString>& makingNow)
+// with this document), by the revision label the copy holds; what the copy
+// does not take along is still referenced as it was. The originals whose
+// copy is still to come are returned.
+QStringList pointAtCopies(TestVaultRevision& revision, const TestVaultCopyProgress& progress,
+                          const QSet<QString>& makingNow)
 {
-    if (renames.isEmpty())
-        return;
+    QStringList toCome;
+    if (progress.Renames.isEmpty())
+        return toCome;
     for (TestVaultConfig& config : revision.Record.Configs) {
         for (std::optional<TestVaultItemList>& list : config.Lists) {
             if (!list)
                 continue;
             for (TestVaultItem& item : *list) {
                 const QString key = item.Name.toCaseFolded();
-                const auto copied = renames.constFind(key);
-                if (copied == renames.constEnd() || !(made.contains(key) || makingNow.contains(key)))
+                const auto copied = progress.Renames.constFind(key);
+                if (copied == progress.Renames.constEnd())
                     continue;
+                if (!progress.Made.contains(key) && !makingNow.contains(key)) {
+                    toCome.append(key);
+                    continue;
+                }
                 item.Name = copied->NewDoc;
                 item.Project = copied->NewProject;
                 item.Rev = copied->NewRev;
             }
         }
     }
+    return toCome;
 }
 
 } // namespace
@@ -59,13 +65,11 @@ TestVaultCopyJob::~TestVaultCopyJob()
 
 qint32 TestVaultCopyJob::Start(const TestVaultCopyProjectInfo& copy)
 {
-    TestVaultCopyPlan plan;
-    const qint32 check = m_state.CheckCopy(copy, &plan);
+    auto request = std::make_shared<Request>();
+    const qint32 check = m_state.CheckCopy(copy, &request->Progress.Renames);
     if (check != TestVaultState::kOk)
         return check;
-    auto request = std::make_shared<Request>();
     request->User = copy.User;
-    request->Renames = std::move(plan.Renames);
     {
         std::lock_guard lock(m_mutex);
         if (!running()) {
@@ -73,12 +77,12 @@ qint32 TestVaultCopyJob::Start(const TestVaultCopyProjectInfo& copy)
             m_nDone = m_nTotal = 0;
             m_nError = 0;
             // Named before its first step, not after the last copy's.
-            if (!plan.Order.isEmpty())
-                m_strCurrent = plan.Order.first().NewDoc;
+            if (!copy.Docs.isEmpty())
+                m_strCurrent = copy.Docs.first().NewDoc;
         }
-        for (const TestVaultCopyProjectInfo::Doc& doc : std::as_const(plan.Order))
+        for (const TestVaultCopyProjectInfo::Doc& doc : copy.Docs)
             m_pending.append({doc, request});
-        m_nTotal += int(plan.Order.size());
+        m_nTotal += int(copy.Docs.size());
         m_bStarted = true;
         if (!m_thread.joinable())
             m_thread = std::thread(&TestVaultCopyJob::run, this);
@@ -114,22 +118,18 @@ void TestVaultCopyJob::run()
         m_strCurrent = step.Docs.last().NewDoc;
         m_bCopying = true;
         lock.unlock();
-        // Only this thread writes Made, and a request's names never change.
-        qint32 code = m_state.CopyDocuments(step, request->Renames, request->Made);
+        // Only this thread changes a request's progress.
+        qint32 code = m_state.CopyDocuments(step, request->Progress);
         int done = code == TestVaultState::kOk ? int(step.Docs.size()) : 0;
-        if (code == TestVaultState::kOk) {
-            for (const TestVaultCopyProjectInfo::Doc& doc : std::as_const(step.Docs))
-                request->Made.insert(doc.OldDoc.toCaseFolded());
-        } else if (step.Docs.size() > 1) {
+        if (code != TestVaultState::kOk && step.Docs.size() > 1) {
             // The step is refused whole: the documents before the failing
             // one are copied one by one, as a copy of one at a time would.
             for (const TestVaultCopyProjectInfo::Doc& doc : std::as_const(step.Docs)) {
                 TestVaultCopyProjectInfo one;
                 one.User = step.User;
                 one.Docs = {doc};
-                if ((code = m_state.CopyDocuments(one, request->Renames, request->Made)) != TestVaultState::kOk)
+                if ((code = m_state.CopyDocuments(one, request->Progress)) != TestVaultState::kOk)
                     break;
-                request->Made.insert(doc.OldDoc.toCaseFolded());
                 ++done;
             }
         }
@@ -202,8 +202,7 @@ bool TestVaultCopyJob::IsRunning() const
     return running();
 }
 
-qint32 TestVaultState::CopyDocuments(const TestVaultCopyProjectInfo& copy, const TestVaultCopyRenames& renames,
-                                     const QSet<QString>& made)
+qint32 TestVaultState::CopyDocuments(const TestVaultCopyProjectInfo& copy, TestVaultCopyProgress& progress)
 {
     std::lock_guard lock(m_mutex);
     if (findUser(copy.User) < 0)
@@ -222,6 +221,8 @@ qint32 TestVaultState::CopyDocuments(const TestVaultCopyProjectInfo& copy, const
     QSet<QString> makingNow;
     for (const TestVaultCopyProjectInfo::Doc& doc : copy.Docs)
         makingNow.insert(doc.OldDoc.toCaseFolded());
+    // Originals whose copy is still to come, with the new documents naming them.
+    QHash<QString, QStringList> waiting;
     for (qsizetype i = 0; i < copy.Docs.size(); ++i) {
         const TestVaultCopyProjectInfo::Doc& doc = copy.Docs[i];
         TestVaultDocument source;
@@ -250,14 +251,30 @@ qint32 TestVaultState::CopyDocuments(const TestVaultCopyProjectInfo& copy, const
             revision.Record.Rev = doc.NewRev;
         if (!doc.NewStatus.isEmpty())
             revision.Status = doc.NewStatus;
-        pointAtCopies(revision, renames, made, makingNow);
+        for (const QString& original : pointAtCopies(revision, progress, makingNow))
+            waiting[original].append(document.Name);
         document.Revisions = {revision};
         documents.append(document);
     }
-    return m_documents.AddDocuments(documents) == 0 ? kOk : kInvalidRequest;
+    if (m_documents.AddDocuments(documents) != 0)
+        return kInvalidRequest;
+    progress.Made += makingNow;
+    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it)
+        progress.Waiting[it.key()] += it.value();
+    // The copies made before that named these originals name the copies now.
+    for (const QString& original : std::as_const(makingNow)) {
+        for (const QString& user : progress.Waiting.take(original)) {
+            m_documents.ChangeDocument(user, false, [&](TestVaultDocument& made, bool) {
+                for (TestVaultRevision& revision : made.Revisions)
+                    pointAtCopies(revision, progress, {});
+                return kOk;
+            });
+        }
+    }
+    return kOk;
 }
 
-qint32 TestVaultState::CheckCopy(const TestVaultCopyProjectInfo& copy, TestVaultCopyPlan* plan) const
+qint32 TestVaultState::CheckCopy(const TestVaultCopyProjectInfo& copy, TestVaultCopyRenames* renames) const
 {
     std::lock_guard lock(m_mutex);
     if (findUser(copy.User) < 0)
@@ -293,36 +310,16 @@ qint32 TestVaultState::CheckCopy(const TestVaultCopyProjectInfo& copy, TestVault
             return kInvalidRequest;
         newNames.insert(key);
     }
-    if (!plan)
+    if (!renames)
         return kOk;
-    QHash<QString, qsizetype> indexOf;
     for (qsizetype i = 0; i < copy.Docs.size(); ++i) {
         TestVaultCopyProjectInfo::Doc renamed = copy.Docs[i];
         // Without a new revision the copy keeps the one it was made from,
         // and references to it say so.
         if (renamed.NewRev.isEmpty())
             renamed.NewRev = sources[i]->Name();
-        const QString key = renamed.OldDoc.toCaseFolded();
-        plan->Renames.insert(key, renamed);
-        indexOf.insert(key, i);
+        renames->insert(renamed.OldDoc.toCaseFolded(), renamed);
     }
-    // Referenced documents first, else in the order asked; a document is
-    // placed once, so references that go round end where they began.
-    QList<bool> placed(copy.Docs.size(), false);
-    const std::function<void(qsizetype)> place = [&](qsizetype i) {
-        if (placed[i])
-            return;
-        placed[i] = true;
-        for (const TestVaultConfig& config : sources[i]->Record.Configs)
-            for (const std::optional<TestVaultItemList>& list : config.Lists)
-                if (list)
-                    for (const TestVaultItem& item : *list)
-                        if (const auto at = indexOf.constFind(item.Name.toCaseFolded()); at != indexOf.constEnd())
-                            place(*at);
-        plan->Order.append(copy.Docs[i]);
-    };
-    for (qsizetype i = 0; i < copy.Docs.size(); ++i)
-        place(i);
     return kOk;
 }
 

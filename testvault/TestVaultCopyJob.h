@@ -5,14 +5,12 @@
 // the vault status (request 85) reports how far the copy has come and, once
 // it is over, how it ended. A copy stops at its first failing document.
 // The copies reference one another where their originals did: each copy
-// keeps its own table of new names, makes a document after the documents it
-// references, and a copy stopped midway leaves no reference to a copy that
-// was never made.
+// keeps its own table of new names, and a copy stopped midway leaves no
+// reference to a copy that was never made.
 
 #include "testvault/TestVaultAdminRecords.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <condition_variable>
@@ -60,13 +58,12 @@ private:
     // With the mutex held.
     bool running() const { return m_bCopying || !m_pending.isEmpty(); }
 
-    // One copy request: its user, its own new names, and which of its
-    // documents have been made (written by the copying thread only).
+    // One copy request: its user and its progress (written by the copying
+    // thread only).
     struct Request
     {
         QString User;
-        TestVaultCopyRenames Renames;
-        QSet<QString> Made;
+        TestVaultCopyProgress Progress;
     };
     struct Pending
     {

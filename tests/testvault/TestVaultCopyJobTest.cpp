@@ -273,9 +273,9 @@ TEST(TestVaultCopyJobReferencesTest, ACopyReferencesOnlyItsOwnCopiesThatExistAtT
         QList<int> stepSizes;
         // Where the copy is held and looked at (-1: it runs to its end).
         int holdAfter = -1;
-        // b.prt leaves the vault after the check: its copy cannot be made.
-        bool sourceGoes = false;
-        // Each copied assembly's references; an empty list: not made.
+        // b-c.prt is taken after the check: b.prt's copy cannot be made.
+        bool nameTaken = false;
+        // Each copied assembly's references.
         QList<std::pair<QString, QStringList>> expected;
     };
     const QList<Doc> wholeCopy{copyOf("frame.tvrasm", "frame-c.tvrasm"), copyOf("a.prt", "a-c.prt"),
@@ -293,11 +293,18 @@ TEST(TestVaultCopyJobReferencesTest, ACopyReferencesOnlyItsOwnCopiesThatExistAtT
          -1,
          false,
          {{"frame-c.tvrasm", {"a-c.prt Dst C", "b.prt Src A"}}}},
-        // The assembly comes first in the request; its parts are made first.
-        {"held after one document", {wholeCopy}, {1}, 1, false, {{"frame-c.tvrasm", {}}}},
-        {"held after two documents", {wholeCopy}, {1}, 2, false, {{"frame-c.tvrasm", {}}}},
+        // The assembly comes first in the request: it names the originals
+        // until their copies exist.
+        {"held after one document", {wholeCopy}, {1}, 1, false, {{"frame-c.tvrasm", {"a.prt Src A", "b.prt Src A"}}}},
+        {"held after two documents", {wholeCopy}, {1}, 2, false, {{"frame-c.tvrasm", {"a-c.prt Dst A", "b.prt Src A"}}}},
         {"whole", {wholeCopy}, {1, 3}, -1, false, {{"frame-c.tvrasm", {"a-c.prt Dst A", "b-c.prt Dst A"}}}},
-        {"a referenced document that cannot be copied", {wholeCopy}, {1, 3}, -1, true, {{"frame-c.tvrasm", {}}}},
+        // Never the document that took the copy's name.
+        {"a referenced document that cannot be copied",
+         {wholeCopy},
+         {1, 3},
+         -1,
+         true,
+         {{"frame-c.tvrasm", {"a-c.prt Dst A", "b.prt Src A"}}}},
         {"two copies of one project under way at once",
          {{copyOf("frame.tvrasm", "frame-1.tvrasm"), copyOf("a.prt", "a-1.prt")},
           {copyOf("frame.tvrasm", "frame-2.tvrasm"), copyOf("a.prt", "a-2.prt")}},
@@ -322,11 +329,8 @@ TEST(TestVaultCopyJobReferencesTest, ACopyReferencesOnlyItsOwnCopiesThatExistAtT
                 copy.Docs = docs;
                 ASSERT_EQ(job.Start(copy), 0);
             }
-            if (c.sourceGoes) {
-                vault.Documents().Update([](QList<TestVaultDocument>& all) {
-                    all.removeIf([](const TestVaultDocument& d) { return d.Name == "b.prt"; });
-                    return 0;
-                });
+            if (c.nameTaken) {
+                ASSERT_EQ(vault.AddDocument("Dst", {"b-c.prt", "A", "ann"}), 0);
             }
             job.HoldAfter(c.holdAfter);
             TestVaultVaultStatus status;
