@@ -12,6 +12,32 @@
 
 namespace {
 
+// frame.tvrasm in Src references a.prt and b.prt at revision A, in the
+// reference list of its first configuration and the external one of its
+// second.
+void addFrame(TestVaultState& vault)
+{
+    TestVaultDocument assembly;
+    assembly.Name = "frame.tvrasm";
+    assembly.Project = "Src";
+    assembly.Owner = "ann";
+    TestVaultRevision revision;
+    revision.Record.Rev = "A";
+    revision.Record.Configs.resize(2);
+    TestVaultItemList refs;
+    for (const char* part : {"a.prt", "b.prt"}) {
+        TestVaultItem item;
+        item.Name = part;
+        item.Rev = "A";
+        item.Project = "Src";
+        refs.push_back(item);
+    }
+    revision.Record.Configs[0].Lists[TestVaultConfig::Ref] = refs;
+    revision.Record.Configs[1].Lists[TestVaultConfig::ExtRef] = refs;
+    assembly.Revisions = {revision};
+    ASSERT_EQ(vault.Documents().AddDocument(assembly), 0);
+}
+
 class TestVaultCopyJobTest : public ::testing::Test
 {
 protected:
@@ -143,25 +169,7 @@ TEST_F(TestVaultCopyJobTest, ACopiedAssemblyUsesThePartsCopiedWithItAndKeepsTheO
         SCOPED_TRACE(stepSize);
         TestVaultState vault;
         seed(vault);
-        TestVaultDocument assembly;
-        assembly.Name = "frame.tvrasm";
-        assembly.Project = "Src";
-        assembly.Owner = "ann";
-        TestVaultRevision revision;
-        revision.Record.Rev = "A";
-        revision.Record.Configs.resize(2);
-        TestVaultItemList refs;
-        for (const char* part : {"a.prt", "b.prt"}) {
-            TestVaultItem item;
-            item.Name = part;
-            item.Rev = "A";
-            item.Project = "Src";
-            refs.push_back(item);
-        }
-        revision.Record.Configs[0].Lists[TestVaultConfig::Ref] = refs;
-        revision.Record.Configs[1].Lists[TestVaultConfig::ExtRef] = refs;
-        assembly.Revisions = {revision};
-        ASSERT_EQ(vault.Documents().AddDocument(assembly), 0);
+        addFrame(vault);
         TestVaultCopyProjectInfo both;
         both.User = "ann";
         both.Docs = {{"frame.tvrasm", "A", "frame-copy.tvrasm", "B", "Dst", "", "", "", "ann"},
@@ -200,48 +208,8 @@ namespace {
 
 using Doc = TestVaultCopyProjectInfo::Doc;
 
-// frame.tvrasm in Src references a.prt and b.prt at revision A; a.prt also
-// has a later revision B.
-void seedAssembly(TestVaultState& vault)
-{
-    vault.AddUser("ann", "pw");
-    vault.AddProject("Src");
-    vault.AddProject("Dst");
-    for (const char* name : {"a.prt", "b.prt"}) {
-        ASSERT_EQ(vault.AddDocument("Src", {name, "A", "ann"}), 0);
-    }
-    ASSERT_EQ(vault.Documents().Update([](QList<TestVaultDocument>& all) {
-        for (TestVaultDocument& d : all)
-            if (d.Name == "a.prt") {
-                TestVaultRevision later = d.Revisions.last();
-                later.Record.Rev = "B";
-                d.Revisions.append(later);
-            }
-        return 0;
-    }),
-              0);
-    TestVaultDocument assembly;
-    assembly.Name = "frame.tvrasm";
-    assembly.Project = "Src";
-    assembly.Owner = "ann";
-    TestVaultRevision revision;
-    revision.Record.Rev = "A";
-    revision.Record.Configs.resize(1);
-    TestVaultItemList refs;
-    for (const char* part : {"a.prt", "b.prt"}) {
-        TestVaultItem item;
-        item.Name = part;
-        item.Rev = "A";
-        item.Project = "Src";
-        refs.push_back(item);
-    }
-    revision.Record.Configs[0].Lists[TestVaultConfig::Ref] = refs;
-    assembly.Revisions = {revision};
-    ASSERT_EQ(vault.Documents().AddDocument(assembly), 0);
-}
-
-// "name project rev" of each reference of a document's latest revision;
-// empty when the vault does not hold it.
+// "name project rev" of each reference of a document's latest revision, in
+// every list of every configuration; empty when the vault does not hold it.
 QStringList referencesOf(TestVaultState& vault, const QString& document)
 {
     TestVaultDocument found;
@@ -263,7 +231,7 @@ Doc copyOf(const QString& name, const QString& newName, const QString& oldRev = 
 
 } // namespace
 
-TEST(TestVaultCopyJobReferencesTest, ACopyReferencesOnlyItsOwnCopiesThatExistAtTheRevisionTheyHold)
+TEST_F(TestVaultCopyJobTest, ACopyReferencesOnlyItsOwnCopiesThatExistAtTheRevisionTheyHold)
 {
     struct Case
     {
@@ -317,7 +285,17 @@ TEST(TestVaultCopyJobReferencesTest, ACopyReferencesOnlyItsOwnCopiesThatExistAtT
         for (const int stepSize : c.stepSizes) {
             SCOPED_TRACE(QString("%1, %2 a step").arg(c.name).arg(stepSize).toStdString());
             TestVaultState vault;
-            seedAssembly(vault);
+            seed(vault);
+            addFrame(vault);
+            // a.prt has a later revision, B.
+            ASSERT_EQ(vault.Documents().ChangeDocument("a.prt", false,
+                                                       [](TestVaultDocument& a, bool) {
+                                                           TestVaultRevision later = a.Revisions.last();
+                                                           later.Record.Rev = "B";
+                                                           a.Revisions.append(later);
+                                                           return 0;
+                                                       }),
+                      0);
             TestVaultCopyJob& job = vault.CopyJob();
             job.SetStepPause(0);
             job.SetStepSize(stepSize);
@@ -341,8 +319,9 @@ TEST(TestVaultCopyJobReferencesTest, ACopyReferencesOnlyItsOwnCopiesThatExistAtT
                 while (job.Poll(&status) && status.Pos < c.holdAfter)
                     std::this_thread::yield();
             }
+            // Both of the assembly's lists alike.
             for (const auto& [assembly, refs] : c.expected)
-                EXPECT_EQ(referencesOf(vault, assembly), refs) << assembly.toStdString();
+                EXPECT_EQ(referencesOf(vault, assembly), refs + refs) << assembly.toStdString();
             // Every copy the vault holds now references only what it holds.
             for (const TestVaultDocument& d : vault.Documents().Documents())
                 for (const QString& ref : d.Project == "Dst" ? referencesOf(vault, d.Name) : QStringList()) {
