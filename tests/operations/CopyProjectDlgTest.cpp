@@ -1055,20 +1055,25 @@ TEST_F(CopyProjectDlgTest, RetryAfterALostCopyRequestTellsItsOwnCopyFromAnotherA
     // The vault holds nothing of this copy's own while the other runs, so
     // Retry waits for that copy to end, looks again, and sends this copy
     // only when the vault did not take it: the vault takes it once, and the
-    // end followed is this copy's own.
+    // end followed is this copy's own. A user who closes the wait instead
+    // is told that no one knows yet whether the vault took it, and what the
+    // vault holds; nothing is sent.
     struct Case
     {
         const char* name;
         TestVaultFault fault;
+        bool closeTheWait;
     };
-    const Case cases[] = {{"never read", once(TestVaultFault::closeAtOnce(), 2)},
-                          {"taken, its answer cut", once(TestVaultFault::truncateReply(2), 2)}};
+    const Case cases[] = {{"never read", once(TestVaultFault::closeAtOnce(), 2), false},
+                          {"taken, its answer cut", once(TestVaultFault::truncateReply(2), 2), false},
+                          {"never read, the wait closed", once(TestVaultFault::closeAtOnce(), 2), true}};
     TestVaultCopyJob& job = m_server.State().CopyJob();
     // The vault-status windows' titles, in order; the other copy is let go
-    // once a window follows it.
+    // once a window follows it, or the wait is closed.
     struct LetTheOtherEnd : QObject
     {
         TestVaultCopyJob* job = nullptr;
+        bool closeTheWait = false;
         QStringList titles;
         bool eventFilter(QObject* watched, QEvent* event) override
         {
@@ -1084,7 +1089,10 @@ TEST_F(CopyProjectDlgTest, RetryAfterALostCopyRequestTellsItsOwnCopyFromAnotherA
                 titles.append(window->windowTitle());
                 if (titles.size() == 1)
                     SaveScreenshot(window, "CopyProjectWaitsForAnotherCopy");
-                job->HoldAfter(-1);
+                if (closeTheWait)
+                    static_cast<QPushButton*>(window->GetDlgItem(IDCANCEL))->click();
+                else
+                    job->HoldAfter(-1);
             });
             titled->start(5);
             return false;
@@ -1097,6 +1105,7 @@ TEST_F(CopyProjectDlgTest, RetryAfterALostCopyRequestTellsItsOwnCopyFromAnotherA
         asked.clear();
         answers = {IDRETRY};
         other.titles.clear();
+        other.closeTheWait = c.closeTheWait;
         job.HoldAfter(0);
         TestVaultCopyProjectInfo theirs;
         theirs.User = "bob";
@@ -1116,20 +1125,31 @@ TEST_F(CopyProjectDlgTest, RetryAfterALostCopyRequestTellsItsOwnCopyFromAnotherA
         job.SetStepPause(0);
         job.WaitUntilIdle();
         job.SetStepPause(TestVaultCopyJob::kUntilPolled);
-        // Only the question: followed to its own end, then the lists.
-        EXPECT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
         ASSERT_GE(asked.size(), 1);
         EXPECT_EQ(asked[0].type & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
-        EXPECT_EQ(result, IDOK);
-        EXPECT_EQ(other.titles, QStringList({str(9385), str(643)}));
-        EXPECT_EQ(copiesInVault(), 2);
         EXPECT_EQ(projectOf(theirCopy), "Other");
-        EXPECT_EQ(access("Main Copy", false), access("Main", false));
-        EXPECT_EQ(access("Main Copy", true), access("Main", true));
         int copiesRead = 0;
         for (const TestVaultRecord& record : m_server.Connections(Port::Admin))
             copiesRead += record.HeaderRead && record.Header.Request == 1064 ? 1 : 0;
-        EXPECT_EQ(copiesRead, 1) << "the vault took the copy once";
+        if (c.closeTheWait) {
+            EXPECT_NE(result, IDOK);
+            EXPECT_EQ(other.titles, QStringList{str(9385)});
+            ASSERT_EQ(asked.size(), 2) << askedTexts().join("|").toStdString();
+            EXPECT_EQ(asked[1].text, account({str(9386), holds(0, 2), str(9371), created("Main Copy"),
+                                              listsDiffer("Main Copy")}));
+            screenshotBox(asked[1], "CopyProjectWaitClosed");
+            EXPECT_EQ(copiesInVault(), 0);
+            EXPECT_EQ(copiesRead, 0) << "nothing was sent";
+        } else {
+            // Only the question: followed to its own end, then the lists.
+            EXPECT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
+            EXPECT_EQ(result, IDOK);
+            EXPECT_EQ(other.titles, QStringList({str(9385), str(643)}));
+            EXPECT_EQ(copiesInVault(), 2);
+            EXPECT_EQ(access("Main Copy", false), access("Main", false));
+            EXPECT_EQ(access("Main Copy", true), access("Main", true));
+            EXPECT_EQ(copiesRead, 1) << "the vault took the copy once";
+        }
         removeProject("Main Copy");
     }
 }
