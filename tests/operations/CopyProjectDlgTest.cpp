@@ -1074,6 +1074,8 @@ TEST_F(CopyProjectDlgTest, RetryAfterALostCopyRequestTellsItsOwnCopyFromAnotherA
     {
         TestVaultCopyJob* job = nullptr;
         bool closeTheWait = false;
+        // Loaded before: while a window runs, its own resource set is current.
+        QStringList captions;
         QStringList titles;
         bool eventFilter(QObject* watched, QEvent* event) override
         {
@@ -1082,11 +1084,13 @@ TEST_F(CopyProjectDlgTest, RetryAfterALostCopyRequestTellsItsOwnCopyFromAnotherA
                 return false;
             auto* titled = new QTimer(window);
             QObject::connect(titled, &QTimer::timeout, window, [this, window, titled] {
-                // The caption comes from the window's worker once it runs.
-                if (window->windowTitle().isEmpty())
+                // The caption comes from the window's worker once it runs,
+                // in place of the template's.
+                const QString title = window->windowTitle();
+                if (!captions.contains(title))
                     return;
                 titled->stop();
-                titles.append(window->windowTitle());
+                titles.append(title);
                 if (titles.size() == 1)
                     SaveScreenshot(window, "CopyProjectWaitsForAnotherCopy");
                 if (closeTheWait)
@@ -1099,6 +1103,7 @@ TEST_F(CopyProjectDlgTest, RetryAfterALostCopyRequestTellsItsOwnCopyFromAnotherA
         }
     } other;
     other.job = &job;
+    other.captions = {str(9385), str(643)};
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
