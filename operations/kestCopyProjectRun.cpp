@@ -63,6 +63,10 @@ constexpr unsigned int kMayHaveGoneOnString = 9804;
 constexpr unsigned int kCopyMayBeTakenLostString = 9805;
 // The vault-status window's text while its poll goes unanswered.
 constexpr unsigned int kSilentString = 9384;
+// Waiting, after a lost answer, for a copy under way that holds nothing of
+// this one yet: the window's title, and the reason when it was closed.
+constexpr unsigned int kWaitTitleString = 9385;
+constexpr unsigned int kWaitClosedString = 9386;
 
 QString text(unsigned int id)
 {
@@ -72,6 +76,21 @@ QString text(unsigned int id)
 QString foldedKey(const QString& name)
 {
     return name.toLower();
+}
+
+// Texts of the vault-status window; the copy's own outcome texts only where
+// the window follows this copy.
+kestVaultStatusTexts statusTexts(unsigned int titleId, bool withOutcome)
+{
+    kestVaultStatusTexts texts;
+    if (withOutcome) {
+        texts.m_strFailure = text(kCopyFailedString);
+        texts.m_strSuccess = text(kCopiedString);
+    }
+    texts.m_strWindowTitle = text(titleId);
+    texts.m_strSilent = text(kSilentString);
+    texts.m_bCloseWhenDone = true;
+    return texts;
 }
 
 QStringList sortedNoCase(QStringList names)
@@ -298,19 +317,39 @@ int kestCopyProjectRun::madeByLostRequest(const kestCopyProjectProjectInfo& pair
     return kProjectExists;
 }
 
-bool kestCopyProjectRun::copyStarted()
+int kestCopyProjectRun::findOwnCopy(bool* taken)
 {
+    *taken = false;
     CKestServerAdminApp* app = KestApp();
-    kestVaultStatusInfo status;
-    if (app->m_connection.GetVaultStatus(&status).IsOK() && status.GetRequest() != 0)
-        return true;
-    VaultReadBack vault;
-    if (vault.Read(*app) != 0)
-        return false;
-    for (const auto& [name, project] : m_documents)
-        if (vault.HasDocument(name, project))
-            return true;
-    return false;
+    for (;;) {
+        // The status first: a copy of this one that is not running by then
+        // has made what it will make before the vault is read.
+        kestVaultStatusInfo status;
+        if (const kestError polled = app->m_connection.GetVaultStatus(&status); !polled.IsOK())
+            return polled.GetErrorCode() != 0 ? polled.GetErrorCode() : 40;
+        {
+            VaultReadBack vault;
+            if (const int code = vault.Read(*app))
+                return code;
+            for (const auto& [name, project] : m_documents)
+                if (vault.HasDocument(name, project)) {
+                    *taken = true;
+                    return 0;
+                }
+        }
+        if (status.GetRequest() == 0)
+            return 0;
+        kestVaultStatus runner;
+        runner.m_nPollPauseMs = m_nStatusPollMs;
+        runner.Run(&app->m_connection, statusTexts(kWaitTitleString, false));
+        if (runner.HasEnded())
+            continue;
+        if (const int code = runner.GetRequestError().GetErrorCode())
+            return code;
+        // Closed on a vault that left its poll unanswered: given up on.
+        m_bGivenUp = runner.ClosedOnASilentServer();
+        return kUndecided;
+    }
 }
 
 bool kestCopyProjectRun::follow()
@@ -321,13 +360,7 @@ bool kestCopyProjectRun::follow()
         // there only closes the window while the server finishes.
         kestVaultStatus runner;
         runner.m_nPollPauseMs = m_nStatusPollMs;
-        kestVaultStatusTexts texts;
-        texts.m_strFailure = text(kCopyFailedString);
-        texts.m_strSuccess = text(kCopiedString);
-        texts.m_strWindowTitle = text(kCopyTitleString);
-        texts.m_strSilent = text(kSilentString);
-        texts.m_bCloseWhenDone = true;
-        runner.Run(&app->m_connection, texts);
+        runner.Run(&app->m_connection, statusTexts(kCopyTitleString, true));
         if (runner.HasEnded()) {
             m_bCopyEnded = true;
             if (!runner.GetError().IsOK())
@@ -426,15 +459,30 @@ bool kestCopyProjectRun::Run()
     }
     kestAdminConnection& admin = app->m_adminConnection;
     bool sent = false;
+    bool undecided = false;
     const Answer copy = attempt(text(kCopyStep), [&](bool retrying) {
-        // A copy whose answer was lost may be under way: never twice.
-        if (retrying && copyStarted())
-            return 0;
+        // A copy whose answer was lost may be under way: never twice. One
+        // the vault never took is sent again.
+        if (retrying) {
+            bool taken = false;
+            const int code = findOwnCopy(&taken);
+            undecided = code == kUndecided;
+            if (code != 0 || taken)
+                return code;
+        }
         sent = true;
         return admin.CopyProject(m_copy).GetErrorCode();
     });
     m_bCopyTaken = copy == Answer::Done;
-    m_bCopyUnanswered = sent && (copy == Answer::Lost || copy == Answer::Cancelled);
+    m_bCopyUnanswered = sent && (copy == Answer::Lost || copy == Answer::Cancelled || undecided);
+    if (undecided && copy != Answer::Cancelled) {
+        if (m_bGivenUp)
+            stopAt(kCancelledString, text(kCopyStep), 0);
+        else
+            m_strReason = text(kWaitClosedString);
+        tell();
+        return true;
+    }
     if (copy == Answer::Lost || copy == Answer::Cancelled) {
         tell();
         return true;

@@ -83,9 +83,16 @@ private:
     // sent it but the project holds something or has lists: filled after
     // the copy's own creation, or someone else's; no one can tell.
     int madeByLostRequest(const kestCopyProjectProjectInfo& pair, bool* cannotTell);
-    // Whether the documents' copy reached the vault: it is running, or some
-    // of the documents are there.
-    bool copyStarted();
+    // After a lost answer to the documents' copy: whether the vault took
+    // this copy, told by what of its own it holds (its documents in its new
+    // projects), never by another copy's status. While a copy runs that has
+    // made none of this copy's documents yet, it may be this one before its
+    // first document or another administrator's: the vault-status window
+    // waits for it to end, and the vault is looked at again. 0 with *taken
+    // set or not; the code of a failed look-up; or kUndecided when the user
+    // closed that window first.
+    static constexpr int kUndecided = -1;
+    int findOwnCopy(bool* taken);
     // The vault-status window until the copy ends, the user closes it or
     // gives up after a lost poll or on a vault that left its poll unanswered
     // (false then).

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -175,5 +176,16 @@ struct TestVaultCopyProjectInfo
     void ReadPositional(TestVaultReader& in);
 };
 
-// The documents of a copy under way, by their old name case-folded.
+// The documents of one copy, by their old name case-folded; NewRev is the
+// revision label the copy holds, the one asked for or else the one copied.
 using TestVaultCopyRenames = QHash<QString, TestVaultCopyProjectInfo::Doc>;
+
+// One copy under way: its own new names, the documents it has made (by old
+// name case-folded), and the copies made that still name an original whose
+// copy is not made yet (their new names, by that original's old name).
+struct TestVaultCopyProgress
+{
+    TestVaultCopyRenames Renames;
+    QSet<QString> Made;
+    QHash<QString, QStringList> Waiting;
+};

@@ -16,26 +16,36 @@ constexpr qint32 kCopyRequest = 1064;
 // A copied revision uses the copies of the documents copied with it: an
 // assembly copied with its parts references the new parts, not the old ones
 // it was copied from, so a copy holds together as the project it came from.
-// What the copy does not take along is still referenced as it was.
-void pointAtCopies(TestVaultRevision& revision, const TestVaultCopyRenames& copies)
+// A reference names a copy only once it exists (made before, or made along
+// with this document), by the revision label the copy holds; what the copy
+// does not take along is still referenced as it was. The originals whose
+// copy is still to come are returned.
+QStringList pointAtCopies(TestVaultRevision& revision, const TestVaultCopyProgress& progress,
+                          const QSet<QString>& makingNow)
 {
-    if (copies.isEmpty())
-        return;
+    QStringList toCome;
+    if (progress.Renames.isEmpty())
+        return toCome;
     for (TestVaultConfig& config : revision.Record.Configs) {
         for (std::optional<TestVaultItemList>& list : config.Lists) {
             if (!list)
                 continue;
             for (TestVaultItem& item : *list) {
-                const auto copied = copies.constFind(item.Name.toCaseFolded());
-                if (copied == copies.constEnd())
+                const QString key = item.Name.toCaseFolded();
+                const auto copied = progress.Renames.constFind(key);
+                if (copied == progress.Renames.constEnd())
                     continue;
+                if (!progress.Made.contains(key) && !makingNow.contains(key)) {
+                    toCome.append(key);
+                    continue;
+                }
                 item.Name = copied->NewDoc;
                 item.Project = copied->NewProject;
-                if (!copied->NewRev.isEmpty())
-                    item.Rev = copied->NewRev;
+                item.Rev = copied->NewRev;
             }
         }
     }
+    return toCome;
 }
 
 } // namespace
@@ -55,21 +65,23 @@ TestVaultCopyJob::~TestVaultCopyJob()
 
 qint32 TestVaultCopyJob::Start(const TestVaultCopyProjectInfo& copy)
 {
-    const qint32 check = m_state.CheckCopy(copy);
+    auto request = std::make_shared<Request>();
+    const qint32 check = m_state.CheckCopy(copy, &request->Progress.Renames);
     if (check != TestVaultState::kOk)
         return check;
+    request->User = copy.User;
     {
         std::lock_guard lock(m_mutex);
         if (!running()) {
             // A new copy: the outcome of the last one is forgotten.
             m_nDone = m_nTotal = 0;
             m_nError = 0;
-            m_copies.clear();
+            // Named before its first step, not after the last copy's.
+            if (!copy.Docs.isEmpty())
+                m_strCurrent = copy.Docs.first().NewDoc;
         }
-        m_strUser = copy.User;
-        m_pending.append(copy.Docs);
         for (const TestVaultCopyProjectInfo::Doc& doc : copy.Docs)
-            m_copies.insert(doc.OldDoc.toCaseFolded(), doc);
+            m_pending.append({doc, request});
         m_nTotal += int(copy.Docs.size());
         m_bStarted = true;
         if (!m_thread.joinable())
@@ -97,16 +109,17 @@ void TestVaultCopyJob::run()
         if (m_bStop)
             return;
         m_bPolled = false;
+        // A step copies documents of one request only: each has its own names.
+        const std::shared_ptr<Request> request = m_pending.first().Copy;
         TestVaultCopyProjectInfo step;
-        step.User = m_strUser;
-        while (!m_pending.isEmpty() && step.Docs.size() < m_nStepSize)
-            step.Docs.append(m_pending.takeFirst());
+        step.User = request->User;
+        while (!m_pending.isEmpty() && m_pending.first().Copy == request && step.Docs.size() < m_nStepSize)
+            step.Docs.append(m_pending.takeFirst().Doc);
         m_strCurrent = step.Docs.last().NewDoc;
         m_bCopying = true;
-        // Shared, not copied: a copy joining this one changes its own.
-        const TestVaultCopyRenames copies = m_copies;
         lock.unlock();
-        qint32 code = m_state.CopyDocuments(step, copies);
+        // Only this thread changes a request's progress.
+        qint32 code = m_state.CopyDocuments(step, request->Progress);
         int done = code == TestVaultState::kOk ? int(step.Docs.size()) : 0;
         if (code != TestVaultState::kOk && step.Docs.size() > 1) {
             // The step is refused whole: the documents before the failing
@@ -115,7 +128,7 @@ void TestVaultCopyJob::run()
                 TestVaultCopyProjectInfo one;
                 one.User = step.User;
                 one.Docs = {doc};
-                if ((code = m_state.CopyDocuments(one, copies)) != TestVaultState::kOk)
+                if ((code = m_state.CopyDocuments(one, request->Progress)) != TestVaultState::kOk)
                     break;
                 ++done;
             }
@@ -189,7 +202,7 @@ bool TestVaultCopyJob::IsRunning() const
     return running();
 }
 
-qint32 TestVaultState::CopyDocuments(const TestVaultCopyProjectInfo& copy, const TestVaultCopyRenames& copies)
+qint32 TestVaultState::CopyDocuments(const TestVaultCopyProjectInfo& copy, TestVaultCopyProgress& progress)
 {
     std::lock_guard lock(m_mutex);
     if (findUser(copy.User) < 0)
@@ -203,8 +216,13 @@ qint32 TestVaultState::CopyDocuments(const TestVaultCopyProjectInfo& copy, const
     }
     // Each name is looked up in the store's index and only the new documents
     // are added, so copying thousands of documents one by one stays linear.
-    QList<TestVaultDocument> made;
+    QList<TestVaultDocument> documents;
     QSet<QString> newNames;
+    QSet<QString> makingNow;
+    for (const TestVaultCopyProjectInfo::Doc& doc : copy.Docs)
+        makingNow.insert(doc.OldDoc.toCaseFolded());
+    // Originals whose copy is still to come, with the new documents naming them.
+    QHash<QString, QStringList> waiting;
     for (qsizetype i = 0; i < copy.Docs.size(); ++i) {
         const TestVaultCopyProjectInfo::Doc& doc = copy.Docs[i];
         TestVaultDocument source;
@@ -233,14 +251,30 @@ qint32 TestVaultState::CopyDocuments(const TestVaultCopyProjectInfo& copy, const
             revision.Record.Rev = doc.NewRev;
         if (!doc.NewStatus.isEmpty())
             revision.Status = doc.NewStatus;
-        pointAtCopies(revision, copies);
+        for (const QString& original : pointAtCopies(revision, progress, makingNow))
+            waiting[original].append(document.Name);
         document.Revisions = {revision};
-        made.append(document);
+        documents.append(document);
     }
-    return m_documents.AddDocuments(made) == 0 ? kOk : kInvalidRequest;
+    if (m_documents.AddDocuments(documents) != 0)
+        return kInvalidRequest;
+    progress.Made += makingNow;
+    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it)
+        progress.Waiting[it.key()] += it.value();
+    // The copies made before that named these originals name the copies now.
+    for (const QString& original : std::as_const(makingNow)) {
+        for (const QString& user : progress.Waiting.take(original)) {
+            m_documents.ChangeDocument(user, false, [&](TestVaultDocument& made, bool) {
+                for (TestVaultRevision& revision : made.Revisions)
+                    pointAtCopies(revision, progress, {});
+                return kOk;
+            });
+        }
+    }
+    return kOk;
 }
 
-qint32 TestVaultState::CheckCopy(const TestVaultCopyProjectInfo& copy) const
+qint32 TestVaultState::CheckCopy(const TestVaultCopyProjectInfo& copy, TestVaultCopyRenames* renames) const
 {
     std::lock_guard lock(m_mutex);
     if (findUser(copy.User) < 0)
@@ -255,12 +289,16 @@ qint32 TestVaultState::CheckCopy(const TestVaultCopyProjectInfo& copy) const
     // A project is looked for once: the documents of a project all name it,
     // and a look for each would cost the documents times the projects.
     QSet<QString> foundProjects;
+    // The revision each document is copied from.
+    QList<const TestVaultRevision*> sources;
     for (const TestVaultCopyProjectInfo::Doc& doc : copy.Docs) {
         const int source = byName.value(doc.OldDoc.toLower(), -1);
         if (source < 0)
             return TestVaultDocuments::kUnknownDocument;
-        if (!all[source].FindRevision(doc.OldRev))
+        const TestVaultRevision* from = all[source].FindRevision(doc.OldRev);
+        if (!from)
             return TestVaultDocuments::kUnknownRevision;
+        sources.append(from);
         if (!foundProjects.contains(doc.NewProject)) {
             if (findProject(doc.NewProject) < 0)
                 return kUnknownProject;
@@ -271,6 +309,16 @@ qint32 TestVaultState::CheckCopy(const TestVaultCopyProjectInfo& copy) const
         if (key.isEmpty() || byName.contains(doc.NewDoc.toLower()) || newNames.contains(key))
             return kInvalidRequest;
         newNames.insert(key);
+    }
+    if (!renames)
+        return kOk;
+    for (qsizetype i = 0; i < copy.Docs.size(); ++i) {
+        TestVaultCopyProjectInfo::Doc renamed = copy.Docs[i];
+        // Without a new revision the copy keeps the one it was made from,
+        // and references to it say so.
+        if (renamed.NewRev.isEmpty())
+            renamed.NewRev = sources[i]->Name();
+        renames->insert(renamed.OldDoc.toCaseFolded(), renamed);
     }
     return kOk;
 }

@@ -4,7 +4,9 @@
 // documents are copied one after another on a thread of the server's, and
 // the vault status (request 85) reports how far the copy has come and, once
 // it is over, how it ended. A copy stops at its first failing document.
-// The copies reference one another where their originals did.
+// The copies reference one another where their originals did: each copy
+// keeps its own table of new names, and a copy stopped midway leaves no
+// reference to a copy that was never made.
 
 #include "testvault/TestVaultAdminRecords.h"
 
@@ -12,6 +14,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -55,6 +58,19 @@ private:
     // With the mutex held.
     bool running() const { return m_bCopying || !m_pending.isEmpty(); }
 
+    // One copy request: its user and its progress (written by the copying
+    // thread only).
+    struct Request
+    {
+        QString User;
+        TestVaultCopyProgress Progress;
+    };
+    struct Pending
+    {
+        TestVaultCopyProjectInfo::Doc Doc;
+        std::shared_ptr<Request> Copy;
+    };
+
     TestVaultState& m_state;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -67,10 +83,8 @@ private:
     int m_nPauseMs = 0;
     int m_nStepSize = 1;
     int m_nHoldAfter = -1;
-    QString m_strUser;
-    QList<TestVaultCopyProjectInfo::Doc> m_pending;
-    // Every document of the copy under way, copied or not yet.
-    TestVaultCopyRenames m_copies;
+    // The documents still to copy, of every copy under way, in order.
+    QList<Pending> m_pending;
     QString m_strCurrent;
     int m_nDone = 0;
     int m_nTotal = 0;

@@ -259,11 +259,13 @@ public:
     QList<TestVaultCustPropDef> CustPropDefs() const;
     qint32 SetCustPropDefs(const QList<TestVaultCustPropDef>& defs);
     // Copies each named document into its new project under its new name,
-    // revision and owner; all or nothing. A reference to a document of
-    // copies (the whole copy the documents belong to) names its copy. kUnknownUser
+    // revision and owner; all or nothing. A reference to a document of the
+    // same copy names its copy once that copy exists: until then it names
+    // the original, and it is pointed at the copy when the copy is made, so
+    // a copy stopped midway references only documents that exist. kUnknownUser
     // for the user, kUnknownProject, kUnknownDocument (no project holds
     // OldDoc) or kInvalidRequest (an empty or taken new name).
-    qint32 CopyDocuments(const TestVaultCopyProjectInfo& copy, const TestVaultCopyRenames& copies);
+    qint32 CopyDocuments(const TestVaultCopyProjectInfo& copy, TestVaultCopyProgress& progress);
     TestVaultRevisionInfo RevisionScheme() const;
     void SetRevisionScheme(const TestVaultRevisionInfo& scheme);
     QStringList PropertyNames() const;
@@ -397,8 +399,9 @@ public:
 
     // Request 1064: the whole request checked before anything is copied
     // (user, every document and revision, every target project, new names
-    // free and each once). The copy itself runs in the background.
-    qint32 CheckCopy(const TestVaultCopyProjectInfo& copy) const;
+    // free and each once). The copy itself runs in the background, with the
+    // new names given here when the check passes.
+    qint32 CheckCopy(const TestVaultCopyProjectInfo& copy, TestVaultCopyRenames* renames = nullptr) const;
     TestVaultCopyJob& CopyJob();
 
 private:

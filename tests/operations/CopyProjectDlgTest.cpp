@@ -1049,6 +1049,118 @@ TEST_F(CopyProjectDlgTest, ACutAnswerIsLookedUpNotGuessed)
     }
 }
 
+TEST_F(CopyProjectDlgTest, RetryAfterALostCopyRequestTellsItsOwnCopyFromAnotherAdministrators)
+{
+    // Another administrator's copy runs on the vault, held before its first
+    // document. This copy's request is lost: closed before the vault read
+    // it, or taken (it then waits behind the other) with its answer cut.
+    // The vault holds nothing of this copy's own while the other runs, so
+    // Retry waits for that copy to end, looks again, and sends this copy
+    // only when the vault did not take it: the vault takes it once, and the
+    // end followed is this copy's own. A user who closes the wait instead
+    // is told that no one knows yet whether the vault took it, and what the
+    // vault holds; nothing is sent.
+    struct Case
+    {
+        const char* name;
+        TestVaultFault fault;
+        bool closeTheWait;
+    };
+    const Case cases[] = {{"never read", once(TestVaultFault::closeAtOnce(), 2), false},
+                          {"taken, its answer cut", once(TestVaultFault::truncateReply(2), 2), false},
+                          {"never read, the wait closed", once(TestVaultFault::closeAtOnce(), 2), true}};
+    TestVaultCopyJob& job = m_server.State().CopyJob();
+    // The vault-status windows' titles, in order; the other copy is let go
+    // once a window follows it, or the wait is closed.
+    struct LetTheOtherEnd : QObject
+    {
+        TestVaultCopyJob* job = nullptr;
+        bool closeTheWait = false;
+        // Loaded before: while a window runs, its own resource set is current.
+        QStringList captions;
+        QStringList titles;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* window = qobject_cast<kestVaultStatusProgressDialog*>(watched);
+            if (event->type() != QEvent::Show || !window)
+                return false;
+            auto* titled = new QTimer(window);
+            QObject::connect(titled, &QTimer::timeout, window, [this, window, titled] {
+                // The caption comes from the window's worker once it runs,
+                // in place of the template's.
+                const QString title = window->windowTitle();
+                if (!captions.contains(title))
+                    return;
+                titled->stop();
+                titles.append(title);
+                if (titles.size() == 1)
+                    SaveScreenshot(window, "CopyProjectWaitsForAnotherCopy");
+                if (closeTheWait)
+                    static_cast<QPushButton*>(window->GetDlgItem(IDCANCEL))->click();
+                else
+                    job->HoldAfter(-1);
+            });
+            titled->start(5);
+            return false;
+        }
+    } other;
+    other.job = &job;
+    other.captions = {str(9385), str(643)};
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        answers = {IDRETRY};
+        other.titles.clear();
+        other.closeTheWait = c.closeTheWait;
+        job.HoldAfter(0);
+        TestVaultCopyProjectInfo theirs;
+        theirs.User = "bob";
+        const QString theirCopy = QString("lid theirs %1.tvrprt").arg(i);
+        theirs.Docs = {{"lid.tvrprt", "A", theirCopy, "", "Other", "", "", "", "bob"}};
+        ASSERT_EQ(job.Start(theirs), 0);
+        m_server.ClearConnections();
+        qApp->installEventFilter(&other);
+        const int result = run([&](kestCopyProjectDlg& d) {
+            // Creation, own write access, then the copy.
+            m_server.SetFault(Port::Admin, c.fault);
+            d.GetDlgItemAs<QPushButton>(1459)->click();
+        });
+        qApp->removeEventFilter(&other);
+        m_server.ClearFaults();
+        job.HoldAfter(-1);
+        job.SetStepPause(0);
+        job.WaitUntilIdle();
+        job.SetStepPause(TestVaultCopyJob::kUntilPolled);
+        ASSERT_GE(asked.size(), 1);
+        EXPECT_EQ(asked[0].type & MB_TYPEMASK, unsigned(MB_RETRYCANCEL));
+        EXPECT_EQ(projectOf(theirCopy), "Other");
+        int copiesRead = 0;
+        for (const TestVaultRecord& record : m_server.Connections(Port::Admin))
+            copiesRead += record.HeaderRead && record.Header.Request == 1064 ? 1 : 0;
+        if (c.closeTheWait) {
+            EXPECT_NE(result, IDOK);
+            EXPECT_EQ(other.titles, QStringList{str(9385)});
+            ASSERT_EQ(asked.size(), 2) << askedTexts().join("|").toStdString();
+            EXPECT_EQ(asked[1].text, account({str(9386), holds(0, 2), str(9371), created("Main Copy"),
+                                              listsDiffer("Main Copy")}));
+            screenshotBox(asked[1], "CopyProjectWaitClosed");
+            EXPECT_EQ(copiesInVault(), 0);
+            EXPECT_EQ(copiesRead, 0) << "nothing was sent";
+        } else {
+            // Only the question: followed to its own end, then the lists.
+            EXPECT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
+            EXPECT_EQ(result, IDOK);
+            EXPECT_EQ(other.titles, QStringList({str(9385), str(643)}));
+            EXPECT_EQ(copiesInVault(), 2);
+            EXPECT_EQ(access("Main Copy", false), access("Main", false));
+            EXPECT_EQ(access("Main Copy", true), access("Main", true));
+            EXPECT_EQ(copiesRead, 1) << "the vault took the copy once";
+        }
+        removeProject("Main Copy");
+    }
+}
+
 TEST_F(CopyProjectDlgTest, AfterALostCreationTheCopyTakesOnlyAProjectAsItWouldHaveMadeIt)
 {
     // The creation never reaches the vault; by the time the user retries,

@@ -12,6 +12,32 @@
 
 namespace {
 
+// frame.tvrasm in Src references a.prt and b.prt at revision A, in the
+// reference list of its first configuration and the external one of its
+// second.
+void addFrame(TestVaultState& vault)
+{
+    TestVaultDocument assembly;
+    assembly.Name = "frame.tvrasm";
+    assembly.Project = "Src";
+    assembly.Owner = "ann";
+    TestVaultRevision revision;
+    revision.Record.Rev = "A";
+    revision.Record.Configs.resize(2);
+    TestVaultItemList refs;
+    for (const char* part : {"a.prt", "b.prt"}) {
+        TestVaultItem item;
+        item.Name = part;
+        item.Rev = "A";
+        item.Project = "Src";
+        refs.push_back(item);
+    }
+    revision.Record.Configs[0].Lists[TestVaultConfig::Ref] = refs;
+    revision.Record.Configs[1].Lists[TestVaultConfig::ExtRef] = refs;
+    assembly.Revisions = {revision};
+    ASSERT_EQ(vault.Documents().AddDocument(assembly), 0);
+}
+
 class TestVaultCopyJobTest : public ::testing::Test
 {
 protected:
@@ -143,25 +169,7 @@ TEST_F(TestVaultCopyJobTest, ACopiedAssemblyUsesThePartsCopiedWithItAndKeepsTheO
         SCOPED_TRACE(stepSize);
         TestVaultState vault;
         seed(vault);
-        TestVaultDocument assembly;
-        assembly.Name = "frame.tvrasm";
-        assembly.Project = "Src";
-        assembly.Owner = "ann";
-        TestVaultRevision revision;
-        revision.Record.Rev = "A";
-        revision.Record.Configs.resize(2);
-        TestVaultItemList refs;
-        for (const char* part : {"a.prt", "b.prt"}) {
-            TestVaultItem item;
-            item.Name = part;
-            item.Rev = "A";
-            item.Project = "Src";
-            refs.push_back(item);
-        }
-        revision.Record.Configs[0].Lists[TestVaultConfig::Ref] = refs;
-        revision.Record.Configs[1].Lists[TestVaultConfig::ExtRef] = refs;
-        assembly.Revisions = {revision};
-        ASSERT_EQ(vault.Documents().AddDocument(assembly), 0);
+        addFrame(vault);
         TestVaultCopyProjectInfo both;
         both.User = "ann";
         both.Docs = {{"frame.tvrasm", "A", "frame-copy.tvrasm", "B", "Dst", "", "", "", "ann"},
@@ -193,5 +201,136 @@ TEST_F(TestVaultCopyJobTest, ACopiedAssemblyUsesThePartsCopiedWithItAndKeepsTheO
         ASSERT_TRUE(vault.Documents().FindDocument("frame.tvrasm", &original));
         EXPECT_EQ((*original.FindRevision(QString())->Record.Configs[0].Lists[TestVaultConfig::Ref])[0].Name,
                   "a.prt");
+    }
+}
+
+namespace {
+
+using Doc = TestVaultCopyProjectInfo::Doc;
+
+// "name project rev" of each reference of a document's latest revision, in
+// every list of every configuration; empty when the vault does not hold it.
+QStringList referencesOf(TestVaultState& vault, const QString& document)
+{
+    TestVaultDocument found;
+    if (!vault.Documents().FindDocument(document, &found))
+        return {};
+    QStringList refs;
+    for (const TestVaultConfig& config : found.Revisions.last().Record.Configs)
+        for (const std::optional<TestVaultItemList>& list : config.Lists)
+            if (list)
+                for (const TestVaultItem& item : *list)
+                    refs.append(QString("%1 %2 %3").arg(item.Name, item.Project, item.Rev));
+    return refs;
+}
+
+Doc copyOf(const QString& name, const QString& newName, const QString& oldRev = "A", const QString& newRev = "")
+{
+    return {name, oldRev, newName, newRev, "Dst", "", "", "", "ann"};
+}
+
+} // namespace
+
+TEST_F(TestVaultCopyJobTest, ACopyReferencesOnlyItsOwnCopiesThatExistAtTheRevisionTheyHold)
+{
+    struct Case
+    {
+        const char* name;
+        // Copies started together, each a request of its own.
+        QList<QList<Doc>> copies;
+        QList<int> stepSizes;
+        // Where the copy is held and looked at (-1: it runs to its end).
+        int holdAfter = -1;
+        // b-c.prt is taken after the check: b.prt's copy cannot be made.
+        bool nameTaken = false;
+        // Each copied assembly's references.
+        QList<std::pair<QString, QStringList>> expected;
+    };
+    const QList<Doc> wholeCopy{copyOf("frame.tvrasm", "frame-c.tvrasm"), copyOf("a.prt", "a-c.prt"),
+                               copyOf("b.prt", "b-c.prt")};
+    const Case cases[] = {
+        {"no new revision: the reference names the revision copied",
+         {{copyOf("frame.tvrasm", "frame-c.tvrasm"), copyOf("a.prt", "a-c.prt", "B")}},
+         {1, 3},
+         -1,
+         false,
+         {{"frame-c.tvrasm", {"a-c.prt Dst B", "b.prt Src A"}}}},
+        {"a new revision: the reference names it",
+         {{copyOf("frame.tvrasm", "frame-c.tvrasm", "A", "C"), copyOf("a.prt", "a-c.prt", "B", "C")}},
+         {1, 3},
+         -1,
+         false,
+         {{"frame-c.tvrasm", {"a-c.prt Dst C", "b.prt Src A"}}}},
+        // The assembly comes first in the request: it names the originals
+        // until their copies exist.
+        {"held after one document", {wholeCopy}, {1}, 1, false, {{"frame-c.tvrasm", {"a.prt Src A", "b.prt Src A"}}}},
+        {"held after two documents", {wholeCopy}, {1}, 2, false, {{"frame-c.tvrasm", {"a-c.prt Dst A", "b.prt Src A"}}}},
+        {"whole", {wholeCopy}, {1, 3}, -1, false, {{"frame-c.tvrasm", {"a-c.prt Dst A", "b-c.prt Dst A"}}}},
+        // Never the document that took the copy's name.
+        {"a referenced document that cannot be copied",
+         {wholeCopy},
+         {1, 3},
+         -1,
+         true,
+         {{"frame-c.tvrasm", {"a-c.prt Dst A", "b.prt Src A"}}}},
+        {"two copies of one project under way at once",
+         {{copyOf("frame.tvrasm", "frame-1.tvrasm"), copyOf("a.prt", "a-1.prt")},
+          {copyOf("frame.tvrasm", "frame-2.tvrasm"), copyOf("a.prt", "a-2.prt")}},
+         {1, 3},
+         -1,
+         false,
+         {{"frame-1.tvrasm", {"a-1.prt Dst A", "b.prt Src A"}}, {"frame-2.tvrasm", {"a-2.prt Dst A", "b.prt Src A"}}}},
+    };
+    for (const Case& c : cases) {
+        for (const int stepSize : c.stepSizes) {
+            SCOPED_TRACE(QString("%1, %2 a step").arg(c.name).arg(stepSize).toStdString());
+            TestVaultState vault;
+            seed(vault);
+            addFrame(vault);
+            // a.prt has a later revision, B.
+            ASSERT_EQ(vault.Documents().ChangeDocument("a.prt", false,
+                                                       [](TestVaultDocument& a, bool) {
+                                                           TestVaultRevision later = a.Revisions.last();
+                                                           later.Record.Rev = "B";
+                                                           a.Revisions.append(later);
+                                                           return 0;
+                                                       }),
+                      0);
+            TestVaultCopyJob& job = vault.CopyJob();
+            job.SetStepPause(0);
+            job.SetStepSize(stepSize);
+            // Nothing is copied before every copy has been asked for.
+            job.HoldAfter(0);
+            for (const QList<Doc>& docs : c.copies) {
+                TestVaultCopyProjectInfo copy;
+                copy.User = "ann";
+                copy.Docs = docs;
+                ASSERT_EQ(job.Start(copy), 0);
+            }
+            if (c.nameTaken) {
+                ASSERT_EQ(vault.AddDocument("Dst", {"b-c.prt", "A", "ann"}), 0);
+            }
+            job.HoldAfter(c.holdAfter);
+            TestVaultVaultStatus status;
+            if (c.holdAfter < 0) {
+                job.WaitUntilIdle();
+            } else {
+                // Held there until released.
+                while (job.Poll(&status) && status.Pos < c.holdAfter)
+                    std::this_thread::yield();
+            }
+            // Both of the assembly's lists alike.
+            for (const auto& [assembly, refs] : c.expected)
+                EXPECT_EQ(referencesOf(vault, assembly), refs + refs) << assembly.toStdString();
+            // Every copy the vault holds now references only what it holds.
+            for (const TestVaultDocument& d : vault.Documents().Documents())
+                for (const QString& ref : d.Project == "Dst" ? referencesOf(vault, d.Name) : QStringList()) {
+                    TestVaultDocument target;
+                    EXPECT_TRUE(vault.Documents().FindDocument(ref.section(' ', 0, 0), &target))
+                        << d.Name.toStdString() << " -> " << ref.toStdString();
+                }
+            job.HoldAfter(-1);
+            job.WaitUntilIdle();
+        }
     }
 }
