@@ -15,7 +15,6 @@ class kestServerAdminPS : public CPropertySheet
 public:
     static constexpr int kHelpId = 715;
     static constexpr unsigned int kCaptionStringId = 182;
-    static constexpr unsigned int kMinimizeStringId = 741;
     static constexpr unsigned int kIconId = 128;
 
     // Builds every registered page and adds those that have a tab, in tab order.
