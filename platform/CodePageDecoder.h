@@ -1,7 +1,7 @@
 #pragma once
 // One named code page's decoder for drawings' strings: Qt's converter where
 // it has one, else the C library's (which holds the Korean Johab page Qt
-// lacks). Bytes that do not decode become U+FFFD, one for each byte skipped.
+// lacks). Bytes that do not decode become U+FFFD and the rest is still read.
 
 #include <QByteArray>
 #include <QByteArrayView>
