@@ -1,12 +1,15 @@
 #pragma once
 // The text of large DXF drawings for the benchmarks: group pairs, a run of
-// plain lines to pad a drawing to its size, a drawing of title blocks, and
-// the floor every drawing read is measured against: a bare scan of the
-// group codes through one reused buffer.
+// plain lines to pad a drawing to its size, a drawing of title blocks, the
+// same drawing in the binary form, and the floor every drawing read is
+// measured against: a bare scan of the group codes through one reused buffer.
+
+#include "platform/DxfGroupReader.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QtEndian>
 
 #include <charconv>
 #include <cstring>
@@ -129,5 +132,87 @@ inline bool DxfBareScan(const QString& path, DxfScanCount& count)
             }
         }
         codeLine = !codeLine;
+    }
+}
+
+// The size of a value in the binary form for the codes the drawings here
+// hold: doubles, 16-bit integers, and strings (0) up to their NUL.
+inline int DxfBinaryValueSize(int code)
+{
+    return code >= 10 && code <= 59 ? 8 : code >= 60 && code <= 79 ? 2 : 0;
+}
+
+// A drawing of the text form, as written above, rewritten in the binary form.
+inline bool DxfRewriteBinary(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    QByteArray bytes(DxfGroupReader::kBinarySentinel, sizeof(DxfGroupReader::kBinarySentinel));
+    bytes.reserve(qsizetype(lines.size()) * 6);
+    char number[8];
+    for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
+        const int code = lines[i].toInt();
+        qToLittleEndian(qint16(code), number);
+        bytes.append(number, 2);
+        const int size = DxfBinaryValueSize(code);
+        if (size == 8)
+            qToLittleEndian(lines[i + 1].toDouble(), number);
+        else if (size == 2)
+            qToLittleEndian(qint16(lines[i + 1].toInt()), number);
+        if (size == 0)
+            bytes += lines[i + 1] + '\0';
+        else
+            bytes.append(number, size);
+    }
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The bare scan of a binary drawing: every code read and its value stepped
+// over, each code 0 value compared with the kinds counted.
+inline bool DxfBinaryBareScan(const QString& path, DxfScanCount& count)
+{
+    QFile file(path);
+    constexpr qint64 sentinel = sizeof(DxfGroupReader::kBinarySentinel);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.read(sentinel).size() != sentinel)
+        return false;
+    static std::vector<char> buffer(128 * 1024);
+    qsizetype begin = 0, end = 0;
+    bool done = false;
+    for (;;) {
+        const char* start = buffer.data() + begin;
+        const qsizetype available = end - begin;
+        const int code = available >= 2 ? qFromLittleEndian<qint16>(start) : -1;
+        const int size = DxfBinaryValueSize(code);
+        const char* nul = code >= 0 && size == 0
+                              ? static_cast<const char*>(std::memchr(start + 2, '\0', size_t(available - 2)))
+                              : nullptr;
+        if (code < 0 || (size == 0 && !nul) || (size > 0 && available < 2 + size)) {
+            if (done)
+                return available == 0;
+            std::memmove(buffer.data(), start, size_t(available));
+            end = available;
+            begin = 0;
+            const qint64 read = file.read(buffer.data() + end, qint64(buffer.size()) - end);
+            if (read < 0)
+                return false;
+            done = read == 0;
+            end += read;
+            continue;
+        }
+        ++count.pairs;
+        if (size > 0) {
+            begin += 2 + size;
+            continue;
+        }
+        if (code == 0) {
+            const QByteArrayView value(start + 2, nul - start - 2);
+            count.blocks += value == "BLOCK";
+            count.attdefs += value == "ATTDEF";
+            count.inserts += value == "INSERT";
+        }
+        begin = nul + 1 - buffer.data();
     }
 }

@@ -1,7 +1,8 @@
 // The drawing reader at 1x, 10x and 100x a drawing of 0.5 MB, each beside a
 // bare scan of the same file's group codes through one reused buffer:
 // - the title blocks a drawing defines (100 blocks of four attribute
-//   definitions per 0.5 MB, so 10,000 blocks in the 50 MB drawing);
+//   definitions per 0.5 MB, so 10,000 blocks in the 50 MB drawing), saved as
+//   text and in the binary form;
 // - the occurrences of a title block drawn inside a sheet frame, one sheet
 //   per layout block (10 sheets per 0.5 MB).
 
@@ -84,10 +85,19 @@ const QString& DrawingFile(const QString& name, int scale, bool (*write)(const Q
     return path;
 }
 
-void BM_TitleBlocksOfADrawing(benchmark::State& state)
+// The title-block drawing rewritten in the binary form.
+bool WriteBinaryDxfTitleBlocks(const QString& path, int blocks, qint64 bytes)
+{
+    return WriteDxfTitleBlocks(path, blocks, bytes) && DxfRewriteBinary(path);
+}
+
+// The title blocks of the drawing one writer makes, beside that form's bare scan.
+void TitleBlocksOfADrawing(benchmark::State& state, const QString& name,
+                           bool (*write)(const QString&, int, qint64),
+                           bool (*scan)(const QString&, DxfScanCount&))
 {
     const int scale = int(state.range(0));
-    const QString& path = DrawingFile("blocks", scale, WriteDxfTitleBlocks, kBaseBlocks);
+    const QString& path = DrawingFile(name, scale, write, kBaseBlocks);
     paired::Run(
         state,
         [&] {
@@ -98,10 +108,21 @@ void BM_TitleBlocksOfADrawing(benchmark::State& state)
         },
         [&] {
             DxfScanCount count;
-            return DxfBareScan(path, count) && count.blocks == kBaseBlocks * scale &&
+            return scan(path, count) && count.blocks == kBaseBlocks * scale &&
                    count.attdefs == 4 * kBaseBlocks * scale;
         });
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+
+void BM_TitleBlocksOfADrawing(benchmark::State& state)
+{
+    TitleBlocksOfADrawing(state, QStringLiteral("blocks"), WriteDxfTitleBlocks, DxfBareScan);
+}
+
+void BM_TitleBlocksOfABinaryDrawing(benchmark::State& state)
+{
+    TitleBlocksOfADrawing(state, QStringLiteral("binaryblocks"), WriteBinaryDxfTitleBlocks,
+                          DxfBinaryBareScan);
 }
 
 void BM_TitleBlockInFramesOnEverySheet(benchmark::State& state)
@@ -125,6 +146,12 @@ void BM_TitleBlockInFramesOnEverySheet(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_TitleBlocksOfADrawing)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleBlocksOfABinaryDrawing)
     ->Arg(1)
     ->Arg(10)
     ->Arg(100)

@@ -13,30 +13,19 @@
 #include "readers/kestTavrinPropertyUtils.h"
 #include "readers/kestToolboxUtils.h"
 
+#include "FuzzGsfLeaks.h"
+#include "FuzzInputFile.h"
+
 #include <QDir>
 #include <QFile>
 
-#include <unistd.h>
-
 #include <cstdint>
-
-// The readers hand libgsf's damaged directories to it; what it keeps of them
-// is the library's own, as with the compound-document target.
-extern "C" const char* __asan_default_options()
-{
-    return "detect_leaks=0";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const QString path =
-        QDir::temp().filePath(QStringLiteral("fuzz_propertyfiles_%1.tvrasm").arg(getpid()));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    static const QString path = FuzzInputPath("fuzz_propertyfiles", "tvrasm");
+    if (!WriteFuzzInput(path, data, size))
+        return 0;
     MorvanePropToCustPropMap map;
     map.insert(QStringLiteral("Number"), QStringLiteral("PartNo"));
     const QStringList names{QStringLiteral("Material"), QStringLiteral("Finish")};

@@ -1,5 +1,6 @@
 #pragma once
-// The DWG utility library's three calls over DXF drawings.
+// The DWG utility library's three calls over DXF drawings, saved as text or
+// in the binary form.
 //
 // Our reading of a drawing: its header's version and code page, every block
 // definition of its BLOCKS section with the ATTDEFs and INSERTs it holds, and

@@ -1,7 +1,9 @@
 #include "platform/DxfGroupReader.h"
 
 #include <QIODevice>
+#include <QtEndian>
 
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -33,6 +35,55 @@ bool ParseCode(QByteArrayView line, int& code)
     return true;
 }
 
+// How the binary form stores the value of each group code.
+enum class BinaryValue
+{
+    String,
+    Chunk,
+    Int16,
+    Int32,
+    Int64,
+    Double,
+    Flag
+};
+
+BinaryValue BinaryValueOf(int code)
+{
+    auto in = [code](int first, int last) { return code >= first && code <= last; };
+    if (in(310, 319) || code == 1004)
+        return BinaryValue::Chunk;
+    if (in(10, 59) || in(110, 149) || in(210, 239) || in(460, 469) || in(1010, 1059))
+        return BinaryValue::Double;
+    if (in(60, 79) || in(170, 179) || in(270, 289) || in(370, 389) || in(400, 409) || in(1060, 1070))
+        return BinaryValue::Int16;
+    if (in(90, 99) || in(420, 429) || in(440, 459) || code == 1071)
+        return BinaryValue::Int32;
+    if (in(160, 169))
+        return BinaryValue::Int64;
+    if (in(290, 299))
+        return BinaryValue::Flag;
+    return BinaryValue::String;
+}
+
+qsizetype BinaryValueSize(BinaryValue kind)
+{
+    switch (kind) {
+    case BinaryValue::Int16:
+        return 2;
+    case BinaryValue::Int32:
+        return 4;
+    case BinaryValue::Int64:
+    case BinaryValue::Double:
+        return 8;
+    case BinaryValue::Flag:
+        return 1;
+    case BinaryValue::String:
+    case BinaryValue::Chunk:
+        break;
+    }
+    return 0;
+}
+
 } // namespace
 
 DxfGroupReader::DxfGroupReader(QIODevice& device) : m_device(device)
@@ -55,6 +106,7 @@ bool DxfGroupReader::Fill()
     if (m_begin > 0) {
         std::memmove(data, data + m_begin, size_t(m_end - m_begin));
         m_end -= m_begin;
+        m_offset += m_begin;
         m_begin = 0;
     }
     const qint64 read = m_device.read(data + m_end, m_buffer.size() - m_end);
@@ -123,11 +175,161 @@ DxfGroupReader::Line DxfGroupReader::ReadLineAcrossPieces(QByteArrayView& line)
     }
 }
 
+bool DxfGroupReader::Ensure(qsizetype count)
+{
+    while (m_end - m_begin < count && !m_deviceDone)
+        if (!Fill())
+            return false;
+    return m_end - m_begin >= count;
+}
+
+bool DxfGroupReader::Truncated(qint64 at)
+{
+    if (m_error.isEmpty())
+        Fail(QStringLiteral("The binary DXF drawing ends inside the group at byte %1.").arg(at));
+    m_finished = true;
+    return false;
+}
+
+bool DxfGroupReader::StartBinary()
+{
+    m_binary = true;
+    m_begin += qsizetype(sizeof(kBinarySentinel));
+    // Every drawing opens with a group 0 (its first section) or a 999
+    // comment; read as a two-byte code, either tells the two forms apart.
+    if (Ensure(2)) {
+        const auto* bytes = reinterpret_cast<const uchar*>(m_buffer.constData() + m_begin);
+        const int first = qFromLittleEndian<qint16>(bytes);
+        m_wideCodes = first == 0 || first == 999;
+    }
+    return m_error.isEmpty() ? NextBinary() : false;
+}
+
+bool DxfGroupReader::NextBinary()
+{
+    const qint64 at = Offset();
+    if (!Ensure(1)) {
+        m_finished = true;
+        return false; // the end of the data after a whole pair, or a fault Error() names
+    }
+    const auto* bytes = reinterpret_cast<const uchar*>(m_buffer.constData() + m_begin);
+    int code = bytes[0];
+    if (m_wideCodes || code == 255) {
+        const qsizetype skip = m_wideCodes ? 0 : 1;
+        if (!Ensure(skip + 2))
+            return Truncated(at);
+        bytes = reinterpret_cast<const uchar*>(m_buffer.constData() + m_begin);
+        code = qFromLittleEndian<qint16>(bytes + skip);
+        m_begin += skip + 2;
+    } else {
+        m_begin += 1;
+    }
+    if (code < kLowestCode || code > kHighestCode)
+        return Fail(QStringLiteral("Byte %1 of the binary DXF drawing holds no group code.").arg(at));
+    if (!ReadBinaryValue(code, at))
+        return false;
+    m_code = code;
+    if (code == 0 && m_value.size() == 3 && std::memcmp(m_value.data(), "EOF", 3) == 0) {
+        m_finished = true;
+        return false;
+    }
+    return true;
+}
+
+bool DxfGroupReader::ReadBinaryValue(int code, qint64 at)
+{
+    const BinaryValue kind = BinaryValueOf(code);
+    if (kind == BinaryValue::String) {
+        for (;;) {
+            const char* start = m_buffer.constData() + m_begin;
+            const qsizetype available = m_end - m_begin;
+            const auto* nul =
+                static_cast<const char*>(std::memchr(start, '\0', size_t(qMin(available, kMaxLine + 1))));
+            if (nul) {
+                m_value = QByteArrayView(start, nul - start);
+                m_begin += m_value.size() + 1;
+                return true;
+            }
+            if (available > kMaxLine)
+                return Fail(
+                    QStringLiteral("The string at byte %1 of the binary DXF drawing is longer than %2 bytes.")
+                        .arg(at)
+                        .arg(kMaxLine));
+            if (m_deviceDone)
+                return Truncated(at);
+            if (!Fill())
+                return false;
+        }
+    }
+    if (kind == BinaryValue::Chunk) {
+        if (!Ensure(1))
+            return Truncated(at);
+        const qsizetype length = static_cast<uchar>(m_buffer.at(m_begin));
+        if (!Ensure(1 + length))
+            return Truncated(at);
+        const auto* chunk = reinterpret_cast<const uchar*>(m_buffer.constData() + m_begin + 1);
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        for (qsizetype i = 0; i < length; ++i) {
+            m_number[2 * i] = kHex[chunk[i] >> 4];
+            m_number[2 * i + 1] = kHex[chunk[i] & 0xf];
+        }
+        m_value = QByteArrayView(m_number, 2 * length);
+        m_begin += 1 + length;
+        return true;
+    }
+    const qsizetype size = BinaryValueSize(kind);
+    if (!Ensure(size))
+        return Truncated(at);
+    const auto* bytes = reinterpret_cast<const uchar*>(m_buffer.constData() + m_begin);
+    m_begin += size;
+    char* const end = m_number + sizeof(m_number);
+    std::to_chars_result written{};
+    switch (kind) {
+    case BinaryValue::Int16:
+        written = std::to_chars(m_number, end, qFromLittleEndian<qint16>(bytes));
+        break;
+    case BinaryValue::Int32:
+        written = std::to_chars(m_number, end, qFromLittleEndian<qint32>(bytes));
+        break;
+    case BinaryValue::Int64:
+        written = std::to_chars(m_number, end, qFromLittleEndian<qint64>(bytes));
+        break;
+    case BinaryValue::Double: {
+        const quint64 bits = qFromLittleEndian<quint64>(bytes);
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof(value));
+        written = std::to_chars(m_number, end, value);
+        break;
+    }
+    case BinaryValue::Flag:
+        written = std::to_chars(m_number, end, int(bytes[0]));
+        break;
+    case BinaryValue::String:
+    case BinaryValue::Chunk:
+        break;
+    }
+    m_value = QByteArrayView(m_number, written.ptr - m_number);
+    return true;
+}
+
 bool DxfGroupReader::Next()
 {
     if (m_finished)
         return false;
     m_value = {};
+    if (m_binary)
+        return NextBinary();
+    if (!m_started) {
+        constexpr qsizetype sentinel = sizeof(kBinarySentinel);
+        if (Ensure(sentinel) && std::memcmp(m_buffer.constData() + m_begin, kBinarySentinel, sentinel) == 0) {
+            m_started = true;
+            return StartBinary();
+        }
+        if (!m_error.isEmpty()) {
+            m_finished = true;
+            return false;
+        }
+    }
     QByteArrayView line;
     const Line codeLine = ReadLine(line);
     if (codeLine != Line::Read) {
@@ -138,11 +340,9 @@ bool DxfGroupReader::Next()
         m_started = true;
         if (line.startsWith("\xEF\xBB\xBF"))
             line = line.sliced(3);
-        // The binary form opens with a sentinel line ending in "Binary DXF";
-        // it is a different format altogether.
+        // A binary drawing whose sentinel was damaged on the way.
         if (line.contains("Binary DXF"))
-            return Fail(
-                QStringLiteral("This is a binary DXF drawing; only DXF drawings saved as text can be read."));
+            return Fail(QStringLiteral("This binary DXF drawing does not open with the form's sentinel."));
         if (line.startsWith("AC1"))
             return Fail(QStringLiteral("This is a DWG drawing, not a DXF drawing."));
     }

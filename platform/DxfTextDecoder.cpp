@@ -89,8 +89,8 @@ void DxfTextDecoder::Configure(QByteArrayView version, QByteArrayView codePage)
         return;
     const QByteArray codec = CodecName(m_codePage);
     if (!codec.isEmpty()) {
-        auto decoder = std::make_unique<QStringDecoder>(codec.constData(), QStringDecoder::Flag::Stateless);
-        if (decoder->isValid())
+        auto decoder = std::make_unique<CodePageDecoder>(codec);
+        if (decoder->IsValid())
             m_decoder = std::move(decoder);
     }
 }
@@ -104,7 +104,7 @@ bool DxfTextDecoder::Decode(QByteArrayView raw, QString& text)
     if (m_utf8) {
         text = QString::fromUtf8(raw);
     } else if (m_decoder) {
-        text = m_decoder->decode(raw);
+        text = m_decoder->Decode(raw);
     } else {
         // Only text beyond ASCII needs the code page: an exotic one stays
         // harmless as long as the drawing writes nothing in it.
@@ -121,13 +121,12 @@ bool DxfTextDecoder::Decode(QByteArrayView raw, QString& text)
     return ResolveEscapes(text);
 }
 
-QStringDecoder* DxfTextDecoder::MultiByteDecoder(int index)
+CodePageDecoder* DxfTextDecoder::MultiByteDecoder(int index)
 {
     auto& decoder = m_multiByte[size_t(index)];
     if (!decoder)
-        decoder = std::make_unique<QStringDecoder>(CodecName(kMultiByteCodePages[index]).constData(),
-                                                   QStringDecoder::Flag::Stateless);
-    return decoder->isValid() ? decoder.get() : nullptr;
+        decoder = std::make_unique<CodePageDecoder>(CodecName(kMultiByteCodePages[index]));
+    return decoder->IsValid() ? decoder.get() : nullptr;
 }
 
 bool DxfTextDecoder::ResolveEscapes(QString& text)
@@ -150,7 +149,7 @@ bool DxfTextDecoder::ResolveEscapes(QString& text)
                    rest[3] >= QLatin1Char('1') && rest[3] <= QLatin1Char('5') &&
                    HexUnit(rest.sliced(4, 4), unit)) {
             const int index = rest[3].unicode() - '1';
-            QStringDecoder* decoder = MultiByteDecoder(index);
+            CodePageDecoder* decoder = MultiByteDecoder(index);
             if (!decoder) {
                 m_error = QStringLiteral("The drawing's code page %1 cannot be decoded here.")
                               .arg(QLatin1String(kMultiByteCodePages[index]));
@@ -158,7 +157,7 @@ bool DxfTextDecoder::ResolveEscapes(QString& text)
             }
             const char bytes[2] = {char(unit >> 8), char(unit & 0xff)};
             resolved += QStringView(text).sliced(done, at - done);
-            resolved += QString(decoder->decode(QByteArrayView(bytes, 2)));
+            resolved += decoder->Decode(QByteArrayView(bytes, 2));
             done = at + 8;
             at += 7;
         }

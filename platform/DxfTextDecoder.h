@@ -7,9 +7,10 @@
 // unit) or \M+nXXXX (two bytes of one of five East Asian code pages). A code
 // page nothing here decodes is reported as a fault, never read as another.
 
+#include "platform/CodePageDecoder.h"
+
 #include <QByteArrayView>
 #include <QString>
-#include <QStringDecoder>
 
 #include <array>
 #include <memory>
@@ -30,11 +31,11 @@ public:
 
 private:
     bool ResolveEscapes(QString& text);
-    QStringDecoder* MultiByteDecoder(int index);
+    CodePageDecoder* MultiByteDecoder(int index);
 
     bool m_utf8 = true;
     QByteArray m_codePage;
-    std::unique_ptr<QStringDecoder> m_decoder;
-    std::array<std::unique_ptr<QStringDecoder>, 5> m_multiByte;
+    std::unique_ptr<CodePageDecoder> m_decoder;
+    std::array<std::unique_ptr<CodePageDecoder>, 5> m_multiByte;
     QString m_error;
 };

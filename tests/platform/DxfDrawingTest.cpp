@@ -3,6 +3,8 @@
 
 #include "platform/DwgUtility.h"
 
+#include "support/BinaryDxfBytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -99,9 +101,20 @@ TEST(DxfDrawingTest, EveryFixtureReadsAsTheIndependentWriterWroteIt)
         QByteArray lf = DxfFixtureBytes(fixture.key());
         ASSERT_FALSE(lf.isEmpty()) << fixture.key().toStdString();
         ASSERT_FALSE(lf.contains('\r'));
-        // The same drawing as the writer made it and with CRLF line ends.
-        for (const QByteArray& bytes : {lf, QByteArray(lf).replace("\n", "\r\n")}) {
-            SCOPED_TRACE(fixture.key().toStdString() + (bytes.contains('\r') ? " CRLF" : " LF"));
+        // The same drawing as the writer made it, with CRLF line ends, and
+        // in the binary form with either width of group code.
+        const struct
+        {
+            const char* form;
+            QByteArray bytes;
+        } forms[] = {
+            {"LF", lf},
+            {"CRLF", QByteArray(lf).replace("\n", "\r\n")},
+            {"binary", BinaryDxfBytes(TextDxfPairs(lf))},
+            {"binary, one-byte codes", BinaryDxfBytes(TextDxfPairs(lf), false)},
+        };
+        for (const auto& [form, bytes] : forms) {
+            SCOPED_TRACE(fixture.key().toStdString() + ' ' + form);
             const QString path = dir.filePath(fixture.key());
             ASSERT_TRUE(WriteDrawing(path, bytes));
 
@@ -156,13 +169,13 @@ TEST(DxfDrawingTest, SpaceOptionChoosesAmongLayoutsAndNestedOccurrencesKeepTheir
 
 TEST(DxfDrawingTest, ACodePageNothingHereDecodesIsReportedNotGuessed)
 {
-    // The East Asian drawing as if written in a code page this system lacks.
+    // The East Asian drawing as if written in a code page no one knows.
     QByteArray bytes = DxfFixtureBytes("r2004_cjk.dxf");
     ASSERT_TRUE(bytes.contains("\nANSI_932\n"));
-    bytes.replace("\nANSI_932\n", "\nANSI_1361\n");
+    bytes.replace("\nANSI_932\n", "\nANSI_77777\n");
     DxfDrawing drawing;
     EXPECT_FALSE(DxfDrawing::Read(bytes, drawing));
-    EXPECT_TRUE(drawing.error.contains("ANSI_1361")) << drawing.error.toStdString();
+    EXPECT_TRUE(drawing.error.contains("ANSI_77777")) << drawing.error.toStdString();
     QList<DwgTitleBlock> blocks;
     int flag = 0;
     EXPECT_EQ(ReadTitleBlocksFromDxf(bytes, blocks, &flag), 0);
@@ -176,6 +189,75 @@ TEST(DxfDrawingTest, BinaryDrawingsAreRefusedWithAReason)
     EXPECT_TRUE(drawing.error.contains("binary DXF")) << drawing.error.toStdString();
     EXPECT_FALSE(DxfDrawing::Read(QByteArray(), drawing));
     EXPECT_FALSE(drawing.error.isEmpty());
+}
+
+TEST(DxfDrawingTest, AJohabDrawingReadsInEitherForm)
+{
+    // A drawing of AC1018 in the Korean Johab code page: a title block whose
+    // tag and value are Hangul, inserted once.
+    const DxfPairs pairs =
+        TextDxfPairs("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1018\n9\n$DWGCODEPAGE\n3\n"
+                     "ANSI_1361\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\n\x88\x61\n70\n2\n"
+                     "0\nATTDEF\n2\n\x8B\x61\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                     "0\nINSERT\n2\n\x88\x61\n66\n1\n0\nATTRIB\n2\n\x8B\x61\n1\n\x88\x61\x8B\x61\n"
+                     "0\nSEQEND\n0\nENDSEC\n0\nEOF\n");
+    QByteArray text;
+    for (const auto& [code, value] : pairs)
+        text += QByteArray::number(code) + '\n' + value + '\n';
+    QTemporaryDir dir;
+    for (const QByteArray& bytes : {text, BinaryDxfBytes(pairs)}) {
+        SCOPED_TRACE(bytes.startsWith('0') ? "text" : "binary");
+        const QString path = dir.filePath("korean.dxf");
+        ASSERT_TRUE(WriteDrawing(path, bytes));
+        QList<DwgTitleBlock> blocks;
+        int flag = 0;
+        ASSERT_NE(GetAttributesFromTitleBlock(path, blocks, &flag), 0);
+        ASSERT_EQ(blocks.size(), 1);
+        EXPECT_EQ(Utf8(blocks[0].blockName), "가");
+        EXPECT_EQ(Utf8(blocks[0].attributeNames), "그");
+        EXPECT_EQ(Utf8(Occurrences(path, QStringLiteral("가"))), Utf8(QStringList{"*Model_Space | 그=가그"}));
+    }
+}
+
+TEST(DxfDrawingTest, AGarbledBinaryDrawingIsRefusedWithItsReason)
+{
+    QTemporaryDir dir;
+    const DxfPairs pairs = TextDxfPairs(DxfFixtureBytes("r2018_xrefs.dxf"));
+    ASSERT_GT(pairs.size(), 100);
+    const QByteArray whole = BinaryDxfBytes(pairs);
+    const QByteArray head = BinaryDxfBytes(pairs.first(50));
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        QString error;
+    } cases[] = {
+        {"cut short", whole.first(whole.size() - 3),
+         QStringLiteral("ends inside the group at byte %1")
+             .arg(BinaryDxfBytes(pairs.first(pairs.size() - 1)).size())},
+        {"a code out of range", head + BinaryDxfLittleEndian(qint16(4000)) + QByteArray(64, 'x'),
+         QStringLiteral("Byte %1 of the binary DXF drawing holds no group code").arg(head.size())},
+        {"a chunk longer than the drawing",
+         head + BinaryDxfLittleEndian(qint16(310)) + "\x80" + QByteArray(16, 'x'),
+         QStringLiteral("ends inside the group at byte %1").arg(head.size())},
+        {"a sentinel damaged on the way", QByteArray(whole).replace(0, 7, "Drawing"),
+         QStringLiteral("does not open with the form's sentinel")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DxfDrawing drawing;
+        EXPECT_FALSE(DxfDrawing::Read(c.bytes, drawing));
+        EXPECT_TRUE(drawing.error.contains(c.error)) << drawing.error.toStdString();
+        const QString path = dir.filePath("garbled.dxf");
+        ASSERT_TRUE(WriteDrawing(path, c.bytes));
+        QList<DwgTitleBlock> blocks;
+        int flag = 0;
+        EXPECT_EQ(GetAttributesFromTitleBlock(path, blocks, &flag), 0);
+        QList<DwgReference> references;
+        EXPECT_EQ(getReferencesFromDwg(path, references), 0);
+        QList<DwgBlockAttributes> records;
+        EXPECT_EQ(getAttributesFromDwg(path, "TITLE", 3, 0, records), 0);
+    }
 }
 
 TEST(DxfDrawingTest, NestingRunsOutBeforeTheMachineDoes)

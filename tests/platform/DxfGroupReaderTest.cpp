@@ -1,5 +1,7 @@
 #include "platform/DxfGroupReader.h"
 
+#include "support/BinaryDxfBytes.h"
+
 #include <QBuffer>
 
 #include <algorithm>
@@ -40,8 +42,6 @@ private:
     qint64 m_failAt;
     qint64 m_at = 0;
 };
-
-using DxfPairs = QList<QPair<int, QByteArray>>;
 
 DxfPairs ReadPairs(QIODevice& device, QString* error = nullptr)
 {
@@ -128,5 +128,80 @@ TEST(DxfGroupReaderTest, ReadsInPiecesAsAWhole)
         QString error;
         EXPECT_EQ(ReadPairs(device, &error), expected) << step;
         EXPECT_TRUE(error.isEmpty());
+    }
+}
+
+TEST(DxfGroupReaderTest, BinaryPairsReadAsTheTextFormSpellsThem)
+{
+    // One value of every kind, and codes past 255 that the oldest form escapes.
+    const DxfPairs pairs{
+        {0, "SECTION"},     {2, "HEADER"},  {9, "$ACADVER"},  {1, "AC1015"},        {0, "ENDSEC"},
+        {999, "a comment"}, {0, "SECTION"}, {2, "BLOCKS"},    {0, "BLOCK"},         {2, ""},
+        {70, "-3"},         {40, "1.5"},    {90, "70000"},    {160, "-5000000000"}, {290, "1"},
+        {310, "0A1BFF"},    {330, "1F"},    {1071, "123456"}, {1004, ""},           {1040, "-0.25"},
+        {0, "ENDSEC"},
+    };
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "two-byte codes" : "one-byte codes");
+        const QByteArray bytes = BinaryDxfBytes(pairs + DxfPairs{{0, "EOF"}}, wide);
+        QString error;
+        EXPECT_EQ(ReadPairs(bytes + "anything after the end", &error), pairs);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        TrickleDevice device(bytes, 3);
+        EXPECT_EQ(ReadPairs(device, &error), pairs);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+}
+
+TEST(DxfGroupReaderTest, ABinaryDrawingCutAnywhereStopsWithAClearError)
+{
+    // Cut between two pairs the drawing just ends; cut inside one, it is refused.
+    constexpr qsizetype kSentinelSize = sizeof(DxfGroupReader::kBinarySentinel);
+    const DxfPairs pairs{{0, "SECTION"}, {2, "ENTITIES"}, {70, "4"},    {40, "2.5"},
+                         {310, "ABCD"},  {1001, "APP"},   {0, "ENDSEC"}};
+    for (const bool wide : {true, false}) {
+        QList<qsizetype> ends;
+        for (qsizetype i = 1; i <= pairs.size(); ++i)
+            ends.append(BinaryDxfBytes(pairs.first(i), wide).size());
+        const QByteArray bytes = BinaryDxfBytes(pairs, wide);
+        for (qsizetype cut = kSentinelSize + 1; cut < bytes.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            QString error;
+            const DxfPairs read = ReadPairs(bytes.first(cut), &error);
+            const qsizetype whole =
+                std::count_if(ends.begin(), ends.end(), [cut](qsizetype end) { return end <= cut; });
+            EXPECT_EQ(read, pairs.first(whole));
+            if (ends.contains(cut)) {
+                EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            } else {
+                const QString expected =
+                    QStringLiteral("The binary DXF drawing ends inside the group at byte %1.")
+                        .arg(ends.value(whole - 1, kSentinelSize));
+                EXPECT_EQ(error, expected);
+            }
+        }
+    }
+    // The first pair, in two-byte codes, then what goes wrong at byte 32.
+    const QByteArray start = BinaryDxfBytes({{0, "SECTION"}});
+    const struct
+    {
+        QByteArray bytes;
+        const char* error;
+    } cases[] = {
+        {start + BinaryDxfLittleEndian(qint16(2000)) + "x" + '\0',
+         "Byte 32 of the binary DXF drawing holds no group code."},
+        {start + BinaryDxfLittleEndian(qint16(-6)) + "x" + '\0',
+         "Byte 32 of the binary DXF drawing holds no group code."},
+        {start.first(kSentinelSize) + "\xFF\x10\x27" + "x" + '\0',
+         "Byte 22 of the binary DXF drawing holds no group code."},
+        {start + BinaryDxfLittleEndian(qint16(1)) + QByteArray(DxfGroupReader::kMaxLine + 1, 'x') + '\0',
+         "The string at byte 32 of the binary DXF drawing is longer than"},
+        {start + BinaryDxfLittleEndian(qint16(310)) + "\xFF" + QByteArray(200, 'x'),
+         "The binary DXF drawing ends inside the group at byte 32."},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        ReadPairs(c.bytes, &error);
+        EXPECT_TRUE(error.contains(c.error)) << c.error << " got: " << error.toStdString();
     }
 }

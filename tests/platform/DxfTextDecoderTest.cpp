@@ -35,11 +35,14 @@ TEST(DxfTextDecoderTest, StringsFollowTheVersionAndCodePageOfTheirDrawing)
         {"multi-byte escape in Shift-JIS", "AC1015", "ANSI_1252", "a\\M+18C61b", QStringLiteral("a径b")},
         {"backslashes that are no escape stay", "AC1018", "ANSI_1252", "C:\\Users\\U+12\\M+9",
          QStringLiteral("C:\\Users\\U+12\\M+9")},
-        {"an undecodable code page does not matter for ASCII", "AC1018", "ANSI_1361", "TITLE",
+        {"the Korean Johab code page", "AC1018", "ANSI_1361", "\x88\x61\x8B\x61 A", QStringLiteral("가그 A")},
+        {"Johab under its own name", "AC1015", "johab", "\x88\x61", QStringLiteral("가")},
+        {"a byte Johab does not hold is replaced, the rest read", "AC1018", "ANSI_1361", "\x88\x61\xFF",
+         QStringLiteral("가\uFFFD")},
+        {"a multi-byte escape in Johab", "AC1018", "ANSI_1252", "a\\M+48861b", QStringLiteral("a가b")},
+        {"an unknown code page does not matter for ASCII", "AC1018", "NOSUCH_77", "TITLE",
          QStringLiteral("TITLE")},
-        {"an undecodable code page", "AC1018", "ANSI_1361", "\x88\x61", {}, false},
         {"an unknown code page", "AC1018", "NOSUCH_77", "\xC4", {}, false},
-        {"a multi-byte escape in an undecodable code page", "AC1018", "ANSI_1252", "\\M+48861", {}, false},
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.what);
