@@ -11,6 +11,7 @@
 #include "pages/projects/kestProjectPages.h"
 #include "pages/projects/kestProjectSettingsPP.h"
 #include "pages/projects/kestPropertiesPP.h"
+#include "pages/server/kestServerPP.h"
 #include "pages/server/kestServerPages.h"
 #include "pages/server/kestToolboxSettingsPP.h"
 #include "pages/server/kestUsersGroupsPP.h"
@@ -27,12 +28,13 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QHeaderView>
+#include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QTabBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -71,7 +73,12 @@ public:
                 if (label->textFormat() != Qt::PlainText && Qt::mightBeRichText(label->text()))
                     ADD_FAILURE() << at.toStdString() << " reads its text as markup: " << label->text().toStdString();
             } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-                note(button->text());
+                noteMnemonic(button->text());
+            } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+                noteMnemonic(box->title());
+            } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+                for (int i = 0; i < tabs->count(); ++i)
+                    noteMnemonic(tabs->tabText(i));
             } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
                 note(edit->text());
             } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
@@ -95,12 +102,21 @@ public:
 
     // Where the pipe was first read, if it was.
     QString FirstReader() const { return m_pipe.wasOpened() && m_firstReader.isEmpty() ? "?" : m_firstReader; }
-    bool Shown(const QString& name) const
-    {
-        return std::any_of(m_shown.begin(), m_shown.end(), [&](const QString& text) { return text.contains(name); });
-    }
+    bool Shown(const QString& name) const { return holds(m_shown, name); }
+    // A button's, a tab's or a frame's text takes an ampersand for the
+    // underline of its key.
+    bool ShownWithKey(const QString& name) const { return holds(m_withKey, name); }
 
 private:
+    static bool holds(const QSet<QString>& texts, const QString& name)
+    {
+        return std::any_of(texts.begin(), texts.end(), [&](const QString& text) { return text.contains(name); });
+    }
+    void noteMnemonic(const QString& text)
+    {
+        if (text.contains(QLatin1Char('&')))
+            m_withKey.insert(text);
+    }
     void note(const QString& text)
     {
         if (text.contains(QLatin1Char('<')) || text.contains(QLatin1Char('&')))
@@ -150,6 +166,7 @@ private:
     const WatchedPipe& m_pipe;
     QString m_firstReader;
     QSet<QString> m_shown;
+    QSet<QString> m_withKey;
 };
 
 // Makes the row or entry of a list, grid, tree or combo box that shows
@@ -250,6 +267,18 @@ protected:
             settings.ToolboxFolders.append(text);
         }
         ASSERT_EQ(vault.SetCustPropDefs(properties), 0);
+        TestVaultState::ServerInfo info = vault.Info();
+        info.Text1 = texts.value(0);
+        info.Text4 = texts.value(1);
+        vault.SetInfo(info);
+        TestVaultState::ServerVersion version = vault.Version();
+        version.Text1 = texts.value(2);
+        version.Text2 = texts.value(3);
+        vault.SetVersion(version);
+        QList<QStringList> unused;
+        for (const QString& text : texts)
+            unused.append({text, names.value(0), text, QStringLiteral("03/15/2011"), names.value(0), text});
+        vault.SetUnusedDocs(unused);
         vault.SetPropertyNames(propertyNames);
         vault.SetGlobalSettings(settings);
     }
@@ -326,11 +355,12 @@ TEST_F(MarkupNames, EveryPageAndDialogShowsNamesAsTheyStandAndReadsNothingTheyNa
     users = pageOf<kestUsersGroupsPP>(sheet);
     ASSERT_NE(users, nullptr);
     ASSERT_TRUE(users->UnavailableControls().isEmpty());
+    auto* server = pageOf<kestServerPP>(sheet);
     auto* workflow = pageOf<kestWorkflowPP>(sheet);
     auto* properties = pageOf<kestPropertiesPP>(sheet);
     auto* toolbox = pageOf<kestToolboxSettingsPP>(sheet);
     auto* projects = pageOf<kestProjectSettingsPP>(sheet);
-    ASSERT_TRUE(workflow && properties && toolbox && projects);
+    ASSERT_TRUE(server && workflow && properties && toolbox && projects);
     enum Chosen
     {
         Nothing,
@@ -346,6 +376,7 @@ TEST_F(MarkupNames, EveryPageAndDialogShowsNamesAsTheyStandAndReadsNothingTheyNa
         unsigned int id;  // the command
     };
     const Command commands[] = {
+        {"about", server, Nothing, 0, 1025},
         {"add-user", users, Nothing, 0, 1019},
         {"change-user", users, AName, 1207, 1021},
         {"add-group", users, Nothing, 0, 1002},
@@ -354,6 +385,7 @@ TEST_F(MarkupNames, EveryPageAndDialogShowsNamesAsTheyStandAndReadsNothingTheyNa
         {"rename-property", properties, AText, 1038, 1039},
         {"add-folder", toolbox, Nothing, 0, 1094},
         {"change-folder", toolbox, AText, 1099, 1095},
+        {"clean-up", toolbox, Nothing, 0, 1582},
         {"create-project", projects, AName, kestProjectSettingsPP::kProjectList, kestProjectSettingsPP::kCreateButton},
         {"copy-permissions", projects, AName, kestProjectSettingsPP::kProjectList,
          kestProjectSettingsPP::kCopyPermissionsButton},
@@ -368,9 +400,11 @@ TEST_F(MarkupNames, EveryPageAndDialogShowsNamesAsTheyStandAndReadsNothingTheyNa
         for (int i = 0; i < choices.size(); ++i) {
             const QString where = QStringLiteral("%1-%2").arg(command.name).arg(i);
             SCOPED_TRACE(where.toStdString());
-            for (int index = 0; index < sheet.GetPageCount(); ++index)
-                if (sheet.GetPage(index) == command.page)
+            for (int index = 0; index < sheet.GetPageCount(); ++index) {
+                if (sheet.GetPage(index) == command.page) {
                     ASSERT_TRUE(sheet.SetActivePage(index));
+                }
+            }
             if (command.chosen != Nothing) {
                 ASSERT_TRUE(choose(command.page, command.list, choices[i])) << choices[i].toStdString();
                 if (command.page == users)
@@ -382,6 +416,7 @@ TEST_F(MarkupNames, EveryPageAndDialogShowsNamesAsTheyStandAndReadsNothingTheyNa
 
     for (const QString& name : names + texts) {
         EXPECT_TRUE(sweep.Shown(name)) << name.toStdString();
+        EXPECT_FALSE(sweep.ShownWithKey(name)) << name.toStdString();
         // Made plain by escaping, a name would show its escapes.
         EXPECT_FALSE(sweep.Shown(name.toHtmlEscaped())) << name.toStdString();
     }
