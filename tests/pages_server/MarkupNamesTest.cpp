@@ -383,6 +383,7 @@ TEST_F(MarkupNames, EveryPageAndDialogShowsNamesAsTheyStandAndReadsNothingTheyNa
         {"rename-group", users, AName, 1011, 1023},
         {"add-status", workflow, Nothing, 0, 1112},
         {"rename-property", properties, AText, 1038, 1039},
+        {"map-properties", properties, Nothing, 0, 1195},
         {"add-folder", toolbox, Nothing, 0, 1094},
         {"change-folder", toolbox, AText, 1099, 1095},
         {"clean-up", toolbox, Nothing, 0, 1582},
