@@ -5,6 +5,7 @@
 #include "app/kestServerAdminPS.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CPropertySheet.h"
+#include "platform/ui/PlainToolkitTexts.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -265,7 +266,9 @@ QFrame* kestAdminPageBase::offlineBanner()
     palette.setColor(QPalette::WindowText, QColor(0x5A, 0x1E, 0x00));
     banner->setPalette(palette);
     auto* row = new QHBoxLayout(banner);
-    auto* text = new QLabel(CKestServerAdminApp::LoadString(kOfflineTextStringId), banner);
+    // The banner may name what the server sent (a user whose record could
+    // not be read).
+    auto* text = NewPlainLabel(CKestServerAdminApp::LoadString(kOfflineTextStringId), banner);
     text->setObjectName(QString::number(kOfflineBannerId));
     text->setWordWrap(true);
     QFont bold = text->font();

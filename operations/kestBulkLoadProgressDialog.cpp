@@ -3,6 +3,7 @@
 #include "app/CKestServerAdminApp.h"
 #include "app/kestProcessLauncher.h"
 #include "platform/UserFile.h"
+#include "platform/ui/PlainToolkitTexts.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -416,7 +417,7 @@ QDialog* kestBulkLoadFinishedDialog::ShowReportWindow(QWidget* parent, const QSt
     window->setWindowTitle(
         CKestServerAdminApp::LoadString(bulkloadrun::kReportWindowTitle).arg(QFileInfo(reportPath).fileName()));
     auto* layout = new QVBoxLayout(window);
-    auto* note = new QLabel(CKestServerAdminApp::LoadString(bulkloadrun::kShownHere), window);
+    auto* note = NewPlainLabel(CKestServerAdminApp::LoadString(bulkloadrun::kShownHere), window);
     note->setWordWrap(true);
     layout->addWidget(note);
     auto* path = new QLineEdit(QDir::toNativeSeparators(QFileInfo(reportPath).absoluteFilePath()), window);

@@ -3,15 +3,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 
 namespace {
 
-// Both are labels, polished before they first show, so before their text is
-// laid out and anything it names is fetched: the tooltip window is a label
-// of the window type ToolTip, and a message box's text is its label of this
-// name.
+// A label is polished before it first shows, so before its text is laid out
+// and anything it names is fetched; the tooltip window is a label too, and
+// polishes itself before it takes its text.
 class PlainTextFilter : public QObject
 {
 public:
@@ -21,10 +19,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Polish && watched->isWidgetType()) {
-            auto* label = qobject_cast<QLabel*>(watched);
-            if (label && (label->windowType() == Qt::ToolTip ||
-                          (label->objectName() == QLatin1String("qt_msgbox_label") &&
-                           qobject_cast<QMessageBox*>(label->window()))))
+            if (auto* label = qobject_cast<QLabel*>(watched))
                 label->setTextFormat(Qt::PlainText);
         }
         return false;
@@ -42,4 +37,12 @@ void InstallPlainToolkitTexts()
         return;
     installed = new PlainTextFilter(app);
     app->installEventFilter(installed);
+}
+
+QLabel* NewPlainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
 }

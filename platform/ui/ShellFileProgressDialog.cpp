@@ -1,5 +1,7 @@
 #include "platform/ui/ShellFileProgressDialog.h"
 
+#include "platform/ui/PlainToolkitTexts.h"
+
 #include <QLabel>
 #include <QProgressDialog>
 #include <QWidget>
@@ -29,9 +31,7 @@ bool ShellFileProgressDialog::Update(qint64 done, qint64 total, const QString& n
     if (!m_dialog) {
         m_dialog = new QProgressDialog(m_owner);
         // The name is shown as it stands, never read as markup.
-        auto* label = new QLabel(m_dialog);
-        label->setTextFormat(Qt::PlainText);
-        m_dialog->setLabel(label);
+        m_dialog->setLabel(NewPlainLabel(QString(), m_dialog));
         m_dialog->setWindowTitle(m_verb);
         m_dialog->setWindowModality(Qt::WindowModal);
         m_dialog->setRange(0, kSteps);
