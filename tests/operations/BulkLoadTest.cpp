@@ -970,5 +970,6 @@ TEST_F(BulkLoadTest, ALinkLeadingNowhereOrRoundInALoopIsSkippedAsSuch)
         EXPECT_EQ(lines, expected) << c.name;
         EXPECT_EQ(log.SkippedFilesCount(), expected.size()) << c.name;
         EXPECT_EQ(log.SkippedByAttributeCount(), 0) << c.name;
+        SaveScreenshot(&log, QStringLiteral("BulkAddLogLink-") + folder.section(QLatin1Char('/'), -1));
     }
 }
