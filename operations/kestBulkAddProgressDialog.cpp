@@ -22,9 +22,9 @@ constexpr unsigned int kFinished = 448;
 constexpr unsigned int kNoReason = 474;
 constexpr unsigned int kUnreadableDrawing = 9335;
 
-// The texts of reasons 1 to 19, in code order.
-constexpr unsigned int kReasonStrings[] = {475, 476, 478, 477, 479, 480, 509, 514, 512, 513,
-                                           517, 515, 516, 519, 522, 618, 663, 9740, 9880};
+// The texts of reasons 1 to 21, in code order.
+constexpr unsigned int kReasonStrings[] = {475, 476, 478, 477, 479, 480, 509,  514,  512,  513, 517,
+                                           515, 516, 519, 522, 618, 663, 9740, 9880, 9950, 9951};
 
 } // namespace bulkaddlog
 

@@ -41,9 +41,13 @@ enum kestSkipReason : int
     SkipBackslashName = 18,
     // A named pipe, a device or a socket: there, but nothing to read and send.
     SkipNotRegularFile = 19,
+    // A symbolic link whose target is gone, or whose chain of links comes
+    // back round to itself: nothing at its end to read and send.
+    SkipDanglingLink = 20,
+    SkipLinkLoop = 21,
 };
 
-// The resource string of a skip reason; codes outside 1 to 19 have the text
+// The resource string of a skip reason; codes outside 1 to 21 have the text
 // of a refusal without a reason of its own.
 unsigned int SkipReasonStringId(int reason);
 QString SkipReasonText(int reason);

@@ -29,10 +29,13 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace bulkadd {
 
@@ -107,6 +110,21 @@ QString typeTextFallback(int type)
     default:
         return text(649);
     }
+}
+
+// Why a link among the files leads to no file, 0 for anything else. Asked
+// before its mode bits: a link to nothing has none, and would pass for a
+// read-only file.
+int brokenLinkReason(const QFileInfo& entry)
+{
+    if (!entry.isSymLink() || entry.exists())
+        return 0;
+    struct stat status = {};
+    if (::stat(QFile::encodeName(entry.filePath()).constData(), &status) == 0)
+        return 0;
+    if (errno == ELOOP)
+        return SkipLinkLoop;
+    return errno == ENOENT || errno == ENOTDIR ? SkipDanglingLink : 0;
 }
 
 QString joinPath(const QString& folder, const QString& name)
@@ -433,6 +451,10 @@ void kestBulkLoad::ScanBulkFolder(const QString& folder)
                 logSkip(&kestBulkAddProgressDialog::SkipHiddenFile, path);
                 fileConsidered();
             }
+        } else if (const int reason = bulkadd::brokenLinkReason(entry)) {
+            if (logging())
+                m_pAddLog->SkipFile(path, reason);
+            fileConsidered();
         } else if (IsReadOnly(entry)) {
             if (isFolder) {
                 logSkip(&kestBulkAddProgressDialog::SkipReadOnlyFolder, folder);

@@ -155,19 +155,19 @@ public:
         m_sets.MarkChanged();
         return S_OK;
     }
-    HRESULT GetReferences(DmSearchOptions&, VARIANT& names) override
+    HRESULT GetReferences(DmSearchOptions& options, VARIANT& names) override
     {
         QStringList paths;
-        for (const auto& reference : m_data.references)
-            paths.append(reference.path);
+        for (const auto* reference : searched(options))
+            paths.append(reference->path);
         names = stringArray(paths);
         return S_OK;
     }
     HRESULT GetReferences2(DmSearchOptions& options, VARIANT& names, VARIANT& flags) override
     {
         QList<qint32> list;
-        for (const auto& reference : m_data.references)
-            list.append(reference.flag);
+        for (const auto* reference : searched(options))
+            list.append(reference->flag);
         flags.vt = VT_ARRAY | VT_I4;
         flags.parray = std::make_shared<SAFEARRAY>(SAFEARRAY{list});
         return GetReferences(options, names);
@@ -223,6 +223,15 @@ private:
         variant.vt = VT_ARRAY | VT_BSTR;
         variant.parray = std::make_shared<SAFEARRAY>(SAFEARRAY{QList<QString>(list)});
         return variant;
+    }
+    QList<const DocumentManagerData::Reference*> searched(const DmSearchOptions& options) const
+    {
+        const bool externalOnly = options.SearchFlags() == CompoundDocumentManager::kExternalSearchFlags;
+        QList<const DocumentManagerData::Reference*> found;
+        for (const auto& reference : m_data.references)
+            if (!externalOnly || reference.external)
+                found.append(&reference);
+        return found;
     }
     QStringList names() const
     {
@@ -430,11 +439,11 @@ std::optional<DocumentManagerData> DocumentManagerData::Parse(QByteArrayView byt
             if (!value)
                 return std::nullopt;
             (key == u"version" ? data.version : data.toolboxIndicator) = *value;
-        } else if (key == u"reference" && fields.size() == 3) {
+        } else if ((key == u"reference" || key == u"external") && fields.size() == 3) {
             const auto flag = cdmToInt(fields[1]);
             if (!flag)
                 return std::nullopt;
-            data.references.append({*flag, fields[2].toString()});
+            data.references.append({*flag, fields[2].toString(), key == u"external"});
         } else if (key == u"component" && fields.size() == 4) {
             const auto flag = cdmToInt(fields[1]);
             if (!flag)
@@ -454,7 +463,9 @@ QByteArray DocumentManagerData::Write() const
     QString text;
     text += QStringLiteral("version\t%1\ntoolbox\t%2\n").arg(version).arg(toolboxIndicator);
     for (const auto& reference : references)
-        text += QStringLiteral("reference\t%1\t%2\n").arg(reference.flag).arg(reference.path);
+        text += QStringLiteral("%1\t%2\t%3\n")
+                    .arg(reference.external ? QStringLiteral("external") : QStringLiteral("reference"),
+                         QString::number(reference.flag), reference.path);
     for (const auto& component : components)
         text += QStringLiteral("component\t%1\t%2\t%3\n")
                     .arg(component.flag)

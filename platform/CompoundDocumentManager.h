@@ -11,8 +11,14 @@
 //       version <integer>
 //       toolbox <integer>
 //       reference <flag> <path>
+//       external <flag> <path>
 //       component <flag> <configuration> <path>
 //       virtual <name>
+//   An "external" line is a reference like the others that the document
+//   also marks as external; documents written before it have none. Asked
+//   with the search flags kExternalSearchFlags alone, the references are the
+//   external ones only; asked with any other flags, all of them in their
+//   order.
 //   Empty lines are skipped; a line may end in CR LF. Any other line, a CR
 //   inside a line, a field that is no integer or a
 //   stream larger than kMaxDataBytes makes the document unreadable. Without
@@ -35,6 +41,7 @@ struct DocumentManagerData
     {
         int flag = 0;
         QString path;
+        bool external = false;
         bool operator==(const Reference&) const = default;
     };
     struct Component
@@ -73,6 +80,8 @@ public:
 
     // The configuration every document has.
     static const QString& ConfigurationName();
+    // The search for the references a document marks as external.
+    static constexpr int kExternalSearchFlags = 32;
 
 private:
     std::unique_ptr<DmSearchOptions> m_searchOptions;

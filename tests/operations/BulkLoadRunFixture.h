@@ -45,13 +45,16 @@ inline void writeLoadFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// A CAD document: a compound file whose stand-in stream lists what it references.
-inline void writeLoadCad(const QString& path, const QStringList& references = {}, const QStringList& virtuals = {})
+// A CAD document: a compound file whose stand-in stream lists what it
+// references (those in externals marked external) and the names of its
+// virtual components.
+inline void writeLoadCad(const QString& path, const QStringList& references = {},
+                         const QStringList& virtuals = {}, const QStringList& externals = {})
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     DocumentManagerData data;
     for (const QString& reference : references)
-        data.references.append({0, reference});
+        data.references.append({0, reference, externals.contains(reference)});
     data.virtualComponents = virtuals;
     // Virtual components exist from this version on.
     data.version = 4000;
@@ -159,15 +162,21 @@ protected:
 
     QString reportText() const { return QString::fromUtf8(loadedBytes(load->Report().GetReportPath())); }
 
+    // The path of a folder of the case's own, with the grid emptied for it.
+    QString caseFolder(const QString& name)
+    {
+        grid.ClearAllRowData();
+        grid.RemoveRows(1, grid.RowCount());
+        return data(QString(name).replace(QLatin1Char(' '), QLatin1Char('-')));
+    }
+
     // A folder of the case's own, newly added to an empty grid of a vault
     // without documents: the document in hand first (an OLE document the
     // run writes, or a plain file), then the text files after it. The path
     // of the document in hand.
     QString addCaseFolder(const QString& name, bool ole, const QStringList& after)
     {
-        grid.ClearAllRowData();
-        grid.RemoveRows(1, grid.RowCount());
-        const QString folder = data(QString(name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString folder = caseFolder(name);
         const QString inHand = folder + QString::fromLatin1(ole ? "/a.doc" : "/a.txt");
         EXPECT_TRUE(QDir().mkpath(folder));
         if (ole) {

@@ -173,7 +173,8 @@ TEST_F(BulkLoadTest, ReferencesOfCadDocuments)
     writeLoadCad(data("lib/stud.tvrprt"));
     writeLoadCad(data("lib/sub.tvrasm"), {data("lib/bolt.tvrprt")});
     writeLoadCad(data("lib/frame.tvrasm"),
-             {data("lib/bolt.tvrprt"), data("lib/weld.tvrprt"), data("lib/sub.tvrasm")}, {"weld"});
+                 {data("lib/bolt.tvrprt"), data("lib/weld.tvrprt"), data("lib/sub.tvrasm")}, {"weld"},
+                 {data("lib/sub.tvrasm")});
     writeLoadCad(data("top.tvrdrw"), {data("lib/frame.tvrasm"), data("detail.tvrdrw")});
     writeLoadCad(data("detail.tvrdrw"), {data("top.tvrdrw")});
     load->m_bSubProjects = true;
@@ -190,6 +191,37 @@ TEST_F(BulkLoadTest, ReferencesOfCadDocuments)
     auto* frame = dynamic_cast<kestBulkLoadQvFileData*>(grid.GetRowData(2));
     ASSERT_TRUE(frame);
     EXPECT_FALSE(frame->GetReferences()->contains(data("lib/weld.tvrprt"))) << "a virtual component";
+}
+
+// A sub-assembly is external only when the assembly that uses it marks it
+// so: then it gets no row and what it uses is not looked at; otherwise it
+// is loaded with the assembly, and what it uses with it.
+TEST_F(BulkLoadTest, ASubAssemblyIsLeftOutOnlyWhenTheAssemblyMarksItExternal)
+{
+    const struct
+    {
+        const char* name;
+        bool marked;
+        QStringList rows;
+    } cases[] = {
+        {"marked external", true, {"top.tvrasm", "plate.tvrprt"}},
+        {"not marked", false, {"top.tvrasm", "sub.tvrasm", "pin.tvrprt", "plate.tvrprt"}},
+    };
+    for (const auto& c : cases) {
+        const QString folder = caseFolder(QString::fromLatin1(c.name));
+        const QString sub = folder + QStringLiteral("/sub.tvrasm");
+        writeLoadCad(folder + QStringLiteral("/pin.tvrprt"));
+        writeLoadCad(folder + QStringLiteral("/plate.tvrprt"));
+        writeLoadCad(sub, {folder + QStringLiteral("/pin.tvrprt")});
+        writeLoadCad(folder + QStringLiteral("/top.tvrasm"), {sub, folder + QStringLiteral("/plate.tvrprt")},
+                     {}, c.marked ? QStringList{sub} : QStringList{});
+
+        ASSERT_TRUE(add(folder + QStringLiteral("/top.tvrasm"))) << c.name;
+        EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), c.rows) << c.name;
+        auto* top = dynamic_cast<kestBulkLoadQvFileData*>(grid.GetRowData(1));
+        ASSERT_TRUE(top) << c.name;
+        EXPECT_EQ(*top->GetExternalReferences(), c.marked ? QStringList{sub} : QStringList{}) << c.name;
+    }
 }
 
 TEST_F(BulkLoadTest, RevisionAndStatusRulesAskTheVault)
@@ -897,5 +929,47 @@ TEST_F(BulkLoadTest, APipeIsSkippedAsNoRegularFileAndAGoneFileAsNotFound)
         int reason = 0;
         EXPECT_FALSE(load->AdmitBulkFile(&info, kind, -1, &summary, reason)) << path.toStdString();
         EXPECT_EQ(reason, path == pipe ? SkipNotRegularFile : SkipFileNotFound) << path.toStdString();
+    }
+}
+
+// A link among the user's files that leads to no file has no mode bits of
+// its own to call it read-only: the log says where it leads, and it counts
+// with the files passed over for a reason, not with the hidden, read-only
+// or system ones. Every link of a chain that ends nowhere is such a link.
+TEST_F(BulkLoadTest, ALinkLeadingNowhereOrRoundInALoopIsSkippedAsSuch)
+{
+    ASSERT_TRUE(log.Create());
+    const struct
+    {
+        const char* name;
+        QList<QPair<QString, QString>> links; // link, what it names
+        unsigned int reasonText;
+    } cases[] = {
+        {"dangling", {{"gone.txt", "nowhere.txt"}}, 9950},
+        {"dangling chain", {{"via.txt", "gone.txt"}, {"gone.txt", "nowhere.txt"}}, 9950},
+        {"into a gone folder", {{"deep.txt", "nowhere/inside.txt"}}, 9950},
+        {"loop", {{"round.txt", "about.txt"}, {"about.txt", "round.txt"}}, 9951},
+        {"itself", {{"self.txt", "self.txt"}}, 9951},
+    };
+    for (const auto& c : cases) {
+        const QString folder = caseFolder(QString::fromLatin1(c.name));
+        writeLoadFile(folder + QStringLiteral("/keep.txt"), "k");
+        QStringList expected;
+        for (const auto& [link, target] : c.links) {
+            ASSERT_TRUE(QFile::link(target, folder + QLatin1Char('/') + link)) << c.name;
+            expected << folder + QLatin1Char('/') + link + QStringLiteral(" : ") + str(c.reasonText);
+        }
+        add(folder);
+        EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), QStringList{"keep.txt"}) << c.name;
+        const auto* list = log.GetDlgItemAs<kestListBox>(kestBulkAddProgressDialog::kLogList);
+        QStringList lines;
+        for (int i = 0; i < list->GetCount(); ++i)
+            lines << list->GetText(i);
+        lines.sort();
+        expected.sort();
+        EXPECT_EQ(lines, expected) << c.name;
+        EXPECT_EQ(log.SkippedFilesCount(), expected.size()) << c.name;
+        EXPECT_EQ(log.SkippedByAttributeCount(), 0) << c.name;
+        SaveScreenshot(&log, QStringLiteral("BulkAddLogLink-") + folder.section(QLatin1Char('/'), -1));
     }
 }

@@ -157,6 +157,42 @@ TEST_F(CompoundDocumentManagerTest, OwnStreamGivesReferencesComponentsVersionAnd
     EXPECT_FALSE(kestTavrinReferencesUtils(&m_manager, plain).GetReferences(1, &names));
 }
 
+// The external search answers the references the document marks external;
+// every other search answers all of them. A stream written before the mark
+// existed still reads, with no external reference.
+TEST_F(CompoundDocumentManagerTest, TheExternalSearchAnswersTheReferencesMarkedExternal)
+{
+    DocumentManagerData data;
+    data.references = {{0, "a.tvrprt"}, {0, "sub.tvrasm", true}, {1, "hidden.tvrasm", true}};
+    EXPECT_EQ(DocumentManagerData::Parse(data.Write()), data);
+    const struct
+    {
+        const char* name;
+        QByteArray stream;
+        QStringList external; // search mode 2
+        QStringList all;      // search modes 1 and 3
+    } cases[] = {
+        {"marked", data.Write(), {"sub.tvrasm"}, {"a.tvrprt", "sub.tvrasm"}},
+        {"older layout",
+         "version\t4000\nreference\t0\ta.tvrprt\nreference\t0\tsub.tvrasm\n",
+         {},
+         {"a.tvrprt", "sub.tvrasm"}},
+    };
+    for (const auto& c : cases) {
+        const QString path = Document(QString::fromLatin1(c.name) + ".tvrasm",
+                                      {{DocumentManagerData::StreamName(), c.stream}});
+        kestTavrinReferencesUtils references(&m_manager, path);
+        QStringList names;
+        EXPECT_EQ(references.GetReferences(2, &names), !c.external.isEmpty()) << c.name;
+        EXPECT_EQ(names, c.external) << c.name;
+        for (int mode : {1, 3}) {
+            names.clear();
+            ASSERT_TRUE(references.GetReferences(mode, &names)) << c.name;
+            EXPECT_EQ(names, c.all) << c.name << " mode " << mode;
+        }
+    }
+}
+
 TEST_F(CompoundDocumentManagerTest, DamagedStreamsAndOtherFilesDoNotOpen)
 {
     const QList<QByteArray> broken = {"version\tx\n", "reference\t1\n", "what\t1\n",

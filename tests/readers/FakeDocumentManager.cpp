@@ -279,15 +279,16 @@ public:
     {
         m_fake.flagsSeen.append(options.SearchFlags());
         m_fake.foldersSeen = m_fake.searchFolders;
-        names = FakeStrings(m_data.references);
+        names = FakeStrings(m_data.referencesBySearch.value(options.SearchFlags(), m_data.references));
         return m_fake.Call("GetReferences");
     }
     HRESULT GetReferences2(DmSearchOptions& options, VARIANT& names, VARIANT& flags) override
     {
         m_fake.flagsSeen.append(options.SearchFlags());
         m_fake.foldersSeen = m_fake.searchFolders;
-        names = FakeStrings(m_data.references);
-        flags = FakeInts(m_data.referenceFlags);
+        const bool own = m_data.referencesBySearch.contains(options.SearchFlags());
+        names = FakeStrings(m_data.referencesBySearch.value(options.SearchFlags(), m_data.references));
+        flags = FakeInts(own ? QList<qint32>() : m_data.referenceFlags);
         return m_fake.Call("GetReferences2");
     }
     HRESULT GetFileVersion(int& version) override

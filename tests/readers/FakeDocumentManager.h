@@ -69,6 +69,9 @@ struct FakeDocumentData
     FakeProperties properties;
     QStringList references;
     QList<qint32> referenceFlags;
+    // What a search with other flags answers, by its flags (no flags of
+    // their own); a search with flags not here answers the references above.
+    QMap<int, QStringList> referencesBySearch;
     int version = -1;
     int toolbox = 0;
     QString active = "Default";

@@ -28,6 +28,28 @@ TEST_F(kestTavrinReferencesUtilsTest, ModesSetTheirFlagsAndTheOldFlagsComeBack)
     ExpectAllClosed();
 }
 
+// Each mode hands over what the component answers to its own flags.
+TEST_F(kestTavrinReferencesUtilsTest, EachModeGetsTheComponentsAnswerToItsFlags)
+{
+    FakeDocumentData data;
+    data.references = {"a.tvrprt", "sub.tvrasm", "c.tvrprt"};
+    data.referenceFlags = {0, 0, 1};
+    data.referencesBySearch = {{16, {"a.tvrprt"}}, {32, {"sub.tvrasm"}}};
+    Add("top.tvrasm", data);
+    kestTavrinReferencesUtils reader(&m_fake, Path("top.tvrasm"));
+    const struct
+    {
+        int mode;
+        QStringList names;
+    } cases[] = {{1, {"a.tvrprt"}}, {2, {"sub.tvrasm"}}, {3, {"a.tvrprt", "sub.tvrasm"}}};
+    for (const auto& c : cases) {
+        QStringList names;
+        ASSERT_TRUE(reader.GetReferences(c.mode, &names)) << c.mode;
+        EXPECT_EQ(names, c.names) << c.mode;
+    }
+    ExpectAllClosed();
+}
+
 TEST_F(kestTavrinReferencesUtilsTest, SearchFoldersInOrderThenTheDocumentsOwn)
 {
     FakeDocumentData data;
