@@ -127,6 +127,9 @@ void kestCleanupTBDocListGrid::SetupGrid()
     SetFrozenCols(1);
     SetLayoutId(kLayoutId);
     m_nNameColumn = NameColumn();
+    // The check boxes and the names lead every row; the header menu never
+    // hides them.
+    m_nFixedColumnCount = NameColumn();
     sizeColumns();
     RestoreColumnLayout();
 }

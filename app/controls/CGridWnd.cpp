@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cstdlib>
@@ -86,6 +87,8 @@ public:
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
+        if (m_pGrid->m_bKeepEditorText)
+            return;
         control(index)->setEditorData(editor, index);
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
@@ -219,6 +222,16 @@ bool CGridWnd::ownsEditor(const QWidget* editor) const
     const QList<CGridControl*> controls = allControls();
     return std::any_of(controls.begin(), controls.end(),
                        [editor](const CGridControl* control) { return control->ActiveEditor() == editor; });
+}
+
+void CGridWnd::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // A cell written while its editor is open keeps what is typed there:
+    // the editor stores it when it closes, and only TransferCurrentCell
+    // reloads it. Reloaded, the next store would take the program's text
+    // for the user's.
+    const QScopedValueRollback keep(m_bKeepEditorText, true);
+    QTableView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void CGridWnd::commitData(QWidget* editor)

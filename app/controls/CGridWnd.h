@@ -246,6 +246,8 @@ protected:
     // have run; a cell closed meanwhile (the current cell moved, the rows
     // were filled anew) has nothing left to commit or close.
     void commitData(QWidget* editor) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
@@ -292,6 +294,8 @@ private:
     bool m_bLocked = false;
     bool m_bBlackWhite = false;
     bool m_bFitPending = false;
+    // While set, an open editor is not reloaded from its cell.
+    bool m_bKeepEditorText = false;
     // The cell last current, kept while the rows are filled anew.
     ROWCOL m_nLastCurrentRow = 0;
     ROWCOL m_nLastCurrentCol = 0;

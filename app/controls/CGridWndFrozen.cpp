@@ -9,7 +9,6 @@
 #include "app/controls/CGridColumnHeader.h"
 #include "app/controls/CGridControl.h"
 
-#include <QBitmap>
 #include <QCursor>
 #include <QHeaderView>
 #include <QPaintEvent>
@@ -250,9 +249,11 @@ void CGridWnd::updateEditorGeometries()
         if (frozen == 0 || covered <= 0 || (index.isValid() && FrozenSections().contains(index.column()))) {
             editor->clearMask();
         } else if (covered >= editor->width()) {
-            QBitmap none(editor->size());
-            none.fill(Qt::color0);
-            editor->setMask(none);
+            // A mask of nothing counts as no mask at all: the editor steps
+            // out of the cells' area instead, still open with what is typed
+            // and the focus, and comes back to its cell when it comes clear.
+            editor->clearMask();
+            editor->move(-editor->width(), editor->y());
         } else {
             editor->setMask(QRegion(covered, 0, editor->width() - covered, editor->height()));
         }

@@ -174,6 +174,49 @@ TEST_F(GridFrozenColumnsTest, AFrozenCellIsEditedWhereItIsDrawn)
     EXPECT_TRUE(editor->mask().isEmpty()) << "nothing of it hidden";
 }
 
+TEST_F(GridFrozenColumnsTest, AnEditorSlidWhollyBeneathTheFrozenCellsNeitherShowsNorTakesTheirClicks)
+{
+    // Column 5 passes wholly beneath the frozen ones on the way to the far right.
+    const ROWCOL col = 5;
+    grid.setFocus();
+    grid.SetCurrentCell(3, col);
+    scrollFarRight();
+    const QRect beneath = grid.visualRect(cell(3, col));
+    ASSERT_GE(beneath.left(), 0);
+    ASSERT_LT(beneath.right(), grid.FrozenWidth());
+    const QImage untouched = frozenStrip();
+
+    grid.horizontalScrollBar()->setValue(0);
+    QTest::keyClick(&grid, Qt::Key_F2);
+    auto* edit = qobject_cast<QLineEdit*>(grid.GetControl(3, col)->ActiveEditor());
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("typed here"));
+    scrollFarRight();
+    EXPECT_TRUE(frozenStrip() == untouched) << "nothing of the editor over the frozen cells";
+    SaveScreenshot(&grid, QStringLiteral("grid_frozen_columns_editor_beneath"));
+
+    // Still open with what is typed, and back over its cell once clear.
+    grid.horizontalScrollBar()->setValue(0);
+    ASSERT_EQ(grid.GetControl(3, col)->ActiveEditor(), edit);
+    EXPECT_EQ(edit->geometry().topLeft(), grid.visualRect(cell(3, col)).topLeft());
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_EQ(grid.GetCellText(3, col), "typed here");
+
+    // A click on the frozen cell drawn over the editor's place, sent to the
+    // window as the screen sends it, is the grid's; the edit goes to its
+    // own row.
+    scrollFarRight();
+    ASSERT_EQ(grid.indexAt(beneath.center()), cell(3, 1));
+    QTest::mouseClick(grid.windowHandle(), Qt::LeftButton, {},
+                      grid.viewport()->mapTo(&grid, beneath.center()));
+    EXPECT_EQ(currentRow(), 3u);
+    EXPECT_EQ(currentCol(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.GetControl(3, col)->ActiveEditor() == nullptr; }, 10000));
+    EXPECT_EQ(grid.GetValueRowCol(3, col), "typed here");
+    EXPECT_EQ(grid.GetValueRowCol(3, 1), "r3c1");
+}
+
 TEST_F(GridFrozenColumnsTest, TheFrozenHeaderSectionsAnswerForTheirPlace)
 {
     app.HeaderMenu().LoadMenu(111);

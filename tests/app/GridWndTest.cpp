@@ -18,6 +18,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 // What the header menu showed when it was tracked.
@@ -330,6 +332,36 @@ TEST_F(GridWndTest, TransferStoresOrReloadsTheEditedCell)
         EXPECT_EQ(grid.GetValueRowCol(2, 2), save ? "new" : "old") << save;
         EXPECT_EQ(edit->text(), save ? "new" : "old") << "the editor shows what the cell holds";
         grid.SetCurrentCell(1, 1);
+    }
+}
+
+TEST_F(GridWndTest, ACellWrittenWhileItsEditorIsOpenKeepsWhatIsTypedUntilItIsStored)
+{
+    const struct
+    {
+        const char* how;
+        std::function<void()> write;
+    } writes[] = {
+        {"the cell alone", [this] { grid.SetValueRange(CGridRange(2, 2), "program"); }},
+        {"a block around it",
+         [this] {
+             CGridStyle style;
+             style.value = "program";
+             grid.SetStyleRange(CGridRange(1, 1, 3, 3), style);
+         }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.how);
+        grid.SetValueRange(CGridRange(2, 2), "old");
+        QLineEdit* edit = typeInto(2, 2, "typed");
+        ASSERT_NE(edit, nullptr);
+        w.write();
+        EXPECT_EQ(edit->text(), "typed");
+        EXPECT_EQ(grid.GetCellText(2, 2), "typed");
+        // Leaving the cell stores what was typed.
+        QTest::keyClick(edit, Qt::Key_Down);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return grid.GetControl(2, 2)->ActiveEditor() == nullptr; }, 10000));
+        EXPECT_EQ(grid.GetValueRowCol(2, 2), "typed");
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/kestStatusDialog.h"
 #include "operations/kestCleanupTBDocListDialog.h"
 #include "operations/kestCleanupTBDocListGrid.h"
+#include "platform/ui/CMenu.h"
 #include "support/PageFixture.h"
 #include "testvault/TestVaultReplies.h"
 #include "testvault/TestVaultSeed.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QAction>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
@@ -447,4 +449,45 @@ TEST_F(CleanupTBDocListGridTest, TheCheckColumnStaysInSightAndAClickThereChecksI
         EXPECT_EQ(grid.IsRowChecked(row), row == 4) << row;
     EXPECT_EQ(grid.GetCheckedCount(), 1);
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(CleanupTBDocListGridTest, TheHeaderMenuNeverHidesTheCheckOrTheNameColumn)
+{
+    ASSERT_TRUE(app.HeaderMenu().LoadMenu(111));
+    bool hideOffered = false;
+    unsigned int choice = 0;
+    grid.SetMenuTracker([&](CMenu& menu, const QPoint&) {
+        hideOffered = menu.FindCommand(CGridWnd::ID_HIDE_COLUMN) &&
+                      menu.FindCommand(CGridWnd::ID_HIDE_COLUMN)->isEnabled();
+        // A greyed command cannot be chosen.
+        return (choice == CGridWnd::ID_HIDE_COLUMN && !hideOffered) ? 0u : choice;
+    });
+    QHeaderView* header = grid.horizontalHeader();
+    const auto rightClickHeader = [&](ROWCOL column) {
+        QTest::mouseClick(header->viewport(), Qt::RightButton, {},
+                          QPoint(grid.HeaderSectionPosition(column) + header->sectionSize(int(column) - 1) / 2,
+                                 header->height() / 2));
+    };
+    const struct
+    {
+        ROWCOL column;
+        bool hideOffered;
+    } cases[] = {
+        {grid.CheckColumn(), false},
+        {grid.NameColumn(), false},
+        {grid.ProjectColumn(), true},
+    };
+    for (const auto& c : cases) {
+        hideOffered = !c.hideOffered;
+        rightClickHeader(c.column);
+        EXPECT_EQ(hideOffered, c.hideOffered) << c.column;
+    }
+
+    // Choosing it on the check column leaves the boxes where they were.
+    choice = CGridWnd::ID_HIDE_COLUMN;
+    rightClickHeader(grid.CheckColumn());
+    EXPECT_FALSE(grid.IsColHidden(grid.CheckColumn()));
+    EXPECT_EQ(grid.FrozenSections(), QList<int>{int(grid.CheckColumn()) - 1});
+    rightClickHeader(grid.ProjectColumn());
+    EXPECT_TRUE(grid.IsColHidden(grid.ProjectColumn()));
 }

@@ -648,3 +648,44 @@ TEST_F(CopyProjectRowsTest, TheCheckIconAndNewNameStayInSightAsTheRowsHeaders)
     EXPECT_EQ(column(Rows::kCheck), QStringList(int(m_grid->GetRowCount()), "1"));
     EXPECT_EQ(bar->value(), bar->maximum());
 }
+
+TEST_F(CopyProjectRowsTest, ANameEditedAndLeftByAnArrowKeyKeepsItsExtensionOnceAndIsDrawnWhole)
+{
+    m_rows->LoadRows(*m_source, true);
+    m_grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_grid.get()));
+    // The longest new name, whose column was fitted to it.
+    const ROWCOL row = rowOf("frame_Copy.tvrasm");
+    const ROWCOL col = m_rows->Col(Rows::kIndentedName);
+    const QString indented = m_rows->Cell(row, Rows::kIndentedName);
+    ASSERT_EQ(indented, "  frame_Copy_Copy.tvrasm");
+    const QModelIndex index = m_grid->Model()->IndexOf(row, col);
+    CGridControl* control = m_grid->GetControl(row, col);
+    QStyleOptionViewItem option;
+    option.initFrom(m_grid->viewport());
+    const auto drawnCut = [&] {
+        option.rect = m_grid->visualRect(index);
+        return control->IsTextCut(option, index);
+    };
+    ASSERT_FALSE(drawnCut());
+
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+        SCOPED_TRACE(key);
+        // A second click on the current cell opens its editor on the base.
+        const QPoint at = m_grid->visualRect(index).center();
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control->ActiveEditor() != nullptr; }, 10000));
+        auto* editor = qobject_cast<QLineEdit*>(control->ActiveEditor());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), "frame_Copy_Copy");
+        QTest::keyClick(editor, key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control->ActiveEditor() == nullptr; }, 10000));
+        // The turn in which the editor closed is over before the next click.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_rows->Cell(row, Rows::kNewName), "frame_Copy_Copy.tvrasm");
+        EXPECT_EQ(m_rows->Cell(row, Rows::kIndentedName), indented);
+        EXPECT_FALSE(drawnCut());
+    }
+    SaveScreenshot(m_grid.get(), QStringLiteral("copy_project_grid_name_left_by_arrow"));
+}
