@@ -1,6 +1,6 @@
 // A box of a long list (the documents of a project to delete, one a line)
-// at 1,000, 10,000 and 100,000 lines: made, shown and its text laid out
-// whole, beside its floor: the text work no box of that text can do
+// at 1,000, 10,000 and 100,000 lines: made, shown and drawn, beside its
+// floor: the text work no box of that text can do
 // without, a document holding the text and each of its lines laid out once
 // at the box's width. The counters give each median, the ratio to the floor
 // and the growth from the size ten times smaller.
@@ -9,12 +9,11 @@
 #include "PairedGrowth.h"
 #include "platform/ui/WidgetMessageBox.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTextLayout>
 
 #include <benchmark/benchmark.h>
@@ -33,19 +32,17 @@ QString listText(int lines)
     return list.join(QLatin1Char('\n'));
 }
 
-// The box shown and its text laid out whole (the box itself finishes that
-// in steps while it is open); the width its lines were given, or 0 where the
+// The box shown and drawn; the width its lines were given, or 0 where the
 // box did not scroll its list as it must.
 int showBox(const QString& text)
 {
     std::unique_ptr<QMessageBox> box(
         CreateWidgetMessageBox({nullptr, text, QStringLiteral("Delete Project"), MB_OKCANCEL | MB_ICONQUESTION}));
     box->show();
-    auto* shown = box->findChild<QTextEdit*>(QStringLiteral("kest_msgbox_text"));
+    auto* shown = box->findChild<QPlainTextEdit*>(QStringLiteral("kest_msgbox_text"));
     if (!shown)
         return 0;
-    shown->document()->documentLayout()->documentSize();
-    shown->document()->size();
+    box->repaint();
     return shown->verticalScrollBar()->maximum() > 0 ? shown->viewport()->width() : 0;
 }
 

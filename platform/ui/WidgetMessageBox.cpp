@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QMimeData>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -16,7 +17,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTextLayout>
 #include <QThread>
 
@@ -68,18 +68,17 @@ QMessageBox::Icon iconOf(unsigned int type)
 // like a tag, and a tag would make the box fetch what it names. Past the
 // height the box may take it scrolls. It takes the mouse as the box's label
 // would.
-class BoxText : public QTextEdit
+class BoxText : public QPlainTextEdit
 {
 public:
     BoxText(const QString& text, Qt::TextInteractionFlags interaction, int widest, QWidget* parent)
-        : QTextEdit(parent),
+        : QPlainTextEdit(parent),
           // A line ends at a line feed, with or without a carriage return
           // before it, as on the box's own label.
           m_strText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"))), m_nWidest(widest)
     {
         setObjectName(QStringLiteral("kest_msgbox_text"));
         setReadOnly(true);
-        setAcceptRichText(false);
         setTextInteractionFlags(interaction & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
         m_eFocus = textInteractionFlags() & Qt::TextSelectableByMouse ? Qt::ClickFocus : Qt::NoFocus;
         setFocusPolicy(m_eFocus);
@@ -132,7 +131,7 @@ protected:
             setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
             setFocusPolicy(scrolls ? Qt::StrongFocus : m_eFocus);
         }
-        return QTextEdit::event(event);
+        return QPlainTextEdit::event(event);
     }
     // What is copied is the text asked for, character for character: the
     // document's own copy turns a no-break space into a space and a line
@@ -154,7 +153,7 @@ protected:
             m_paragraphs.clear();
             m_nLongest = -1;
         }
-        QTextEdit::changeEvent(event);
+        QPlainTextEdit::changeEvent(event);
     }
 
 private:
@@ -163,7 +162,7 @@ private:
     struct Paragraph
     {
         qreal widest;
-        int height;
+        qreal height;
     };
 
     // The text as the document can hold it. The document keeps two
@@ -178,28 +177,29 @@ private:
         return text;
     }
 
-    // Lays out one paragraph as the text's own document does (its font on
-    // the same device, its options, a line as tall as the document makes
-    // it) and gives its height; wider lines than lineWidth wrap, and with
-    // no lineWidth nothing does.
-    int layParagraph(const QTextBlock& block, qreal lineWidth, qreal* widest = nullptr) const
+    // Lays out one paragraph as the text itself does (its font on the same
+    // device, its options, its lines stacked as it stacks them) and gives
+    // its height; wider lines than lineWidth wrap, and with no lineWidth
+    // nothing does.
+    qreal layParagraph(const QTextBlock& block, qreal lineWidth, qreal* widest = nullptr) const
     {
         QPaintDevice* device = document()->documentLayout()->paintDevice();
         QTextLayout layout(block.text(), document()->defaultFont(), device);
         QTextOption option = document()->defaultTextOption();
-        option.setTextDirection(block.textDirection());
         if (lineWidth <= 0) {
             option.setWrapMode(QTextOption::NoWrap);
             lineWidth = kUnbounded;
         }
         layout.setTextOption(option);
-        int height = 0;
+        qreal height = 0;
         qreal natural = 0;
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLeadingIncluded(true);
             line.setLineWidth(lineWidth);
-            height += int(std::ceil(line.ascent() + line.descent() + line.leading()));
+            height += line.height();
+            if (line.leading() < 0)
+                height += std::ceil(line.leading());
             natural = std::max(natural, line.naturalTextWidth());
         }
         layout.endLayout();
@@ -208,8 +208,9 @@ private:
         return height;
     }
 
-    // Every paragraph measured once, in one pass over the text: a long
-    // list is laid out here and by the text's own document, and no more.
+    // Every paragraph measured once, in one pass over the text: the only
+    // time a long list is laid out whole, as the text itself lays out only
+    // the lines in view.
     const std::vector<Paragraph>& paragraphs() const
     {
         if (m_paragraphs.empty()) {
@@ -243,12 +244,15 @@ private:
         const QMargins margins = contentsMargins();
         const qreal lineWidth = std::max(1, width - margins.left() - margins.right());
         const std::vector<Paragraph>& measured = paragraphs();
-        int height = margins.top() + margins.bottom();
-        for (size_t i = 0; i < measured.size() && height <= limit; ++i)
+        const int margin = margins.top() + margins.bottom();
+        qreal height = 0;
+        for (size_t i = 0; i < measured.size() && margin + height <= limit; ++i)
             height += measured[i].widest <= lineWidth
                           ? measured[i].height
                           : layParagraph(document()->findBlockByNumber(int(i)), lineWidth);
-        return height;
+        // The text counts its last line as shown only with a pixel to spare
+        // below it; without it the wheel would scroll a text that fits.
+        return margin + int(std::ceil(height)) + 1;
     }
 
     // Wide enough for any line: a paragraph that must not wrap.

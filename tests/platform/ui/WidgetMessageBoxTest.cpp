@@ -5,23 +5,37 @@
 #include "app/Screenshot.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
-#include <QScreen>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QMap>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// How tall a box's text stands, every line laid out as the box lays it out.
+qreal textHeight(const QPlainTextEdit* shown)
+{
+    qreal height = 0;
+    for (QTextBlock block = shown->document()->begin(); block.isValid(); block = block.next())
+        height += shown->document()->documentLayout()->blockBoundingRect(block).height();
+    return height;
+}
+
+} // namespace
 
 TEST(WidgetMessageBox, ButtonsIconAndDefaultFollowTheStyle)
 {
@@ -106,7 +120,7 @@ TEST(WidgetMessageBox, ALongWordWrapsWithinTheBoxAndTheTextStaysAsAsked)
         box->show();
         QCoreApplication::processEvents();
         EXPECT_EQ(box->text(), c.text);
-        auto* shown = box->findChild<QTextEdit*>(QStringLiteral("kest_msgbox_text"));
+        auto* shown = box->findChild<QPlainTextEdit*>(QStringLiteral("kest_msgbox_text"));
         ASSERT_NE(shown, nullptr);
         ASSERT_TRUE(shown->isVisible());
         EXPECT_EQ(shown->toPlainText(), c.text);
@@ -132,7 +146,7 @@ TEST(WidgetMessageBox, ALongWordWrapsWithinTheBoxAndTheTextStaysAsAsked)
             }
         }
         EXPECT_GT(lines, 1);
-        EXPECT_LE(shown->document()->size().height(), shown->viewport()->height() + 1);
+        EXPECT_LE(textHeight(shown), shown->viewport()->height() + 1);
     }
 }
 
@@ -140,7 +154,7 @@ namespace {
 
 // The text a box shows, read from the lines it laid out: each character as
 // the box holds it, a line feed between its lines.
-QString shownText(const QTextEdit* shown)
+QString shownText(const QPlainTextEdit* shown)
 {
     QStringList lines;
     for (QTextBlock block = shown->document()->begin(); block.isValid(); block = block.next())
@@ -176,7 +190,7 @@ bool settleThroughAnotherSize(QMessageBox* box, const QSize& other)
     return QTest::qWaitFor([&] { return box->size() == own; }, 10000);
 }
 
-QString copiedWhole(QTextEdit* shown)
+QString copiedWhole(QPlainTextEdit* shown)
 {
     QGuiApplication::clipboard()->clear();
     shown->selectAll();
@@ -227,7 +241,7 @@ TEST(WidgetMessageBox, TextIsShownAndCopiedAsItIsWhateverItHolds)
         box->show();
         QCoreApplication::processEvents();
         box->grab();
-        auto* shown = box->findChild<QTextEdit*>(QStringLiteral("kest_msgbox_text"));
+        auto* shown = box->findChild<QPlainTextEdit*>(QStringLiteral("kest_msgbox_text"));
         if (!shown) {
             ADD_FAILURE() << "the box shows no text of its own";
             continue;
@@ -278,7 +292,7 @@ TEST(WidgetMessageBox, ALongListScrollsWithinTheOwnersScreenAndTheButtonsStayInV
         EXPECT_TRUE(box->rect().contains(QRect(button->mapTo(box.get(), QPoint()), button->size())))
             << button->text().toStdString();
     }
-    auto* shown = box->findChild<QTextEdit*>(QStringLiteral("kest_msgbox_text"));
+    auto* shown = box->findChild<QPlainTextEdit*>(QStringLiteral("kest_msgbox_text"));
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(box->rect().contains(QRect(shown->mapTo(box.get(), QPoint()), shown->size())));
     EXPECT_TRUE(shown->verticalScrollBar()->isVisible());
@@ -344,13 +358,13 @@ TEST(WidgetMessageBox, ATextIsWholeWhereTheScreenHasRoomAndAScrollingTextTakesTh
         box->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
         ASSERT_TRUE(settleThroughAnotherSize(box.get(), QSize(box->width() - 40, box->height() / 2)));
-        auto* shown = box->findChild<QTextEdit*>(QStringLiteral("kest_msgbox_text"));
+        auto* shown = box->findChild<QPlainTextEdit*>(QStringLiteral("kest_msgbox_text"));
         ASSERT_NE(shown, nullptr);
         QScrollBar* bar = shown->verticalScrollBar();
         if (!c.scrolls) {
             EXPECT_FALSE(bar->isVisible());
             EXPECT_EQ(bar->maximum(), 0);
-            EXPECT_LE(shown->document()->size().height(), shown->viewport()->height());
+            EXPECT_LE(textHeight(shown), shown->viewport()->height());
             EXPECT_EQ(shown->viewport()->width(), shown->width());
             if (c.name == QStringLiteral("Plant"))
                 SaveScreenshot(box.get(), QStringLiteral("message_box_question"));
