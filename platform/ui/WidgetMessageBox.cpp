@@ -1,27 +1,29 @@
 #include "platform/ui/WidgetMessageBox.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QMimeData>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QTextLayout>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
+#include <vector>
 
 namespace {
 
@@ -66,24 +68,23 @@ QMessageBox::Icon iconOf(unsigned int type)
 // like a tag, and a tag would make the box fetch what it names. Past the
 // height the box may take it scrolls. It takes the mouse as the box's label
 // would.
-class BoxText : public QTextEdit
+class BoxText : public QPlainTextEdit
 {
 public:
     BoxText(const QString& text, Qt::TextInteractionFlags interaction, int widest, QWidget* parent)
-        : QTextEdit(parent),
+        : QPlainTextEdit(parent),
           // A line ends at a line feed, with or without a carriage return
           // before it, as on the box's own label.
           m_strText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"))), m_nWidest(widest)
     {
         setObjectName(QStringLiteral("kest_msgbox_text"));
         setReadOnly(true);
-        setAcceptRichText(false);
         setTextInteractionFlags(interaction & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
         m_eFocus = textInteractionFlags() & Qt::TextSelectableByMouse ? Qt::ClickFocus : Qt::NoFocus;
         setFocusPolicy(m_eFocus);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         viewport()->setAutoFillBackground(false);
         document()->setDocumentMargin(0);
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -93,32 +94,45 @@ public:
         setSizePolicy(policy);
     }
 
-    // The most the text may take upward; past it, it scrolls, and then Tab
-    // reaches it so the keyboard can scroll it too. The default button
-    // keeps the focus the box opens with.
+    // The most the text may take upward; past it, it scrolls.
     void setTallest(int tallest)
     {
         m_nTallest = std::max(0, tallest);
-        const bool scrolls = m_nTallest > 0 && fullHeight(sizeHint().width()) > m_nTallest;
-        setFocusPolicy(scrolls ? Qt::StrongFocus : m_eFocus);
         updateGeometry();
     }
 
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return std::min(fullHeight(width), m_nTallest); }
+    int heightForWidth(int width) const override { return std::min(heightUpTo(width, m_nTallest), m_nTallest); }
     // As wide as the longest line, up to the widest the box allows, with
     // room for the scroll bar when the text is taller than the box may be.
     QSize sizeHint() const override
     {
         const QMargins margins = contentsMargins();
         int width = std::min(longestLine(), m_nWidest) + margins.left() + margins.right();
-        if (fullHeight(width) > m_nTallest)
+        if (heightUpTo(width, m_nTallest) > m_nTallest)
             width += verticalScrollBar()->sizeHint().width();
         return QSize(width, heightForWidth(width));
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    // Whether the text scrolls is decided here, at each size the text is
+    // given, from the whole text at that width: left to itself, a scroll
+    // bar shown at one size (a window manager may show the box at another
+    // size first) would stay at the next, narrow the lines so that they
+    // wrap once more, and hide the last line behind a bar no key reaches.
+    // A text that scrolls takes the keyboard, by Tab, so that the arrow
+    // and page keys scroll it; the default button keeps the focus the box
+    // opens with.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const bool scrolls = heightUpTo(width(), height()) > height();
+            setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+            setFocusPolicy(scrolls ? Qt::StrongFocus : m_eFocus);
+        }
+        return QPlainTextEdit::event(event);
+    }
     // What is copied is the text asked for, character for character: the
     // document's own copy turns a no-break space into a space and a line
     // or paragraph separator into a line feed. The document holds one
@@ -136,13 +150,21 @@ protected:
     void changeEvent(QEvent* event) override
     {
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            m_paragraphs.clear();
             m_nLongest = -1;
-            m_heights.clear();
         }
-        QTextEdit::changeEvent(event);
+        QPlainTextEdit::changeEvent(event);
     }
 
 private:
+    // A paragraph of the text as one unbroken run: its widest line, and
+    // its height when nothing wraps.
+    struct Paragraph
+    {
+        qreal widest;
+        qreal height;
+    };
+
     // The text as the document can hold it. The document keeps two
     // characters for its own frame marks and would break the line at
     // either, so those show as the replacement mark, one for one, and the
@@ -155,38 +177,93 @@ private:
         return text;
     }
 
-    // The layouts ask again and again while the box finds its size, and a
-    // long list takes a while to lay out, so the last answers are kept.
+    // Lays out one paragraph as the text itself does (its font on the same
+    // device, its options, its lines stacked as it stacks them) and gives
+    // its height; wider lines than lineWidth wrap, and with no lineWidth
+    // nothing does.
+    qreal layParagraph(const QTextBlock& block, qreal lineWidth, qreal* widest = nullptr) const
+    {
+        QPaintDevice* device = document()->documentLayout()->paintDevice();
+        QTextLayout layout(block.text(), document()->defaultFont(), device);
+        QTextOption option = document()->defaultTextOption();
+        if (lineWidth <= 0) {
+            option.setWrapMode(QTextOption::NoWrap);
+            lineWidth = kUnbounded;
+        }
+        layout.setTextOption(option);
+        qreal height = 0;
+        qreal natural = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(lineWidth);
+            height += line.height();
+            if (line.leading() < 0)
+                height += std::ceil(line.leading());
+            natural = std::max(natural, line.naturalTextWidth());
+        }
+        layout.endLayout();
+        if (widest)
+            *widest = natural;
+        return height;
+    }
+
+    // Every paragraph measured once, in one pass over the text: the only
+    // time a long list is laid out whole, as the text itself lays out only
+    // the lines in view.
+    const std::vector<Paragraph>& paragraphs() const
+    {
+        if (m_paragraphs.empty()) {
+            m_paragraphs.reserve(size_t(document()->blockCount()));
+            for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+                Paragraph paragraph{0, 0};
+                paragraph.height = layParagraph(block, 0, &paragraph.widest);
+                m_paragraphs.push_back(paragraph);
+            }
+        }
+        return m_paragraphs;
+    }
+
     int longestLine() const
     {
         if (m_nLongest < 0) {
-            std::unique_ptr<QTextDocument> unwrapped(document()->clone());
-            QTextOption option = unwrapped->defaultTextOption();
-            option.setWrapMode(QTextOption::NoWrap);
-            unwrapped->setDefaultTextOption(option);
-            unwrapped->setTextWidth(-1);
-            m_nLongest = int(std::ceil(unwrapped->idealWidth()));
+            qreal longest = 0;
+            for (const Paragraph& paragraph : paragraphs())
+                longest = std::max(longest, paragraph.widest);
+            m_nLongest = int(std::ceil(longest));
         }
         return m_nLongest;
     }
-    int fullHeight(int width) const
+
+    // The height of the text, margins included, laid out within width: in
+    // full where it is no taller than limit, else some height past limit.
+    // Only a paragraph wider than a line is laid out again, and no further
+    // than the limit, so a long list answers from the lines in view.
+    int heightUpTo(int width, int limit) const
     {
-        if (const auto known = m_heights.constFind(width); known != m_heights.constEnd())
-            return *known;
         const QMargins margins = contentsMargins();
-        std::unique_ptr<QTextDocument> lines(document()->clone());
-        lines->setTextWidth(std::max(1, width - margins.left() - margins.right()));
-        const int height = int(std::ceil(lines->size().height())) + margins.top() + margins.bottom();
-        m_heights.insert(width, height);
-        return height;
+        const qreal lineWidth = std::max(1, width - margins.left() - margins.right());
+        const std::vector<Paragraph>& measured = paragraphs();
+        const int margin = margins.top() + margins.bottom();
+        qreal height = 0;
+        for (size_t i = 0; i < measured.size() && margin + height <= limit; ++i)
+            height += measured[i].widest <= lineWidth
+                          ? measured[i].height
+                          : layParagraph(document()->findBlockByNumber(int(i)), lineWidth);
+        // The text counts its last line as shown only with a pixel to spare
+        // below it; without it the wheel would scroll a text that fits.
+        return margin + int(std::ceil(height)) + 1;
     }
+
+    // Wide enough for any line: a paragraph that must not wrap.
+    static constexpr qreal kUnbounded = 1e6;
 
     QString m_strText;
     int m_nWidest;
     int m_nTallest = std::numeric_limits<int>::max();
     Qt::FocusPolicy m_eFocus = Qt::NoFocus;
+    mutable std::vector<Paragraph> m_paragraphs;
     mutable int m_nLongest = -1;
-    mutable QHash<int, int> m_heights;
 };
 
 // Keeps a box whole on its screen. The box is placed over its owner before

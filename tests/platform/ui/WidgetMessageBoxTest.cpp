@@ -5,22 +5,37 @@
 #include "app/Screenshot.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
-#include <QScreen>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QMap>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// How tall a box's text stands, every line laid out as the box lays it out.
+qreal textHeight(const QPlainTextEdit* shown)
+{
+    qreal height = 0;
+    for (QTextBlock block = shown->document()->begin(); block.isValid(); block = block.next())
+        height += shown->document()->documentLayout()->blockBoundingRect(block).height();
+    return height;
+}
+
+} // namespace
 
 TEST(WidgetMessageBox, ButtonsIconAndDefaultFollowTheStyle)
 {
@@ -105,7 +120,7 @@ TEST(WidgetMessageBox, ALongWordWrapsWithinTheBoxAndTheTextStaysAsAsked)
         box->show();
         QCoreApplication::processEvents();
         EXPECT_EQ(box->text(), c.text);
-        auto* shown = box->findChild<QTextEdit*>(QStringLiteral("kest_msgbox_text"));
+        auto* shown = box->findChild<QPlainTextEdit*>(QStringLiteral("kest_msgbox_text"));
         ASSERT_NE(shown, nullptr);
         ASSERT_TRUE(shown->isVisible());
         EXPECT_EQ(shown->toPlainText(), c.text);
@@ -131,7 +146,7 @@ TEST(WidgetMessageBox, ALongWordWrapsWithinTheBoxAndTheTextStaysAsAsked)
             }
         }
         EXPECT_GT(lines, 1);
-        EXPECT_LE(shown->document()->size().height(), shown->viewport()->height() + 1);
+        EXPECT_LE(textHeight(shown), shown->viewport()->height() + 1);
     }
 }
 
@@ -139,7 +154,7 @@ namespace {
 
 // The text a box shows, read from the lines it laid out: each character as
 // the box holds it, a line feed between its lines.
-QString shownText(const QTextEdit* shown)
+QString shownText(const QPlainTextEdit* shown)
 {
     QStringList lines;
     for (QTextBlock block = shown->document()->begin(); block.isValid(); block = block.next())
@@ -147,7 +162,35 @@ QString shownText(const QTextEdit* shown)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString copiedWhole(QTextEdit* shown)
+// The box made active, opening on its default button, then Tab pressed,
+// at most once for each control of the box, until the text has the focus.
+::testing::AssertionResult tabReachesTheText(QMessageBox* box, QWidget* shown)
+{
+    box->activateWindow();
+    if (!QTest::qWaitForWindowActive(box))
+        return ::testing::AssertionFailure() << "the box did not become active";
+    if (QApplication::focusWidget() != box->defaultButton())
+        return ::testing::AssertionFailure() << "the box did not open on its default button";
+    for (int i = 0; i < 4 && QApplication::focusWidget() != shown; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    if (QApplication::focusWidget() != shown)
+        return ::testing::AssertionFailure() << "Tab does not reach the text";
+    return ::testing::AssertionSuccess();
+}
+
+// The box's window given another size and then its own again, as a window
+// manager may show it before it settles; back where the box placed it.
+bool settleThroughAnotherSize(QMessageBox* box, const QSize& other)
+{
+    const QSize own = box->size();
+    box->windowHandle()->resize(other);
+    if (!QTest::qWaitFor([&] { return box->size() == other; }, 10000))
+        return false;
+    box->windowHandle()->resize(own);
+    return QTest::qWaitFor([&] { return box->size() == own; }, 10000);
+}
+
+QString copiedWhole(QPlainTextEdit* shown)
 {
     QGuiApplication::clipboard()->clear();
     shown->selectAll();
@@ -198,7 +241,7 @@ TEST(WidgetMessageBox, TextIsShownAndCopiedAsItIsWhateverItHolds)
         box->show();
         QCoreApplication::processEvents();
         box->grab();
-        auto* shown = box->findChild<QTextEdit*>(QStringLiteral("kest_msgbox_text"));
+        auto* shown = box->findChild<QPlainTextEdit*>(QStringLiteral("kest_msgbox_text"));
         if (!shown) {
             ADD_FAILURE() << "the box shows no text of its own";
             continue;
@@ -249,7 +292,7 @@ TEST(WidgetMessageBox, ALongListScrollsWithinTheOwnersScreenAndTheButtonsStayInV
         EXPECT_TRUE(box->rect().contains(QRect(button->mapTo(box.get(), QPoint()), button->size())))
             << button->text().toStdString();
     }
-    auto* shown = box->findChild<QTextEdit*>(QStringLiteral("kest_msgbox_text"));
+    auto* shown = box->findChild<QPlainTextEdit*>(QStringLiteral("kest_msgbox_text"));
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(box->rect().contains(QRect(shown->mapTo(box.get(), QPoint()), shown->size())));
     EXPECT_TRUE(shown->verticalScrollBar()->isVisible());
@@ -267,12 +310,74 @@ TEST(WidgetMessageBox, ALongListScrollsWithinTheOwnersScreenAndTheButtonsStayInV
 
     // The keyboard reaches the list too: the box opens on its default
     // button, Tab comes to the text and Page Down scrolls it.
-    box->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
-    EXPECT_EQ(QApplication::focusWidget(), box->defaultButton());
-    for (int i = 0; i < 4 && QApplication::focusWidget() != shown; ++i)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), shown);
+    ASSERT_TRUE(tabReachesTheText(box.get(), shown));
     QTest::keyClick(shown, Qt::Key_PageDown);
     EXPECT_GT(shown->verticalScrollBar()->value(), 0);
+}
+
+// A box is as tall as its wrapped text wherever the screen has room, with no
+// scroll bar, whatever sizes its window passed through first; a text taller
+// than the screen allows scrolls and takes the keyboard: Tab reaches it and
+// Down and Page Down scroll it. The question is asked with names that put
+// its last word on either side of the box's widest line.
+TEST(WidgetMessageBox, ATextIsWholeWhereTheScreenHasRoomAndAScrollingTextTakesTheKeyboard)
+{
+    const QString question = QStringLiteral("Do you really want to delete the project \"%1\" and all its sub-projects?");
+    QWidget owner;
+    owner.setGeometry(40, 40, 480, 240);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const int widest = WidgetMessageBoxTextWidth(owner.screen());
+    const QFontMetrics metrics(QApplication::font());
+
+    struct Case
+    {
+        QString name;
+        QString text;
+        bool scrolls;
+    };
+    QList<Case> cases;
+    // Names from one letter up to some past the widest line, two letters
+    // longer each, so that each question runs from one line to two around
+    // the edge.
+    for (const QString& asked : {QStringLiteral("Delete the project \"%1\"?"), question}) {
+        for (QString name = QStringLiteral("P"); metrics.horizontalAdvance(asked.arg(name)) < widest + 80;
+             name += QLatin1String(name.size() % 3 == 1 ? "l " : "an"))
+            cases.append({name, asked.arg(name), false});
+    }
+    cases.append({QStringLiteral("Plant"), question.arg(QStringLiteral("Plant")), false});
+    QStringList many;
+    for (int i = 0; i < 300; ++i)
+        many.append(question.arg(QStringLiteral("Plant %1").arg(i)));
+    cases.append({QStringLiteral("many questions"), many.join(QLatin1Char(' ')), true});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        std::unique_ptr<QMessageBox> box(
+            CreateWidgetMessageBox({&owner, c.text, "Question", MB_OKCANCEL | MB_ICONQUESTION}));
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+        ASSERT_TRUE(settleThroughAnotherSize(box.get(), QSize(box->width() - 40, box->height() / 2)));
+        auto* shown = box->findChild<QPlainTextEdit*>(QStringLiteral("kest_msgbox_text"));
+        ASSERT_NE(shown, nullptr);
+        QScrollBar* bar = shown->verticalScrollBar();
+        if (!c.scrolls) {
+            EXPECT_FALSE(bar->isVisible());
+            EXPECT_EQ(bar->maximum(), 0);
+            EXPECT_LE(textHeight(shown), shown->viewport()->height());
+            EXPECT_EQ(shown->viewport()->width(), shown->width());
+            if (c.name == QStringLiteral("Plant"))
+                SaveScreenshot(box.get(), QStringLiteral("message_box_question"));
+            continue;
+        }
+        SaveScreenshot(box.get(), QStringLiteral("message_box_long_question"));
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
+        ASSERT_TRUE(tabReachesTheText(box.get(), shown));
+        QTest::keyClick(shown, Qt::Key_Down);
+        const int down = bar->value();
+        EXPECT_GT(down, 0);
+        QTest::keyClick(shown, Qt::Key_PageDown);
+        EXPECT_GT(bar->value(), down);
+    }
 }
