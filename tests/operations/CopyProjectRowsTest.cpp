@@ -5,7 +5,6 @@
 
 #include "CopyProjectFixtures.h"
 #include "app/Screenshot.h"
-#include "app/controls/CGridColumnHeader.h"
 #include "app/controls/kestIconStore.h"
 #include "model/kestGlobalSettings.h"
 #include "model/kestProjects.h"
@@ -23,6 +22,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 
