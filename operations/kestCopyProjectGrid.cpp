@@ -1,5 +1,6 @@
 #include "operations/kestCopyProjectGrid.h"
 
+#include "app/controls/CGridColumnHeader.h"
 #include "app/controls/kestGCImage.h"
 #include "app/controls/kestGridCheckBox.h"
 #include "operations/kestCopyProjectGridOwner.h"
@@ -140,7 +141,7 @@ void kestCopyProjectGrid::paintHeaderCheck(QWidget* area)
     option.rect = rect;
     option.text = Model()->GetLook(0, col).choiceList;
     option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    style()->drawControl(QStyle::CE_HeaderSection, &option, &painter, header);
+    static_cast<CGridColumnHeader*>(header)->DrawCellFace(&painter, option, Model()->GetLook(0, col));
     QStyleOptionButton box;
     box.initFrom(header);
     const QString value = Model()->GetValue(0, col);
@@ -170,6 +171,10 @@ bool kestCopyProjectGrid::eventFilter(QObject* watched, QEvent* event)
         if (mouse->button() == Qt::LeftButton) {
             const QPoint point = mouse->position().toPoint();
             const ROWCOL col = HeaderColumnAt(point);
+            // An edge the user may drag resizes its column, as anywhere else.
+            if (event->type() != QEvent::MouseButtonRelease &&
+                static_cast<CGridColumnHeader*>(horizontalHeader())->ResizeEdgeAt(point) >= 0)
+                return CGridWnd::eventFilter(watched, event);
             if (event->type() == QEvent::MouseButtonRelease) {
                 // The header still ends its own press.
                 if (col > 0)

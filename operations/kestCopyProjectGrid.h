@@ -1,8 +1,9 @@
 #pragma once
 // The grid of the copy-project dialog. Its cell events go to the owner of
 // the copy rows; it keeps the columns up to the new-name column where they
-// are (no dragging into or out of them, no resizing), and its drop-down
-// cells open their list at once. A choice in a drop-down header cell is
+// are (no dragging into or out of them; the check box and icon keep their
+// width, the new name may be resized), and its drop-down cells open their
+// list at once. A choice in a drop-down header cell is
 // handed to the owner for all rows instead of being stored in the header.
 //
 // Column ids (the header cells' item data): 1 the rows' status, 2 unused,

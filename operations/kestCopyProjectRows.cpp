@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -101,6 +102,7 @@ void kestCopyProjectRows::SetupGrid()
     check.itemData = kCheck;
     check.look.controlId = kestCopyProjectGrid::kHeaderCheckControl;
     check.look.choiceList = CKestServerAdminApp::LoadString(581);
+    check.look.SetBorder(CGridLook::kBorderRight, CGridPen::Null());
     grid.SetStyleRange(CGridRange(0, kCheck), check);
     struct Header
     {
@@ -128,14 +130,18 @@ void kestCopyProjectRows::SetupGrid()
                                        m_strStatusList);
         grid.MoveCols(Col(kStatus), Col(kStatus), kestCopyProjectGrid::kColumnCount);
     }
-    grid.setColumnWidth(int(Col(kCheck)) - 1, 20);
-    grid.setColumnWidth(int(Col(kIcon)) - 1, 20);
+    // A box and an icon need no more than their own width.
+    QHeaderView* header = grid.horizontalHeader();
+    header->setMinimumSectionSize(std::min(header->minimumSectionSize(), kNarrowWidth));
+    grid.setColumnWidth(int(Col(kCheck)) - 1, kNarrowWidth);
+    grid.setColumnWidth(int(Col(kIcon)) - 1, kNarrowWidth);
     grid.verticalHeader()->setDefaultSectionSize(19);
     grid.resizeColumnToContents(int(Col(kNewOwner)) - 1);
-    // The columns up to the new name keep their width.
+    // The columns before the new name keep their width; the new name, long
+    // with deep indentation, may be narrowed.
     const ROWCOL frozen = Col(kIndentedName);
-    for (ROWCOL col = 1; col <= frozen; ++col)
-        grid.horizontalHeader()->setSectionResizeMode(int(col) - 1, QHeaderView::Fixed);
+    for (ROWCOL col = 1; col < frozen; ++col)
+        header->setSectionResizeMode(int(col) - 1, QHeaderView::Fixed);
     grid.SetLayoutId(162);
     grid.m_nNeverOfferedCount = kestCopyProjectGrid::kColumnCount + 1;
     grid.m_pNeverOffered = std::make_unique<bool[]>(grid.m_nNeverOfferedCount);
@@ -155,6 +161,8 @@ void kestCopyProjectRows::SetupGrid()
     if (m_bWorkflow)
         grid.StoreDefaultLayout();
     grid.RestoreColumnLayout();
+    grid.Model()->ModifyLook(CGridRange(0, 1, 0, grid.GetColCount()),
+                             [](CGridLook& look) { look.SetBorder(CGridLook::kBorderBottom, CGridPen::Null()); });
 }
 
 QString kestCopyProjectRows::MakeNewName(const QString& name) const
@@ -214,22 +222,31 @@ void kestCopyProjectRows::appendRows(const std::vector<std::pair<const kestTreeI
             made->userAttributes.insert(kestCopyProjectGrid::kTooltipAttribute, tip);
         return QSharedPointer<const CGridLook>(made);
     };
+    // The box and the icon run into the new name, which a blue line parts
+    // from the new values.
+    const auto edged = [](QSharedPointer<const CGridLook> made, const CGridPen& pen) {
+        auto copy = QSharedPointer<CGridLook>::create(*made);
+        copy->SetBorder(CGridLook::kBorderRight, pen);
+        return QSharedPointer<const CGridLook>(copy);
+    };
+    const CGridPen noLine = CGridPen::Null();
+    const CGridPen nameLine = CGridPen::Solid(QColor(0, 0, 255));
     const QPalette colours = m_pGrid->palette();
     const QSharedPointer<const CGridLook> oldText = look(kStatic, false);
     const QSharedPointer<const CGridLook> oldFixed = look(kStatic, true);
     const QSharedPointer<const CGridLook> levelLook = look(kestCopyProjectGrid::kEditControl, true);
     const QSharedPointer<const CGridLook> edit = look(kestCopyProjectGrid::kEditControl, false);
-    const QSharedPointer<const CGridLook> check = look(kestCopyProjectGrid::kCheckBoxControl, false);
+    const QSharedPointer<const CGridLook> check = edged(look(kestCopyProjectGrid::kCheckBoxControl, false), noLine);
     auto projectCheckLook = look(kestCopyProjectGrid::kCheckBoxControl, false);
     projectCheckLook->interior = colours.color(QPalette::Base);
-    const QSharedPointer<const CGridLook> projectCheck = projectCheckLook;
-    const QSharedPointer<const CGridLook> icon = look(kestCopyProjectGrid::kImageControl, false);
+    const QSharedPointer<const CGridLook> projectCheck = edged(projectCheckLook, noLine);
+    const QSharedPointer<const CGridLook> icon = edged(look(kestCopyProjectGrid::kImageControl, false), noLine);
     // As DisableRange leaves a cell; it leaves rows from 9999 on as they are.
     auto disabledIconLook = look(kestCopyProjectGrid::kImageControl, false);
     disabledIconLook->enabled = false;
     disabledIconLook->interior = colours.color(QPalette::Button);
     disabledIconLook->textColor = colours.color(QPalette::Disabled, QPalette::Text);
-    const QSharedPointer<const CGridLook> disabledIcon = disabledIconLook;
+    const QSharedPointer<const CGridLook> disabledIcon = edged(disabledIconLook, noLine);
     const QSharedPointer<const CGridLook> owner =
         withChoices(look(kestCopyProjectGrid::kComboControl, false), m_strUserList);
     const QSharedPointer<const CGridLook> status =
@@ -241,13 +258,17 @@ void kestCopyProjectRows::appendRows(const std::vector<std::pair<const kestTreeI
         coloured(true, CKestServerAdminApp::LoadString(662));
     const QSharedPointer<const CGridLook> descriptionTaken =
         coloured(true, CKestServerAdminApp::LoadString(660));
+    const QSharedPointer<const CGridLook> nameFree = edged(noConflict, nameLine);
+    const QSharedPointer<const CGridLook> projectNameTakenLined = edged(projectNameTaken, nameLine);
+    const QSharedPointer<const CGridLook> documentNameTakenLined = edged(documentNameTaken, nameLine);
 
     ROWCOL idAt[kestCopyProjectGrid::kColumnCount + 1] = {};
     for (ROWCOL id = 1; id <= kestCopyProjectGrid::kColumnCount; ++id)
         if (const ROWCOL col = Col(id); col >= 1 && col <= kestCopyProjectGrid::kColumnCount)
             idAt[col] = id;
     CKestServerAdminApp* app = KestApp();
-    const quintptr images = app ? reinterpret_cast<quintptr>(&app->m_imageList1) : 0;
+    // The file and item images, which the icon store's indexes count in.
+    const quintptr images = app ? reinterpret_cast<quintptr>(&app->m_imageList2) : 0;
 
     // What the row being filled shows, made once per row.
     struct Row
@@ -327,9 +348,9 @@ void kestCopyProjectRows::appendRows(const std::vector<std::pair<const kestTreeI
             break;
         case kIndentedName:
             cell = {indent(found[size_t(row - first)].second) + made.newName, 0,
-                    made.flags.NameFree ? noConflict
-                    : made.project      ? projectNameTaken
-                                        : documentNameTaken};
+                    made.flags.NameFree ? nameFree
+                    : made.project      ? projectNameTakenLined
+                                        : documentNameTakenLined};
             break;
         case kNewNumber:
             cell = {made.project ? QString() : made.number, 0, edit};
@@ -414,6 +435,11 @@ void kestCopyProjectRows::LoadRows(const kestTreeItem& sourceProject, bool inclu
         m_pGrid->RemoveRows(1, m_pGrid->GetRowCount());
     m_bIncludeSubProjects = includeSubProjects;
     setHeaderCheck(QStringLiteral("1"));
+    // The header cells stand out as raised buttons, with no lines between them.
+    m_pGrid->Model()->ModifyLook(CGridRange(0, 1, 0, m_pGrid->GetColCount()), [](CGridLook& look) {
+        look.frame = CGridLook::kFrameRaised;
+        look.SetBorder(CGridLook::kBorderRight, CGridPen::Null());
+    });
     AddTreeRows(sourceProject.m_Child, 0, false, true);
     m_pGrid->resizeColumnToContents(int(Col(kIndentedName)) - 1);
     RecountRows();

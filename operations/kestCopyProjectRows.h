@@ -57,6 +57,8 @@ public:
         kNewOwner = 17,
     };
     static constexpr int kProjectIcon = 23;
+    // The width of the check box and icon columns.
+    static constexpr int kNarrowWidth = 20;
     static constexpr qint32 kUnlistedProjectType = 3;
 
     explicit kestCopyProjectRows(kestCopyProjectGrid* grid);

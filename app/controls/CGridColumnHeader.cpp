@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionHeader>
 
 #include <algorithm>
 #include <cstdlib>
@@ -74,6 +75,60 @@ int CGridColumnHeader::frozenEdgeAt(const QPoint& point) const
             return logical;
     }
     return -1;
+}
+
+int CGridColumnHeader::ResizeEdgeAt(const QPoint& point) const
+{
+    const int frozen = frozenEdgeAt(point);
+    if (frozen >= 0 || overFrozen(point))
+        return frozen;
+    const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
+    const int at = logicalIndexAt(point.x());
+    if (at < 0)
+        return -1;
+    int edgeOf = -1;
+    if (std::abs(sectionViewportPosition(at) + sectionSize(at) - point.x()) <= grip) {
+        edgeOf = at;
+    } else if (point.x() - sectionViewportPosition(at) <= grip) {
+        // The left edge of a section is the right edge of the one shown before it.
+        for (int visual = visualIndex(at) - 1; visual >= 0 && edgeOf < 0; --visual)
+            if (!isSectionHidden(logicalIndex(visual)))
+                edgeOf = logicalIndex(visual);
+    }
+    return edgeOf >= 0 && sectionResizeMode(edgeOf) == QHeaderView::Interactive ? edgeOf : -1;
+}
+
+void CGridColumnHeader::DrawCellFace(QPainter* painter, const QStyleOptionHeader& option, const CGridLook& look) const
+{
+    if (!look.HasOwnEdges()) {
+        style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+        return;
+    }
+    painter->fillRect(option.rect, option.palette.button());
+    CGridWnd::DrawCellEdges(painter, option.rect, look, option.palette);
+}
+
+void CGridColumnHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const
+{
+    const CGridLook& look = m_pGrid->Model()->GetLook(0, ROWCOL(logical) + 1);
+    if (!look.HasOwnEdges() || !rect.isValid()) {
+        QHeaderView::paintSection(painter, rect, logical);
+        return;
+    }
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.rect = rect;
+    option.section = logical;
+    option.state |= QStyle::State_Raised;
+    option.text = model()->headerData(logical, orientation(), Qt::DisplayRole).toString();
+    const QVariant alignment = model()->headerData(logical, orientation(), Qt::TextAlignmentRole);
+    option.textAlignment = alignment.isValid() ? Qt::Alignment(alignment.toInt()) : defaultAlignment();
+    painter->save();
+    DrawCellFace(painter, option, look);
+    // The label keeps clear of the frame.
+    option.rect = rect.adjusted(2, 1, -2, -1);
+    style()->drawControl(QStyle::CE_HeaderLabel, &option, painter, this);
+    painter->restore();
 }
 
 void CGridColumnHeader::mousePressEvent(QMouseEvent* event)

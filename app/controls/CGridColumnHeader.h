@@ -9,6 +9,8 @@
 
 class CGridWnd;
 class QMouseEvent;
+class QStyleOptionHeader;
+struct CGridLook;
 
 class CGridColumnHeader : public QHeaderView
 {
@@ -20,9 +22,18 @@ public:
     int SectionAt(const QPoint& point) const;
     // Where the section is drawn in the header's viewport.
     int SectionViewportPosition(int logical) const;
+    // The section whose right edge, one the user may drag to resize it,
+    // lies at a point of the viewport; -1 for none.
+    int ResizeEdgeAt(const QPoint& point) const;
+    // Draws a header cell's face without its label: as the style draws a
+    // section, or flat with the frame and edge lines of its look when the
+    // look has them.
+    void DrawCellFace(QPainter* painter, const QStyleOptionHeader& option, const CGridLook& look) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A header cell with a frame or edge lines of its own draws them.
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -3,6 +3,30 @@
 #include <algorithm>
 #include <utility>
 
+Qt::PenStyle CGridPen::PenStyle() const
+{
+    switch (style) {
+    case kSolid:
+        return Qt::SolidLine;
+    case kDash:
+        return Qt::DashLine;
+    case kDot:
+        return Qt::DotLine;
+    case kDashDot:
+        return Qt::DashDotLine;
+    case kDashDotDot:
+        return Qt::DashDotDotLine;
+    default:
+        return Qt::NoPen;
+    }
+}
+
+bool CGridLook::HasOwnEdges() const
+{
+    return frame != kFrameNone ||
+           std::any_of(borders.begin(), borders.end(), [](const std::optional<CGridPen>& pen) { return pen.has_value(); });
+}
+
 CGridModel::CGridModel(QObject* parent) : QAbstractTableModel(parent), m_plain(QSharedPointer<CGridLook>::create())
 {
 }

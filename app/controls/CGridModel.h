@@ -15,7 +15,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using ROWCOL = quint32;
@@ -33,9 +35,48 @@ struct CGridRange
     CGridRange(ROWCOL t, ROWCOL l, ROWCOL b, ROWCOL r) : top(t), left(l), bottom(b), right(r) {}
 };
 
+// The pen of a line a cell draws along one of its edges. A null pen draws
+// nothing, so the edge shows no line at all, not even the grid's.
+struct CGridPen
+{
+    enum Style : int
+    {
+        kSolid = 0,
+        kDash = 1,
+        kDot = 2,
+        kDashDot = 3,
+        kDashDotDot = 4,
+        kNull = 5,
+    };
+    int style = kNull;
+    int width = 1;
+    QColor colour;
+
+    static CGridPen Null() { return {}; }
+    static CGridPen Solid(const QColor& colour) { return {kSolid, 1, colour}; }
+    bool IsNull() const { return style == kNull || width <= 0 || !colour.isValid(); }
+    // The pen as the painter draws it.
+    Qt::PenStyle PenStyle() const;
+};
+
 // What a cell looks like and how it is edited, apart from its value.
 struct CGridLook
 {
+    // The edges a cell may draw a line of its own along.
+    enum Border : int
+    {
+        kBorderLeft = 0,
+        kBorderRight = 1,
+        kBorderTop = 2,
+        kBorderBottom = 3,
+    };
+    // The three-dimensional frame of a header cell.
+    enum Frame : int
+    {
+        kFrameNone = 0,
+        kFrameRaised = 1,
+    };
+
     // The registered cell control that draws and edits the cell; 0 is the
     // grid's plain edit cell.
     unsigned int controlId = 0;
@@ -53,6 +94,14 @@ struct CGridLook
     // degree; 0 draws the text level.
     int fontOrientation = 0;
     QHash<int, QVariant> userAttributes;
+    // The cell's own line along each edge, by Border; an edge without one
+    // shows the grid's line, where the grid draws one.
+    std::array<std::optional<CGridPen>, 4> borders;
+    int frame = kFrameNone;
+
+    void SetBorder(Border edge, const CGridPen& pen) { borders[size_t(edge)] = pen; }
+    // Whether the cell draws its edges itself rather than as the grid does.
+    bool HasOwnEdges() const;
 };
 
 // A whole cell as the grid's callers set and read it.

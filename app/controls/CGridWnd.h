@@ -19,9 +19,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 class CGridControl;
 class CMenu;
+class QPainter;
 
 class CGridWnd : public QTableView, public CCmdTarget
 {
@@ -132,6 +134,10 @@ public:
     QModelIndex indexAt(const QPoint& point) const override;
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+    // Draws a cell's three-dimensional frame and the lines of its own edges
+    // along the rectangle's outer pixels.
+    static void DrawCellEdges(QPainter* painter, const QRect& rect, const CGridLook& look, const QPalette& palette);
 
     // List-box mode: whole rows are selected, one at a time.
     void SetListBoxMode(bool on);
@@ -253,6 +259,15 @@ protected:
 private:
     // Draws the frozen cells over what scrolled beneath them.
     void paintFrozenCells(QPaintEvent* event);
+    // The first and last visual rows drawn in a part of the viewport.
+    std::pair<int, int> visualRowsIn(const QRect& area) const;
+    // The cell under the mouse; invalid when none.
+    QModelIndex hoveredIndex() const;
+    // Draws a cell as the table does, in the option's rectangle.
+    void paintCell(QPainter& painter, QStyleOptionViewItem option, const QModelIndex& index, int visual,
+                   const QModelIndex& hover);
+    // Draws the cells' own edge lines and frames over the grid's lines.
+    void paintCellEdges(QPaintEvent* event);
     // Whether the column's cells are drawn as header cells.
     bool isHeaderStyleColumn(int section) const;
     // Draws a cell of a header-style column's background as a row header is

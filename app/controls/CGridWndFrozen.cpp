@@ -136,6 +136,7 @@ void CGridWnd::paintEvent(QPaintEvent* event)
     QTableView::paintEvent(event);
     if (horizontalOffset() > 0 && FrozenWidth() > 0)
         paintFrozenCells(event);
+    paintCellEdges(event);
 }
 
 void CGridWnd::paintFrozenCells(QPaintEvent* event)
@@ -153,16 +154,8 @@ void CGridWnd::paintFrozenCells(QPaintEvent* event)
     const QHeaderView* rows = verticalHeader();
     const QHeaderView* columns = horizontalHeader();
     const QList<int> sections = FrozenSections();
-    const QModelIndex current = currentIndex();
-    const bool focus = hasFocus() || viewport()->hasFocus();
-    const QPoint mouse = viewport()->mapFromGlobal(QCursor::pos());
-    const QModelIndex hover = viewport()->underMouse() ? indexAt(mouse) : QModelIndex();
-    int first = rows->visualIndexAt(area.top());
-    int last = rows->visualIndexAt(area.bottom());
-    if (first < 0)
-        first = 0;
-    if (last < 0)
-        last = rows->count() - 1;
+    const QModelIndex hover = hoveredIndex();
+    const auto [first, last] = visualRowsIn(area);
     for (int visual = first; visual <= last; ++visual) {
         const int row = rows->logicalIndex(visual);
         if (row < 0 || rows->isSectionHidden(row))
@@ -170,24 +163,10 @@ void CGridWnd::paintFrozenCells(QPaintEvent* event)
         const int y = rows->sectionViewportPosition(row);
         const int height = rows->sectionSize(row);
         for (const int column : sections) {
-            const QModelIndex index = m_pModel->index(row, column);
             QStyleOptionViewItem option = base;
             option.rect = QRect(columns->sectionPosition(column), y, columns->sectionSize(column) - grid,
                                 height - grid);
-            if (alternatingRowColors() && (visual & 1))
-                option.features |= QStyleOptionViewItem::Alternate;
-            if (selectionModel()->isSelected(index))
-                option.state |= QStyle::State_Selected;
-            if (index == hover)
-                option.state |= QStyle::State_MouseOver;
-            if (!(index.flags() & Qt::ItemIsEnabled)) {
-                option.state &= ~QStyle::State_Enabled;
-                option.palette.setCurrentColorGroup(QPalette::Disabled);
-            }
-            if (index == current && focus)
-                option.state |= QStyle::State_HasFocus;
-            style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
-            itemDelegateForIndex(index)->paint(&painter, option, index);
+            paintCell(painter, option, m_pModel->index(row, column), visual, hover);
         }
     }
     // Lines go as far down as the rows do, as the table draws its own.
@@ -212,6 +191,38 @@ void CGridWnd::paintFrozenCells(QPaintEvent* event)
     // The edge the others slide beneath.
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawLine(frozen - 1, area.top(), frozen - 1, bottom);
+}
+
+std::pair<int, int> CGridWnd::visualRowsIn(const QRect& area) const
+{
+    const QHeaderView* rows = verticalHeader();
+    const int first = rows->visualIndexAt(area.top());
+    const int last = rows->visualIndexAt(area.bottom());
+    return {std::max(first, 0), last < 0 ? rows->count() - 1 : last};
+}
+
+QModelIndex CGridWnd::hoveredIndex() const
+{
+    return viewport()->underMouse() ? indexAt(viewport()->mapFromGlobal(QCursor::pos())) : QModelIndex();
+}
+
+void CGridWnd::paintCell(QPainter& painter, QStyleOptionViewItem option, const QModelIndex& index, int visual,
+                         const QModelIndex& hover)
+{
+    if (alternatingRowColors() && (visual & 1))
+        option.features |= QStyleOptionViewItem::Alternate;
+    if (selectionModel()->isSelected(index))
+        option.state |= QStyle::State_Selected;
+    if (index == hover)
+        option.state |= QStyle::State_MouseOver;
+    if (!(index.flags() & Qt::ItemIsEnabled)) {
+        option.state &= ~QStyle::State_Enabled;
+        option.palette.setCurrentColorGroup(QPalette::Disabled);
+    }
+    if (index == currentIndex() && (hasFocus() || viewport()->hasFocus()))
+        option.state |= QStyle::State_HasFocus;
+    style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
+    itemDelegateForIndex(index)->paint(&painter, option, index);
 }
 
 void CGridWnd::updateFrozenArea()

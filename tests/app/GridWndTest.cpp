@@ -579,3 +579,56 @@ TEST_F(GridWndTest, CutTextShowsWholeAsTheTooltip)
     EXPECT_EQ(tooltipOver(grid, 1, 3), QString());
     EXPECT_EQ(tooltipOver(grid, 1, 1), longText);
 }
+
+// A cell's own line on its right or bottom edge takes the place of the
+// grid's line there: a null pen leaves the edge without any line, a pen
+// draws its colour; a header cell with a raised frame is lit from the top
+// left.
+TEST_F(GridWndTest, ACellsOwnEdgeLinesTakeThePlaceOfTheGridsLines)
+{
+    struct Case
+    {
+        const char* name;
+        CGridLook::Border edge;
+        CGridPen pen;
+        QColor expected; // invalid: the cell's own background
+    };
+    const Case cases[] = {
+        {"right, null", CGridLook::kBorderRight, CGridPen::Null(), QColor()},
+        {"right, red", CGridLook::kBorderRight, CGridPen::Solid(Qt::red), Qt::red},
+        {"bottom, null", CGridLook::kBorderBottom, CGridPen::Null(), QColor()},
+        {"bottom, green", CGridLook::kBorderBottom, CGridPen::Solid(Qt::green), Qt::green},
+    };
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const QColor background(250, 240, 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid.Model()->ModifyLook(CGridRange(2, 2), [&](CGridLook& look) {
+            look = CGridLook();
+            look.interior = background;
+            look.SetBorder(c.edge, c.pen);
+        });
+        const QRect cell = grid.visualRect(grid.Model()->IndexOf(2, 2));
+        const QImage shown = grid.viewport()->grab().toImage();
+        const QPoint onLine = c.edge == CGridLook::kBorderRight ? QPoint(cell.right() + 1, cell.center().y())
+                                                                : QPoint(cell.center().x(), cell.bottom() + 1);
+        EXPECT_EQ(shown.pixel(onLine), (c.expected.isValid() ? c.expected : background).rgb());
+        // The cells beside it keep the grid's lines.
+        const QRect above = grid.visualRect(grid.Model()->IndexOf(1, 2));
+        const QRect other = grid.visualRect(grid.Model()->IndexOf(3, 3));
+        EXPECT_EQ(shown.pixel(above.right() + 1, above.center().y()),
+                  shown.pixel(other.right() + 1, other.center().y()));
+        EXPECT_EQ(shown.pixel(above.center().x(), above.bottom() + 1),
+                  shown.pixel(other.center().x(), other.bottom() + 1));
+    }
+
+    grid.Model()->ModifyLook(CGridRange(0, 2), [](CGridLook& look) { look.frame = CGridLook::kFrameRaised; });
+    QHeaderView* header = grid.horizontalHeader();
+    const QImage heads = header->viewport()->grab().toImage();
+    const int left = header->sectionViewportPosition(1);
+    const int right = left + header->sectionSize(1) - 1;
+    const int middle = header->height() / 2;
+    EXPECT_EQ(heads.pixel(left, middle), header->palette().color(QPalette::Light).rgb());
+    EXPECT_EQ(heads.pixel(right, middle), header->palette().color(QPalette::Dark).rgb());
+    EXPECT_EQ(heads.pixel(left + 1, middle), header->palette().color(QPalette::Button).rgb());
+}

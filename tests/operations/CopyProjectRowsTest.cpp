@@ -5,6 +5,7 @@
 
 #include "CopyProjectFixtures.h"
 #include "app/Screenshot.h"
+#include "app/controls/kestIconStore.h"
 #include "model/kestGlobalSettings.h"
 #include "model/kestProjects.h"
 #include "model/kestTreeItem.h"
@@ -12,6 +13,7 @@
 #include "operations/kestSelectReplaceDialog.h"
 #include "platform/CStringArray.h"
 #include "platform/CTime.h"
+#include "platform/ui/CImageList.h"
 #include "support/PageFixture.h"
 #include "support/RecordArchiveBytes.h"
 
@@ -20,6 +22,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 
@@ -688,4 +691,134 @@ TEST_F(CopyProjectRowsTest, ANameEditedAndLeftByAnArrowKeyKeepsItsExtensionOnceA
         EXPECT_FALSE(drawnCut());
     }
     SaveScreenshot(m_grid.get(), QStringLiteral("copy_project_grid_name_left_by_arrow"));
+}
+
+// The new name, long with deep indentation, can be narrowed by its edge in
+// the header, scrolled or not; the check box and icon keep their narrow width.
+TEST_F(CopyProjectRowsTest, TheNewNameIsNarrowedByItsEdgeAndTheBoxAndIconStayNarrow)
+{
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled ? "scrolled" : "not scrolled");
+        m_rows->LoadRows(*m_source, true);
+        m_grid->resize(600, 320);
+        m_grid->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_grid.get()));
+        const ROWCOL check = m_rows->Col(Rows::kCheck);
+        const ROWCOL icon = m_rows->Col(Rows::kIcon);
+        const int name = int(m_rows->Col(Rows::kIndentedName)) - 1;
+        EXPECT_EQ(m_grid->columnWidth(int(check) - 1), Rows::kNarrowWidth);
+        EXPECT_EQ(m_grid->columnWidth(int(icon) - 1), Rows::kNarrowWidth);
+        m_grid->setColumnWidth(name, 200);
+        QScrollBar* bar = m_grid->horizontalScrollBar();
+        if (scrolled) {
+            m_grid->setColumnWidth(int(m_rows->Col(Rows::kNewDescription)) - 1, 900);
+            ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->maximum() > 0; }));
+            bar->setValue(bar->maximum());
+            ASSERT_GT(bar->value(), 0);
+        }
+        QHeaderView* header = m_grid->horizontalHeader();
+        auto drag = [&](const QPoint& from, int by) {
+            const QPoint to = from + QPoint(by, 0);
+            QTest::mousePress(header->viewport(), Qt::LeftButton, {}, from);
+            QMouseEvent move(QEvent::MouseMove, to, header->viewport()->mapToGlobal(to), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(header->viewport(), &move);
+            QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, to);
+        };
+        const int y = header->height() / 2;
+        drag(QPoint(m_grid->HeaderSectionPosition(ROWCOL(name) + 1) + 200 - 1, y), -50);
+        EXPECT_EQ(m_grid->columnWidth(name), 150);
+        // The icon's edge is no handle: the icon keeps its width.
+        drag(QPoint(m_grid->HeaderSectionPosition(icon) + Rows::kNarrowWidth - 1, y), 30);
+        EXPECT_EQ(m_grid->columnWidth(int(icon) - 1), Rows::kNarrowWidth);
+        EXPECT_EQ(m_grid->columnWidth(name), 150);
+        if (scrolled)
+            SaveScreenshot(m_grid.get(), QStringLiteral("copy_project_grid_name_narrowed_scrolled"));
+        bar->setValue(0);
+    }
+}
+
+// No line parts the check box, the icon and the new name of a row; a blue
+// line parts the new name from the new values, and the header cells stand
+// out as raised buttons.
+TEST_F(CopyProjectRowsTest, TheBoxIconAndNameRunTogetherUpToABlueLineUnderRaisedHeaders)
+{
+    m_rows->LoadRows(*m_source, true);
+    m_grid->resize(700, 320);
+    m_grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_grid.get()));
+    const QImage cells = m_grid->viewport()->grab().toImage();
+    const QColor blue(0, 0, 255);
+    for (ROWCOL row = 1; row <= m_grid->GetRowCount(); ++row) {
+        SCOPED_TRACE(m_rows->Cell(row, Rows::kOldName).toStdString());
+        for (const ROWCOL id : {Rows::kCheck, Rows::kIcon}) {
+            const QRect cell = m_grid->visualRect(m_grid->Model()->IndexOf(row, m_rows->Col(id)));
+            // Where the grid would draw its line the cell's face goes on.
+            const int y = cell.center().y();
+            const QRgb face = cells.pixel(cell.right() - 1, y);
+            EXPECT_EQ(cells.pixel(cell.right(), y), face) << id;
+            EXPECT_EQ(cells.pixel(cell.right() + 1, y), face) << id;
+        }
+        const QRect name = m_grid->visualRect(m_grid->Model()->IndexOf(row, m_rows->Col(Rows::kIndentedName)));
+        EXPECT_EQ(cells.pixel(name.right() + 1, name.center().y()), blue.rgb());
+    }
+
+    QHeaderView* header = m_grid->horizontalHeader();
+    const QImage heads = header->viewport()->grab().toImage();
+    const QColor light = header->palette().color(QPalette::Light);
+    const QColor dark = header->palette().color(QPalette::Dark);
+    const int bottom = header->height() - 1;
+    for (const ROWCOL id : {Rows::kCheck, Rows::kNewNumber, Rows::kNewDescription, Rows::kNewOwner}) {
+        const ROWCOL col = m_rows->Col(id);
+        const int left = m_grid->HeaderSectionPosition(col);
+        const int right = id == Rows::kCheck ? m_grid->HeaderSectionPosition(m_rows->Col(Rows::kIndentedName)) +
+                                                   header->sectionSize(int(m_rows->Col(Rows::kIndentedName)) - 1) - 1
+                                             : left + header->sectionSize(int(col) - 1) - 1;
+        const int middle = (left + right) / 2;
+        EXPECT_EQ(heads.pixel(left, bottom / 2), light.rgb()) << id;
+        EXPECT_EQ(heads.pixel(middle, 0), light.rgb()) << id;
+        EXPECT_EQ(heads.pixel(right, bottom / 2), dark.rgb()) << id;
+        EXPECT_EQ(heads.pixel(middle, bottom), dark.rgb()) << id;
+    }
+    SaveScreenshot(m_grid.get(), QStringLiteral("copy_project_grid_borders"));
+}
+
+// Each row shows the icon of its kind, from the images the start-up made:
+// the vault's own document kinds by their extension, a project its own.
+TEST_F(CopyProjectRowsTest, EachRowShowsTheIconOfItsKind)
+{
+    ASSERT_TRUE(app.m_imageList1.Create(16, 16, ILC_COLOR16 | ILC_MASK, 0, 0));
+    ASSERT_GE(app.m_imageList1.AddBitmap(132, QColor(128, 0, 128)), 0);
+    ASSERT_TRUE(app.m_imageList2.Create(16, 16, ILC_COLOR16 | ILC_MASK, 0, 0));
+    ASSERT_GE(app.m_imageList2.AddBitmap(102, QColor(128, 0, 128)), 0);
+    app.m_pIconStore = new kestIconStore(4999);
+    app.m_pIconStore->SetIndex(".tvrasm", 24);
+    app.m_pIconStore->SetIndex(".tvrprt", 25);
+    m_rows->LoadRows(*m_source, true);
+    m_grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_grid.get()));
+    const QImage shown = m_grid->viewport()->grab().toImage();
+    const ROWCOL icon = m_rows->Col(Rows::kIcon);
+    ASSERT_GT(m_grid->GetRowCount(), 4u);
+    for (ROWCOL row = 1; row <= m_grid->GetRowCount(); ++row) {
+        const QString name = m_rows->Cell(row, Rows::kOldName);
+        const QRect cell = m_grid->visualRect(m_grid->Model()->IndexOf(row, icon));
+        const QImage drawn = shown.copy(cell.left() + 1, cell.top() + 1, 16, 16);
+        const QImage expected = app.m_imageList2
+                                    .GetImage(name.endsWith(".tvrasm")   ? 24
+                                              : name.endsWith(".tvrprt") ? 25
+                                                                         : Rows::kProjectIcon)
+                                    .toImage();
+        // The image's own opaque pixels show in the cell.
+        int shownPixels = 0, opaque = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (qAlpha(expected.pixel(x, y)) == 255) {
+                    ++opaque;
+                    shownPixels += drawn.pixelColor(x, y) == expected.pixelColor(x, y) ? 1 : 0;
+                }
+        EXPECT_GT(opaque, 20) << name.toStdString();
+        EXPECT_EQ(shownPixels, opaque) << name.toStdString();
+    }
+    SaveScreenshot(m_grid.get(), QStringLiteral("copy_project_grid_icons"));
 }
