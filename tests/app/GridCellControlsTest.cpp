@@ -721,7 +721,7 @@ TEST_F(ListCellTest, EscapeInAnOpenEditorEndsTheEditAndNotTheDialog)
         CGridControl* control = grid->GetControl(2, c.col);
         ASSERT_TRUE(control->IsActive());
         key(Qt::Key_Escape);
-        QTRY_VERIFY(!control->IsActive());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !control->IsActive(); }, 30000));
         QCoreApplication::processEvents();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(rejected.size(), 0);

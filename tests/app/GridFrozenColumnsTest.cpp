@@ -158,7 +158,7 @@ TEST_F(GridFrozenColumnsTest, AFrozenCellIsEditedWhereItIsDrawn)
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("bolt"));
     QTest::keyClick(edit, Qt::Key_Return);
-    QTRY_COMPARE(grid.GetControl(3, 2)->ActiveEditor(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.GetControl(3, 2)->ActiveEditor() == nullptr; }, 30000));
     EXPECT_EQ(grid.GetValueRowCol(3, 2), "bolt");
     EXPECT_EQ(grid.GetValueRowCol(3, 4), "r3c4");
 

@@ -96,7 +96,7 @@ TEST(PlainLabel, CutNamesAndToolTipsShowANameAsItStands)
         for (const auto& pointed : pointedAt) {
             QHelpEvent help(QEvent::ToolTip, pointed.at, pointed.widget->mapToGlobal(pointed.at));
             QCoreApplication::sendEvent(pointed.widget, &help);
-            QTRY_VERIFY(QToolTip::isVisible());
+            ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 30000));
             QLabel* tip = nullptr;
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (top->isVisible() && top->windowType() == Qt::ToolTip)
@@ -108,7 +108,7 @@ TEST(PlainLabel, CutNamesAndToolTipsShowANameAsItStands)
             // nothing; what it holds is read plainly or not at all.
             EXPECT_EQ(tip->textFormat(), Qt::PlainText);
             QToolTip::hideText();
-            QTRY_VERIFY(!QToolTip::isVisible());
+            ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 30000));
         }
     }
     EXPECT_FALSE(pipe.wasOpened());
