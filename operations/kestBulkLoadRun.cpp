@@ -960,6 +960,8 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
         }
         if (lockedNow())
             return fail(kWriteFailedText, name);
+        if (m_beforeWrite)
+            m_beforeWrite(path);
         bool written = false;
         {
             const UserFileWriteScope keptOnly = original.WriteScope();
@@ -986,6 +988,8 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
     if (changesFile) {
         if (lockedNow())
             return fail(kWriteFailedText, name);
+        if (m_beforeWrite)
+            m_beforeWrite(path);
         bool written = false;
         {
             const UserFileWriteScope keptOnly = original.WriteScope();
