@@ -42,9 +42,12 @@ UserFileReplacement::UserFileReplacement(const QString& path) : m_path(path)
     if (::lstat(QFile::encodeName(m_target).constData(), &status) != 0) {
         if (errno != ENOENT)
             fail(Failed, errno);
+        else
+            m_found = true;
         return;
     }
     m_exists = true;
+    m_found = true;
     m_device = status.st_dev;
     m_inode = status.st_ino;
     m_owner = status.st_uid;
@@ -58,6 +61,7 @@ UserFileReplacement::UserFileReplacement(const QString& path, int readFd) : User
         return;
     struct stat read = {};
     if (::fstat(readFd, &read) != 0) {
+        m_found = false;
         fail(Failed, errno);
         return;
     }
@@ -100,6 +104,10 @@ void UserFileReplacement::closeTemporary()
 
 int UserFileReplacement::OpenTemporary()
 {
+    // A step the system refused (a full disk) may be tried again; the file
+    // found stays the one to replace.
+    if (m_status == Failed && m_found)
+        m_status = Ready;
     if (m_status != Ready)
         return -1;
     if (m_fd >= 0)

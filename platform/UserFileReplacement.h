@@ -55,7 +55,8 @@ public:
     bool TargetExists() const { return m_exists; }
 
     // A new, empty file beside the target, open for writing: its descriptor
-    // (owned here), or -1 with the status Failed.
+    // (owned here), or -1 with the status Failed. After a failed step it
+    // starts the write again; after a refusal it gives none.
     int OpenTemporary();
     const QString& TemporaryPath() const { return m_temporary; }
     // Removes the temporary file, written or not; the status stays.
@@ -85,6 +86,8 @@ private:
     QString m_path;
     QString m_target;
     bool m_exists = false;
+    // The file (or its absence) was found: a failed step may be retried.
+    bool m_found = false;
     dev_t m_device = 0;
     ino_t m_inode = 0;
     uid_t m_owner = 0;
