@@ -255,6 +255,9 @@ bool KeepOwnerAndMode(int fd, uid_t owner, gid_t group, mode_t mode)
     // member of; any other owner needs privileges.
     if ((status.st_uid != owner || status.st_gid != group) && ::fchown(fd, owner, group) != 0)
         return false;
-    // After the owner: a change of owner takes the set-id bits away.
-    return ::fchmod(fd, mode & 07777) == 0;
+    // After the owner: a change of owner takes the set-id bits away. A file
+    // system without modes (which refuses any change) gives every file the same.
+    if (::fstat(fd, &status) != 0)
+        return false;
+    return (status.st_mode & 07777) == (mode & 07777) || ::fchmod(fd, mode & 07777) == 0;
 }
