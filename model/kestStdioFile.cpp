@@ -6,10 +6,9 @@
 #include "platform/LargeBlock.h"
 #include "platform/ReplyBudget.h"
 #include "platform/UserFile.h"
+#include "platform/UserFileReplacement.h"
 #include "platform/WholeFile.h"
 #include "protocol/kestFileStatus.h"
-
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -360,31 +359,36 @@ int kestStdioFile::open(const QString& path, bool mayConvert)
         Close();
         return kNoUnicodeTranslation;
     }
-    const int error = convertToUnicode(path, m_pView, m_nFileSize);
+    QString converted;
+    const int error = convertToUnicode(path, m_pView, m_nFileSize, converted);
     Close();
     if (error != 0)
         return error;
-    return open(path, false);
+    // The text is read from the file just written, wherever the link leads now.
+    return open(converted, false);
 }
 
-int kestStdioFile::convertToUnicode(const QString& path, const uchar* bytes, qint64 size)
+int kestStdioFile::convertToUnicode(const QString& path, const uchar* bytes, qint64 size, QString& converted)
 {
     const QString text = AnsiCodePage::toUnicode(QByteArrayView(bytes, size));
     if (text.isEmpty())
         return kNoUnicodeTranslation;
     QByteArray image("\xFF\xFE", 2);
     image.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    // Through a link the file it names is rewritten, and the link stays.
+    // Through a link the file it names is rewritten, and the link stays:
+    // the file that was read, and no other the link was pointed at since.
+    UserFileReplacement replacement(path, m_file.handle());
+    if (!replacement.IsReady())
+        return replacement.SystemError();
     errno = 0;
-    const QString target = UserFileWriteTarget(path);
-    if (target.isEmpty())
-        return osError(2);
-    QSaveFile out(target);
-    errno = 0;
-    if (!out.open(QIODevice::WriteOnly))
+    const int fd = replacement.OpenTemporary();
+    if (fd < 0)
         return osError(5);
-    if (!WriteWhole(out, image) || !out.commit())
+    if (!WriteWhole(fd, image.constData(), image.size()))
         return osError(29);
+    if (!replacement.Commit())
+        return replacement.SystemError() != 0 ? replacement.SystemError() : 29;
+    converted = replacement.Target();
     return 0;
 }
 

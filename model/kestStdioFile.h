@@ -46,7 +46,9 @@ public:
 
 private:
     int open(const QString& path, bool mayConvert);
-    int convertToUnicode(const QString& path, const uchar* bytes, qint64 size);
+    // Replaces the file read through path by its UTF-16 text; converted
+    // receives the file written.
+    int convertToUnicode(const QString& path, const uchar* bytes, qint64 size, QString& converted);
 
     bool m_bOpen = false;
     QFile m_file;

@@ -104,6 +104,9 @@ public:
     // Runs while the Add counts its files or one of its requests waits, so
     // the log can repaint and its Cancel be pressed.
     std::function<void()> m_duringAdd;
+    // Runs right before each write of the vault's values into a file, its
+    // original kept, with the path as listed.
+    std::function<void(const QString& path)> m_beforeWrite;
     // Makes the document-manager component; null when it cannot be had.
     std::function<std::unique_ptr<DmApplication>()> m_docManagerFactory;
 

@@ -103,6 +103,7 @@ enum : unsigned int
     kMayHoldGivenUpAskedKeptText = 9701,
     kMayHoldAskedText = 9702,
     kMayHoldAskedKeptText = 9703,
+    kNotTheKeptFileText = 9850,
 };
 
 // How many of the files a run will change the question names.
@@ -937,6 +938,13 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
             m_report.WriteReportError(text(id).arg(kestBulkCheckInReport::Field(value)));
         return false;
     };
+    // A write refused because the path no longer leads to the file kept (a
+    // link pointed elsewhere, a file saved in its place) says so.
+    const auto failedWrite = [&] {
+        if (original.LeadsToWritten())
+            return fail(kWriteFailedText, name);
+        return fail(kNotTheKeptFileText, path);
+    };
     // Another program that holds a lock on the file is using it: asked right
     // before each write, with the same check the Add made.
     const auto lockedNow = [&] {
@@ -952,10 +960,16 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
         }
         if (lockedNow())
             return fail(kWriteFailedText, name);
-        const bool written = WriteFileProperties(path, name, number, description, revision, status, project, values);
-        original.NoteWritten();
+        if (m_beforeWrite)
+            m_beforeWrite(path);
+        bool written = false;
+        {
+            const UserFileWriteScope keptOnly = original.WriteScope();
+            written = WriteFileProperties(path, name, number, description, revision, status, project, values);
+            original.NoteWritten(keptOnly);
+        }
         if (!written)
-            return fail(kWriteFailedText, name);
+            return failedWrite();
     }
     if (!FillRevisionProperties(path, name, number, description, revision, status, project, QString(), values,
                                 &revisionInfo))
@@ -974,8 +988,18 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
     if (changesFile) {
         if (lockedNow())
             return fail(kWriteFailedText, name);
-        toolbox.WriteCheckInDate(path, modified);
-        original.NoteWritten();
+        if (m_beforeWrite)
+            m_beforeWrite(path);
+        bool written = false;
+        {
+            const UserFileWriteScope keptOnly = original.WriteScope();
+            written = toolbox.WriteCheckInDate(path, modified);
+            original.NoteWritten(keptOnly);
+        }
+        // The date is one value among many the file may lack a place for;
+        // only a file that is no longer the one kept stops the check-in.
+        if (!written && !original.LeadsToWritten())
+            return failedWrite();
     }
     bulkrun::UploadSource file;
     if (!file.Open(path))

@@ -201,6 +201,26 @@ void kestOriginalFile::NoteWritten()
         keepOwnership(now);
 }
 
+void kestOriginalFile::NoteWritten(const UserFileWriteScope& scope)
+{
+    if (!scope.Wrote())
+        return;
+    struct stat st;
+    if (::stat(originalfile::encoded(m_strFile).constData(), &st) == 0 && st.st_dev == scope.Device() &&
+        st.st_ino == scope.Inode()) {
+        NoteWritten();
+        return;
+    }
+    // Replaced by the user since it was written: the check-in's file is the
+    // one written, which no file there is any more.
+    m_written = kestFileIdentity();
+    m_written.exists = true;
+    m_written.device = scope.Device();
+    m_written.inode = scope.Inode();
+    m_written.size = -1;
+    m_bWritten = true;
+}
+
 void kestOriginalFile::keepOwnership(const kestFileIdentity& written) const
 {
     const int fd = OpenUserFile(m_strFile, nullptr, O_NOFOLLOW);
@@ -209,14 +229,9 @@ void kestOriginalFile::keepOwnership(const kestFileIdentity& written) const
     struct stat st;
     // Only the file just written: one saved in its place since stays as it is.
     if (::fstat(fd, &st) == 0 && st.st_ino == written.inode && st.st_dev == written.device) {
-        if ((st.st_uid != m_owner || st.st_gid != m_group) && ::fchown(fd, m_owner, m_group) != 0 &&
-            st.st_gid != m_group && ::fchown(fd, uid_t(-1), m_group) != 0) {
-            // the owner and group stay the process's: only a privileged
-            // process gives a file away
-        }
-        // After the owner: a change of owner takes the set-id bits away.
-        if (::fchmod(fd, m_mode) != 0) {
-            // a file we may write but not own keeps the mode it has
+        if (!KeepOwnerAndMode(fd, m_owner, m_group, m_mode)) {
+            // the writers keep them or refuse; a file we may write but not
+            // own stays as it is
         }
     }
     ::close(fd);
@@ -271,14 +286,11 @@ kestOriginalFile::RestoreResult kestOriginalFile::Restore()
     if (copied) {
         const int fd = ::open(temp.constData(), O_WRONLY | O_CLOEXEC);
         if (fd >= 0) {
-            // Another owner needs privileges we may not have; the group and
-            // mode are ours to keep whatever happens to the owner.
-            if (::fchown(fd, m_owner, m_group) != 0 && ::fchown(fd, uid_t(-1), m_group) != 0) {
-                // keeps the owner and group the copy has
-            }
+            // The original goes back whole, owner and group included, or
+            // not at all: it stays beside the file for the user.
             const timespec times[2] = {originalfile::timespecOf(m_accessedNs),
                                        originalfile::timespecOf(m_modifiedNs)};
-            copied = ::fchmod(fd, m_mode) == 0 && ::futimens(fd, times) == 0;
+            copied = KeepOwnerAndMode(fd, m_owner, m_group, m_mode) && ::futimens(fd, times) == 0;
             copied = (::close(fd) == 0) && copied;
         } else {
             copied = false;
@@ -311,6 +323,16 @@ kestOriginalFile::RestoreResult kestOriginalFile::KeepBeside()
 bool kestOriginalFile::IsAsWritten() const
 {
     return kestFileIdentity::Of(m_strFile) == m_written;
+}
+
+bool kestOriginalFile::LeadsToWritten() const
+{
+    return IsAsWritten() && kestFileIdentity::Of(m_strPath) == m_written;
+}
+
+UserFileWriteScope kestOriginalFile::WriteScope() const
+{
+    return UserFileWriteScope(m_strPath, m_strFile, m_written.device, m_written.inode);
 }
 
 void kestOriginalFile::setAside()

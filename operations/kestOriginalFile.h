@@ -16,7 +16,11 @@
 //
 // A path that is a link stands for the file the link names, as it does for
 // the writers: that file's original is kept beside it and goes back to it,
-// and the link stays as the user made it.
+// and the link stays as the user made it. The link is resolved once, at
+// Keep: the check-in writes only that file, and a link pointed elsewhere
+// since (or a file the user saved in its place) is not written.
+
+#include "platform/UserFileReplacement.h"
 
 #include <QString>
 
@@ -71,6 +75,10 @@ public:
     // file as it is now is the check-in's own when it changed, and it keeps
     // the original's owner, group and mode.
     void NoteWritten();
+    // The same after the writes made within scope (from WriteScope): only
+    // a file they left counts as the check-in's, never one the user saved
+    // in the file's place.
+    void NoteWritten(const UserFileWriteScope& scope);
     bool IsWritten() const { return m_bWritten; }
     // The check-in went in: the original is not needed any more.
     void Discard();
@@ -83,6 +91,12 @@ public:
     // The file is still the one the check-in last wrote (or, unwritten, the
     // original): nobody saved or removed it since.
     bool IsAsWritten() const;
+    // The same, and the path as the user named it still leads to it.
+    bool LeadsToWritten() const;
+    // While it lives, a writer given the path replaces only the file kept,
+    // as the check-in last wrote it; any other file it finds there is
+    // refused and left as it is.
+    UserFileWriteScope WriteScope() const;
 
     // The path as the user named it, a link or not.
     const QString& GetPath() const { return m_strPath; }

@@ -2,11 +2,11 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/UserFile.h"
+#include "platform/UserFileReplacement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <gsf/gsf-infile-msole.h>
@@ -122,21 +122,6 @@ void RouteLibraryMessages()
                 nullptr);
         }
     });
-}
-
-InfilePtr OpenInfile(const QString& path)
-{
-    GError* error = nullptr;
-    InputPtr input(gsf_input_stdio_new(QFile::encodeName(path).constData(), &error));
-    if (error)
-        g_error_free(error);
-    if (!input)
-        return nullptr;
-    error = nullptr;
-    InfilePtr storage(gsf_infile_msole_new(input.get(), &error));
-    if (error)
-        g_error_free(error);
-    return storage;
 }
 
 // A document no larger than this is read whole in one call and handed to
@@ -344,6 +329,25 @@ bool WriteChildren(const Node& node, GsfOutfile* out)
     return true;
 }
 
+HRESULT ReplacementResult(const UserFileReplacement& replacement)
+{
+    switch (replacement.GetStatus()) {
+    case UserFileReplacement::Ready:
+    case UserFileReplacement::Replaced:
+        return S_OK;
+    case UserFileReplacement::Gone:
+    case UserFileReplacement::Loop:
+        return STG_E_FILENOTFOUND;
+    case UserFileReplacement::Moved:
+        return STG_E_NOTCURRENT;
+    case UserFileReplacement::OwnerNotKept:
+        return STG_E_ACCESSDENIED;
+    case UserFileReplacement::Failed:
+        break;
+    }
+    return STG_E_WRITEFAULT;
+}
+
 struct PendingStream
 {
     QStringList path;
@@ -369,6 +373,9 @@ struct CompoundDocument::Private
     QList<PendingStream> streams;
     QList<PendingClassId> classIds;
     ReplaceFunction replace;
+    // The file a commit may replace, found when the document was read.
+    std::unique_ptr<UserFileReplacement> replacement;
+    QString commitError;
 
     // The node at the path in the original document; a new reference.
     InputPtr Resolve(const QStringList& names) const
@@ -401,30 +408,11 @@ struct CompoundDocument::Private
             ::close(lockFd);
         lockFd = -1;
     }
-
-    HRESULT Lock(const QString& file, int lockKind)
-    {
-        if (lockKind == 0)
-            return S_OK;
-        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return STG_E_ACCESSDENIED;
-        if (::flock(fd, lockKind | LOCK_NB) != 0) {
-            ::close(fd);
-            return STG_E_SHAREVIOLATION;
-        }
-        Unlock();
-        lockFd = fd;
-        return S_OK;
-    }
 };
 
 CompoundDocument::CompoundDocument() : d(std::make_unique<Private>())
 {
     RouteLibraryMessages();
-    d->replace = [](const QString& temporary, const QString& target) {
-        return ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
-    };
 }
 
 CompoundDocument::~CompoundDocument()
@@ -473,9 +461,14 @@ HRESULT CompoundDocument::Open(const QString& path, int mode)
                    ? STG_E_INVALIDHEADER
                    : hr;
     }
+    std::unique_ptr<UserFileReplacement> replacement;
     if (writable) {
-        // The file is replaced in the folder it really lies in.
-        const QFileInfo info(UserFileWriteTarget(path));
+        // The file read is the one a commit replaces, in the folder it
+        // really lies in.
+        replacement = std::make_unique<UserFileReplacement>(path, file.fd);
+        if (!replacement->IsReady())
+            return ReplacementResult(*replacement);
+        const QFileInfo info(replacement->Target());
         if (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable())
             return STG_E_ACCESSDENIED;
     }
@@ -489,6 +482,7 @@ HRESULT CompoundDocument::Open(const QString& path, int mode)
         d->lockFd = file.Release();
     d->path = path;
     d->writable = writable;
+    d->replacement = std::move(replacement);
     return S_OK;
 }
 
@@ -514,6 +508,8 @@ void CompoundDocument::Close()
     d->fileSize = 0;
     d->writable = false;
     d->created = false;
+    d->replacement.reset();
+    d->commitError.clear();
     d->Unlock();
 }
 
@@ -709,26 +705,34 @@ HRESULT CompoundDocument::Commit()
 
     // A document reached through a link is the file the link names: that
     // file is replaced and the link stays. A link leading nowhere names a
-    // file that is gone, and nothing takes its place.
-    const QString target = UserFileWriteTarget(d->path);
-    if (target.isEmpty())
-        return STG_E_FILENOTFOUND;
-    const QFileInfo info(target);
-    QTemporaryFile temporary(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
-    if (!temporary.open())
-        return STG_E_ACCESSDENIED;
-    const int fd = ::dup(temporary.handle());
+    // file that is gone, and nothing takes its place. A new document finds
+    // its file now; one that was read replaces only the file read.
+    if (!d->replacement)
+        d->replacement = std::make_unique<UserFileReplacement>(d->path);
+    UserFileReplacement& replacement = *d->replacement;
+    d->commitError.clear();
+    const auto refused = [&](HRESULT hr) {
+        d->commitError = replacement.ErrorString();
+        replacement.DiscardTemporary();
+        return hr;
+    };
+    if (!replacement.IsReady())
+        return refused(ReplacementResult(replacement));
+    const int temporary = replacement.OpenTemporary();
+    if (temporary < 0)
+        return refused(STG_E_ACCESSDENIED);
+    const int fd = ::dup(temporary);
     FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!file) {
         if (fd >= 0)
             ::close(fd);
-        return STG_E_WRITEFAULT;
+        return refused(STG_E_WRITEFAULT);
     }
-    const QByteArray temporaryName = QFile::encodeName(temporary.fileName());
+    const QByteArray temporaryName = QFile::encodeName(replacement.TemporaryPath());
     OutputPtr sink(gsf_output_stdio_new_FILE(temporaryName.constData(), file, FALSE));
     if (!sink) {
         ::fclose(file);
-        return STG_E_WRITEFAULT;
+        return refused(STG_E_WRITEFAULT);
     }
     bool written = false;
     {
@@ -743,25 +747,36 @@ HRESULT CompoundDocument::Commit()
     if (gsf_output_error(sink.get()))
         written = false;
     sink.reset();
-    if (!written || ::fsync(temporary.handle()) != 0)
-        return STG_E_WRITEFAULT;
-    if (info.exists())
-        temporary.setPermissions(QFile::permissions(target));
+    if (!written)
+        return refused(STG_E_WRITEFAULT);
     // The sources still read the original; they are let go before it is replaced.
     root.children.clear();
-    if (!d->replace(temporary.fileName(), target))
-        return STG_E_WRITEFAULT;
-    temporary.setAutoRemove(false);
+    if (!replacement.Commit(d->replace))
+        return refused(ReplacementResult(replacement));
 
-    // The document is now the new file: read and lock that one.
-    const QString path = d->path;
+    // The document is now the new file: read and lock that one, which the
+    // next commit replaces in turn.
+    const QString target = replacement.Target();
     const bool hadLock = d->lockFd >= 0;
     d->streams.clear();
     d->classIds.clear();
     d->created = false;
-    d->root = OpenInfile(path);
-    d->fileSize = QFileInfo(path).size();
-    if (hadLock)
-        d->Lock(path, LOCK_EX);
-    return d->root ? S_OK : STG_E_READFAULT;
+    d->root.reset();
+    d->replacement.reset();
+    d->Unlock();
+    OpenedFile reopened;
+    if (FAILED(OpenDocumentFile(target, reopened)) ||
+        FAILED(ReadDocumentFile(QFile::encodeName(target), reopened)))
+        return STG_E_READFAULT;
+    d->root = std::move(reopened.root);
+    d->fileSize = reopened.size;
+    d->replacement = std::make_unique<UserFileReplacement>(d->path, reopened.fd);
+    if (hadLock && ::flock(reopened.fd, LOCK_EX | LOCK_NB) == 0)
+        d->lockFd = reopened.Release();
+    return S_OK;
+}
+
+QString CompoundDocument::CommitError() const
+{
+    return d->commitError;
 }

@@ -5,6 +5,11 @@
 // over the original. A failed write or rename leaves the original as it was.
 // A document reached through a link is the file the link names: that file
 // is replaced, the link stays, and a link leading nowhere is written nothing.
+// The link is resolved when the document is opened: a commit lands only on
+// the file that was read, and is refused (STG_E_NOTCURRENT) once another
+// file took its place or the link leads elsewhere. The new file keeps the
+// old one's owner, group and mode; one whose owner or group cannot be kept
+// is not replaced (STG_E_ACCESSDENIED).
 //
 // Streams and storages are addressed by their names from the root
 // ({"Contents", "pxModel"}); names compare without regard to case, as the
@@ -35,6 +40,8 @@ inline constexpr HRESULT STG_E_READFAULT = HRESULT(0x8003001Eu);
 inline constexpr HRESULT STG_E_SHAREVIOLATION = HRESULT(0x80030020u);
 inline constexpr HRESULT STG_E_LOCKVIOLATION = HRESULT(0x80030021u);
 inline constexpr HRESULT STG_E_INVALIDHEADER = HRESULT(0x800300FBu);
+// The file was replaced, or its link pointed elsewhere, since it was read.
+inline constexpr HRESULT STG_E_NOTCURRENT = HRESULT(0x80030101u);
 inline constexpr HRESULT STG_E_REVERTED = HRESULT(0x80030102u);
 
 // Access and sharing modes, with the values of the system's structured storage.
@@ -91,6 +98,9 @@ public:
 
     // Rewrites the document with the pending changes; S_OK with nothing to do.
     HRESULT Commit();
+    // Why the last commit was refused, as a sentence the caller may show;
+    // empty after a commit that went in.
+    QString CommitError() const;
 
     void SetReplaceFunction(ReplaceFunction replace);
 

@@ -1,8 +1,8 @@
 #include "platform/WholeFile.h"
 
-#include "platform/UserFile.h"
+#include "platform/UserFileReplacement.h"
 
-#include <QSaveFile>
+#include <QFileDevice>
 
 #include <cerrno>
 
@@ -37,18 +37,18 @@ bool WriteWhole(int fd, const char* data, qint64 size)
 
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    const QString target = UserFileWriteTarget(path);
-    if (target.isEmpty()) {
-        if (error)
-            *error = errno == ELOOP ? QStringLiteral("The links of \"%1\" lead round in a loop.").arg(path)
-                                    : QStringLiteral("The file that the link \"%1\" names is gone.").arg(path);
-        return false;
+    UserFileReplacement file(path);
+    const int fd = file.OpenTemporary();
+    bool saved = false;
+    int writeError = 0;
+    if (fd >= 0) {
+        errno = 0;
+        if (WriteWhole(fd, bytes.constData(), bytes.size()))
+            saved = file.Commit();
+        else
+            writeError = errno != 0 ? errno : ENOSPC;
     }
-    QSaveFile file(target);
-    if (file.open(QIODevice::WriteOnly) && WriteWhole(file, bytes) && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    file.cancelWriting();
-    return false;
+    if (!saved && error)
+        *error = writeError != 0 ? qt_error_string(writeError) : file.ErrorString();
+    return saved;
 }

@@ -21,5 +21,8 @@ bool WriteWhole(int fd, const char* data, qint64 size);
 // temporary file renamed over it: on any failure the old file stays as it
 // was and error (when given) holds the system's reason. Through a link the
 // file the link names is replaced and the link stays; a link leading
-// nowhere is a failure, and nothing is written.
+// nowhere is a failure, and nothing is written. The link is resolved once:
+// pointed elsewhere before the rename, or the file replaced by another, the
+// save is refused. The new file keeps the old one's owner, group and mode,
+// and a file whose owner or group cannot be kept is not replaced.
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);

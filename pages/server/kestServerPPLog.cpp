@@ -8,10 +8,11 @@
 #include "platform/CException.h"
 #include "platform/CFile.h"
 #include "platform/MessageBox.h"
+#include "platform/UserFileReplacement.h"
+#include "platform/WholeFile.h"
 #include "platform/ui/CFileDialog.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -22,18 +23,20 @@ const QString kServerFileKind = QStringLiteral("server");
 class SaveFileSink : public CFile
 {
 public:
-    explicit SaveFileSink(QSaveFile& file) : m_file(file) {}
+    explicit SaveFileSink(int fd) : m_fd(fd) {}
     quint32 Read(void*, quint32) override { return 0; }
     void Write(const void* buffer, quint32 count) override
     {
-        if (m_file.write(static_cast<const char*>(buffer), count) != qint64(count))
+        if (!WriteWhole(m_fd, static_cast<const char*>(buffer), qint64(count)))
             throw new CFileException(CFileException::diskFull, 0);
+        m_written += count;
     }
-    qint64 GetPosition() const override { return m_file.pos(); }
-    qint64 GetLength() const override { return m_file.size(); }
+    qint64 GetPosition() const override { return m_written; }
+    qint64 GetLength() const override { return m_written; }
 
 private:
-    QSaveFile& m_file;
+    int m_fd;
+    qint64 m_written = 0;
 };
 
 } // namespace
@@ -62,21 +65,26 @@ void kestServerPP::OnSaveServerLog()
         app->MsgYesNoCancel(this, CKestServerAdminApp::LoadString(254).arg(path)) != IDYES)
         return;
     const QString failed = CKestServerAdminApp::LoadString(255).arg(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        app->MsgError(this, failed);
+    // A file that moved or whose owner could not be kept says why.
+    const auto refusal = [&failed](const UserFileReplacement& file) {
+        return file.GetStatus() == UserFileReplacement::Failed ? failed : failed + "\n\n" + file.ErrorString();
+    };
+    // The file the path names now is the one replaced, and only while the
+    // path still leads to it once the log has arrived.
+    UserFileReplacement file(path);
+    const int fd = file.OpenTemporary();
+    if (fd < 0) {
+        app->MsgError(this, refusal(file));
         return;
     }
     kestWaitCursor wait;
-    SaveFileSink sink(file);
+    SaveFileSink sink(fd);
     const int rc = app->m_adminConnection.GetServerFile(kServerFileKind, &sink);
-    // The last part of the log may still wait in the file's buffer, and the
-    // disk may refuse it there: the commit alone would not notice.
-    if (rc != 0 || !file.flush() || !file.commit()) {
-        // An existing file of that name stays as it was.
-        file.cancelWriting();
+    // An existing file of that name stays as it was.
+    if (rc != 0)
         app->MsgError(this, failed);
-    }
+    else if (!file.Commit())
+        app->MsgError(this, refusal(file));
 }
 
 void kestServerPP::OnClearServerLog()

@@ -971,3 +971,55 @@ TEST_F(BulkLoadRunFaultTest, AfterStopNowTheWindowStaysUntilTheAccountStandsAndC
         }
     }
 }
+
+TEST_F(BulkLoadRunFaultTest, ALinkPointedAtAnotherFileWhileTheRunWritesItIsNeitherWrittenNorCheckedIn)
+{
+    // The user listed a link; before one of the run's writes it is pointed
+    // at another document. Neither document is left changed, and the run
+    // says why it did not check the link in.
+    const QString real = QDir(m_dir.filePath("real")).absolutePath();
+    const QString a = real + "/a.doc";
+    const QString b = real + "/b.doc";
+    const QString link = data("linked.doc");
+    const auto pointLink = [&link](const QString& target) {
+        QFile::remove(link);
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    };
+    // Which of the run's writes the link is pointed elsewhere before: the
+    // vault's values, or the check-in date after the values went in.
+    for (const int atWrite : {1, 2}) {
+        const std::string label = "before write " + std::to_string(atWrite);
+        grid.ClearAllRowData();
+        grid.RemoveRows(1, grid.RowCount());
+        QDir(real).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(real));
+        ASSERT_TRUE(PropertySetBytes::WriteDocument(a, PropertySetBytes::DocumentSummary(),
+                                                    PropertySetBytes::Summary()));
+        ASSERT_TRUE(PropertySetBytes::WriteDocument(b, PropertySetBytes::Summary(),
+                                                    PropertySetBytes::DocumentSummary()));
+        const QByteArray aBefore = loadedBytes(a);
+        const QByteArray bBefore = loadedBytes(b);
+        pointLink(a);
+        ASSERT_TRUE(add(link)) << label;
+        int writes = 0;
+        load->m_beforeWrite = [&](const QString& path) {
+            EXPECT_EQ(path, link) << label;
+            if (++writes == atWrite)
+                pointLink(b);
+        };
+        load->Report().NewReportName();
+        load->Report().SetReportPath(m_dir.filePath(QString::fromStdString(label) + ".report.txt"));
+        ASSERT_TRUE(run()) << label;
+        EXPECT_EQ(writes, atWrite) << label;
+        EXPECT_TRUE(load->m_checkedInNames.isEmpty()) << label;
+        EXPECT_EQ(load->m_failedNames, QStringList{"linked.doc"}) << label;
+        EXPECT_EQ(loadedBytes(a), aBefore) << label;
+        EXPECT_EQ(loadedBytes(b), bBefore) << label;
+        EXPECT_TRUE(reportText().contains(str(432) + str(9850).arg(link))) << reportText().toStdString();
+        // No original left anywhere: none was needed.
+        const QStringList files = QDir(real).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_EQ(files, (QStringList{"a.doc", "b.doc"})) << label;
+        EXPECT_TRUE(vaultDocument("linked.doc").Name.isEmpty()) << label;
+        load->m_beforeWrite = {};
+    }
+}

@@ -9,11 +9,18 @@
 #include "pages/server/kestServerPages.h"
 #include "pages/server/kestToolboxSettingsPP.h"
 #include "pages/server/kestTriggerSettingsPP.h"
+#include "platform/UserFileReplacement.h"
 #include "platform/ui/CFileDialog.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -407,6 +414,60 @@ TEST_F(ServerPageTest, SavedLogReplacesAFileOnlyWhenTheWholeLogArrived)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_TRUE(kept.readAll().contains("First line of the log."));
     SetFilePicker(nullptr);
+}
+
+TEST_F(ServerPageTest, SavedLogReplacesOnlyTheFileChosenAndKeepsItsOwner)
+{
+    m_server.State().AppendServerLog("First line of the log.");
+    const QString real = QDir(m_dir.path()).canonicalPath();
+    const QString chosen = real + "/chosen.log";
+    const QString other = real + "/other.log";
+    const QString link = real + "/server.log";
+    for (const QString& file : {chosen, other}) {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old content of " + QFileInfo(file).fileName().toUtf8());
+    }
+    const auto pointLink = [&link](const QString& target) {
+        QFile::remove(link);
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    };
+    pointLink(chosen);
+    SetFilePicker([&](const kestFileDialogRequest&) { return link; });
+    auto page = open<kestServerPP>();
+    SaveScreenshot(page.get(), QStringLiteral("server_page_log_saved_through_a_link"));
+    const auto guard = qScopeGuard([] {
+        UserFileReplacement::SetBeforeReplaceHook({});
+        SetFilePicker(nullptr);
+    });
+
+    // The link is pointed at another file while the log arrives: neither
+    // file is written, and the box says why.
+    UserFileReplacement::SetBeforeReplaceHook([&] { pointLink(other); });
+    answers = {IDYES};
+    page->OnSaveServerLog();
+    UserFileReplacement::SetBeforeReplaceHook({});
+    EXPECT_TRUE(wasAsked(255));
+    EXPECT_EQ(FileBytes(chosen), QByteArray("old content of chosen.log"));
+    EXPECT_EQ(FileBytes(other), QByteArray("old content of other.log"));
+    EXPECT_EQ(QDir(real).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"chosen.log", "other.log", "server.log"}));
+
+    // Written, the file keeps its owner, group and mode.
+    if (::geteuid() != 0)
+        return;
+    ASSERT_EQ(::chown(QFile::encodeName(other).constData(), 1000, 1000), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0640), 0);
+    asked.clear();
+    answers = {IDYES};
+    page->OnSaveServerLog();
+    EXPECT_FALSE(wasAsked(255));
+    EXPECT_TRUE(FileBytes(other).contains("First line of the log."));
+    struct stat after = {};
+    ASSERT_EQ(::stat(QFile::encodeName(other).constData(), &after), 0);
+    EXPECT_EQ(after.st_uid, 1000u);
+    EXPECT_EQ(after.st_gid, 1000u);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
 }
 
 TEST_F(ServerPageTest, ClearingTheLogNeedsYes)
