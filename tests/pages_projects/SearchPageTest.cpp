@@ -1015,34 +1015,59 @@ TEST_F(SearchPage, ALockGrantedAfterTheCancelIsReleasedWhenSeen)
 }
 
 // A vault that stops answering before the lock is asked for: the contacting
-// window's Cancel ends the rebuild there, and the page says what was not done.
+// window's Cancel ends the rebuild there, and the page says what was not
+// done, with advice the page lets the user follow: Status is greyed while no
+// catalog exists, and Rebuild saves the settings before it starts again.
 TEST_F(SearchPage, ACancelBeforeTheLockSaysTheRebuildDidNotStart)
 {
-    open();
-    mark();
-    auto gate = std::make_shared<TestVaultGate>();
-    TestVaultFault hold = TestVaultFault::hold(gate);
-    hold.connections = 1;
-    m_server.SetFault(Port::Admin, hold);
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        kestContactingServerDialog* window = app.GetRequestWait()->Window();
-        if (!window || !window->isVisible() || !gate->Holding())
-            return;
+    struct Case
+    {
+        const char* name;
+        qint32 exists;
+        unsigned int said;
+        int followedBy; // the control the advice names
+    };
+    const QList<Case> cases = {
+        {"a catalog", 1, 9872, kStatus},
+        {"no catalog yet", 0, 9873, kRebuild},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        status(1, 1, c.exists, 1, 5, 0);
+        open();
+        mark();
+        auto gate = std::make_shared<TestVaultGate>();
+        TestVaultFault hold = TestVaultFault::hold(gate);
+        hold.connections = 1;
+        m_server.SetFault(Port::Admin, hold);
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            kestContactingServerDialog* window = app.GetRequestWait()->Window();
+            if (!window || !window->isVisible() || !gate->Holding())
+                return;
+            watch.stop();
+            window->GetDlgItemAs<QAbstractButton>(2)->click();
+        });
+        watch.start(5);
+        answers = {IDYES};
+        click(kRebuild);
         watch.stop();
-        window->GetDlgItemAs<QAbstractButton>(2)->click();
-    });
-    watch.start(5);
-    answers = {IDYES};
-    click(kRebuild);
-    watch.stop();
-    gate->Open();
-    m_server.ClearFaults();
-    EXPECT_EQ(askedTexts(), (QStringList{str(732), str(9872)}));
-    EXPECT_EQ(requests(), QList<int>({1035}));
-    EXPECT_FALSE(m_server.State().IsVaultLocked());
-    EXPECT_EQ(app.m_backgroundWork.Count(), 0);
-    app.ClearServerGone();
+        gate->Open();
+        m_server.ClearFaults();
+        EXPECT_EQ(askedTexts(), (QStringList{str(732), str(c.said)}));
+        EXPECT_TRUE(enabled(c.followedBy));
+        if (c.exists == 0 && asked.size() == 2) {
+            std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked.back()));
+            box->show();
+            QCoreApplication::processEvents();
+            SaveScreenshot(box.get(), "search_page_rebuild_not_started_no_catalog");
+            SaveScreenshot(m_page.get(), "search_page_after_rebuild_not_started_no_catalog");
+        }
+        EXPECT_EQ(requests(), QList<int>({1035}));
+        EXPECT_FALSE(m_server.State().IsVaultLocked());
+        EXPECT_EQ(app.m_backgroundWork.Count(), 0);
+        app.ClearServerGone();
+    }
 }
 
 // The lock's answer lost on the way: the vault may be locked, and the page
