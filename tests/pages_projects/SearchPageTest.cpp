@@ -7,6 +7,7 @@
 #include "app/kestRequestWait.h"
 #include "app/kestStatusDialog.h"
 #include "explorer/BrowseForFolder.h"
+#include "pages/projects/kestCatalogRun.h"
 #include "pages/projects/kestSearchPP.h"
 #include "pages_server/PagesFixture.h"
 #include "platform/Socket.h"
@@ -19,11 +20,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -960,6 +963,51 @@ TEST_F(SearchPage, TheWindowNeverWaitsUnseenOnACancelledRebuildsRelease)
                                       1036, 1031, 1021, 1075, 1074, 1022, 1035, 1073, 1035, 1036}));
     EXPECT_FALSE(m_server.State().IsVaultLocked());
     EXPECT_EQ(app.m_adminConnection.GetMode(), 1);
+}
+
+// The release of a cancelled rebuild's lock is decided, and taken by the
+// window's connection, in one step. A Server-page unlock and relock landing
+// after that step, before the release has left, wait for its answer and
+// then take the lock anew: the window's connection holds the mode the vault
+// holds. (One landing before the step keeps the lock, as shown above.)
+TEST_F(SearchPage, AnUnlockAndRelockAfterTheReleaseIsDecidedLeaveTheWindowsModeAsTheVaults)
+{
+    TestVaultCatalogControl& catalog = m_server.State().Catalog();
+    open();
+    mark();
+    catalog.SetStalled(true);
+    rebuildCancelledWhen([&] { return catalog.Waiting() >= 1; });
+    ASSERT_EQ(app.m_backgroundWork.Count(), 1);
+
+    kestAdminConnection& admin = app.m_adminConnection;
+    std::thread serverPage;
+    std::atomic<bool> serverPageDone{false};
+    int unlocked = -1;
+    int relocked = -1;
+    const auto noHook = qScopeGuard([] { kestCatalogRun::SetReleaseDecidedHook({}); });
+    kestCatalogRun::SetReleaseDecidedHook([&] {
+        // The Server page's requests run off the window's thread, as behind
+        // its waiting window; the release goes once they have landed: done,
+        // or waiting for it.
+        serverPage = std::thread([&] {
+            unlocked = admin.UnlockVault();
+            relocked = admin.LockVault();
+            serverPageDone = true;
+        });
+        while (!serverPageDone && admin.ModeRequestsWaiting() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    catalog.SetStalled(false);
+    app.m_backgroundWork.JoinAll();
+    ASSERT_TRUE(serverPage.joinable());
+    serverPage.join();
+
+    EXPECT_EQ(relocked, 0);
+    EXPECT_TRUE(m_server.State().IsVaultLocked());
+    EXPECT_EQ(admin.GetMode(), m_server.State().IsVaultLocked() ? 0 : 1);
+    if (m_server.State().IsVaultLocked()) {
+        ASSERT_EQ(admin.UnlockVault(), 0);
+    }
 }
 
 // A Cancel while the vault has not answered the lock: no catalog request
