@@ -155,6 +155,19 @@ protected:
         poll.stop();
     }
 
+    // A rebuild cancelled while the vault holds the catalog's answer back:
+    // the application keeps its run, which holds the lock, the catalog
+    // still stalled.
+    void rebuildLeftToTheApplication()
+    {
+        TestVaultCatalogControl& catalog = m_server.State().Catalog();
+        open();
+        mark();
+        catalog.SetStalled(true);
+        rebuildCancelledWhen([&] { return catalog.Waiting() >= 1; });
+        ASSERT_EQ(app.m_backgroundWork.Count(), 1);
+    }
+
     std::unique_ptr<kestSearchPP> m_page;
     int m_marked = 0;
 };
@@ -918,11 +931,7 @@ TEST_F(SearchPage, TheLockOfACancelledRebuildGoesOnlyWithTheServersAnswer)
 TEST_F(SearchPage, TheWindowNeverWaitsUnseenOnACancelledRebuildsRelease)
 {
     TestVaultCatalogControl& catalog = m_server.State().Catalog();
-    open();
-    mark();
-    catalog.SetStalled(true);
-    rebuildCancelledWhen([&] { return catalog.Waiting() >= 1; });
-    ASSERT_EQ(app.m_backgroundWork.Count(), 1);
+    ASSERT_NO_FATAL_FAILURE(rebuildLeftToTheApplication());
 
     catalog.SetLockAnswersHeld(true);
     catalog.SetStalled(false);
@@ -973,11 +982,7 @@ TEST_F(SearchPage, TheWindowNeverWaitsUnseenOnACancelledRebuildsRelease)
 TEST_F(SearchPage, AnUnlockAndRelockAfterTheReleaseIsDecidedLeaveTheWindowsModeAsTheVaults)
 {
     TestVaultCatalogControl& catalog = m_server.State().Catalog();
-    open();
-    mark();
-    catalog.SetStalled(true);
-    rebuildCancelledWhen([&] { return catalog.Waiting() >= 1; });
-    ASSERT_EQ(app.m_backgroundWork.Count(), 1);
+    ASSERT_NO_FATAL_FAILURE(rebuildLeftToTheApplication());
 
     kestAdminConnection& admin = app.m_adminConnection;
     std::thread serverPage;
