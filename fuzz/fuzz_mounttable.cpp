@@ -1,5 +1,6 @@
-// The kernel's mount table as the network browse reads it: whatever the
-// bytes, every host listed is a name a computer can have, listed once.
+// The kernel's mount table, in either of its forms, as the network browse
+// reads it: whatever the bytes, every host listed is a name a computer can
+// have, listed once.
 #include "explorer/kestHostName.h"
 #include "explorer/kestMountTable.h"
 

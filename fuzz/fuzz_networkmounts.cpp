@@ -1,10 +1,10 @@
-// The kernel's mount table as the path map reads it: the table read back
-// from a file, its network shares, the mount that holds a path and whether
-// that mount makes up its files' modes. Whatever the bytes, a share's
-// server form is a UNC path naming a host and each folder (no segment empty,
-// "." or ".."), on an absolute local folder, deepest folder first, one mount
-// on each folder, a mount without a server form only inside a share, and a
-// path maps only below its share.
+// The kernel's mount table, in either of its forms, as the path map reads
+// it: the table read back from a file, its network shares, the mount that
+// holds a path and whether that mount makes up its files' modes. Whatever
+// the bytes, a share's server form is a UNC path naming a host and each
+// folder (no segment empty, "." or ".."), on an absolute local folder,
+// deepest folder first, one mount on each folder, a mount without a server
+// form only inside a share, and a path maps only below its share.
 #include "platform/MountTable.h"
 #include "protocol/kestServerPathMap.h"
 

@@ -40,3 +40,12 @@ bool HasBackslashName(const QString& localPath)
 {
     return localPath.contains(QLatin1Char('\\'));
 }
+
+QString BackslashNamedFolder(const QString& localPath)
+{
+    const qsizetype backslash = localPath.indexOf(QLatin1Char('\\'));
+    if (backslash < 0)
+        return QString();
+    const qsizetype end = localPath.indexOf(QLatin1Char('/'), backslash);
+    return end < 0 ? localPath : localPath.left(end);
+}

@@ -15,3 +15,6 @@ QString ExtensionFromPath(const QString& path);
 // ("Screws\M6\twin.tvrprt" as two folders and a file, "a\..\..\x" as a climb
 // out of its folder): a path with one has no server form.
 bool HasBackslashName(const QString& localPath);
+// The folder of a local path whose name holds a backslash: the path up to
+// and including the first such name; empty when no name holds one.
+QString BackslashNamedFolder(const QString& localPath);

@@ -24,6 +24,45 @@ QByteArrayView nextField(QByteArrayView line, qsizetype& at)
     return line.sliced(start, at - start);
 }
 
+bool isNumber(QByteArrayView field)
+{
+    if (field.isEmpty())
+        return false;
+    for (const char c : field)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// The per-mount form: "id parent major:minor root folder options
+// [optional fields] - type source super-options". Its fields from the fifth
+// on are told from the plain form's by the lone "-" that ends the optional
+// ones.
+bool readMountInfoLine(QByteArrayView line, Mount& mount)
+{
+    qsizetype at = 0;
+    const QByteArrayView id = nextField(line, at);
+    const QByteArrayView parent = nextField(line, at);
+    const QByteArrayView device = nextField(line, at);
+    if (!isNumber(id) || !isNumber(parent) || !device.contains(':'))
+        return false;
+    const QByteArrayView root = nextField(line, at);
+    const QByteArrayView folder = nextField(line, at);
+    nextField(line, at); // options
+    for (;;) {
+        const QByteArrayView field = nextField(line, at);
+        if (field.isEmpty())
+            return false;
+        if (field == "-")
+            break;
+    }
+    mount.root = root;
+    mount.folder = folder;
+    mount.type = nextField(line, at);
+    mount.source = nextField(line, at);
+    return true;
+}
+
 std::mutex& tablePathMutex()
 {
     static std::mutex mutex;
@@ -41,7 +80,7 @@ QString& tablePath()
 QString TablePath()
 {
     std::lock_guard lock(tablePathMutex());
-    return tablePath().isEmpty() ? QStringLiteral("/proc/self/mounts") : tablePath();
+    return tablePath().isEmpty() ? QStringLiteral("/proc/self/mountinfo") : tablePath();
 }
 
 void SetTablePath(const QString& path)
@@ -76,9 +115,7 @@ QByteArray Read(const QString& path, bool* cut)
     return table;
 }
 
-void ForEachMount(
-    QByteArrayView table,
-    const std::function<void(QByteArrayView source, QByteArrayView folder, QByteArrayView type)>& visit)
+void ForEachMountLine(QByteArrayView table, const std::function<void(const Mount& mount)>& visit)
 {
     for (qsizetype start = 0; start < table.size();) {
         qsizetype end = table.indexOf('\n', start);
@@ -86,13 +123,24 @@ void ForEachMount(
             end = table.size();
         const QByteArrayView line = table.sliced(start, end - start);
         start = end + 1;
-        qsizetype at = 0;
-        const QByteArrayView source = nextField(line, at);
-        const QByteArrayView folder = nextField(line, at);
-        const QByteArrayView type = nextField(line, at);
-        if (!type.isEmpty())
-            visit(source, folder, type);
+        Mount mount;
+        if (!readMountInfoLine(line, mount)) {
+            qsizetype at = 0;
+            mount.source = nextField(line, at);
+            mount.folder = nextField(line, at);
+            mount.type = nextField(line, at);
+            mount.root = QByteArrayView();
+        }
+        if (!mount.type.isEmpty())
+            visit(mount);
     }
+}
+
+void ForEachMount(
+    QByteArrayView table,
+    const std::function<void(QByteArrayView source, QByteArrayView folder, QByteArrayView type)>& visit)
+{
+    ForEachMountLine(table, [&visit](const Mount& mount) { visit(mount.source, mount.folder, mount.type); });
 }
 
 QByteArray Unescaped(QByteArrayView field)

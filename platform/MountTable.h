@@ -1,7 +1,9 @@
 #pragma once
-// The kernel's table of mounted file systems (/proc/self/mounts): one reader
-// of its lines and escapes for everything that asks which network folders
-// this computer mounts.
+// The kernel's table of mounted file systems: one reader of its lines and
+// escapes for everything that asks which network folders this computer
+// mounts. Both of the kernel's forms are read: the per-mount table
+// (/proc/self/mountinfo), which also says which folder of its file system
+// each mount shows, and the plain one (/proc/self/mounts), which does not.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -15,8 +17,8 @@ namespace MountTable {
 // bounded when a table is not.
 constexpr qint64 kMaxBytes = qint64(64) << 20;
 
-// This machine's table: /proc/self/mounts unless a test names another file
-// (an empty path restores it).
+// This machine's table: /proc/self/mountinfo unless a test names another
+// file (an empty path restores it).
 QString TablePath();
 void SetTablePath(const QString& path);
 
@@ -24,8 +26,22 @@ void SetTablePath(const QString& path);
 // (only whole lines are then kept). Empty when it cannot be read.
 QByteArray Read(const QString& path, bool* cut = nullptr);
 
-// Calls visit with each line's source, mount folder and type, as the table
-// writes them (still escaped); lines of fewer fields are passed over.
+// One line of either form, its fields as the table writes them (still
+// escaped). root is the folder of the file system the mount shows ("/" for
+// the whole of it, "/sub" for a bind of its folder sub); empty when the
+// plain form, which does not say, was read.
+struct Mount
+{
+    QByteArrayView source;
+    QByteArrayView folder;
+    QByteArrayView type;
+    QByteArrayView root;
+};
+
+// Calls visit with each line of the table; lines of fewer fields are passed
+// over.
+void ForEachMountLine(QByteArrayView table, const std::function<void(const Mount& mount)>& visit);
+// The same with each line's source, mount folder and type.
 void ForEachMount(
     QByteArrayView table,
     const std::function<void(QByteArrayView source, QByteArrayView folder, QByteArrayView type)>& visit);

@@ -63,6 +63,8 @@
 namespace {
 
 constexpr int kMemFileGrowth = 1024;
+// The steps in which a mode request waits for a copy's to be answered.
+constexpr int kModeChangeElsewherePauseMs = 10;
 
 // Writes the parameters through a storing archive on the file; a failure on
 // the way drops what is still buffered instead of sending half of it.
@@ -312,13 +314,28 @@ int kestAdminConnection::RunBlobRequest(int requestCode, int mode, const WritePa
 int kestAdminConnection::runModeRequest(int requestCode, int grantedMode,
                                         const WriteParameters& writeParameters)
 {
-    auto lock = LockRequests();
-    const int result = RunRequest(requestCode, 0, writeParameters, nullptr);
-    if (result == 0) {
-        m_mode = grantedMode;
-        ++m_modeChanges;
+    // A copy's mode request sent and not yet answered goes first: one of
+    // this connection's reaching the vault between them would be undone by
+    // it, or undo it, with this connection none the wiser. The wait is the
+    // copy's exchange at most, and gives way to Cancel as any wait.
+    for (;;) {
+        {
+            auto lock = LockRequests();
+            if (!m_modeChangeElsewhere) {
+                const int result = RunRequest(requestCode, 0, writeParameters, nullptr);
+                if (result == 0) {
+                    m_mode = grantedMode;
+                    ++m_modeChanges;
+                }
+                return result;
+            }
+            ++m_modeRequestsWaiting;
+        }
+        const bool waited = Socket::Pause(kModeChangeElsewherePauseMs);
+        --m_modeRequestsWaiting;
+        if (!waited)
+            return 41; // the request never left
     }
-    return result;
 }
 
 // Users, groups, administrators and the login check.
@@ -1050,6 +1067,29 @@ bool kestAdminConnection::TakeModeGrantedElsewhere(int mode, quint64 changes)
     m_mode = mode;
     ++m_modeChanges;
     return true;
+}
+
+bool kestAdminConnection::BeginModeChangeElsewhere(int mode, quint64 changes)
+{
+    auto lock = LockRequests();
+    if (m_modeChanges != changes || m_modeChangeElsewhere)
+        return false;
+    m_modeBeforeElsewhere = m_mode;
+    m_mode = mode;
+    m_modeChangesElsewhere = ++m_modeChanges;
+    m_modeChangeElsewhere = true;
+    return true;
+}
+
+void kestAdminConnection::EndModeChangeElsewhere(bool taken)
+{
+    auto lock = LockRequests();
+    m_modeChangeElsewhere = false;
+    // A mode taken since (another copy's grant) is newer than the one before.
+    if (!taken && m_modeChanges == m_modeChangesElsewhere) {
+        m_mode = m_modeBeforeElsewhere;
+        ++m_modeChanges;
+    }
 }
 
 kestEndpoint kestAdminConnection::GetEndpoint() const

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -238,6 +239,20 @@ public:
     // the mode as if the server had answered it, unless its mode has changed
     // since it counted changes. True when taken; the count then goes up by one.
     bool TakeModeGrantedElsewhere(int mode, quint64 changes);
+    // A copy of this connection is about to send a mode request (the
+    // release of a lock this connection holds): unless the mode has changed
+    // since it counted changes, this connection takes the mode at once, as
+    // the vault will hold it once the request is done, and the count goes up
+    // by one. Until EndModeChangeElsewhere its own mode requests wait, so
+    // none reaches the vault between the copy's request and its answer, to
+    // be undone by it unseen. True when taken: the caller then sends the
+    // request, and ends the change whatever its outcome.
+    bool BeginModeChangeElsewhere(int mode, quint64 changes);
+    // The copy's request is done: when the vault did not take it, the mode
+    // this connection had before comes back.
+    void EndModeChangeElsewhere(bool taken);
+    // How many mode requests of this connection wait for a copy's request.
+    int ModeRequestsWaiting() const { return m_modeRequestsWaiting.load(); }
     kestEndpoint GetEndpoint() const;
     kestRequestHeader GetHeader() const;
 
@@ -265,4 +280,10 @@ private:
     QString m_password;
     int m_mode = 1;
     quint64 m_modeChanges = 0;
+    // A copy's mode request begun and not yet ended, the mode before it and
+    // the count of changes its beginning left.
+    bool m_modeChangeElsewhere = false;
+    int m_modeBeforeElsewhere = 1;
+    quint64 m_modeChangesElsewhere = 0;
+    std::atomic<int> m_modeRequestsWaiting{0};
 };

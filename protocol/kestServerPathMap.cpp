@@ -109,16 +109,46 @@ bool isSoundUncForm(const QString& form)
     return true;
 }
 
-// The server form of a network file system's source; empty for any other,
+// The folder of a share a mount of it shows. The source names the folder
+// the share was mounted from ("//host/share/sub"), but for every mount of
+// the same file system alike: a bind of one of its folders, and a later
+// mount of another folder of the share sharing its file system, say which
+// folder they show only in root, the path below the file system's own
+// root. That root is the share's ("//host/share") unless the server let
+// the client reach no higher than the folder the source names; a root
+// that does not lie within that folder is taken below it.
+QString shareFolder(const QString& source, const QString& root)
+{
+    if (root.isEmpty() || root == QLatin1String("/"))
+        return source;
+    const qsizetype host = source.indexOf(QLatin1Char('/'), 2);
+    const qsizetype share = host < 0 ? -1 : source.indexOf(QLatin1Char('/'), host + 1);
+    const QString shareRoot = share < 0 ? source : source.left(share);
+    QString below = share < 0 ? QString() : source.mid(share);
+    while (below.endsWith(QLatin1Char('/')))
+        below.chop(1);
+    const bool withinSource = below.isEmpty() || root.compare(below, Qt::CaseInsensitive) == 0 ||
+                              root.startsWith(below + QLatin1Char('/'), Qt::CaseInsensitive);
+    return withinSource ? shareRoot + root : shareRoot + below + root;
+}
+
+// The server form of a network file system's source, for the folder of it
+// the mount shows (root, see shareFolder); empty for any other file system,
 // and for one that is not sound.
-QString shareServerForm(const QString& source, const QByteArray& type)
+QString shareServerForm(const QString& source, const QByteArray& type, const QString& root)
 {
     QString form;
     if (type == "cifs" || type == "smb3" || type == "smbfs") {
         if (!source.startsWith(QStringLiteral("//")) || source.size() < 3)
             return QString();
-        form = withoutTrailingSeparators(serverForm(source));
+        // The root's names are the server's: a backslash in one is part of
+        // a name there, and a separator in the vault's form.
+        if (HasBackslashName(root))
+            return QString();
+        form = withoutTrailingSeparators(serverForm(shareFolder(source, root)));
     } else if (type == "nfs" || type == "nfs4") {
+        // The kernel names the folder an NFS mount shows, a bind's too, in
+        // its source: the root is left aside.
         const qsizetype colon = source.indexOf(QLatin1Char(':'));
         // The export's path is the server's own: a backslash in it is part
         // of a name there, and a separator in the vault's form.
@@ -284,17 +314,18 @@ QList<kestServerPathMapping> kestServerPathMap::NetworkMounts(const QByteArray& 
     // Every mount first, each share with its server form and any other
     // without one: a mount of any kind hides what lies below its folder.
     QList<kestServerPathMapping> mounts;
-    MountTable::ForEachMount(
-        mountTable, [&mounts](QByteArrayView source, QByteArrayView where, QByteArrayView type) {
-            QString prefix = shareServerForm(QFile::decodeName(MountTable::Unescaped(source)), type.toByteArray());
-            const QString folder = QFile::decodeName(MountTable::Unescaped(where));
-            // A NUL ("\000" in the table) ends a name wherever it is given.
-            if (folder.contains(QChar(0)) || !QDir::isAbsolutePath(folder))
-                return;
-            if (prefix.contains(QChar(0)))
-                prefix.clear();
-            mounts.append({prefix, QDir::cleanPath(folder)});
-        });
+    MountTable::ForEachMountLine(mountTable, [&mounts](const MountTable::Mount& mount) {
+        QString prefix =
+            shareServerForm(QFile::decodeName(MountTable::Unescaped(mount.source)), mount.type.toByteArray(),
+                            QFile::decodeName(MountTable::Unescaped(mount.root)));
+        const QString folder = QFile::decodeName(MountTable::Unescaped(mount.folder));
+        // A NUL ("\000" in the table) ends a name wherever it is given.
+        if (folder.contains(QChar(0)) || !QDir::isAbsolutePath(folder))
+            return;
+        if (prefix.contains(QChar(0)))
+            prefix.clear();
+        mounts.append({prefix, QDir::cleanPath(folder)});
+    });
     withoutHiddenMounts(mounts);
     // Of the other mounts only those inside a share matter: the files below
     // them lie on no share.

@@ -60,8 +60,10 @@ public:
     // path holding a NUL. The server forms are made from this path only.
     static std::optional<QString> RealPath(const QString& localPath);
 
-    // The network shares a mount table's text names: each SMB share
-    // ("//host/share", server form "\\host\share") and NFS export
+    // The network shares a mount table's text names (either of the kernel's
+    // forms, see MountTable): each SMB share ("//host/share", server form
+    // "\\host\share", or the folder of it that a bind or a mount of a
+    // folder of the share shows) and NFS export
     // ("host:/path", "\\host\path") with the local folder it is mounted on,
     // the longest folder first. A share that a mount of any kind made after
     // it on the same folder, or on a folder above it, lies over is left out:
@@ -82,7 +84,7 @@ public:
                                                     kestServerFormRefusal* refusal = nullptr);
     static std::optional<QString> MountedServerPath(const QString& localPath);
     // The machine's mount table that MountedServerPath (and every other
-    // reader of it) reads: /proc/self/mounts unless a test names another
+    // reader of it) reads: /proc/self/mountinfo unless a test names another
     // file (an empty path restores it).
     static void SetMountTablePath(const QString& path);
 

@@ -12,6 +12,18 @@ bool answerLost(int result)
     return result == 40 || result == 44 || result == 45 || result == 46;
 }
 
+std::mutex& hookMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void()>& hookFunction()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
 
 std::shared_ptr<kestCatalogRun> kestCatalogRun::Start(kestAdminConnection& admin, bool rebuild, Lock lock)
@@ -154,13 +166,30 @@ void kestCatalogRun::release(End& end)
     if (!m_release.compare_exchange_strong(state, Releasing))
         return;
     // A lost answer leaves the lock for a server that may be at work still.
-    if (!end.answerLost && !m_bGivenUp && m_admin.GetModeChanges() == m_nModeMark) {
+    // Whether the lock is still this run's, and the window connection's
+    // record of its release, are one step: a Server-page unlock and relock
+    // before it leave the lock theirs, and one after it waits for the
+    // release's answer, so the window's mode is what the vault holds.
+    if (!end.answerLost && !m_bGivenUp && m_admin.BeginModeChangeElsewhere(1, m_nModeMark)) {
+        if (const std::function<void()> hook = releaseDecidedHook())
+            hook();
         Socket::ClearExchangeFailure();
         end.unlockSent = true;
         end.unlockResult = m_copy.UnlockVault();
         end.unlockFailure = Socket::LastExchangeFailure();
-        if (end.unlockResult == 0)
-            m_admin.TakeModeGrantedElsewhere(1, m_nModeMark);
+        m_admin.EndModeChangeElsewhere(end.unlockResult == 0);
     }
     m_release = Settled;
+}
+
+void kestCatalogRun::SetReleaseDecidedHook(std::function<void()> hook)
+{
+    std::lock_guard lock(hookMutex());
+    hookFunction() = std::move(hook);
+}
+
+std::function<void()> kestCatalogRun::releaseDecidedHook()
+{
+    std::lock_guard lock(hookMutex());
+    return hookFunction();
 }

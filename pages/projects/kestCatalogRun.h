@@ -16,7 +16,10 @@
 //
 // Whether the lock is released, and by which run, is decided without
 // holding anything across the network: the window's thread never waits on
-// an exchange of the run's.
+// an exchange of the run's, but for a lock or unlock of its own while the
+// run's release is on its way, behind its waiting window with Cancel. The
+// admin connection takes the release in the step that decides it, so its
+// mode is always the one this program left the vault in.
 
 #include "app/kestBackgroundWork.h"
 #include "platform/Socket.h"
@@ -24,6 +27,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -89,6 +93,11 @@ public:
     // Valid once the run has ended.
     End GetEnd() const;
 
+    // Called on a run's thread once it has decided to release the lock and
+    // the admin connection has taken the release, before the release is
+    // sent; empty for none. For tests that land a request there.
+    static void SetReleaseDecidedHook(std::function<void()> hook);
+
     void GiveUp() override { m_bGivenUp = true; }
     bool HasEnded() const override { return m_bEnded.load(); }
     void Join() override;
@@ -115,6 +124,7 @@ private:
     void lockVault(End& end);
     void runCatalog(End& end);
     void release(End& end);
+    static std::function<void()> releaseDecidedHook();
 
     kestAdminConnection& m_admin;
     kestAdminConnection m_copy;

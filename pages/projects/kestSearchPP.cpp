@@ -41,7 +41,11 @@ constexpr unsigned int kUnlockUnreachedStringId = 9787;
 // The lock's request left unanswered by a Cancel, or its answer lost.
 constexpr unsigned int kLockUnansweredStringId = 9870;
 constexpr unsigned int kLockAnswerLostStringId = 9871;
+// The same, as the page lets the user follow it: by Status, Rebuild or
+// Read again.
 constexpr unsigned int kRebuildNotStartedStringId = 9872;
+constexpr unsigned int kRebuildNotStartedRebuildStringId = 9873;
+constexpr unsigned int kRebuildNotStartedReadStringId = 9874;
 constexpr unsigned int kSilentStringId = 9384;
 
 } // namespace
@@ -312,7 +316,7 @@ void kestSearchPP::OnRebuild()
         // A wait the user gave up before the lock was asked for: nothing of
         // the catalog or the lock was sent, which the user is owed in words.
         if (app->IsHeldByCancel())
-            app->MsgWarning(this, CKestServerAdminApp::LoadString(kRebuildNotStartedStringId));
+            app->MsgWarning(this, CKestServerAdminApp::LoadString(rebuildNotStartedStringId()));
         return;
     }
 
@@ -331,6 +335,17 @@ void kestSearchPP::OnRebuild()
     // Through the page's own Save: a status read that failed just now left
     // the page offline, and an offline page writes nothing.
     Save();
+}
+
+unsigned int kestSearchPP::rebuildNotStartedStringId()
+{
+    // Status is greyed while no catalog exists, and every command but Read
+    // again on a page left offline.
+    if (IsOffline())
+        return kRebuildNotStartedReadStringId;
+    const QWidget* status = GetDlgItem(kStatus);
+    return status && status->isEnabledTo(this) ? kRebuildNotStartedStringId
+                                               : kRebuildNotStartedRebuildStringId;
 }
 
 bool kestSearchPP::lockForRebuild(kestCatalogRun::Lock& lock)

@@ -95,6 +95,9 @@ private:
     // holds on the lock an earlier rebuild took, or the lock is not the
     // page's (held before). False, told, when it could not be settled.
     bool lockForRebuild(kestCatalogRun::Lock& lock);
+    // The words for a rebuild given up before it locked or sent anything:
+    // advice the page lets the user follow as it stands now.
+    unsigned int rebuildNotStartedStringId();
     // The lock an earlier rebuild, waited for out of sight, holds and hands
     // on; Unsettled when the wait for its answer was given up.
     kestCatalogRun::Handing takeEarlierLock();

@@ -102,18 +102,27 @@ bool kestNameDialogBase::CheckPathLength(int id)
     return false;
 }
 
-bool kestNameDialogBase::HasBackslashFolderName(const QString& folder)
+QString kestNameDialogBase::BackslashFolderName(const QString& folder)
 {
     if (!QDir::isAbsolutePath(folder))
-        return false;
+        return QString();
+    if (HasBackslashName(folder))
+        return BackslashNamedFolder(folder);
+    // Reached through a link: the name that holds it is where the link leads.
     const std::optional<QString> real = kestServerPathMap::RealPath(folder);
-    return HasBackslashName(folder) || (real && HasBackslashName(*real));
+    return real ? BackslashNamedFolder(*real) : QString();
+}
+
+bool kestNameDialogBase::HasBackslashFolderName(const QString& folder)
+{
+    return !BackslashFolderName(folder).isEmpty();
 }
 
 void kestNameDialogBase::RefuseBackslashFolder(const QString& folder)
 {
     if (CKestServerAdminApp* app = KestApp())
-        app->MsgError(this, CKestServerAdminApp::LoadString(kBackslashNameStringId).arg(folder));
+        app->MsgError(
+            this, CKestServerAdminApp::LoadString(kBackslashNameStringId).arg(BackslashFolderName(folder)));
 }
 
 bool kestNameDialogBase::CheckFolderNames(int id)

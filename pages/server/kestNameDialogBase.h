@@ -32,6 +32,9 @@ public:
     // names by backslashes, so it has no form there. A text in the server's
     // own form ("D:\Lib") is no local path: its backslashes separate.
     static bool HasBackslashFolderName(const QString& folder);
+    // The folder whose name holds the backslash, as the text names it or,
+    // when the text holds none, where it really lies; empty when none does.
+    static QString BackslashFolderName(const QString& folder);
 
     // The name field takes no more than a name may hold (a longer name the
     // caller gives is shown whole), and the dialog opens with the focus on it.
@@ -63,7 +66,7 @@ protected:
     // False, after the message with the focus on the field, when the path
     // field's folder has a name holding a backslash (HasBackslashFolderName).
     bool CheckFolderNames(int id);
-    // The message for such a folder.
+    // The message for such a folder, naming the folder whose name holds it.
     void RefuseBackslashFolder(const QString& folder);
 
     // The focus on the edited name; the field of referenceId (0 for none),

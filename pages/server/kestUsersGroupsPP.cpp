@@ -15,6 +15,8 @@
 
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QScopeGuard>
+#include <QSet>
 
 #include <optional>
 #include <utility>
@@ -225,7 +227,17 @@ void kestUsersGroupsPP::ReadPage()
     CWaitCursor wait;
     CKestServerAdminApp* app = KestApp();
     m_bLoading = true;
+    // However the read ends, the commands on a group follow the group box as
+    // it is left: the box is filled while the page loads, which no choice
+    // of the user's follows.
+    const auto loaded = qScopeGuard([this] {
+        m_bLoading = false;
+        UpdateButtons();
+    });
     SetPageModified(false);
+    // Ticks not saved are dropped: a read that fails before the members are
+    // shown again leaves them as the vault held them when last read.
+    showReadMembers();
     m_strChosenGroup.clear();
     m_nChosenIndex = 0;
     const QString previous =
@@ -233,7 +245,6 @@ void kestUsersGroupsPP::ReadPage()
     if (std::exchange(m_bReadUsers, false)) {
         // Without the users the groups are still read and shown.
         if (!FillUserList() && (LoadFailed() || WasRead(1002))) {
-            m_bLoading = false;
             return;
         }
         m_pUsers->AutoSizeColumns(0, 9999, 0, -1);
@@ -249,7 +260,6 @@ void kestUsersGroupsPP::ReadPage()
     if (ReadResult(1003, app->m_adminConnection.GetGroups(m_groupNames))) {
         // No group is chosen; the combo box and the members keep what they showed.
         m_groupNames.clear();
-        m_bLoading = false;
         return;
     }
     m_pGroups->clear();
@@ -265,32 +275,31 @@ void kestUsersGroupsPP::ReadPage()
 
     if (m_strChosenGroup.isEmpty()) {
         m_pMembers->DeleteAllItems();
-        m_bLoading = false;
         return;
     }
     CSortStringArray users;
     QStringList members, second;
     if (!WasRead(1002) || ReadResult(1002, app->m_adminConnection.GetUsers(users))) {
         m_pMembers->DeleteAllItems();
-        m_bLoading = false;
         return;
     }
     m_pMembers->setUpdatesEnabled(false);
     users.Sort(CSortStringArray::CompareCollateNoCase);
     FillListRows(m_pMembers, users, app->m_imageList1.ExtractIcon(1));
+    m_readMembers.clear();
     // All users listed, none checked, when the chosen group's members did
     // not arrive; the list is then unavailable and its checks never sent.
     if (ReadResult(1004, app->m_adminConnection.GetGroupMembers(m_strChosenGroup, members, second))) {
         members.clear();
         if (LoadFailed()) {
             m_pMembers->setUpdatesEnabled(true);
-            m_bLoading = false;
             return;
         }
     }
 
     // Members are found through an index of the rows built once, not by a
     // search of the list per name.
+    m_readMembers = members;
     const QHash<QString, int> rows = m_pMembers->ItemTextIndex();
     for (const QString& member : members)
         if (const int row = kestCListCtrl::FindInIndex(rows, member); row >= 0)
@@ -322,7 +331,18 @@ void kestUsersGroupsPP::ReadPage()
             m_pMembers->SetItemText(row, 1, groupsOfRow[row].join(QStringLiteral(", ")));
     m_pMembers->AutoSizeColumns(0, 9999, 0, -1);
     m_pMembers->setUpdatesEnabled(true);
-    m_bLoading = false;
+}
+
+void kestUsersGroupsPP::showReadMembers()
+{
+    if (!m_pMembers)
+        return;
+    const QSet<QString> read(m_readMembers.cbegin(), m_readMembers.cend());
+    for (int row = 0; row < m_pMembers->GetItemCount(); ++row) {
+        const bool member = read.contains(m_pMembers->GetItemText(row, 0));
+        if (m_pMembers->GetCheck(row) != member)
+            m_pMembers->SetCheck(row, member);
+    }
 }
 
 bool kestUsersGroupsPP::SaveMembership()
@@ -345,6 +365,7 @@ bool kestUsersGroupsPP::SaveMembership()
         app->MsgServerError(this, reply, str(209));
         return false;
     }
+    m_readMembers = members;
     SetPageModified(false);
     return true;
 }

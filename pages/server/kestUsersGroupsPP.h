@@ -82,6 +82,8 @@ private:
     // that a command was started on: a read since may have lost it.
     bool holdsUser(const QString& name) const;
     bool holdsGroup(const QString& name) const;
+    // The member rows ticked as the chosen group's members were last read.
+    void showReadMembers();
     // Column 0 of the first selected user row; empty when none is selected.
     QString selectedUser() const;
 
@@ -96,5 +98,7 @@ private:
     QString m_strChosenGroup;
     int m_nChosenIndex = 0;
     QStringList m_groupNames;
+    // The chosen group's members as last read; empty when they were not.
+    QStringList m_readMembers;
     QString m_strAdminName;
 };

@@ -7,6 +7,7 @@
 #include "app/kestRequestWait.h"
 #include "app/kestStatusDialog.h"
 #include "explorer/BrowseForFolder.h"
+#include "pages/projects/kestCatalogRun.h"
 #include "pages/projects/kestSearchPP.h"
 #include "pages_server/PagesFixture.h"
 #include "platform/Socket.h"
@@ -19,11 +20,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -150,6 +153,19 @@ protected:
         answers = {IDYES};
         click(kRebuild);
         poll.stop();
+    }
+
+    // A rebuild cancelled while the vault holds the catalog's answer back:
+    // the application keeps its run, which holds the lock, the catalog
+    // still stalled.
+    void rebuildLeftToTheApplication()
+    {
+        TestVaultCatalogControl& catalog = m_server.State().Catalog();
+        open();
+        mark();
+        catalog.SetStalled(true);
+        rebuildCancelledWhen([&] { return catalog.Waiting() >= 1; });
+        ASSERT_EQ(app.m_backgroundWork.Count(), 1);
     }
 
     std::unique_ptr<kestSearchPP> m_page;
@@ -915,11 +931,7 @@ TEST_F(SearchPage, TheLockOfACancelledRebuildGoesOnlyWithTheServersAnswer)
 TEST_F(SearchPage, TheWindowNeverWaitsUnseenOnACancelledRebuildsRelease)
 {
     TestVaultCatalogControl& catalog = m_server.State().Catalog();
-    open();
-    mark();
-    catalog.SetStalled(true);
-    rebuildCancelledWhen([&] { return catalog.Waiting() >= 1; });
-    ASSERT_EQ(app.m_backgroundWork.Count(), 1);
+    ASSERT_NO_FATAL_FAILURE(rebuildLeftToTheApplication());
 
     catalog.SetLockAnswersHeld(true);
     catalog.SetStalled(false);
@@ -960,6 +972,47 @@ TEST_F(SearchPage, TheWindowNeverWaitsUnseenOnACancelledRebuildsRelease)
                                       1036, 1031, 1021, 1075, 1074, 1022, 1035, 1073, 1035, 1036}));
     EXPECT_FALSE(m_server.State().IsVaultLocked());
     EXPECT_EQ(app.m_adminConnection.GetMode(), 1);
+}
+
+// The release of a cancelled rebuild's lock is decided, and taken by the
+// window's connection, in one step. A Server-page unlock and relock landing
+// after that step, before the release has left, wait for its answer and
+// then take the lock anew: the window's connection holds the mode the vault
+// holds. (One landing before the step keeps the lock, as shown above.)
+TEST_F(SearchPage, AnUnlockAndRelockAfterTheReleaseIsDecidedLeaveTheWindowsModeAsTheVaults)
+{
+    TestVaultCatalogControl& catalog = m_server.State().Catalog();
+    ASSERT_NO_FATAL_FAILURE(rebuildLeftToTheApplication());
+
+    kestAdminConnection& admin = app.m_adminConnection;
+    std::thread serverPage;
+    std::atomic<bool> serverPageDone{false};
+    int unlocked = -1;
+    int relocked = -1;
+    const auto noHook = qScopeGuard([] { kestCatalogRun::SetReleaseDecidedHook({}); });
+    kestCatalogRun::SetReleaseDecidedHook([&] {
+        // The Server page's requests run off the window's thread, as behind
+        // its waiting window; the release goes once they have landed: done,
+        // or waiting for it.
+        serverPage = std::thread([&] {
+            unlocked = admin.UnlockVault();
+            relocked = admin.LockVault();
+            serverPageDone = true;
+        });
+        while (!serverPageDone && admin.ModeRequestsWaiting() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    catalog.SetStalled(false);
+    app.m_backgroundWork.JoinAll();
+    ASSERT_TRUE(serverPage.joinable());
+    serverPage.join();
+
+    EXPECT_EQ(relocked, 0);
+    EXPECT_TRUE(m_server.State().IsVaultLocked());
+    EXPECT_EQ(admin.GetMode(), m_server.State().IsVaultLocked() ? 0 : 1);
+    if (m_server.State().IsVaultLocked()) {
+        ASSERT_EQ(admin.UnlockVault(), 0);
+    }
 }
 
 // A Cancel while the vault has not answered the lock: no catalog request
@@ -1015,34 +1068,59 @@ TEST_F(SearchPage, ALockGrantedAfterTheCancelIsReleasedWhenSeen)
 }
 
 // A vault that stops answering before the lock is asked for: the contacting
-// window's Cancel ends the rebuild there, and the page says what was not done.
+// window's Cancel ends the rebuild there, and the page says what was not
+// done, with advice the page lets the user follow: Status is greyed while no
+// catalog exists, and Rebuild saves the settings before it starts again.
 TEST_F(SearchPage, ACancelBeforeTheLockSaysTheRebuildDidNotStart)
 {
-    open();
-    mark();
-    auto gate = std::make_shared<TestVaultGate>();
-    TestVaultFault hold = TestVaultFault::hold(gate);
-    hold.connections = 1;
-    m_server.SetFault(Port::Admin, hold);
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        kestContactingServerDialog* window = app.GetRequestWait()->Window();
-        if (!window || !window->isVisible() || !gate->Holding())
-            return;
+    struct Case
+    {
+        const char* name;
+        qint32 exists;
+        unsigned int said;
+        int followedBy; // the control the advice names
+    };
+    const QList<Case> cases = {
+        {"a catalog", 1, 9872, kStatus},
+        {"no catalog yet", 0, 9873, kRebuild},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        status(1, 1, c.exists, 1, 5, 0);
+        open();
+        mark();
+        auto gate = std::make_shared<TestVaultGate>();
+        TestVaultFault hold = TestVaultFault::hold(gate);
+        hold.connections = 1;
+        m_server.SetFault(Port::Admin, hold);
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            kestContactingServerDialog* window = app.GetRequestWait()->Window();
+            if (!window || !window->isVisible() || !gate->Holding())
+                return;
+            watch.stop();
+            window->GetDlgItemAs<QAbstractButton>(2)->click();
+        });
+        watch.start(5);
+        answers = {IDYES};
+        click(kRebuild);
         watch.stop();
-        window->GetDlgItemAs<QAbstractButton>(2)->click();
-    });
-    watch.start(5);
-    answers = {IDYES};
-    click(kRebuild);
-    watch.stop();
-    gate->Open();
-    m_server.ClearFaults();
-    EXPECT_EQ(askedTexts(), (QStringList{str(732), str(9872)}));
-    EXPECT_EQ(requests(), QList<int>({1035}));
-    EXPECT_FALSE(m_server.State().IsVaultLocked());
-    EXPECT_EQ(app.m_backgroundWork.Count(), 0);
-    app.ClearServerGone();
+        gate->Open();
+        m_server.ClearFaults();
+        EXPECT_EQ(askedTexts(), (QStringList{str(732), str(c.said)}));
+        EXPECT_TRUE(enabled(c.followedBy));
+        if (c.exists == 0 && asked.size() == 2) {
+            std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked.back()));
+            box->show();
+            QCoreApplication::processEvents();
+            SaveScreenshot(box.get(), "search_page_rebuild_not_started_no_catalog");
+            SaveScreenshot(m_page.get(), "search_page_after_rebuild_not_started_no_catalog");
+        }
+        EXPECT_EQ(requests(), QList<int>({1035}));
+        EXPECT_FALSE(m_server.State().IsVaultLocked());
+        EXPECT_EQ(app.m_backgroundWork.Count(), 0);
+        app.ClearServerGone();
+    }
 }
 
 // The lock's answer lost on the way: the vault may be locked, and the page

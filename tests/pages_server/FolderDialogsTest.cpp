@@ -5,6 +5,7 @@
 #include "pages/server/kestAddFolderDialog.h"
 #include "pages/server/kestChgFolderDialog.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -99,28 +100,38 @@ TEST_F(FolderDialogsTest, AFolderWithABackslashInANameIsRefusedWithTheReason)
     ASSERT_TRUE(dir.isValid());
     const QString odd = dir.filePath("lib\\back");
     ASSERT_TRUE(QDir().mkpath(odd));
-    // A plain name that leads there: where the folder really lies counts.
+    ASSERT_TRUE(QDir().mkpath(odd + "/inner"));
+    // Plain names that lead there, or below it: where the folder really lies
+    // counts, and the message names the folder whose name holds the
+    // backslash, not the link the user chose.
     const QString link = dir.filePath("plain");
     ASSERT_TRUE(QFile::link(odd, link));
+    const QString linkBelow = dir.filePath("plainlink");
+    ASSERT_TRUE(QFile::link(odd + "/inner", linkBelow));
     const QString plain = dir.filePath("tools");
     ASSERT_TRUE(QDir().mkpath(plain));
+    const QString realOdd = QFileInfo(odd).canonicalFilePath();
     struct Case
     {
         QString folder;
         bool refused;
+        QString named; // the folder the message names
     };
     const QList<Case> cases = {
-        {odd, true},
-        {link, true},
-        {"/srv/not there\\yet", true},
-        {plain, false},
-        {"D:\\Lib\\Bolts", false},
-        {"\\\\host\\share\\Lib", false},
+        {odd, true, odd},
+        {odd + "/inner", true, odd},
+        {link, true, realOdd},
+        {linkBelow, true, realOdd},
+        {"/srv/not there\\yet", true, "/srv/not there\\yet"},
+        {"/srv/not\\there/yet", true, "/srv/not\\there"},
+        {plain, false, {}},
+        {"D:\\Lib\\Bolts", false, {}},
+        {"\\\\host\\share\\Lib", false, {}},
     };
     const QString current = QStringLiteral("D:\\Current");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder.toStdString());
-        const QString reason = CKestServerAdminApp::LoadString(9741).arg(c.folder);
+        const QString reason = CKestServerAdminApp::LoadString(9741).arg(c.named);
         // OK: taken, or refused with the reason and the focus on the folder.
         const auto pressOk = [&](CDialog& dialog, int folderId) {
             dialog.OnCmdMsg(IDOK);

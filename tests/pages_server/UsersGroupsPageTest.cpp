@@ -736,6 +736,63 @@ TEST_F(UsersPage, ACommandActsOnlyOnWhatTheReadAfterTheMembershipQuestionLeft)
     }
 }
 
+// Read again fills the group box while the page loads: the commands on a
+// group then follow the group it shows, with no other pick needed, whether
+// the read before left the groups unavailable or the page offline.
+TEST_F(UsersPage, AfterReadAgainTheGroupCommandsFollowTheGroupShown)
+{
+    for (const int reply : {13, 41}) {
+        SCOPED_TRACE(reply);
+        app.ClearServerGone();
+        m_server.State().InjectError(1003, reply, 1);
+        open();
+        ASSERT_EQ(m_page->IsOffline(), reply == 41);
+        for (int id : {1023, 1022})
+            EXPECT_FALSE(m_page->GetDlgItem(id)->isEnabled()) << id;
+        m_page->OnCmdMsg(kestAdminPageBase::kReadAgainButtonId);
+        ASSERT_FALSE(m_page->IsOffline());
+        EXPECT_EQ(groups()->currentText(), "Design");
+        EXPECT_EQ(m_page->GetChosenGroup(), "Design");
+        for (int id : {1023, 1022})
+            EXPECT_TRUE(m_page->GetDlgItem(id)->isEnabled()) << id;
+        if (reply == 41)
+            SaveScreenshot(m_page.get(), "users_page_after_read_again");
+    }
+}
+
+// A tick the user chose not to save is dropped even when the read after the
+// question fails: the page, offline or with the groups unavailable, shows the
+// members the vault holds, not the tick.
+TEST_F(UsersPage, ATickNotSavedIsGoneWhenTheReadAfterItFails)
+{
+    struct Case
+    {
+        int command; // add user, add group
+        int reply;   // of the groups' read after the question
+    };
+    const QList<Case> cases = {{1019, 41}, {1002, 41}, {1019, 13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(c.reply);
+        app.ClearServerGone();
+        open();
+        check("Carl", true);
+        ASSERT_TRUE(m_page->IsPageModified());
+        m_server.State().InjectError(1003, c.reply, 1);
+        answers = {IDNO, IDCANCEL, IDCANCEL};
+        asked.clear();
+        clickCancellingItsDialog(c.command);
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked[0].text, str(147));
+        EXPECT_EQ(m_page->IsOffline(), c.reply == 41);
+        EXPECT_FALSE(m_page->IsPageModified());
+        EXPECT_EQ(checkedMembers(), QStringList({"bob", "dora"}));
+        EXPECT_EQ(vaultMembers("Design"), QStringList({"bob", "dora"}));
+        if (c.command == 1019 && c.reply == 41)
+            SaveScreenshot(m_page.get(), "users_page_offline_after_dropped_tick");
+    }
+}
+
 TEST_F(UsersPage, OwnRenameAndPasswordReachBothConnections)
 {
     m_server.State().SetUserInfoSendsPassword(true);

@@ -19,11 +19,15 @@
 #include "model/kestVaultRepairInfo.h"
 #include "model/kestVaultStartupInfo.h"
 #include "platform/CMemFile.h"
+#include "platform/Socket.h"
 #include "protocol/kestAdminConnection.h"
 #include "testvault/TestVaultCopyJob.h"
 #include "testvault/TestVaultServer.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -249,6 +253,54 @@ TEST_F(AdminOperationsEndToEnd, LockAndSingleUserModeFollowTheServer)
     EXPECT_FALSE(m_server.State().IsVaultLocked());
     EXPECT_EQ(m_admin.GetServerInfo(info), 0);
     EXPECT_EQ(modeSeen(1001), 1);
+}
+
+// A copy's release of this connection's lock is taken in the step that
+// decides it. Until the copy's answer the connection's own lock and unlock
+// wait, so none reaches the vault between the release and its answer; a
+// Cancel ends that wait with nothing sent, and a release the vault refused
+// gives the connection its lock back.
+TEST_F(AdminOperationsEndToEnd, AReleaseByACopyIsTakenAtOnceAndHoldsBackTheConnectionsOwn)
+{
+    ASSERT_EQ(m_admin.LockVault(), 0);
+    kestAdminConnection copy;
+    copy.CopyLoginFrom(m_admin);
+    quint64 changes = m_admin.GetModeChanges();
+    ASSERT_TRUE(m_admin.BeginModeChangeElsewhere(1, changes));
+    EXPECT_EQ(m_admin.GetMode(), 1);
+    // The count moved on: a decision made on the old one is stale.
+    EXPECT_FALSE(m_admin.BeginModeChangeElsewhere(1, changes));
+    EXPECT_FALSE(m_admin.TakeModeGrantedElsewhere(0, changes));
+
+    const int accepted = m_server.Accepted(Port::Admin);
+    int cancelled = -1;
+    std::thread([&] {
+        const Socket::WaiterScope cancel([&] { return m_admin.ModeRequestsWaiting() > 0; });
+        cancelled = m_admin.LockVault();
+    }).join();
+    EXPECT_EQ(cancelled, 41);
+    EXPECT_EQ(m_server.Accepted(Port::Admin), accepted);
+
+    int relocked = -1;
+    std::thread own([&] { relocked = m_admin.LockVault(); });
+    while (m_admin.ModeRequestsWaiting() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(copy.UnlockVault(), 0);
+    EXPECT_FALSE(m_server.State().IsVaultLocked());
+    m_admin.EndModeChangeElsewhere(true);
+    own.join();
+    EXPECT_EQ(relocked, 0);
+    EXPECT_TRUE(m_server.State().IsVaultLocked());
+    EXPECT_EQ(m_admin.GetMode(), 0);
+
+    changes = m_admin.GetModeChanges();
+    ASSERT_TRUE(m_admin.BeginModeChangeElsewhere(1, changes));
+    m_server.State().InjectError(1022, 7, 1);
+    EXPECT_EQ(copy.UnlockVault(), 7);
+    m_admin.EndModeChangeElsewhere(false);
+    EXPECT_EQ(m_admin.GetMode(), 0);
+    EXPECT_TRUE(m_server.State().IsVaultLocked());
+    EXPECT_EQ(m_admin.UnlockVault(), 0);
 }
 
 TEST_F(AdminOperationsEndToEnd, FurtherRequestsReachTheServer)

@@ -12,6 +12,12 @@
 
 namespace {
 
+// The server form of a path below root on the mounts; empty for none.
+QString mountedForm(const QByteArray& root, const char* local, const QList<kestServerPathMapping>& mounts)
+{
+    return kestServerPathMap::MountedServerPath(QFile::decodeName(root) + local, mounts).value_or(QString());
+}
+
 class ServerPathMapTest : public ::testing::Test
 {
 protected:
@@ -397,12 +403,83 @@ TEST(ServerPathMapMounts, AMountOfAnyKindHidesWhatLiesBelowIt)
     };
     for (const auto& c : cases) {
         const QString local = QFile::decodeName(root) + c.local;
-        EXPECT_EQ(kestServerPathMap::MountedServerPath(local, mounts).value_or(QString()), c.server) << c.local;
+        EXPECT_EQ(mountedForm(root, c.local, mounts), QString(c.server)) << c.local;
         QByteArray type;
         QByteArray source;
         EXPECT_TRUE(MountTable::MountHolding(table, QFile::encodeName(local), &type, &source)) << c.local;
         EXPECT_EQ(type, c.type) << c.local;
     }
+}
+
+// The per-mount table says which folder of its file system each mount
+// shows: a bind of a share's folder, or a later mount of a folder of a share
+// already mounted, names the files by that folder, not by the share's root
+// its source names. The table's escapes hold in the folder shown too.
+TEST(ServerPathMapMounts, ABindOfAShareFolderNamesTheFolderItShows)
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(QDir(dir.path()).canonicalPath());
+    // A line of the table: its fields up to the root, the folder below the
+    // test's own, and the rest.
+    const auto line = [&root](const char* head, const char* folder, const char* tail) {
+        return QByteArray(head) + ' ' + root + folder + ' ' + tail + '\n';
+    };
+    const QByteArray table =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n" +
+        line("40 22 0:50 /", "/std", "rw,relatime shared:20 - cifs //fs/Std rw,vers=3.1.1") +
+        // A bind of the share's folder sub, and of a folder below it whose
+        // names hold blanks.
+        line("41 22 0:50 /sub", "/sub", "rw,relatime shared:20 master:3 - cifs //fs/Std rw") +
+        line("42 22 0:50 /sub/Deep\\040Parts", "/deep\\040bind", "rw - cifs //fs/Std rw") +
+        // A folder of the share mounted on its own: the file system is the
+        // share's, and so is the root.
+        line("43 22 0:50 /Lib", "/lib", "rw - smb3 //fs/Std/Lib rw") +
+        // A share whose server lets the client no higher than the folder
+        // mounted: the file system's root is that folder.
+        line("44 22 0:52 /", "/top", "rw - cifs //fs/Only/Top rw") +
+        line("45 22 0:52 /inner", "/inner", "rw - cifs //fs/Only/Top rw") +
+        // An export's source already names the folder a bind shows.
+        line("46 22 0:53 /", "/nfs", "rw - nfs4 nas:/export/lib/sub rw") +
+        // A folder shown whose name holds a backslash has no server form.
+        line("47 22 0:50 /a\\134b", "/odd", "rw - cifs //fs/Std rw");
+    const QList<kestServerPathMapping> mounts = kestServerPathMap::NetworkMounts(table);
+    const struct
+    {
+        const char* local;
+        const char* server; // empty: on no share
+    } cases[] = {
+        {"/std/f.txt", "\\\\fs\\Std\\f.txt"},
+        {"/sub/f.txt", "\\\\fs\\Std\\sub\\f.txt"},
+        {"/sub", "\\\\fs\\Std\\sub"},
+        {"/deep bind/g.tvrprt", "\\\\fs\\Std\\sub\\Deep Parts\\g.tvrprt"},
+        {"/lib/h.tvrprt", "\\\\fs\\Std\\Lib\\h.tvrprt"},
+        {"/top/i.tvrprt", "\\\\fs\\Only\\Top\\i.tvrprt"},
+        {"/inner/j.tvrprt", "\\\\fs\\Only\\Top\\inner\\j.tvrprt"},
+        {"/nfs/k.tvrprt", "\\\\nas\\export\\lib\\sub\\k.tvrprt"},
+        {"/odd/l.tvrprt", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mountedForm(root, c.local, mounts), QString(c.server)) << c.local;
+    // The mount holding a file, its kind and its source, read from the same form.
+    QByteArray type;
+    QByteArray source;
+    ASSERT_TRUE(MountTable::MountHolding(table, root + "/deep bind/g.tvrprt", &type, &source));
+    EXPECT_EQ(type, "cifs");
+    EXPECT_EQ(source, "//fs/Std");
+
+    // The machine's own table is read in the per-mount form.
+    QFile file(dir.filePath("mountinfo"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(table);
+    file.close();
+    kestServerPathMap::SetMountTablePath(file.fileName());
+    const auto reset = qScopeGuard([] { kestServerPathMap::SetMountTablePath(QString()); });
+    EXPECT_EQ(
+        kestServerPathMap::MountedServerPath(QFile::decodeName(root) + "/sub/f.txt").value_or(QString()),
+        "\\\\fs\\Std\\sub\\f.txt");
+    EXPECT_EQ(MountTable::TablePath(), file.fileName());
+    kestServerPathMap::SetMountTablePath(QString());
+    EXPECT_EQ(MountTable::TablePath(), "/proc/self/mountinfo");
 }
 
 } // namespace
