@@ -282,6 +282,16 @@ std::optional<QString> kestServerPathMap::RealPath(const QString& localPath)
     return realPath(localPath);
 }
 
+QString kestServerPathMap::BackslashNamedFolderOf(const QString& localPath)
+{
+    if (!QDir::isAbsolutePath(localPath))
+        return QString();
+    if (HasBackslashName(localPath))
+        return BackslashNamedFolder(localPath);
+    const std::optional<QString> real = realPath(localPath);
+    return real ? BackslashNamedFolder(*real) : QString();
+}
+
 std::optional<QString> kestServerPathMap::ToServerPath(const QString& localPath, kestServerFormRefusal* refusal)
 {
     if (refusal)

@@ -59,6 +59,10 @@ public:
     // exist yet are kept; nothing for a dangling or looping link, or for a
     // path holding a NUL. The server forms are made from this path only.
     static std::optional<QString> RealPath(const QString& localPath);
+    // The folder whose name holds a backslash on a local absolute path's way,
+    // as typed or, where the text has none, where its links really lead:
+    // the folder to name when a choice is refused for it. Empty when none.
+    static QString BackslashNamedFolderOf(const QString& localPath);
 
     // The network shares a mount table's text names (either of the kernel's
     // forms, see MountTable): each SMB share ("//host/share", server form

@@ -75,6 +75,14 @@ QString loadString(unsigned int id)
     return CKestServerAdminApp::LoadString(id);
 }
 
+// The refusal names the folder whose name holds the backslash, which may lie
+// where a link of the chosen path leads rather than in its text.
+QString backslashFolder(const QString& chosen)
+{
+    const QString named = kestServerPathMap::BackslashNamedFolderOf(chosen);
+    return named.isEmpty() ? chosen : named;
+}
+
 // Sets a flag for as long as the object lives.
 class FlagScope
 {
@@ -713,7 +721,7 @@ void kestProjectSettingsPP::OnBrowse()
     const std::optional<QString> serverPath = kestServerPathMap::ToServerPath(chosen, &refusal);
     if (!serverPath) {
         app->MsgError(this, refusal == kestServerFormRefusal::BackslashInName
-                                ? loadString(kBackslashNameStringId).arg(chosen)
+                                ? loadString(kBackslashNameStringId).arg(backslashFolder(chosen))
                                 : FormatString(loadString(kBadFolderStringId), chosen));
         return;
     }

@@ -259,9 +259,10 @@ void kestSearchPP::browse(int editId, bool searchSubfolder)
         // The folder has no form the server knows: say so rather than
         // drop the choice.
         const bool backslash = refusal == kestServerFormRefusal::BackslashInName;
+        const QString named = backslash ? kestServerPathMap::BackslashNamedFolderOf(chosen) : QString();
         KestApp()->MsgError(this, CKestServerAdminApp::LoadString(backslash ? kBackslashFolderStringId
                                                                             : kUnreachableFolderStringId)
-                                      .arg(chosen));
+                                      .arg(named.isEmpty() ? chosen : named));
         return;
     }
     SetDlgItemText(editId, searchSubfolder ? WithSearchSubfolder(*serverForm) : *serverForm);

@@ -104,13 +104,7 @@ bool kestNameDialogBase::CheckPathLength(int id)
 
 QString kestNameDialogBase::BackslashFolderName(const QString& folder)
 {
-    if (!QDir::isAbsolutePath(folder))
-        return QString();
-    if (HasBackslashName(folder))
-        return BackslashNamedFolder(folder);
-    // Reached through a link: the name that holds it is where the link leads.
-    const std::optional<QString> real = kestServerPathMap::RealPath(folder);
-    return real ? BackslashNamedFolder(*real) : QString();
+    return kestServerPathMap::BackslashNamedFolderOf(folder);
 }
 
 bool kestNameDialogBase::HasBackslashFolderName(const QString& folder)

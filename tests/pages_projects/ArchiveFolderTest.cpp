@@ -237,11 +237,18 @@ TEST_F(ArchiveFolderTest, BrowseOffersMappedFoldersOnly)
         QStringList shown;
     };
     const QString outside = QDir::tempPath();
+    // A plain name that leads into a folder whose name holds a backslash:
+    // the refusal names that folder, not the link.
+    ASSERT_TRUE(QDir(m_disk.path()).mkpath("Odd\\name/inner"));
+    ASSERT_TRUE(QFile::link(m_disk.filePath("Odd\\name/inner"), m_disk.filePath("plainlink")));
+    const QString oddFolder = QFileInfo(m_disk.path()).canonicalFilePath() + "/Odd\\name";
     const Case cases[] = {
         {"inside the mapping", {true, m_disk.filePath("Existing")}, "D:\\Existing", {}},
         {"outside every mapping", {true, outside}, "D:\\", {FormatString(str(411), outside)}},
         {"a name holding a backslash", {true, m_disk.filePath("Lib\\..\\..\\x")}, "D:\\",
          {str(9741).arg(m_disk.filePath("Lib\\..\\..\\x"))}},
+        {"a link into a folder whose name holds one", {true, m_disk.filePath("plainlink")}, "D:\\",
+         {str(9741).arg(oddFolder)}},
         {"cancelled", {false, QString()}, "D:\\", {}},
     };
     for (const Case& c : cases) {

@@ -419,7 +419,16 @@ TEST_F(SearchPage, BrowseKeepsTheServersFormAndTypedFoldersAreChanges)
     click(kBrowseCatalog);
     EXPECT_EQ(text(kCatalogFolder), "D:\\");
     EXPECT_EQ(askedTexts(), QStringList{str(9741).arg(choice)});
-    ASSERT_EQ(starts.size(), 4);
+    // Reached through a plain name that links there, the refusal names the
+    // folder that holds the backslash, not the link.
+    ASSERT_TRUE(QDir(local.path()).mkpath("Odd\\name/inner"));
+    ASSERT_TRUE(QFile::link(local.path() + "/Odd\\name/inner", local.path() + "/plainlink"));
+    choice = local.path() + "/plainlink";
+    asked.clear();
+    click(kBrowseCatalog);
+    EXPECT_EQ(text(kCatalogFolder), "D:\\");
+    EXPECT_EQ(askedTexts(), QStringList{str(9741).arg(QFileInfo(local.path()).canonicalFilePath() + "/Odd\\name")});
+    ASSERT_EQ(starts.size(), 5);
     EXPECT_EQ(QDir::cleanPath(starts[0]), QDir::cleanPath(local.path() + "/Search"));
     // The catalog folder did not exist here: the picker starts where it likes.
     EXPECT_EQ(QDir::cleanPath(starts[1]), "");
