@@ -21,6 +21,7 @@ std::function<void()>& beforeReplaceHook()
 }
 
 thread_local UserFileWriteScope* innermostScope = nullptr;
+thread_local QString lastError;
 
 QString absolute(const QString& path)
 {
@@ -31,6 +32,7 @@ QString absolute(const QString& path)
 
 UserFileReplacement::UserFileReplacement(const QString& path) : m_path(path)
 {
+    lastError.clear();
     errno = 0;
     m_target = UserFileWriteTarget(path);
     if (m_target.isEmpty()) {
@@ -92,7 +94,13 @@ bool UserFileReplacement::fail(Status status, int error)
 {
     m_status = status;
     m_error = error;
+    lastError = ErrorString();
     return false;
+}
+
+QString UserFileReplacement::LastErrorString()
+{
+    return lastError;
 }
 
 void UserFileReplacement::closeTemporary()
@@ -174,6 +182,7 @@ bool UserFileReplacement::Commit(const RenameFunction& rename)
         return fail(Failed, errno != 0 ? errno : EIO);
     m_temporary.clear();
     m_status = Replaced;
+    lastError.clear();
     UserFileWriteScope::Replaced(m_path, m_target, written.st_dev, written.st_ino);
     return true;
 }

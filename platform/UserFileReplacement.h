@@ -74,6 +74,12 @@ public:
     // EPERM for an owner that cannot be kept).
     int SystemError() const { return m_error; }
 
+    // Why the last replacement begun on this thread was refused or failed,
+    // as ErrorString() said it; empty once one went in. A caller several
+    // layers above the writer (the bulk check-in's report) says why a write
+    // was refused without every layer between passing the reason along.
+    static QString LastErrorString();
+
     // For tests: runs after the temporary file is written, right before the
     // file is checked and replaced.
     static void SetBeforeReplaceHook(std::function<void()> hook);
