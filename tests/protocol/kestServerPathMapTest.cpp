@@ -482,4 +482,56 @@ TEST(ServerPathMapMounts, ABindOfAShareFolderNamesTheFolderItShows)
     EXPECT_EQ(MountTable::TablePath(), "/proc/self/mountinfo");
 }
 
+// An NFS mount's folder: the kernel names it, a bind's and a bind's bind's
+// too, in the source and gives "/" as the root; a table that keeps the
+// first mount's source for its binds gives the folder a bind shows in the
+// root, below the source's folder. The folder is never named twice.
+TEST(ServerPathMapMounts, ABindOfAnExportFolderNamesTheFolderItShows)
+{
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(QDir(dir.path()).canonicalPath());
+    const auto line = [&root](const char* head, const char* folder, const char* tail) {
+        return QByteArray(head) + ' ' + root + folder + ' ' + tail + '\n';
+    };
+    const QByteArray table =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n" +
+        line("50 22 0:60 /", "/export", "rw,relatime shared:30 - nfs4 nas:/export rw,vers=4.2") +
+        // The export's folder sub mounted on its own: its source names it.
+        line("51 22 0:60 /", "/sub", "rw - nfs4 nas:/export/sub rw") +
+        // Binds of sub and of a folder below it, and a bind of that bind,
+        // as the kernel writes them.
+        line("52 22 0:60 /", "/bind", "rw shared:30 - nfs4 nas:/export/sub rw") +
+        line("53 22 0:60 /", "/bindbind", "rw - nfs4 nas:/export/sub/deep rw") +
+        // The same binds with the folder shown in the root, names holding
+        // blanks among them, and a bind of the mount of sub.
+        line("54 22 0:60 /sub", "/rootbind", "rw - nfs4 nas:/export rw") +
+        line("55 22 0:60 /sub/Deep\\040Parts", "/rootbindbind", "rw - nfs nas:/export/ rw") +
+        line("56 22 0:60 /deep", "/subbind", "rw - nfs4 nas:/export/sub rw") +
+        // A root whose name holds a backslash, one that climbs, and one
+        // that is no folder name no server form.
+        line("57 22 0:60 /a\\134b", "/odd", "rw - nfs4 nas:/export rw") +
+        line("58 22 0:60 /..", "/up", "rw - nfs4 nas:/export rw") +
+        line("59 22 0:60 sub", "/relative", "rw - nfs4 nas:/export rw");
+    const QList<kestServerPathMapping> mounts = kestServerPathMap::NetworkMounts(table);
+    const struct
+    {
+        const char* local;
+        const char* server; // empty: on no share
+    } cases[] = {
+        {"/export/f.txt", "\\\\nas\\export\\f.txt"},
+        {"/sub/f.txt", "\\\\nas\\export\\sub\\f.txt"},
+        {"/bind/f.txt", "\\\\nas\\export\\sub\\f.txt"},
+        {"/bindbind/f.txt", "\\\\nas\\export\\sub\\deep\\f.txt"},
+        {"/rootbind/f.txt", "\\\\nas\\export\\sub\\f.txt"},
+        {"/rootbind", "\\\\nas\\export\\sub"},
+        {"/rootbindbind/f.txt", "\\\\nas\\export\\sub\\Deep Parts\\f.txt"},
+        {"/subbind/f.txt", "\\\\nas\\export\\sub\\deep\\f.txt"},
+        {"/odd/f.txt", ""},
+        {"/up/f.txt", ""},
+        {"/relative/f.txt", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mountedForm(root, c.local, mounts), QString(c.server)) << c.local;
+}
+
 } // namespace
