@@ -136,8 +136,9 @@ TEST_P(KeyboardPass, AKeyboardAloneReachesTheProjectsPageCreatesAProjectGrantsWr
     ASSERT_EQ(m_server.State().GetProjectAccess(QStringLiteral("Valve"), true, &writers), 0);
     EXPECT_TRUE(writers.contains(granted, Qt::CaseInsensitive)) << granted.toStdString();
     EXPECT_FALSE(projects->IsPageModified());
-    if (GetParam() > 0)
+    if (GetParam() > 0) {
         EXPECT_GT(waitWindows, 0) << "the late answers showed the wait window";
+    }
     for (int step = 0; step < keysPerStep.size(); ++step)
         EXPECT_LE(keysPerStep[step], 8) << "step " << step;
     QStringList counts;
