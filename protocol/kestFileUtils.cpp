@@ -1,6 +1,7 @@
 #include "protocol/kestFileUtils.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/FileCreationTime.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/WholeFile.h"
 #include "protocol/kestException.h"
@@ -446,9 +447,9 @@ bool SetFileCreationTime(const QString& path, qint64 time)
     const int fd = openForTimes(path, time);
     if (fd < 0)
         return false;
+    const bool set = FileCreationTime::Set(fd, TimeToFileTime(time));
     ::close(fd);
-    OutputDebugString(QStringLiteral("SetFileCreationTime: this system cannot set a creation time"));
-    return false;
+    return set;
 }
 
 bool SetFileLastWriteTime(const QString& path, qint64 time)

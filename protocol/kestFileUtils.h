@@ -75,8 +75,9 @@ qint64 GetFileCreatedTime(const QString& path);
 FILETIME TimeToFileTime(qint64 time);
 
 // The file must exist and open for reading and writing; a negative time or an
-// empty path gives false. This system cannot set a file's creation (birth)
-// time, so SetFileCreationTime answers false once the checks pass.
+// empty path gives false. A file's creation (birth) time is set only where
+// its file system lets a program set it (see FileCreationTime): elsewhere
+// SetFileCreationTime answers false once the checks pass.
 bool SetFileCreationTime(const QString& path, qint64 time);
 bool SetFileLastWriteTime(const QString& path, qint64 time);
 

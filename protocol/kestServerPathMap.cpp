@@ -147,15 +147,29 @@ QString shareServerForm(const QString& source, const QByteArray& type, const QSt
             return QString();
         form = withoutTrailingSeparators(serverForm(shareFolder(source, root)));
     } else if (type == "nfs" || type == "nfs4") {
-        // The kernel names the folder an NFS mount shows, a bind's too, in
-        // its source: the root is left aside.
+        // The kernel names the folder an NFS mount shows, a bind's and a
+        // bind's bind's too, in its source, and gives "/" as its root. A
+        // table that keeps the first mount's source for its binds gives the
+        // folder a bind shows in the root instead, below the folder the
+        // source names: the folder is the two together, and the source's
+        // alone where the root is "/".
         const qsizetype colon = source.indexOf(QLatin1Char(':'));
+        if (colon <= 0 || source.startsWith(QLatin1Char('[')))
+            return QString();
+        QString path = source.mid(colon + 1);
+        if (!root.isEmpty() && root != QLatin1String("/")) {
+            if (!root.startsWith(QLatin1Char('/')))
+                return QString();
+            while (path.endsWith(QLatin1Char('/')))
+                path.chop(1);
+            path += root;
+        }
         // The export's path is the server's own: a backslash in it is part
         // of a name there, and a separator in the vault's form.
-        if (colon <= 0 || source.startsWith(QLatin1Char('[')) || HasBackslashName(source.mid(colon + 1)))
+        if (HasBackslashName(path))
             return QString();
         form = withoutTrailingSeparators(QStringLiteral("\\\\") + source.left(colon) + QLatin1Char('\\') +
-                                         serverForm(source.mid(colon + 1)).remove(0, 1));
+                                         serverForm(path).remove(0, 1));
     }
     return isSoundUncForm(form) ? form : QString();
 }

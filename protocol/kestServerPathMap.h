@@ -67,14 +67,15 @@ public:
     // The network shares a mount table's text names (either of the kernel's
     // forms, see MountTable): each SMB share ("//host/share", server form
     // "\\host\share", or the folder of it that a bind or a mount of a
-    // folder of the share shows) and NFS export
-    // ("host:/path", "\\host\path") with the local folder it is mounted on,
-    // the longest folder first. A share that a mount of any kind made after
-    // it on the same folder, or on a folder above it, lies over is left out:
-    // the one on top names the files. Another file system mounted inside a
-    // share is listed with an empty ServerPrefix, as the files below it lie
-    // on no share; other file systems are left out. An export whose path
-    // holds a backslash has no server form.
+    // folder of the share shows) and NFS export ("host:/path",
+    // "\\host\path", or the folder of it that a bind shows) with the local
+    // folder it is mounted on, the longest folder first. A share that a
+    // mount of any kind made after it on the same folder, or on a folder
+    // above it, lies over is left out: the one on top names the files.
+    // Another file system mounted inside a share is listed with an empty
+    // ServerPrefix, as the files below it lie on no share; other file
+    // systems are left out. An export whose path holds a backslash has no
+    // server form.
     static QList<kestServerPathMapping> NetworkMounts(const QByteArray& mountTable);
     // The network shares mounted on this machine now.
     static QList<kestServerPathMapping> NetworkMounts();

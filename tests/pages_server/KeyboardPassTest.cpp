@@ -5,6 +5,7 @@
 #include "app/kestAdminPages.h"
 #include "app/kestServerAdminPS.h"
 #include "app/controls/kestCListCtrl.h"
+#include "app/kestRequestWait.h"
 #include "pages/projects/kestProjectPages.h"
 #include "pages/projects/kestProjectSettingsPP.h"
 #include "pages/server/kestServerPages.h"
@@ -14,7 +15,27 @@
 #include <QApplication>
 #include <QTest>
 
-TEST_F(PagesTest, AKeyboardAloneReachesTheProjectsPageCreatesAProjectGrantsWriteAndSaves)
+namespace {
+
+// How late the vault answers the first request of each key: at once, or
+// only after the wait window has come up, as on a busy machine.
+class KeyboardPass : public PagesTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void answerNextLate()
+    {
+        if (GetParam() == 0)
+            return;
+        TestVaultFault late = TestVaultFault::stall(0, GetParam());
+        late.connections = 1;
+        m_server.SetFault(TestVaultServer::Port::Admin, late);
+        m_server.SetFault(TestVaultServer::Port::Request, late);
+    }
+};
+
+} // namespace
+
+TEST_P(KeyboardPass, AKeyboardAloneReachesTheProjectsPageCreatesAProjectGrantsWriteAndSaves)
 {
     seedDemoVaultAsAdmin();
     ClearAdminPages();
@@ -27,12 +48,29 @@ TEST_F(PagesTest, AKeyboardAloneReachesTheProjectsPageCreatesAProjectGrantsWrite
     sheet.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet, 60000));
 
+    // A key may open a dialog or run requests, and a request slower than
+    // the wait window's delay shows that window, which goes only once the
+    // thread is idle again. Either takes the activation; the desktop gives
+    // the sheet its activation back once they have gone, the offscreen
+    // platform leaves that to the program. The next key goes where the
+    // focus is once both have happened.
+    const auto settle = [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.GetRequestWait()->Window() == nullptr; }, 60000));
+        if (QApplication::activeWindow() != &sheet) {
+            sheet.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet, 60000));
+        }
+    };
     int keys = 0;
     QList<int> keysPerStep;
+    int waitWindows = 0;
     const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         ++keys;
+        answerNextLate();
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : &sheet, key, modifiers);
+        waitWindows += app.GetRequestWait()->Window() ? 1 : 0;
+        settle();
     };
     const auto endStep = [&] { keysPerStep << std::exchange(keys, 0); };
     // Tab until the control has the focus; every control of a page is
@@ -72,10 +110,6 @@ TEST_F(PagesTest, AKeyboardAloneReachesTheProjectsPageCreatesAProjectGrantsWrite
     });
     ASSERT_TRUE(tabTo(projects->GetDlgItem(kestProjectSettingsPP::kCreateButton)));
     press(Qt::Key_Space);
-    // The desktop gives the sheet back its activation once the dialog has
-    // gone; the offscreen platform leaves that to the program.
-    sheet.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet, 60000));
     EXPECT_TRUE(asked.isEmpty()) << asked.value(0).text.toStdString();
     TestVaultProjectInfo made;
     ASSERT_EQ(m_server.State().GetProjectInfo(QStringLiteral("Valve"), &made), 0);
@@ -102,6 +136,9 @@ TEST_F(PagesTest, AKeyboardAloneReachesTheProjectsPageCreatesAProjectGrantsWrite
     ASSERT_EQ(m_server.State().GetProjectAccess(QStringLiteral("Valve"), true, &writers), 0);
     EXPECT_TRUE(writers.contains(granted, Qt::CaseInsensitive)) << granted.toStdString();
     EXPECT_FALSE(projects->IsPageModified());
+    if (GetParam() > 0) {
+        EXPECT_GT(waitWindows, 0) << "the late answers showed the wait window";
+    }
     for (int step = 0; step < keysPerStep.size(); ++step)
         EXPECT_LE(keysPerStep[step], 8) << "step " << step;
     QStringList counts;
@@ -110,3 +147,8 @@ TEST_F(PagesTest, AKeyboardAloneReachesTheProjectsPageCreatesAProjectGrantsWrite
     RecordProperty("keys_per_step", counts.join(QLatin1Char(',')).toStdString());
     ClearAdminPages();
 }
+
+INSTANTIATE_TEST_SUITE_P(Vault, KeyboardPass, ::testing::Values(0, kestRequestWait::kWindowDelayMs + 100),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param > 0 ? "AnswersAfterTheWaitWindowShows" : "AnswersAtOnce";
+                         });

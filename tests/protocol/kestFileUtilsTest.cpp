@@ -1,3 +1,4 @@
+#include "platform/FileCreationTime.h"
 #include "protocol/kestException.h"
 #include "protocol/kestFileUtils.h"
 
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -309,6 +311,33 @@ TEST(kestFileUtils, FileTimes)
     const FILETIME epoch = TimeToFileTime(0);
     EXPECT_EQ((quint64(epoch.dwHighDateTime) << 32) | epoch.dwLowDateTime, 116444736000000000ull);
     EXPECT_EQ(UnixTimeFromFileTime(TimeToFileTime(32503680000)), 32503680000); // the year 3000
+}
+
+// A creation time goes, as the file system's attribute for it, to a file
+// that exists and opens for writing, and only for a time and a path that
+// can be one; where the file system takes it, the answer is true.
+TEST(kestFileUtils, ACreationTimeIsSetWhereTheFileSystemTakesIt)
+{
+    constexpr unsigned long kSmbShare = 0xff534d42;
+    Tree tree({"f.txt"});
+    QList<QByteArray> values;
+    FileCreationTime::SetSeam({[](int) { return kSmbShare; },
+                               [&values](int, const QByteArray&, const QByteArray& value) {
+                                   values << value;
+                                   return 0;
+                               }});
+    const auto restore = qScopeGuard([] { FileCreationTime::SetSeam({}); });
+    EXPECT_TRUE(SetFileCreationTime(tree.path("f.txt"), 1234567890));
+    ASSERT_EQ(values.size(), 1);
+    const FILETIME time = TimeToFileTime(1234567890);
+    EXPECT_EQ(values[0], FileCreationTime::AttributeFor({kSmbShare, {}, {}}, time).value);
+
+    EXPECT_FALSE(SetFileCreationTime(tree.path("f.txt"), -1));
+    EXPECT_FALSE(SetFileCreationTime(tree.path("new.txt"), 100));
+    EXPECT_FALSE(tree.exists("new.txt"));
+    EXPECT_FALSE(SetFileCreationTime("", 100));
+    EXPECT_FALSE(SetFileCreationTime(tree.path(), 100));
+    EXPECT_EQ(values.size(), 1);
 }
 
 TEST(kestFileUtils, ThrowIfCancelled)

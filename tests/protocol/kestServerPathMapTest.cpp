@@ -414,7 +414,11 @@ TEST(ServerPathMapMounts, AMountOfAnyKindHidesWhatLiesBelowIt)
 // The per-mount table says which folder of its file system each mount
 // shows: a bind of a share's folder, or a later mount of a folder of a share
 // already mounted, names the files by that folder, not by the share's root
-// its source names. The table's escapes hold in the folder shown too.
+// its source names. The kernel names an NFS mount's folder, a bind's and a
+// bind's bind's too, in the source and gives "/" as the root; a table that
+// keeps the first mount's source for its binds gives the folder a bind
+// shows in the root, below the source's folder. No folder is named twice.
+// The table's escapes hold in the folder shown too.
 TEST(ServerPathMapMounts, ABindOfAShareFolderNamesTheFolderItShows)
 {
     QTemporaryDir dir;
@@ -441,7 +445,23 @@ TEST(ServerPathMapMounts, ABindOfAShareFolderNamesTheFolderItShows)
         // An export's source already names the folder a bind shows.
         line("46 22 0:53 /", "/nfs", "rw - nfs4 nas:/export/lib/sub rw") +
         // A folder shown whose name holds a backslash has no server form.
-        line("47 22 0:50 /a\\134b", "/odd", "rw - cifs //fs/Std rw");
+        line("47 22 0:50 /a\\134b", "/odd", "rw - cifs //fs/Std rw") +
+        // An export, its folder sub mounted on its own, and binds of sub,
+        // of a folder below it and of that bind, as the kernel writes them.
+        line("50 22 0:60 /", "/export", "rw,relatime shared:30 - nfs4 nas:/export rw,vers=4.2") +
+        line("51 22 0:60 /", "/nfssub", "rw - nfs4 nas:/export/sub rw") +
+        line("52 22 0:60 /", "/nfsbind", "rw shared:30 - nfs4 nas:/export/sub rw") +
+        line("53 22 0:60 /", "/nfsbindbind", "rw - nfs4 nas:/export/sub/deep rw") +
+        // The same binds with the folder shown in the root, and a bind of
+        // the mount of sub.
+        line("54 22 0:60 /sub", "/rootbind", "rw - nfs4 nas:/export rw") +
+        line("55 22 0:60 /sub/Deep\\040Parts", "/rootbindbind", "rw - nfs nas:/export/ rw") +
+        line("56 22 0:60 /deep", "/subbind", "rw - nfs4 nas:/export/sub rw") +
+        // A root whose name holds a backslash, one that climbs, and one
+        // that is no folder's name no server form.
+        line("57 22 0:60 /a\\134b", "/nfsodd", "rw - nfs4 nas:/export rw") +
+        line("58 22 0:60 /..", "/nfsup", "rw - nfs4 nas:/export rw") +
+        line("59 22 0:60 sub", "/nfsrelative", "rw - nfs4 nas:/export rw");
     const QList<kestServerPathMapping> mounts = kestServerPathMap::NetworkMounts(table);
     const struct
     {
@@ -457,6 +477,17 @@ TEST(ServerPathMapMounts, ABindOfAShareFolderNamesTheFolderItShows)
         {"/inner/j.tvrprt", "\\\\fs\\Only\\Top\\inner\\j.tvrprt"},
         {"/nfs/k.tvrprt", "\\\\nas\\export\\lib\\sub\\k.tvrprt"},
         {"/odd/l.tvrprt", ""},
+        {"/export/f.txt", "\\\\nas\\export\\f.txt"},
+        {"/nfssub/f.txt", "\\\\nas\\export\\sub\\f.txt"},
+        {"/nfsbind/f.txt", "\\\\nas\\export\\sub\\f.txt"},
+        {"/nfsbindbind/f.txt", "\\\\nas\\export\\sub\\deep\\f.txt"},
+        {"/rootbind/f.txt", "\\\\nas\\export\\sub\\f.txt"},
+        {"/rootbind", "\\\\nas\\export\\sub"},
+        {"/rootbindbind/f.txt", "\\\\nas\\export\\sub\\Deep Parts\\f.txt"},
+        {"/subbind/f.txt", "\\\\nas\\export\\sub\\deep\\f.txt"},
+        {"/nfsodd/f.txt", ""},
+        {"/nfsup/f.txt", ""},
+        {"/nfsrelative/f.txt", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(mountedForm(root, c.local, mounts), QString(c.server)) << c.local;

@@ -1,0 +1,123 @@
+#include "platform/FileCreationTime.h"
+
+#include "platform/DebugOutput.h"
+#include "platform/MountTable.h"
+
+#include <QtEndian>
+
+#include <cerrno>
+#include <climits>
+
+#include <sys/vfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace FileCreationTime {
+
+namespace {
+
+// The file systems' magic numbers, as fstatfs gives them.
+constexpr unsigned long kCifsMagic = 0xff534d42;
+constexpr unsigned long kSmb2Magic = 0xfe534d42;
+constexpr unsigned long kFuseMagic = 0x65735546;
+
+Seam& theSeam()
+{
+    static Seam seam;
+    return seam;
+}
+
+quint64 ticksOf(const FILETIME& time)
+{
+    return (quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// Whether a FUSE mount is ntfs-3g's (or its low-level twin's): named as the
+// mount's subtype ("fuseblk.ntfs-3g"), or as the source of a mount without
+// one. A mount of a disk of its own names no program at all; ntfs-3g is the
+// one that mounts them so, and any other refuses the attribute.
+bool isNtfs3g(QByteArrayView type, QByteArrayView source)
+{
+    const auto isProgram = [](QByteArrayView name) { return name == "ntfs-3g" || name == "lowntfs-3g"; };
+    for (QByteArrayView fuse : {QByteArrayView("fuse"), QByteArrayView("fuseblk")})
+        if (type.startsWith(fuse) && type.size() > fuse.size() && type[fuse.size()] == '.')
+            return isProgram(type.sliced(fuse.size() + 1));
+    if (type == "fuse")
+        return isProgram(source);
+    return type == "fuseblk";
+}
+
+unsigned long magicOf(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return 0;
+    return static_cast<unsigned long>(fs.f_type) & 0xffffffffUL;
+}
+
+FileSystem fileSystemOf(int fd, const Seam& seam)
+{
+    FileSystem fileSystem;
+    fileSystem.magic = seam.magicOf ? seam.magicOf(fd) : magicOf(fd);
+    if (fileSystem.magic != kFuseMagic)
+        return fileSystem;
+    // Where the open file really lies names the mount holding it.
+    char real[PATH_MAX];
+    const ssize_t length =
+        ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), real, sizeof real);
+    if (length > 0 && length < ssize_t(sizeof real))
+        MountTable::MountHolding(MountTable::Read(MountTable::TablePath()), QByteArray(real, length),
+                                 &fileSystem.mountType, &fileSystem.mountSource);
+    return fileSystem;
+}
+
+int setAttribute(int fd, const QByteArray& name, const QByteArray& value)
+{
+    return ::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0);
+}
+
+} // namespace
+
+Attribute AttributeFor(const FileSystem& fileSystem, const FILETIME& time)
+{
+    const quint64 ticks = ticksOf(time);
+    Attribute attribute;
+    if (fileSystem.magic == kCifsMagic || fileSystem.magic == kSmb2Magic) {
+        // The kernel's client reads the count as a number of the machine's
+        // own byte order and sends it to the server as the creation time.
+        attribute.name = "user.cifs.creationtime";
+        attribute.value = QByteArray(reinterpret_cast<const char*>(&ticks), sizeof ticks);
+    } else if (fileSystem.magic == kFuseMagic && isNtfs3g(fileSystem.mountType, fileSystem.mountSource)) {
+        // ntfs-3g takes the time as the volume stores it, little-endian.
+        const quint64 stored = qToLittleEndian(ticks);
+        attribute.name = "system.ntfs_crtime";
+        attribute.value = QByteArray(reinterpret_cast<const char*>(&stored), sizeof stored);
+    }
+    return attribute;
+}
+
+bool Set(int fd, const FILETIME& time)
+{
+    const Seam& seam = theSeam();
+    const Attribute attribute = AttributeFor(fileSystemOf(fd, seam), time);
+    if (attribute.name.isEmpty()) {
+        OutputDebugString(
+            QStringLiteral("FileCreationTime: this file system keeps no creation time a program can set"));
+        return false;
+    }
+    const int result = seam.setAttribute ? seam.setAttribute(fd, attribute.name, attribute.value)
+                                         : setAttribute(fd, attribute.name, attribute.value);
+    if (result != 0) {
+        OutputDebugString(QStringLiteral("FileCreationTime: the file system refused the creation time: %1")
+                              .arg(qt_error_string(errno)));
+        return false;
+    }
+    return true;
+}
+
+void SetSeam(Seam seam)
+{
+    theSeam() = std::move(seam);
+}
+
+} // namespace FileCreationTime

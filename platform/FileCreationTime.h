@@ -1,0 +1,50 @@
+#pragma once
+// A file's creation (birth) time, set where its file system lets a program
+// set it. No file system of Linux's own does; two kept elsewhere take it
+// through an extended attribute of the open file: an SMB share mounted by
+// the kernel's client (Linux 5.6 and later), and an NTFS volume mounted by
+// ntfs-3g. On any other file system the time cannot be set.
+
+#include "platform/FileTime.h"
+
+#include <QByteArray>
+
+#include <functional>
+
+namespace FileCreationTime {
+
+// What an open file lies on: the file system's magic number (fstatfs) and,
+// where that is FUSE's, which says nothing of the program behind it, the
+// mount table's type and source of the mount holding the file.
+struct FileSystem
+{
+    unsigned long magic = 0;
+    QByteArray mountType;
+    QByteArray mountSource;
+};
+
+// The attribute that sets the creation time on a file system, with its
+// value for the time; the name is empty where no attribute sets it.
+struct Attribute
+{
+    QByteArray name;
+    QByteArray value;
+};
+Attribute AttributeFor(const FileSystem& fileSystem, const FILETIME& time);
+
+// Sets the open file's creation time; false where its file system keeps
+// none a program can set, or refuses the time.
+bool Set(int fd, const FILETIME& time);
+
+// For tests: the magic number of a descriptor's file system, and how an
+// attribute is set (0 on success, as fsetxattr answers). An empty function
+// restores the system's own. A FUSE mount is still looked up in the mount
+// table (MountTable::TablePath).
+struct Seam
+{
+    std::function<unsigned long(int fd)> magicOf;
+    std::function<int(int fd, const QByteArray& name, const QByteArray& value)> setAttribute;
+};
+void SetSeam(Seam seam);
+
+} // namespace FileCreationTime
