@@ -77,7 +77,7 @@ bool kestCopyProjectGrid::edit(const QModelIndex& index, EditTrigger trigger, QE
         if (opened && state() == EditingState)
             m_editing = index;
         else
-            m_pOwner->OnGridEndEditing(row, col);
+            m_pOwner->OnGridCancelEditing(row, col);
     }
     return opened;
 }
@@ -98,7 +98,7 @@ void kestCopyProjectGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::En
     if (index.isValid() && m_editing == index) {
         m_editing = QModelIndex();
         if (m_pOwner)
-            m_pOwner->OnGridEndEditing(CGridModel::RowOf(index), CGridModel::ColOf(index));
+            m_pOwner->OnGridCancelEditing(CGridModel::RowOf(index), CGridModel::ColOf(index));
     }
 }
 

@@ -20,7 +20,11 @@ public:
     static kestCopyProjectGridOwner* GetInstance();
 
     virtual void OnGridStartEditing(ROWCOL row, ROWCOL col) = 0;
+    // Editing ended with what was typed stored in the cell.
     virtual void OnGridEndEditing(ROWCOL row, ROWCOL col) = 0;
+    // Editing ended without storing what was typed (Escape, or an editor
+    // that did not open).
+    virtual void OnGridCancelEditing(ROWCOL row, ROWCOL col) = 0;
     // True when the key was processed and the grid must not handle it.
     virtual bool OnGridKey(QKeyEvent* event) = 0;
     virtual void OnCheckClicked(ROWCOL row, ROWCOL col) = 0;

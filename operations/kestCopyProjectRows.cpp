@@ -579,20 +579,41 @@ void kestCopyProjectRows::OnGridStartEditing(ROWCOL row, ROWCOL col)
     if (col != Col(kIndentedName))
         return;
     QString base, extension;
-    SplitExtension(Cell(row, kNewName), base, extension);
+    m_strNameBeforeEdit = Cell(row, kNewName);
+    SplitExtension(m_strNameBeforeEdit, base, extension);
     m_pGrid->Model()->SetValue(row, col, base);
     m_strKeptExtension = extension;
     m_nEditRow = row;
+}
+
+void kestCopyProjectRows::endNameEdit(ROWCOL row)
+{
+    m_strKeptExtension.clear();
+    m_strNameBeforeEdit.clear();
+    m_nEditRow = 0;
+    UpdateRowColors(row);
+    copyStateChanged();
+}
+
+void kestCopyProjectRows::OnGridCancelEditing(ROWCOL row, ROWCOL col)
+{
+    if (col != Col(kIndentedName) || row != m_nEditRow) {
+        OnGridEndEditing(row, col);
+        return;
+    }
+    // The keys pressed meanwhile gave the row the typed name with its
+    // extension, and the cell may hold it: the name goes back whole, as it
+    // was, and takes no extension again.
+    m_strKeptExtension.clear();
+    ApplyNewName(row, m_strNameBeforeEdit);
+    endNameEdit(row);
 }
 
 void kestCopyProjectRows::OnGridEndEditing(ROWCOL row, ROWCOL col)
 {
     if (col == Col(kIndentedName) && row == m_nEditRow) {
         ApplyNewName(row, col);
-        m_strKeptExtension.clear();
-        m_nEditRow = 0;
-        UpdateRowColors(row);
-        copyStateChanged();
+        endNameEdit(row);
     } else if (col == Col(kNewDescription) && GetRowFlags(row).IsProject) {
         if (Cell(row, kNewDescription).trimmed().isEmpty()) {
             if (CKestServerAdminApp* app = KestApp())

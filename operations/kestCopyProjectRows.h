@@ -125,6 +125,7 @@ public:
     // kestCopyProjectGridOwner
     void OnGridStartEditing(ROWCOL row, ROWCOL col) override;
     void OnGridEndEditing(ROWCOL row, ROWCOL col) override;
+    void OnGridCancelEditing(ROWCOL row, ROWCOL col) override;
     bool OnGridKey(QKeyEvent* event) override;
     void OnCheckClicked(ROWCOL row, ROWCOL col) override;
     void OnHeaderDoubleClick(ROWCOL row, ROWCOL col) override;
@@ -159,6 +160,9 @@ private:
     void setHeaderCheck(const QString& value);
     void colour(ROWCOL row, ROWCOL id, bool conflict, const QString& tip);
     void copyStateChanged();
+    // The edit of a row's new name is over: its state goes, the row is
+    // coloured and the Copy button follows.
+    void endNameEdit(ROWCOL row);
     // The flags as the item data of a row's new-name cell keeps them.
     static constexpr quintptr kProjectFlag = 1;
     static constexpr quintptr kNameFreeFlag = 2;
@@ -171,9 +175,11 @@ private:
     int m_nConflicts = 0;
     int m_nChecked = 0;
     QColor m_windowText;
-    // While column 14 is edited: the extension kept aside and the row.
+    // While column 14 is edited: the extension kept aside, the row, and its
+    // new name as it was when the edit began.
     QString m_strKeptExtension;
     ROWCOL m_nEditRow = 0;
+    QString m_strNameBeforeEdit;
     // Set while the rows write check boxes themselves: no click to answer.
     bool m_bWritingChecks = false;
 };

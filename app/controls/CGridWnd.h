@@ -136,8 +136,11 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
     // Draws a cell's three-dimensional frame and the lines of its own edges
-    // along the rectangle's outer pixels.
-    static void DrawCellEdges(QPainter* painter, const QRect& rect, const CGridLook& look, const QPalette& palette);
+    // along the cell's outer pixels; with a grid width, the lines of the
+    // right and bottom edges lie on the grid's lines beside the cell and run
+    // on through the crossing at their end.
+    static void DrawCellEdges(QPainter* painter, const QRect& cell, const CGridLook& look, const QPalette& palette,
+                              int grid = 0);
 
     // List-box mode: whole rows are selected, one at a time.
     void SetListBoxMode(bool on);

@@ -19,16 +19,23 @@ void drawLine(QPainter* painter, const std::optional<CGridPen>& pen, const QPoin
 {
     if (!pen || pen->IsNull())
         return;
-    painter->setPen(QPen(pen->colour, pen->width, pen->PenStyle(), Qt::FlatCap));
+    // Square ends cover both end pixels: a flat end stops one short, and
+    // the lines of cells one below (or beside) the other would not meet.
+    painter->setPen(QPen(pen->colour, pen->width, pen->PenStyle(), Qt::SquareCap));
     painter->drawLine(from, to);
 }
 
 } // namespace
 
-void CGridWnd::DrawCellEdges(QPainter* painter, const QRect& rect, const CGridLook& look, const QPalette& palette)
+void CGridWnd::DrawCellEdges(QPainter* painter, const QRect& cell, const CGridLook& look, const QPalette& palette,
+                             int grid)
 {
-    if (rect.isEmpty())
+    if (cell.isEmpty())
         return;
+    const bool right = border(look, CGridLook::kBorderRight).has_value();
+    const bool bottom = border(look, CGridLook::kBorderBottom).has_value();
+    // The cell's own lines lie where the grid draws its lines.
+    const QRect rect = cell.adjusted(0, 0, right ? grid : 0, bottom ? grid : 0);
     painter->save();
     if (look.frame == CGridLook::kFrameRaised) {
         // Lit from the top left.
@@ -41,8 +48,12 @@ void CGridWnd::DrawCellEdges(QPainter* painter, const QRect& rect, const CGridLo
     }
     drawLine(painter, border(look, CGridLook::kBorderLeft), rect.topLeft(), rect.bottomLeft());
     drawLine(painter, border(look, CGridLook::kBorderTop), rect.topLeft(), rect.topRight());
-    drawLine(painter, border(look, CGridLook::kBorderRight), rect.topRight(), rect.bottomRight());
-    drawLine(painter, border(look, CGridLook::kBorderBottom), rect.bottomLeft(), rect.bottomRight());
+    // A line in place of the grid's goes on, as the grid's does, through
+    // the crossing with the grid's line across its end.
+    drawLine(painter, border(look, CGridLook::kBorderRight), rect.topRight(),
+             QPoint(rect.right(), cell.bottom() + grid));
+    drawLine(painter, border(look, CGridLook::kBorderBottom), rect.bottomLeft(),
+             QPoint(cell.right() + grid, rect.bottom()));
     painter->restore();
 }
 
@@ -82,22 +93,27 @@ void CGridWnd::paintCellEdges(QPaintEvent* event)
             const bool right = border(look, CGridLook::kBorderRight).has_value();
             const bool bottom = border(look, CGridLook::kBorderBottom).has_value();
             const QRect edges = cell.adjusted(0, 0, right ? grid : 0, bottom ? grid : 0);
-            const QRect clip = edges & area & (frozen == 0 ? area : isFrozen ? frozenArea : scrolledArea);
-            if (clip.isEmpty())
+            const QRect shown = area & (frozen == 0 ? area : isFrozen ? frozenArea : scrolledArea);
+            // The lines may reach the crossing of the grid's lines beyond the
+            // cell's corner; what the cell paints stops short of it.
+            const QRect lines = (right || bottom ? cell.adjusted(0, 0, grid, grid) : edges) & shown;
+            const QRect clip = edges & shown;
+            if (lines.isEmpty())
                 continue;
             painter.save();
-            painter.setClipRect(clip);
             const bool headerStyle = isHeaderStyleColumn(column);
-            if ((right || bottom) && (grid > 0 || headerStyle)) {
+            if ((right || bottom) && (grid > 0 || headerStyle) && !clip.isEmpty()) {
                 // The cell goes on over the grid's line; a header cell's own
                 // separator falls beyond it.
                 const int beyond = headerStyle ? 3 : 0;
                 QStyleOptionViewItem option = base;
                 option.rect = cell.adjusted(0, 0, right ? grid + beyond : 0, bottom ? grid + beyond : 0);
+                painter.setClipRect(clip);
                 painter.fillRect(edges, viewport()->palette().brush(viewport()->backgroundRole()));
                 paintCell(painter, option, m_pModel->index(row, column), visual, hover);
             }
-            DrawCellEdges(&painter, edges, look, palette());
+            painter.setClipRect(lines);
+            DrawCellEdges(&painter, cell, look, palette(), grid);
             painter.restore();
         }
     }

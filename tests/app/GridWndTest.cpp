@@ -2,6 +2,7 @@
 // saved layouts and Tab between the dialog's controls.
 
 #include "AppFixture.h"
+#include "Screenshot.h"
 
 #include "app/controls/CGridControl.h"
 #include "app/controls/CGridWnd.h"
@@ -631,4 +632,69 @@ TEST_F(GridWndTest, ACellsOwnEdgeLinesTakeThePlaceOfTheGridsLines)
     EXPECT_EQ(heads.pixel(left, middle), header->palette().color(QPalette::Light).rgb());
     EXPECT_EQ(heads.pixel(right, middle), header->palette().color(QPalette::Dark).rgb());
     EXPECT_EQ(heads.pixel(left + 1, middle), header->palette().color(QPalette::Button).rgb());
+}
+
+// A cell's own line runs the whole length of its edge, both ends included;
+// a line on the right or bottom edge, where the grid's line lies, goes on
+// through the crossing of the grid's lines at its end, so that the same
+// line down a column (or along a row) of cells is drawn unbroken.
+TEST_F(GridWndTest, ACellsOwnEdgeLinesAreDrawnWhole)
+{
+    struct Case
+    {
+        const char* name;
+        CGridLook::Border edge;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"left", CGridLook::kBorderLeft, Qt::red},
+        {"right", CGridLook::kBorderRight, Qt::blue},
+        {"top", CGridLook::kBorderTop, Qt::green},
+        {"bottom", CGridLook::kBorderBottom, Qt::magenta},
+    };
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool down = c.edge == CGridLook::kBorderLeft || c.edge == CGridLook::kBorderRight;
+        // Column 2 for a line down the cells, row 2 for one along them.
+        const CGridRange range = down ? CGridRange(1, 2, 3, 2) : CGridRange(2, 1, 2, 3);
+        grid.Model()->ModifyLook(CGridRange(1, 1, 3, 4), [](CGridLook& look) { look = CGridLook(); });
+        grid.Model()->ModifyLook(range, [&](CGridLook& look) { look.SetBorder(c.edge, CGridPen::Solid(c.colour)); });
+        const QRect first = grid.visualRect(grid.Model()->IndexOf(range.top, range.left));
+        const QRect last = grid.visualRect(grid.Model()->IndexOf(range.bottom, range.right));
+        const QImage shown = grid.viewport()->grab().toImage();
+        QList<QPoint> off;
+        switch (c.edge) {
+        case CGridLook::kBorderLeft:
+            // Inside the cells: the grid's lines between the rows part it.
+            for (ROWCOL row = range.top; row <= range.bottom; ++row) {
+                const QRect cell = grid.visualRect(grid.Model()->IndexOf(row, 2));
+                for (int y = cell.top(); y <= cell.bottom(); ++y)
+                    if (shown.pixel(cell.left(), y) != c.colour.rgb())
+                        off.append(QPoint(cell.left(), y));
+            }
+            break;
+        case CGridLook::kBorderTop:
+            for (ROWCOL col = range.left; col <= range.right; ++col) {
+                const QRect cell = grid.visualRect(grid.Model()->IndexOf(2, col));
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (shown.pixel(x, cell.top()) != c.colour.rgb())
+                        off.append(QPoint(x, cell.top()));
+            }
+            break;
+        case CGridLook::kBorderRight:
+            for (int y = first.top(); y <= last.bottom() + 1; ++y)
+                if (shown.pixel(first.right() + 1, y) != c.colour.rgb())
+                    off.append(QPoint(first.right() + 1, y));
+            break;
+        case CGridLook::kBorderBottom:
+            for (int x = first.left(); x <= last.right() + 1; ++x)
+                if (shown.pixel(x, first.bottom() + 1) != c.colour.rgb())
+                    off.append(QPoint(x, first.bottom() + 1));
+            break;
+        }
+        EXPECT_TRUE(off.isEmpty()) << "first pixel off the line: " << off.value(0).x() << ", "
+                                   << off.value(0).y() << " of " << off.size();
+    }
+    SaveScreenshot(&grid, QStringLiteral("grid_cell_edge_lines_whole"));
 }

@@ -1484,6 +1484,95 @@ TEST_F(CopyProjectDlgTest, CancellingTheDialogsOwnLoadingClosesItWithoutAMessage
     }
 }
 
+// However the new-name editor is opened and left, the name carries its
+// extension once: Escape gives back the name the edit began with, Enter or
+// an arrow out of the row takes what was typed, and the copy makes the
+// document under the name the row shows.
+TEST_F(CopyProjectDlgTest, EveryWayOutOfTheNewNameEditorGivesTheNameItsExtensionOnce)
+{
+    ASSERT_EQ(m_server.State().Documents().AddDocument(CopySourceDocument("notes", "Main")), 0);
+    struct Case
+    {
+        const char* name;
+        QString source;
+        // Opened by a click on the current cell, or else by the keys.
+        bool clickTwice;
+        // Letters are typed as a keyboard types them (a capital with Shift
+        // pressed first), the rest pressed as keys.
+        QList<int> keys;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"type and Escape", "bolt.tvrprt", true, {Qt::Key_End, 'X', Qt::Key_Escape}, "bolt Copy.tvrprt"},
+        {"type, arrow and Escape", "bolt.tvrprt", true, {Qt::Key_End, 'X', Qt::Key_Right, Qt::Key_Escape},
+         "bolt Copy.tvrprt"},
+        {"type and Enter", "bolt.tvrprt", true, {Qt::Key_End, 'X', Qt::Key_Return}, "bolt CopyX.tvrprt"},
+        {"type and an arrow out of the row", "bolt.tvrprt", true, {Qt::Key_End, 'X', Qt::Key_Up},
+         "bolt CopyX.tvrprt"},
+        {"typing opens the cell, then Escape", "bolt.tvrprt", false, {'X', Qt::Key_Escape}, "bolt Copy.tvrprt"},
+        {"F2 and Escape", "bolt.tvrprt", false, {Qt::Key_F2, Qt::Key_Escape}, "bolt Copy.tvrprt"},
+        {"F2, type and Escape", "bolt.tvrprt", false, {Qt::Key_F2, Qt::Key_End, 'X', Qt::Key_Escape},
+         "bolt Copy.tvrprt"},
+        {"no extension, type and Escape", "notes", true, {Qt::Key_End, 'X', Qt::Key_Escape}, "notes Copy"},
+        {"no extension, type and Enter", "notes", true, {Qt::Key_End, 'X', Qt::Key_Return}, "notes CopyX"},
+    };
+    bool shot = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int result = run([&](kestCopyProjectDlg& d) {
+            auto* grid = d.GetDlgItemAs<kestCopyProjectGrid>(1452);
+            const ROWCOL row = rowOf(d, c.source);
+            const ROWCOL col = d.Rows()->Col(Rows::kIndentedName);
+            const QString indent = QString(2 * d.Rows()->Cell(row, Rows::kLevel).toInt(), ' ');
+            CGridControl* control = grid->GetControl(row, col);
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            grid->setFocus();
+            if (!c.clickTwice) {
+                ASSERT_TRUE(grid->SetCurrentCell(row, col));
+            } else {
+                // A click makes the cell current, a second one opens its editor.
+                const QPoint at = grid->visualRect(grid->Model()->IndexOf(row, col)).center();
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return control->IsActive(); }));
+            }
+            for (const int key : c.keys) {
+                if (key < 0x7f)
+                    QTest::keyClick(d.windowHandle(), char(key),
+                                    QChar(key).isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+                else
+                    QTest::keyClick(d.windowHandle(), Qt::Key(key));
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !control->IsActive(); }));
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(d.isVisible()) << "the keys end the edit, not the dialog";
+            EXPECT_EQ(d.Rows()->Cell(row, Rows::kNewName), c.expected);
+            EXPECT_EQ(d.Rows()->Cell(row, Rows::kIndentedName), indent + c.expected);
+            if (!shot) {
+                shot = true;
+                SaveScreenshot(&d, "copy_project_new_name_after_escape");
+            }
+            ASSERT_TRUE(copyEnabled(d)) << d.Rows()->ConflictCount();
+            d.GetDlgItemAs<QPushButton>(1459)->click();
+        });
+        EXPECT_EQ(result, IDOK);
+        EXPECT_TRUE(asked.isEmpty()) << askedTexts().join("|").toStdString();
+        m_server.State().CopyJob().SetStepPause(0);
+        m_server.State().CopyJob().WaitUntilIdle();
+        m_server.State().CopyJob().SetStepPause(TestVaultCopyJob::kUntilPolled);
+        EXPECT_EQ(projectOf(c.expected), "Main Copy");
+        QStringList copied;
+        for (const TestVaultDocument& document : m_server.State().Documents().Documents())
+            if (document.Project == "Main Copy")
+                copied.append(document.Name);
+        copied.sort();
+        EXPECT_EQ(copied.filter(c.expected.section(' ', 0, 0) + ' '), QStringList{c.expected});
+        removeProject("Main Copy");
+        asked.clear();
+    }
+}
+
 // Escape in the grid's open description editor ends the edit; the dialog
 // stays with what the user chose.
 TEST_F(CopyProjectDlgTest, EscapeInAnOpenCellEditorEndsTheEditNotTheDialog)

@@ -783,6 +783,27 @@ TEST_F(CopyProjectRowsTest, TheBoxIconAndNameRunTogetherUpToABlueLineUnderRaised
     SaveScreenshot(m_grid.get(), QStringLiteral("copy_project_grid_borders"));
 }
 
+// The blue line right of the new name runs unbroken from the first row to
+// the last, across the grid's lines between them.
+TEST_F(CopyProjectRowsTest, TheBlueLineRightOfTheNewNameRunsUnbrokenDownTheRows)
+{
+    m_rows->LoadRows(*m_source, true);
+    m_grid->resize(700, 320);
+    m_grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_grid.get()));
+    const ROWCOL col = m_rows->Col(Rows::kIndentedName);
+    const QRect first = m_grid->visualRect(m_grid->Model()->IndexOf(1, col));
+    const QRect last = m_grid->visualRect(m_grid->Model()->IndexOf(m_grid->GetRowCount(), col));
+    ASSERT_GT(m_grid->GetRowCount(), 2u);
+    const QImage cells = m_grid->viewport()->grab().toImage();
+    QList<int> off;
+    for (int y = first.top(); y <= last.bottom(); ++y)
+        if (cells.pixel(first.right() + 1, y) != QColor(0, 0, 255).rgb())
+            off.append(y);
+    EXPECT_TRUE(off.isEmpty()) << "rows " << first.top() << " to " << last.bottom() << ", first break at "
+                               << off.value(0) << ", " << off.size() << " pixels off";
+}
+
 // Each row shows the icon of its kind, from the images the start-up made:
 // the vault's own document kinds by their extension, a project its own.
 TEST_F(CopyProjectRowsTest, EachRowShowsTheIconOfItsKind)
