@@ -3,16 +3,19 @@
 // values into it, so that a check-in that fails leaves the file as the user
 // had it, and never puts it back over a save the user made meanwhile.
 //
-// The original is kept as a hard link beside the file (the writers replace a
-// document whole, so the link keeps the old bytes), or, where no link can be
-// made, as a copy in the temporary folder with the file's mode and times.
-// The check-in notes each time it has written the file; a failed check-in
-// then puts the original back only while the file is still the one it wrote
-// (same inode, size and modification time). A file the check-in never wrote
-// needs nothing back. A file the user saved or removed meanwhile is left as
-// the user has it, and the original stays beside it under a plain name.
-// A kept original goes only once it is not needed: it was put back, the
-// check-in went in, or the file was never written.
+// The original is kept as a copy: beside the file under a hidden name where
+// the folder takes one, else in the temporary folder. Never as a second
+// name of the file itself: a file of two names is written in place, and the
+// write would change the kept bytes with it. The check-in notes each time it
+// has written the file; a failed check-in then writes the original's bytes
+// back into the file only while it is still the one it wrote (same inode,
+// size and modification time), through the writers' own road, so the file
+// keeps its owner, mode and whatever else a write keeps, and gets the
+// original's times back. A file the check-in never wrote needs nothing back.
+// A file the user saved or removed meanwhile is left as the user has it, and
+// the original stays beside it under a plain name. A kept original goes only
+// once it is not needed: it was put back, the check-in went in, or the file
+// was never written.
 //
 // A path that is a link stands for the file the link names, as it does for
 // the writers: that file's original is kept beside it and goes back to it,
@@ -24,7 +27,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <sys/types.h>
 
 // What tells one state of a file from another.
@@ -54,8 +56,8 @@ public:
         KeptBesideNewer,
         // The user removed the file: it stays gone, the original lies at KeptPath().
         KeptFileGone,
-        // Neither a rename nor a copy could put it back (a full disk): the
-        // file stays as the check-in left it, the original lies at KeptPath().
+        // Its bytes could not be written back (a full disk): the file stays
+        // as the check-in left it, the original lies at KeptPath().
         RestoreFailed,
         // Nothing was to go back (KeepBeside): the file stays as the
         // check-in left it, the original lies at KeptPath().
@@ -107,15 +109,16 @@ public:
     // takes: "name (original).ext", numbered when that is taken.
     static QString PlainKeptName(const QString& path, int attempt);
 
-    // --- seams, so a test reaches the copy's road and a failing disk
-    // Whether a link beside the file is tried first.
-    bool m_bTryLink = true;
-    // Puts one file in another's place in one step: rename(2) unless set.
-    std::function<bool(const QByteArray& from, const QByteArray& to)> m_replace;
+    // --- seam, so a test reaches the temporary folder's road
+    // Whether the copy is made beside the file first.
+    bool m_bTryBeside = true;
 
 private:
-    bool replace(const QByteArray& from, const QByteArray& to) const;
-    bool keepAsCopy();
+    // The kept bytes written back into the file, while it is the one the
+    // check-in wrote.
+    bool putBack() const;
+    // And the original's times, onto the file of this device and inode.
+    void putBackTimes(dev_t device, ino_t inode) const;
     // The file the check-in wrote gets the original's owner, group and mode.
     void keepOwnership(const kestFileIdentity& written) const;
     // Gives the kept original a plain name the user can find (beside the
@@ -127,12 +130,12 @@ private:
     // The file the path names, its links followed: the one written and kept.
     QString m_strFile;
     QString m_strKept;
-    bool m_bKeptIsLink = false;
     bool m_bSettled = false;
     bool m_bWritten = false;
     kestFileIdentity m_kept;
     kestFileIdentity m_written;
-    // The original's owner, group, mode and times, for a copy back.
+    // The original's owner, group and mode, which the file written gets, and
+    // its times, which go back with its bytes.
     uid_t m_owner = 0;
     gid_t m_group = 0;
     mode_t m_mode = 0;
