@@ -104,6 +104,7 @@ enum : unsigned int
     kMayHoldAskedText = 9702,
     kMayHoldAskedKeptText = 9703,
     kNotTheKeptFileText = 9850,
+    kNotTheWrittenFileText = 9852,
 };
 
 // How many of the files a run will change the question names.
@@ -178,13 +179,18 @@ public:
     // False when the path is no readable regular file.
     bool Open(const QString& path)
     {
-        Close();
         // A pipe put in the file's place must not hold the open.
-        struct stat st;
-        m_fd = OpenUserFile(path, nullptr, 0, &st);
-        if (m_fd < 0)
+        return Open(OpenUserFile(path));
+    }
+    // Reads the file open on fd, which it then owns; false for none (-1).
+    bool Open(int fd)
+    {
+        Close();
+        m_fd = fd;
+        if (m_fd < 0 || ::fstat(m_fd, &m_opened) != 0) {
+            Close();
             return false;
-        m_opened = st;
+        }
         m_position = 0;
         m_changed = false;
         return true;
@@ -1001,8 +1007,16 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
         if (!written && !original.LeadsToWritten())
             return failedWrite();
     }
+    if (m_beforeUpload)
+        m_beforeUpload(path);
+    // A file the run wrote goes to the vault as written: read from the file
+    // it kept, and only while that is still the file written and the path
+    // still leads to it. Anything else there now is not what the run read
+    // the document's values from, nor wrote them into.
     bulkrun::UploadSource file;
-    if (!file.Open(path))
+    if (changesFile && !file.Open(original.OpenWritten()))
+        return fail(kNotTheWrittenFileText, path);
+    if (!changesFile && !file.Open(path))
         return fail(kNotReadableText, path);
     bulkrun::PumpingSink sink(m_duringTransfer);
     int code = 0;

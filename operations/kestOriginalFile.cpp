@@ -339,6 +339,20 @@ bool kestOriginalFile::LeadsToWritten() const
     return IsAsWritten() && kestFileIdentity::Of(m_strPath) == m_written;
 }
 
+int kestOriginalFile::OpenWritten() const
+{
+    struct stat st;
+    const int fd = OpenUserFile(m_strFile, nullptr, O_NOFOLLOW, &st);
+    if (fd < 0)
+        return -1;
+    // Asked after the open: a link pointed elsewhere before it is seen.
+    if (originalfile::identityOf(st) != m_written || kestFileIdentity::Of(m_strPath) != m_written) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 UserFileWriteScope kestOriginalFile::WriteScope() const
 {
     return UserFileWriteScope(m_strPath, m_strFile, m_written.device, m_written.inode);

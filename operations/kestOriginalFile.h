@@ -20,8 +20,9 @@
 // A path that is a link stands for the file the link names, as it does for
 // the writers: that file's original is kept beside it and goes back to it,
 // and the link stays as the user made it. The link is resolved once, at
-// Keep: the check-in writes only that file, and a link pointed elsewhere
-// since (or a file the user saved in its place) is not written.
+// Keep: the check-in writes and sends only that file, and a link pointed
+// elsewhere since (or a file the user saved in its place) is neither written
+// nor sent.
 
 #include "platform/UserFileReplacement.h"
 
@@ -95,6 +96,11 @@ public:
     bool IsAsWritten() const;
     // The same, and the path as the user named it still leads to it.
     bool LeadsToWritten() const;
+    // The file as the check-in last wrote it (or, unwritten, the original),
+    // opened for reading and judged by that descriptor, while the path as
+    // the user named it still leads to it: the descriptor, which the caller
+    // closes, or -1 when the file is no longer that one.
+    int OpenWritten() const;
     // While it lives, a writer given the path replaces only the file kept,
     // as the check-in last wrote it; any other file it finds there is
     // refused and left as it is.
