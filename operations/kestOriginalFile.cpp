@@ -141,15 +141,21 @@ bool kestOriginalFile::Keep()
 {
     // The writers write the file a link names, so that file's bytes are the
     // ones kept; a link leading nowhere has nothing to keep.
+    m_nKeepError = 0;
+    errno = 0;
     m_strFile = UserFileWriteTarget(m_strPath);
-    if (m_strFile.isEmpty())
+    if (m_strFile.isEmpty()) {
+        m_nKeepError = errno != 0 ? errno : ENOENT;
         return false;
+    }
     // Judged and copied through one descriptor: the bytes kept are those of
     // the file whose identity is noted.
     struct stat st;
     const int source = OpenUserFile(m_strFile, nullptr, O_NOFOLLOW, &st);
-    if (source < 0)
+    if (source < 0) {
+        m_nKeepError = errno;
         return false;
+    }
     m_owner = st.st_uid;
     m_group = st.st_gid;
     m_mode = st.st_mode & 07777;
@@ -171,6 +177,7 @@ bool kestOriginalFile::Keep()
                 m_strKept = kept;
                 return true;
             }
+            m_nKeepError = errno;
             if (errno != EEXIST)
                 break;
         }

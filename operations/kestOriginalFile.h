@@ -73,7 +73,10 @@ public:
     kestOriginalFile& operator=(const kestOriginalFile&) = delete;
 
     // False when the original cannot be kept: the file must not be changed.
+    // KeepError() then says why as a system error number (ENODEV for a file
+    // that is no regular file).
     bool Keep();
+    int KeepError() const { return m_nKeepError; }
     // After each step of the check-in that may have written the file: the
     // file as it is now is the check-in's own when it changed, and it keeps
     // the original's owner, group and mode.
@@ -136,6 +139,7 @@ private:
     // The file the path names, its links followed: the one written and kept.
     QString m_strFile;
     QString m_strKept;
+    int m_nKeepError = 0;
     bool m_bSettled = false;
     bool m_bWritten = false;
     kestFileIdentity m_kept;
