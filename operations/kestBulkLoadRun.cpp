@@ -282,18 +282,21 @@ QString keepReason(int error)
 // why the write was refused, when the writer said so.
 bool writeKept(kestOriginalFile& original, const std::function<bool()>& write, QString& reason)
 {
-    // The thread holds the reason of the last replacement refused on it: it
-    // is this write's only when this write changed it, never one left by an
-    // earlier write when this one failed before it began its own.
-    const QString before = UserFileReplacement::LastErrorString();
+    // The thread holds the reason of the last replacement begun on it. One
+    // begun on the kept copy and never written leaves none, so a reason
+    // found after a failed write is that write's own, never an earlier one
+    // (the same full disk for the document before) when this write failed
+    // before it began a replacement.
+    if (!original.KeptPath().isEmpty()) {
+        const UserFileReplacement none(original.KeptPath());
+    }
     bool written = false;
     {
         const UserFileWriteScope keptOnly = original.WriteScope();
         written = write();
         original.NoteWritten(keptOnly);
     }
-    const QString after = UserFileReplacement::LastErrorString();
-    reason = !written && after != before ? after : QString();
+    reason = written ? QString() : UserFileReplacement::LastErrorString();
     return written;
 }
 
