@@ -114,12 +114,7 @@ TEST_F(BulkLoadRunWrittenFileTest, AFileThatIsNoLongerTheOneWrittenWhenItGoesIsN
             all.clear();
             return 0;
         });
-        QDir(real).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(real));
-        ASSERT_TRUE(PropertySetBytes::WriteDocument(a, PropertySetBytes::DocumentSummary(),
-                                                    PropertySetBytes::Summary()));
-        ASSERT_TRUE(PropertySetBytes::WriteDocument(b, PropertySetBytes::Summary(),
-                                                    PropertySetBytes::DocumentSummary()));
+        ASSERT_NO_FATAL_FAILURE(writeTwoLoadDocuments(real, a, b));
         const QByteArray aBefore = loadedBytes(a);
         const QByteArray bBefore = loadedBytes(b);
         pointLink(link, a);
@@ -248,7 +243,8 @@ TEST_F(BulkLoadRunWrittenFileTest, AnOriginalThatCannotBeKeptSaysWhy)
         EXPECT_TRUE(
             QDir::temp().entryList({"." + QString(c.name) + ".*"}, QDir::Files | QDir::Hidden).isEmpty())
             << label << ": nothing left in the temporary folder";
-        if (!c.change)
+        if (!c.change) {
             EXPECT_EQ(loadedBytes(path), before) << label;
+        }
     }
 }
