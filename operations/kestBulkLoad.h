@@ -107,6 +107,9 @@ public:
     // Runs right before each write of the vault's values into a file, its
     // original kept, with the path as listed.
     std::function<void(const QString& path)> m_beforeWrite;
+    // Runs right before the file is opened for its upload, after the run's
+    // last write into it, with the path as listed.
+    std::function<void(const QString& path)> m_beforeUpload;
     // Makes the document-manager component; null when it cannot be had.
     std::function<std::unique_ptr<DmApplication>()> m_docManagerFactory;
 

@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
 #include "platform/UserFile.h"
+#include "platform/UserFileReplacement.h"
 #include "protocol/kestAdminConnection.h"
 #include "protocol/kestConnection.h"
 #include "protocol/kestFileStatus.h"
@@ -104,6 +105,9 @@ enum : unsigned int
     kMayHoldAskedText = 9702,
     kMayHoldAskedKeptText = 9703,
     kNotTheKeptFileText = 9850,
+    kWithReasonText = 9851,
+    kNotTheWrittenFileText = 9852,
+    kNotRegularText = 9880,
 };
 
 // How many of the files a run will change the question names.
@@ -178,13 +182,18 @@ public:
     // False when the path is no readable regular file.
     bool Open(const QString& path)
     {
-        Close();
         // A pipe put in the file's place must not hold the open.
-        struct stat st;
-        m_fd = OpenUserFile(path, nullptr, 0, &st);
-        if (m_fd < 0)
+        return Open(OpenUserFile(path));
+    }
+    // Reads the file open on fd, which it then owns; false for none (-1).
+    bool Open(int fd)
+    {
+        Close();
+        m_fd = fd;
+        if (m_fd < 0 || ::fstat(m_fd, &m_opened) != 0) {
+            Close();
             return false;
-        m_opened = st;
+        }
         m_position = 0;
         m_changed = false;
         return true;
@@ -255,6 +264,41 @@ private:
     qint64 m_position = 0;
     bool m_changed = false;
 };
+
+// A report line and why the system refused what it says, when it said.
+QString withReason(const QString& line, const QString& reason)
+{
+    return reason.isEmpty() ? line : text(kWithReasonText).arg(line, kestBulkCheckInReport::Field(reason));
+}
+
+// Why the original could not be kept, as the report says it.
+QString keepReason(int error)
+{
+    return error == ENODEV ? text(kNotRegularText) : qt_error_string(error);
+}
+
+// One write into the file kept: writers given its path reach only that
+// file as last written, and the file the write left is noted. reason says
+// why the write was refused, when the writer said so.
+bool writeKept(kestOriginalFile& original, const std::function<bool()>& write, QString& reason)
+{
+    // The thread holds the reason of the last replacement begun on it. One
+    // begun on the kept copy and never written leaves none, so a reason
+    // found after a failed write is that write's own, never an earlier one
+    // (the same full disk for the document before) when this write failed
+    // before it began a replacement.
+    if (!original.KeptPath().isEmpty()) {
+        const UserFileReplacement none(original.KeptPath());
+    }
+    bool written = false;
+    {
+        const UserFileWriteScope keptOnly = original.WriteScope();
+        written = write();
+        original.NoteWritten(keptOnly);
+    }
+    reason = written ? QString() : UserFileReplacement::LastErrorString();
+    return written;
+}
 
 } // namespace bulkrun
 
@@ -931,19 +975,20 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
     if (!kept)
         kept = std::make_unique<kestOriginalFile>(path);
     kestOriginalFile& original = *kept;
-    const auto fail = [&](unsigned int id, const QString& value) {
+    const auto fail = [&](unsigned int id, const QString& value, const QString& reason = QString()) {
         if (changesFile)
             settleFailedOriginal(original);
         if (id)
-            m_report.WriteReportError(text(id).arg(kestBulkCheckInReport::Field(value)));
+            m_report.WriteReportError(withReason(text(id).arg(kestBulkCheckInReport::Field(value)), reason));
         return false;
     };
     // A write refused because the path no longer leads to the file kept (a
-    // link pointed elsewhere, a file saved in its place) says so.
-    const auto failedWrite = [&] {
+    // link pointed elsewhere, a file saved in its place) says so; either
+    // says why the writer refused it.
+    const auto failedWrite = [&](const QString& reason) {
         if (original.LeadsToWritten())
-            return fail(kWriteFailedText, name);
-        return fail(kNotTheKeptFileText, path);
+            return fail(kWriteFailedText, name, reason);
+        return fail(kNotTheKeptFileText, path, reason);
     };
     // Another program that holds a lock on the file is using it: asked right
     // before each write, with the same check the Add made.
@@ -953,23 +998,25 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
         m_report.WriteReportError(text(kLockedText).arg(kestBulkCheckInReport::Field(path)));
         return true;
     };
+    QString reason;
     if (changesFile && !resumed) {
         if (!original.Keep()) {
-            m_report.WriteReportError(text(kWriteFailedText).arg(shown));
+            m_report.WriteReportError(
+                withReason(text(kWriteFailedText).arg(shown), keepReason(original.KeepError())));
             return false;
         }
         if (lockedNow())
             return fail(kWriteFailedText, name);
         if (m_beforeWrite)
             m_beforeWrite(path);
-        bool written = false;
-        {
-            const UserFileWriteScope keptOnly = original.WriteScope();
-            written = WriteFileProperties(path, name, number, description, revision, status, project, values);
-            original.NoteWritten(keptOnly);
-        }
-        if (!written)
-            return failedWrite();
+        if (!writeKept(
+                original,
+                [&] {
+                    return WriteFileProperties(path, name, number, description, revision, status, project,
+                                               values);
+                },
+                reason))
+            return failedWrite(reason);
     }
     if (!FillRevisionProperties(path, name, number, description, revision, status, project, QString(), values,
                                 &revisionInfo))
@@ -990,19 +1037,23 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
             return fail(kWriteFailedText, name);
         if (m_beforeWrite)
             m_beforeWrite(path);
-        bool written = false;
-        {
-            const UserFileWriteScope keptOnly = original.WriteScope();
-            written = toolbox.WriteCheckInDate(path, modified);
-            original.NoteWritten(keptOnly);
-        }
+        const bool written = writeKept(
+            original, [&] { return toolbox.WriteCheckInDate(path, modified); }, reason);
         // The date is one value among many the file may lack a place for;
         // only a file that is no longer the one kept stops the check-in.
         if (!written && !original.LeadsToWritten())
-            return failedWrite();
+            return failedWrite(reason);
     }
+    if (m_beforeUpload)
+        m_beforeUpload(path);
+    // A file the run wrote goes to the vault as written: read from the file
+    // it kept, and only while that is still the file written and the path
+    // still leads to it. Anything else there now is not what the run read
+    // the document's values from, nor wrote them into.
     bulkrun::UploadSource file;
-    if (!file.Open(path))
+    if (changesFile && !file.Open(original.OpenWritten()))
+        return fail(kNotTheWrittenFileText, path);
+    if (!changesFile && !file.Open(path))
         return fail(kNotReadableText, path);
     bulkrun::PumpingSink sink(m_duringTransfer);
     int code = 0;

@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace originalfile {
 
@@ -58,28 +60,40 @@ bool copyBytes(int from, int to)
     }
 }
 
-// A new file at target holding the bytes of source; false, with nothing
-// left at target, when it cannot be made whole.
+// A new file at target holding the bytes of the open file source, read from
+// its start; false, with nothing left at target and errno kept from the
+// step that failed, when it cannot be made whole.
+bool copyToNew(int source, const QString& target)
+{
+    if (::lseek(source, 0, SEEK_SET) != 0)
+        return false;
+    const QByteArray to = encoded(target);
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0)
+        return false;
+    bool copied = copyBytes(source, out) && ::fsync(out) == 0;
+    int error = errno;
+    if (::close(out) != 0 && copied) {
+        copied = false;
+        error = errno;
+    }
+    if (!copied) {
+        ::unlink(to.constData());
+        errno = error;
+    }
+    return copied;
+}
+
 bool copyToNew(const QString& source, const QString& target)
 {
     const int in = OpenUserFile(source);
     if (in < 0)
         return false;
-    const QByteArray to = encoded(target);
-    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        errno = error;
-        return false;
-    }
-    const bool copied = copyBytes(in, out) && ::fsync(out) == 0;
+    const bool copied = copyToNew(in, target);
+    const int error = errno;
     ::close(in);
-    if (::close(out) != 0 || !copied) {
-        ::unlink(to.constData());
-        return false;
-    }
-    return true;
+    errno = error;
+    return copied;
 }
 
 kestFileIdentity identityOf(const struct stat& st)
@@ -126,57 +140,50 @@ QString kestOriginalFile::PlainKeptName(const QString& path, int attempt)
 bool kestOriginalFile::Keep()
 {
     // The writers write the file a link names, so that file's bytes are the
-    // ones kept, beside it; a link leading nowhere has nothing to keep.
+    // ones kept; a link leading nowhere has nothing to keep.
+    m_nKeepError = 0;
+    errno = 0;
     m_strFile = UserFileWriteTarget(m_strPath);
-    struct stat st;
-    if (m_strFile.isEmpty() || ::stat(originalfile::encoded(m_strFile).constData(), &st) != 0 ||
-        !S_ISREG(st.st_mode))
+    if (m_strFile.isEmpty()) {
+        m_nKeepError = errno != 0 ? errno : ENOENT;
         return false;
+    }
+    // Judged and copied through one descriptor: the bytes kept are those of
+    // the file whose identity is noted.
+    struct stat st;
+    const int source = OpenUserFile(m_strFile, nullptr, O_NOFOLLOW, &st);
+    if (source < 0) {
+        m_nKeepError = errno;
+        return false;
+    }
     m_owner = st.st_uid;
     m_group = st.st_gid;
     m_mode = st.st_mode & 07777;
     m_accessedNs = originalfile::nanoseconds(st.st_atim);
     m_modifiedNs = originalfile::nanoseconds(st.st_mtim);
-    m_kept = kestFileIdentity::Of(m_strFile);
+    m_kept = originalfile::identityOf(st);
     m_written = m_kept;
     m_bWritten = false;
     m_bSettled = false;
-    const QFileInfo info(m_strFile);
-    const QByteArray source = originalfile::encoded(m_strFile);
-    for (int attempt = 0; m_bTryLink && attempt < 4; ++attempt) {
-        const QString kept = originalfile::hiddenName(info.absolutePath(), info.fileName());
-        if (::link(source.constData(), originalfile::encoded(kept).constData()) == 0) {
-            m_strKept = kept;
-            m_bKeptIsLink = true;
-            return true;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    return keepAsCopy();
-}
-
-bool kestOriginalFile::keepAsCopy()
-{
     const QString name = QFileInfo(m_strFile).fileName();
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const QString kept = originalfile::hiddenName(QDir::tempPath(), name);
-        if (originalfile::copyToNew(m_strFile, kept)) {
-            m_strKept = kept;
-            m_bKeptIsLink = false;
-            return true;
+    QStringList folders{QDir::tempPath()};
+    if (m_bTryBeside)
+        folders.prepend(QFileInfo(m_strFile).absolutePath());
+    for (const QString& folder : std::as_const(folders)) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const QString kept = originalfile::hiddenName(folder, name);
+            if (originalfile::copyToNew(source, kept)) {
+                ::close(source);
+                m_strKept = kept;
+                return true;
+            }
+            m_nKeepError = errno;
+            if (errno != EEXIST)
+                break;
         }
-        if (errno != EEXIST)
-            break;
     }
+    ::close(source);
     return false;
-}
-
-bool kestOriginalFile::replace(const QByteArray& from, const QByteArray& to) const
-{
-    if (m_replace)
-        return m_replace(from, to);
-    return ::rename(from.constData(), to.constData()) == 0;
 }
 
 void kestOriginalFile::NoteWritten()
@@ -260,51 +267,60 @@ kestOriginalFile::RestoreResult kestOriginalFile::Restore()
         removeKept();
         return NotWritten;
     }
-    const kestFileIdentity now = kestFileIdentity::Of(m_strFile);
-    if (!now.exists) {
-        setAside();
-        return KeptFileGone;
-    }
-    if (now != m_written) {
-        setAside();
-        return KeptBesideNewer;
-    }
-    const QByteArray kept = originalfile::encoded(m_strKept);
-    const QByteArray path = originalfile::encoded(m_strFile);
-    // A link beside the file is the original itself, its owner, mode and
-    // times included: it goes back in one rename.
-    if (m_bKeptIsLink && replace(kept, path)) {
-        m_strKept.clear();
-        return Restored;
-    }
-    // Otherwise a copy beside the file, given the original's owner, mode and
-    // times, replaces the file in one rename.
-    const QString temporary = originalfile::hiddenName(QFileInfo(m_strFile).absolutePath(),
-                                                      QFileInfo(m_strFile).fileName());
-    const QByteArray temp = originalfile::encoded(temporary);
-    bool copied = originalfile::copyToNew(m_strKept, temporary);
-    if (copied) {
-        const int fd = ::open(temp.constData(), O_WRONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            // The original goes back whole, owner and group included, or
-            // not at all: it stays beside the file for the user.
-            const timespec times[2] = {originalfile::timespecOf(m_accessedNs),
-                                       originalfile::timespecOf(m_modifiedNs)};
-            copied = KeepOwnerAndMode(fd, m_owner, m_group, m_mode) && ::futimens(fd, times) == 0;
-            copied = (::close(fd) == 0) && copied;
-        } else {
-            copied = false;
-        }
-        copied = copied && replace(temp, path);
-        if (!copied)
-            ::unlink(temp.constData());
-    }
-    if (copied) {
+    if (putBack()) {
         removeKept();
         return Restored;
     }
+    const kestFileIdentity now = kestFileIdentity::Of(m_strFile);
     setAside();
-    return RestoreFailed;
+    if (!now.exists)
+        return KeptFileGone;
+    return now == m_written ? RestoreFailed : KeptBesideNewer;
+}
+
+bool kestOriginalFile::putBack() const
+{
+    struct stat st;
+    const int found = OpenUserFile(m_strFile, nullptr, O_NOFOLLOW, &st);
+    if (found < 0)
+        return false;
+    bool back = false;
+    if (originalfile::identityOf(st) == m_written) {
+        // Written as the check-in's own writes were, into the file found and
+        // only while it is still there: it keeps its owner, mode and
+        // whatever else a write keeps, whether it is replaced or written in
+        // place.
+        const int kept =
+            ::open(originalfile::encoded(m_strKept).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const UserFileWriteScope writtenOnly = WriteScope();
+        UserFileReplacement replacement(m_strFile, found);
+        const int temporary = kept >= 0 ? replacement.OpenTemporary() : -1;
+        back = temporary >= 0 && originalfile::copyBytes(kept, temporary) && replacement.Commit();
+        if (kept >= 0)
+            ::close(kept);
+        if (back)
+            putBackTimes(writtenOnly.Wrote() ? writtenOnly.Device() : st.st_dev,
+                         writtenOnly.Wrote() ? writtenOnly.Inode() : st.st_ino);
+    }
+    ::close(found);
+    return back;
+}
+
+void kestOriginalFile::putBackTimes(dev_t device, ino_t inode) const
+{
+    struct stat st;
+    const int fd = OpenUserFile(m_strFile, nullptr, O_NOFOLLOW, &st);
+    if (fd < 0)
+        return;
+    // Onto the file just written and no other.
+    const timespec times[2] = {originalfile::timespecOf(m_accessedNs),
+                               originalfile::timespecOf(m_modifiedNs)};
+    if (st.st_dev == device && st.st_ino == inode && st.st_size == m_kept.size &&
+        ::futimens(fd, times) != 0) {
+        // the bytes are back; a file we may write but do not own keeps the
+        // time of this write
+    }
+    ::close(fd);
 }
 
 kestOriginalFile::RestoreResult kestOriginalFile::KeepBeside()
@@ -328,6 +344,20 @@ bool kestOriginalFile::IsAsWritten() const
 bool kestOriginalFile::LeadsToWritten() const
 {
     return IsAsWritten() && kestFileIdentity::Of(m_strPath) == m_written;
+}
+
+int kestOriginalFile::OpenWritten() const
+{
+    struct stat st;
+    const int fd = OpenUserFile(m_strFile, nullptr, O_NOFOLLOW, &st);
+    if (fd < 0)
+        return -1;
+    // Asked after the open: a link pointed elsewhere before it is seen.
+    if (originalfile::identityOf(st) != m_written || kestFileIdentity::Of(m_strPath) != m_written) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 UserFileWriteScope kestOriginalFile::WriteScope() const

@@ -3,28 +3,31 @@
 // values into it, so that a check-in that fails leaves the file as the user
 // had it, and never puts it back over a save the user made meanwhile.
 //
-// The original is kept as a hard link beside the file (the writers replace a
-// document whole, so the link keeps the old bytes), or, where no link can be
-// made, as a copy in the temporary folder with the file's mode and times.
-// The check-in notes each time it has written the file; a failed check-in
-// then puts the original back only while the file is still the one it wrote
-// (same inode, size and modification time). A file the check-in never wrote
-// needs nothing back. A file the user saved or removed meanwhile is left as
-// the user has it, and the original stays beside it under a plain name.
-// A kept original goes only once it is not needed: it was put back, the
-// check-in went in, or the file was never written.
+// The original is kept as a copy: beside the file under a hidden name where
+// the folder takes one, else in the temporary folder. Never as a second
+// name of the file itself: a file of two names is written in place, and the
+// write would change the kept bytes with it. The check-in notes each time it
+// has written the file; a failed check-in then writes the original's bytes
+// back into the file only while it is still the one it wrote (same inode,
+// size and modification time), through the writers' own road, so the file
+// keeps its owner, mode and whatever else a write keeps, and gets the
+// original's times back. A file the check-in never wrote needs nothing back.
+// A file the user saved or removed meanwhile is left as the user has it, and
+// the original stays beside it under a plain name. A kept original goes only
+// once it is not needed: it was put back, the check-in went in, or the file
+// was never written.
 //
 // A path that is a link stands for the file the link names, as it does for
 // the writers: that file's original is kept beside it and goes back to it,
 // and the link stays as the user made it. The link is resolved once, at
-// Keep: the check-in writes only that file, and a link pointed elsewhere
-// since (or a file the user saved in its place) is not written.
+// Keep: the check-in writes and sends only that file, and a link pointed
+// elsewhere since (or a file the user saved in its place) is neither written
+// nor sent.
 
 #include "platform/UserFileReplacement.h"
 
 #include <QString>
 
-#include <functional>
 #include <sys/types.h>
 
 // What tells one state of a file from another.
@@ -54,8 +57,8 @@ public:
         KeptBesideNewer,
         // The user removed the file: it stays gone, the original lies at KeptPath().
         KeptFileGone,
-        // Neither a rename nor a copy could put it back (a full disk): the
-        // file stays as the check-in left it, the original lies at KeptPath().
+        // Its bytes could not be written back (a full disk): the file stays
+        // as the check-in left it, the original lies at KeptPath().
         RestoreFailed,
         // Nothing was to go back (KeepBeside): the file stays as the
         // check-in left it, the original lies at KeptPath().
@@ -70,7 +73,10 @@ public:
     kestOriginalFile& operator=(const kestOriginalFile&) = delete;
 
     // False when the original cannot be kept: the file must not be changed.
+    // KeepError() then says why as a system error number (ENODEV for a file
+    // that is no regular file).
     bool Keep();
+    int KeepError() const { return m_nKeepError; }
     // After each step of the check-in that may have written the file: the
     // file as it is now is the check-in's own when it changed, and it keeps
     // the original's owner, group and mode.
@@ -93,6 +99,11 @@ public:
     bool IsAsWritten() const;
     // The same, and the path as the user named it still leads to it.
     bool LeadsToWritten() const;
+    // The file as the check-in last wrote it (or, unwritten, the original),
+    // opened for reading and judged by that descriptor, while the path as
+    // the user named it still leads to it: the descriptor, which the caller
+    // closes, or -1 when the file is no longer that one.
+    int OpenWritten() const;
     // While it lives, a writer given the path replaces only the file kept,
     // as the check-in last wrote it; any other file it finds there is
     // refused and left as it is.
@@ -107,15 +118,16 @@ public:
     // takes: "name (original).ext", numbered when that is taken.
     static QString PlainKeptName(const QString& path, int attempt);
 
-    // --- seams, so a test reaches the copy's road and a failing disk
-    // Whether a link beside the file is tried first.
-    bool m_bTryLink = true;
-    // Puts one file in another's place in one step: rename(2) unless set.
-    std::function<bool(const QByteArray& from, const QByteArray& to)> m_replace;
+    // --- seam, so a test reaches the temporary folder's road
+    // Whether the copy is made beside the file first.
+    bool m_bTryBeside = true;
 
 private:
-    bool replace(const QByteArray& from, const QByteArray& to) const;
-    bool keepAsCopy();
+    // The kept bytes written back into the file, while it is the one the
+    // check-in wrote.
+    bool putBack() const;
+    // And the original's times, onto the file of this device and inode.
+    void putBackTimes(dev_t device, ino_t inode) const;
     // The file the check-in wrote gets the original's owner, group and mode.
     void keepOwnership(const kestFileIdentity& written) const;
     // Gives the kept original a plain name the user can find (beside the
@@ -127,12 +139,13 @@ private:
     // The file the path names, its links followed: the one written and kept.
     QString m_strFile;
     QString m_strKept;
-    bool m_bKeptIsLink = false;
+    int m_nKeepError = 0;
     bool m_bSettled = false;
     bool m_bWritten = false;
     kestFileIdentity m_kept;
     kestFileIdentity m_written;
-    // The original's owner, group, mode and times, for a copy back.
+    // The original's owner, group and mode, which the file written gets, and
+    // its times, which go back with its bytes.
     uid_t m_owner = 0;
     gid_t m_group = 0;
     mode_t m_mode = 0;

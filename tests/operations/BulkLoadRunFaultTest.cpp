@@ -991,12 +991,7 @@ TEST_F(BulkLoadRunFaultTest, ALinkPointedAtAnotherFileWhileTheRunWritesItIsNeith
         const std::string label = "before write " + std::to_string(atWrite);
         grid.ClearAllRowData();
         grid.RemoveRows(1, grid.RowCount());
-        QDir(real).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(real));
-        ASSERT_TRUE(PropertySetBytes::WriteDocument(a, PropertySetBytes::DocumentSummary(),
-                                                    PropertySetBytes::Summary()));
-        ASSERT_TRUE(PropertySetBytes::WriteDocument(b, PropertySetBytes::Summary(),
-                                                    PropertySetBytes::DocumentSummary()));
+        ASSERT_NO_FATAL_FAILURE(writeTwoLoadDocuments(real, a, b));
         const QByteArray aBefore = loadedBytes(a);
         const QByteArray bBefore = loadedBytes(b);
         pointLink(a);

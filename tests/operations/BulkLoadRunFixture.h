@@ -65,6 +65,18 @@ inline void writeLoadCad(const QString& path, const QStringList& references = {}
     ASSERT_TRUE(SUCCEEDED(document.Commit()));
 }
 
+// The folder made anew with two documents the run writes, a and b, whose
+// bytes differ: a file that takes the other's place is told from it.
+inline void writeTwoLoadDocuments(const QString& folder, const QString& a, const QString& b)
+{
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(
+        PropertySetBytes::WriteDocument(a, PropertySetBytes::DocumentSummary(), PropertySetBytes::Summary()));
+    ASSERT_TRUE(
+        PropertySetBytes::WriteDocument(b, PropertySetBytes::Summary(), PropertySetBytes::DocumentSummary()));
+}
+
 // Whether this process has the file open: the run reads it for its upload.
 inline bool openHere(const QString& path)
 {

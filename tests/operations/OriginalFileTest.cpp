@@ -1,10 +1,13 @@
-// The kept original of a file the bulk check-in writes: put back only while
-// the file is still the one the check-in wrote, never over a save or a
-// removal of the user's, never deleted while it was not put back, and put
-// back by copy with the original's owner, mode and times.
+// The kept original of a file the bulk check-in writes: a copy, never a
+// second name of the file; put back only while the file is still the one
+// the check-in wrote, never over a save or a removal of the user's, never
+// deleted while it was not put back, and put back with the original's
+// owner, mode and times, whether the check-in's writes replaced the file or
+// wrote it in place.
 
 #include "operations/kestOriginalFile.h"
 #include "platform/WholeFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,13 +122,14 @@ TEST_F(OriginalFileTest, TheOriginalGoesBackOnlyOverTheFileTheCheckInWrote)
          "<missing>",
          {"part (original).doc"}},
     };
-    for (const bool link : {true, false}) {
+    for (const bool keptBeside : {true, false}) {
         for (const Case& c : cases) {
-            const std::string label = std::string(c.name) + (link ? ", kept as a link" : ", kept as a copy");
+            const std::string label =
+                std::string(c.name) + (keptBeside ? ", kept beside" : ", kept in the temporary folder");
             writeBytes(m_path, "original bytes");
             {
                 kestOriginalFile original(m_path);
-                original.m_bTryLink = link;
+                original.m_bTryBeside = keptBeside;
                 ASSERT_TRUE(original.Keep()) << label;
                 if (c.checkInWrites)
                     saveByRename(m_path, "the vault's values");
@@ -182,15 +186,16 @@ TEST_F(OriginalFileTest, ThroughALinkTheFileItNamesIsKeptAndPutBack)
          "<missing>",
          {"report (original).doc"}},
     };
-    for (const bool keepAsLink : {true, false}) {
+    for (const bool keptBeside : {true, false}) {
         for (const auto& c : cases) {
-            const std::string label = std::string(c.name) + (keepAsLink ? ", kept as a link" : ", kept as a copy");
+            const std::string label =
+                std::string(c.name) + (keptBeside ? ", kept beside" : ", kept in the temporary folder");
             writeBytes(target, "original bytes");
             {
                 kestOriginalFile original(link);
-                original.m_bTryLink = keepAsLink;
+                original.m_bTryBeside = keptBeside;
                 ASSERT_TRUE(original.Keep()) << label;
-                if (keepAsLink) {
+                if (keptBeside) {
                     EXPECT_EQ(QFileInfo(original.KeptPath()).absolutePath(), real) << label;
                 }
                 ASSERT_TRUE(SaveWholeFile(link, "the vault's values")) << label;
@@ -214,12 +219,11 @@ TEST_F(OriginalFileTest, ThroughALinkTheFileItNamesIsKeptAndPutBack)
 
 TEST_F(OriginalFileTest, AFileTheCheckInNeverWroteIsNotTouched)
 {
-    // Kept as a copy, the file must not come back as a copy of itself: a new
-    // inode, owner or time would be a change the check-in never made.
+    // The file must not come back as a copy of itself: a new inode, owner
+    // or time would be a change the check-in never made.
     const struct stat before = statOf(m_path);
     {
         kestOriginalFile original(m_path);
-        original.m_bTryLink = false;
         ASSERT_TRUE(original.Keep());
         original.NoteWritten();
         EXPECT_EQ(original.Restore(), kestOriginalFile::NotWritten);
@@ -243,7 +247,6 @@ TEST_F(OriginalFileTest, ACopyBackKeepsTheOriginalsOwnerModeAndTimes)
     const struct stat before = statOf(m_path);
     {
         kestOriginalFile original(m_path);
-        original.m_bTryLink = false;
         ASSERT_TRUE(original.Keep());
         saveByRename(m_path, "the vault's values");
         ::chmod(QFile::encodeName(m_path).constData(), 0600);
@@ -297,24 +300,62 @@ TEST_F(OriginalFileTest, AFileTheCheckInRewritesKeepsItsOwnerGroupAndMode)
 
 TEST_F(OriginalFileTest, AnOriginalThatCouldNotGoBackIsKeptWhereTheUserFindsIt)
 {
-    // A full disk: neither the rename nor the copy's last step lands.
-    for (const bool link : {true, false}) {
+    // A full disk: the original's bytes cannot be written back. The file-size
+    // limit makes that write fail for real, whoever runs the test.
+    const QByteArray originalBytes(256 * 1024, 'o');
+    for (const bool beside : {true, false}) {
+        writeBytes(m_path, originalBytes);
         QString kept;
         {
             kestOriginalFile original(m_path);
-            original.m_bTryLink = link;
-            original.m_replace = [](const QByteArray&, const QByteArray&) { return false; };
+            original.m_bTryBeside = beside;
             ASSERT_TRUE(original.Keep());
             saveByRename(m_path, "the vault's values");
             original.NoteWritten();
+            const FileSizeLimit limit(64 * 1024);
+            ASSERT_TRUE(limit.IsActive());
             EXPECT_EQ(original.Restore(), kestOriginalFile::RestoreFailed);
             kept = original.KeptPath();
         }
-        EXPECT_EQ(kept, kestOriginalFile::PlainKeptName(m_path, 1)) << link;
-        EXPECT_EQ(bytesOf(kept), QByteArray("original bytes")) << "the destructor keeps it";
+        EXPECT_EQ(kept, kestOriginalFile::PlainKeptName(m_path, 1)) << beside;
+        EXPECT_EQ(bytesOf(kept), originalBytes) << "the destructor keeps it";
         EXPECT_EQ(bytesOf(m_path), QByteArray("the vault's values"));
         EXPECT_EQ(others(), QStringList{"part (original).doc"});
         QFile::remove(kept);
+    }
+}
+
+TEST_F(OriginalFileTest, TheOriginalIsACopyThatAWriteInPlaceLeavesAsItWas)
+{
+    // A second name of the file would make the writers write it in place,
+    // and a write in place would change such a kept original with the file.
+    // Whether the check-in's write replaced the file or wrote into it, the
+    // file has one name while it is written and gets its original back.
+    const struct
+    {
+        const char* name;
+        void (*write)(const QString&, const QByteArray&);
+    } writes[] = {
+        {"replaced", saveByRename},
+        {"written in place", saveInPlace},
+    };
+    for (const auto& w : writes) {
         writeBytes(m_path, "original bytes");
+        const struct stat before = statOf(m_path);
+        {
+            kestOriginalFile original(m_path);
+            ASSERT_TRUE(original.Keep()) << w.name;
+            EXPECT_EQ(statOf(m_path).st_nlink, 1u) << w.name;
+            EXPECT_EQ(QFileInfo(original.KeptPath()).absolutePath(), m_dir.path()) << w.name;
+            w.write(m_path, "the vault's values, longer than the original");
+            original.NoteWritten();
+            ASSERT_TRUE(original.IsWritten()) << w.name;
+            EXPECT_EQ(original.Restore(), kestOriginalFile::Restored) << w.name;
+        }
+        const struct stat after = statOf(m_path);
+        EXPECT_EQ(bytesOf(m_path), QByteArray("original bytes")) << w.name;
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << w.name;
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << w.name;
+        EXPECT_TRUE(others().isEmpty()) << w.name << ": " << others().join(',').toStdString();
     }
 }

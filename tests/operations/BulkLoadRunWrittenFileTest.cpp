@@ -1,0 +1,250 @@
+// What the check-in run sends and says about the file it writes: the vault
+// gets the bytes of the file the run wrote the document's values into, or
+// nothing when the listed path no longer leads to that file by the time it
+// goes; and a write the run could not make is reported with why.
+
+#include "BulkLoadRunFixture.h"
+#include "operations/kestOriginalFile.h"
+#include "support/FileSizeLimit.h"
+
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
+
+namespace bulkloadrunwrittenfile {
+
+void pointLink(const QString& link, const QString& target)
+{
+    QFile::remove(link);
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+}
+
+void saveByRename(const QString& path, const QByteArray& bytes)
+{
+    writeLoadFile(path + ".new", bytes);
+    ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// The rest of the report's line that begins with prefix; empty without one.
+QString restOfLine(const QString& report, const QString& prefix)
+{
+    const qsizetype at = report.indexOf(prefix);
+    if (at < 0)
+        return QString();
+    const qsizetype from = at + prefix.size();
+    const qsizetype end = report.indexOf(QLatin1Char('\n'), from);
+    return report.mid(from, end < 0 ? -1 : end - from).trimmed();
+}
+
+// A document the run writes, larger than a file may grow under a limit of
+// a quarter of a megabyte.
+bool writeLargeDocument(const QString& path)
+{
+    if (!PropertySetBytes::WriteDocument(path, PropertySetBytes::DocumentSummary(),
+                                         PropertySetBytes::Summary()))
+        return false;
+    CompoundDocument document;
+    return document.Open(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE) == S_OK &&
+           document.WriteStream({QStringLiteral("Body")}, QByteArray(1 << 20, 'b')) &&
+           document.Commit() == S_OK;
+}
+
+} // namespace bulkloadrunwrittenfile
+
+using namespace bulkloadrunwrittenfile;
+
+class BulkLoadRunWrittenFileTest : public BulkLoadTest
+{
+protected:
+    void TearDown() override
+    {
+        load->m_beforeWrite = {};
+        load->m_beforeUpload = {};
+        BulkLoadTest::TearDown();
+    }
+
+    // A new report for the case, and the run.
+    void runCase(const QString& name)
+    {
+        load->Report().NewReportName();
+        load->Report().SetReportPath(m_dir.filePath(QString(name).replace(' ', '-') + ".report.txt"));
+        ASSERT_TRUE(run()) << name.toStdString();
+    }
+};
+
+TEST_F(BulkLoadRunWrittenFileTest, AFileThatIsNoLongerTheOneWrittenWhenItGoesIsNotCheckedIn)
+{
+    // The user listed a link. Right after the run's last write into the file
+    // it names (the check-in date), before the file goes to the vault, the
+    // user changes what the listed path holds.
+    const QString real = QDir(m_dir.filePath("real")).absolutePath();
+    const QString a = real + "/a.doc";
+    const QString b = real + "/b.doc";
+    const QString link = data("linked.doc");
+    const QString beside = kestOriginalFile::PlainKeptName(a, 1);
+    const struct Case
+    {
+        const char* name;
+        std::function<void()> user;
+        bool checkedIn;
+        // What a.doc holds after the run: the original, the vault's values
+        // or the user's save.
+        enum
+        {
+            Original,
+            Written,
+            Saved
+        } a;
+        // The report says where the original was left: only beside a save.
+        bool keptBeside;
+    } cases[] = {
+        {"untouched", {}, true, Case::Written, false},
+        {"link pointed at another document", [&] { pointLink(link, b); }, false, Case::Original, false},
+        {"file saved by the user", [&] { saveByRename(a, "the user's save"); }, false, Case::Saved, true},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.name;
+        caseFolder(c.name);
+        m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
+            all.clear();
+            return 0;
+        });
+        ASSERT_NO_FATAL_FAILURE(writeTwoLoadDocuments(real, a, b));
+        const QByteArray aBefore = loadedBytes(a);
+        const QByteArray bBefore = loadedBytes(b);
+        pointLink(link, a);
+        ASSERT_TRUE(add(link)) << label;
+        int writes = 0;
+        load->m_beforeWrite = [&](const QString&) { ++writes; };
+        QByteArray written;
+        load->m_beforeUpload = [&](const QString& path) {
+            EXPECT_EQ(path, link) << label;
+            written = loadedBytes(a);
+            if (c.user)
+                c.user();
+        };
+        runCase(c.name);
+        EXPECT_EQ(writes, 2) << label << ": the vault's values, then the check-in date";
+        ASSERT_NE(written, aBefore) << label << ": the run wrote into the file the link named";
+        EXPECT_EQ(loadedBytes(b), bBefore) << label;
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << label;
+        const QByteArray aAfter = c.a == Case::Original  ? aBefore
+                                  : c.a == Case::Written ? written
+                                                         : QByteArray("the user's save");
+        EXPECT_EQ(loadedBytes(a), aAfter) << label;
+        const QString report = reportText();
+        if (c.checkedIn) {
+            EXPECT_EQ(load->m_checkedInNames, QStringList{"linked.doc"}) << report.toStdString();
+            EXPECT_FALSE(vaultDocument("linked.doc").Name.isEmpty()) << label;
+            EXPECT_EQ(filesIn(real), (QStringList{"a.doc", "b.doc"})) << label;
+            continue;
+        }
+        EXPECT_EQ(load->m_failedNames, QStringList{"linked.doc"}) << label;
+        EXPECT_TRUE(vaultDocument("linked.doc").Name.isEmpty()) << label << ": the vault stored it";
+        EXPECT_TRUE(report.contains(str(432) + str(9852).arg(link))) << report.toStdString();
+        if (c.keptBeside) {
+            EXPECT_EQ(loadedBytes(beside), aBefore) << label;
+            EXPECT_TRUE(report.contains(str(432) + str(9328).arg(link, beside))) << report.toStdString();
+            EXPECT_EQ(filesIn(real), (QStringList{"a (original).doc", "a.doc", "b.doc"})) << label;
+        } else {
+            EXPECT_EQ(filesIn(real), (QStringList{"a.doc", "b.doc"})) << label;
+        }
+    }
+}
+
+TEST_F(BulkLoadRunWrittenFileTest, AWriteTheWriterRefusedSaysWhyAndNoEarlierWritesReason)
+{
+    // Two listed links to parts, each moved right before the run writes the
+    // vault's values: the first at another part, which the writer refuses
+    // and says why; then the second at nothing, which no writer gets as far
+    // as refusing. The second's line must not carry the first's reason.
+    const QString real = QDir(m_dir.filePath("real")).absolutePath();
+    for (const char* name : {"a.tvrprt", "other.tvrprt", "b.tvrprt"})
+        writeLoadCad(real + "/" + name);
+    const QString moved = data("a-moved.tvrprt");
+    const QString gone = data("b-gone.tvrprt");
+    pointLink(moved, real + "/a.tvrprt");
+    pointLink(gone, real + "/b.tvrprt");
+    ASSERT_TRUE(add(moved));
+    ASSERT_TRUE(add(gone));
+    const QByteArray before = loadedBytes(real + "/a.tvrprt");
+    load->m_beforeWrite = [&](const QString& path) {
+        if (path == moved)
+            pointLink(moved, real + "/other.tvrprt");
+        else
+            pointLink(gone, real + "/nothing.tvrprt");
+    };
+    runCase("moved and gone");
+    EXPECT_EQ(load->m_failedNames, (QStringList{"a-moved.tvrprt", "b-gone.tvrprt"}));
+    EXPECT_EQ(loadedBytes(real + "/a.tvrprt"), before);
+    const QString report = reportText();
+    const QString movedLine = str(432) + str(9851).arg(str(9850).arg(moved), QString());
+    const QString why = restOfLine(report, movedLine);
+    EXPECT_FALSE(why.isEmpty()) << report.toStdString();
+    const QString goneLine = str(432) + str(9850).arg(gone);
+    ASSERT_TRUE(report.contains(goneLine)) << report.toStdString();
+    EXPECT_FALSE(restOfLine(report, goneLine).contains(why)) << report.toStdString();
+}
+
+TEST_F(BulkLoadRunWrittenFileTest, AnOriginalThatCannotBeKeptSaysWhy)
+{
+    // The run writes a file only while its original is kept; one it cannot
+    // keep is not written, and the report says why.
+    const struct Case
+    {
+        const char* name;
+        std::function<void(const QString&)> make;
+        // Before the run, once the file has been listed.
+        std::function<void(const QString&)> change;
+        rlim_t sizeLimit; // 0: none
+        QString why;
+    } cases[] = {
+        {"full-disk.doc",
+         [](const QString& path) { ASSERT_TRUE(writeLargeDocument(path)); },
+         {},
+         256 * 1024,
+         qt_error_string(EFBIG)},
+        {"pipe.tvrprt", [](const QString& path) { writeLoadCad(path); },
+         [](const QString& path) {
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         },
+         0, str(9880)},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.name;
+        const QString folder = caseFolder(c.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + "/" + c.name;
+        c.make(path);
+        ASSERT_TRUE(add(path)) << label;
+        if (c.change)
+            c.change(path);
+        // A pipe is never read: nothing would ever write into it.
+        const QByteArray before = c.change ? QByteArray() : loadedBytes(path);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.sizeLimit) {
+                limit.emplace(c.sizeLimit);
+                ASSERT_TRUE(limit->IsActive()) << label;
+            }
+            runCase(c.name);
+        }
+        EXPECT_EQ(load->m_failedNames, QStringList{c.name}) << label;
+        const QString report = reportText();
+        const QString line = str(9851).arg(str(450).arg(c.name), c.why);
+        EXPECT_TRUE(report.contains(str(432) + line)) << report.toStdString();
+        EXPECT_EQ(filesIn(folder), QStringList{c.name}) << label << ": nothing left beside it";
+        EXPECT_TRUE(
+            QDir::temp().entryList({"." + QString(c.name) + ".*"}, QDir::Files | QDir::Hidden).isEmpty())
+            << label << ": nothing left in the temporary folder";
+        if (!c.change) {
+            EXPECT_EQ(loadedBytes(path), before) << label;
+        }
+    }
+}
