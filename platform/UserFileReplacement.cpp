@@ -367,7 +367,6 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
     // The new name on the disk as well, so a power cut leaves the old file
     // or the new one.
     ::fsync(m_folder);
-    m_inPlace = false;
     m_writtenDevice = written.st_dev;
     m_writtenInode = written.st_ino;
     return true;
@@ -406,7 +405,6 @@ bool UserFileReplacement::replaceInPlace(int keptNames)
         ::unlinkat(m_folder, backupName.constData(), 0);
     if (result != InPlaceResult::Written)
         return fail(Failed, error);
-    m_inPlace = true;
     m_writtenDevice = m_device;
     m_writtenInode = m_inode;
     return true;

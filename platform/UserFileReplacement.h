@@ -94,9 +94,6 @@ public:
     // file found, while the path still leads to it. False with the reason
     // otherwise; the old file is then as it was.
     bool Commit(const RenameFunction& rename = {});
-    // After a commit: whether the content was written into the old file
-    // rather than a new file renamed over it.
-    bool WroteInPlace() const { return m_inPlace; }
     // After a commit: the file written, opened for reading (close-on-exec)
     // through the folder found, or -1 when it is no longer there.
     int OpenWritten() const;
@@ -153,7 +150,6 @@ private:
     // The temporary file's name in the folder; empty when it lies elsewhere.
     QByteArray m_temporaryName;
     int m_fd = -1;
-    bool m_inPlace = false;
     dev_t m_writtenDevice = 0;
     ino_t m_writtenInode = 0;
     // Where the old content lies when it could not be put back.

@@ -248,33 +248,39 @@ TEST_F(UserFileWritersTest, ALinkPointedAtAnotherFileBetweenTheReadAndTheWriteIs
     }
 }
 
-TEST_F(UserFileWritersTest, AFileReplacedByAnotherBeforeTheWriteIsRefused)
+TEST_F(UserFileWritersTest, AFileReplacedByAnotherWhileTheWriterWorksIsKeptAndTheWriteRefused)
 {
     // No link at all: the user saved the file by a rename while the writer
-    // worked, and that save stays.
-    WriterState state;
-    for (const Writer& writer : writers(state)) {
-        const std::string label = writer.name;
-        const QString path = m_root + "/a/part.tvrprt";
-        const QString saved = m_root + "/b/saved.tvrprt";
-        ASSERT_TRUE(writer.make(path, "A")) << label;
-        ASSERT_TRUE(writer.make(saved, "the user's save")) << label;
-        const QByteArray save = FileBytes(saved);
-        const auto userSaves = [&] {
-            ASSERT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(path).constData()), 0);
-        };
-        if (writer.read)
-            writer.read(path);
-        if (writer.repointInside)
-            UserFileReplacement::SetBeforeReplaceHook(userSaves);
-        else
-            userSaves();
-        const QString refusal = writer.write(path);
-        UserFileReplacement::SetBeforeReplaceHook({});
-        EXPECT_FALSE(refusal.isEmpty()) << label << ": the writer said it wrote the file";
-        EXPECT_EQ(FileBytes(path), save) << label;
-        EXPECT_EQ(entries(m_root + "/a"), QStringList{"part.tvrprt"}) << label;
-        QFile::remove(path);
+    // worked, before its check or in the instant right after it, and that
+    // save stays.
+    for (const bool afterTheCheck : {false, true}) {
+        WriterState state;
+        for (const Writer& writer : writers(state)) {
+            const std::string label = std::string(writer.name) + (afterTheCheck ? ", after the check" : "");
+            const QString path = m_root + "/a/part.tvrprt";
+            const QString saved = m_root + "/b/saved.tvrprt";
+            ASSERT_TRUE(writer.make(path, "A")) << label;
+            ASSERT_TRUE(writer.make(saved, "the user's save")) << label;
+            const QByteArray save = FileBytes(saved);
+            const auto userSaves = [&] {
+                ASSERT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(path).constData()), 0);
+            };
+            if (writer.read)
+                writer.read(path);
+            if (afterTheCheck)
+                UserFileReplacement::SetAfterCheckHook(userSaves);
+            else if (writer.repointInside)
+                UserFileReplacement::SetBeforeReplaceHook(userSaves);
+            else
+                userSaves();
+            const QString refusal = writer.write(path);
+            UserFileReplacement::SetBeforeReplaceHook({});
+            UserFileReplacement::SetAfterCheckHook({});
+            EXPECT_FALSE(refusal.isEmpty()) << label << ": the writer said it wrote the file";
+            EXPECT_EQ(FileBytes(path), save) << label;
+            EXPECT_EQ(entries(m_root + "/a"), QStringList{"part.tvrprt"}) << label;
+            QFile::remove(path);
+        }
     }
 }
 
@@ -424,30 +430,6 @@ TEST_F(UserFileWritersTest, AFolderLinkPointedElsewhereMovesNoStepOfTheWrite)
             QFile::remove(b);
             QFile::remove(folderLink);
         }
-    }
-}
-
-TEST_F(UserFileWritersTest, ASaveByRenameInTheInstantAfterTheCheckIsKept)
-{
-    // Another program saves the file by a rename right after the writer
-    // found it unchanged: the save stays, and the writer says it did not write.
-    WriterState state;
-    for (const Writer& writer : writers(state)) {
-        const std::string label = writer.name;
-        const QString path = m_root + "/a/part.tvrprt";
-        const QString saved = m_root + "/a/saved.tvrprt";
-        ASSERT_TRUE(writer.make(path, "A")) << label;
-        ASSERT_TRUE(writer.make(saved, "the user's save")) << label;
-        const QByteArray save = FileBytes(saved);
-        UserFileReplacement::SetAfterCheckHook([&] {
-            ASSERT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(path).constData()), 0);
-        });
-        const QString refusal = runWriter(state, writer, path);
-        UserFileReplacement::SetAfterCheckHook({});
-        EXPECT_FALSE(refusal.isEmpty()) << label << ": the writer said it wrote the file";
-        EXPECT_EQ(FileBytes(path), save) << label;
-        EXPECT_EQ(entries(m_root + "/a"), QStringList{"part.tvrprt"}) << label;
-        QFile::remove(path);
     }
 }
 

@@ -25,7 +25,6 @@
 #include <optional>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -486,15 +485,8 @@ TEST_F(ServerPageTest, SavedLogNeverTakesThePlaceOfAPipeOrADevice)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString real = QDir(dir.path()).canonicalPath();
-    const QString pipe = real + "/pipe.log";
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    QStringList chosen{pipe};
-    // A copy of the null device, where the test may make one.
-    const QString device = real + "/null.log";
-    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
-        chosen << device;
-    else
-        std::cout << "no device made: only a privileged test makes one\n";
+    QStringList chosen = userfileconditions::MakePipeAndDevice(real + "/pipe.log", real + "/null.log");
+    ASSERT_FALSE(chosen.isEmpty());
     for (const QString& special : QStringList(chosen)) {
         const QString link = special + ".link";
         ASSERT_EQ(::symlink(QFile::encodeName(special).constData(), QFile::encodeName(link).constData()), 0);

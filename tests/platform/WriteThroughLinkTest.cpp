@@ -8,6 +8,7 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/PropertySetBytes.h"
+#include "support/UserFileConditions.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <iostream>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -184,14 +183,9 @@ TEST_F(WriteThroughLinkTest, APipeOrADeviceIsNeverWrittenAndTheWriterSaysWhy)
 {
     // A named pipe and, where the test may make one, a copy of the null
     // device; each named as it is and through a link.
-    const QString pipe = m_real + "/pipe.tvrprt";
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    QStringList specials{pipe};
-    const QString device = m_real + "/device.tvrprt";
-    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
-        specials << device;
-    else
-        std::cout << "no device made: only a privileged test makes one\n";
+    const QStringList specials =
+        userfileconditions::MakePipeAndDevice(m_real + "/pipe.tvrprt", m_real + "/device.tvrprt");
+    ASSERT_FALSE(specials.isEmpty());
     QStringList paths = specials;
     QStringList links;
     for (const QString& special : specials) {

@@ -22,10 +22,12 @@
 #include <QtEndian>
 
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -114,6 +116,20 @@ inline QStringList entries(const QString& folder)
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
+}
+
+// Makes a named pipe at pipe and, where the test may make one, a copy of
+// the null device at device: the paths of those made.
+inline QStringList MakePipeAndDevice(const QString& pipe, const QString& device)
+{
+    QStringList made;
+    if (::mkfifo(native(pipe).constData(), 0600) == 0)
+        made << pipe;
+    if (::mknod(native(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        made << device;
+    else
+        std::cout << "no device made: only a privileged test makes one\n";
+    return made;
 }
 
 struct Condition
