@@ -257,14 +257,15 @@ int UserFileReplacement::OpenTemporary()
     return fd;
 }
 
-int UserFileReplacement::openFound(int flags) const
+int UserFileReplacement::openInFolder(int flags, dev_t device, ino_t inode) const
 {
+    // Never waiting on a pipe, nor taking a terminal, put there meanwhile.
     const int fd =
         ::openat(m_folder, m_name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat status = {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !sameFile(status, m_device, m_inode) ||
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !sameFile(status, device, inode) ||
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         errno = ESTALE;
@@ -303,7 +304,7 @@ bool UserFileReplacement::Commit(const RenameFunction& rename)
         // file in every respect, and the file has no name but this one
         // (besides the caller's own name for its original).
         keptNames = UserFileWriteScope::KeptNames(m_path, m_target, m_device, m_inode);
-        const int old = openFound(O_RDONLY);
+        const int old = openInFolder(O_RDONLY, m_device, m_inode);
         if (old < 0 && errno == ESTALE)
             return fail(Moved, ESTALE);
         struct stat status = {};
@@ -339,8 +340,10 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
     bool swapped = false;
     if (!m_exists) {
         // A file made meanwhile under the name is another program's.
-        if (rename(m_folder, temporary, m_name.constData(), RENAME_NOREPLACE) != 0)
-            return fail(errno == EEXIST ? Moved : Failed, errno == EEXIST ? ESTALE : errno);
+        if (rename(m_folder, temporary, m_name.constData(), RENAME_NOREPLACE) != 0) {
+            const int error = errno;
+            return error == EEXIST ? fail(Moved, ESTALE) : fail(Failed, error);
+        }
     } else if (rename(m_folder, temporary, m_name.constData(), RENAME_EXCHANGE) == 0) {
         swapped = true;
     } else if (!cannotSwap(errno) || rename(m_folder, temporary, m_name.constData(), 0) != 0) {
@@ -379,7 +382,7 @@ bool UserFileReplacement::replaceInPlace(int keptNames)
     // Writing in place would change the caller's kept original with it.
     if (keptNames > 0)
         return fail(KeptShared, EBUSY);
-    const int target = openFound(O_RDWR);
+    const int target = openInFolder(O_RDWR, m_device, m_inode);
     if (target < 0)
         return fail(errno == ESTALE ? Moved : Failed, errno);
     QString backupShown;
@@ -412,21 +415,7 @@ bool UserFileReplacement::replaceInPlace(int keptNames)
 
 int UserFileReplacement::OpenWritten() const
 {
-    if (m_status != Replaced)
-        return -1;
-    const int fd =
-        ::openat(m_folder, m_name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat status = {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        !sameFile(status, m_writtenDevice, m_writtenInode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        errno = ESTALE;
-        return -1;
-    }
-    return fd;
+    return m_status == Replaced ? openInFolder(O_RDONLY, m_writtenDevice, m_writtenInode) : -1;
 }
 
 QString UserFileReplacement::ErrorString() const

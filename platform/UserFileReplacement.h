@@ -120,9 +120,9 @@ private:
     void resolve();
     bool fail(Status status, int error);
     bool stillTheFileFound() const;
-    // The file found, opened through the folder with these flags; -1 with
-    // ESTALE when another file lies there now.
-    int openFound(int flags) const;
+    // The regular file of this device and inode, opened through the folder
+    // with these flags; -1 with ESTALE when another file lies there now.
+    int openInFolder(int flags, dev_t device, ino_t inode) const;
     // A new hidden file named after the target, in its folder, else (where
     // the folder takes none and elsewhere is allowed) in the temporary
     // folder; named there only when named is set.

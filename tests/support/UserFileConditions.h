@@ -11,8 +11,6 @@
 // change every thread's), so a test vault serving on other threads stays
 // as it was. Only a privileged test may do so.
 
-#include <gtest/gtest.h>
-
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -21,9 +19,11 @@
 #include <QStringList>
 #include <QtEndian>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -41,18 +41,20 @@ constexpr uid_t kOtherOwner = 1000; // the owner of that file
 class ActingAs
 {
 public:
-    explicit ActingAs(uid_t id)
+    explicit ActingAs(uid_t id) : m_group(::getegid())
     {
-        m_active = ::geteuid() == 0 && ::syscall(SYS_setgroups, 0, nullptr) == 0 &&
+        const int count = ::getgroups(0, nullptr);
+        m_groups.resize(size_t(std::max(count, 0)));
+        m_active = ::geteuid() == 0 && count >= 0 && ::getgroups(count, m_groups.data()) == count &&
+                   ::syscall(SYS_setgroups, 0, nullptr) == 0 &&
                    ::syscall(SYS_setresgid, -1, gid_t(id), -1) == 0 &&
                    ::syscall(SYS_setresuid, -1, id, -1) == 0;
     }
     ~ActingAs()
     {
         ::syscall(SYS_setresuid, -1, 0, -1);
-        ::syscall(SYS_setresgid, -1, 0, -1);
-        const gid_t root = 0;
-        ::syscall(SYS_setgroups, 1, &root);
+        ::syscall(SYS_setresgid, -1, m_group, -1);
+        ::syscall(SYS_setgroups, m_groups.size(), m_groups.data());
     }
     ActingAs(const ActingAs&) = delete;
     ActingAs& operator=(const ActingAs&) = delete;
@@ -60,6 +62,8 @@ public:
     bool IsActive() const { return m_active; }
 
 private:
+    gid_t m_group;
+    std::vector<gid_t> m_groups;
     bool m_active = false;
 };
 
