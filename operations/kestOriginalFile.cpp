@@ -362,7 +362,8 @@ int kestOriginalFile::OpenWritten() const
 
 UserFileWriteScope kestOriginalFile::WriteScope() const
 {
-    return UserFileWriteScope(m_strPath, m_strFile, m_written.device, m_written.inode);
+    return UserFileWriteScope(m_strPath, m_strFile, m_written.device, m_written.inode,
+                              m_bKeptIsLink ? m_strKept : QString());
 }
 
 void kestOriginalFile::setAside()

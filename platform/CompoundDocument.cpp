@@ -340,8 +340,10 @@ HRESULT ReplacementResult(const UserFileReplacement& replacement)
         return STG_E_FILENOTFOUND;
     case UserFileReplacement::Moved:
         return STG_E_NOTCURRENT;
-    case UserFileReplacement::OwnerNotKept:
+    case UserFileReplacement::NotRegular:
+    case UserFileReplacement::KeptShared:
         return STG_E_ACCESSDENIED;
+    case UserFileReplacement::NotPutBack:
     case UserFileReplacement::Failed:
         break;
     }
@@ -464,12 +466,12 @@ HRESULT CompoundDocument::Open(const QString& path, int mode)
     std::unique_ptr<UserFileReplacement> replacement;
     if (writable) {
         // The file read is the one a commit replaces, in the folder it
-        // really lies in.
+        // really lies in; a file this user may write is written, in place
+        // where its folder takes no new file.
         replacement = std::make_unique<UserFileReplacement>(path, file.fd);
         if (!replacement->IsReady())
             return ReplacementResult(*replacement);
-        const QFileInfo info(replacement->Target());
-        if (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable())
+        if (!replacement->MayWrite())
             return STG_E_ACCESSDENIED;
     }
     if (lockKind != 0 && ::flock(file.fd, lockKind | LOCK_NB) != 0)
@@ -754,19 +756,23 @@ HRESULT CompoundDocument::Commit()
     if (!replacement.Commit(d->replace))
         return refused(ReplacementResult(replacement));
 
-    // The document is now the new file: read and lock that one, which the
-    // next commit replaces in turn.
+    // The document is now the file written: read and lock that one, through
+    // the folder the commit found, which the next commit writes in turn.
     const QString target = replacement.Target();
     const bool hadLock = d->lockFd >= 0;
     d->streams.clear();
     d->classIds.clear();
     d->created = false;
     d->root.reset();
+    OpenedFile reopened;
+    reopened.fd = replacement.OpenWritten();
     d->replacement.reset();
     d->Unlock();
-    OpenedFile reopened;
-    if (FAILED(OpenDocumentFile(target, reopened)) ||
-        FAILED(ReadDocumentFile(QFile::encodeName(target), reopened)))
+    struct stat status = {};
+    if (reopened.fd < 0 || ::fstat(reopened.fd, &status) != 0)
+        return STG_E_READFAULT;
+    reopened.size = qint64(status.st_size);
+    if (FAILED(ReadDocumentFile(QFile::encodeName(target), reopened)))
         return STG_E_READFAULT;
     d->root = std::move(reopened.root);
     d->fileSize = reopened.size;

@@ -1,15 +1,17 @@
 #pragma once
 // An OLE compound document (structured storage) on Linux: libgsf reads the
-// container, and a change rewrites the whole document into a temporary file
-// beside it, every storage, stream and class id kept, which is then renamed
-// over the original. A failed write or rename leaves the original as it was.
+// container, and a change rewrites the whole document into a temporary
+// file, every storage, stream and class id kept, which then takes the
+// original's place as a user's file does (platform/UserFileReplacement.h):
+// renamed over it where the new file can be the old one in every respect,
+// else written into it in place, so the document's owner, group, mode,
+// access lists, extended attributes and other names stay as they were. A
+// failed write leaves the original as it was.
 // A document reached through a link is the file the link names: that file
-// is replaced, the link stays, and a link leading nowhere is written nothing.
-// The link is resolved when the document is opened: a commit lands only on
+// is written, the link stays, and a link leading nowhere is written nothing.
+// The path is resolved when the document is opened: a commit lands only on
 // the file that was read, and is refused (STG_E_NOTCURRENT) once another
-// file took its place or the link leads elsewhere. The new file keeps the
-// old one's owner, group and mode; one whose owner or group cannot be kept
-// is not replaced (STG_E_ACCESSDENIED).
+// file took its place or the path leads elsewhere.
 //
 // Streams and storages are addressed by their names from the root
 // ({"Contents", "pxModel"}); names compare without regard to case, as the
@@ -57,8 +59,11 @@ inline constexpr int STGM_TRANSACTED = 0x10000;
 class CompoundDocument
 {
 public:
-    // What takes the temporary file's place over the original; rename(2) by default.
-    using ReplaceFunction = std::function<bool(const QString& temporary, const QString& target)>;
+    // The step that swaps the new document in for the original, as
+    // renameat2(2) within the document's folder (0, or -1 with errno); the
+    // system's call by default.
+    using ReplaceFunction =
+        std::function<int(int folder, const char* temporary, const char* target, unsigned int flags)>;
 
     CompoundDocument();
     ~CompoundDocument();

@@ -9,7 +9,12 @@
 
 bool RenameNoReplace(const QByteArray& from, const QByteArray& to, int& error)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    return RenameNoReplaceAt(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), error);
+}
+
+bool RenameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to, int& error)
+{
+    if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
         return true;
     error = errno;
     if (error != EINVAL && error != ENOSYS)
@@ -17,19 +22,19 @@ bool RenameNoReplace(const QByteArray& from, const QByteArray& to, int& error)
     // A file system without the no-replace rename: a hard link is just as
     // exclusive for files; a folder, or a file system without links, takes
     // the plain rename behind a check.
-    if (::link(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
+    if (::linkat(fromFolder, from, toFolder, to, 0) == 0) {
+        ::unlinkat(fromFolder, from, 0);
         return true;
     }
     error = errno;
     if (error == EEXIST)
         return false;
     struct stat st;
-    if (::lstat(to.constData(), &st) == 0) {
+    if (::fstatat(toFolder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         error = EEXIST;
         return false;
     }
-    if (::rename(from.constData(), to.constData()) == 0)
+    if (::renameat(fromFolder, from, toFolder, to) == 0)
         return true;
     error = errno;
     return false;

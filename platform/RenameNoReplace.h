@@ -8,3 +8,7 @@
 // Renames `from` (a native path) to `to`; false with error set to the
 // system's code (EEXIST when the target is taken).
 bool RenameNoReplace(const QByteArray& from, const QByteArray& to, int& error);
+
+// The same with each name relative to an open folder (AT_FDCWD for the
+// working folder), so that no link on the way to either is followed again.
+bool RenameNoReplaceAt(int fromFolder, const char* from, int toFolder, const char* to, int& error);

@@ -105,14 +105,33 @@ QString UserFileWriteTarget(const QString& path)
         errno = ENOENT;
         return QString();
     }
+    const auto realPath = [](const QByteArray& name) {
+        char* resolved = ::realpath(name.constData(), nullptr);
+        if (!resolved)
+            return QString();
+        const QString real = QFile::decodeName(resolved);
+        std::free(resolved);
+        return real;
+    };
     const QByteArray name = QFile::encodeName(path);
     struct stat status = {};
-    if (::lstat(name.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
-        return path;
-    char* resolved = ::realpath(name.constData(), nullptr);
-    if (!resolved)
+    if (::lstat(name.constData(), &status) == 0)
+        return realPath(name);
+    if (errno != ENOENT)
         return QString();
-    const QString target = QFile::decodeName(resolved);
-    std::free(resolved);
-    return target;
+    // No file of that name yet: it is made in the folder the path leads to,
+    // found as the system finds it (a ".." after a link leads out of the
+    // folder the link names, not back beside the link).
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString fileName = path.mid(slash + 1);
+    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..")) {
+        errno = EISDIR;
+        return QString();
+    }
+    const QString folder = realPath(QFile::encodeName(slash < 0    ? QStringLiteral(".")
+                                                      : slash == 0 ? QStringLiteral("/")
+                                                                   : path.left(slash)));
+    if (folder.isEmpty())
+        return QString();
+    return folder == QLatin1String("/") ? folder + fileName : folder + QLatin1Char('/') + fileName;
 }

@@ -38,11 +38,11 @@ bool OpenUserFile(QFile& file, const QString& path, QIODevice::OpenMode mode = Q
 // What a reader of path would meet there, found by opening it the same way.
 UserFileState CheckUserFile(const QString& path);
 
-// Where a write replacing the file at path must land, so that a link the
-// user made stays a link and the file it names gets the new content: path
-// itself when it is no link (a file, or nothing yet), else the real path of
-// the file its chain of links ends at. Empty, with errno set, when the chain
-// leads nowhere (ENOENT: the file is gone and nothing may be written in its
-// place) or loops (ELOOP). A writer puts its temporary file beside what
-// this returns and renames it over that.
+// Where a write to the file at path must land, with every link on the way
+// followed once: a link the user made (to the file or to a folder on the
+// way) stays a link and the file at its end gets the new content. The real
+// path of that file, or, for a file not there yet, the real path of its
+// folder and its name. Empty, with errno set, when a chain of links leads
+// nowhere (ENOENT: the file is gone and nothing may be written in its
+// place), loops (ELOOP), or the folder cannot be found.
 QString UserFileWriteTarget(const QString& path);

@@ -1,5 +1,7 @@
 #include "platform/UserFileReplacement.h"
 
+#include "platform/InPlaceWrite.h"
+#include "platform/RenameNoReplace.h"
 #include "platform/UserFile.h"
 
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +23,18 @@ std::function<void()>& beforeReplaceHook()
     return hook;
 }
 
+std::function<void()>& afterCheckHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void runHook(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+
 thread_local UserFileWriteScope* innermostScope = nullptr;
 thread_local QString lastError;
 
@@ -28,37 +43,41 @@ QString absolute(const QString& path)
     return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+bool sameFile(const struct stat& status, dev_t device, ino_t inode)
+{
+    return status.st_dev == device && status.st_ino == inode;
+}
+
+int systemRename(int folder, const char* temporary, const char* target, unsigned int flags)
+{
+    if (flags == RENAME_NOREPLACE) {
+        int error = 0;
+        if (RenameNoReplaceAt(folder, temporary, folder, target, error))
+            return 0;
+        errno = error;
+        return -1;
+    }
+    return ::renameat2(folder, temporary, folder, target, flags);
+}
+
+// The system cannot swap two names on this file system.
+bool cannotSwap(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
 } // namespace
 
 UserFileReplacement::UserFileReplacement(const QString& path) : m_path(path)
 {
     lastError.clear();
-    errno = 0;
-    m_target = UserFileWriteTarget(path);
-    if (m_target.isEmpty()) {
-        const int error = errno != 0 ? errno : ENOENT;
-        fail(error == ELOOP ? Loop : Gone, error);
-        return;
-    }
-    struct stat status = {};
-    if (::lstat(QFile::encodeName(m_target).constData(), &status) != 0) {
-        if (errno != ENOENT)
-            fail(Failed, errno);
-        else
-            m_found = true;
-        return;
-    }
-    m_exists = true;
-    m_found = true;
-    m_device = status.st_dev;
-    m_inode = status.st_ino;
-    m_owner = status.st_uid;
-    m_group = status.st_gid;
-    m_mode = status.st_mode & 07777;
+    resolve();
 }
 
-UserFileReplacement::UserFileReplacement(const QString& path, int readFd) : UserFileReplacement(path)
+UserFileReplacement::UserFileReplacement(const QString& path, int readFd) : m_path(path), m_read(true)
 {
+    lastError.clear();
+    resolve();
     if (m_status != Ready)
         return;
     struct stat read = {};
@@ -68,25 +87,78 @@ UserFileReplacement::UserFileReplacement(const QString& path, int readFd) : User
         return;
     }
     // The link was pointed elsewhere between the read and the resolving.
-    if (!m_exists || read.st_dev != m_device || read.st_ino != m_inode) {
+    if (!m_exists || !sameFile(read, m_device, m_inode))
         fail(Moved, ESTALE);
-        return;
-    }
-    m_owner = read.st_uid;
-    m_group = read.st_gid;
-    m_mode = read.st_mode & 07777;
 }
 
 UserFileReplacement::~UserFileReplacement()
 {
     DiscardTemporary();
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+void UserFileReplacement::resolve()
+{
+    errno = 0;
+    m_target = UserFileWriteTarget(m_path);
+    if (m_target.isEmpty()) {
+        const int error = errno != 0 ? errno : ENOENT;
+        struct stat status = {};
+        const bool link =
+            ::lstat(QFile::encodeName(m_path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
+        fail(error == ELOOP ? Loop : (link ? Gone : Failed), error);
+        return;
+    }
+    // The real path has no link left on it: opening its folder now is the
+    // same resolution, and every later step goes through what was opened.
+    const QFileInfo info(m_target);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    m_folder = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0 && errno == EACCES)
+        m_folder = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0) {
+        fail(Failed, errno);
+        return;
+    }
+    m_name = QFile::encodeName(info.fileName());
+    struct stat status = {};
+    if (::fstatat(m_folder, m_name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            fail(Failed, errno);
+        else
+            m_found = true;
+        return;
+    }
+    // A link put in the file's place since its path was resolved.
+    if (S_ISLNK(status.st_mode)) {
+        fail(Moved, ESTALE);
+        return;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        m_kind = status.st_mode & S_IFMT;
+        fail(NotRegular, S_ISDIR(status.st_mode) ? EISDIR : ENODEV);
+        return;
+    }
+    m_exists = true;
+    m_found = true;
+    m_device = status.st_dev;
+    m_inode = status.st_ino;
+}
+
+bool UserFileReplacement::MayWrite() const
+{
+    if (m_folder < 0)
+        return false;
+    return ::faccessat(m_folder, m_exists ? m_name.constData() : ".", W_OK, AT_EACCESS) == 0;
 }
 
 void UserFileReplacement::DiscardTemporary()
 {
     closeTemporary();
-    if (!m_temporary.isEmpty())
-        ::unlink(QFile::encodeName(m_temporary).constData());
+    if (!m_temporaryName.isEmpty())
+        ::unlinkat(m_folder, m_temporaryName.constData(), 0);
+    m_temporaryName.clear();
     m_temporary.clear();
 }
 
@@ -110,6 +182,60 @@ void UserFileReplacement::closeTemporary()
     m_fd = -1;
 }
 
+int UserFileReplacement::makeHidden(const char* suffix, mode_t mode, bool elsewhere, bool named,
+                                    QString& shown, QByteArray& nameInFolder) const
+{
+    const QString fileName = QFileInfo(m_target).fileName();
+    const auto hiddenName = [&] {
+        return QStringLiteral(".%1.%2%3")
+            .arg(fileName)
+            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+            .arg(QLatin1String(suffix));
+    };
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = hiddenName();
+        const QByteArray encoded = QFile::encodeName(name);
+        const int fd =
+            ::openat(m_folder, encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            shown = QFileInfo(m_target).absolutePath() + QLatin1Char('/') + name;
+            nameInFolder = encoded;
+            return fd;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    // A folder this user may not write: the file itself may still be
+    // written, in place, from a file kept elsewhere.
+    if (!elsewhere || (errno != EACCES && errno != EPERM))
+        return -1;
+    const QString temporaryFolder = QDir::tempPath();
+    if (!named) {
+        const int fd =
+            ::open(QFile::encodeName(temporaryFolder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            shown = temporaryFolder;
+            nameInFolder.clear();
+            return fd;
+        }
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString path = temporaryFolder + QLatin1Char('/') + hiddenName();
+        const QByteArray encoded = QFile::encodeName(path);
+        const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            if (!named)
+                ::unlink(encoded.constData());
+            shown = path;
+            nameInFolder.clear();
+            return fd;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return -1;
+}
+
 int UserFileReplacement::OpenTemporary()
 {
     // A step the system refused (a full disk) may be tried again; the file
@@ -120,38 +246,44 @@ int UserFileReplacement::OpenTemporary()
         return -1;
     if (m_fd >= 0)
         return m_fd;
-    const QFileInfo info(m_target);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = info.absolutePath() + QStringLiteral("/.%1.%2")
-                                                       .arg(info.fileName())
-                                                       .arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                            QLatin1Char('0'));
-        // Made as any new file is (the umask applies); an existing file's
-        // mode is given it before it takes that file's place.
-        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            m_fd = fd;
-            m_temporary = name;
-            return fd;
-        }
-        if (errno != EEXIST)
-            break;
+    // A new file is made as any new file is (the umask applies); the copy of
+    // an existing file is private until it has that file's attributes.
+    const int fd = makeHidden("", m_exists ? 0600 : 0666, m_exists, false, m_temporary, m_temporaryName);
+    if (fd < 0) {
+        fail(Failed, errno);
+        return -1;
     }
-    fail(Failed, errno);
-    return -1;
+    m_fd = fd;
+    return fd;
+}
+
+int UserFileReplacement::openInFolder(int flags, dev_t device, ino_t inode) const
+{
+    // Never waiting on a pipe, nor taking a terminal, put there meanwhile.
+    const int fd =
+        ::openat(m_folder, m_name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !sameFile(status, device, inode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    return fd;
 }
 
 bool UserFileReplacement::stillTheFileFound() const
 {
     struct stat status = {};
-    const bool there = ::lstat(QFile::encodeName(m_target).constData(), &status) == 0;
+    const bool there = ::fstatat(m_folder, m_name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
     if (!m_exists)
         return !there && errno == ENOENT;
-    if (!there || status.st_dev != m_device || status.st_ino != m_inode)
+    if (!there || !sameFile(status, m_device, m_inode))
         return false;
     // The path as the user named it, its links followed now, still ends there.
-    return ::stat(QFile::encodeName(m_path).constData(), &status) == 0 && status.st_dev == m_device &&
-           status.st_ino == m_inode;
+    return ::stat(QFile::encodeName(m_path).constData(), &status) == 0 && sameFile(status, m_device, m_inode);
 }
 
 bool UserFileReplacement::Commit(const RenameFunction& rename)
@@ -160,31 +292,130 @@ bool UserFileReplacement::Commit(const RenameFunction& rename)
         return false;
     if (m_fd < 0)
         return fail(Failed, EBADF);
-    if (::fsync(m_fd) != 0)
-        return fail(Failed, errno);
-    if (m_exists && !KeepOwnerAndMode(m_fd, m_owner, m_group, m_mode))
-        return fail(errno == EPERM ? OwnerNotKept : Failed, errno);
+    runHook(beforeReplaceHook());
+    if (!stillTheFileFound() || !UserFileWriteScope::Allows(m_path, m_target, m_exists, m_device, m_inode))
+        return fail(Moved, ESTALE);
+    runHook(afterCheckHook());
+
+    int keptNames = 0;
+    bool byRename = !m_temporaryName.isEmpty();
+    if (byRename && m_exists) {
+        // The new copy takes the old file's place only when it can be that
+        // file in every respect, and the file has no name but this one
+        // (besides the caller's own name for its original).
+        keptNames = UserFileWriteScope::KeptNames(m_path, m_target, m_device, m_inode);
+        const int old = openInFolder(O_RDONLY, m_device, m_inode);
+        if (old < 0 && errno == ESTALE)
+            return fail(Moved, ESTALE);
+        struct stat status = {};
+        FileAttributes attributes;
+        byRename = old >= 0 && ::fstat(old, &status) == 0 && status.st_nlink == nlink_t(1 + keptNames) &&
+                   FileAttributes::Read(old, attributes) && GiveFileAttributes(m_fd, attributes);
+        if (old >= 0)
+            ::close(old);
+    } else if (m_exists) {
+        keptNames = UserFileWriteScope::KeptNames(m_path, m_target, m_device, m_inode);
+    }
+    const bool replaced = byRename ? replaceByRename(rename ? rename : RenameFunction(systemRename))
+                                   : replaceInPlace(keptNames);
+    DiscardTemporary();
+    if (!replaced)
+        return false;
+    m_status = Replaced;
+    lastError.clear();
+    UserFileWriteScope::Replaced(m_path, m_target, m_writtenDevice, m_writtenInode);
+    return true;
+}
+
+bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
+{
     struct stat written = {};
-    if (::fstat(m_fd, &written) != 0)
+    if (::fsync(m_fd) != 0 || ::fstat(m_fd, &written) != 0)
         return fail(Failed, errno);
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0)
         return fail(Failed, errno);
-    if (beforeReplaceHook())
-        beforeReplaceHook()();
-    if (!stillTheFileFound() || !UserFileWriteScope::Allows(m_path, m_target, m_exists, m_device, m_inode))
-        return fail(Moved, ESTALE);
-    const bool renamed = rename ? rename(m_temporary, m_target)
-                                : ::rename(QFile::encodeName(m_temporary).constData(),
-                                           QFile::encodeName(m_target).constData()) == 0;
-    if (!renamed)
-        return fail(Failed, errno != 0 ? errno : EIO);
-    m_temporary.clear();
-    m_status = Replaced;
-    lastError.clear();
-    UserFileWriteScope::Replaced(m_path, m_target, written.st_dev, written.st_ino);
+    const char* temporary = m_temporaryName.constData();
+    bool swapped = false;
+    if (!m_exists) {
+        // A file made meanwhile under the name is another program's.
+        if (rename(m_folder, temporary, m_name.constData(), RENAME_NOREPLACE) != 0) {
+            const int error = errno;
+            return error == EEXIST ? fail(Moved, ESTALE) : fail(Failed, error);
+        }
+    } else if (rename(m_folder, temporary, m_name.constData(), RENAME_EXCHANGE) == 0) {
+        swapped = true;
+    } else if (!cannotSwap(errno) || rename(m_folder, temporary, m_name.constData(), 0) != 0) {
+        return fail(Failed, errno);
+    }
+    if (swapped) {
+        struct stat out = {};
+        if (::fstatat(m_folder, temporary, &out, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFile(out, m_device, m_inode)) {
+            // Another program saved the file in the instant between the
+            // check and the swap: its save goes back, and the new copy goes.
+            if (::renameat2(m_folder, temporary, m_folder, m_name.constData(), RENAME_EXCHANGE) != 0) {
+                // Its save must not be removed as the temporary file.
+                const int error = errno;
+                m_temporaryName.clear();
+                return fail(Failed, error);
+            }
+            return fail(Moved, ESTALE);
+        }
+        // The old file, swapped out, goes.
+        ::unlinkat(m_folder, temporary, 0);
+    }
+    m_temporaryName.clear();
+    // The new name on the disk as well, so a power cut leaves the old file
+    // or the new one.
+    ::fsync(m_folder);
+    m_writtenDevice = written.st_dev;
+    m_writtenInode = written.st_ino;
     return true;
+}
+
+bool UserFileReplacement::replaceInPlace(int keptNames)
+{
+    if (!m_exists)
+        return fail(Failed, EACCES);
+    // Writing in place would change the caller's kept original with it.
+    if (keptNames > 0)
+        return fail(KeptShared, EBUSY);
+    const int target = openInFolder(O_RDWR, m_device, m_inode);
+    if (target < 0)
+        return fail(errno == ESTALE ? Moved : Failed, errno);
+    QString backupShown;
+    QByteArray backupName;
+    const int backup = makeHidden(".old", 0600, true, true, backupShown, backupName);
+    if (backup < 0) {
+        const int error = errno;
+        ::close(target);
+        return fail(Failed, error);
+    }
+    int error = 0;
+    const InPlaceResult result = WriteInPlace(target, m_fd, backup, error);
+    ::close(target);
+    ::close(backup);
+    if (result == InPlaceResult::NotPutBack) {
+        // The old content stays where it was copied, for the user.
+        m_oldContent = backupShown;
+        return fail(NotPutBack, error);
+    }
+    if (backupName.isEmpty())
+        ::unlink(QFile::encodeName(backupShown).constData());
+    else
+        ::unlinkat(m_folder, backupName.constData(), 0);
+    if (result != InPlaceResult::Written)
+        return fail(Failed, error);
+    m_writtenDevice = m_device;
+    m_writtenInode = m_inode;
+    return true;
+}
+
+int UserFileReplacement::OpenWritten() const
+{
+    return m_status == Replaced ? openInFolder(O_RDONLY, m_writtenDevice, m_writtenInode) : -1;
 }
 
 QString UserFileReplacement::ErrorString() const
@@ -198,13 +429,30 @@ QString UserFileReplacement::ErrorString() const
     case Loop:
         return QStringLiteral("The links of \"%1\" lead round in a loop.").arg(m_path);
     case Moved:
-        return QStringLiteral("\"%1\" was not written: it is no longer the file that was read, "
-                              "another file took its place or its link leads elsewhere now.")
+        if (m_read)
+            return QStringLiteral("\"%1\" was not written: it is no longer the file that was read, "
+                                  "another file took its place or its link leads elsewhere now.")
+                .arg(m_path);
+        return QStringLiteral("\"%1\" was not written: another file took its place, or its link was "
+                              "pointed elsewhere, while it was being written.")
             .arg(m_path);
-    case OwnerNotKept:
-        return QStringLiteral("\"%1\" was not written: it belongs to a user or group that a file "
-                              "written in its place could not keep.")
+    case NotRegular: {
+        const char* kind = m_kind == S_IFDIR    ? "a folder"
+                           : m_kind == S_IFIFO  ? "a named pipe"
+                           : m_kind == S_IFSOCK ? "a socket"
+                                                : "a device";
+        return QStringLiteral("\"%1\" was not written: it is %2, not a regular file, and is left as it is.")
+            .arg(m_path, QLatin1String(kind));
+    }
+    case KeptShared:
+        return QStringLiteral(
+                   "\"%1\" was not written: only a write in place would keep it as it is, "
+                   "and that would change the copy of its original kept under another of its names.")
             .arg(m_path);
+    case NotPutBack:
+        return QStringLiteral("\"%1\" could not be written whole (%2), nor could its old content be put "
+                              "back: the old content is in \"%3\".")
+            .arg(m_path, qt_error_string(m_error), m_oldContent);
     case Failed:
         break;
     }
@@ -216,8 +464,15 @@ void UserFileReplacement::SetBeforeReplaceHook(std::function<void()> hook)
     beforeReplaceHook() = std::move(hook);
 }
 
-UserFileWriteScope::UserFileWriteScope(const QString& path, const QString& file, dev_t device, ino_t inode)
-    : m_path(absolute(path)), m_file(absolute(file)), m_device(device), m_inode(inode), m_outer(innermostScope)
+void UserFileReplacement::SetAfterCheckHook(std::function<void()> hook)
+{
+    afterCheckHook() = std::move(hook);
+}
+
+UserFileWriteScope::UserFileWriteScope(const QString& path, const QString& file, dev_t device, ino_t inode,
+                                       const QString& keptLink)
+    : m_path(absolute(path)), m_file(absolute(file)), m_keptLink(keptLink), m_device(device), m_inode(inode),
+      m_outer(innermostScope)
 {
     innermostScope = this;
 }
@@ -244,6 +499,19 @@ bool UserFileWriteScope::Allows(const QString& path, const QString& target, bool
     return true;
 }
 
+int UserFileWriteScope::KeptNames(const QString& path, const QString& target, dev_t device, ino_t inode)
+{
+    int kept = 0;
+    for (const UserFileWriteScope* scope = innermostScope; scope; scope = scope->m_outer) {
+        struct stat status = {};
+        if (scope->covers(path, target) && !scope->m_keptLink.isEmpty() &&
+            ::lstat(QFile::encodeName(scope->m_keptLink).constData(), &status) == 0 &&
+            sameFile(status, device, inode))
+            ++kept;
+    }
+    return kept;
+}
+
 void UserFileWriteScope::Replaced(const QString& path, const QString& target, dev_t device, ino_t inode)
 {
     for (UserFileWriteScope* scope = innermostScope; scope; scope = scope->m_outer) {
@@ -253,20 +521,4 @@ void UserFileWriteScope::Replaced(const QString& path, const QString& target, de
             scope->m_wrote = true;
         }
     }
-}
-
-bool KeepOwnerAndMode(int fd, uid_t owner, gid_t group, mode_t mode)
-{
-    struct stat status = {};
-    if (::fstat(fd, &status) != 0)
-        return false;
-    // Naming its own owner, a process may give its file any group it is a
-    // member of; any other owner needs privileges.
-    if ((status.st_uid != owner || status.st_gid != group) && ::fchown(fd, owner, group) != 0)
-        return false;
-    // After the owner: a change of owner takes the set-id bits away. A file
-    // system without modes (which refuses any change) gives every file the same.
-    if (::fstat(fd, &status) != 0)
-        return false;
-    return (status.st_mode & 07777) == (mode & 07777) || ::fchmod(fd, mode & 07777) == 0;
 }

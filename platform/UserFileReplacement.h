@@ -1,20 +1,38 @@
 #pragma once
-// Replacing a user's file whole, and only the file that was found.
+// Writing a user's file whole, and only the file that was found.
 //
-// The path a user names may be a link, and the link may be pointed at
-// another file while a writer works. A write therefore resolves the path
-// once, when it starts or when it reads the file, notes which file lay there
-// (device and inode), writes a temporary file beside that file, and renames
-// it over that file only while the path still leads to it. A file that
-// another took the place of meanwhile, or a link now leading elsewhere, is
-// refused with a sentence the caller shows, and nothing is overwritten.
+// The path a user names may run through links, to the file or to a folder on
+// the way, and any of them may be pointed elsewhere while a writer works. A
+// write therefore resolves the whole path once, when it starts or when it
+// reads the file, opens the folder it leads to, and does every later step
+// through that open folder: it notes which file lies there (device and
+// inode), writes the new content into a temporary file, and puts it in only
+// while that file is still the one found and the path still leads to it. A
+// file that another took the place of meanwhile, or a path leading elsewhere
+// now, is refused with a sentence the caller shows, and nothing is
+// overwritten. Only a regular file is written: a named pipe, a device, a
+// socket or a folder is refused and left as it is.
 //
-// The temporary file is the process's own: before it takes the old file's
-// place it gets the old file's owner, group and mode. Where the system does
-// not let the owner and group be kept (a file of another user that this one
-// may only write), the file is not replaced: it would change hands without
-// its owner's word.
+// The new content goes in one of two ways, and either way nothing about the
+// file changes but its content, and a link to it stays a link:
+// - By rename, where the new copy can be the old file in every respect (its
+//   owner, group, mode and every extended attribute, its access lists among
+//   them), the file has no other name, and its folder takes a new file. The
+//   copy and the old file swap names in one step, and the file swapped out
+//   is checked to be the one found: a save another program made by rename
+//   in that instant is swapped back and kept, and the write refused. Where
+//   the file system cannot swap two names, a plain rename follows the check.
+//   The folder is synced after, so a power cut leaves the old file or the
+//   new one, whole.
+// - In place otherwise (a file of another user that this one may write, a
+//   folder this user may not write, a file with other names, an attribute
+//   the system will not give a new file): the old content is copied aside
+//   and synced, the new content written over it and synced, and the old put
+//   back should the write fail half-way.
 
+#include "platform/FileAttributes.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -25,16 +43,21 @@ class UserFileReplacement
 public:
     enum Status
     {
-        Ready,        // found: a temporary file may be written
-        Gone,         // a link leading nowhere: nothing may take the file's place
-        Loop,         // links leading round in a loop
-        Moved,        // the path no longer leads to the file found
-        OwnerNotKept, // the new file could not get the old one's owner and group
-        Failed,       // the system refused a step; SystemError() says which
-        Replaced,     // the new file is in place
+        Ready,      // found: a temporary file may be written
+        Gone,       // a link leading nowhere: nothing may take the file's place
+        Loop,       // links leading round in a loop
+        Moved,      // the path no longer leads to the file found
+        NotRegular, // a named pipe, a device, a socket or a folder: never written
+        KeptShared, // only an in-place write would do, and the caller keeps the
+                    // original under another name of the same file
+        NotPutBack, // the write failed half-way, and so did putting the old content back
+        Failed,     // the system refused a step; SystemError() says which
+        Replaced,   // the new content is in place
     };
-    // Puts the temporary file in the target's place; rename(2) unless given.
-    using RenameFunction = std::function<bool(const QString& temporary, const QString& target)>;
+    // The step that swaps the temporary file in, as renameat2(2) within the
+    // open folder (0, or -1 with errno); the system's call unless given.
+    using RenameFunction =
+        std::function<int(int folder, const char* temporary, const char* target, unsigned int flags)>;
 
     // Resolves path's links once and notes the file that lies there now (or
     // that none does yet).
@@ -49,29 +72,36 @@ public:
 
     Status GetStatus() const { return m_status; }
     bool IsReady() const { return m_status == Ready; }
-    // The path as named, and the file a replacement lands on.
+    // The path as named, and the real path of the file a write lands on.
     const QString& Path() const { return m_path; }
     const QString& Target() const { return m_target; }
     bool TargetExists() const { return m_exists; }
+    // Whether this user may write the file found (or make it, when none is
+    // there yet), as the system's rights, access lists included, say.
+    bool MayWrite() const;
 
-    // A new, empty file beside the target, open for writing: its descriptor
-    // (owned here), or -1 with the status Failed. After a failed step it
-    // starts the write again; after a refusal it gives none.
+    // A new, empty file for the new content, open for writing: its
+    // descriptor (owned here), or -1 with the status Failed. It lies beside
+    // the file, or in the temporary folder when the file's folder takes no
+    // new file. After a failed step it starts the write again; after a
+    // refusal it gives none.
     int OpenTemporary();
     const QString& TemporaryPath() const { return m_temporary; }
     // Removes the temporary file, written or not; the status stays.
     void DiscardTemporary();
 
-    // The temporary file, written whole, is synced, given the old file's
-    // owner, group and mode, and renamed over the target while the path
-    // still leads to the file found. False with the reason otherwise; the
-    // old file is then as it was.
+    // Puts the temporary file's content, written whole, in the place of the
+    // file found, while the path still leads to it. False with the reason
+    // otherwise; the old file is then as it was.
     bool Commit(const RenameFunction& rename = {});
+    // After a commit: the file written, opened for reading (close-on-exec)
+    // through the folder found, or -1 when it is no longer there.
+    int OpenWritten() const;
 
     // Why the last step failed, as a sentence the caller may show.
     QString ErrorString() const;
     // The same as a system error number (ESTALE for a file that moved,
-    // EPERM for an owner that cannot be kept).
+    // ENODEV or EISDIR for a file that is not a regular file).
     int SystemError() const { return m_error; }
 
     // Why the last replacement begun on this thread was refused or failed,
@@ -80,27 +110,50 @@ public:
     // was refused without every layer between passing the reason along.
     static QString LastErrorString();
 
-    // For tests: runs after the temporary file is written, right before the
-    // file is checked and replaced.
+    // For tests, another program acting at a given moment: runs after the
+    // temporary file is written, right before the file is checked ...
     static void SetBeforeReplaceHook(std::function<void()> hook);
+    // ... and right after the check, before the new content goes in.
+    static void SetAfterCheckHook(std::function<void()> hook);
 
 private:
+    void resolve();
     bool fail(Status status, int error);
     bool stillTheFileFound() const;
+    // The regular file of this device and inode, opened through the folder
+    // with these flags; -1 with ESTALE when another file lies there now.
+    int openInFolder(int flags, dev_t device, ino_t inode) const;
+    // A new hidden file named after the target, in its folder, else (where
+    // the folder takes none and elsewhere is allowed) in the temporary
+    // folder; named there only when named is set.
+    int makeHidden(const char* suffix, mode_t mode, bool elsewhere, bool named, QString& shown,
+                   QByteArray& nameInFolder) const;
+    bool replaceByRename(const RenameFunction& rename);
+    bool replaceInPlace(int keptNames);
     void closeTemporary();
 
     QString m_path;
     QString m_target;
+    // The folder the path led to, open; every step goes through it.
+    int m_folder = -1;
+    QByteArray m_name;
     bool m_exists = false;
+    // The file was opened for reading before it was found here.
+    bool m_read = false;
     // The file (or its absence) was found: a failed step may be retried.
     bool m_found = false;
     dev_t m_device = 0;
     ino_t m_inode = 0;
-    uid_t m_owner = 0;
-    gid_t m_group = 0;
-    mode_t m_mode = 0;
+    // What lies at the path when it is no regular file.
+    mode_t m_kind = 0;
     QString m_temporary;
+    // The temporary file's name in the folder; empty when it lies elsewhere.
+    QByteArray m_temporaryName;
     int m_fd = -1;
+    dev_t m_writtenDevice = 0;
+    ino_t m_writtenInode = 0;
+    // Where the old content lies when it could not be put back.
+    QString m_oldContent;
     Status m_status = Ready;
     int m_error = 0;
 };
@@ -108,11 +161,15 @@ private:
 // While one lives on this thread, a replacement of the file that path names
 // (or of file, the file it led to) goes through only while the file there is
 // still the one of this device and inode: a writer that opened the path anew
-// cannot land on a file other than the one the caller found.
+// cannot land on a file other than the one the caller found. keptLink, when
+// given, is another name of that file the caller made itself to keep the
+// original's content: a write that renames a new file in leaves it the
+// original, and one that would write in place, changing it too, is refused.
 class UserFileWriteScope
 {
 public:
-    UserFileWriteScope(const QString& path, const QString& file, dev_t device, ino_t inode);
+    UserFileWriteScope(const QString& path, const QString& file, dev_t device, ino_t inode,
+                       const QString& keptLink);
     ~UserFileWriteScope();
     UserFileWriteScope(const UserFileWriteScope&) = delete;
     UserFileWriteScope& operator=(const UserFileWriteScope&) = delete;
@@ -120,6 +177,9 @@ public:
     // False when a scope of this thread covers the path or target and the
     // file found there is not its file.
     static bool Allows(const QString& path, const QString& target, bool exists, dev_t device, ino_t inode);
+    // How many names of the file of this device and inode the scopes
+    // covering it keep as the original's.
+    static int KeptNames(const QString& path, const QString& target, dev_t device, ino_t inode);
     // A replacement went in: a scope covering it expects the new file from
     // now on, and notes it as written.
     static void Replaced(const QString& path, const QString& target, dev_t device, ino_t inode);
@@ -134,13 +194,9 @@ private:
 
     QString m_path;
     QString m_file;
+    QString m_keptLink;
     dev_t m_device;
     ino_t m_inode;
     bool m_wrote = false;
     UserFileWriteScope* m_outer;
 };
-
-// Gives the open file the owner and group (when it lacks them) and then the
-// mode; false, with errno, when the owner or group cannot be had (only a
-// privileged process gives a file away, and a group only to its members).
-bool KeepOwnerAndMode(int fd, uid_t owner, gid_t group, mode_t mode);

@@ -17,12 +17,12 @@ bool WriteWhole(QFileDevice& device, const QByteArray& bytes);
 // The same on a file descriptor, through interruptions.
 bool WriteWhole(int fd, const char* data, qint64 size);
 
-// Replaces the file at path by one holding exactly these bytes, through a
-// temporary file renamed over it: on any failure the old file stays as it
-// was and error (when given) holds the system's reason. Through a link the
-// file the link names is replaced and the link stays; a link leading
-// nowhere is a failure, and nothing is written. The link is resolved once:
-// pointed elsewhere before the rename, or the file replaced by another, the
-// save is refused. The new file keeps the old one's owner, group and mode,
-// and a file whose owner or group cannot be kept is not replaced.
+// Makes the file at path hold exactly these bytes, as a user's file is
+// written (platform/UserFileReplacement.h): on any failure the old file
+// stays as it was and error (when given) holds the reason. Through a link
+// the file the link names is written and the link stays; a link leading
+// nowhere is a failure, and nothing is written. The path is resolved once:
+// pointed elsewhere before the new bytes go in, or the file replaced by
+// another, the save is refused. Nothing about the file changes but its
+// content, and only a regular file (or none yet) is written.
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);

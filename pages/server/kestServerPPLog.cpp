@@ -65,7 +65,7 @@ void kestServerPP::OnSaveServerLog()
         app->MsgYesNoCancel(this, CKestServerAdminApp::LoadString(254).arg(path)) != IDYES)
         return;
     const QString failed = CKestServerAdminApp::LoadString(255).arg(path);
-    // A file that moved or whose owner could not be kept says why.
+    // A file that moved, or that is no regular file, says why.
     const auto refusal = [&failed](const UserFileReplacement& file) {
         return file.GetStatus() == UserFileReplacement::Failed ? failed : failed + "\n\n" + file.ErrorString();
     };

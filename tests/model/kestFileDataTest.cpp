@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -261,10 +262,10 @@ TEST_F(TextFile, BlockCreationResults)
     EXPECT_EQ(table.GetRowCount(), 0);
 }
 
-TEST_F(TextFile, FilesAreReplacedWholeNeverRewrittenInPlace)
+TEST_F(TextFile, AFileWithASecondNameIsRewrittenUnderBoth)
 {
-    // A second name for the original file still sees the old bytes when the
-    // new ones were written to a fresh file renamed over the first.
+    // The user's file is written as it is, every name of it included: a
+    // second name sees the new bytes, and the two names stay one file.
     struct Case
     {
         const char* name;
@@ -286,7 +287,12 @@ TEST_F(TextFile, FilesAreReplacedWholeNeverRewrittenInPlace)
         kestFileDataArchiveCreator creator;
         EXPECT_EQ(creator.CreateFromFile(file).GetErrorCode(), 0);
         EXPECT_EQ(read(file), c.after);
-        EXPECT_EQ(read(link), c.before);
+        EXPECT_EQ(read(link), c.after);
+        struct stat first = {};
+        struct stat second = {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &first), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(link).constData(), &second), 0);
+        EXPECT_EQ(first.st_ino, second.st_ino);
     }
 }
 

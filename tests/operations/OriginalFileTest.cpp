@@ -198,8 +198,12 @@ TEST_F(OriginalFileTest, ThroughALinkTheFileItNamesIsKeptAndPutBack)
                 if (keptBeside) {
                     EXPECT_EQ(QFileInfo(original.KeptPath()).absolutePath(), real) << label;
                 }
-                ASSERT_TRUE(SaveWholeFile(link, "the vault's values")) << label;
-                original.NoteWritten();
+                {
+                    // As the check-in writes: within the original's scope.
+                    const UserFileWriteScope keptOnly = original.WriteScope();
+                    ASSERT_TRUE(SaveWholeFile(link, "the vault's values")) << label;
+                    original.NoteWritten(keptOnly);
+                }
                 if (c.user)
                     c.user();
                 EXPECT_EQ(original.Restore(), c.result) << label;

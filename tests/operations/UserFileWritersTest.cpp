@@ -1,7 +1,10 @@
 // Every writer of a user's file lands only on the file it found: a link
 // pointed at another file while the writer works is refused, said so, and
-// neither file is touched. The file written keeps its owner, group and
-// mode, and one whose owner cannot be kept is left as it is.
+// neither file is touched; a link to a folder on the way, pointed elsewhere,
+// moves no step of the write. The file written is the file it was in every
+// respect but its content (owner, group, mode, access list, extended
+// attributes, other names), whoever writes it and wherever it lies, and a
+// save another program makes meanwhile is kept.
 
 #include "model/kestStdioFile.h"
 #include "operations/kestOriginalFile.h"
@@ -9,6 +12,7 @@
 #include "platform/UserFileReplacement.h"
 #include "platform/WholeFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/UserFileConditions.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +22,16 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <iostream>
+#include <optional>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace userfilewriters {
+
+using namespace userfileconditions;
 
 bool writeBytes(const QString& path, const QByteArray& bytes)
 {
@@ -43,13 +51,6 @@ void pointLink(const QString& link, const QString& target)
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
 }
 
-struct stat statOf(const QString& path)
-{
-    struct stat st = {};
-    ::stat(QFile::encodeName(path).constData(), &st);
-    return st;
-}
-
 // One writer of a user's file: what it is given to start with, and its
 // steps. read runs first (it opens or resolves the file), then the test
 // may act, then write finishes the job; write returns the refusal the
@@ -63,31 +64,38 @@ struct Writer
     // Whether the link may be pointed elsewhere only from inside the
     // writer's last step (no step of its own lies between reading and writing).
     bool repointInside;
+    // The conditions of a file this writer refuses to write, leaving it as
+    // it is, with its reason.
+    QStringList refuses = {};
 };
 
 struct WriterState
 {
     std::unique_ptr<CompoundDocument> document;
     std::unique_ptr<kestOriginalFile> original;
+    // The file the original was kept of, as it was kept.
+    kestFileIdentity kept;
 };
 
 // A compound document written as the bulk check-in writes it: a stream
 // changed and committed.
 QString commitDocument(CompoundDocument& document)
 {
-    if (!document.WriteStream({"Which"}, "written"))
+    // Longer than the document it replaces, so a write that fails half-way
+    // fails past the old end.
+    if (!document.WriteStream({"Which"}, QByteArray("written").repeated(1200)))
         return "no stream written";
     const HRESULT hr = document.Commit();
     if (hr == S_OK)
         return QString();
-    return document.CommitError().isEmpty() ? QStringLiteral("refused without a reason") : document.CommitError();
+    return document.CommitError().isEmpty() ? QStringLiteral("refused without a reason")
+                                            : document.CommitError();
 }
 
 std::vector<Writer> writers(WriterState& state)
 {
     return {
-        {"compound document",
-         writeDocument,
+        {"compound document", writeDocument,
          [&state](const QString& path) {
              state.document = std::make_unique<CompoundDocument>();
              ASSERT_EQ(state.document->Open(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE), S_OK);
@@ -125,6 +133,7 @@ std::vector<Writer> writers(WriterState& state)
          [&state](const QString& path) {
              state.original = std::make_unique<kestOriginalFile>(path);
              ASSERT_TRUE(state.original->Keep());
+             state.kept = kestFileIdentity::Of(path);
          },
          [&state](const QString& path) {
              QString refusal;
@@ -139,17 +148,20 @@ std::vector<Writer> writers(WriterState& state)
              if (refusal.isEmpty())
                  return refusal;
              // A refused write leaves nothing to put back, and no original
-             // lying about.
+             // lying about; the path leads to the file kept only while it
+             // leads to that file as it was.
              EXPECT_FALSE(state.original->IsWritten());
-             EXPECT_FALSE(state.original->LeadsToWritten());
+             EXPECT_EQ(state.original->LeadsToWritten(), kestFileIdentity::Of(path) == state.kept);
              EXPECT_EQ(state.original->Restore(), kestOriginalFile::NotWritten);
              state.original.reset();
              return refusal;
          },
-         false},
+         false,
+         // The original is kept as a second name of the file: a file that
+         // must be written in place would change it too.
+         {"two hard links", "a file of another owner the user may write"}},
     };
 }
-
 
 class UserFileWritersTest : public ::testing::Test
 {
@@ -160,19 +172,47 @@ protected:
         m_root = QDir(m_dir.path()).canonicalPath();
         for (const char* folder : {"a", "b", "load"})
             ASSERT_TRUE(QDir(m_root).mkpath(folder));
+        // Another user who writes a file of the test reaches it.
+        ASSERT_EQ(::chmod(QFile::encodeName(m_root).constData(), 0755), 0);
     }
-    void TearDown() override { UserFileReplacement::SetBeforeReplaceHook({}); }
-
-    QStringList entries(const char* folder) const
+    void TearDown() override
     {
-        QStringList names = QDir(m_root + "/" + folder)
-                                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        names.sort();
-        return names;
+        UserFileReplacement::SetBeforeReplaceHook({});
+        UserFileReplacement::SetAfterCheckHook({});
+    }
+
+    // Runs the writer's steps on path, as the user when one is given: the
+    // refusal it gives, empty when it says it wrote the file. A kept
+    // original is settled as a check-in that went in settles it.
+    static QString runWriter(WriterState& state, const Writer& writer, const QString& path, uid_t user = 0)
+    {
+        std::optional<ActingAs> as;
+        if (user != 0) {
+            as.emplace(user);
+            if (!as->IsActive())
+                return QStringLiteral("could not write as user %1").arg(user);
+        }
+        if (writer.read)
+            writer.read(path);
+        const QString refusal = writer.write(path);
+        if (state.original) {
+            state.original->Discard();
+            state.original.reset();
+        }
+        return refusal;
+    }
+
+    // A new folder of the test's for one case.
+    QString freshFolder()
+    {
+        const QString folder = m_root + QStringLiteral("/case%1").arg(++m_cases);
+        EXPECT_TRUE(QDir(m_root).mkpath(folder));
+        return folder;
     }
 
     QTemporaryDir m_dir;
     QString m_root;
+    int m_cases = 0;
 };
 
 TEST_F(UserFileWritersTest, ALinkPointedAtAnotherFileBetweenTheReadAndTheWriteIsRefused)
@@ -201,40 +241,46 @@ TEST_F(UserFileWritersTest, ALinkPointedAtAnotherFileBetweenTheReadAndTheWriteIs
         EXPECT_EQ(FileBytes(b), bBefore) << label;
         EXPECT_EQ(QFileInfo(link).symLinkTarget(), b) << label;
         // Nothing left beside either file.
-        EXPECT_EQ(entries("a"), QStringList{"part.tvrprt"}) << label;
-        EXPECT_EQ(entries("b"), QStringList{"part.tvrprt"}) << label;
+        EXPECT_EQ(entries(m_root + "/a"), QStringList{"part.tvrprt"}) << label;
+        EXPECT_EQ(entries(m_root + "/b"), QStringList{"part.tvrprt"}) << label;
         QFile::remove(a);
         QFile::remove(b);
     }
 }
 
-TEST_F(UserFileWritersTest, AFileReplacedByAnotherBeforeTheWriteIsRefused)
+TEST_F(UserFileWritersTest, AFileReplacedByAnotherWhileTheWriterWorksIsKeptAndTheWriteRefused)
 {
     // No link at all: the user saved the file by a rename while the writer
-    // worked, and that save stays.
-    WriterState state;
-    for (const Writer& writer : writers(state)) {
-        const std::string label = writer.name;
-        const QString path = m_root + "/a/part.tvrprt";
-        const QString saved = m_root + "/b/saved.tvrprt";
-        ASSERT_TRUE(writer.make(path, "A")) << label;
-        ASSERT_TRUE(writer.make(saved, "the user's save")) << label;
-        const QByteArray save = FileBytes(saved);
-        const auto userSaves = [&] {
-            ASSERT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(path).constData()), 0);
-        };
-        if (writer.read)
-            writer.read(path);
-        if (writer.repointInside)
-            UserFileReplacement::SetBeforeReplaceHook(userSaves);
-        else
-            userSaves();
-        const QString refusal = writer.write(path);
-        UserFileReplacement::SetBeforeReplaceHook({});
-        EXPECT_FALSE(refusal.isEmpty()) << label << ": the writer said it wrote the file";
-        EXPECT_EQ(FileBytes(path), save) << label;
-        EXPECT_EQ(entries("a"), QStringList{"part.tvrprt"}) << label;
-        QFile::remove(path);
+    // worked, before its check or in the instant right after it, and that
+    // save stays.
+    for (const bool afterTheCheck : {false, true}) {
+        WriterState state;
+        for (const Writer& writer : writers(state)) {
+            const std::string label = std::string(writer.name) + (afterTheCheck ? ", after the check" : "");
+            const QString path = m_root + "/a/part.tvrprt";
+            const QString saved = m_root + "/b/saved.tvrprt";
+            ASSERT_TRUE(writer.make(path, "A")) << label;
+            ASSERT_TRUE(writer.make(saved, "the user's save")) << label;
+            const QByteArray save = FileBytes(saved);
+            const auto userSaves = [&] {
+                ASSERT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(path).constData()), 0);
+            };
+            if (writer.read)
+                writer.read(path);
+            if (afterTheCheck)
+                UserFileReplacement::SetAfterCheckHook(userSaves);
+            else if (writer.repointInside)
+                UserFileReplacement::SetBeforeReplaceHook(userSaves);
+            else
+                userSaves();
+            const QString refusal = writer.write(path);
+            UserFileReplacement::SetBeforeReplaceHook({});
+            UserFileReplacement::SetAfterCheckHook({});
+            EXPECT_FALSE(refusal.isEmpty()) << label << ": the writer said it wrote the file";
+            EXPECT_EQ(FileBytes(path), save) << label;
+            EXPECT_EQ(entries(m_root + "/a"), QStringList{"part.tvrprt"}) << label;
+            QFile::remove(path);
+        }
     }
 }
 
@@ -262,7 +308,7 @@ TEST_F(UserFileWritersTest, TheFileWrittenKeepsItsOwnerGroupAndMode)
                 state.original->Discard();
                 state.original.reset();
             }
-            const struct stat after = statOf(path);
+            const struct stat after = userfileconditions::statOf(path);
             EXPECT_NE(FileBytes(path), before) << label << ": not written";
             EXPECT_EQ(after.st_uid, 1000u) << label;
             EXPECT_EQ(after.st_gid, 1000u) << label;
@@ -273,42 +319,117 @@ TEST_F(UserFileWritersTest, TheFileWrittenKeepsItsOwnerGroupAndMode)
     }
 }
 
-TEST_F(UserFileWritersTest, AFileWhoseOwnerCannotBeKeptIsLeftAsItIs)
+TEST_F(UserFileWritersTest, EveryWriterKeepsTheFileAsItWasButForItsContent)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the test writes as another user";
-    // A file of user 1000 that anyone may write, in a folder anyone may
-    // write: written by user 65534, a new file would be that user's.
-    ASSERT_EQ(::chmod(QFile::encodeName(m_root + "/a").constData(), 0777), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(m_root).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    WriterState state;
+    for (const Condition& condition : Conditions()) {
+        if (condition.writer != 0 && ::geteuid() != 0) {
+            std::cout << "skipped (only a privileged test writes as another user): " << condition.name
+                      << '\n';
+            continue;
+        }
+        for (const Writer& writer : writers(state)) {
+            const std::string label = std::string(writer.name) + ", " + condition.name;
+            const QString folder = freshFolder();
+            const QString path = folder + "/part.tvrprt";
+            ASSERT_TRUE(writer.make(path, "A")) << label;
+            if (!condition.make(path)) {
+                std::cout << "skipped (this file system cannot have it): " << label << '\n';
+                continue;
+            }
+            const QByteArray before = FileBytes(path);
+            const QByteArray made = condition.state(path);
+            const QStringList names = entries(folder);
+
+            const QString refusal = runWriter(state, writer, path, condition.writer);
+
+            if (writer.refuses.contains(QLatin1String(condition.name))) {
+                EXPECT_FALSE(refusal.isEmpty()) << label << ": the writer said it wrote the file";
+                EXPECT_EQ(FileBytes(path), before) << label;
+            } else {
+                EXPECT_EQ(refusal, QString()) << label;
+                EXPECT_NE(FileBytes(path), before) << label << ": not written";
+            }
+            EXPECT_EQ(condition.state(path), made) << label;
+            EXPECT_EQ(entries(folder), names) << label;
+        }
+    }
+}
+
+TEST_F(UserFileWritersTest, AWriteInPlaceThatFailsHalfWayLeavesTheOldContent)
+{
+    // A file with a second name is written in place; the disk takes the
+    // old content's copy but not the whole of the new content.
     WriterState state;
     for (const Writer& writer : writers(state)) {
-        if (!writer.repointInside && !QByteArray(writer.name).startsWith("compound"))
-            continue; // the kept original needs a hard link or a copy of the user's own
         const std::string label = writer.name;
-        const QString path = m_root + "/a/part.tvrprt";
+        const QString folder = freshFolder();
+        const QString path = folder + "/part.tvrprt";
+        const QString other = folder + "/other name.tvrprt";
         ASSERT_TRUE(writer.make(path, "A")) << label;
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
         const QByteArray before = FileBytes(path);
-        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 1000, 1000), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(2);
-            if (writer.read)
-                writer.read(path);
-            ::_exit(writer.write(path).isEmpty() ? 1 : 0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label << ": the writer said it wrote the file";
-        const struct stat after = statOf(path);
+        std::optional<FileSizeLimit> full;
+        UserFileReplacement::SetBeforeReplaceHook([&] {
+            full.emplace(rlim_t(before.size() + 4));
+            ASSERT_TRUE(full->IsActive());
+        });
+        const QString refusal = runWriter(state, writer, path);
+        full.reset();
+        UserFileReplacement::SetBeforeReplaceHook({});
+        EXPECT_FALSE(refusal.isEmpty()) << label << ": the writer said it wrote the file";
         EXPECT_EQ(FileBytes(path), before) << label;
-        EXPECT_EQ(after.st_uid, 1000u) << label;
-        EXPECT_EQ(entries("a"), QStringList{"part.tvrprt"}) << label;
-        QFile::remove(path);
+        EXPECT_EQ(userfileconditions::statOf(path).st_ino, userfileconditions::statOf(other).st_ino) << label;
+        EXPECT_EQ(entries(folder), (QStringList{"other name.tvrprt", "part.tvrprt"})) << label;
+    }
+}
+
+TEST_F(UserFileWritersTest, AFolderLinkPointedElsewhereMovesNoStepOfTheWrite)
+{
+    // The path runs through a link to a folder; the link is pointed at
+    // another folder, holding a file of the same name, while the writer
+    // works. Before the check the write is refused; after it, the write
+    // lands on the file found all the same. Either way the other folder's
+    // file is never written, and nothing is left in either folder.
+    const struct
+    {
+        const char* moment;
+        void (*setHook)(std::function<void()>);
+        bool written;
+    } moments[] = {
+        {"before the check", &UserFileReplacement::SetBeforeReplaceHook, false},
+        {"after the check", &UserFileReplacement::SetAfterCheckHook, true},
+    };
+    WriterState state;
+    for (const auto& moment : moments) {
+        for (const Writer& writer : writers(state)) {
+            const std::string label = std::string(writer.name) + ", " + moment.moment;
+            const QString a = m_root + "/a/part.tvrprt";
+            const QString b = m_root + "/b/part.tvrprt";
+            const QString folderLink = m_root + "/load/folder";
+            const QString path = folderLink + "/part.tvrprt";
+            ASSERT_TRUE(writer.make(a, "A")) << label;
+            ASSERT_TRUE(writer.make(b, "B")) << label;
+            const QByteArray aBefore = FileBytes(a);
+            const QByteArray bBefore = FileBytes(b);
+            pointLink(folderLink, m_root + "/a");
+            moment.setHook([&] { pointLink(folderLink, m_root + "/b"); });
+            const QString refusal = runWriter(state, writer, path);
+            moment.setHook({});
+            if (moment.written) {
+                EXPECT_EQ(refusal, QString()) << label;
+                EXPECT_NE(FileBytes(a), aBefore) << label << ": not written";
+            } else {
+                EXPECT_FALSE(refusal.isEmpty()) << label << ": the writer said it wrote the file";
+                EXPECT_EQ(FileBytes(a), aBefore) << label;
+            }
+            EXPECT_EQ(FileBytes(b), bBefore) << label;
+            EXPECT_EQ(entries(m_root + "/a"), QStringList{"part.tvrprt"}) << label;
+            EXPECT_EQ(entries(m_root + "/b"), QStringList{"part.tvrprt"}) << label;
+            QFile::remove(a);
+            QFile::remove(b);
+            QFile::remove(folderLink);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ServerPagesFixture.h"
 #include "support/FileSizeLimit.h"
+#include "support/UserFileConditions.h"
 
 #include "app/controls/kestCListCtrl.h"
 #include "app/kestAdminPages.h"
@@ -17,7 +18,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <iostream>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -448,6 +453,10 @@ TEST_F(ServerPageTest, SavedLogReplacesOnlyTheFileChosenAndKeepsItsOwner)
     page->OnSaveServerLog();
     UserFileReplacement::SetBeforeReplaceHook({});
     EXPECT_TRUE(wasAsked(255));
+    // The save read nothing: the box says what happened while it wrote.
+    const QString said = askedTexts().join('\n');
+    EXPECT_TRUE(said.contains("while it was being written")) << said.toStdString();
+    EXPECT_FALSE(said.contains("was read")) << said.toStdString();
     EXPECT_EQ(FileBytes(chosen), QByteArray("old content of chosen.log"));
     EXPECT_EQ(FileBytes(other), QByteArray("old content of other.log"));
     EXPECT_EQ(QDir(real).entryList(QDir::Files | QDir::Hidden | QDir::System),
@@ -468,6 +477,95 @@ TEST_F(ServerPageTest, SavedLogReplacesOnlyTheFileChosenAndKeepsItsOwner)
     EXPECT_EQ(after.st_uid, 1000u);
     EXPECT_EQ(after.st_gid, 1000u);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
+}
+
+TEST_F(ServerPageTest, SavedLogNeverTakesThePlaceOfAPipeOrADevice)
+{
+    m_server.State().AppendServerLog("First line of the log.");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString real = QDir(dir.path()).canonicalPath();
+    QStringList chosen = userfileconditions::MakePipeAndDevice(real + "/pipe.log", real + "/null.log");
+    ASSERT_FALSE(chosen.isEmpty());
+    for (const QString& special : QStringList(chosen)) {
+        const QString link = special + ".link";
+        ASSERT_EQ(::symlink(QFile::encodeName(special).constData(), QFile::encodeName(link).constData()), 0);
+        chosen << link;
+    }
+    auto page = open<kestServerPP>();
+    const auto guard = qScopeGuard([] { SetFilePicker(nullptr); });
+    for (const QString& path : chosen) {
+        const std::string label = QFileInfo(path).fileName().toStdString();
+        const QString special = QFileInfo(path).isSymLink() ? QFileInfo(path).symLinkTarget() : path;
+        struct stat before = {};
+        ASSERT_EQ(::stat(QFile::encodeName(special).constData(), &before), 0);
+        SetFilePicker([&](const kestFileDialogRequest&) { return path; });
+        asked.clear();
+        answers = {IDYES};
+        page->OnSaveServerLog();
+        EXPECT_TRUE(wasAsked(254)) << label;
+        EXPECT_TRUE(wasAsked(255)) << label;
+        const QString said = askedTexts().join('\n');
+        EXPECT_TRUE(said.contains("not a regular file")) << label << ": " << said.toStdString();
+        struct stat after = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(special).constData(), &after), 0) << label;
+        EXPECT_EQ(after.st_ino, before.st_ino) << label;
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << label;
+    }
+    QStringList names = chosen;
+    for (QString& name : names)
+        name = QFileInfo(name).fileName();
+    names.sort();
+    EXPECT_EQ(userfileconditions::entries(real), names);
+}
+
+TEST_F(ServerPageTest, SavedLogKeepsTheFileAsItWasButForItsContent)
+{
+    using namespace userfileconditions;
+    m_server.State().AppendServerLog("First line of the log.");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString real = QDir(dir.path()).canonicalPath();
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0755), 0);
+    auto page = open<kestServerPP>();
+    const auto guard = qScopeGuard([] { SetFilePicker(nullptr); });
+    int cases = 0;
+    for (const Condition& condition : Conditions()) {
+        const std::string label = condition.name;
+        if (condition.writer != 0 && ::geteuid() != 0) {
+            std::cout << "skipped (only a privileged test writes as another user): " << label << '\n';
+            continue;
+        }
+        const QString folder = real + QStringLiteral("/case%1").arg(++cases);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + "/server.log";
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old content");
+        }
+        if (!condition.make(path)) {
+            std::cout << "skipped (this file system cannot have it): " << label << '\n';
+            continue;
+        }
+        const QByteArray made = condition.state(path);
+        const QStringList names = entries(folder);
+        SetFilePicker([&](const kestFileDialogRequest&) { return path; });
+        asked.clear();
+        answers = {IDYES};
+        {
+            std::optional<ActingAs> as;
+            if (condition.writer != 0) {
+                as.emplace(condition.writer);
+                ASSERT_TRUE(as->IsActive()) << label;
+            }
+            page->OnSaveServerLog();
+        }
+        EXPECT_FALSE(wasAsked(255)) << label << ": " << askedTexts().join('\n').toStdString();
+        EXPECT_TRUE(FileBytes(path).contains("First line of the log.")) << label;
+        EXPECT_EQ(condition.state(path), made) << label;
+        EXPECT_EQ(entries(folder), names) << label;
+    }
 }
 
 TEST_F(ServerPageTest, ClearingTheLogNeedsYes)

@@ -136,7 +136,10 @@ TEST_F(CompoundDocumentTest, FailedRenameLeavesTheOriginalAndNoTemporaryFile)
     const QByteArray before = FileBytes(m_path);
     CompoundDocument document;
     ASSERT_EQ(document.Open(m_path, STGM_READWRITE), S_OK);
-    document.SetReplaceFunction([](const QString&, const QString&) { return false; });
+    document.SetReplaceFunction([](int, const char*, const char*, unsigned int) {
+        errno = EIO;
+        return -1;
+    });
     ASSERT_TRUE(document.WriteStream({"Preview"}, QByteArray("lost")));
     EXPECT_EQ(document.Commit(), STG_E_WRITEFAULT);
     document.Close();

@@ -8,6 +8,7 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/PropertySetBytes.h"
+#include "support/UserFileConditions.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,7 +76,8 @@ const Writer kWriters[] = {
          if (document.Create(path) != S_OK || !document.WriteStream({"Preview"}, "new preview"))
              return false;
          const HRESULT committed = document.Commit();
-         EXPECT_TRUE(committed == S_OK || committed == STG_E_FILENOTFOUND);
+         // A link leading nowhere, or to a file that is no regular file.
+         EXPECT_TRUE(committed == S_OK || committed == STG_E_FILENOTFOUND || committed == STG_E_ACCESSDENIED);
          return committed == S_OK;
      },
      [](const QString& path) { return previewOf(path) == "new preview"; }},
@@ -176,8 +179,61 @@ TEST_F(WriteThroughLinkTest, ALinkLeadingNowhereIsWrittenNothing)
     }
 }
 
-TEST_F(WriteThroughLinkTest, TheWriteTargetIsTheEndOfTheChainOrThePathItself)
+TEST_F(WriteThroughLinkTest, APipeOrADeviceIsNeverWrittenAndTheWriterSaysWhy)
 {
+    // A named pipe and, where the test may make one, a copy of the null
+    // device; each named as it is and through a link.
+    const QStringList specials =
+        userfileconditions::MakePipeAndDevice(m_real + "/pipe.tvrprt", m_real + "/device.tvrprt");
+    ASSERT_FALSE(specials.isEmpty());
+    QStringList paths = specials;
+    QStringList links;
+    for (const QString& special : specials) {
+        const QString link = m_load + "/" + QFileInfo(special).fileName();
+        ASSERT_TRUE(makeLink(special, link));
+        paths << link;
+        links << QFileInfo(link).fileName();
+    }
+    QStringList real;
+    for (const QString& special : specials)
+        real << QFileInfo(special).fileName();
+    real.sort();
+    links.sort();
+    const auto kindOf = [](const QString& path) {
+        struct stat st = {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : mode_t(0);
+    };
+    for (const Writer& writer : kWriters) {
+        for (const QString& path : paths) {
+            const std::string label = std::string(writer.name) + " to " +
+                                      QFileInfo(path).fileName().toStdString() +
+                                      (QFileInfo(path).isSymLink() ? " through a link" : "");
+            const QString special = QFileInfo(path).isSymLink() ? QFileInfo(path).symLinkTarget() : path;
+            const mode_t kind = kindOf(special);
+            EXPECT_FALSE(writer.write(path)) << label;
+            EXPECT_EQ(kindOf(special), kind) << label;
+            EXPECT_EQ(entries(m_real), real) << label;
+            EXPECT_EQ(entries(m_load), links) << label;
+        }
+    }
+    // The writers that reach the file itself say what it is.
+    for (const QString& path : paths) {
+        const std::string label = path.toStdString();
+        QString error;
+        EXPECT_FALSE(SaveWholeFile(path, "new bytes", &error)) << label;
+        EXPECT_TRUE(error.contains("not a regular file")) << label << ": " << error.toStdString();
+        CompoundDocument document;
+        ASSERT_EQ(document.Create(path), S_OK) << label;
+        ASSERT_TRUE(document.WriteStream({"Preview"}, "new preview")) << label;
+        EXPECT_EQ(document.Commit(), STG_E_ACCESSDENIED) << label;
+        EXPECT_TRUE(document.CommitError().contains("not a regular file"))
+            << label << ": " << document.CommitError().toStdString();
+    }
+}
+
+TEST_F(WriteThroughLinkTest, TheWriteTargetIsTheRealPathWithEveryLinkOnTheWayFollowed)
+{
+    ASSERT_TRUE(makeLink("../real", m_load + "/folder"));
     ASSERT_TRUE(makeLink("../real/report.tvrprt", m_load + "/relative.tvrprt"));
     ASSERT_TRUE(makeLink("relative.tvrprt", m_load + "/chain.tvrprt"));
     ASSERT_TRUE(makeLink("../real/gone.tvrprt", m_load + "/gone.tvrprt"));
@@ -192,6 +248,9 @@ TEST_F(WriteThroughLinkTest, TheWriteTargetIsTheEndOfTheChainOrThePathItself)
         {m_load + "/chain.tvrprt", m_target, 0},
         {m_target, m_target, 0},
         {m_load + "/new.tvrprt", m_load + "/new.tvrprt", 0},
+        // A link to a folder on the way, to a file there or one not there yet.
+        {m_load + "/folder/report.tvrprt", m_target, 0},
+        {m_load + "/folder/new.tvrprt", m_real + "/new.tvrprt", 0},
         {m_load + "/gone.tvrprt", {}, ENOENT},
         {m_load + "/loop.tvrprt", {}, ELOOP},
     };

@@ -1,0 +1,44 @@
+#pragma once
+// What a file is besides its content: its owner, group and mode, and its
+// extended attributes, which carry its access lists (a user or group named
+// with its own rights, and the mask that caps them) and whatever else
+// programs attach to it.
+//
+// A new copy of a user's file may take the old one's place only when it is
+// the old file in every one of these respects; whether it is, is checked
+// here rather than assumed, since the system may refuse any of them (only a
+// privileged process gives a file away, a group only to its members, and
+// some attributes only to privileged processes) or add its own (a folder's
+// default access list is given to every file made in it).
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+
+#include <sys/types.h>
+
+struct FileAttributes
+{
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    // Every extended attribute this process can see, by name, sorted.
+    QList<QPair<QByteArray, QByteArray>> extended;
+
+    bool operator==(const FileAttributes&) const = default;
+
+    // The attributes of the open file; false, with errno, when any cannot be
+    // read (an attribute this user may not read makes the file one that
+    // cannot be copied faithfully).
+    static bool Read(int fd, FileAttributes& attributes);
+};
+
+// Gives the open file every attribute of `wanted`, takes away any extended
+// attribute it lacks, and checks the result: true only when the file now
+// has exactly these attributes. A false leaves the file in some mixed state;
+// it is the caller's new copy, which is then not used.
+bool GiveFileAttributes(int fd, const FileAttributes& wanted);
+
+// Gives the open file the owner and group (when it lacks them) and then the
+// mode; false, with errno, when the owner or group cannot be had.
+bool KeepOwnerAndMode(int fd, uid_t owner, gid_t group, mode_t mode);

@@ -1,0 +1,96 @@
+#include "platform/InPlaceWrite.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kChunk = 64 * 1024;
+
+bool CopyByReading(int from, qint64 fromOffset, int to, qint64 toOffset, qint64 count)
+{
+    char buffer[kChunk];
+    while (count > 0) {
+        const ssize_t got = ::pread(from, buffer, size_t(std::min(count, kChunk)), off_t(fromOffset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            // The source ended before the count: it is not what it was.
+            if (got == 0)
+                errno = EIO;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::pwrite(to, buffer + done, size_t(got - done), off_t(toOffset + done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                if (put == 0)
+                    errno = ENOSPC;
+                return false;
+            }
+            done += put;
+        }
+        fromOffset += got;
+        toOffset += got;
+        count -= got;
+    }
+    return true;
+}
+
+// Puts the old content back from the copy: false when that fails too.
+bool PutBack(int target, int backup, qint64 size)
+{
+    return CopyFileRange(backup, 0, target, 0, size) && ::ftruncate(target, off_t(size)) == 0 &&
+           ::fsync(target) == 0;
+}
+
+} // namespace
+
+bool CopyFileRange(int from, qint64 fromOffset, int to, qint64 toOffset, qint64 count)
+{
+    // The system copies within the kernel (or shares the blocks) where both
+    // files allow it; elsewhere the bytes pass through here.
+    while (count > 0) {
+        off_t in = off_t(fromOffset);
+        off_t out = off_t(toOffset);
+        const ssize_t copied = ::copy_file_range(from, &in, to, &out, size_t(count), 0);
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+            return CopyByReading(from, fromOffset, to, toOffset, count);
+        if (copied <= 0) {
+            if (copied == 0)
+                errno = EIO;
+            return false;
+        }
+        fromOffset += copied;
+        toOffset += copied;
+        count -= copied;
+    }
+    return true;
+}
+
+InPlaceResult WriteInPlace(int target, int source, int backup, int& error)
+{
+    struct stat old = {};
+    struct stat next = {};
+    if (::fstat(target, &old) != 0 || ::fstat(source, &next) != 0) {
+        error = errno;
+        return InPlaceResult::NotWritten;
+    }
+    const qint64 oldSize = qint64(old.st_size);
+    const qint64 newSize = qint64(next.st_size);
+    // The old content is whole and on the disk before the file is touched.
+    if (!CopyFileRange(target, 0, backup, 0, oldSize) || ::fsync(backup) != 0) {
+        error = errno;
+        return InPlaceResult::NotWritten;
+    }
+    if (CopyFileRange(source, 0, target, 0, newSize) && ::ftruncate(target, off_t(newSize)) == 0 &&
+        ::fsync(target) == 0)
+        return InPlaceResult::Written;
+    error = errno != 0 ? errno : EIO;
+    return PutBack(target, backup, oldSize) ? InPlaceResult::NotWritten : InPlaceResult::NotPutBack;
+}
