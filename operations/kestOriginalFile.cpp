@@ -362,8 +362,7 @@ int kestOriginalFile::OpenWritten() const
 
 UserFileWriteScope kestOriginalFile::WriteScope() const
 {
-    return UserFileWriteScope(m_strPath, m_strFile, m_written.device, m_written.inode,
-                              m_bKeptIsLink ? m_strKept : QString());
+    return UserFileWriteScope(m_strPath, m_strFile, m_written.device, m_written.inode);
 }
 
 void kestOriginalFile::setAside()

@@ -341,7 +341,6 @@ HRESULT ReplacementResult(const UserFileReplacement& replacement)
     case UserFileReplacement::Moved:
         return STG_E_NOTCURRENT;
     case UserFileReplacement::NotRegular:
-    case UserFileReplacement::KeptShared:
         return STG_E_ACCESSDENIED;
     case UserFileReplacement::NotPutBack:
     case UserFileReplacement::Failed:

@@ -297,27 +297,22 @@ bool UserFileReplacement::Commit(const RenameFunction& rename)
         return fail(Moved, ESTALE);
     runHook(afterCheckHook());
 
-    int keptNames = 0;
     bool byRename = !m_temporaryName.isEmpty();
     if (byRename && m_exists) {
         // The new copy takes the old file's place only when it can be that
-        // file in every respect, and the file has no name but this one
-        // (besides the caller's own name for its original).
-        keptNames = UserFileWriteScope::KeptNames(m_path, m_target, m_device, m_inode);
+        // file in every respect, and the file has no name but this one.
         const int old = openInFolder(O_RDONLY, m_device, m_inode);
         if (old < 0 && errno == ESTALE)
             return fail(Moved, ESTALE);
         struct stat status = {};
         FileAttributes attributes;
-        byRename = old >= 0 && ::fstat(old, &status) == 0 && status.st_nlink == nlink_t(1 + keptNames) &&
+        byRename = old >= 0 && ::fstat(old, &status) == 0 && status.st_nlink == 1 &&
                    FileAttributes::Read(old, attributes) && GiveFileAttributes(m_fd, attributes);
         if (old >= 0)
             ::close(old);
-    } else if (m_exists) {
-        keptNames = UserFileWriteScope::KeptNames(m_path, m_target, m_device, m_inode);
     }
     const bool replaced = byRename ? replaceByRename(rename ? rename : RenameFunction(systemRename))
-                                   : replaceInPlace(keptNames);
+                                   : replaceInPlace();
     DiscardTemporary();
     if (!replaced)
         return false;
@@ -375,13 +370,10 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
     return true;
 }
 
-bool UserFileReplacement::replaceInPlace(int keptNames)
+bool UserFileReplacement::replaceInPlace()
 {
     if (!m_exists)
         return fail(Failed, EACCES);
-    // Writing in place would change the caller's kept original with it.
-    if (keptNames > 0)
-        return fail(KeptShared, EBUSY);
     const int target = openInFolder(O_RDWR, m_device, m_inode);
     if (target < 0)
         return fail(errno == ESTALE ? Moved : Failed, errno);
@@ -444,11 +436,6 @@ QString UserFileReplacement::ErrorString() const
         return QStringLiteral("\"%1\" was not written: it is %2, not a regular file, and is left as it is.")
             .arg(m_path, QLatin1String(kind));
     }
-    case KeptShared:
-        return QStringLiteral(
-                   "\"%1\" was not written: only a write in place would keep it as it is, "
-                   "and that would change the copy of its original kept under another of its names.")
-            .arg(m_path);
     case NotPutBack:
         return QStringLiteral("\"%1\" could not be written whole (%2), nor could its old content be put "
                               "back: the old content is in \"%3\".")
@@ -469,10 +456,8 @@ void UserFileReplacement::SetAfterCheckHook(std::function<void()> hook)
     afterCheckHook() = std::move(hook);
 }
 
-UserFileWriteScope::UserFileWriteScope(const QString& path, const QString& file, dev_t device, ino_t inode,
-                                       const QString& keptLink)
-    : m_path(absolute(path)), m_file(absolute(file)), m_keptLink(keptLink), m_device(device), m_inode(inode),
-      m_outer(innermostScope)
+UserFileWriteScope::UserFileWriteScope(const QString& path, const QString& file, dev_t device, ino_t inode)
+    : m_path(absolute(path)), m_file(absolute(file)), m_device(device), m_inode(inode), m_outer(innermostScope)
 {
     innermostScope = this;
 }
@@ -497,19 +482,6 @@ bool UserFileWriteScope::Allows(const QString& path, const QString& target, bool
             return false;
     }
     return true;
-}
-
-int UserFileWriteScope::KeptNames(const QString& path, const QString& target, dev_t device, ino_t inode)
-{
-    int kept = 0;
-    for (const UserFileWriteScope* scope = innermostScope; scope; scope = scope->m_outer) {
-        struct stat status = {};
-        if (scope->covers(path, target) && !scope->m_keptLink.isEmpty() &&
-            ::lstat(QFile::encodeName(scope->m_keptLink).constData(), &status) == 0 &&
-            sameFile(status, device, inode))
-            ++kept;
-    }
-    return kept;
 }
 
 void UserFileWriteScope::Replaced(const QString& path, const QString& target, dev_t device, ino_t inode)

@@ -48,8 +48,6 @@ public:
         Loop,       // links leading round in a loop
         Moved,      // the path no longer leads to the file found
         NotRegular, // a named pipe, a device, a socket or a folder: never written
-        KeptShared, // only an in-place write would do, and the caller keeps the
-                    // original under another name of the same file
         NotPutBack, // the write failed half-way, and so did putting the old content back
         Failed,     // the system refused a step; SystemError() says which
         Replaced,   // the new content is in place
@@ -129,7 +127,7 @@ private:
     int makeHidden(const char* suffix, mode_t mode, bool elsewhere, bool named, QString& shown,
                    QByteArray& nameInFolder) const;
     bool replaceByRename(const RenameFunction& rename);
-    bool replaceInPlace(int keptNames);
+    bool replaceInPlace();
     void closeTemporary();
 
     QString m_path;
@@ -161,15 +159,11 @@ private:
 // While one lives on this thread, a replacement of the file that path names
 // (or of file, the file it led to) goes through only while the file there is
 // still the one of this device and inode: a writer that opened the path anew
-// cannot land on a file other than the one the caller found. keptLink, when
-// given, is another name of that file the caller made itself to keep the
-// original's content: a write that renames a new file in leaves it the
-// original, and one that would write in place, changing it too, is refused.
+// cannot land on a file other than the one the caller found.
 class UserFileWriteScope
 {
 public:
-    UserFileWriteScope(const QString& path, const QString& file, dev_t device, ino_t inode,
-                       const QString& keptLink);
+    UserFileWriteScope(const QString& path, const QString& file, dev_t device, ino_t inode);
     ~UserFileWriteScope();
     UserFileWriteScope(const UserFileWriteScope&) = delete;
     UserFileWriteScope& operator=(const UserFileWriteScope&) = delete;
@@ -177,9 +171,6 @@ public:
     // False when a scope of this thread covers the path or target and the
     // file found there is not its file.
     static bool Allows(const QString& path, const QString& target, bool exists, dev_t device, ino_t inode);
-    // How many names of the file of this device and inode the scopes
-    // covering it keep as the original's.
-    static int KeptNames(const QString& path, const QString& target, dev_t device, ino_t inode);
     // A replacement went in: a scope covering it expects the new file from
     // now on, and notes it as written.
     static void Replaced(const QString& path, const QString& target, dev_t device, ino_t inode);
@@ -194,7 +185,6 @@ private:
 
     QString m_path;
     QString m_file;
-    QString m_keptLink;
     dev_t m_device;
     ino_t m_inode;
     bool m_wrote = false;
