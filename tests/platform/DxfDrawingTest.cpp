@@ -87,6 +87,23 @@ bool WriteDrawing(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The library's calls that took the drawing at the path for a readable one.
+QStringList CallsReading(const QString& path)
+{
+    QStringList reading;
+    QList<DwgTitleBlock> blocks;
+    int flag = 0;
+    if (GetAttributesFromTitleBlock(path, blocks, &flag) != 0)
+        reading << "GetAttributesFromTitleBlock";
+    QList<DwgReference> references;
+    if (getReferencesFromDwg(path, references) != 0)
+        reading << "getReferencesFromDwg";
+    QList<DwgBlockAttributes> records;
+    if (getAttributesFromDwg(path, "TITLE", 3, 0, records) != 0)
+        reading << "getAttributesFromDwg";
+    return reading;
+}
+
 } // namespace
 
 TEST(DxfDrawingTest, EveryFixtureReadsAsTheIndependentWriterWroteIt)
@@ -250,21 +267,16 @@ TEST(DxfDrawingTest, AGarbledBinaryDrawingIsRefusedWithItsReason)
         EXPECT_TRUE(drawing.error.contains(c.error)) << drawing.error.toStdString();
         const QString path = dir.filePath("garbled.dxf");
         ASSERT_TRUE(WriteDrawing(path, c.bytes));
-        QList<DwgTitleBlock> blocks;
-        int flag = 0;
-        EXPECT_EQ(GetAttributesFromTitleBlock(path, blocks, &flag), 0);
-        QList<DwgReference> references;
-        EXPECT_EQ(getReferencesFromDwg(path, references), 0);
-        QList<DwgBlockAttributes> records;
-        EXPECT_EQ(getAttributesFromDwg(path, "TITLE", 3, 0, records), 0);
+        EXPECT_EQ(CallsReading(path), QStringList());
     }
 }
 
 TEST(DxfDrawingTest, ADrawingCutAnywhereIsRefusedAndOnlyTheWholeOneReads)
 {
-    // Cut at the start of every group and one byte into it, in every form:
-    // no cut reads as a drawing, whatever it holds up to the cut, for a cut
-    // between two groups leaves blocks, inserts and references unread.
+    // Cut at the start of every group, in every form: no cut reads as a
+    // drawing, whatever it holds up to the cut, for a cut between two groups
+    // leaves blocks, inserts and references unread. Cuts inside a group are
+    // the group reader's to show.
     const QByteArray lf = DxfFixtureBytes("r2018_xrefs.dxf");
     const DxfPairs pairs = TextDxfPairs(lf);
     ASSERT_GT(pairs.size(), 1000);
@@ -305,11 +317,9 @@ TEST(DxfDrawingTest, ADrawingCutAnywhereIsRefusedAndOnlyTheWholeOneReads)
         ASSERT_TRUE(DxfDrawing::Read(bytes, drawing)) << drawing.error.toStdString();
         ASSERT_FALSE(drawing.blocks.isEmpty());
         QList<qsizetype> readAsWhole;
-        for (const qsizetype start : starts) {
-            for (const qsizetype cut : {start})
-                if (DxfDrawing::Read(bytes.first(cut), drawing) || drawing.error.isEmpty())
-                    readAsWhole.append(cut);
-        }
+        for (const qsizetype cut : starts)
+            if (DxfDrawing::Read(bytes.first(cut), drawing) || drawing.error.isEmpty())
+                readAsWhole.append(cut);
         EXPECT_TRUE(readAsWhole.isEmpty()) << readAsWhole.size() << " cuts read as whole drawings, the first at byte "
                                            << readAsWhole.value(0);
         // Cut right before its EOF group, the drawing refuses all three calls.
@@ -317,13 +327,7 @@ TEST(DxfDrawingTest, ADrawingCutAnywhereIsRefusedAndOnlyTheWholeOneReads)
         ASSERT_TRUE(WriteDrawing(path, bytes.first(starts.last())));
         EXPECT_FALSE(DxfDrawing::Read(path, drawing));
         EXPECT_TRUE(drawing.error.contains("without its closing EOF group")) << drawing.error.toStdString();
-        QList<DwgTitleBlock> blocks;
-        int flag = 0;
-        EXPECT_EQ(GetAttributesFromTitleBlock(path, blocks, &flag), 0);
-        QList<DwgReference> references;
-        EXPECT_EQ(getReferencesFromDwg(path, references), 0);
-        QList<DwgBlockAttributes> records;
-        EXPECT_EQ(getAttributesFromDwg(path, "TITLE", 3, 0, records), 0);
+        EXPECT_EQ(CallsReading(path), QStringList());
     }
 }
 
