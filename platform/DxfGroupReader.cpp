@@ -340,9 +340,10 @@ bool DxfGroupReader::Next()
     if (codeLine == Line::Fault)
         return false;
     if (codeLine == Line::End) // as in the binary form, only the EOF group ends a drawing
-        return CutShort(m_line == 0 ? QStringLiteral("The file is empty: it holds no DXF drawing.")
-                                      : QStringLiteral("The drawing ends after line %1 without its closing EOF group.")
-                                            .arg(m_line));
+        return CutShort(m_line == 0
+                            ? QStringLiteral("The file is empty: it holds no DXF drawing.")
+                            : QStringLiteral("The drawing ends after line %1 without its closing EOF group.")
+                                  .arg(m_line));
     if (!m_started) {
         m_started = true;
         if (line.startsWith("\xEF\xBB\xBF"))

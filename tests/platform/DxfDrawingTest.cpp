@@ -320,8 +320,9 @@ TEST(DxfDrawingTest, ADrawingCutAnywhereIsRefusedAndOnlyTheWholeOneReads)
         for (const qsizetype cut : starts)
             if (DxfDrawing::Read(bytes.first(cut), drawing) || drawing.error.isEmpty())
                 readAsWhole.append(cut);
-        EXPECT_TRUE(readAsWhole.isEmpty()) << readAsWhole.size() << " cuts read as whole drawings, the first at byte "
-                                           << readAsWhole.value(0);
+        EXPECT_TRUE(readAsWhole.isEmpty())
+            << readAsWhole.size() << " cuts read as whole drawings, the first at byte "
+            << readAsWhole.value(0);
         // Cut right before its EOF group, the drawing refuses all three calls.
         const QString path = dir.filePath("cut.dxf");
         ASSERT_TRUE(WriteDrawing(path, bytes.first(starts.last())));

@@ -97,7 +97,8 @@ TEST(DxfGroupReaderTest, BadInputStopsWithAClearError)
         {"-6\nvalue\n", "holds no group code"},
         {"0\nSECTION\n2", "ends inside a group"},
         {"", "The file is empty"},
-        {"0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n", "The drawing ends after line 6 without its closing EOF group."},
+        {"0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n",
+         "The drawing ends after line 6 without its closing EOF group."},
         {"0\nSECTION\n2\nBLOCKS\n0\nENDSEC", "The drawing ends after line 6 without its closing EOF group."},
         {"0\nSECTION\n2\nBLOCKS\n0\nEO\n", "The drawing ends after line 6 without its closing EOF group."},
         {"1\n" + QByteArray(DxfGroupReader::kMaxLine + 1, 'x') + "\n", "longer than"},
@@ -167,9 +168,11 @@ TEST(DxfGroupReaderTest, ATextDrawingCutAnywhereStopsWithAClearError)
             EXPECT_EQ(read.first(whole), pairs.first(whole));
             EXPECT_LE(read.size(), whole + 1); // and perhaps the pair the cut went through
             EXPECT_FALSE(error.isEmpty());
-            if (ends.contains(cut))
-                EXPECT_EQ(error, QStringLiteral("The drawing ends after line %1 without its closing EOF group.")
-                                     .arg(2 * whole));
+            if (ends.contains(cut)) {
+                EXPECT_EQ(error,
+                          QStringLiteral("The drawing ends after line %1 without its closing EOF group.")
+                              .arg(2 * whole));
+            }
         }
     }
 }
@@ -221,8 +224,10 @@ TEST(DxfGroupReaderTest, ABinaryDrawingCutAnywhereStopsWithAClearError)
             const qsizetype groupStart = ends.value(whole - 1, kSentinelSize);
             const QString expected =
                 cut == groupStart
-                    ? QStringLiteral("The binary DXF drawing ends at byte %1 without its closing EOF group.").arg(cut)
-                    : QStringLiteral("The binary DXF drawing ends inside the group at byte %1.").arg(groupStart);
+                    ? QStringLiteral("The binary DXF drawing ends at byte %1 without its closing EOF group.")
+                          .arg(cut)
+                    : QStringLiteral("The binary DXF drawing ends inside the group at byte %1.")
+                          .arg(groupStart);
             EXPECT_EQ(error, expected);
         }
     }

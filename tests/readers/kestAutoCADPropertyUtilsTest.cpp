@@ -192,11 +192,13 @@ TEST_F(kestAutoCADPropertyUtilsTest, ADrawingCutShortGivesNeitherValuesNorRefere
     QList<DwgReference> references;
     EXPECT_FALSE(kestAutoCADReferencesUtils(cut).GetReferences(&references));
     EXPECT_TRUE(references.isEmpty());
-    EXPECT_TRUE(DrawingRefusal(cut).contains("without its closing EOF group")) << DrawingRefusal(cut).toStdString();
+    EXPECT_TRUE(DrawingRefusal(cut).contains("without its closing EOF group"))
+        << DrawingRefusal(cut).toStdString();
 
     const QString notDxf = m_dir.filePath("notes.dxf");
     ASSERT_TRUE(WriteFile(notDxf, "this is no drawing"));
-    EXPECT_TRUE(DrawingRefusal(notDxf).contains("holds no group code")) << DrawingRefusal(notDxf).toStdString();
+    EXPECT_TRUE(DrawingRefusal(notDxf).contains("holds no group code"))
+        << DrawingRefusal(notDxf).toStdString();
     // A binary DWG is read for nothing here: there is nothing to refuse.
     const QString binary = m_dir.filePath("binary.dwg");
     ASSERT_TRUE(WriteFile(binary, QByteArray("AC1018") + QByteArray(100, '\0')));
