@@ -21,6 +21,7 @@ constexpr unsigned int kElapsed = 446;
 constexpr unsigned int kFinished = 448;
 constexpr unsigned int kNoReason = 474;
 constexpr unsigned int kUnreadableDrawing = 9335;
+constexpr unsigned int kRefusedDrawing = 9349;
 
 // The texts of reasons 1 to 21, in code order.
 constexpr unsigned int kReasonStrings[] = {475, 476, 478, 477, 479, 480, 509,  514,  512,  513, 517,
@@ -164,6 +165,11 @@ void kestBulkAddProgressDialog::skip(int& counter, int reason, const QString& pa
 void kestBulkAddProgressDialog::NoteUnreadableDrawing(const QString& path)
 {
     AddNote(CKestServerAdminApp::LoadString(bulkaddlog::kUnreadableDrawing).arg(path));
+}
+
+void kestBulkAddProgressDialog::NoteRefusedDrawing(const QString& path, const QString& reason)
+{
+    AddNote(CKestServerAdminApp::LoadString(bulkaddlog::kRefusedDrawing).arg(path, reason));
 }
 
 void kestBulkAddProgressDialog::AddNote(const QString& line)

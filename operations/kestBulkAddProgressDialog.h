@@ -96,6 +96,9 @@ public:
     // A binary DWG drawing was added without its references and title
     // block, which cannot be read from it here.
     void NoteUnreadableDrawing(const QString& path);
+    // A DXF drawing the reader refused, for the reason given, was added
+    // without its references and title block.
+    void NoteRefusedDrawing(const QString& path, const QString& reason);
     // A line of the Add's own in the log: what it waits for, or how it ended.
     void AddNote(const QString& line);
     // The bar ends full and Close takes the focus.

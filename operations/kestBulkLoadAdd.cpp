@@ -67,6 +67,16 @@ QString text(unsigned int id)
     return CKestServerAdminApp::LoadString(id);
 }
 
+// Said, not left to be found out: a drawing whose references and title block
+// cannot be read goes in without them.
+void noteUnreadableDrawing(kestBulkAddProgressDialog& log, const QString& path)
+{
+    if (DxfDrawing::IsBinaryDwg(path))
+        log.NoteUnreadableDrawing(path);
+    else if (const QString reason = DrawingRefusal(path); !reason.isEmpty())
+        log.NoteRefusedDrawing(path, reason);
+}
+
 // The type codes each file filter lets through.
 bool filterPasses(int index, int type)
 {
@@ -559,9 +569,8 @@ void kestBulkLoad::AddBulkFile(const QString& path)
     listed = true;
     if (logging()) {
         m_pAddLog->FileAdded();
-        // Said, not left to be found out: the drawing goes in with neither.
-        if (IsDwgType(type) && DxfDrawing::IsBinaryDwg(path))
-            m_pAddLog->NoteUnreadableDrawing(path);
+        if (IsDwgType(type))
+            bulkadd::noteUnreadableDrawing(*m_pAddLog, path);
     }
     MergeRevisionChoices(summary);
     placeRow(row);
@@ -773,9 +782,8 @@ kestBulkLoadFileData* kestBulkLoad::addReferenceRow(std::unique_ptr<kestBulkLoad
                                         description, target, reference);
     if (logging()) {
         m_pAddLog->FileAdded();
-        // Said, not left to be found out: the drawing goes in with neither.
-        if (IsDwgType(typeCode(reference)) && DxfDrawing::IsBinaryDwg(reference))
-            m_pAddLog->NoteUnreadableDrawing(reference);
+        if (IsDwgType(typeCode(reference)))
+            bulkadd::noteUnreadableDrawing(*m_pAddLog, reference);
     }
     MergeRevisionChoices(summary);
     kestBulkLoadFileData* added = record.release();

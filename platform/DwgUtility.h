@@ -26,8 +26,8 @@
 // A binary DWG file (it begins with "AC1") is read for nothing here: its
 // attributes and references come back empty with success, and its title
 // blocks as a failure, since they cannot be read. Any other file that is no
-// DXF drawing fails, and so does a drawing in a code page that cannot be
-// decoded here.
+// DXF drawing fails, and so do a drawing cut short (one that ends before its
+// closing EOF group) and one in a code page that cannot be decoded here.
 
 #include "platform/DxfDrawing.h"
 

@@ -183,12 +183,15 @@ bool DxfGroupReader::Ensure(qsizetype count)
     return m_end - m_begin >= count;
 }
 
+bool DxfGroupReader::CutShort(const QString& message)
+{
+    // A fault of the device that came first is the better reason.
+    return m_error.isEmpty() ? Fail(message) : false;
+}
+
 bool DxfGroupReader::Truncated(qint64 at)
 {
-    if (m_error.isEmpty())
-        Fail(QStringLiteral("The binary DXF drawing ends inside the group at byte %1.").arg(at));
-    m_finished = true;
-    return false;
+    return CutShort(QStringLiteral("The binary DXF drawing ends inside the group at byte %1.").arg(at));
 }
 
 bool DxfGroupReader::StartBinary()
@@ -208,10 +211,12 @@ bool DxfGroupReader::StartBinary()
 bool DxfGroupReader::NextBinary()
 {
     const qint64 at = Offset();
-    if (!Ensure(1)) {
-        m_finished = true;
-        return false; // the end of the data after a whole pair, or a fault Error() names
-    }
+    // A drawing cut between two groups leaves nothing half-read: only its
+    // missing EOF tells it from a whole one, and all that followed the cut
+    // (blocks, inserts, references) would otherwise be lost without a word.
+    if (!Ensure(1))
+        return CutShort(
+            QStringLiteral("The binary DXF drawing ends at byte %1 without its closing EOF group.").arg(at));
     const auto* bytes = reinterpret_cast<const uchar*>(m_buffer.constData() + m_begin);
     int code = bytes[0];
     if (m_wideCodes || code == 255) {
@@ -332,10 +337,13 @@ bool DxfGroupReader::Next()
     }
     QByteArrayView line;
     const Line codeLine = ReadLine(line);
-    if (codeLine != Line::Read) {
-        m_finished = true;
+    if (codeLine == Line::Fault)
         return false;
-    }
+    if (codeLine == Line::End) // as in the binary form, only the EOF group ends a drawing
+        return CutShort(m_line == 0
+                            ? QStringLiteral("The file is empty: it holds no DXF drawing.")
+                            : QStringLiteral("The drawing ends after line %1 without its closing EOF group.")
+                                  .arg(m_line));
     if (!m_started) {
         m_started = true;
         if (line.startsWith("\xEF\xBB\xBF"))
@@ -349,11 +357,8 @@ bool DxfGroupReader::Next()
     int code = 0;
     if (!ParseCode(line, code) || code < kLowestCode || code > kHighestCode)
         return Fail(QStringLiteral("Line %1 of the drawing holds no group code.").arg(m_line));
-    if (ReadLine(line) != Line::Read) {
-        if (m_error.isEmpty())
-            Fail(QStringLiteral("The drawing ends inside a group at line %1.").arg(m_line));
-        return false;
-    }
+    if (ReadLine(line) != Line::Read)
+        return CutShort(QStringLiteral("The drawing ends inside a group at line %1.").arg(m_line));
     m_code = code;
     m_value = line;
     if (code == 0 && line.size() == 3 && std::memcmp(line.data(), "EOF", 3) == 0) {

@@ -16,8 +16,10 @@
 // The drawing goes through one buffer that is reused from piece to piece, so
 // a drawing of any size is read in the same small memory; a line or string
 // that does not fit the buffer is refused rather than grown into, and a value
-// that runs past the end of the data is a fault. A value stays valid until
-// the next pair is read.
+// that runs past the end of the data is a fault. So are data that end before
+// the drawing's closing EOF group, however whole their last pair: a drawing
+// cut between two pairs is as short as one cut inside a pair. A value stays
+// valid until the next pair is read.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -35,8 +37,8 @@ public:
 
     explicit DxfGroupReader(QIODevice& device);
 
-    // The next pair; false at the end of the drawing (its EOF or the end of
-    // the data after a whole pair) and on a fault, which Error() then names.
+    // The next pair; false at the drawing's closing EOF group and on a
+    // fault, which Error() then names.
     bool Next();
     int Code() const { return m_code; }
     QByteArrayView Value() const { return m_value; }
@@ -60,6 +62,8 @@ private:
     bool NextBinary();
     bool ReadBinaryValue(int code, qint64 at);
     bool Truncated(qint64 at);
+    // The data ended before the EOF group: fails with the message unless a fault came first.
+    bool CutShort(const QString& message);
     qint64 Offset() const { return m_offset + m_begin; }
 
     QIODevice& m_device;

@@ -9,6 +9,14 @@ bool kestAutoCADReferencesUtils::GetReferences(QList<DwgReference>* references)
     return getReferencesFromDwg(GetFilePath(), *references) != 0;
 }
 
+QString DrawingRefusal(const QString& path)
+{
+    DxfDrawing drawing;
+    if (DxfDrawing::IsBinaryDwg(path) || DxfDrawing::Read(path, drawing))
+        return QString();
+    return drawing.error;
+}
+
 int GetAttributesFromTitleBlock(const QString& path, kestBaseAcadAttributeArray& blocks, int* blockFlag)
 {
     QList<DwgTitleBlock> found;

@@ -17,6 +17,11 @@ public:
     bool GetReferences(QList<DwgReference>* references);
 };
 
+// Why the drawing cannot be read, in the reader's words: a DXF drawing that
+// is damaged or cut short. Empty for one that reads, and for a binary DWG,
+// which is read for nothing here.
+QString DrawingRefusal(const QString& path);
+
 // The title blocks the drawing defines, with their attribute names, added to
 // the array (a name already held is not added again): first the drawing's own
 // attribute definitions as a block without a name, which sets the flag, then

@@ -5,6 +5,7 @@
 // the user's files and read them back.
 
 #include "BulkLoadFixture.h"
+#include "app/controls/kestListBox.h"
 #include "model/kestPathNames.h"
 #include "operations/kestBulkLoad.h"
 #include "operations/kestBulkLoadFileData.h"
@@ -207,6 +208,16 @@ protected:
         load->Report().NewReportName();
         load->Report().SetReportPath(m_dir.filePath(name + QStringLiteral(".report.txt")));
         return inHand;
+    }
+
+    // The lines of the Add's log, top down.
+    QStringList addLogLines() const
+    {
+        QStringList lines;
+        const auto* list = log.GetDlgItemAs<kestListBox>(kestBulkAddProgressDialog::kLogList);
+        for (int i = 0; list && i < list->GetCount(); ++i)
+            lines.append(list->GetText(i));
+        return lines;
     }
 
     // The run's progress window, on the test's clock.

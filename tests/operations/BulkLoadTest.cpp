@@ -9,6 +9,7 @@
 #include "model/kestDocumentSummary.h"
 #include "operations/kestBulkCheckInReport.h"
 #include "operations/kestRefInfo.h"
+#include "platform/DxfDrawing.h"
 #include "protocol/kestServerPathMap.h"
 
 #include <QAbstractButton>
@@ -810,13 +811,6 @@ TEST_F(BulkLoadTest, AFileWithABackslashInANameIsRefusedWithItsReasonAndTheOther
     const QString frame = m_dir.filePath(QStringLiteral("asm/frame.tvrasm"));
     writeLoadCad(frame, {refused[0], data("lib/Screws/M6/screw.tvrprt")});
     ASSERT_TRUE(log.Create());
-    const auto logLines = [this] {
-        QStringList lines;
-        const auto* list = log.GetDlgItemAs<kestListBox>(kestBulkAddProgressDialog::kLogList);
-        for (int i = 0; list && i < list->GetCount(); ++i)
-            lines.append(list->GetText(i));
-        return lines;
-    };
     const auto refusedLine = [](const QString& path) { return path + QStringLiteral(" : ") + str(9740); };
 
     ASSERT_TRUE(add(m_data));
@@ -826,13 +820,13 @@ TEST_F(BulkLoadTest, AFileWithABackslashInANameIsRefusedWithItsReasonAndTheOther
     QStringList expected;
     for (const QString& path : refused)
         expected.append(refusedLine(path));
-    EXPECT_EQ(logLines(), expected);
+    EXPECT_EQ(addLogLines(), expected);
     SaveScreenshot(&log, QStringLiteral("BulkAddLogBackslashName"));
 
     ASSERT_TRUE(add(frame));
     EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn),
               (QStringList{"screw.tvrprt", "notes.txt", "frame.tvrasm"}));
-    EXPECT_EQ(logLines(), QStringList{refusedLine(refused[0])});
+    EXPECT_EQ(addLogLines(), QStringList{refusedLine(refused[0])});
     EXPECT_TRUE(asked.isEmpty()) << askedTexts().join('|').toStdString();
 
     ASSERT_TRUE(run());
@@ -889,6 +883,26 @@ TEST_F(BulkLoadTest, TheExternalReferencesOfADxfDrawingAreAddedAndSent)
             for (const TestVaultItem& item : *config.Lists[TestVaultConfig::Ref])
                 listed << item.Name + "/" + item.Rev;
     EXPECT_EQ(listed, QStringList{"grid.dxf/A"});
+}
+
+TEST_F(BulkLoadTest, ADrawingCutShortGoesInWithoutItsReferencesAndTheLogSaysWhy)
+{
+    // The plan lacks only its closing EOF group: what it holds up to there
+    // is not taken for the whole drawing, and the log says why.
+    const QByteArray whole = DxfText({}, {{QStringLiteral("GRID"), QStringLiteral("grid.dxf")}});
+    writeLoadFile(data("site/plan.dxf"), whole.first(whole.lastIndexOf("0\nEOF\n")));
+    writeLoadFile(data("site/grid.dxf"), DxfText({}));
+    DxfDrawing drawing;
+    ASSERT_FALSE(DxfDrawing::Read(data("site/plan.dxf"), drawing));
+    ASSERT_TRUE(drawing.error.contains("without its closing EOF group")) << drawing.error.toStdString();
+    ASSERT_TRUE(log.Create());
+    ASSERT_TRUE(add(data("site/plan.dxf")));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), QStringList{"plan.dxf"});
+    EXPECT_EQ(addLogLines(), QStringList{str(9349).arg(data("site/plan.dxf"), drawing.error)});
+    // A whole drawing goes in without a word.
+    ASSERT_TRUE(add(data("site/grid.dxf")));
+    EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), (QStringList{"plan.dxf", "grid.dxf"}));
+    EXPECT_EQ(addLogLines(), QStringList());
 }
 
 // A named pipe among the user's files is there, only it is no file to read

@@ -87,6 +87,23 @@ bool WriteDrawing(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The library's calls that took the drawing at the path for a readable one.
+QStringList CallsReading(const QString& path)
+{
+    QStringList reading;
+    QList<DwgTitleBlock> blocks;
+    int flag = 0;
+    if (GetAttributesFromTitleBlock(path, blocks, &flag) != 0)
+        reading << "GetAttributesFromTitleBlock";
+    QList<DwgReference> references;
+    if (getReferencesFromDwg(path, references) != 0)
+        reading << "getReferencesFromDwg";
+    QList<DwgBlockAttributes> records;
+    if (getAttributesFromDwg(path, "TITLE", 3, 0, records) != 0)
+        reading << "getAttributesFromDwg";
+    return reading;
+}
+
 } // namespace
 
 TEST(DxfDrawingTest, EveryFixtureReadsAsTheIndependentWriterWroteIt)
@@ -250,13 +267,68 @@ TEST(DxfDrawingTest, AGarbledBinaryDrawingIsRefusedWithItsReason)
         EXPECT_TRUE(drawing.error.contains(c.error)) << drawing.error.toStdString();
         const QString path = dir.filePath("garbled.dxf");
         ASSERT_TRUE(WriteDrawing(path, c.bytes));
-        QList<DwgTitleBlock> blocks;
-        int flag = 0;
-        EXPECT_EQ(GetAttributesFromTitleBlock(path, blocks, &flag), 0);
-        QList<DwgReference> references;
-        EXPECT_EQ(getReferencesFromDwg(path, references), 0);
-        QList<DwgBlockAttributes> records;
-        EXPECT_EQ(getAttributesFromDwg(path, "TITLE", 3, 0, records), 0);
+        EXPECT_EQ(CallsReading(path), QStringList());
+    }
+}
+
+TEST(DxfDrawingTest, ADrawingCutAnywhereIsRefusedAndOnlyTheWholeOneReads)
+{
+    // Cut at the start of every group, in every form: no cut reads as a
+    // drawing, whatever it holds up to the cut, for a cut between two groups
+    // leaves blocks, inserts and references unread. Cuts inside a group are
+    // the group reader's to show.
+    const QByteArray lf = DxfFixtureBytes("r2018_xrefs.dxf");
+    const DxfPairs pairs = TextDxfPairs(lf);
+    ASSERT_GT(pairs.size(), 1000);
+    ASSERT_EQ(pairs.last(), (QPair<int, QByteArray>(0, "EOF")));
+    // Where each group of a text form starts: at every other line.
+    const auto textStarts = [&pairs](const QByteArray& text) {
+        QList<qsizetype> starts{0};
+        for (qsizetype at = 0, line = 1; starts.size() < pairs.size(); ++line) {
+            at = text.indexOf('\n', at) + 1;
+            if (line % 2 == 0)
+                starts.append(at);
+        }
+        return starts;
+    };
+    const auto binaryStarts = [&pairs](bool wide) {
+        QList<qsizetype> starts{qsizetype(sizeof(DxfGroupReader::kBinarySentinel))};
+        for (qsizetype i = 0; i + 1 < pairs.size(); ++i)
+            starts.append(starts.last() + BinaryDxfBytes({pairs[i]}, wide).size() - starts.first());
+        return starts;
+    };
+    const QByteArray crlf = QByteArray(lf).replace("\n", "\r\n");
+    const struct
+    {
+        const char* form;
+        QByteArray bytes;
+        QList<qsizetype> starts;
+    } forms[] = {
+        {"LF", lf, textStarts(lf)},
+        {"CRLF", crlf, textStarts(crlf)},
+        {"binary", BinaryDxfBytes(pairs), binaryStarts(true)},
+        {"binary, one-byte codes", BinaryDxfBytes(pairs, false), binaryStarts(false)},
+    };
+    QTemporaryDir dir;
+    for (const auto& [form, bytes, starts] : forms) {
+        SCOPED_TRACE(form);
+        ASSERT_EQ(starts.size(), pairs.size());
+        DxfDrawing drawing;
+        ASSERT_TRUE(DxfDrawing::Read(bytes, drawing)) << drawing.error.toStdString();
+        ASSERT_FALSE(drawing.blocks.isEmpty());
+        QList<qsizetype> readAsWhole;
+        for (const qsizetype cut : starts)
+            if (DxfDrawing::Read(bytes.first(cut), drawing) || drawing.error.isEmpty())
+                readAsWhole.append(cut);
+        EXPECT_TRUE(readAsWhole.isEmpty())
+            << readAsWhole.size() << " cuts read as whole drawings, the first at byte "
+            << readAsWhole.value(0);
+        // Cut right before its EOF group, the drawing refuses all three calls.
+        const QString path = dir.filePath("cut.dxf");
+        ASSERT_TRUE(WriteDrawing(path, bytes.first(starts.last())));
+        EXPECT_FALSE(DxfDrawing::Read(path, drawing));
+        EXPECT_TRUE(drawing.error.contains("without its closing EOF group")) << drawing.error.toStdString();
+        EXPECT_EQ(CallsReading(path), QStringList());
     }
 }
 

@@ -72,7 +72,7 @@ TEST(DxfGroupReaderTest, PairsWhateverTheLineEndsAndPadding)
         "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\n AC1015 \r\n  0\r\nENDSEC\r\n  "
         "0\r\nEOF\r\n",
         "\xEF\xBB\xBF"
-        "0 \nSECTION\n\t2\nHEADER\n9\n$ACADVER\n1\n AC1015 \n0\nENDSEC", // no EOF, no last line end
+        "0 \nSECTION\n\t2\nHEADER\n9\n$ACADVER\n1\n AC1015 \n0\nENDSEC\n0\nEOF", // no last line end
         "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n AC1015 \n0\nENDSEC\n0\nEOF\nanything after the end",
     };
     for (const QByteArray& form : forms) {
@@ -96,6 +96,11 @@ TEST(DxfGroupReaderTest, BadInputStopsWithAClearError)
         {"2000\nvalue\n", "holds no group code"},
         {"-6\nvalue\n", "holds no group code"},
         {"0\nSECTION\n2", "ends inside a group"},
+        {"", "The file is empty"},
+        {"0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n",
+         "The drawing ends after line 6 without its closing EOF group."},
+        {"0\nSECTION\n2\nBLOCKS\n0\nENDSEC", "The drawing ends after line 6 without its closing EOF group."},
+        {"0\nSECTION\n2\nBLOCKS\n0\nEO\n", "The drawing ends after line 6 without its closing EOF group."},
         {"1\n" + QByteArray(DxfGroupReader::kMaxLine + 1, 'x') + "\n", "longer than"},
         {"1\n" + QByteArray(3 * DxfGroupReader::kMaxLine, 'x'), "longer than"},
     };
@@ -121,6 +126,7 @@ TEST(DxfGroupReaderTest, ReadsInPiecesAsAWhole)
         text += QByteArray::number(i % 1000) + (i % 2 ? "\r\n" : "\n") + value + "\n";
         expected.append({i % 1000, value});
     }
+    text += "0\nEOF\n";
     ASSERT_GT(text.size(), 2 * DxfGroupReader::kMaxLine);
     EXPECT_EQ(ReadPairs(text), expected);
     for (const qint64 step : {13, 4093}) {
@@ -128,6 +134,46 @@ TEST(DxfGroupReaderTest, ReadsInPiecesAsAWhole)
         QString error;
         EXPECT_EQ(ReadPairs(device, &error), expected) << step;
         EXPECT_TRUE(error.isEmpty());
+    }
+}
+
+TEST(DxfGroupReaderTest, ATextDrawingCutAnywhereStopsWithAClearError)
+{
+    // Only the EOF group ends a drawing: cut before it, between two pairs as
+    // inside one, the drawing is refused after handing out what came before.
+    const DxfPairs pairs{{0, "SECTION"}, {2, "ENTITIES"}, {70, "4"}, {1, "value"}, {0, "ENDSEC"}};
+    for (const QByteArray& lineEnd : {QByteArray("\n"), QByteArray("\r\n")}) {
+        SCOPED_TRACE(lineEnd.size() == 1 ? "LF" : "CRLF");
+        QByteArray text;
+        QList<qsizetype> ends;
+        for (const auto& [code, value] : pairs) {
+            text += QByteArray::number(code) + lineEnd + value + lineEnd;
+            ends.append(text.size());
+        }
+        text += "0" + lineEnd + "EOF" + lineEnd;
+        // Its last line end may go: the EOF group stands whole without it.
+        const qsizetype complete = text.size() - lineEnd.size();
+        for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            QString error;
+            const DxfPairs read = ReadPairs(text.first(cut), &error);
+            if (cut >= complete) {
+                EXPECT_EQ(read, pairs);
+                EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+                continue;
+            }
+            const qsizetype whole =
+                std::count_if(ends.begin(), ends.end(), [cut](qsizetype end) { return end <= cut; });
+            ASSERT_GE(read.size(), whole);
+            EXPECT_EQ(read.first(whole), pairs.first(whole));
+            EXPECT_LE(read.size(), whole + 1); // and perhaps the pair the cut went through
+            EXPECT_FALSE(error.isEmpty());
+            if (ends.contains(cut)) {
+                EXPECT_EQ(error,
+                          QStringLiteral("The drawing ends after line %1 without its closing EOF group.")
+                              .arg(2 * whole));
+            }
+        }
     }
 }
 
@@ -155,30 +201,34 @@ TEST(DxfGroupReaderTest, BinaryPairsReadAsTheTextFormSpellsThem)
 
 TEST(DxfGroupReaderTest, ABinaryDrawingCutAnywhereStopsWithAClearError)
 {
-    // Cut between two pairs the drawing just ends; cut inside one, it is refused.
+    // Cut inside a pair or between two, the drawing lacks its EOF and is
+    // refused; the pairs before the cut are handed out first.
     constexpr qsizetype kSentinelSize = sizeof(DxfGroupReader::kBinarySentinel);
     const DxfPairs pairs{{0, "SECTION"}, {2, "ENTITIES"}, {70, "4"},    {40, "2.5"},
                          {310, "ABCD"},  {1001, "APP"},   {0, "ENDSEC"}};
     for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "two-byte codes" : "one-byte codes");
         QList<qsizetype> ends;
         for (qsizetype i = 1; i <= pairs.size(); ++i)
             ends.append(BinaryDxfBytes(pairs.first(i), wide).size());
-        const QByteArray bytes = BinaryDxfBytes(pairs, wide);
-        for (qsizetype cut = kSentinelSize + 1; cut < bytes.size(); ++cut) {
+        const QByteArray bytes = BinaryDxfBytes(pairs + DxfPairs{{0, "EOF"}}, wide);
+        QString error;
+        EXPECT_EQ(ReadPairs(bytes, &error), pairs);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        for (qsizetype cut = kSentinelSize; cut < bytes.size(); ++cut) {
             SCOPED_TRACE(cut);
-            QString error;
             const DxfPairs read = ReadPairs(bytes.first(cut), &error);
             const qsizetype whole =
                 std::count_if(ends.begin(), ends.end(), [cut](qsizetype end) { return end <= cut; });
             EXPECT_EQ(read, pairs.first(whole));
-            if (ends.contains(cut)) {
-                EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-            } else {
-                const QString expected =
-                    QStringLiteral("The binary DXF drawing ends inside the group at byte %1.")
-                        .arg(ends.value(whole - 1, kSentinelSize));
-                EXPECT_EQ(error, expected);
-            }
+            const qsizetype groupStart = ends.value(whole - 1, kSentinelSize);
+            const QString expected =
+                cut == groupStart
+                    ? QStringLiteral("The binary DXF drawing ends at byte %1 without its closing EOF group.")
+                          .arg(cut)
+                    : QStringLiteral("The binary DXF drawing ends inside the group at byte %1.")
+                          .arg(groupStart);
+            EXPECT_EQ(error, expected);
         }
     }
     // The first pair, in two-byte codes, then what goes wrong at byte 32.

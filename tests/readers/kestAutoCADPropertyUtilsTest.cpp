@@ -176,3 +176,31 @@ TEST_F(kestAutoCADPropertyUtilsTest, ReferencesAndTitleBlocksOfADrawing)
     EXPECT_TRUE(kestAutoCADReferencesUtils(binary).GetReferences(&references));
     EXPECT_EQ(GetAttributesFromTitleBlock(binary, blocks, &flag), 0);
 }
+
+TEST_F(kestAutoCADPropertyUtilsTest, ADrawingCutShortGivesNeitherValuesNorReferencesAndSaysWhy)
+{
+    m_definitions.Add(TitleBlockDefinition("TITLE", {{"Number", "NO"}}));
+    const QString whole = Drawing({{"TITLE", {{"NO", "1"}}}}, {{"FRAME", "frame.dxf"}});
+    EXPECT_EQ(Value(*Reader(whole), "Number"), "1");
+    EXPECT_EQ(DrawingRefusal(whole), QString());
+
+    // All it holds stands before the cut; only its closing EOF group is gone.
+    const QByteArray text = DxfText({{"TITLE", {{"NO", "1"}}}}, {{"FRAME", "frame.dxf"}});
+    const QString cut = m_dir.filePath("cut.dxf");
+    ASSERT_TRUE(WriteFile(cut, text.first(text.lastIndexOf("0\nEOF\n"))));
+    EXPECT_EQ(Value(*Reader(cut), "Number"), "untouched");
+    QList<DwgReference> references;
+    EXPECT_FALSE(kestAutoCADReferencesUtils(cut).GetReferences(&references));
+    EXPECT_TRUE(references.isEmpty());
+    EXPECT_TRUE(DrawingRefusal(cut).contains("without its closing EOF group"))
+        << DrawingRefusal(cut).toStdString();
+
+    const QString notDxf = m_dir.filePath("notes.dxf");
+    ASSERT_TRUE(WriteFile(notDxf, "this is no drawing"));
+    EXPECT_TRUE(DrawingRefusal(notDxf).contains("holds no group code"))
+        << DrawingRefusal(notDxf).toStdString();
+    // A binary DWG is read for nothing here: there is nothing to refuse.
+    const QString binary = m_dir.filePath("binary.dwg");
+    ASSERT_TRUE(WriteFile(binary, QByteArray("AC1018") + QByteArray(100, '\0')));
+    EXPECT_EQ(DrawingRefusal(binary), QString());
+}
