@@ -282,14 +282,10 @@ QString keepReason(int error)
 // why the write was refused, when the writer said so.
 bool writeKept(kestOriginalFile& original, const std::function<bool()>& write, QString& reason)
 {
-    // The thread holds the reason of the last replacement begun on it. One
-    // begun on the kept copy and never written leaves none, so a reason
-    // found after a failed write is that write's own, never an earlier one
-    // (the same full disk for the document before) when this write failed
-    // before it began a replacement.
-    if (!original.KeptPath().isEmpty()) {
-        const UserFileReplacement none(original.KeptPath());
-    }
+    // A reason found after a failed write is that write's own, never an
+    // earlier one (the same full disk for the document before) when this
+    // write failed before it began a replacement.
+    UserFileReplacement::ClearLastError();
     bool written = false;
     {
         const UserFileWriteScope keptOnly = original.WriteScope();

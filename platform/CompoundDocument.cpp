@@ -736,20 +736,31 @@ HRESULT CompoundDocument::Commit()
         return refused(STG_E_WRITEFAULT);
     }
     bool written = false;
+    // The system's word for the first write that failed (a full disk), as
+    // errno held it right then.
+    int writeError = 0;
+    const auto failedWrite = [&writeError] {
+        if (writeError == 0)
+            writeError = errno;
+        return false;
+    };
     {
         OutputPtr out(GSF_OUTPUT(gsf_outfile_msole_new(sink.get())));
-        written = out && WriteChildren(root, GSF_OUTFILE(out.get()));
+        errno = 0;
+        written = (out && WriteChildren(root, GSF_OUTFILE(out.get()))) || failedWrite();
         if (out && !gsf_output_close(out.get()))
-            written = false;
+            written = failedWrite();
     }
     // The container closes its sink itself; an error on the way stays recorded there.
     if (!gsf_output_is_closed(sink.get()) && !gsf_output_close(sink.get()))
-        written = false;
+        written = failedWrite();
     if (gsf_output_error(sink.get()))
         written = false;
     sink.reset();
-    if (!written)
+    if (!written) {
+        replacement.WriteFailed(writeError);
         return refused(STG_E_WRITEFAULT);
+    }
     // The sources still read the original; they are let go before it is replaced.
     root.children.clear();
     if (!replacement.Commit(d->replace))

@@ -146,11 +146,20 @@ void UserFileReplacement::resolve()
     m_inode = status.st_ino;
 }
 
-bool UserFileReplacement::MayWrite() const
+bool UserFileReplacement::MayWrite()
 {
     if (m_folder < 0)
         return false;
-    return ::faccessat(m_folder, m_exists ? m_name.constData() : ".", W_OK, AT_EACCESS) == 0;
+    if (::faccessat(m_folder, m_exists ? m_name.constData() : ".", W_OK, AT_EACCESS) == 0)
+        return true;
+    // Refused with the system's word for it: a read-only file system is not
+    // a file this user lacks the right to.
+    return fail(Failed, errno);
+}
+
+bool UserFileReplacement::WriteFailed(int error)
+{
+    return fail(Failed, error > 0 ? error : EIO);
 }
 
 void UserFileReplacement::DiscardTemporary()
@@ -173,6 +182,11 @@ bool UserFileReplacement::fail(Status status, int error)
 QString UserFileReplacement::LastErrorString()
 {
     return lastError;
+}
+
+void UserFileReplacement::ClearLastError()
+{
+    lastError.clear();
 }
 
 void UserFileReplacement::closeTemporary()

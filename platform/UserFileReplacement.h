@@ -75,8 +75,12 @@ public:
     const QString& Target() const { return m_target; }
     bool TargetExists() const { return m_exists; }
     // Whether this user may write the file found (or make it, when none is
-    // there yet), as the system's rights, access lists included, say.
-    bool MayWrite() const;
+    // there yet), as the system's rights, access lists included, say; when
+    // not, the refusal is the system's reason.
+    bool MayWrite();
+    // The caller's write of the temporary file failed with this system
+    // error (a full disk): it becomes the replacement's reason. False.
+    bool WriteFailed(int error);
 
     // A new, empty file for the new content, open for writing: its
     // descriptor (owned here), or -1 with the status Failed. It lies beside
@@ -107,6 +111,8 @@ public:
     // layers above the writer (the bulk check-in's report) says why a write
     // was refused without every layer between passing the reason along.
     static QString LastErrorString();
+    // Forgets it, before a write whose own reason the caller wants.
+    static void ClearLastError();
 
     // For tests, another program acting at a given moment: runs after the
     // temporary file is written, right before the file is checked ...

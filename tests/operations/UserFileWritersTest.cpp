@@ -64,9 +64,6 @@ struct Writer
     // Whether the link may be pointed elsewhere only from inside the
     // writer's last step (no step of its own lies between reading and writing).
     bool repointInside;
-    // The conditions of a file this writer refuses to write, leaving it as
-    // it is, with its reason.
-    QStringList refuses = {};
 };
 
 struct WriterState
@@ -156,10 +153,7 @@ std::vector<Writer> writers(WriterState& state)
              state.original.reset();
              return refusal;
          },
-         false,
-         // The original is kept as a second name of the file: a file that
-         // must be written in place would change it too.
-         {"two hard links", "a file of another owner the user may write"}},
+         false},
     };
 }
 
@@ -343,13 +337,8 @@ TEST_F(UserFileWritersTest, EveryWriterKeepsTheFileAsItWasButForItsContent)
 
             const QString refusal = runWriter(state, writer, path, condition.writer);
 
-            if (writer.refuses.contains(QLatin1String(condition.name))) {
-                EXPECT_FALSE(refusal.isEmpty()) << label << ": the writer said it wrote the file";
-                EXPECT_EQ(FileBytes(path), before) << label;
-            } else {
-                EXPECT_EQ(refusal, QString()) << label;
-                EXPECT_NE(FileBytes(path), before) << label << ": not written";
-            }
+            EXPECT_EQ(refusal, QString()) << label;
+            EXPECT_NE(FileBytes(path), before) << label << ": not written";
             EXPECT_EQ(condition.state(path), made) << label;
             EXPECT_EQ(entries(folder), names) << label;
         }

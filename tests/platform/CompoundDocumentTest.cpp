@@ -1,5 +1,6 @@
 #include "platform/CompoundDocument.h"
 
+#include "platform/UserFileReplacement.h"
 #include "support/FileSizeLimit.h"
 #include "support/PropertySetBytes.h"
 
@@ -164,6 +165,11 @@ TEST_F(CompoundDocumentTest, FailedWriteLeavesTheOriginal)
     }
 
     EXPECT_EQ(result, STG_E_WRITEFAULT);
+    // Why, as the system said it, for the caller and for a report several
+    // layers up.
+    const QString why = qt_error_string(EFBIG);
+    EXPECT_EQ(document.CommitError(), why);
+    EXPECT_EQ(UserFileReplacement::LastErrorString(), why);
     document.Close();
     EXPECT_EQ(FileBytes(m_path), before);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"sample.tvrprt"}));
