@@ -209,36 +209,72 @@ protected:
     int m_cases = 0;
 };
 
-TEST_F(UserFileWritersTest, ALinkPointedAtAnotherFileBetweenTheReadAndTheWriteIsRefused)
+TEST_F(UserFileWritersTest, ALinkPointedElsewhereWhileTheWriterWorksMovesNoStepOfTheWrite)
 {
+    // The path is a link to the file, or runs through a link to its folder,
+    // and the link is pointed at another file of the same name while the
+    // writer works. Pointed before the writer's check, the write is refused
+    // and said so; right after it, the write lands on the file found all
+    // the same. Either way the other file is never written, and nothing is
+    // left beside either file.
+    const struct
+    {
+        const char* name;
+        const char* link;
+        const char* a;
+        const char* b;
+        const char* path;
+    } links[] = {
+        {"a link to the file", "load/part.tvrprt", "a/part.tvrprt", "b/part.tvrprt", "load/part.tvrprt"},
+        {"a link to its folder", "load/folder", "a", "b", "load/folder/part.tvrprt"},
+    };
     WriterState state;
-    for (const Writer& writer : writers(state)) {
-        const std::string label = writer.name;
-        const QString a = m_root + "/a/part.tvrprt";
-        const QString b = m_root + "/b/part.tvrprt";
-        const QString link = m_root + "/load/part.tvrprt";
-        ASSERT_TRUE(writer.make(a, "A")) << label;
-        ASSERT_TRUE(writer.make(b, "B")) << label;
-        const QByteArray aBefore = FileBytes(a);
-        const QByteArray bBefore = FileBytes(b);
-        pointLink(link, a);
-        if (writer.read)
-            writer.read(link);
-        if (writer.repointInside)
-            UserFileReplacement::SetBeforeReplaceHook([&] { pointLink(link, b); });
-        else
-            pointLink(link, b);
-        const QString refusal = writer.write(link);
-        UserFileReplacement::SetBeforeReplaceHook({});
-        EXPECT_FALSE(refusal.isEmpty()) << label << ": the writer said it wrote the file";
-        EXPECT_EQ(FileBytes(a), aBefore) << label;
-        EXPECT_EQ(FileBytes(b), bBefore) << label;
-        EXPECT_EQ(QFileInfo(link).symLinkTarget(), b) << label;
-        // Nothing left beside either file.
-        EXPECT_EQ(entries(m_root + "/a"), QStringList{"part.tvrprt"}) << label;
-        EXPECT_EQ(entries(m_root + "/b"), QStringList{"part.tvrprt"}) << label;
-        QFile::remove(a);
-        QFile::remove(b);
+    for (const auto& link : links) {
+        for (const bool afterTheCheck : {false, true}) {
+            for (const Writer& writer : writers(state)) {
+                const std::string label = std::string(writer.name) + ", " + link.name +
+                                          (afterTheCheck ? ", after the check" : ", before the check");
+                const QString a = m_root + "/a/part.tvrprt";
+                const QString b = m_root + "/b/part.tvrprt";
+                const QString linkPath = m_root + "/" + link.link;
+                const QString path = m_root + "/" + link.path;
+                ASSERT_TRUE(writer.make(a, "A")) << label;
+                ASSERT_TRUE(writer.make(b, "B")) << label;
+                const QByteArray aBefore = FileBytes(a);
+                const QByteArray bBefore = FileBytes(b);
+                pointLink(linkPath, m_root + "/" + link.a);
+                if (writer.read)
+                    writer.read(path);
+                const auto repoint = [&] { pointLink(linkPath, m_root + "/" + link.b); };
+                if (afterTheCheck)
+                    UserFileReplacement::SetAfterCheckHook(repoint);
+                else if (writer.repointInside)
+                    UserFileReplacement::SetBeforeReplaceHook(repoint);
+                else
+                    repoint();
+                const QString refusal = writer.write(path);
+                UserFileReplacement::SetBeforeReplaceHook({});
+                UserFileReplacement::SetAfterCheckHook({});
+                if (state.original) {
+                    state.original->Discard();
+                    state.original.reset();
+                }
+                if (afterTheCheck) {
+                    EXPECT_EQ(refusal, QString()) << label;
+                    EXPECT_NE(FileBytes(a), aBefore) << label << ": not written";
+                } else {
+                    EXPECT_FALSE(refusal.isEmpty()) << label << ": the writer said it wrote the file";
+                    EXPECT_EQ(FileBytes(a), aBefore) << label;
+                }
+                EXPECT_EQ(FileBytes(b), bBefore) << label;
+                EXPECT_EQ(QFileInfo(linkPath).symLinkTarget(), m_root + "/" + link.b) << label;
+                EXPECT_EQ(entries(m_root + "/a"), QStringList{"part.tvrprt"}) << label;
+                EXPECT_EQ(entries(m_root + "/b"), QStringList{"part.tvrprt"}) << label;
+                QFile::remove(a);
+                QFile::remove(b);
+                QFile::remove(linkPath);
+            }
+        }
     }
 }
 
@@ -370,55 +406,6 @@ TEST_F(UserFileWritersTest, AWriteInPlaceThatFailsHalfWayLeavesTheOldContent)
         EXPECT_EQ(FileBytes(path), before) << label;
         EXPECT_EQ(userfileconditions::statOf(path).st_ino, userfileconditions::statOf(other).st_ino) << label;
         EXPECT_EQ(entries(folder), (QStringList{"other name.tvrprt", "part.tvrprt"})) << label;
-    }
-}
-
-TEST_F(UserFileWritersTest, AFolderLinkPointedElsewhereMovesNoStepOfTheWrite)
-{
-    // The path runs through a link to a folder; the link is pointed at
-    // another folder, holding a file of the same name, while the writer
-    // works. Before the check the write is refused; after it, the write
-    // lands on the file found all the same. Either way the other folder's
-    // file is never written, and nothing is left in either folder.
-    const struct
-    {
-        const char* moment;
-        void (*setHook)(std::function<void()>);
-        bool written;
-    } moments[] = {
-        {"before the check", &UserFileReplacement::SetBeforeReplaceHook, false},
-        {"after the check", &UserFileReplacement::SetAfterCheckHook, true},
-    };
-    WriterState state;
-    for (const auto& moment : moments) {
-        for (const Writer& writer : writers(state)) {
-            const std::string label = std::string(writer.name) + ", " + moment.moment;
-            const QString a = m_root + "/a/part.tvrprt";
-            const QString b = m_root + "/b/part.tvrprt";
-            const QString folderLink = m_root + "/load/folder";
-            const QString path = folderLink + "/part.tvrprt";
-            ASSERT_TRUE(writer.make(a, "A")) << label;
-            ASSERT_TRUE(writer.make(b, "B")) << label;
-            const QByteArray aBefore = FileBytes(a);
-            const QByteArray bBefore = FileBytes(b);
-            pointLink(folderLink, m_root + "/a");
-            moment.setHook([&] { pointLink(folderLink, m_root + "/b"); });
-            const QString refusal = runWriter(state, writer, path);
-            moment.setHook({});
-            if (moment.written) {
-                EXPECT_EQ(refusal, QString()) << label;
-                EXPECT_NE(FileBytes(a), aBefore) << label << ": not written";
-            } else {
-                EXPECT_FALSE(refusal.isEmpty()) << label << ": the writer said it wrote the file";
-                EXPECT_EQ(FileBytes(a), aBefore) << label;
-            }
-            EXPECT_EQ(FileBytes(b), bBefore) << label;
-            EXPECT_EQ(entries(m_root + "/a"), QStringList{"part.tvrprt"}) << label;
-            EXPECT_EQ(entries(m_root + "/b"), QStringList{"part.tvrprt"}) << label;
-            QFile::remove(a);
-            QFile::remove(b);
-            QFile::remove(folderLink);
-        }
     }
 }
 
