@@ -141,6 +141,12 @@ void SetFileAttributesStepHook(std::function<void()> hook)
 
 bool GiveFileAttributes(int fd, const FileAttributes& wanted)
 {
+    // A file that may not be changed, or only added to, has no new copy: a
+    // copy given those flags could not even be removed again.
+    if ((wanted.flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+        errno = EPERM;
+        return false;
+    }
     struct stat status = {};
     if (::fstat(fd, &status) != 0)
         return false;
@@ -162,8 +168,8 @@ bool GiveFileAttributes(int fd, const FileAttributes& wanted)
         return false;
     // What the system gave the new file of its own (a folder's default
     // access list) goes first, then the old file's attributes are set, its
-    // access list last: that list sets the mode's rights as the old file's
-    // own mode has them.
+    // access list among the last: that list sets the mode's rights as the
+    // old file's own mode has them.
     for (const auto& given : now.extended) {
         if (!hasAttribute(wanted, given.first)) {
             if (::fremovexattr(fd, given.first.constData()) != 0)
@@ -181,6 +187,16 @@ bool GiveFileAttributes(int fd, const FileAttributes& wanted)
         if (name != kAccessList && !give(name, value))
             return false;
     }
+    if (!wanted.creationName.isEmpty() && FileCreationTime::Read(fd).value != wanted.creationValue) {
+        if (!FileCreationTime::Give(fd, {wanted.creationName, wanted.creationValue}))
+            return false;
+        step();
+    }
+    if (!GiveFlags(fd, wanted.flags))
+        return false;
+    step();
+    // The rights last, so the copy lets others in only once it is the old
+    // file in every other respect.
     for (const auto& [name, value] : wanted.extended) {
         if (name == kAccessList && !give(name, value))
             return false;
@@ -193,16 +209,6 @@ bool GiveFileAttributes(int fd, const FileAttributes& wanted)
             return false;
         step();
     }
-    if (!wanted.creationName.isEmpty() && FileCreationTime::Read(fd).value != wanted.creationValue) {
-        if (!FileCreationTime::Give(fd, {wanted.creationName, wanted.creationValue}))
-            return false;
-        step();
-    }
-    // The flags last: one of them (immutable, append only) would refuse
-    // every later change.
-    if (!GiveFlags(fd, wanted.flags))
-        return false;
-    step();
     return FileAttributes::Read(fd, now) && now == wanted;
 }
 

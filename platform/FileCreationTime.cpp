@@ -148,7 +148,8 @@ Attribute Read(int fd)
     else
         return {};
     QByteArray value;
-    const ssize_t size = seam.getAttribute ? seam.getAttribute(fd, name, value) : getAttribute(fd, name, value);
+    const ssize_t size =
+        seam.getAttribute ? seam.getAttribute(fd, name, value) : getAttribute(fd, name, value);
     if (size != ssize_t(sizeof(quint64)) || value.size() != qsizetype(sizeof(quint64)))
         return {};
     return {name, value};

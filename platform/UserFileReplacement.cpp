@@ -325,8 +325,8 @@ bool UserFileReplacement::Commit(const RenameFunction& rename)
         if (old >= 0)
             ::close(old);
     }
-    const bool replaced = byRename ? replaceByRename(rename ? rename : RenameFunction(systemRename))
-                                   : replaceInPlace();
+    const bool replaced =
+        byRename ? replaceByRename(rename ? rename : RenameFunction(systemRename)) : replaceInPlace();
     DiscardTemporary();
     if (!replaced)
         return false;
@@ -365,8 +365,8 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
     }
     if (swapped) {
         struct stat out = {};
-        const bool same =
-            ::fstatat(m_folder, temporary, &out, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(out, m_device, m_inode);
+        const bool same = ::fstatat(m_folder, temporary, &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          sameFile(out, m_device, m_inode);
         // The swap itself gives the file a new change time, so what came
         // out is compared with what was read, attribute by attribute.
         m_changed = same && !unchangedAt(temporary, true);
@@ -506,7 +506,8 @@ void UserFileReplacement::SetAfterCheckHook(std::function<void()> hook)
 }
 
 UserFileWriteScope::UserFileWriteScope(const QString& path, const QString& file, dev_t device, ino_t inode)
-    : m_path(absolute(path)), m_file(absolute(file)), m_device(device), m_inode(inode), m_outer(innermostScope)
+    : m_path(absolute(path)), m_file(absolute(file)), m_device(device), m_inode(inode),
+      m_outer(innermostScope)
 {
     innermostScope = this;
 }

@@ -157,9 +157,11 @@ TEST_F(FileCreationTimeSet, OnlyAFileSystemThatKeepsOneIsAskedAndItsAnswerCounts
         bool set;
     } cases[] = {
         {"an SMB share that takes it", kCifs, "cifs", "//fs/Std", 0, false, "user.cifs.creationtime", true},
-        {"an SMB share that refuses it", kSmb2, "smb3", "//fs/Std", -1, false, "user.cifs.creationtime", false},
+        {"an SMB share that refuses it", kSmb2, "smb3", "//fs/Std", -1, false, "user.cifs.creationtime",
+         false},
         {"ntfs-3g that takes it", kFuse, "fuseblk", "/dev/sdb1", 0, false, "system.ntfs_crtime", true},
-        {"a FUSE disk that refuses it", kFuse, "fuseblk", "/dev/sdc1", -1, false, "system.ntfs_crtime", false},
+        {"a FUSE disk that refuses it", kFuse, "fuseblk", "/dev/sdc1", -1, false, "system.ntfs_crtime",
+         false},
         {"ntfs-3g from an image, shown as plain FUSE", kFuse, "fuse", "/srv/disk.img", 0, true,
          "system.ntfs_crtime", true},
         {"plain FUSE whose file keeps no creation time", kFuse, "fuse", "/srv/disk.img", 0, false, "", false},
@@ -195,7 +197,8 @@ TEST_F(FileCreationTimeSet, TheMachinesOwnFileSystemIsNotAsked)
     const unsigned long magic = static_cast<unsigned long>(fs.f_type) & 0xffffffffUL;
     if (magic == kCifs || magic == kSmb2 || magic == kFuse)
         GTEST_SKIP() << "temporary files lie on a share or a FUSE mount here";
-    FileCreationTime::SetSeam({{}, [this](int fd, const QByteArray& name, const QByteArray& value) {
+    FileCreationTime::SetSeam({{},
+                               [this](int fd, const QByteArray& name, const QByteArray& value) {
                                    m_calls << Call{fd, name, value};
                                    return 0;
                                },

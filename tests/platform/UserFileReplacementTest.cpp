@@ -4,9 +4,9 @@
 // makes to the file meanwhile (its rights, its attributes, its names, its
 // content) is kept and the write refused.
 
+#include "platform/UserFileReplacement.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileCreationTime.h"
-#include "platform/UserFileReplacement.h"
 #include "support/UserFileConditions.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -134,23 +136,30 @@ TEST_F(UserFileReplacementTest, AChangeAnotherProgramMakesMeanwhileIsKeptAndTheW
         QByteArray changed;
         QStringList names;
     } changes[] = {
-        {"its mode narrowed", [](const QString& path) { ::chmod(native(path).constData(), 0600); },
-         [](const QString& path) { return QByteArray::number(statOf(path).st_mode & 0777, 8); }, "600",
+        {"its mode narrowed",
+         [](const QString& path) { ::chmod(native(path).constData(), 0600); },
+         [](const QString& path) { return QByteArray::number(statOf(path).st_mode & 0777, 8); },
+         "600",
          {"part.tvrprt"}},
         {"an attribute given",
          [](const QString& path) { ::setxattr(native(path).constData(), "user.kest.note", "mine", 4, 0); },
-         [](const QString& path) { return attribute(path, "user.kest.note"); }, "mine", {"part.tvrprt"}},
+         [](const QString& path) { return attribute(path, "user.kest.note"); },
+         "mine",
+         {"part.tvrprt"}},
         {"a second name given",
          [&other](const QString& path) { ::link(native(path).constData(), native(other).constData()); },
          [&other](const QString& path) { return fileBytes(other) + ", " + fileBytes(path); },
-         "old content, old content", {"other name.tvrprt", "part.tvrprt"}},
+         "old content, old content",
+         {"other name.tvrprt", "part.tvrprt"}},
         {"its content written where it lies",
          [](const QString& path) {
              const int fd = ::open(native(path).constData(), O_WRONLY | O_CLOEXEC);
              EXPECT_EQ(::pwrite(fd, "OLD", 3, 0), 3);
              ::close(fd);
          },
-         [](const QString& path) { return fileBytes(path); }, "OLD content", {"part.tvrprt"}},
+         [](const QString& path) { return fileBytes(path); },
+         "OLD content",
+         {"part.tvrprt"}},
     };
     for (const auto& change : changes) {
         for (const bool atTheSwap : {false, true}) {
@@ -180,11 +189,37 @@ TEST_F(UserFileReplacementTest, AChangeAnotherProgramMakesMeanwhileIsKeptAndTheW
             SetFileAttributesStepHook({});
             ASSERT_TRUE(changed) << label;
 
-            EXPECT_TRUE(refusal.contains("another program changed it")) << label << ": " << refusal.toStdString();
+            EXPECT_TRUE(refusal.contains("another program changed it"))
+                << label << ": " << refusal.toStdString();
             EXPECT_EQ(statOf(m_path).st_ino, old) << label;
             EXPECT_EQ(change.state(m_path), change.changed) << label;
             EXPECT_EQ(entries(m_folder), change.names) << label;
         }
+    }
+}
+
+TEST_F(UserFileReplacementTest, AFileThatMayNotBeChangedIsRefusedAndNoCopyIsLeft)
+{
+    // Only a privileged process sets these flags, and only one could give
+    // them to a copy, which then could not be removed.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only a privileged test can make a file immutable";
+    for (const int flag : {FS_IMMUTABLE_FL, FS_APPEND_FL}) {
+        const int fd = ::open(native(m_path).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
+            (flags |= flag, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+            ::close(fd);
+            GTEST_SKIP() << "this file system keeps no such flag";
+        }
+        const QString refusal = replace(m_path, "new content");
+        flags &= ~flag;
+        EXPECT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+        ::close(fd);
+        EXPECT_FALSE(refusal.isEmpty()) << flag;
+        EXPECT_EQ(fileBytes(m_path), "old content") << flag;
+        EXPECT_EQ(entries(m_folder), QStringList{"part.tvrprt"}) << flag;
     }
 }
 
