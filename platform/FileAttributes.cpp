@@ -1,7 +1,11 @@
 #include "platform/FileAttributes.h"
 
+#include "platform/FileCreationTime.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -57,6 +61,61 @@ bool ReadExtended(int fd, QList<QPair<QByteArray, QByteArray>>& extended)
     return true;
 }
 
+// The inode flags a file's owner may set and that say how its content is
+// kept (chattr's letters s u c S i a d A j t C m); the file system's own
+// (extents, inline data, encryption and the like) are not the owner's.
+constexpr unsigned int kOwnerFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_IMMUTABLE_FL |
+                                     FS_APPEND_FL | FS_NODUMP_FL | FS_NOATIME_FL | FS_JOURNAL_DATA_FL |
+                                     FS_NOTAIL_FL | FS_NOCOW_FL | FS_NOCOMP_FL;
+
+constexpr const char* kAccessList = "system.posix_acl_access";
+
+// A file system that keeps no inode flags answers so.
+bool keepsNoFlags(int error)
+{
+    return error == ENOTTY || error == ENOTSUP || error == ENOSYS || error == EINVAL;
+}
+
+bool ReadFlags(int fd, unsigned int& flags)
+{
+    int raw = 0;
+    flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &raw) != 0)
+        return keepsNoFlags(errno);
+    flags = static_cast<unsigned int>(raw) & kOwnerFlags;
+    return true;
+}
+
+bool GiveFlags(int fd, unsigned int wanted)
+{
+    int raw = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &raw) != 0)
+        return wanted == 0 && keepsNoFlags(errno);
+    const unsigned int flags = static_cast<unsigned int>(raw);
+    if ((flags & kOwnerFlags) == wanted)
+        return true;
+    int next = static_cast<int>((flags & ~kOwnerFlags) | wanted);
+    return ::ioctl(fd, FS_IOC_SETFLAGS, &next) == 0;
+}
+
+bool hasAttribute(const FileAttributes& attributes, const QByteArray& name)
+{
+    return std::any_of(attributes.extended.begin(), attributes.extended.end(),
+                       [&name](const auto& attribute) { return attribute.first == name; });
+}
+
+std::function<void()>& stepHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void step()
+{
+    if (stepHook())
+        stepHook()();
+}
+
 } // namespace
 
 bool FileAttributes::Read(int fd, FileAttributes& attributes)
@@ -67,34 +126,90 @@ bool FileAttributes::Read(int fd, FileAttributes& attributes)
     attributes.owner = status.st_uid;
     attributes.group = status.st_gid;
     attributes.mode = status.st_mode & 07777;
-    return ReadExtended(fd, attributes.extended);
+    if (!ReadExtended(fd, attributes.extended) || !ReadFlags(fd, attributes.flags))
+        return false;
+    const FileCreationTime::Attribute creation = FileCreationTime::Read(fd);
+    attributes.creationName = creation.name;
+    attributes.creationValue = creation.value;
+    return true;
+}
+
+void SetFileAttributesStepHook(std::function<void()> hook)
+{
+    stepHook() = std::move(hook);
 }
 
 bool GiveFileAttributes(int fd, const FileAttributes& wanted)
 {
-    if (!KeepOwnerAndMode(fd, wanted.owner, wanted.group, wanted.mode))
+    // A file that may not be changed, or only added to, has no new copy: a
+    // copy given those flags could not even be removed again.
+    if ((wanted.flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
+        errno = EPERM;
         return false;
+    }
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0)
+        return false;
+    // Private to its owner until every right is the old file's: given the
+    // old file's group first and its mode after, a copy would let that
+    // group read it in the instant before an access list that keeps the
+    // group out takes the mode's group bits for its mask.
+    if ((status.st_mode & 077) != 0 && ::fchmod(fd, status.st_mode & 07700) != 0)
+        return false;
+    step();
+    // Naming its own owner, a process may give its file any group it is a
+    // member of; any other owner needs privileges.
+    if ((status.st_uid != wanted.owner || status.st_gid != wanted.group) &&
+        ::fchown(fd, wanted.owner, wanted.group) != 0)
+        return false;
+    step();
     FileAttributes now;
     if (!FileAttributes::Read(fd, now))
         return false;
     // What the system gave the new file of its own (a folder's default
-    // access list) goes first, then the old file's attributes are set. The
-    // access list sets the mode's group bits to its mask, as the old file's
-    // own mode has them; the mode is set again only where it differs.
+    // access list) goes first, then the old file's attributes are set, its
+    // access list among the last: that list sets the mode's rights as the
+    // old file's own mode has them.
     for (const auto& given : now.extended) {
-        const bool kept =
-            std::any_of(wanted.extended.begin(), wanted.extended.end(),
-                        [&given](const auto& attribute) { return attribute.first == given.first; });
-        if (!kept && ::fremovexattr(fd, given.first.constData()) != 0)
-            return false;
+        if (!hasAttribute(wanted, given.first)) {
+            if (::fremovexattr(fd, given.first.constData()) != 0)
+                return false;
+            step();
+        }
     }
-    for (const auto& [name, value] : wanted.extended) {
+    const auto give = [fd](const QByteArray& name, const QByteArray& value) {
         if (::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0) != 0)
             return false;
+        step();
+        return true;
+    };
+    for (const auto& [name, value] : wanted.extended) {
+        if (name != kAccessList && !give(name, value))
+            return false;
     }
-    if (!KeepOwnerAndMode(fd, wanted.owner, wanted.group, wanted.mode) || !FileAttributes::Read(fd, now))
+    if (!wanted.creationName.isEmpty() && FileCreationTime::Read(fd).value != wanted.creationValue) {
+        if (!FileCreationTime::Give(fd, {wanted.creationName, wanted.creationValue}))
+            return false;
+        step();
+    }
+    if (!GiveFlags(fd, wanted.flags))
         return false;
-    return now == wanted;
+    step();
+    // The rights last, so the copy lets others in only once it is the old
+    // file in every other respect.
+    for (const auto& [name, value] : wanted.extended) {
+        if (name == kAccessList && !give(name, value))
+            return false;
+    }
+    // After the owner: a change of owner takes the set-id bits away.
+    if (::fstat(fd, &status) != 0)
+        return false;
+    if ((status.st_mode & 07777) != (wanted.mode & 07777)) {
+        if (::fchmod(fd, wanted.mode & 07777) != 0)
+            return false;
+        step();
+    }
+    return FileAttributes::Read(fd, now) && now == wanted;
 }
 
 bool KeepOwnerAndMode(int fd, uid_t owner, gid_t group, mode_t mode)

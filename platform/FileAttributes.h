@@ -9,11 +9,18 @@
 // here rather than assumed, since the system may refuse any of them (only a
 // privileged process gives a file away, a group only to its members, and
 // some attributes only to privileged processes) or add its own (a folder's
-// default access list is given to every file made in it).
+// default access list is given to every file made in it). Two more belong
+// to the file where its file system keeps them: the flags its owner may set
+// on it (no dump, no access time and the like), and its creation time where
+// a program may set that (an SMB share, an ntfs-3g volume). A file system
+// that keeps a creation time no program may set (Linux's own) gives the new
+// copy its own; that one difference is not the caller's to prevent.
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+
+#include <functional>
 
 #include <sys/types.h>
 
@@ -24,6 +31,12 @@ struct FileAttributes
     mode_t mode = 0;
     // Every extended attribute this process can see, by name, sorted.
     QList<QPair<QByteArray, QByteArray>> extended;
+    // The inode flags an owner may set, where the file system keeps them.
+    unsigned int flags = 0;
+    // The creation time, as the attribute that sets it; empty where the
+    // file keeps none a program may set.
+    QByteArray creationName;
+    QByteArray creationValue;
 
     bool operator==(const FileAttributes&) const = default;
 
@@ -36,8 +49,16 @@ struct FileAttributes
 // Gives the open file every attribute of `wanted`, takes away any extended
 // attribute it lacks, and checks the result: true only when the file now
 // has exactly these attributes. A false leaves the file in some mixed state;
-// it is the caller's new copy, which is then not used.
+// it is the caller's new copy, which is then not used. The file is meant to
+// be new and private to its owner: until its last right is set it lets
+// nobody but its owner in, and at no step anybody `wanted` keeps out (the
+// mode's group bits, which an access list turns into its mask, come with the
+// list and not before).
 bool GiveFileAttributes(int fd, const FileAttributes& wanted);
+
+// For tests: runs after each step that changes the file's owner, rights or
+// attributes, so a test may look at the file as it stands then.
+void SetFileAttributesStepHook(std::function<void()> hook);
 
 // Gives the open file the owner and group (when it lacks them) and then the
 // mode; false, with errno, when the owner or group cannot be had.

@@ -21,6 +21,9 @@ constexpr unsigned long kCifsMagic = 0xff534d42;
 constexpr unsigned long kSmb2Magic = 0xfe534d42;
 constexpr unsigned long kFuseMagic = 0x65735546;
 
+constexpr const char* kCifsName = "user.cifs.creationtime";
+constexpr const char* kNtfs3gName = "system.ntfs_crtime";
+
 Seam& theSeam()
 {
     static Seam seam;
@@ -76,6 +79,22 @@ int setAttribute(int fd, const QByteArray& name, const QByteArray& value)
     return ::fsetxattr(fd, name.constData(), value.constData(), size_t(value.size()), 0);
 }
 
+ssize_t getAttribute(int fd, const QByteArray& name, QByteArray& value)
+{
+    // Either attribute is a 64-bit count; anything longer is not one.
+    value.resize(16);
+    const ssize_t size = ::fgetxattr(fd, name.constData(), value.data(), size_t(value.size()));
+    value.resize(size < 0 ? 0 : qsizetype(size));
+    return size;
+}
+
+Attribute ntfs3gAttribute(quint64 ticks)
+{
+    // ntfs-3g takes the time as the volume stores it, little-endian.
+    const quint64 stored = qToLittleEndian(ticks);
+    return {kNtfs3gName, QByteArray(reinterpret_cast<const char*>(&stored), sizeof stored)};
+}
+
 } // namespace
 
 Attribute AttributeFor(const FileSystem& fileSystem, const FILETIME& time)
@@ -85,13 +104,10 @@ Attribute AttributeFor(const FileSystem& fileSystem, const FILETIME& time)
     if (fileSystem.magic == kCifsMagic || fileSystem.magic == kSmb2Magic) {
         // The kernel's client reads the count as a number of the machine's
         // own byte order and sends it to the server as the creation time.
-        attribute.name = "user.cifs.creationtime";
+        attribute.name = kCifsName;
         attribute.value = QByteArray(reinterpret_cast<const char*>(&ticks), sizeof ticks);
     } else if (fileSystem.magic == kFuseMagic && isNtfs3g(fileSystem.mountType, fileSystem.mountSource)) {
-        // ntfs-3g takes the time as the volume stores it, little-endian.
-        const quint64 stored = qToLittleEndian(ticks);
-        attribute.name = "system.ntfs_crtime";
-        attribute.value = QByteArray(reinterpret_cast<const char*>(&stored), sizeof stored);
+        attribute = ntfs3gAttribute(ticks);
     }
     return attribute;
 }
@@ -99,7 +115,12 @@ Attribute AttributeFor(const FileSystem& fileSystem, const FILETIME& time)
 bool Set(int fd, const FILETIME& time)
 {
     const Seam& seam = theSeam();
-    const Attribute attribute = AttributeFor(fileSystemOf(fd, seam), time);
+    const FileSystem fileSystem = fileSystemOf(fd, seam);
+    Attribute attribute = AttributeFor(fileSystem, time);
+    // A FUSE mount the table does not name as ntfs-3g's (one made from an
+    // image may show as plain "fuse") is ntfs-3g's when its file says so.
+    if (attribute.name.isEmpty() && fileSystem.magic == kFuseMagic && Read(fd).name == kNtfs3gName)
+        attribute = ntfs3gAttribute(ticksOf(time));
     if (attribute.name.isEmpty()) {
         OutputDebugString(
             QStringLiteral("FileCreationTime: this file system keeps no creation time a program can set"));
@@ -113,6 +134,36 @@ bool Set(int fd, const FILETIME& time)
         return false;
     }
     return true;
+}
+
+Attribute Read(int fd)
+{
+    const Seam& seam = theSeam();
+    const unsigned long magic = seam.magicOf ? seam.magicOf(fd) : magicOf(fd);
+    QByteArray name;
+    if (magic == kCifsMagic || magic == kSmb2Magic)
+        name = kCifsName;
+    else if (magic == kFuseMagic)
+        name = kNtfs3gName;
+    else
+        return {};
+    QByteArray value;
+    const ssize_t size =
+        seam.getAttribute ? seam.getAttribute(fd, name, value) : getAttribute(fd, name, value);
+    if (size != ssize_t(sizeof(quint64)) || value.size() != qsizetype(sizeof(quint64)))
+        return {};
+    return {name, value};
+}
+
+bool Give(int fd, const Attribute& attribute)
+{
+    if (attribute.name.isEmpty()) {
+        errno = ENOTSUP;
+        return false;
+    }
+    const Seam& seam = theSeam();
+    return (seam.setAttribute ? seam.setAttribute(fd, attribute.name, attribute.value)
+                              : setAttribute(fd, attribute.name, attribute.value)) == 0;
 }
 
 void SetSeam(Seam seam)

@@ -10,6 +10,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <sys/types.h>
 
 namespace FileCreationTime {
 
@@ -36,14 +37,26 @@ Attribute AttributeFor(const FileSystem& fileSystem, const FILETIME& time);
 // none a program can set, or refuses the time.
 bool Set(int fd, const FILETIME& time);
 
-// For tests: the magic number of a descriptor's file system, and how an
-// attribute is set (0 on success, as fsetxattr answers). An empty function
-// restores the system's own. A FUSE mount is still looked up in the mount
-// table (MountTable::TablePath).
+// The open file's creation time as the attribute that would set it, asked
+// of the file itself: an ntfs-3g volume may show in the mount table as a
+// FUSE mount of any name, so a FUSE file is asked whether it answers
+// ntfs-3g's attribute. The name is empty where the file keeps no creation
+// time a program may set.
+Attribute Read(int fd);
+// Gives the open file that attribute (as Read gave it); false, with errno,
+// when the file system refuses it.
+bool Give(int fd, const Attribute& attribute);
+
+// For tests: the magic number of a descriptor's file system, how an
+// attribute is set (0 on success, as fsetxattr answers) and how it is read
+// (its size or -1, as fgetxattr answers). An empty function restores the
+// system's own. A FUSE mount is still looked up in the mount table
+// (MountTable::TablePath).
 struct Seam
 {
     std::function<unsigned long(int fd)> magicOf;
     std::function<int(int fd, const QByteArray& name, const QByteArray& value)> setAttribute;
+    std::function<ssize_t(int fd, const QByteArray& name, QByteArray& value)> getAttribute;
 };
 void SetSeam(Seam seam);
 

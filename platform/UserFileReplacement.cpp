@@ -318,15 +318,15 @@ bool UserFileReplacement::Commit(const RenameFunction& rename)
         const int old = openInFolder(O_RDONLY, m_device, m_inode);
         if (old < 0 && errno == ESTALE)
             return fail(Moved, ESTALE);
-        struct stat status = {};
-        FileAttributes attributes;
-        byRename = old >= 0 && ::fstat(old, &status) == 0 && status.st_nlink == 1 &&
-                   FileAttributes::Read(old, attributes) && GiveFileAttributes(m_fd, attributes);
+        // The status before the attributes: a change made while they are
+        // read shows as a later change time.
+        byRename = old >= 0 && ::fstat(old, &m_oldStatus) == 0 && m_oldStatus.st_nlink == 1 &&
+                   FileAttributes::Read(old, m_oldAttributes) && GiveFileAttributes(m_fd, m_oldAttributes);
         if (old >= 0)
             ::close(old);
     }
-    const bool replaced = byRename ? replaceByRename(rename ? rename : RenameFunction(systemRename))
-                                   : replaceInPlace();
+    const bool replaced =
+        byRename ? replaceByRename(rename ? rename : RenameFunction(systemRename)) : replaceInPlace();
     DiscardTemporary();
     if (!replaced)
         return false;
@@ -353,6 +353,11 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
             const int error = errno;
             return error == EEXIST ? fail(Moved, ESTALE) : fail(Failed, error);
         }
+    } else if (!unchangedAt(m_name.constData(), false)) {
+        // Changed by another program since its attributes were read: its
+        // content, rights or names stay as that program left them.
+        m_changed = true;
+        return fail(Moved, ESTALE);
     } else if (rename(m_folder, temporary, m_name.constData(), RENAME_EXCHANGE) == 0) {
         swapped = true;
     } else if (!cannotSwap(errno) || rename(m_folder, temporary, m_name.constData(), 0) != 0) {
@@ -360,14 +365,20 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
     }
     if (swapped) {
         struct stat out = {};
-        if (::fstatat(m_folder, temporary, &out, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !sameFile(out, m_device, m_inode)) {
-            // Another program saved the file in the instant between the
-            // check and the swap: its save goes back, and the new copy goes.
+        const bool same = ::fstatat(m_folder, temporary, &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          sameFile(out, m_device, m_inode);
+        // The swap itself gives the file a new change time, so what came
+        // out is compared with what was read, attribute by attribute.
+        m_changed = same && !unchangedAt(temporary, true);
+        if (!same || m_changed) {
+            // Another program saved or changed the file in the instant
+            // between the last look and the swap: its file goes back, and
+            // the new copy goes.
             if (::renameat2(m_folder, temporary, m_folder, m_name.constData(), RENAME_EXCHANGE) != 0) {
-                // Its save must not be removed as the temporary file.
+                // Its file must not be removed as the temporary file.
                 const int error = errno;
                 m_temporaryName.clear();
+                m_changed = false;
                 return fail(Failed, error);
             }
             return fail(Moved, ESTALE);
@@ -382,6 +393,25 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
     m_writtenDevice = written.st_dev;
     m_writtenInode = written.st_ino;
     return true;
+}
+
+bool UserFileReplacement::unchangedAt(const char* name, bool swappedOut) const
+{
+    const int fd = ::openat(m_folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat now = {};
+    FileAttributes attributes;
+    const bool read = ::fstat(fd, &now) == 0 && FileAttributes::Read(fd, attributes);
+    ::close(fd);
+    const auto same = [](const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    if (!read || !sameFile(now, m_device, m_inode) || now.st_nlink != m_oldStatus.st_nlink ||
+        now.st_size != m_oldStatus.st_size || !same(now.st_mtim, m_oldStatus.st_mtim) ||
+        !(attributes == m_oldAttributes))
+        return false;
+    return swappedOut || same(now.st_ctim, m_oldStatus.st_ctim);
 }
 
 bool UserFileReplacement::replaceInPlace()
@@ -435,6 +465,11 @@ QString UserFileReplacement::ErrorString() const
     case Loop:
         return QStringLiteral("The links of \"%1\" lead round in a loop.").arg(m_path);
     case Moved:
+        if (m_changed)
+            return QStringLiteral("\"%1\" was not written: another program changed it (its content, its "
+                                  "rights, its attributes or its names) while it was being written, and its "
+                                  "change is kept.")
+                .arg(m_path);
         if (m_read)
             return QStringLiteral("\"%1\" was not written: it is no longer the file that was read, "
                                   "another file took its place or its link leads elsewhere now.")
@@ -471,7 +506,8 @@ void UserFileReplacement::SetAfterCheckHook(std::function<void()> hook)
 }
 
 UserFileWriteScope::UserFileWriteScope(const QString& path, const QString& file, dev_t device, ino_t inode)
-    : m_path(absolute(path)), m_file(absolute(file)), m_device(device), m_inode(inode), m_outer(innermostScope)
+    : m_path(absolute(path)), m_file(absolute(file)), m_device(device), m_inode(inode),
+      m_outer(innermostScope)
 {
     innermostScope = this;
 }

@@ -36,6 +36,7 @@
 #include <QString>
 
 #include <functional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 class UserFileReplacement
@@ -133,6 +134,10 @@ private:
     int makeHidden(const char* suffix, mode_t mode, bool elsewhere, bool named, QString& shown,
                    QByteArray& nameInFolder) const;
     bool replaceByRename(const RenameFunction& rename);
+    // Whether the file under name in the folder is the file found as it
+    // was when its attributes were read; its change time is not compared
+    // once it has been swapped out, since the swap gives it a new one.
+    bool unchangedAt(const char* name, bool swappedOut) const;
     bool replaceInPlace();
     void closeTemporary();
 
@@ -156,6 +161,11 @@ private:
     int m_fd = -1;
     dev_t m_writtenDevice = 0;
     ino_t m_writtenInode = 0;
+    // The file found, as it was when the new copy took its attributes.
+    struct stat m_oldStatus = {};
+    FileAttributes m_oldAttributes;
+    // Refused since another program changed the file meanwhile.
+    bool m_changed = false;
     // Where the old content lies when it could not be put back.
     QString m_oldContent;
     Status m_status = Ready;

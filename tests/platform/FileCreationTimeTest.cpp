@@ -119,6 +119,15 @@ protected:
                                        m_calls << Call{fd, name, value};
                                        errno = EOPNOTSUPP;
                                        return m_answer;
+                                   },
+                                   [this](int, const QByteArray& name, QByteArray& value) -> ssize_t {
+                                       // A file on ntfs-3g answers its creation time.
+                                       if (m_fileAnswers && name == kNtfs3gName) {
+                                           value = kLittleEndianTicks;
+                                           return value.size();
+                                       }
+                                       errno = ENODATA;
+                                       return -1;
                                    }});
     }
     struct Call
@@ -131,6 +140,7 @@ protected:
     int m_fd = -1;
     QList<Call> m_calls;
     int m_answer = 0;
+    bool m_fileAnswers = false;
 };
 
 TEST_F(FileCreationTimeSet, OnlyAFileSystemThatKeepsOneIsAskedAndItsAnswerCounts)
@@ -142,22 +152,29 @@ TEST_F(FileCreationTimeSet, OnlyAFileSystemThatKeepsOneIsAskedAndItsAnswerCounts
         QByteArray type;
         QByteArray source;
         int answer;
+        bool fileAnswers; // the file answers ntfs-3g's attribute
         const char* name; // empty: not asked
         bool set;
     } cases[] = {
-        {"an SMB share that takes it", kCifs, "cifs", "//fs/Std", 0, "user.cifs.creationtime", true},
-        {"an SMB share that refuses it", kSmb2, "smb3", "//fs/Std", -1, "user.cifs.creationtime", false},
-        {"ntfs-3g that takes it", kFuse, "fuseblk", "/dev/sdb1", 0, "system.ntfs_crtime", true},
-        {"a FUSE disk that refuses it", kFuse, "fuseblk", "/dev/sdc1", -1, "system.ntfs_crtime", false},
-        {"another FUSE program", kFuse, "fuse.sshfs", "ann@box:/", 0, "", false},
-        {"FUSE below a folder of Linux's own", kFuse, "", "", 0, "", false},
-        {"Linux's own file system", kExt4, "", "", 0, "", false},
-        {"memory", kTmpfs, "", "", 0, "", false},
+        {"an SMB share that takes it", kCifs, "cifs", "//fs/Std", 0, false, "user.cifs.creationtime", true},
+        {"an SMB share that refuses it", kSmb2, "smb3", "//fs/Std", -1, false, "user.cifs.creationtime",
+         false},
+        {"ntfs-3g that takes it", kFuse, "fuseblk", "/dev/sdb1", 0, false, "system.ntfs_crtime", true},
+        {"a FUSE disk that refuses it", kFuse, "fuseblk", "/dev/sdc1", -1, false, "system.ntfs_crtime",
+         false},
+        {"ntfs-3g from an image, shown as plain FUSE", kFuse, "fuse", "/srv/disk.img", 0, true,
+         "system.ntfs_crtime", true},
+        {"plain FUSE whose file keeps no creation time", kFuse, "fuse", "/srv/disk.img", 0, false, "", false},
+        {"another FUSE program", kFuse, "fuse.sshfs", "ann@box:/", 0, false, "", false},
+        {"FUSE below a folder of Linux's own", kFuse, "", "", 0, false, "", false},
+        {"Linux's own file system", kExt4, "", "", 0, true, "", false},
+        {"memory", kTmpfs, "", "", 0, false, "", false},
     };
     const FILETIME time = FileTimeFromUnixTime(kTime);
     for (const auto& c : cases) {
         m_calls.clear();
         m_answer = c.answer;
+        m_fileAnswers = c.fileAnswers;
         lieOn(c.magic, c.type, c.source);
         EXPECT_EQ(FileCreationTime::Set(m_fd, time), c.set) << c.what;
         if (!*c.name) {
@@ -180,10 +197,12 @@ TEST_F(FileCreationTimeSet, TheMachinesOwnFileSystemIsNotAsked)
     const unsigned long magic = static_cast<unsigned long>(fs.f_type) & 0xffffffffUL;
     if (magic == kCifs || magic == kSmb2 || magic == kFuse)
         GTEST_SKIP() << "temporary files lie on a share or a FUSE mount here";
-    FileCreationTime::SetSeam({{}, [this](int fd, const QByteArray& name, const QByteArray& value) {
+    FileCreationTime::SetSeam({{},
+                               [this](int fd, const QByteArray& name, const QByteArray& value) {
                                    m_calls << Call{fd, name, value};
                                    return 0;
-                               }});
+                               },
+                               {}});
     EXPECT_FALSE(FileCreationTime::Set(m_fd, FileTimeFromUnixTime(kTime)));
     EXPECT_TRUE(m_calls.isEmpty());
 }

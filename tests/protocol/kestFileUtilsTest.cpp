@@ -325,7 +325,8 @@ TEST(kestFileUtils, ACreationTimeIsSetWhereTheFileSystemTakesIt)
                                [&values](int, const QByteArray&, const QByteArray& value) {
                                    values << value;
                                    return 0;
-                               }});
+                               },
+                               {}});
     const auto restore = qScopeGuard([] { FileCreationTime::SetSeam({}); });
     EXPECT_TRUE(SetFileCreationTime(tree.path("f.txt"), 1234567890));
     ASSERT_EQ(values.size(), 1);

@@ -1,7 +1,7 @@
 #pragma once
 // What a user's file may be besides its content, for the suites of its
-// writers: an access list, an extended attribute of the user's, a second
-// name, a folder the writer may not write, an owner other than the writer.
+// writers: an access list, an extended attribute of the user's, an inode
+// flag its owner set, a second name, a folder the writer may not write, an owner other than the writer.
 // Each condition is made on a file that holds its old content, the writer
 // writes it (as the user the condition names), and the check finds the file
 // as it was in every respect but its content.
@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -173,6 +176,24 @@ inline std::vector<Condition> Conditions()
              return ::setxattr(native(path).constData(), "user.kest.note", "kept", 4, 0) == 0;
          },
          [](const QString& path) { return ownerAndMode(path) + ' ' + attribute(path, "user.kest.note"); }},
+        {"an inode flag of its owner's (no dump)", 0,
+         [](const QString& path) {
+             const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+             int flags = 0;
+             const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                              (flags |= FS_NODUMP_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+             if (fd >= 0)
+                 ::close(fd);
+             return set;
+         },
+         [](const QString& path) {
+             const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+             int flags = 0;
+             const bool read = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+             if (fd >= 0)
+                 ::close(fd);
+             return ownerAndMode(path) + (!read ? " unread" : (flags & FS_NODUMP_FL) ? " no dump" : " dump");
+         }},
         {"two hard links", 0,
          [](const QString& path) {
              return ::link(native(path).constData(), native(path + ".other").constData()) == 0;
