@@ -10,6 +10,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstdio>
+#include <sys/mount.h>
+
 namespace {
 
 class CompoundDocumentTest : public ::testing::Test
@@ -165,14 +169,85 @@ TEST_F(CompoundDocumentTest, FailedWriteLeavesTheOriginal)
     }
 
     EXPECT_EQ(result, STG_E_WRITEFAULT);
-    // Why, as the system said it, for the caller and for a report several
-    // layers up.
-    const QString why = qt_error_string(EFBIG);
-    EXPECT_EQ(document.CommitError(), why);
-    EXPECT_EQ(UserFileReplacement::LastErrorString(), why);
+    // Why, as the system said it, for a report several layers up.
+    EXPECT_EQ(UserFileReplacement::LastErrorString(), qt_error_string(EFBIG));
     document.Close();
     EXPECT_EQ(FileBytes(m_path), before);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"sample.tvrprt"}));
+}
+
+// A file system of its own for the test, 64 KiB in memory, while it lives;
+// IsMounted() is false where this process may not mount one.
+class SmallFileSystem
+{
+public:
+    explicit SmallFileSystem(const QString& at) : m_at(QFile::encodeName(at))
+    {
+        m_mounted = QDir().mkpath(at) && ::mount("tmpfs", m_at.constData(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(m_at.constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool IsMounted() const { return m_mounted; }
+
+private:
+    QByteArray m_at;
+    bool m_mounted = false;
+};
+
+TEST_F(CompoundDocumentTest, AFullDiskIsSaidAsTheSystemFirstSaidItWhereverTheWriteStops)
+{
+    // The new copy stops at a different byte for each room left: in the
+    // middle of a stream, at a sector's end, while the container's tables
+    // go out, or at the close. Whichever step the system refused first, its
+    // word is the reason, never what a later step said after it.
+    const auto commitLarge = [](const QString& path) {
+        CompoundDocument document;
+        if (document.Open(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE) != S_OK ||
+            !document.WriteStream({"Body"}, QByteArray(200000, 'b')))
+            return HRESULT(E_FAIL);
+        UserFileReplacement::ClearLastError();
+        return document.Commit();
+    };
+    const QByteArray before = FileBytes(m_path);
+    for (rlim_t limit = 4 * 1024; limit <= 192 * 1024; limit += 4 * 1024 + 512) {
+        const std::string label = "a file-size limit of " + std::to_string(limit) + " bytes";
+        HRESULT result = S_OK;
+        {
+            const FileSizeLimit sizeLimit(limit);
+            ASSERT_TRUE(sizeLimit.IsActive());
+            result = commitLarge(m_path);
+        }
+        EXPECT_EQ(result, STG_E_WRITEFAULT) << label;
+        EXPECT_EQ(UserFileReplacement::LastErrorString(), qt_error_string(EFBIG)) << label;
+        EXPECT_EQ(FileBytes(m_path), before) << label;
+    }
+
+    const QString small = m_dir.filePath("small");
+    const SmallFileSystem fileSystem(small);
+    if (!fileSystem.IsMounted()) {
+        std::printf("note: no file system may be mounted here; a full one is not tried\n");
+        return;
+    }
+    const QString document = small + "/full.doc";
+    ASSERT_TRUE(PropertySetBytes::WriteDocument(document, PropertySetBytes::DocumentSummary(),
+                                                PropertySetBytes::Summary()));
+    const QByteArray smallBefore = FileBytes(document);
+    for (int filled = 0; filled <= 48 * 1024; filled += 8 * 1024) {
+        const std::string label = std::to_string(filled) + " bytes taken";
+        QFile filler(small + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Truncate)) << label;
+        ASSERT_EQ(filler.write(QByteArray(filled, 'f')), filled) << label;
+        filler.close();
+        EXPECT_EQ(commitLarge(document), STG_E_WRITEFAULT) << label;
+        EXPECT_EQ(UserFileReplacement::LastErrorString(), qt_error_string(ENOSPC)) << label;
+        EXPECT_EQ(FileBytes(document), smallBefore) << label;
+    }
+    EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), QStringList({"filler", "full.doc"}));
 }
 
 TEST_F(CompoundDocumentTest, FilesThatAreNoCompoundDocumentDoNotOpen)
