@@ -773,7 +773,9 @@ HRESULT CompoundDocument::Commit()
         replacement.DiscardTemporary();
         return hr;
     };
-    if (!replacement.IsReady())
+    // A commit the system refused before (a full disk) is tried again whole,
+    // and says its own reason: only a refusal of the file itself stands.
+    if (!replacement.IsReady() && replacement.GetStatus() != UserFileReplacement::Failed)
         return refused(ReplacementResult(replacement));
     const int temporary = replacement.OpenTemporary();
     if (temporary < 0)

@@ -199,33 +199,44 @@ private:
     bool m_mounted = false;
 };
 
-TEST_F(CompoundDocumentTest, AFullDiskIsSaidAsTheSystemFirstSaidItWhereverTheWriteStops)
+TEST_F(CompoundDocumentTest, AFullDiskIsSaidAsTheSystemFirstSaidItAtEveryTry)
 {
-    // The new copy stops at a different byte for each room left: in the
-    // middle of a stream, at a sector's end, while the container's tables
-    // go out, or at the close. Whichever step the system refused first, its
-    // word is the reason, never what a later step said after it.
-    const auto commitLarge = [](const QString& path) {
-        CompoundDocument document;
-        if (document.Open(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE) != S_OK ||
-            !document.WriteStream({"Body"}, QByteArray(200000, 'b')))
+    // One document, committed again and again as a user would save it
+    // after each full disk: the new copy stops at a different byte each
+    // time (in the middle of a stream, at a sector's end, while the
+    // container's tables go out, at the close). Each try writes anew and
+    // says the system's first word for it, never a later step's, nor an
+    // earlier try's, nor nothing; once there is room the commit goes in.
+    const auto commitBody = [](CompoundDocument& document, qsizetype size) {
+        if (!document.WriteStream({"Body"}, QByteArray(size, 'b')))
             return HRESULT(E_FAIL);
         UserFileReplacement::ClearLastError();
         return document.Commit();
     };
     const QByteArray before = FileBytes(m_path);
-    for (rlim_t limit = 4 * 1024; limit <= 192 * 1024; limit += 4 * 1024 + 512) {
-        const std::string label = "a file-size limit of " + std::to_string(limit) + " bytes";
-        HRESULT result = S_OK;
-        {
-            const FileSizeLimit sizeLimit(limit);
-            ASSERT_TRUE(sizeLimit.IsActive());
-            result = commitLarge(m_path);
+    {
+        CompoundDocument document;
+        ASSERT_EQ(document.Open(m_path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE), S_OK);
+        for (rlim_t limit = 4 * 1024; limit <= 192 * 1024; limit += 4 * 1024 + 512) {
+            const std::string label = "a file-size limit of " + std::to_string(limit) + " bytes";
+            HRESULT result = S_OK;
+            {
+                const FileSizeLimit sizeLimit(limit);
+                ASSERT_TRUE(sizeLimit.IsActive());
+                result = commitBody(document, 200000);
+            }
+            EXPECT_EQ(result, STG_E_WRITEFAULT) << label;
+            EXPECT_EQ(UserFileReplacement::LastErrorString().toStdString(),
+                      qt_error_string(EFBIG).toStdString())
+                << label;
+            EXPECT_EQ(FileBytes(m_path), before) << label;
         }
-        EXPECT_EQ(result, STG_E_WRITEFAULT) << label;
-        EXPECT_EQ(UserFileReplacement::LastErrorString(), qt_error_string(EFBIG)) << label;
-        EXPECT_EQ(FileBytes(m_path), before) << label;
+        ASSERT_EQ(commitBody(document, 200000), S_OK);
     }
+    CompoundDocument written;
+    ASSERT_EQ(written.Open(m_path, STGM_READ), S_OK);
+    EXPECT_EQ(written.ReadStream({"Body"}), QByteArray(200000, 'b'));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"sample.tvrprt"}));
 
     const QString small = m_dir.filePath("small");
     const SmallFileSystem fileSystem(small);
@@ -233,21 +244,27 @@ TEST_F(CompoundDocumentTest, AFullDiskIsSaidAsTheSystemFirstSaidItWhereverTheWri
         std::printf("note: no file system may be mounted here; a full one is not tried\n");
         return;
     }
-    const QString document = small + "/full.doc";
-    ASSERT_TRUE(PropertySetBytes::WriteDocument(document, PropertySetBytes::DocumentSummary(),
+    const QString path = small + "/full.doc";
+    ASSERT_TRUE(PropertySetBytes::WriteDocument(path, PropertySetBytes::DocumentSummary(),
                                                 PropertySetBytes::Summary()));
-    const QByteArray smallBefore = FileBytes(document);
+    const QByteArray smallBefore = FileBytes(path);
+    const QString fillerPath = small + "/filler";
+    CompoundDocument document;
+    ASSERT_EQ(document.Open(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE), S_OK);
     for (int filled = 0; filled <= 48 * 1024; filled += 8 * 1024) {
         const std::string label = std::to_string(filled) + " bytes taken";
-        QFile filler(small + "/filler");
+        QFile filler(fillerPath);
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Truncate)) << label;
         ASSERT_EQ(filler.write(QByteArray(filled, 'f')), filled) << label;
         filler.close();
-        EXPECT_EQ(commitLarge(document), STG_E_WRITEFAULT) << label;
-        EXPECT_EQ(UserFileReplacement::LastErrorString(), qt_error_string(ENOSPC)) << label;
-        EXPECT_EQ(FileBytes(document), smallBefore) << label;
+        EXPECT_EQ(commitBody(document, 200000), STG_E_WRITEFAULT) << label;
+        EXPECT_EQ(UserFileReplacement::LastErrorString().toStdString(), qt_error_string(ENOSPC).toStdString())
+            << label;
+        EXPECT_EQ(FileBytes(path), smallBefore) << label;
     }
-    EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), QStringList({"filler", "full.doc"}));
+    ASSERT_TRUE(QFile::remove(fillerPath));
+    EXPECT_EQ(commitBody(document, 20000), S_OK) << "room enough once the filler went";
+    EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), QStringList({"full.doc"}));
 }
 
 TEST_F(CompoundDocumentTest, FilesThatAreNoCompoundDocumentDoNotOpen)
