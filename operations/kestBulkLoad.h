@@ -292,6 +292,9 @@ protected:
     virtual void OnRevisionChoicesChanged() {}
     // An Add or a run begins (true) or ends (false).
     virtual void OnBusyChanged(bool /*busy*/) {}
+    // The path of an Add passed its checks: the window shows the Add's log
+    // (and gives it to SetAddLog). A refused path shows its error alone.
+    virtual void ShowAddLog() {}
     // The options as the controls hold them now, before a run.
     virtual void TakeOptionsFromControls() {}
 
@@ -467,6 +470,8 @@ private:
         QString name;
         QString revision;
         qint64 modified = 0;
+        // The file's creation time before the run first wrote it.
+        qint64 created = 0;
         bool revisionManaged = true;
         // The vault does not hold it (its request never went whole, or the
         // vault said so for good): a failure may put the original back.

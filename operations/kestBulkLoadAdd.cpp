@@ -41,7 +41,6 @@ namespace bulkadd {
 
 enum : unsigned int
 {
-    kLookupFailedText = 33,
     kFileNotFoundText = 296,
     kCannotAddText = 401,
     kHiddenText = 402,
@@ -277,6 +276,7 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
     const bool hidden = info.fileName().startsWith(QLatin1Char('.'));
     if ((hidden || IsReadOnly(info)) && !isAllowedRoot(path))
         return error(bulkadd::text(hidden ? bulkadd::kHiddenText : bulkadd::kReadOnlyText).arg(selected));
+    ShowAddLog();
 
     m_strAddRoot = path;
     // Lives for this Add only: the next one reads the mount table afresh.

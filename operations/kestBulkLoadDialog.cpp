@@ -19,7 +19,6 @@ namespace bulkdialog {
 enum : unsigned int
 {
     kNoComponentText = 572,
-    kFirstFilterText = 606,
 };
 
 // The labels of the file filters in list order.
@@ -434,6 +433,11 @@ void kestBulkLoadDialog::AddBulkSelection()
     const QString path = m_selectedPath();
     if (path.isNull())
         return;
+    AddBulkPath(path);
+}
+
+void kestBulkLoadDialog::ShowAddLog()
+{
     if (!m_pAddLogWindow) {
         m_pAddLogWindow = std::make_unique<kestBulkAddProgressDialog>(this);
         SetAddLog(m_pAddLogWindow.get());
@@ -441,7 +445,6 @@ void kestBulkLoadDialog::AddBulkSelection()
     if (!m_pAddLogWindow->IsCreated())
         m_pAddLogWindow->Create(this);
     m_pAddLogWindow->ShowWindow(SW_SHOW);
-    AddBulkPath(path);
 }
 
 kestBulkLoadProgressDialog* kestBulkLoadDialog::OpenRunProgress()

@@ -93,6 +93,7 @@ protected:
     void OnRevisionRuleSwitched() override;
     void OnRevisionChoicesChanged() override;
     void OnBusyChanged(bool busy) override;
+    void ShowAddLog() override;
     void TakeOptionsFromControls() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -107,6 +107,7 @@ enum : unsigned int
     kNotTheKeptFileText = 9850,
     kWithReasonText = 9851,
     kNotTheWrittenFileText = 9852,
+    kCheckInDateFailedText = 9853,
     kNotRegularText = 9880,
 };
 
@@ -179,11 +180,15 @@ public:
     UploadSource(const UploadSource&) = delete;
     UploadSource& operator=(const UploadSource&) = delete;
 
-    // False when the path is no readable regular file.
+    // False when the path is no readable regular file; OpenError() then
+    // says why as a system error number (ENODEV for a file that is no
+    // regular file).
     bool Open(const QString& path)
     {
         // A pipe put in the file's place must not hold the open.
-        return Open(OpenUserFile(path));
+        const int fd = OpenUserFile(path);
+        m_openError = fd < 0 ? errno : 0;
+        return Open(fd);
     }
     // Reads the file open on fd, which it then owns; false for none (-1).
     bool Open(int fd)
@@ -243,6 +248,7 @@ public:
     }
     // The user changed the file while it was read: the upload was given up.
     bool ChangedWhileRead() const { return m_changed; }
+    int OpenError() const { return m_openError; }
 
 private:
     // The status change time as well as the modification time: a program
@@ -263,6 +269,7 @@ private:
     struct stat m_opened = {};
     qint64 m_position = 0;
     bool m_changed = false;
+    int m_openError = 0;
 };
 
 // A report line and why the system refused what it says, when it said.
@@ -271,8 +278,8 @@ QString withReason(const QString& line, const QString& reason)
     return reason.isEmpty() ? line : text(kWithReasonText).arg(line, kestBulkCheckInReport::Field(reason));
 }
 
-// Why the original could not be kept, as the report says it.
-QString keepReason(int error)
+// Why a file could not be kept or read, as the report says it.
+QString refusalReason(int error)
 {
     return error == ENODEV ? text(kNotRegularText) : qt_error_string(error);
 }
@@ -964,6 +971,12 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
     std::unique_ptr<kestOriginalFile> kept;
     const bool resumed = m_pPending && m_pPending->original && m_pPending->original->GetPath() == path &&
                          m_pPending->original->IsWritten() && m_pPending->original->IsAsWritten();
+    // The vault is told when the document was made, not when this run
+    // rewrote its file: a new copy renamed into place is a file born now.
+    // After a lost answer the file may be the one written already, and its
+    // time is the one read before that first write.
+    const qint64 created =
+        resumed ? m_pPending->created : kestFileStatus::GetFileStatus(path).GetCreatedTime();
     if (resumed)
         kept = std::move(m_pPending->original);
     if (m_pPending)
@@ -998,7 +1011,7 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
     if (changesFile && !resumed) {
         if (!original.Keep()) {
             m_report.WriteReportError(
-                withReason(text(kWriteFailedText).arg(shown), keepReason(original.KeepError())));
+                withReason(text(kWriteFailedText).arg(shown), refusalReason(original.KeepError())));
             return false;
         }
         if (lockedNow())
@@ -1020,9 +1033,7 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
     if (IsCadType(type) && !BuildReferenceList(path, &revisionInfo))
         return fail(kReferencesFailedText, name);
     AddConfigReferences(path, revisionInfo.GetConfigInfo(), record);
-    const kestFileStatus fileStatus = kestFileStatus::GetFileStatus(path);
-    const qint64 modified = fileStatus.GetModifiedTime();
-    const qint64 created = fileStatus.GetCreatedTime();
+    const qint64 modified = kestFileStatus::GetFileStatus(path).GetModifiedTime();
     CKestServerAdminApp* app = KestApp();
     kestToolboxUtils toolbox(m_pDocManager.get(), app ? &app->m_toolboxDataFolders : nullptr);
     // Every document the run may write carries its check-in date: CAD
@@ -1035,10 +1046,12 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
             m_beforeWrite(path);
         const bool written = writeKept(
             original, [&] { return toolbox.WriteCheckInDate(path, modified); }, reason);
-        // The date is one value among many the file may lack a place for;
-        // only a file that is no longer the one kept stops the check-in.
+        // Only a file that is no longer the one kept stops the check-in; one
+        // left without its date goes in as it is, and the report says so.
         if (!written && !original.LeadsToWritten())
             return failedWrite(reason);
+        if (!written)
+            m_report.WriteReportError(withReason(text(kCheckInDateFailedText).arg(shown), reason));
     }
     if (m_beforeUpload)
         m_beforeUpload(path);
@@ -1050,7 +1063,7 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
     if (changesFile && !file.Open(original.OpenWritten()))
         return fail(kNotTheWrittenFileText, path);
     if (!changesFile && !file.Open(path))
-        return fail(kNotReadableText, path);
+        return fail(kNotReadableText, path, refusalReason(file.OpenError()));
     bulkrun::PumpingSink sink(m_duringTransfer);
     int code = 0;
     bool sent = false;
@@ -1090,8 +1103,8 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
             // A check-in request that did not go whole is one the vault
             // cannot read, so never carries out: it does not hold the document.
             const kestConnection::RequestReach reach = kestConnection::LastRequestReach();
-            m_pPending.reset(new PendingCheckIn{name, revision, modified, revisionManaged, !reach.sentWhole,
-                                                reach.endedByServer, std::move(kept)});
+            m_pPending.reset(new PendingCheckIn{name, revision, modified, created, revisionManaged,
+                                                !reach.sentWhole, reach.endedByServer, std::move(kept)});
             return false;
         }
         return fail(kCheckInRefusedText, name);

@@ -360,6 +360,66 @@ struct PendingClassId
     QByteArray clsid;
 };
 
+// The temporary file as libgsf's output writes it: a stream of the C
+// library over the descriptor whose every call goes to the system here, so
+// the first one the system refuses is known by its own error number.
+struct SinkFile
+{
+    int fd = -1;
+    int firstError = 0;
+
+    FILE* Open()
+    {
+        const cookie_io_functions_t calls = {nullptr, &SinkFile::write, &SinkFile::seek, &SinkFile::close};
+        return ::fopencookie(this, "wb", calls);
+    }
+
+private:
+    void note(int error)
+    {
+        if (firstError == 0)
+            firstError = error;
+    }
+    static ssize_t write(void* cookie, const char* buffer, size_t size)
+    {
+        auto* self = static_cast<SinkFile*>(cookie);
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(self->fd, buffer + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                // A write that took nothing and said nothing is a full disk.
+                self->note(n < 0 ? errno : ENOSPC);
+                // Fewer bytes than asked is the stream's word for a failure.
+                return ssize_t(done);
+            }
+            done += size_t(n);
+        }
+        return ssize_t(done);
+    }
+    static int seek(void* cookie, off64_t* offset, int whence)
+    {
+        auto* self = static_cast<SinkFile*>(cookie);
+        const off64_t at = ::lseek64(self->fd, *offset, whence);
+        if (at < 0) {
+            self->note(errno);
+            return -1;
+        }
+        *offset = at;
+        return 0;
+    }
+    static int close(void* cookie)
+    {
+        auto* self = static_cast<SinkFile*>(cookie);
+        const int result = ::close(self->fd);
+        if (result != 0 && errno != EINTR)
+            self->note(errno);
+        self->fd = -1;
+        return result == 0 || errno == EINTR ? 0 : -1;
+    }
+};
+
 } // namespace
 
 struct CompoundDocument::Private
@@ -376,7 +436,6 @@ struct CompoundDocument::Private
     ReplaceFunction replace;
     // The file a commit may replace, found when the document was read.
     std::unique_ptr<UserFileReplacement> replacement;
-    QString commitError;
 
     // The node at the path in the original document; a new reference.
     InputPtr Resolve(const QStringList& names) const
@@ -510,7 +569,6 @@ void CompoundDocument::Close()
     d->writable = false;
     d->created = false;
     d->replacement.reset();
-    d->commitError.clear();
     d->Unlock();
 }
 
@@ -711,22 +769,26 @@ HRESULT CompoundDocument::Commit()
     if (!d->replacement)
         d->replacement = std::make_unique<UserFileReplacement>(d->path);
     UserFileReplacement& replacement = *d->replacement;
-    d->commitError.clear();
     const auto refused = [&](HRESULT hr) {
-        d->commitError = replacement.ErrorString();
         replacement.DiscardTemporary();
         return hr;
     };
-    if (!replacement.IsReady())
+    // A commit the system refused before (a full disk) is tried again whole,
+    // and says its own reason: only a refusal of the file itself stands.
+    if (!replacement.IsReady() && replacement.GetStatus() != UserFileReplacement::Failed)
         return refused(ReplacementResult(replacement));
     const int temporary = replacement.OpenTemporary();
     if (temporary < 0)
         return refused(STG_E_ACCESSDENIED);
-    const int fd = ::dup(temporary);
-    FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    // libgsf writes through a stream of the C library, whose failure it
+    // keeps only as the last step's (a close failing after a full disk), and
+    // errno is anybody's by the time it returns: the stream's own calls
+    // note the system's first refusal, which is the reason given.
+    SinkFile temporaryFile{::dup(temporary)};
+    FILE* file = temporaryFile.fd >= 0 ? temporaryFile.Open() : nullptr;
     if (!file) {
-        if (fd >= 0)
-            ::close(fd);
+        if (temporaryFile.fd >= 0)
+            ::close(temporaryFile.fd);
         return refused(STG_E_WRITEFAULT);
     }
     const QByteArray temporaryName = QFile::encodeName(replacement.TemporaryPath());
@@ -736,29 +798,20 @@ HRESULT CompoundDocument::Commit()
         return refused(STG_E_WRITEFAULT);
     }
     bool written = false;
-    // The system's word for the first write that failed (a full disk), as
-    // errno held it right then.
-    int writeError = 0;
-    const auto failedWrite = [&writeError] {
-        if (writeError == 0)
-            writeError = errno;
-        return false;
-    };
     {
         OutputPtr out(GSF_OUTPUT(gsf_outfile_msole_new(sink.get())));
-        errno = 0;
-        written = (out && WriteChildren(root, GSF_OUTFILE(out.get()))) || failedWrite();
+        written = out && WriteChildren(root, GSF_OUTFILE(out.get()));
         if (out && !gsf_output_close(out.get()))
-            written = failedWrite();
+            written = false;
     }
     // The container closes its sink itself; an error on the way stays recorded there.
     if (!gsf_output_is_closed(sink.get()) && !gsf_output_close(sink.get()))
-        written = failedWrite();
+        written = false;
     if (gsf_output_error(sink.get()))
         written = false;
     sink.reset();
-    if (!written) {
-        replacement.WriteFailed(writeError);
+    if (!written || temporaryFile.firstError != 0) {
+        replacement.WriteFailed(temporaryFile.firstError);
         return refused(STG_E_WRITEFAULT);
     }
     // The sources still read the original; they are let go before it is replaced.
@@ -790,9 +843,4 @@ HRESULT CompoundDocument::Commit()
     if (hadLock && ::flock(reopened.fd, LOCK_EX | LOCK_NB) == 0)
         d->lockFd = reopened.Release();
     return S_OK;
-}
-
-QString CompoundDocument::CommitError() const
-{
-    return d->commitError;
 }

@@ -102,10 +102,10 @@ public:
     void DiscardChanges();
 
     // Rewrites the document with the pending changes; S_OK with nothing to do.
+    // A refused commit says why as every writer of users' files does
+    // (UserFileReplacement::LastErrorString), a full disk by the system's
+    // first word for it.
     HRESULT Commit();
-    // Why the last commit was refused, as a sentence the caller may show;
-    // empty after a commit that went in.
-    QString CommitError() const;
 
     void SetReplaceFunction(ReplaceFunction replace);
 

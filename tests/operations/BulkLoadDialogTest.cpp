@@ -232,6 +232,48 @@ TEST_F(BulkLoadDialogTest, AddByButtonAndByTheTreesCommandThenCheckIn)
     EXPECT_EQ(deep.Parent, QStringLiteral("Pumps"));
 }
 
+TEST_F(BulkLoadDialogTest, TheAddLogOpensOnlyForAPathTheAddAccepts)
+{
+    // A refused path shows its error and nothing else: no log without a
+    // Close, behind the box, waiting for a Cancel.
+    const QString readOnly = data("stiff");
+    const QString hidden = data(".quiet");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QDir().mkpath(hidden));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const struct
+    {
+        const char* name;
+        QString path;
+        QString message;
+    } refused[] = {
+        {"a folder the user may not write", readOnly, str(666).arg(readOnly)},
+        {"a hidden folder", hidden, str(402).arg(hidden)},
+        {"a path that is gone", data("gone"), str(296).arg(data("gone"))},
+    };
+    auto d = dialog();
+    runModal(*d, [&] {
+        for (const auto& c : refused) {
+            asked.clear();
+            m_selected = c.path;
+            click(*d, kestBulkLoadDialog::kAddButton);
+            EXPECT_EQ(askedTexts(), QStringList{c.message}) << c.name;
+            EXPECT_TRUE(!d->AddLog() || !d->AddLog()->isVisible()) << c.name << ": the Add's log is shown";
+            EXPECT_TRUE(d->GetDlgItem(kestBulkLoadDialog::kCloseButton)->isEnabled()) << c.name;
+        }
+        EXPECT_FALSE(SaveScreenshot(d.get(), QStringLiteral("BulkLoadAddRefused")).isEmpty());
+        // An accepted one still opens it, and the Add ends with its Close.
+        m_selected = m_data + QStringLiteral("/sub");
+        click(*d, kestBulkLoadDialog::kAddButton);
+        ASSERT_TRUE(d->AddLog());
+        EXPECT_TRUE(d->AddLog()->isVisible());
+        EXPECT_EQ(d->AddLog()->AddedCount(), 2);
+        EXPECT_TRUE(d->AddLog()->GetDlgItem(kestBulkAddProgressDialog::kCloseButton)->isEnabled());
+        EXPECT_FALSE(SaveScreenshot(d->AddLog(), QStringLiteral("BulkLoadAddLogAfterRefusals")).isEmpty());
+    });
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 // Dragged by the mouse, the tree's handle moves width between the tree and
 // the files inside the dialog as it stands: right, without room, nothing
 // moves; left, the tree gives width to the files; right again, it takes it

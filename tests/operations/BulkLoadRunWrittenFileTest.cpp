@@ -7,6 +7,8 @@
 #include "operations/kestOriginalFile.h"
 #include "support/FileSizeLimit.h"
 
+#include <QThread>
+
 #include <cerrno>
 #include <optional>
 #include <sys/stat.h>
@@ -52,6 +54,41 @@ bool writeLargeDocument(const QString& path)
     return document.Open(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE) == S_OK &&
            document.WriteStream({QStringLiteral("Body")}, QByteArray(1 << 20, 'b')) &&
            document.Commit() == S_OK;
+}
+
+// A part the run writes, as large as writeLargeDocument's document.
+bool writeLargeCad(const QString& path)
+{
+    writeLoadCad(path);
+    CompoundDocument document;
+    return !::testing::Test::HasFatalFailure() &&
+           document.Open(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE) == S_OK &&
+           document.WriteStream({QStringLiteral("Body")}, QByteArray(1 << 20, 'b')) &&
+           document.Commit() == S_OK;
+}
+
+// The file's creation time in whole seconds, as the vault is told it; -1
+// where its file system keeps none.
+qint64 bornAt(const QString& path)
+{
+    const QDateTime birth = QFileInfo(path).birthTime();
+    return birth.isValid() ? birth.toSecsSinceEpoch() : -1;
+}
+
+// Until a file made now in folder is born in a later second than `second`:
+// a file rewritten after that cannot share its first creation time.
+void waitForBirthAfter(const QString& folder, qint64 second)
+{
+    const QString probe = folder + "/.probe";
+    for (;;) {
+        QFile::remove(probe);
+        writeLoadFile(probe, "probe");
+        const qint64 born = bornAt(probe);
+        QFile::remove(probe);
+        if (born > second)
+            return;
+        QThread::msleep(20);
+    }
 }
 
 } // namespace bulkloadrunwrittenfile
@@ -246,5 +283,107 @@ TEST_F(BulkLoadRunWrittenFileTest, AnOriginalThatCannotBeKeptSaysWhy)
         if (!c.change) {
             EXPECT_EQ(loadedBytes(path), before) << label;
         }
+    }
+}
+
+TEST_F(BulkLoadRunWrittenFileTest, TheVaultIsToldWhenTheFileWasMadeNotWhenTheRunRewroteIt)
+{
+    // The run rewrites a part and an OLE document by a new copy renamed into
+    // place, which is a file born at that moment; a plain file it does not
+    // write keeps its own time. Each goes to the vault with the creation
+    // time the user's file had before the run.
+    const QString folder = caseFolder("created");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeLoadCad(folder + "/made.tvrprt");
+    ASSERT_TRUE(PropertySetBytes::WriteDocument(folder + "/made.doc", PropertySetBytes::DocumentSummary(),
+                                                PropertySetBytes::Summary()));
+    writeLoadFile(folder + "/made.txt", "text");
+    const QStringList names = {"made.tvrprt", "made.doc", "made.txt"};
+    QHash<QString, qint64> born;
+    for (const QString& name : names) {
+        born[name] = bornAt(folder + "/" + name);
+        if (born[name] < 0)
+            GTEST_SKIP() << "this file system keeps no creation time";
+    }
+    waitForBirthAfter(folder, *std::max_element(born.cbegin(), born.cend()));
+    ASSERT_TRUE(add(folder));
+    QHash<QString, qint64> sent;
+    load->m_beforeUpload = [&](const QString& path) { sent[QFileInfo(path).fileName()] = bornAt(path); };
+    runCase("created");
+    EXPECT_EQ(load->m_failedNames, QStringList()) << reportText().toStdString();
+    // The run's rewrite made new files of the two it writes.
+    EXPECT_GT(sent.value("made.tvrprt"), born["made.tvrprt"]);
+    EXPECT_GT(sent.value("made.doc"), born["made.doc"]);
+    EXPECT_EQ(sent.value("made.txt"), born["made.txt"]);
+    for (const QString& name : names)
+        EXPECT_EQ(vaultDocument(name).CreatedTime, born[name]) << name.toStdString();
+}
+
+TEST_F(BulkLoadRunWrittenFileTest, ACheckInDateTheDiskHasNoRoomForIsSaidWithWhyAndTheDocumentGoesIn)
+{
+    // The vault's values go in; then the disk is full for the check-in
+    // date. The run goes on with the document as written, and says so.
+    const struct
+    {
+        const char* name;
+        bool (*make)(const QString&);
+    } cases[] = {
+        {"full-disk.doc", writeLargeDocument},
+        {"full-disk.tvrprt", writeLargeCad},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.name;
+        const QString folder = caseFolder(c.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + "/" + c.name;
+        ASSERT_TRUE(c.make(path)) << label;
+        m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
+            all.clear();
+            return 0;
+        });
+        ASSERT_TRUE(add(path)) << label;
+        std::optional<FileSizeLimit> limit;
+        int writes = 0;
+        load->m_beforeWrite = [&](const QString&) {
+            if (++writes == 2)
+                limit.emplace(256 * 1024);
+        };
+        load->m_beforeUpload = [&](const QString&) { limit.reset(); };
+        runCase(c.name);
+        EXPECT_EQ(writes, 2) << label << ": the vault's values, then the check-in date";
+        const QString report = reportText();
+        EXPECT_EQ(load->m_checkedInNames, QStringList{c.name}) << report.toStdString();
+        EXPECT_FALSE(vaultDocument(c.name).Name.isEmpty()) << label;
+        const QString line = str(9851).arg(str(9853).arg(c.name), qt_error_string(EFBIG));
+        EXPECT_TRUE(report.contains(str(432) + line)) << report.toStdString();
+    }
+}
+
+TEST_F(BulkLoadRunWrittenFileTest, AFilePutInPlaceOfAPipeAfterTheAddSaysWhyItWasNotRead)
+{
+    // A file the run reads only, and a document it would write: each made
+    // a named pipe after the Add. Neither is read, and the pipe stays.
+    for (const char* name : {"pipe.txt", "pipe.doc"}) {
+        const std::string label = name;
+        const QString folder = caseFolder(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + "/" + name;
+        if (path.endsWith(".doc"))
+            ASSERT_TRUE(PropertySetBytes::WriteDocument(path, PropertySetBytes::DocumentSummary(),
+                                                        PropertySetBytes::Summary()));
+        else
+            writeLoadFile(path, "text");
+        ASSERT_TRUE(add(path)) << label;
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        runCase(name);
+        EXPECT_EQ(load->m_failedNames, QStringList{name}) << label;
+        const QString report = reportText();
+        const QString line = str(9851).arg(str(408).arg(path), str(9880));
+        EXPECT_TRUE(report.contains(str(432) + line)) << report.toStdString();
+        struct stat status = {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << label;
+        EXPECT_TRUE(S_ISFIFO(status.st_mode)) << label << ": the pipe is left as it is";
+        EXPECT_TRUE(vaultDocument(name).Name.isEmpty()) << label;
     }
 }

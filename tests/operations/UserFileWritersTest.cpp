@@ -82,11 +82,12 @@ QString commitDocument(CompoundDocument& document)
     // fails past the old end.
     if (!document.WriteStream({"Which"}, QByteArray("written").repeated(1200)))
         return "no stream written";
+    UserFileReplacement::ClearLastError();
     const HRESULT hr = document.Commit();
     if (hr == S_OK)
         return QString();
-    return document.CommitError().isEmpty() ? QStringLiteral("refused without a reason")
-                                            : document.CommitError();
+    const QString why = UserFileReplacement::LastErrorString();
+    return why.isEmpty() ? QStringLiteral("refused without a reason") : why;
 }
 
 std::vector<Writer> writers(WriterState& state)

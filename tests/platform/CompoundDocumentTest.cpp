@@ -10,6 +10,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstdio>
+#include <sys/mount.h>
+
 namespace {
 
 class CompoundDocumentTest : public ::testing::Test
@@ -165,14 +169,102 @@ TEST_F(CompoundDocumentTest, FailedWriteLeavesTheOriginal)
     }
 
     EXPECT_EQ(result, STG_E_WRITEFAULT);
-    // Why, as the system said it, for the caller and for a report several
-    // layers up.
-    const QString why = qt_error_string(EFBIG);
-    EXPECT_EQ(document.CommitError(), why);
-    EXPECT_EQ(UserFileReplacement::LastErrorString(), why);
+    // Why, as the system said it, for a report several layers up.
+    EXPECT_EQ(UserFileReplacement::LastErrorString(), qt_error_string(EFBIG));
     document.Close();
     EXPECT_EQ(FileBytes(m_path), before);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"sample.tvrprt"}));
+}
+
+// A file system of its own for the test, 64 KiB in memory, while it lives;
+// IsMounted() is false where this process may not mount one.
+class SmallFileSystem
+{
+public:
+    explicit SmallFileSystem(const QString& at) : m_at(QFile::encodeName(at))
+    {
+        m_mounted = QDir().mkpath(at) && ::mount("tmpfs", m_at.constData(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(m_at.constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool IsMounted() const { return m_mounted; }
+
+private:
+    QByteArray m_at;
+    bool m_mounted = false;
+};
+
+TEST_F(CompoundDocumentTest, AFullDiskIsSaidAsTheSystemFirstSaidItAtEveryTry)
+{
+    // One document, committed again and again as a user would save it
+    // after each full disk: the new copy stops at a different byte each
+    // time (in the middle of a stream, at a sector's end, while the
+    // container's tables go out, at the close). Each try writes anew and
+    // says the system's first word for it, never a later step's, nor an
+    // earlier try's, nor nothing; once there is room the commit goes in.
+    const auto commitBody = [](CompoundDocument& document, qsizetype size) {
+        if (!document.WriteStream({"Body"}, QByteArray(size, 'b')))
+            return HRESULT(E_FAIL);
+        UserFileReplacement::ClearLastError();
+        return document.Commit();
+    };
+    const QByteArray before = FileBytes(m_path);
+    {
+        CompoundDocument document;
+        ASSERT_EQ(document.Open(m_path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE), S_OK);
+        for (rlim_t limit = 4 * 1024; limit <= 192 * 1024; limit += 4 * 1024 + 512) {
+            const std::string label = "a file-size limit of " + std::to_string(limit) + " bytes";
+            HRESULT result = S_OK;
+            {
+                const FileSizeLimit sizeLimit(limit);
+                ASSERT_TRUE(sizeLimit.IsActive());
+                result = commitBody(document, 200000);
+            }
+            EXPECT_EQ(result, STG_E_WRITEFAULT) << label;
+            EXPECT_EQ(UserFileReplacement::LastErrorString().toStdString(),
+                      qt_error_string(EFBIG).toStdString())
+                << label;
+            EXPECT_EQ(FileBytes(m_path), before) << label;
+        }
+        ASSERT_EQ(commitBody(document, 200000), S_OK);
+    }
+    CompoundDocument written;
+    ASSERT_EQ(written.Open(m_path, STGM_READ), S_OK);
+    EXPECT_EQ(written.ReadStream({"Body"}), QByteArray(200000, 'b'));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"sample.tvrprt"}));
+
+    const QString small = m_dir.filePath("small");
+    const SmallFileSystem fileSystem(small);
+    if (!fileSystem.IsMounted()) {
+        std::printf("note: no file system may be mounted here; a full one is not tried\n");
+        return;
+    }
+    const QString path = small + "/full.doc";
+    ASSERT_TRUE(PropertySetBytes::WriteDocument(path, PropertySetBytes::DocumentSummary(),
+                                                PropertySetBytes::Summary()));
+    const QByteArray smallBefore = FileBytes(path);
+    const QString fillerPath = small + "/filler";
+    CompoundDocument document;
+    ASSERT_EQ(document.Open(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE), S_OK);
+    for (int filled = 0; filled <= 48 * 1024; filled += 8 * 1024) {
+        const std::string label = std::to_string(filled) + " bytes taken";
+        QFile filler(fillerPath);
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Truncate)) << label;
+        ASSERT_EQ(filler.write(QByteArray(filled, 'f')), filled) << label;
+        filler.close();
+        EXPECT_EQ(commitBody(document, 200000), STG_E_WRITEFAULT) << label;
+        EXPECT_EQ(UserFileReplacement::LastErrorString().toStdString(), qt_error_string(ENOSPC).toStdString())
+            << label;
+        EXPECT_EQ(FileBytes(path), smallBefore) << label;
+    }
+    ASSERT_TRUE(QFile::remove(fillerPath));
+    EXPECT_EQ(commitBody(document, 20000), S_OK) << "room enough once the filler went";
+    EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), QStringList({"full.doc"}));
 }
 
 TEST_F(CompoundDocumentTest, FilesThatAreNoCompoundDocumentDoNotOpen)

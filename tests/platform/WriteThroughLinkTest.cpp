@@ -4,6 +4,7 @@
 
 #include "platform/CompoundDocument.h"
 #include "platform/UserFile.h"
+#include "platform/UserFileReplacement.h"
 #include "platform/WholeFile.h"
 
 #include "support/FileSizeLimit.h"
@@ -225,9 +226,10 @@ TEST_F(WriteThroughLinkTest, APipeOrADeviceIsNeverWrittenAndTheWriterSaysWhy)
         CompoundDocument document;
         ASSERT_EQ(document.Create(path), S_OK) << label;
         ASSERT_TRUE(document.WriteStream({"Preview"}, "new preview")) << label;
+        UserFileReplacement::ClearLastError();
         EXPECT_EQ(document.Commit(), STG_E_ACCESSDENIED) << label;
-        EXPECT_TRUE(document.CommitError().contains("not a regular file"))
-            << label << ": " << document.CommitError().toStdString();
+        const QString why = UserFileReplacement::LastErrorString();
+        EXPECT_TRUE(why.contains("not a regular file")) << label << ": " << why.toStdString();
     }
 }
 
