@@ -516,6 +516,12 @@ bool kestFileData::SaveText(const QString& path, bool noHeader)
         QFile::remove(target);
         return true;
     }
+    // The user's file is replaced whole or not at all.
+    return SaveWholeFile(target, TextFileBytes(noHeader));
+}
+
+QByteArray kestFileData::TextFileBytes(bool noHeader)
+{
     QString text;
     text.reserve(
         qsizetype(std::min<qint64>(EstimateSize() + qint64(m_RowCount) * (m_ColumnCount + 1), 1 << 28)));
@@ -538,8 +544,7 @@ bool kestFileData::SaveText(const QString& path, bool noHeader)
         }
         text += QStringLiteral("\r\n");
     }
-    // The user's file is replaced whole or not at all.
-    return SaveWholeFile(target, QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
 bool kestFileData::LoadText(const QString& path, bool acceptMissing, bool skipFolderCheck, bool asBlock)

@@ -104,6 +104,8 @@ public:
     // The text file. Saving a table without rows deletes the file. Both
     // write through a temporary file renamed over the target.
     bool SaveText(const QString& path, bool noHeader);
+    // The text file's bytes, as SaveText writes them.
+    QByteArray TextFileBytes(bool noHeader);
     bool LoadText(const QString& path, bool acceptMissing, bool skipFolderCheck, bool asBlock);
     bool LoadText() { return LoadText(m_Path, true, true, true); }
 

@@ -6,6 +6,7 @@
 #include "model/kestStdioFile.h"
 #include "platform/DebugOutput.h"
 #include "platform/LargeBlock.h"
+#include "platform/UserFileReplacement.h"
 #include "protocol/kestStringUtils.h"
 
 #include <QtEndian>
@@ -208,16 +209,20 @@ kestError kestFileDataArchiveCreator::CreateFromFile(const QString& path)
     if (file.GetFileSize() == 0)
         return kestError(54);
     const kestError result = file.Tokenize();
-    file.Close();
     if (result.GetErrorCode() == 725) {
-        // The file gets the header lines it lacked, so the next read need not measure.
+        // The file gets the header lines it lacked, so the next read need
+        // not measure: written over the file that was read, while the path
+        // still leads to it, and never over another the path leads to now.
         kestFileData table;
         table.AttachArchive(m_buffer);
         table.SetFileTime(m_nFileTime);
-        if (!table.SaveText(path, false))
-            OutputDebugString(QStringLiteral("Could not add the header to %1").arg(path));
+        if (file.ReplaceFileRead(path, table.TextFileBytes(false)) != 0)
+            OutputDebugString(QStringLiteral("Could not add the header to %1: %2")
+                                  .arg(path, UserFileReplacement::LastErrorString()));
+        file.Close();
         return kestError(0);
     }
+    file.Close();
     return result;
 }
 

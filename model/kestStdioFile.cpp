@@ -375,6 +375,11 @@ int kestStdioFile::convertToUnicode(const QString& path, const uchar* bytes, qin
         return kNoUnicodeTranslation;
     QByteArray image("\xFF\xFE", 2);
     image.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return ReplaceFileRead(path, image, &converted);
+}
+
+int kestStdioFile::ReplaceFileRead(const QString& path, const QByteArray& bytes, QString* written)
+{
     // Through a link the file it names is rewritten, and the link stays:
     // the file that was read, and no other the link was pointed at since.
     UserFileReplacement replacement(path, m_file.handle());
@@ -384,11 +389,15 @@ int kestStdioFile::convertToUnicode(const QString& path, const uchar* bytes, qin
     const int fd = replacement.OpenTemporary();
     if (fd < 0)
         return osError(5);
-    if (!WriteWhole(fd, image.constData(), image.size()))
-        return osError(29);
+    if (!WriteWhole(fd, bytes.constData(), bytes.size())) {
+        const int error = osError(29);
+        replacement.WriteFailed(error);
+        return error;
+    }
     if (!replacement.Commit())
         return replacement.SystemError() != 0 ? replacement.SystemError() : 29;
-    converted = replacement.Target();
+    if (written)
+        *written = replacement.Target();
     return 0;
 }
 

@@ -44,6 +44,13 @@ public:
 
     qint64 GetFileSize() const { return m_nFileSize; }
 
+    // Writes bytes as the whole new content of the file open for reading,
+    // through path, which must still lead to it: 0, else the system's error
+    // of the step that failed (ESTALE when the path leads to another file
+    // now), with the writer's reason in UserFileReplacement::LastErrorString().
+    // written receives the file written.
+    int ReplaceFileRead(const QString& path, const QByteArray& bytes, QString* written = nullptr);
+
 private:
     int open(const QString& path, bool mayConvert);
     // Replaces the file read through path by its UTF-16 text; converted

@@ -35,6 +35,14 @@ bool ParseCode(QByteArrayView line, int& code)
     return true;
 }
 
+// The drawing's closing group: a group 0 whose value is EOF, compared as a
+// drawing's numbers, version and code page are, without the blanks a writer
+// may pad it with: "EOF  " closes the drawing as "EOF" does, "EOFX" does not.
+bool IsClosingGroup(int code, QByteArrayView value)
+{
+    return code == 0 && value.trimmed() == "EOF";
+}
+
 // How the binary form stores the value of each group code.
 enum class BinaryValue
 {
@@ -216,7 +224,12 @@ bool DxfGroupReader::NextBinary()
     // (blocks, inserts, references) would otherwise be lost without a word.
     if (!Ensure(1))
         return CutShort(
-            QStringLiteral("The binary DXF drawing ends at byte %1 without its closing EOF group.").arg(at));
+            at == qint64(sizeof(kBinarySentinel))
+                ? QStringLiteral("The binary DXF drawing ends at byte %1 without its closing EOF group.")
+                      .arg(at)
+                : QStringLiteral("The binary DXF drawing's last group, ending at byte %1, is not its closing "
+                                 "EOF group.")
+                      .arg(at));
     const auto* bytes = reinterpret_cast<const uchar*>(m_buffer.constData() + m_begin);
     int code = bytes[0];
     if (m_wideCodes || code == 255) {
@@ -234,7 +247,7 @@ bool DxfGroupReader::NextBinary()
     if (!ReadBinaryValue(code, at))
         return false;
     m_code = code;
-    if (code == 0 && m_value.size() == 3 && std::memcmp(m_value.data(), "EOF", 3) == 0) {
+    if (IsClosingGroup(code, m_value)) {
         m_finished = true;
         return false;
     }
@@ -342,7 +355,8 @@ bool DxfGroupReader::Next()
     if (codeLine == Line::End) // as in the binary form, only the EOF group ends a drawing
         return CutShort(m_line == 0
                             ? QStringLiteral("The file is empty: it holds no DXF drawing.")
-                            : QStringLiteral("The drawing ends after line %1 without its closing EOF group.")
+                            : QStringLiteral("The drawing's last group, ending at line %1, is not its "
+                                             "closing EOF group.")
                                   .arg(m_line));
     if (!m_started) {
         m_started = true;
@@ -361,7 +375,7 @@ bool DxfGroupReader::Next()
         return CutShort(QStringLiteral("The drawing ends inside a group at line %1.").arg(m_line));
     m_code = code;
     m_value = line;
-    if (code == 0 && line.size() == 3 && std::memcmp(line.data(), "EOF", 3) == 0) {
+    if (IsClosingGroup(code, line)) {
         m_finished = true;
         return false;
     }

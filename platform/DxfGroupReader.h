@@ -17,9 +17,10 @@
 // a drawing of any size is read in the same small memory; a line or string
 // that does not fit the buffer is refused rather than grown into, and a value
 // that runs past the end of the data is a fault. So are data that end before
-// the drawing's closing EOF group, however whole their last pair: a drawing
-// cut between two pairs is as short as one cut inside a pair. A value stays
-// valid until the next pair is read.
+// the drawing's closing EOF group (a group 0 reading EOF, blanks padding it
+// aside), however whole their last pair: a drawing cut between two pairs is
+// as short as one cut inside a pair. A value stays valid until the next pair
+// is read.
 
 #include <QByteArray>
 #include <QByteArrayView>

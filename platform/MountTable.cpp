@@ -1,6 +1,7 @@
 #include "platform/MountTable.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <mutex>
 
@@ -38,12 +39,12 @@ bool isNumber(QByteArrayView field)
 // [optional fields] - type source super-options". Its fields from the fifth
 // on are told from the plain form's by the lone "-" that ends the optional
 // ones.
-bool readMountInfoLine(QByteArrayView line, Mount& mount)
+bool readMountInfoLine(QByteArrayView line, Mount& mount, QByteArrayView& device)
 {
     qsizetype at = 0;
     const QByteArrayView id = nextField(line, at);
     const QByteArrayView parent = nextField(line, at);
-    const QByteArrayView device = nextField(line, at);
+    device = nextField(line, at);
     if (!isNumber(id) || !isNumber(parent) || !device.contains(':'))
         return false;
     const QByteArrayView root = nextField(line, at);
@@ -61,6 +62,31 @@ bool readMountInfoLine(QByteArrayView line, Mount& mount)
     mount.type = nextField(line, at);
     mount.source = nextField(line, at);
     return true;
+}
+
+// Calls visit with each line of the table that has a type, and the device
+// of its file system (empty in the plain form).
+void forEachLine(QByteArrayView table, const std::function<void(Mount& mount, QByteArrayView device)>& visit)
+{
+    for (qsizetype start = 0; start < table.size();) {
+        qsizetype end = table.indexOf('\n', start);
+        if (end < 0)
+            end = table.size();
+        const QByteArrayView line = table.sliced(start, end - start);
+        start = end + 1;
+        Mount mount;
+        QByteArrayView device;
+        if (!readMountInfoLine(line, mount, device)) {
+            qsizetype at = 0;
+            mount = Mount();
+            mount.source = nextField(line, at);
+            mount.folder = nextField(line, at);
+            mount.type = nextField(line, at);
+            device = QByteArrayView();
+        }
+        if (!mount.type.isEmpty())
+            visit(mount, device);
+    }
 }
 
 std::mutex& tablePathMutex()
@@ -117,30 +143,40 @@ QByteArray Read(const QString& path, bool* cut)
 
 void ForEachMountLine(QByteArrayView table, const std::function<void(const Mount& mount)>& visit)
 {
-    for (qsizetype start = 0; start < table.size();) {
-        qsizetype end = table.indexOf('\n', start);
-        if (end < 0)
-            end = table.size();
-        const QByteArrayView line = table.sliced(start, end - start);
-        start = end + 1;
-        Mount mount;
-        if (!readMountInfoLine(line, mount)) {
-            qsizetype at = 0;
-            mount.source = nextField(line, at);
-            mount.folder = nextField(line, at);
-            mount.type = nextField(line, at);
-            mount.root = QByteArrayView();
+    // The source that each network file system's lines showing its root
+    // name, and whether they all name that one.
+    struct RootSource
+    {
+        QByteArrayView source;
+        bool agreed = true;
+    };
+    QHash<QByteArrayView, RootSource> rootSources;
+    forEachLine(table, [&rootSources](Mount& mount, QByteArrayView device) {
+        if (device.isEmpty() || mount.root != "/" || !IsNetworkType(mount.type))
+            return;
+        const auto found = rootSources.constFind(device);
+        if (found == rootSources.cend())
+            rootSources.insert(device, {mount.source});
+        else if (found->source != mount.source)
+            rootSources[device].agreed = false;
+    });
+    forEachLine(table, [&rootSources, &visit](Mount& mount, QByteArrayView device) {
+        if (!device.isEmpty() && !mount.root.isEmpty() && mount.root != "/" && IsNetworkType(mount.type)) {
+            const RootSource root = rootSources.value(device);
+            if (root.agreed)
+                mount.rootSource = root.source;
         }
-        if (!mount.type.isEmpty())
-            visit(mount);
-    }
+        visit(mount);
+    });
 }
 
 void ForEachMount(
     QByteArrayView table,
     const std::function<void(QByteArrayView source, QByteArrayView folder, QByteArrayView type)>& visit)
 {
-    ForEachMountLine(table, [&visit](const Mount& mount) { visit(mount.source, mount.folder, mount.type); });
+    forEachLine(table, [&visit](const Mount& mount, QByteArrayView) {
+        visit(mount.source, mount.folder, mount.type);
+    });
 }
 
 QByteArray Unescaped(QByteArrayView field)

@@ -30,12 +30,22 @@ QByteArray Read(const QString& path, bool* cut = nullptr);
 // escaped). root is the folder of the file system the mount shows ("/" for
 // the whole of it, "/sub" for a bind of its folder sub); empty when the
 // plain form, which does not say, was read.
+//
+// The kernel names the folder a network mount shows in its source and gives
+// "/" as its root; a bind of one of its folders keeps that source and gives
+// the folder in the root, below the first mount's. So where the table's
+// lines for one network file system (one device) that show its root ("/")
+// all name one source, rootSource is that source on every other line of the
+// file system: the folder its root lies below. It is empty otherwise (the
+// plain form, no such line, or lines naming different folders, as the
+// kernel writes an NFS export's binds, each named in its own source).
 struct Mount
 {
     QByteArrayView source;
     QByteArrayView folder;
     QByteArrayView type;
     QByteArrayView root;
+    QByteArrayView rootSource;
 };
 
 // Calls visit with each line of the table; lines of fewer fields are passed

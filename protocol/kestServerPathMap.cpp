@@ -132,31 +132,50 @@ QString shareFolder(const QString& source, const QString& root)
     return withinSource ? shareRoot + root : shareRoot + below + root;
 }
 
+// The folder a root other than "/" shows, below the folder that the source
+// of the file system's root names (MountTable::Mount::rootSource); empty for
+// a root that is no folder's path.
+QString belowRootSource(const QString& rootSource, const QString& root)
+{
+    if (!root.startsWith(QLatin1Char('/')))
+        return QString();
+    QString folder = rootSource;
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder + root;
+}
+
 // The server form of a network file system's source, for the folder of it
-// the mount shows (root, see shareFolder); empty for any other file system,
-// and for one that is not sound.
-QString shareServerForm(const QString& source, const QByteArray& type, const QString& root)
+// the mount shows (root, below rootSource where the table names the source
+// of the file system's root, else see shareFolder); empty for any other
+// file system, and for one that is not sound.
+QString shareServerForm(const QString& source, const QByteArray& type, const QString& root,
+                        const QString& rootSource)
 {
     QString form;
     if (type == "cifs" || type == "smb3" || type == "smbfs") {
-        if (!source.startsWith(QStringLiteral("//")) || source.size() < 3)
+        const QString& named = rootSource.isEmpty() ? source : rootSource;
+        if (!named.startsWith(QStringLiteral("//")) || named.size() < 3)
             return QString();
         // The root's names are the server's: a backslash in one is part of
         // a name there, and a separator in the vault's form.
         if (HasBackslashName(root))
             return QString();
-        form = withoutTrailingSeparators(serverForm(shareFolder(source, root)));
+        form = withoutTrailingSeparators(
+            serverForm(rootSource.isEmpty() ? shareFolder(source, root) : belowRootSource(rootSource, root)));
     } else if (type == "nfs" || type == "nfs4") {
         // The kernel names the folder an NFS mount shows, a bind's and a
         // bind's bind's too, in its source, and gives "/" as its root. A
         // table that keeps the first mount's source for its binds gives the
         // folder a bind shows in the root instead, below the folder the
         // source names: the folder is the two together, and the source's
-        // alone where the root is "/".
-        const qsizetype colon = source.indexOf(QLatin1Char(':'));
-        if (colon <= 0 || source.startsWith(QLatin1Char('[')))
+        // alone where the root is "/". The source of the file system's
+        // root, where the table names it, is the one a root lies below.
+        const QString& named = rootSource.isEmpty() ? source : rootSource;
+        const qsizetype colon = named.indexOf(QLatin1Char(':'));
+        if (colon <= 0 || named.startsWith(QLatin1Char('[')))
             return QString();
-        QString path = source.mid(colon + 1);
+        QString path = named.mid(colon + 1);
         if (!root.isEmpty() && root != QLatin1String("/")) {
             if (!root.startsWith(QLatin1Char('/')))
                 return QString();
@@ -168,7 +187,7 @@ QString shareServerForm(const QString& source, const QByteArray& type, const QSt
         // of a name there, and a separator in the vault's form.
         if (HasBackslashName(path))
             return QString();
-        form = withoutTrailingSeparators(QStringLiteral("\\\\") + source.left(colon) + QLatin1Char('\\') +
+        form = withoutTrailingSeparators(QStringLiteral("\\\\") + named.left(colon) + QLatin1Char('\\') +
                                          serverForm(path).remove(0, 1));
     }
     return isSoundUncForm(form) ? form : QString();
@@ -341,7 +360,8 @@ QList<kestServerPathMapping> kestServerPathMap::NetworkMounts(const QByteArray& 
     MountTable::ForEachMountLine(mountTable, [&mounts](const MountTable::Mount& mount) {
         QString prefix =
             shareServerForm(QFile::decodeName(MountTable::Unescaped(mount.source)), mount.type.toByteArray(),
-                            QFile::decodeName(MountTable::Unescaped(mount.root)));
+                            QFile::decodeName(MountTable::Unescaped(mount.root)),
+                            QFile::decodeName(MountTable::Unescaped(mount.rootSource)));
         const QString folder = QFile::decodeName(MountTable::Unescaped(mount.folder));
         // A NUL ("\000" in the table) ends a name wherever it is given.
         if (folder.contains(QChar(0)) || !QDir::isAbsolutePath(folder))

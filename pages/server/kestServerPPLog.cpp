@@ -14,6 +14,8 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace {
 
 const QString kServerFileKind = QStringLiteral("server");
@@ -27,16 +29,23 @@ public:
     quint32 Read(void*, quint32) override { return 0; }
     void Write(const void* buffer, quint32 count) override
     {
-        if (!WriteWhole(m_fd, static_cast<const char*>(buffer), qint64(count)))
-            throw new CFileException(CFileException::diskFull, 0);
+        errno = 0;
+        if (!WriteWhole(m_fd, static_cast<const char*>(buffer), qint64(count))) {
+            // A write that took nothing, and said nothing, found the disk full.
+            m_error = errno != 0 ? errno : ENOSPC;
+            throw new CFileException(CFileException::diskFull, m_error);
+        }
         m_written += count;
     }
     qint64 GetPosition() const override { return m_written; }
     qint64 GetLength() const override { return m_written; }
+    // The system's error of the write that failed; 0 while none did.
+    int WriteError() const { return m_error; }
 
 private:
     int m_fd;
     qint64 m_written = 0;
+    int m_error = 0;
 };
 
 } // namespace
@@ -65,9 +74,13 @@ void kestServerPP::OnSaveServerLog()
         app->MsgYesNoCancel(this, CKestServerAdminApp::LoadString(254).arg(path)) != IDYES)
         return;
     const QString failed = CKestServerAdminApp::LoadString(255).arg(path);
-    // A file that moved, or that is no regular file, says why.
+    // A refused save says why, as the writer says it: a file that moved or
+    // is no regular file, and the system's reason for a plain failure (a
+    // full disk, a read-only file system, a folder or file this user may
+    // not write).
     const auto refusal = [&failed](const UserFileReplacement& file) {
-        return file.GetStatus() == UserFileReplacement::Failed ? failed : failed + "\n\n" + file.ErrorString();
+        const QString reason = file.ErrorString();
+        return reason.isEmpty() ? failed : failed + "\n\n" + reason;
     };
     // The file the path names now is the one replaced, and only while the
     // path still leads to it once the log has arrived.
@@ -80,11 +93,17 @@ void kestServerPP::OnSaveServerLog()
     kestWaitCursor wait;
     SaveFileSink sink(fd);
     const int rc = app->m_adminConnection.GetServerFile(kServerFileKind, &sink);
-    // An existing file of that name stays as it was.
-    if (rc != 0)
-        app->MsgError(this, failed);
-    else if (!file.Commit())
+    // An existing file of that name stays as it was. A log that arrived but
+    // could not be written whole is refused with the system's reason; the
+    // server's own failure is said as the transfer's.
+    if (rc != 0 && sink.WriteError() != 0) {
+        file.WriteFailed(sink.WriteError());
         app->MsgError(this, refusal(file));
+    } else if (rc != 0) {
+        app->MsgError(this, failed);
+    } else if (!file.Commit()) {
+        app->MsgError(this, refusal(file));
+    }
 }
 
 void kestServerPP::OnClearServerLog()

@@ -6,11 +6,13 @@
 #include "platform/CException.h"
 #include "platform/CMemFile.h"
 #include "platform/ReplyBudget.h"
+#include "platform/UserFileReplacement.h"
 #include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -415,6 +417,71 @@ TEST_F(TextFile, AFileReachedThroughALinkIsConvertedWhereItLies)
     EXPECT_EQ(read(target), textFile("first\r\nsecond\r\n"));
     EXPECT_EQ(QDir(path("load")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList({"table.txt"}));
+}
+
+// The header lines a file lacked are written over the file that was read,
+// and only while its path still leads there: a link pointed at another file
+// after the read leaves that file as it was, and the write is refused with
+// the writer's reason. The table read is the one handed back either way.
+TEST_F(TextFile, AHeaderAddedAfterTheReadLandsOnlyOnTheFileRead)
+{
+    ASSERT_TRUE(QDir(path("a")).mkpath("."));
+    ASSERT_TRUE(QDir(path("b")).mkpath("."));
+    ASSERT_TRUE(QDir(path("load")).mkpath("."));
+    const QString link = path("load/table.txt");
+    const auto pointLink = [&link](const QString& target) {
+        QFile::remove(link);
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    };
+    const auto guard = qScopeGuard([] {
+        UserFileReplacement::SetBeforeReplaceHook({});
+        UserFileReplacement::SetAfterCheckHook({});
+    });
+    // The text in the code page is put in UTF-16 first (the read's own
+    // write, which the link may still follow once checked), then given its
+    // header lines; the link moves in one of the two writes.
+    const struct
+    {
+        const char* name;
+        bool afterTheConversion;
+    } cases[] = {
+        {"link moved once the conversion was checked", true},
+        {"link moved while the header was written", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = write("a/table.txt", "x\ty\r\n");
+        const QString other = write("b/table.txt", textFile("other\r\n"));
+        pointLink(file);
+        int commits = 0;
+        const auto moveLinkAt = [&](int commit) {
+            return [&, commit] {
+                if (++commits == commit)
+                    pointLink(other);
+            };
+        };
+        if (c.afterTheConversion)
+            UserFileReplacement::SetAfterCheckHook(moveLinkAt(1));
+        else
+            UserFileReplacement::SetBeforeReplaceHook(moveLinkAt(2));
+        kestFileDataArchiveCreator creator;
+        EXPECT_EQ(creator.CreateFromFile(link).GetErrorCode(), 0);
+        UserFileReplacement::SetBeforeReplaceHook({});
+        UserFileReplacement::SetAfterCheckHook({});
+        EXPECT_TRUE(UserFileReplacement::LastErrorString().contains("no longer the file that was read"))
+            << UserFileReplacement::LastErrorString().toStdString();
+        kestFileData table;
+        ASSERT_TRUE(table.AttachArchive(creator.GetData(false)));
+        EXPECT_EQ(rowsOf(table), (QList<QStringList>{{"x", "y"}}));
+        EXPECT_EQ(read(other), textFile("other\r\n"));
+        EXPECT_EQ(read(file), textFile("x\ty\r\n"));
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), other);
+        for (const char* folder : {"a", "b"})
+            EXPECT_EQ(QDir(path(folder))
+                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList({"table.txt"}))
+                << folder;
+    }
 }
 
 TEST(kestFileData, RowAndColumnOperationsKeepTheShape)

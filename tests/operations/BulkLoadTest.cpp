@@ -894,7 +894,7 @@ TEST_F(BulkLoadTest, ADrawingCutShortGoesInWithoutItsReferencesAndTheLogSaysWhy)
     writeLoadFile(data("site/grid.dxf"), DxfText({}));
     DxfDrawing drawing;
     ASSERT_FALSE(DxfDrawing::Read(data("site/plan.dxf"), drawing));
-    ASSERT_TRUE(drawing.error.contains("without its closing EOF group")) << drawing.error.toStdString();
+    ASSERT_TRUE(drawing.error.contains("is not its closing EOF group")) << drawing.error.toStdString();
     ASSERT_TRUE(log.Create());
     ASSERT_TRUE(add(data("site/plan.dxf")));
     EXPECT_EQ(column(kestBulkLoadFilesGrid::kNameColumn), QStringList{"plan.dxf"});

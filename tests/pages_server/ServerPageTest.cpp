@@ -21,9 +21,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <iostream>
 #include <optional>
 
+#include <cerrno>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +79,23 @@ protected:
         state.SetGroupMembers("Engineers", {"ann"}, {});
         state.AddGroup("Others");
         state.SetGroupMembers("Others", {"bob"}, {});
+    }
+
+    // Saves the log in path, Yes to replacing a file there, as the user
+    // writer (0: as the test runs); false when the test cannot act as that user.
+    bool saveLogAs(kestServerPP& page, const QString& path, uid_t writer)
+    {
+        SetFilePicker([path](const kestFileDialogRequest&) { return path; });
+        asked.clear();
+        answers = {IDYES};
+        std::optional<userfileconditions::ActingAs> as;
+        if (writer != 0) {
+            as.emplace(writer);
+            if (!as->IsActive())
+                return false;
+        }
+        page.OnSaveServerLog();
+        return true;
     }
 };
 
@@ -550,21 +570,127 @@ TEST_F(ServerPageTest, SavedLogKeepsTheFileAsItWasButForItsContent)
         }
         const QByteArray made = condition.state(path);
         const QStringList names = entries(folder);
-        SetFilePicker([&](const kestFileDialogRequest&) { return path; });
-        asked.clear();
-        answers = {IDYES};
-        {
-            std::optional<ActingAs> as;
-            if (condition.writer != 0) {
-                as.emplace(condition.writer);
-                ASSERT_TRUE(as->IsActive()) << label;
-            }
-            page->OnSaveServerLog();
-        }
+        ASSERT_TRUE(saveLogAs(*page, path, condition.writer)) << label;
         EXPECT_FALSE(wasAsked(255)) << label << ": " << askedTexts().join('\n').toStdString();
         EXPECT_TRUE(FileBytes(path).contains("First line of the log.")) << label;
         EXPECT_EQ(condition.state(path), made) << label;
         EXPECT_EQ(entries(folder), names) << label;
+    }
+}
+
+namespace {
+
+// A folder of the test's file system shown again, read-only, at another
+// folder, for as long as it lives; inactive where the test may not mount.
+class ReadOnlyView
+{
+public:
+    ReadOnlyView(const QString& folder, const QString& view) : m_view(QFile::encodeName(view))
+    {
+        const QByteArray source = QFile::encodeName(folder);
+        m_mounted = ::mount(source.constData(), m_view.constData(), nullptr, MS_BIND, nullptr) == 0;
+        m_active = m_mounted && ::mount(nullptr, m_view.constData(), nullptr,
+                                        MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyView()
+    {
+        if (m_mounted)
+            ::umount2(m_view.constData(), MNT_DETACH);
+    }
+    ReadOnlyView(const ReadOnlyView&) = delete;
+    ReadOnlyView& operator=(const ReadOnlyView&) = delete;
+
+    bool IsActive() const { return m_active; }
+
+private:
+    QByteArray m_view;
+    bool m_mounted = false;
+    bool m_active = false;
+};
+
+} // namespace
+
+// A save the system refuses says why after string 255, whichever step the
+// system refused: making the new copy, writing the log into it, or putting
+// it in the file's place.
+TEST_F(ServerPageTest, ARefusedSaveOfTheLogSaysTheSystemsReason)
+{
+    using namespace userfileconditions;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only a privileged test writes as another user or mounts a folder read-only";
+    m_server.State().AppendServerLog("First line of the log.");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString real = QDir(dir.path()).canonicalPath();
+    // Another user who saves the log reaches the test's folders.
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0755), 0);
+    const auto makeFile = [](const QString& path) {
+        QFile old(path);
+        return old.open(QIODevice::WriteOnly) && old.write("old content") == 11;
+    };
+    const auto mode = [](const QString& path, uid_t owner, mode_t bits) {
+        const QByteArray name = QFile::encodeName(path);
+        return ::chown(name.constData(), owner, owner) == 0 && ::chmod(name.constData(), bits) == 0;
+    };
+    std::optional<FileSizeLimit> limit;
+    std::optional<ReadOnlyView> readOnly;
+    const struct
+    {
+        const char* name;
+        uid_t writer;
+        int error;
+        // Makes the case in its own folder: the path chosen, empty when this
+        // system cannot have it (the test says so and goes on).
+        std::function<QString(const QString& folder)> make;
+    } cases[] = {
+        {"a full disk", 0, EFBIG,
+         [&](const QString& folder) {
+             const QString path = folder + "/server.log";
+             if (!makeFile(path))
+                 return QString();
+             limit.emplace(5);
+             return limit->IsActive() ? path : QString();
+         }},
+        {"a read-only file system", 0, EROFS,
+         [&](const QString& folder) {
+             const QString view = folder + "/view";
+             if (!makeFile(folder + "/server.log") || !QDir().mkpath(view))
+                 return QString();
+             readOnly.emplace(folder, view);
+             return readOnly->IsActive() ? view + "/server.log" : QString();
+         }},
+        {"a folder the user may not write", kWriter, EACCES,
+         [&](const QString& folder) { return mode(folder, 0, 0755) ? folder + "/server.log" : QString(); }},
+        {"a file the user may not write", kWriter, EACCES,
+         [&](const QString& folder) {
+             const QString path = folder + "/server.log";
+             return mode(folder, 0, 0777) && makeFile(path) && mode(path, 0, 0644) ? path : QString();
+         }},
+    };
+    auto page = open<kestServerPP>();
+    const auto guard = qScopeGuard([] { SetFilePicker(nullptr); });
+    int count = 0;
+    for (const auto& c : cases) {
+        const std::string label = c.name;
+        const QString folder = real + QStringLiteral("/case%1").arg(++count);
+        ASSERT_TRUE(QDir().mkpath(folder)) << label;
+        const QString path = c.make(folder);
+        if (path.isEmpty()) {
+            limit.reset();
+            readOnly.reset();
+            std::cout << "skipped (this system cannot have it): " << label << '\n';
+            continue;
+        }
+        const QByteArray before = FileBytes(path);
+        const QStringList names = entries(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(saveLogAs(*page, path, c.writer)) << label;
+        limit.reset();
+        const QString said = askedTexts().join('\n');
+        EXPECT_TRUE(said.contains(str(255).arg(path) + "\n\n" + qt_error_string(c.error)))
+            << label << ": " << said.toStdString();
+        EXPECT_EQ(FileBytes(path), before) << label;
+        EXPECT_EQ(entries(QFileInfo(path).absolutePath()), names) << label;
+        readOnly.reset();
     }
 }
 

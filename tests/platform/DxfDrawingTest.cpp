@@ -327,7 +327,7 @@ TEST(DxfDrawingTest, ADrawingCutAnywhereIsRefusedAndOnlyTheWholeOneReads)
         const QString path = dir.filePath("cut.dxf");
         ASSERT_TRUE(WriteDrawing(path, bytes.first(starts.last())));
         EXPECT_FALSE(DxfDrawing::Read(path, drawing));
-        EXPECT_TRUE(drawing.error.contains("without its closing EOF group")) << drawing.error.toStdString();
+        EXPECT_TRUE(drawing.error.contains("is not its closing EOF group")) << drawing.error.toStdString();
         EXPECT_EQ(CallsReading(path), QStringList());
     }
 }

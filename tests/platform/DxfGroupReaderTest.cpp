@@ -98,9 +98,11 @@ TEST(DxfGroupReaderTest, BadInputStopsWithAClearError)
         {"0\nSECTION\n2", "ends inside a group"},
         {"", "The file is empty"},
         {"0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n",
-         "The drawing ends after line 6 without its closing EOF group."},
-        {"0\nSECTION\n2\nBLOCKS\n0\nENDSEC", "The drawing ends after line 6 without its closing EOF group."},
-        {"0\nSECTION\n2\nBLOCKS\n0\nEO\n", "The drawing ends after line 6 without its closing EOF group."},
+         "The drawing's last group, ending at line 6, is not its closing EOF group."},
+        {"0\nSECTION\n2\nBLOCKS\n0\nENDSEC",
+         "The drawing's last group, ending at line 6, is not its closing EOF group."},
+        {"0\nSECTION\n2\nBLOCKS\n0\nEO\n",
+         "The drawing's last group, ending at line 6, is not its closing EOF group."},
         {"1\n" + QByteArray(DxfGroupReader::kMaxLine + 1, 'x') + "\n", "longer than"},
         {"1\n" + QByteArray(3 * DxfGroupReader::kMaxLine, 'x'), "longer than"},
     };
@@ -170,9 +172,59 @@ TEST(DxfGroupReaderTest, ATextDrawingCutAnywhereStopsWithAClearError)
             EXPECT_FALSE(error.isEmpty());
             if (ends.contains(cut)) {
                 EXPECT_EQ(error,
-                          QStringLiteral("The drawing ends after line %1 without its closing EOF group.")
+                          QStringLiteral(
+                              "The drawing's last group, ending at line %1, is not its closing EOF group.")
                               .arg(2 * whole));
             }
+        }
+    }
+}
+
+// The closing group's value is compared without the blanks a writer padded
+// it with, in the text form and the binary form alike; a last group that is
+// anything else is refused as not the closing one, the pairs before it read.
+TEST(DxfGroupReaderTest, TheClosingGroupIsEOFWhateverItsPadding)
+{
+    const DxfPairs pairs{{0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}};
+    const struct
+    {
+        QByteArray value;
+        bool closes;
+    } cases[] = {
+        {"EOF", true},   {"EOF  ", true}, {"EOF\t", true}, {"  EOF", true}, {"\tEOF \t", true},
+        {"EOFX", false}, {"EO", false},   {"E OF", false}, {"eof", false},  {"SECTION", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        const DxfPairs last{{0, c.value}};
+        const DxfPairs expected = c.closes ? pairs : pairs + last;
+        for (const QByteArray& lineEnd : {QByteArray("\n"), QByteArray("\r\n")}) {
+            SCOPED_TRACE(lineEnd.size() == 1 ? "LF" : "CRLF");
+            QByteArray text;
+            for (const auto& [code, value] : pairs + last)
+                text += QByteArray::number(code) + lineEnd + value + lineEnd;
+            QString error;
+            EXPECT_EQ(ReadPairs(text, &error), expected);
+            EXPECT_EQ(error, c.closes
+                                 ? QString()
+                                 : QStringLiteral("The drawing's last group, ending at line 8, is not its "
+                                                  "closing EOF group."));
+            // Whatever follows the closing group is not read.
+            if (c.closes) {
+                EXPECT_EQ(ReadPairs(text + "anything after the end", &error), expected);
+                EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            }
+        }
+        for (const bool wide : {true, false}) {
+            SCOPED_TRACE(wide ? "two-byte codes" : "one-byte codes");
+            const QByteArray bytes = BinaryDxfBytes(pairs + last, wide);
+            QString error;
+            EXPECT_EQ(ReadPairs(bytes, &error), expected);
+            EXPECT_EQ(error, c.closes
+                                 ? QString()
+                                 : QStringLiteral("The binary DXF drawing's last group, ending at byte %1, "
+                                                  "is not its closing EOF group.")
+                                       .arg(bytes.size()));
         }
     }
 }
@@ -223,8 +275,13 @@ TEST(DxfGroupReaderTest, ABinaryDrawingCutAnywhereStopsWithAClearError)
             EXPECT_EQ(read, pairs.first(whole));
             const qsizetype groupStart = ends.value(whole - 1, kSentinelSize);
             const QString expected =
-                cut == groupStart
+                cut == kSentinelSize
                     ? QStringLiteral("The binary DXF drawing ends at byte %1 without its closing EOF group.")
+                          .arg(cut)
+                : cut == groupStart
+                    ? QStringLiteral(
+                          "The binary DXF drawing's last group, ending at byte %1, is not its closing "
+                          "EOF group.")
                           .arg(cut)
                     : QStringLiteral("The binary DXF drawing ends inside the group at byte %1.")
                           .arg(groupStart);

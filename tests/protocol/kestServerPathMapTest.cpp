@@ -417,7 +417,10 @@ TEST(ServerPathMapMounts, AMountOfAnyKindHidesWhatLiesBelowIt)
 // its source names. The kernel names an NFS mount's folder, a bind's and a
 // bind's bind's too, in the source and gives "/" as the root; a table that
 // keeps the first mount's source for its binds gives the folder a bind
-// shows in the root, below the source's folder. No folder is named twice.
+// shows in the root, below the source's folder; so does the kernel for a
+// bind of a share's folder, below the folder its first mount shows, which
+// the line showing the file system's root ("/") names. No folder is named
+// twice.
 // The table's escapes hold in the folder shown too.
 TEST(ServerPathMapMounts, ABindOfAShareFolderNamesTheFolderItShows)
 {
@@ -461,7 +464,13 @@ TEST(ServerPathMapMounts, ABindOfAShareFolderNamesTheFolderItShows)
         // that is no folder's name no server form.
         line("57 22 0:60 /a\\134b", "/nfsodd", "rw - nfs4 nas:/export rw") +
         line("58 22 0:60 /..", "/nfsup", "rw - nfs4 nas:/export rw") +
-        line("59 22 0:60 sub", "/nfsrelative", "rw - nfs4 nas:/export rw");
+        line("59 22 0:60 sub", "/nfsrelative", "rw - nfs4 nas:/export rw") +
+        // A share's folder sub mounted, as the kernel writes it, and binds
+        // of its own folder sub and of a folder below that: the file
+        // system's root is the folder the source names.
+        line("60 22 0:70 /", "/cifssub", "rw,relatime shared:40 - cifs //fs/Std/sub rw,vers=3.1.1") +
+        line("61 22 0:70 /sub", "/cifssubsub", "rw shared:40 - cifs //fs/Std/sub rw") +
+        line("62 22 0:70 /sub/Deep\\040Parts", "/cifsdeep", "rw - smb3 //fs/Std/sub/ rw");
     const QList<kestServerPathMapping> mounts = kestServerPathMap::NetworkMounts(table);
     const struct
     {
@@ -488,6 +497,10 @@ TEST(ServerPathMapMounts, ABindOfAShareFolderNamesTheFolderItShows)
         {"/nfsodd/f.txt", ""},
         {"/nfsup/f.txt", ""},
         {"/nfsrelative/f.txt", ""},
+        {"/cifssub/f.txt", "\\\\fs\\Std\\sub\\f.txt"},
+        {"/cifssubsub/f.txt", "\\\\fs\\Std\\sub\\sub\\f.txt"},
+        {"/cifssubsub", "\\\\fs\\Std\\sub\\sub"},
+        {"/cifsdeep/f.txt", "\\\\fs\\Std\\sub\\sub\\Deep Parts\\f.txt"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(mountedForm(root, c.local, mounts), QString(c.server)) << c.local;

@@ -192,7 +192,7 @@ TEST_F(kestAutoCADPropertyUtilsTest, ADrawingCutShortGivesNeitherValuesNorRefere
     QList<DwgReference> references;
     EXPECT_FALSE(kestAutoCADReferencesUtils(cut).GetReferences(&references));
     EXPECT_TRUE(references.isEmpty());
-    EXPECT_TRUE(DrawingRefusal(cut).contains("without its closing EOF group"))
+    EXPECT_TRUE(DrawingRefusal(cut).contains("is not its closing EOF group"))
         << DrawingRefusal(cut).toStdString();
 
     const QString notDxf = m_dir.filePath("notes.dxf");

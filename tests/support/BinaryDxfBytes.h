@@ -25,7 +25,7 @@ inline DxfPairs TextDxfPairs(const QByteArray& text)
         if (value.endsWith('\r'))
             value.chop(1);
         pairs.append({lines[i].trimmed().toInt(), value});
-        if (pairs.last().first == 0 && value == "EOF")
+        if (pairs.last().first == 0 && value.trimmed() == "EOF")
             break;
     }
     return pairs;
