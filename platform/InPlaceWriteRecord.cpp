@@ -172,8 +172,8 @@ bool InPlaceWriteRecord::Begin(const QString& file, const QString& oldContent)
     }
     const QByteArray note = inplacenote::noteBytes(file, oldContent);
     // Locked before it holds anything: a start that finds it meanwhile
-    // leaves it to its writer.
-    if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0 &&
+    // leaves it to its writer, which waits the moment that start looks.
+    if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) == 0 &&
         WriteWhole(m_fd, note.constData(), note.size()) && ::fsync(m_fd) == 0 && ::fsync(m_folder) == 0)
         return true;
     const int error = errno;

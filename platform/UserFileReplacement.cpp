@@ -481,7 +481,7 @@ QString UserFileReplacement::ErrorString() const
     }
     case NotPutBack:
         return QStringLiteral("\"%1\" could not be written whole (%2), nor could its old content be put "
-                              "back: the old content is in \"%3\".")
+                              "back: the old content is in \"%3\", and stays there until you remove it.")
             .arg(m_path, qt_error_string(m_error), m_oldContent);
     case Failed:
         break;
