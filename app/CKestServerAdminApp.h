@@ -90,6 +90,9 @@ public:
     int m_nServerStartPollMs = 1000;
     // Forwards a report the server keeps for the maker, when there is one.
     void SendPendingServerReport();
+    // Tells the user, once, of every file an earlier run left part-written
+    // in place, and where its old content lies.
+    void ReportInterruptedWrites();
     // The toolbox folders of the cached settings that hold toolbox data, in
     // lower case; left empty while every folder has its project.
     void CollectToolboxDataFolders();

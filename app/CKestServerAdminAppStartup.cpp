@@ -19,6 +19,7 @@
 #include "model/kestServerInfo.h"
 #include "platform/CMemFile.h"
 #include "platform/CodePage.h"
+#include "platform/InPlaceWriteRecord.h"
 #include "platform/MessageBox.h"
 #include "platform/ReplyBudget.h"
 #include "platform/ResourceSet.h"
@@ -44,6 +45,8 @@ constexpr int kServerStarting = 900;
 constexpr unsigned int kServerInfoFailedStringId = 178;
 constexpr unsigned int kNoServerComputerStringId = 179;
 constexpr unsigned int kSecondRootNameStringId = 356;
+constexpr unsigned int kInterruptedWritesStringId = 9763;
+constexpr unsigned int kInterruptedWriteStringId = 9764;
 
 constexpr unsigned int kSmallImagesBitmap = 132;
 constexpr unsigned int kFileImagesBitmap = 102;
@@ -137,6 +140,9 @@ bool CKestServerAdminApp::InitInstance()
     }
 
     SetKestApp(this);
+    // Before anything else asks the user: a file an earlier run left
+    // part-written is the user's work at stake.
+    ReportInterruptedWrites();
     // The help viewer answers the program, not the window that asked: its
     // replies are heard from here on, so help asked in the About box of a
     // client update or in the login is answered as in the sheet.
@@ -302,6 +308,20 @@ void CKestServerAdminApp::SendPendingServerReport()
         return;
     }
     SendServerReportMail(GetServerReportRecipient(), text);
+}
+
+void CKestServerAdminApp::ReportInterruptedWrites()
+{
+    // The notes go as they are read: each file is told of once. The copies
+    // of the old content stay; only the user removes them.
+    const QList<InPlaceWriteRecord::Leftover> leftovers = InPlaceWriteRecord::TakeLeftovers();
+    if (leftovers.isEmpty())
+        return;
+    QStringList lines;
+    for (const InPlaceWriteRecord::Leftover& leftover : leftovers)
+        lines << LoadString(kInterruptedWriteStringId).arg(leftover.file, leftover.oldContent);
+    AfxMessageBox(LoadString(kInterruptedWritesStringId).arg(lines.join(QLatin1Char('\n'))),
+                  MB_OK | MB_ICONWARNING);
 }
 
 void CKestServerAdminApp::buildImageLists()

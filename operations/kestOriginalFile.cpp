@@ -1,5 +1,6 @@
 #include "operations/kestOriginalFile.h"
 
+#include "platform/InPlaceWrite.h"
 #include "platform/UserFile.h"
 #include "platform/WholeFile.h"
 
@@ -68,7 +69,12 @@ bool copyToNew(int source, const QString& target)
     if (::lseek(source, 0, SEEK_SET) != 0)
         return false;
     const QByteArray to = encoded(target);
-    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // An original left for the user is the file's owner's (the writers'
+    // rule for a copy kept for the user).
+    const int out = MakeCopyForOwner(
+        source,
+        [&to] { return ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); },
+        [&to] { ::unlink(to.constData()); });
     if (out < 0)
         return false;
     bool copied = copyBytes(source, out) && ::fsync(out) == 0;

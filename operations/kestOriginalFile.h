@@ -6,12 +6,16 @@
 // The original is kept as a copy: beside the file under a hidden name where
 // the folder takes one, else in the temporary folder. Never as a second
 // name of the file itself: a file of two names is written in place, and the
-// write would change the kept bytes with it. The check-in notes each time it
-// has written the file; a failed check-in then writes the original's bytes
-// back into the file only while it is still the one it wrote (same inode,
-// size and modification time), through the writers' own road, so the file
-// keeps its owner, mode and whatever else a write keeps, and gets the
-// original's times back. A file the check-in never wrote needs nothing back.
+// write would change the kept bytes with it. The copy gets the file's
+// owner, group, mode and access lists before its bytes go in (where they
+// cannot be had, it is this user's alone), so an original left for the user
+// can be opened by the person it is kept for, and by nobody who could not
+// read the file. The check-in notes each time it has written the file; a
+// failed check-in then writes the original's bytes back into the file only
+// while it is still the one it wrote (same inode, size and modification
+// time), through the writers' own road, so the file keeps its owner, mode
+// and whatever else a write keeps, and gets the original's times back. A
+// file the check-in never wrote needs nothing back.
 // A file the user saved or removed meanwhile is left as the user has it, and
 // the original stays beside it under a plain name. A kept original goes only
 // once it is not needed: it was put back, the check-in went in, or the file

@@ -1,13 +1,34 @@
 #include "platform/InPlaceWrite.h"
 
+#include "platform/FileAttributes.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 constexpr qint64 kChunk = 64 * 1024;
+
+std::function<void(InPlaceStep)>& inPlaceHook()
+{
+    static std::function<void(InPlaceStep)> hook;
+    return hook;
+}
+
+// Copies in two halves, the test's hook between them, so a test can end the
+// process with part of the bytes across.
+bool CopyInHalves(int from, int to, qint64 count, InPlaceStep step)
+{
+    const qint64 half = count / 2;
+    if (!CopyFileRange(from, 0, to, 0, half))
+        return false;
+    if (inPlaceHook())
+        inPlaceHook()(step);
+    return CopyFileRange(from, half, to, half, count - half);
+}
 
 bool CopyByReading(int from, qint64 fromOffset, int to, qint64 toOffset, qint64 count)
 {
@@ -73,7 +94,26 @@ bool CopyFileRange(int from, qint64 fromOffset, int to, qint64 toOffset, qint64 
     return true;
 }
 
-InPlaceResult WriteInPlace(int target, int source, int backup, int& error)
+int MakeCopyForOwner(int source, const std::function<int()>& make, const std::function<void()>& unmake)
+{
+    const int fd = make();
+    if (fd < 0)
+        return -1;
+    FileAttributes attributes;
+    if (FileAttributes::Read(source, attributes) && GiveFileAttributes(fd, attributes))
+        return fd;
+    ::close(fd);
+    unmake();
+    return make();
+}
+
+void SetInPlaceWriteHook(std::function<void(InPlaceStep)> hook)
+{
+    inPlaceHook() = std::move(hook);
+}
+
+InPlaceResult WriteInPlace(int target, int source, int backup, int& error,
+                           const std::function<bool()>& beforeTouching)
 {
     struct stat old = {};
     struct stat next = {};
@@ -84,12 +124,13 @@ InPlaceResult WriteInPlace(int target, int source, int backup, int& error)
     const qint64 oldSize = qint64(old.st_size);
     const qint64 newSize = qint64(next.st_size);
     // The old content is whole and on the disk before the file is touched.
-    if (!CopyFileRange(target, 0, backup, 0, oldSize) || ::fsync(backup) != 0) {
-        error = errno;
+    if (!CopyInHalves(target, backup, oldSize, InPlaceStep::OldContentPartCopied) || ::fsync(backup) != 0 ||
+        (beforeTouching && !beforeTouching())) {
+        error = errno != 0 ? errno : EIO;
         return InPlaceResult::NotWritten;
     }
-    if (CopyFileRange(source, 0, target, 0, newSize) && ::ftruncate(target, off_t(newSize)) == 0 &&
-        ::fsync(target) == 0)
+    if (CopyInHalves(source, target, newSize, InPlaceStep::NewContentPartWritten) &&
+        ::ftruncate(target, off_t(newSize)) == 0 && ::fsync(target) == 0)
         return InPlaceResult::Written;
     error = errno != 0 ? errno : EIO;
     return PutBack(target, backup, oldSize) ? InPlaceResult::NotWritten : InPlaceResult::NotPutBack;

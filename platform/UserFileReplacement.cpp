@@ -1,6 +1,7 @@
 #include "platform/UserFileReplacement.h"
 
 #include "platform/InPlaceWrite.h"
+#include "platform/InPlaceWriteRecord.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/UserFile.h"
 
@@ -200,54 +201,59 @@ int UserFileReplacement::makeHidden(const char* suffix, mode_t mode, bool elsewh
                                     QString& shown, QByteArray& nameInFolder) const
 {
     const QString fileName = QFileInfo(m_target).fileName();
-    const auto hiddenName = [&] {
-        return QStringLiteral(".%1.%2%3")
-            .arg(fileName)
+    const auto randomName = [&](const QString& prefix) {
+        return QStringLiteral("%1%2.%3%4")
+            .arg(prefix, fileName)
             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
             .arg(QLatin1String(suffix));
     };
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = hiddenName();
-        const QByteArray encoded = QFile::encodeName(name);
-        const int fd =
-            ::openat(m_folder, encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            shown = QFileInfo(m_target).absolutePath() + QLatin1Char('/') + name;
-            nameInFolder = encoded;
-            return fd;
+    // A new file of a random name in the folder (the file's, when at is
+    // given): its descriptor and the path it was made at, or -1.
+    const auto makeIn = [&](int at, const QString& folder, const QString& prefix, QString& made) {
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const QString name = randomName(prefix);
+            const QByteArray encoded = QFile::encodeName(at >= 0 ? name : folder + QLatin1Char('/') + name);
+            const int fd = ::openat(at >= 0 ? at : AT_FDCWD, encoded.constData(),
+                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd >= 0) {
+                made = folder + QLatin1Char('/') + name;
+                return fd;
+            }
+            if (errno != EEXIST)
+                break;
         }
-        if (errno != EEXIST)
-            break;
+        return -1;
+    };
+    const QString fileFolder = QFileInfo(m_target).absolutePath();
+    const int fd = makeIn(m_folder, fileFolder, QStringLiteral("."), shown);
+    if (fd >= 0) {
+        nameInFolder = QFile::encodeName(QFileInfo(shown).fileName());
+        return fd;
     }
     // A folder this user may not write: the file itself may still be
     // written, in place, from a file kept elsewhere.
     if (!elsewhere || (errno != EACCES && errno != EPERM))
         return -1;
+    nameInFolder.clear();
+    if (named) {
+        // A copy that may have to outlive the process is kept where a
+        // restart leaves it, in this user's own state folder, under the
+        // file's name so the user can tell whose it is; never in the
+        // temporary folder, which the system empties at boot.
+        const QString stateFolder = InPlaceWriteRecord::MadeStateFolder();
+        return stateFolder.isEmpty() ? -1 : makeIn(-1, stateFolder, QString(), shown);
+    }
     const QString temporaryFolder = QDir::tempPath();
-    if (!named) {
-        const int fd =
-            ::open(QFile::encodeName(temporaryFolder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            shown = temporaryFolder;
-            nameInFolder.clear();
-            return fd;
-        }
+    const int unnamed =
+        ::open(QFile::encodeName(temporaryFolder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (unnamed >= 0) {
+        shown = temporaryFolder;
+        return unnamed;
     }
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString path = temporaryFolder + QLatin1Char('/') + hiddenName();
-        const QByteArray encoded = QFile::encodeName(path);
-        const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            if (!named)
-                ::unlink(encoded.constData());
-            shown = path;
-            nameInFolder.clear();
-            return fd;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    return -1;
+    const int temporary = makeIn(-1, temporaryFolder, QStringLiteral("."), shown);
+    if (temporary >= 0)
+        ::unlink(QFile::encodeName(shown).constData());
+    return temporary;
 }
 
 int UserFileReplacement::OpenTemporary()
@@ -423,30 +429,53 @@ bool UserFileReplacement::replaceInPlace()
         return fail(errno == ESTALE ? Moved : Failed, errno);
     QString backupShown;
     QByteArray backupName;
-    const int backup = makeHidden(".old", 0600, true, true, backupShown, backupName);
+    const int backup = makeOldContentCopy(target, backupShown, backupName);
     if (backup < 0) {
         const int error = errno;
         ::close(target);
         return fail(Failed, error);
     }
+    // Noted before the file is touched, so a write cut short is found at
+    // the next start with its copy; no note, no write.
+    InPlaceWriteRecord record;
     int error = 0;
-    const InPlaceResult result = WriteInPlace(target, m_fd, backup, error);
+    InPlaceResult result = InPlaceResult::NotWritten;
+    if (record.Begin(m_target, backupShown))
+        result = WriteInPlace(target, m_fd, backup, error, [&record] { return record.Writing(); });
+    else
+        error = errno;
     ::close(target);
     ::close(backup);
     if (result == InPlaceResult::NotPutBack) {
-        // The old content stays where it was copied, for the user.
+        // The old content stays where it was copied, for the user, and the
+        // note with it: the next start tells of it again.
+        record.Keep();
         m_oldContent = backupShown;
         return fail(NotPutBack, error);
     }
-    if (backupName.isEmpty())
-        ::unlink(QFile::encodeName(backupShown).constData());
-    else
-        ::unlinkat(m_folder, backupName.constData(), 0);
+    removeOldContentCopy(backupShown, backupName);
+    record.End();
     if (result != InPlaceResult::Written)
         return fail(Failed, error);
     m_writtenDevice = m_device;
     m_writtenInode = m_inode;
     return true;
+}
+
+int UserFileReplacement::makeOldContentCopy(int target, QString& shown, QByteArray& nameInFolder) const
+{
+    // The copy is kept for the file's owner, who may have to open it.
+    return MakeCopyForOwner(
+        target, [&] { return makeHidden(".old", 0600, true, true, shown, nameInFolder); },
+        [&] { removeOldContentCopy(shown, nameInFolder); });
+}
+
+void UserFileReplacement::removeOldContentCopy(const QString& shown, const QByteArray& nameInFolder) const
+{
+    if (nameInFolder.isEmpty())
+        ::unlink(QFile::encodeName(shown).constData());
+    else
+        ::unlinkat(m_folder, nameInFolder.constData(), 0);
 }
 
 int UserFileReplacement::OpenWritten() const
@@ -487,7 +516,7 @@ QString UserFileReplacement::ErrorString() const
     }
     case NotPutBack:
         return QStringLiteral("\"%1\" could not be written whole (%2), nor could its old content be put "
-                              "back: the old content is in \"%3\".")
+                              "back: the old content is in \"%3\", and stays there until you remove it.")
             .arg(m_path, qt_error_string(m_error), m_oldContent);
     case Failed:
         break;

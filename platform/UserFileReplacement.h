@@ -129,8 +129,9 @@ private:
     // with these flags; -1 with ESTALE when another file lies there now.
     int openInFolder(int flags, dev_t device, ino_t inode) const;
     // A new hidden file named after the target, in its folder, else (where
-    // the folder takes none and elsewhere is allowed) in the temporary
-    // folder; named there only when named is set.
+    // the folder takes none and elsewhere is allowed) in this user's state
+    // folder when named is set (a copy that must survive a restart), and
+    // unnamed in the temporary folder when not.
     int makeHidden(const char* suffix, mode_t mode, bool elsewhere, bool named, QString& shown,
                    QByteArray& nameInFolder) const;
     bool replaceByRename(const RenameFunction& rename);
@@ -170,6 +171,12 @@ private:
     QString m_oldContent;
     Status m_status = Ready;
     int m_error = 0;
+
+    // A new file for the old content of target, beside it or in this
+    // user's state folder, with target's attributes where they can be had
+    // and else this user's alone; -1 with errno.
+    int makeOldContentCopy(int target, QString& shown, QByteArray& nameInFolder) const;
+    void removeOldContentCopy(const QString& shown, const QByteArray& nameInFolder) const;
 };
 
 // While one lives on this thread, a replacement of the file that path names

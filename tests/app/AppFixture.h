@@ -9,6 +9,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/ResourceSet.h"
 #include "support/ModalDialogs.h"
+#include "support/TempStateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,8 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    // The start-up tells of the writes in place this folder notes.
+    TempStateFolder m_state;
     CKestServerAdminApp app;
     QList<int> answers;
     QList<MessageBoxRequest> asked;

@@ -15,6 +15,7 @@
 #include "app/kestServerAdminPS.h"
 #include "app/kestServerStartingDialog.h"
 #include "platform/CopyData.h"
+#include "platform/InPlaceWriteRecord.h"
 #include "platform/Socket.h"
 #include "protocol/RegistrySettings.h"
 #include "testvault/TestVaultServer.h"
@@ -140,6 +141,54 @@ TEST_F(StartupAgainstVaultTest, ServerWithoutAComputerNameEndsAfterTheLogin)
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(179));
     SetKestApp(&app);
+}
+
+TEST_F(StartupAgainstVaultTest, AFileLeftPartWrittenInPlaceIsToldOnceAndItsOldContentKept)
+{
+    // Two writes in place an earlier run did not end, their copies still
+    // there, and one whose copy is gone (removed after its write ended).
+    const QString folder = m_dir.filePath(QStringLiteral("files"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString gone = folder + "/gone.tvrprt";
+    const QList<InPlaceWriteRecord::Leftover> left = {
+        {folder + "/a part.tvrprt", folder + "/.a part.tvrprt.0000000a.old"},
+        {folder + "/b drawing.tvrdrw", m_state.Path() + "/b drawing.tvrdrw.0000000b.old"},
+    };
+    for (const auto& leftover : left) {
+        QFile copy(leftover.oldContent);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write("old content");
+    }
+    for (const auto& leftover : left + QList<InPlaceWriteRecord::Leftover>{{gone, gone + ".0000000c.old"}}) {
+        InPlaceWriteRecord record;
+        ASSERT_TRUE(record.Begin(leftover.file, leftover.oldContent));
+        ASSERT_TRUE(record.Writing());
+    }
+    QString expected;
+    for (const auto& leftover : left)
+        expected += (expected.isEmpty() ? "" : "\n") +
+                    CKestServerAdminApp::LoadString(9764).arg(leftover.file, leftover.oldContent);
+    expected = CKestServerAdminApp::LoadString(9763).arg(expected);
+
+    for (const bool again : {false, true}) {
+        asked.clear();
+        FolderApp start(EnglishResourceFolder());
+        loginThenClose();
+        EXPECT_FALSE(start.InitInstance());
+        EXPECT_TRUE(sheetSeen);
+        SetKestApp(&app);
+        if (again) {
+            EXPECT_TRUE(asked.isEmpty()) << "told again";
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].text, expected);
+        EXPECT_FALSE(asked[0].text.contains(gone));
+    }
+    // The copies are the user's to remove.
+    for (const auto& leftover : left)
+        EXPECT_TRUE(QFileInfo::exists(leftover.oldContent)) << leftover.oldContent.toStdString();
+    EXPECT_EQ(m_state.Entries(), QStringList{QFileInfo(left[1].oldContent).fileName()});
 }
 
 // The start-up from its first request to the sheet, told by the requests the

@@ -8,6 +8,7 @@
 #include "operations/kestOriginalFile.h"
 #include "platform/WholeFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/UserFileConditions.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -361,5 +366,67 @@ TEST_F(OriginalFileTest, TheOriginalIsACopyThatAWriteInPlaceLeavesAsItWas)
         EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << w.name;
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << w.name;
         EXPECT_TRUE(others().isEmpty()) << w.name << ": " << others().join(',').toStdString();
+    }
+}
+
+TEST_F(OriginalFileTest, AnOriginalLeftForTheUserIsTheirsAndNobodyElses)
+{
+    // The check-in wrote the file and could not put the original back: the
+    // original left beside it belongs to the file's owner and group with its
+    // mode and access list, whoever ran the check-in. A writer who cannot
+    // give a file away keeps it to itself.
+    using namespace userfileconditions;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only a privileged test gives a file another owner and writes as another user";
+    const auto keptAs = [](const QString& path) {
+        return (ownerAndMode(path) + ' ' + attribute(path, "system.posix_acl_access").toHex()).toStdString();
+    };
+    const struct
+    {
+        const char* name;
+        uid_t writer;
+        mode_t folderMode;
+        mode_t fileMode;
+        bool accessList;
+        // The original as it should be left, given the file as it was.
+        std::function<std::string(const std::string&)> left;
+    } cases[] = {
+        {"written as root", 0, 0755, 0640, true, [](const std::string& file) { return file; }},
+        {"written by a user who may write another's file", kWriter, 0777, 0666, false,
+         [](const std::string&) { return std::string("65534:65534 600 "); }},
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    for (const auto& c : cases) {
+        const QString folder = m_dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        const QString path = folder + "/mine.txt";
+        writeBytes(path, "original bytes");
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kOtherOwner, kOtherOwner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.fileMode), 0);
+        if (c.accessList) {
+            const QByteArray list = accessList(kWriter);
+            if (::setxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", list.constData(),
+                           size_t(list.size()), 0) != 0)
+                std::cout << "no access list: this file system cannot have one\n";
+        }
+        const std::string file = keptAs(path);
+        QString kept;
+        {
+            std::optional<ActingAs> as;
+            if (c.writer != 0) {
+                as.emplace(c.writer);
+                ASSERT_TRUE(as->IsActive()) << c.name;
+            }
+            kestOriginalFile original(path);
+            ASSERT_TRUE(original.Keep()) << c.name;
+            saveInPlace(path, "the vault's values");
+            original.NoteWritten();
+            EXPECT_EQ(original.KeepBeside(), kestOriginalFile::KeptBeside) << c.name;
+            kept = original.KeptPath();
+        }
+        EXPECT_EQ(kept, folder + "/mine (original).txt") << c.name;
+        EXPECT_EQ(bytesOf(kept), QByteArray("original bytes")) << c.name;
+        EXPECT_EQ(keptAs(kept), c.left(file)) << c.name;
     }
 }

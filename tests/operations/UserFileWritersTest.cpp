@@ -12,6 +12,7 @@
 #include "platform/UserFileReplacement.h"
 #include "platform/WholeFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/TempStateFolder.h"
 #include "support/UserFileConditions.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,8 @@ protected:
         return folder;
     }
 
+    // Where the writers note each write in place; another user writes there too.
+    TempStateFolder m_state;
     QTemporaryDir m_dir;
     QString m_root;
     int m_cases = 0;
