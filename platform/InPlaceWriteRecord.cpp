@@ -117,7 +117,7 @@ QString InPlaceWriteRecord::StateFolder()
     const QString overridden = qEnvironmentVariable("KEST_STATE_FOLDER");
     if (!overridden.isEmpty())
         return QDir::cleanPath(overridden);
-    // The base directory specification has a relative path ignored.
+    // A relative state home counts as unset, as the desktop's folder rules say.
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
