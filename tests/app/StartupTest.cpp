@@ -17,6 +17,7 @@
 #include "platform/CopyData.h"
 #include "platform/InPlaceWriteRecord.h"
 #include "platform/Socket.h"
+#include "platform/ui/WidgetMessageBox.h"
 #include "protocol/RegistrySettings.h"
 #include "testvault/TestVaultServer.h"
 
@@ -24,12 +25,14 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -184,6 +187,13 @@ TEST_F(StartupAgainstVaultTest, AFileLeftPartWrittenInPlaceIsToldOnceAndItsOldCo
         ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked[0].text, expected);
         EXPECT_FALSE(asked[0].text.contains(gone));
+        std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked[0]));
+        // Shown once, so the box lays its text out as the user sees it; no
+        // loop of its own runs, so no script need answer it.
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(SaveScreenshot(box.get(), QStringLiteral("startup_interrupted_writes")).isEmpty());
     }
     // The copies are the user's to remove.
     for (const auto& leftover : left)
