@@ -1,14 +1,13 @@
 // The start-up: from the resource sets to the administration sheet and back.
 #include "app/CKestServerAdminApp.h"
 
+#include "app/CSimpleMapiMailer.h"
 #include "app/LanguageFolder.h"
 #include "app/PathUtils.h"
 #include "app/ResourceLibrary.h"
-#include "app/CSimpleMapiMailer.h"
 #include "app/ServerReportMail.h"
-#include "app/helpViewerLauncher_c.h"
-#include "platform/CopyData.h"
 #include "app/controls/kestIconStore.h"
+#include "app/helpViewerLauncher_c.h"
 #include "app/kestContactingServerDialog.h"
 #include "app/kestHardCodedStringTranslator.h"
 #include "app/kestRequestWait.h"
@@ -19,12 +18,13 @@
 #include "model/kestServerInfo.h"
 #include "platform/CMemFile.h"
 #include "platform/CodePage.h"
-#include "platform/InPlaceWriteRecord.h"
+#include "platform/CopyData.h"
+#include "platform/KeptCopyRecord.h"
 #include "platform/MessageBox.h"
 #include "platform/ReplyBudget.h"
 #include "platform/ResourceSet.h"
-#include "platform/ui/ResourceBitmap.h"
 #include "platform/Socket.h"
+#include "platform/ui/ResourceBitmap.h"
 #include "protocol/RegistrySettings.h"
 #include "protocol/kestFileUtils.h"
 #include "protocol/kestServerPathMap.h"
@@ -46,7 +46,12 @@ constexpr unsigned int kServerInfoFailedStringId = 178;
 constexpr unsigned int kNoServerComputerStringId = 179;
 constexpr unsigned int kSecondRootNameStringId = 356;
 constexpr unsigned int kInterruptedWritesStringId = 9763;
-constexpr unsigned int kInterruptedWriteStringId = 9764;
+constexpr unsigned int kOldContentLeftStringId = 9764;
+constexpr unsigned int kOriginalLeftStringId = 9765;
+constexpr unsigned int kNewCopyLeftStringId = 9766;
+constexpr unsigned int kNewCopyPlacedLeftStringId = 9767;
+constexpr unsigned int kCopyMissingStringId = 9768;
+constexpr unsigned int kForgetMissingStringId = 9769;
 
 constexpr unsigned int kSmallImagesBitmap = 132;
 constexpr unsigned int kFileImagesBitmap = 102;
@@ -312,16 +317,34 @@ void CKestServerAdminApp::SendPendingServerReport()
 
 void CKestServerAdminApp::ReportInterruptedWrites()
 {
-    // The notes go as they are read: each file is told of once. The copies
-    // of the old content stay; only the user removes them.
-    const QList<InPlaceWriteRecord::Leftover> leftovers = InPlaceWriteRecord::TakeLeftovers();
-    if (leftovers.isEmpty())
+    // The notes go once the user was told, so a program ended while the
+    // box is up tells them again. The copies stay; only the user removes
+    // them. A copy that cannot be found now is told again at every start
+    // until it is found, unless the user lets its note go.
+    KeptCopyRecord::Found found = KeptCopyRecord::TakeLeftovers();
+    if (found.Leftovers().isEmpty())
         return;
     QStringList lines;
-    for (const InPlaceWriteRecord::Leftover& leftover : leftovers)
-        lines << LoadString(kInterruptedWriteStringId).arg(leftover.file, leftover.oldContent);
-    AfxMessageBox(LoadString(kInterruptedWritesStringId).arg(lines.join(QLatin1Char('\n'))),
-                  MB_OK | MB_ICONWARNING);
+    bool missing = false;
+    for (const KeptCopyRecord::Leftover& leftover : found.Leftovers()) {
+        unsigned int id = kOldContentLeftStringId;
+        if (leftover.missing)
+            id = kCopyMissingStringId;
+        else if (leftover.kind == KeptCopyRecord::Kind::Original)
+            id = kOriginalLeftStringId;
+        else if (leftover.kind == KeptCopyRecord::Kind::NewCopy)
+            id = leftover.touched ? kNewCopyPlacedLeftStringId : kNewCopyLeftStringId;
+        lines << LoadString(id).arg(leftover.file, leftover.copy);
+        missing = missing || leftover.missing;
+    }
+    QString text = LoadString(kInterruptedWritesStringId).arg(lines.join(QLatin1Char('\n')));
+    if (!missing) {
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+        found.Forget(false);
+        return;
+    }
+    text = LoadString(kForgetMissingStringId).arg(text);
+    found.Forget(AfxMessageBox(text, MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) == IDYES);
 }
 
 void CKestServerAdminApp::buildImageLists()

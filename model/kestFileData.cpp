@@ -6,6 +6,7 @@
 #include "model/kestStdioFile.h"
 #include "platform/CArchive.h"
 #include "platform/CException.h"
+#include "platform/UserFileReplacement.h"
 #include "platform/WholeFile.h"
 #include "protocol/kestFileStatus.h"
 
@@ -14,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 
 IMPLEMENT_SERIAL(kestFileData, 1)
 
@@ -513,8 +515,12 @@ bool kestFileData::SaveText(const QString& path, bool noHeader)
 {
     const QString target = path.isEmpty() ? m_Path : path;
     if (m_RowCount == 0) {
-        QFile::remove(target);
-        return true;
+        // The file found at the path, once resolved, goes, and no other a
+        // link leads to meanwhile.
+        UserFileReplacement file(target);
+        if (!file.IsReady())
+            return file.GetStatus() == UserFileReplacement::Gone || file.SystemError() == ENOENT;
+        return file.RemoveFound();
     }
     // The user's file is replaced whole or not at all.
     return SaveWholeFile(target, TextFileBytes(noHeader));
@@ -567,9 +573,8 @@ bool kestFileData::LoadText(const QString& path, bool acceptMissing, bool skipFo
         Clear();
         m_Path = path;
         kestFileDataArchiveCreator creator;
-        const kestError error = creator.CreateFromFile(path);
+        const kestError error = creator.CreateFromFile(path, true);
         if (error.GetErrorCode() == 54) {
-            QFile::remove(path);
             m_RowCount = 0;
             m_ColumnCount = 0;
             return true;

@@ -192,7 +192,7 @@ void kestFileDataArchiveCreator::Reset()
     m_nFileTime = -1;
 }
 
-kestError kestFileDataArchiveCreator::CreateFromFile(const QString& path)
+kestError kestFileDataArchiveCreator::CreateFromFile(const QString& path, bool removeIfEmpty)
 {
     Reset();
     kestStdioFile file;
@@ -206,8 +206,13 @@ kestError kestFileDataArchiveCreator::CreateFromFile(const QString& path)
         return kestError(50, QStringLiteral("kestFileDataArchiveCreator::CreateFromFile(%1) failed: %2 (%3)")
                                  .arg(path, FormatErrorMessage(opened))
                                  .arg(opened));
-    if (file.GetFileSize() == 0)
+    if (file.GetFileSize() == 0) {
+        // Only the empty file read goes, never one the path leads to now.
+        if (removeIfEmpty && file.RemoveFileRead(path) != 0)
+            OutputDebugString(QStringLiteral("Could not remove the empty table %1: %2")
+                                  .arg(path, UserFileReplacement::LastErrorString()));
         return kestError(54);
+    }
     const kestError result = file.Tokenize();
     if (result.GetErrorCode() == 725) {
         // The file gets the header lines it lacked, so the next read need

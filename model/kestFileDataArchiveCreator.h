@@ -66,8 +66,9 @@ public:
     // 52 for a missing file, 50 (with the system's text) when it cannot be
     // opened, 54 for an empty file, a reader's error, else 0. A file whose
     // sizes had to be measured is rewritten with its header lines: the file
-    // read, while the path still leads to it, and no other.
-    kestError CreateFromFile(const QString& path);
+    // read, while the path still leads to it, and no other; so is an empty
+    // file removed, when removeIfEmpty.
+    kestError CreateFromFile(const QString& path, bool removeIfEmpty = false);
     // A kind-5 block of the table's cells; 13 for no table, 724 when the
     // counts do not fit or a cell cannot be added.
     kestError CreateFromTable(const kestFileData* table);

@@ -322,6 +322,11 @@ int kestStdioFile::open(const QString& path, bool mayConvert)
         Close();
         return error;
     }
+    if (::fstat(m_file.handle(), &m_opened) != 0) {
+        const int error = osError(5);
+        Close();
+        return error;
+    }
     m_nFileSize = m_file.size();
     // The text is held whole in the end (a table's cells, a block), so it
     // may take no more than a table the server sends may: a file in the
@@ -382,7 +387,7 @@ int kestStdioFile::ReplaceFileRead(const QString& path, const QByteArray& bytes,
 {
     // Through a link the file it names is rewritten, and the link stays:
     // the file that was read, and no other the link was pointed at since.
-    UserFileReplacement replacement(path, m_file.handle());
+    UserFileReplacement replacement(path, m_file.handle(), &m_opened);
     if (!replacement.IsReady())
         return replacement.SystemError();
     errno = 0;
@@ -398,6 +403,14 @@ int kestStdioFile::ReplaceFileRead(const QString& path, const QByteArray& bytes,
         return replacement.SystemError() != 0 ? replacement.SystemError() : 29;
     if (written)
         *written = replacement.Target();
+    return 0;
+}
+
+int kestStdioFile::RemoveFileRead(const QString& path)
+{
+    UserFileReplacement replacement(path, m_file.handle(), &m_opened);
+    if (!replacement.RemoveFound())
+        return replacement.SystemError() != 0 ? replacement.SystemError() : ESTALE;
     return 0;
 }
 

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QString>
 
+#include <sys/stat.h>
+
 class kestTokenHandlerInterface;
 
 class kestStdioFile
@@ -51,6 +53,10 @@ public:
     // written receives the file written.
     int ReplaceFileRead(const QString& path, const QByteArray& bytes, QString* written = nullptr);
 
+    // Removes the file open for reading through path, while the path still
+    // leads to it and it is as it was opened: 0, else as ReplaceFileRead.
+    int RemoveFileRead(const QString& path);
+
 private:
     int open(const QString& path, bool mayConvert);
     // Replaces the file read through path by its UTF-16 text; converted
@@ -65,4 +71,7 @@ private:
     const char16_t* m_pPos = nullptr;
     kestTokenHandlerInterface* m_pHandler = nullptr;
     qint64 m_nFileSize = 0;
+    // The file as it was opened, before a byte of it was read: a rewrite
+    // goes only over the file still as it was then.
+    struct stat m_opened = {};
 };

@@ -1011,7 +1011,9 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
     if (changesFile && !resumed) {
         if (!original.Keep()) {
             m_report.WriteReportError(
-                withReason(text(kWriteFailedText).arg(shown), refusalReason(original.KeepError())));
+                withReason(text(kWriteFailedText).arg(shown), original.KeepErrorString().isEmpty()
+                                                                  ? refusalReason(original.KeepError())
+                                                                  : original.KeepErrorString()));
             return false;
         }
         if (lockedNow())

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStringList>
 
 #include <cerrno>
 #include <cstdio>
@@ -63,17 +62,20 @@ bool copyBytes(int from, int to)
 
 // A new file at target holding the bytes of the open file source, read from
 // its start; false, with nothing left at target and errno kept from the
-// step that failed, when it cannot be made whole.
-bool copyToNew(int source, const QString& target)
+// step that failed, when it cannot be made whole. An original left for the
+// user is the file's owner's (the writers' rule for a copy kept for the
+// user): beside the file with its rights, elsewhere private.
+bool copyToNew(int source, const QString& target, bool beside)
 {
     if (::lseek(source, 0, SEEK_SET) != 0)
         return false;
     const QByteArray to = encoded(target);
-    // An original left for the user is the file's owner's (the writers'
-    // rule for a copy kept for the user).
     const int out = MakeCopyForOwner(
         source,
-        [&to] { return ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); },
+        [&to, beside](bool& madeBeside) {
+            madeBeside = beside;
+            return ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        },
         [&to] { ::unlink(to.constData()); });
     if (out < 0)
         return false;
@@ -95,7 +97,7 @@ bool copyToNew(const QString& source, const QString& target)
     const int in = OpenUserFile(source);
     if (in < 0)
         return false;
-    const bool copied = copyToNew(in, target);
+    const bool copied = copyToNew(in, target, true);
     const int error = errno;
     ::close(in);
     errno = error;
@@ -148,6 +150,7 @@ bool kestOriginalFile::Keep()
     // The writers write the file a link names, so that file's bytes are the
     // ones kept; a link leading nowhere has nothing to keep.
     m_nKeepError = 0;
+    m_strKeepError.clear();
     errno = 0;
     m_strFile = UserFileWriteTarget(m_strPath);
     if (m_strFile.isEmpty()) {
@@ -162,33 +165,59 @@ bool kestOriginalFile::Keep()
         m_nKeepError = errno;
         return false;
     }
-    m_owner = st.st_uid;
-    m_group = st.st_gid;
-    m_mode = st.st_mode & 07777;
     m_accessedNs = originalfile::nanoseconds(st.st_atim);
     m_modifiedNs = originalfile::nanoseconds(st.st_mtim);
     m_kept = originalfile::identityOf(st);
     m_written = m_kept;
     m_bWritten = false;
     m_bSettled = false;
-    const QString name = QFileInfo(m_strFile).fileName();
-    QStringList folders{QDir::tempPath()};
-    if (m_bTryBeside)
-        folders.prepend(QFileInfo(m_strFile).absolutePath());
-    for (const QString& folder : std::as_const(folders)) {
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            const QString kept = originalfile::hiddenName(folder, name);
-            if (originalfile::copyToNew(source, kept)) {
-                ::close(source);
-                m_strKept = kept;
-                return true;
-            }
-            m_nKeepError = errno;
-            if (errno != EEXIST)
-                break;
+    bool kept = m_bTryBeside && keepIn(source, true);
+    // A folder this user may not write: the file may still be written in
+    // place, its original kept in the state folder.
+    if (!kept && m_strKeepError.isEmpty() &&
+        (!m_bTryBeside || m_nKeepError == EACCES || m_nKeepError == EPERM))
+        kept = keepIn(source, false);
+    ::close(source);
+    return kept;
+}
+
+bool kestOriginalFile::keepIn(int source, bool beside)
+{
+    // Beside the file, else where a restart leaves it: never in the
+    // temporary folder, which the system empties at boot.
+    QString folder = QFileInfo(m_strFile).absolutePath();
+    if (!beside) {
+        folder = KeptCopyRecord::MadeStateFolder();
+        if (folder.isEmpty()) {
+            m_nKeepError = EACCES;
+            m_strKeepError = KeptCopyRecord::StateFolderError();
+            return false;
         }
     }
-    ::close(source);
+    const QString name = QFileInfo(m_strFile).fileName();
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const QString kept = originalfile::hiddenName(folder, name);
+        // Noted before it is made: a copy the program leaves is named at
+        // the next start.
+        if (!m_record.Begin(KeptCopyRecord::Kind::Original, m_strFile, kept)) {
+            m_nKeepError = EACCES;
+            m_strKeepError = m_record.ErrorString();
+            return false;
+        }
+        if (originalfile::copyToNew(source, kept, beside)) {
+            m_strKept = kept;
+            // Whole: from here the check-in may write the file.
+            if (m_record.Touching())
+                return true;
+            m_nKeepError = errno;
+            removeKept();
+            return false;
+        }
+        m_nKeepError = errno;
+        m_record.End();
+        if (errno != EEXIST)
+            break;
+    }
     return false;
 }
 
@@ -207,11 +236,6 @@ void kestOriginalFile::NoteWritten()
         return;
     m_written = now;
     m_bWritten = true;
-    // The writers replace a document whole, and the new file is the
-    // process's: it gets the original's owner and group back where we may
-    // set them, and its mode in any case.
-    if (st.st_uid != m_owner || st.st_gid != m_group || (st.st_mode & 07777) != m_mode)
-        keepOwnership(now);
 }
 
 void kestOriginalFile::NoteWritten(const UserFileWriteScope& scope)
@@ -234,22 +258,6 @@ void kestOriginalFile::NoteWritten(const UserFileWriteScope& scope)
     m_bWritten = true;
 }
 
-void kestOriginalFile::keepOwnership(const kestFileIdentity& written) const
-{
-    const int fd = OpenUserFile(m_strFile, nullptr, O_NOFOLLOW);
-    if (fd < 0)
-        return;
-    struct stat st;
-    // Only the file just written: one saved in its place since stays as it is.
-    if (::fstat(fd, &st) == 0 && st.st_ino == written.inode && st.st_dev == written.device) {
-        if (!KeepOwnerAndMode(fd, m_owner, m_group, m_mode)) {
-            // the writers keep them or refuse; a file we may write but not
-            // own stays as it is
-        }
-    }
-    ::close(fd);
-}
-
 void kestOriginalFile::Discard()
 {
     removeKept();
@@ -261,6 +269,7 @@ void kestOriginalFile::removeKept()
     if (!m_strKept.isEmpty())
         ::unlink(originalfile::encoded(m_strKept).constData());
     m_strKept.clear();
+    m_record.End();
 }
 
 kestOriginalFile::RestoreResult kestOriginalFile::Restore()
@@ -380,20 +389,23 @@ void kestOriginalFile::setAside()
         struct stat st;
         if (::lstat(target.constData(), &st) == 0)
             continue;
-        // A link never replaces a file that has the name already.
-        if (::link(kept.constData(), target.constData()) == 0) {
-            ::unlink(kept.constData());
-            m_strKept = plain;
-            return;
-        }
-        if (errno == EEXIST)
+        // A link never replaces a file that has the name already; and no
+        // link across file systems: a copy beside the file instead.
+        const bool linked = ::link(kept.constData(), target.constData()) == 0;
+        if (!linked && errno == EEXIST)
             continue;
-        // No link across file systems: a copy beside the file, else the
-        // kept copy stays where it is.
-        if (originalfile::copyToNew(m_strKept, plain)) {
-            ::unlink(kept.constData());
-            m_strKept = plain;
+        if (linked || originalfile::copyToNew(m_strKept, plain)) {
+            // Noted where it lies now before the hidden name goes, so a
+            // start in between finds one of the two.
+            if (m_record.Moved(plain)) {
+                ::unlink(kept.constData());
+                m_strKept = plain;
+            } else {
+                ::unlink(target.constData());
+            }
         }
-        return;
+        break;
     }
+    // Left for the user, wherever it lies: the next start names it.
+    m_record.Keep();
 }

@@ -4,22 +4,26 @@
 // had it, and never puts it back over a save the user made meanwhile.
 //
 // The original is kept as a copy: beside the file under a hidden name where
-// the folder takes one, else in the temporary folder. Never as a second
-// name of the file itself: a file of two names is written in place, and the
-// write would change the kept bytes with it. The copy gets the file's
-// owner, group, mode and access lists before its bytes go in (where they
-// cannot be had, it is this user's alone), so an original left for the user
-// can be opened by the person it is kept for, and by nobody who could not
-// read the file. The check-in notes each time it has written the file; a
+// the folder takes one, else in this user's state folder, where a restart
+// leaves it. Never as a second name of the file itself: a file of two names
+// is written in place, and the write would change the kept bytes with it.
+// The copy is noted before it is made, so one that outlives the program (a
+// kill, a power cut) is named at the next start. Beside the file it gets
+// the file's owner, group, mode and access lists before its bytes go in
+// (where they cannot be had, it is this user's alone), so an original left
+// for the user can be opened by the person it is kept for, and by nobody
+// who could not read the file; in the state folder it is private to the
+// file's owner (or this user). The check-in notes each time it has written
+// the file; a
 // failed check-in then writes the original's bytes back into the file only
 // while it is still the one it wrote (same inode, size and modification
 // time), through the writers' own road, so the file keeps its owner, mode
 // and whatever else a write keeps, and gets the original's times back. A
 // file the check-in never wrote needs nothing back.
 // A file the user saved or removed meanwhile is left as the user has it, and
-// the original stays beside it under a plain name. A kept original goes only
-// once it is not needed: it was put back, the check-in went in, or the file
-// was never written.
+// the original stays beside it under a plain name, and the next start names
+// it again. A kept original goes only once it is not needed: it was put
+// back, the check-in went in, or the file was never written.
 //
 // A path that is a link stands for the file the link names, as it does for
 // the writers: that file's original is kept beside it and goes back to it,
@@ -28,6 +32,7 @@
 // elsewhere since (or a file the user saved in its place) is neither written
 // nor sent.
 
+#include "platform/KeptCopyRecord.h"
 #include "platform/UserFileReplacement.h"
 
 #include <QString>
@@ -81,9 +86,13 @@ public:
     // that is no regular file).
     bool Keep();
     int KeepError() const { return m_nKeepError; }
+    // The same as a sentence, where the system's error does not say it (the
+    // state folder refused the note of the copy); else empty.
+    const QString& KeepErrorString() const { return m_strKeepError; }
     // After each step of the check-in that may have written the file: the
-    // file as it is now is the check-in's own when it changed, and it keeps
-    // the original's owner, group and mode.
+    // file as it is now is the check-in's own when it changed. Nothing about
+    // it is set back: the writers keep what they must, and anything else
+    // changed since is another program's change.
     void NoteWritten();
     // The same after the writes made within scope (from WriteScope): only
     // a file they left counts as the check-in's, never one the user saved
@@ -122,7 +131,7 @@ public:
     // takes: "name (original).ext", numbered when that is taken.
     static QString PlainKeptName(const QString& path, int attempt);
 
-    // --- seam, so a test reaches the temporary folder's road
+    // --- seam, so a test reaches the state folder's road
     // Whether the copy is made beside the file first.
     bool m_bTryBeside = true;
 
@@ -132,12 +141,13 @@ private:
     bool putBack() const;
     // And the original's times, onto the file of this device and inode.
     void putBackTimes(dev_t device, ino_t inode) const;
-    // The file the check-in wrote gets the original's owner, group and mode.
-    void keepOwnership(const kestFileIdentity& written) const;
     // Gives the kept original a plain name the user can find (beside the
     // file where possible), so it is not mistaken for litter.
     void setAside();
     void removeKept();
+    // Keeps the original of the open file source beside the file, or in
+    // this user's state folder when not beside.
+    bool keepIn(int source, bool beside);
 
     QString m_strPath;
     // The file the path names, its links followed: the one written and kept.
@@ -146,13 +156,12 @@ private:
     int m_nKeepError = 0;
     bool m_bSettled = false;
     bool m_bWritten = false;
+    QString m_strKeepError;
     kestFileIdentity m_kept;
     kestFileIdentity m_written;
-    // The original's owner, group and mode, which the file written gets, and
-    // its times, which go back with its bytes.
-    uid_t m_owner = 0;
-    gid_t m_group = 0;
-    mode_t m_mode = 0;
+    // The note of the kept original, for as long as it lies about.
+    KeptCopyRecord m_record;
+    // The original's times, which go back with its bytes.
     qint64 m_accessedNs = 0;
     qint64 m_modifiedNs = 0;
 };

@@ -211,19 +211,3 @@ bool GiveFileAttributes(int fd, const FileAttributes& wanted)
     }
     return FileAttributes::Read(fd, now) && now == wanted;
 }
-
-bool KeepOwnerAndMode(int fd, uid_t owner, gid_t group, mode_t mode)
-{
-    struct stat status = {};
-    if (::fstat(fd, &status) != 0)
-        return false;
-    // Naming its own owner, a process may give its file any group it is a
-    // member of; any other owner needs privileges.
-    if ((status.st_uid != owner || status.st_gid != group) && ::fchown(fd, owner, group) != 0)
-        return false;
-    // After the owner: a change of owner takes the set-id bits away. A file
-    // system without modes (which refuses any change) gives every file the same.
-    if (::fstat(fd, &status) != 0)
-        return false;
-    return (status.st_mode & 07777) == (mode & 07777) || ::fchmod(fd, mode & 07777) == 0;
-}

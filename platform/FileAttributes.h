@@ -59,7 +59,3 @@ bool GiveFileAttributes(int fd, const FileAttributes& wanted);
 // For tests: runs after each step that changes the file's owner, rights or
 // attributes, so a test may look at the file as it stands then.
 void SetFileAttributesStepHook(std::function<void()> hook);
-
-// Gives the open file the owner and group (when it lacks them) and then the
-// mode; false, with errno, when the owner or group cannot be had.
-bool KeepOwnerAndMode(int fd, uid_t owner, gid_t group, mode_t mode);

@@ -61,11 +61,19 @@ bool CopyByReading(int from, qint64 fromOffset, int to, qint64 toOffset, qint64 
     return true;
 }
 
-// Puts the old content back from the copy: false when that fails too.
-bool PutBack(int target, int backup, qint64 size)
+// Puts the old content back from the copy, and the times it had, so the
+// file is as it was to whoever compares it: false when the content cannot
+// go back. Only the owner may set the times; another user's file that this
+// one may write keeps the time of the write.
+bool PutBack(int target, int backup, const struct stat& old)
 {
-    return CopyFileRange(backup, 0, target, 0, size) && ::ftruncate(target, off_t(size)) == 0 &&
-           ::fsync(target) == 0;
+    if (!CopyFileRange(backup, 0, target, 0, qint64(old.st_size)) || ::ftruncate(target, old.st_size) != 0)
+        return false;
+    const struct timespec times[2] = {old.st_atim, old.st_mtim};
+    if (::futimens(target, times) != 0) {
+        // not this user's file
+    }
+    return ::fsync(target) == 0;
 }
 
 } // namespace
@@ -94,17 +102,29 @@ bool CopyFileRange(int from, qint64 fromOffset, int to, qint64 toOffset, qint64 
     return true;
 }
 
-int MakeCopyForOwner(int source, const std::function<int()>& make, const std::function<void()>& unmake)
+int MakeCopyForOwner(int source, const std::function<int(bool& beside)>& make,
+                     const std::function<void()>& unmake)
 {
-    const int fd = make();
+    bool beside = false;
+    const int fd = make(beside);
     if (fd < 0)
         return -1;
+    if (!beside) {
+        // Away from the file, its rights may let in others who could not
+        // reach the file there: the copy is its owner's alone, where the
+        // system lets it be given away, else this user's.
+        struct stat status = {};
+        if (::fstat(source, &status) == 0 && ::fchown(fd, status.st_uid, status.st_gid) != 0) {
+            // only a privileged process gives a file away
+        }
+        return fd;
+    }
     FileAttributes attributes;
     if (FileAttributes::Read(source, attributes) && GiveFileAttributes(fd, attributes))
         return fd;
     ::close(fd);
     unmake();
-    return make();
+    return make(beside);
 }
 
 void SetInPlaceWriteHook(std::function<void(InPlaceStep)> hook)
@@ -133,5 +153,5 @@ InPlaceResult WriteInPlace(int target, int source, int backup, int& error,
         ::ftruncate(target, off_t(newSize)) == 0 && ::fsync(target) == 0)
         return InPlaceResult::Written;
     error = errno != 0 ? errno : EIO;
-    return PutBack(target, backup, oldSize) ? InPlaceResult::NotWritten : InPlaceResult::NotPutBack;
+    return PutBack(target, backup, old) ? InPlaceResult::NotWritten : InPlaceResult::NotPutBack;
 }

@@ -37,14 +37,17 @@ InPlaceResult WriteInPlace(int target, int source, int backup, int& error,
 bool CopyFileRange(int from, qint64 fromOffset, int to, qint64 toOffset, qint64 count);
 
 // A new, empty file for a copy of source's content that may be left for
-// the user: made by make (a new file of mode 0600, its descriptor or -1),
-// it gets source's owner, group, mode and access lists before any byte goes
-// in, so the person it is kept for can open it and nobody gains access who
-// could not read source. Where they cannot be had (only a privileged
-// process gives a file away) the one made is removed by unmake and another
-// made, this user's alone: a file given only some of them could let another
-// in. Its descriptor, or -1 with errno.
-int MakeCopyForOwner(int source, const std::function<int()>& make, const std::function<void()>& unmake);
+// the user: made by make (a new file of mode 0600, its descriptor or -1,
+// saying whether it lies beside source). Beside source it gets source's
+// owner, group, mode and access lists before any byte goes in, so the
+// person it is kept for can open it and nobody gains access who could not
+// read source; where they cannot be had (only a privileged process gives a
+// file away) the one made is removed by unmake and another made, this
+// user's alone: a file given only some of them could let another in.
+// Elsewhere (this user's state folder) it stays private, given to source's
+// owner where the system allows. Its descriptor, or -1 with errno.
+int MakeCopyForOwner(int source, const std::function<int(bool& beside)>& make,
+                     const std::function<void()>& unmake);
 
 // For tests, the end of the process at a given moment of a write in place.
 enum class InPlaceStep

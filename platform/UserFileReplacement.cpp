@@ -1,7 +1,7 @@
 #include "platform/UserFileReplacement.h"
 
 #include "platform/InPlaceWrite.h"
-#include "platform/InPlaceWriteRecord.h"
+#include "platform/KeptCopyRecord.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/UserFile.h"
 
@@ -75,7 +75,8 @@ UserFileReplacement::UserFileReplacement(const QString& path) : m_path(path)
     resolve();
 }
 
-UserFileReplacement::UserFileReplacement(const QString& path, int readFd) : m_path(path), m_read(true)
+UserFileReplacement::UserFileReplacement(const QString& path, int readFd, const struct stat* asRead)
+    : m_path(path), m_read(true)
 {
     lastError.clear();
     resolve();
@@ -87,6 +88,7 @@ UserFileReplacement::UserFileReplacement(const QString& path, int readFd) : m_pa
         fail(Failed, errno);
         return;
     }
+    m_asRead = asRead ? *asRead : read;
     // The link was pointed elsewhere between the read and the resolving.
     if (!m_exists || !sameFile(read, m_device, m_inode))
         fail(Moved, ESTALE);
@@ -170,6 +172,17 @@ void UserFileReplacement::DiscardTemporary()
         ::unlinkat(m_folder, m_temporaryName.constData(), 0);
     m_temporaryName.clear();
     m_temporary.clear();
+    m_newCopyRecord.End();
+}
+
+bool UserFileReplacement::note(KeptCopyRecord& record, KeptCopyRecord::Kind kind, const QString& copy) const
+{
+    // A note of an earlier attempt (a name taken meanwhile) named no copy.
+    record.End();
+    if (record.Begin(kind, m_target, copy))
+        return true;
+    m_noteError = record.ErrorString();
+    return false;
 }
 
 bool UserFileReplacement::fail(Status status, int error)
@@ -198,7 +211,7 @@ void UserFileReplacement::closeTemporary()
 }
 
 int UserFileReplacement::makeHidden(const char* suffix, mode_t mode, bool elsewhere, bool named,
-                                    QString& shown, QByteArray& nameInFolder) const
+                                    QString& shown, QByteArray& nameInFolder, const Noting& noting) const
 {
     const QString fileName = QFileInfo(m_target).fileName();
     const auto randomName = [&](const QString& prefix) {
@@ -213,6 +226,9 @@ int UserFileReplacement::makeHidden(const char* suffix, mode_t mode, bool elsewh
         for (int attempt = 0; attempt < 16; ++attempt) {
             const QString name = randomName(prefix);
             const QByteArray encoded = QFile::encodeName(at >= 0 ? name : folder + QLatin1Char('/') + name);
+            // A copy that may outlive the process is noted before it is made.
+            if (noting && !noting(folder + QLatin1Char('/') + name))
+                return -1;
             const int fd = ::openat(at >= 0 ? at : AT_FDCWD, encoded.constData(),
                                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd >= 0) {
@@ -232,7 +248,7 @@ int UserFileReplacement::makeHidden(const char* suffix, mode_t mode, bool elsewh
     }
     // A folder this user may not write: the file itself may still be
     // written, in place, from a file kept elsewhere.
-    if (!elsewhere || (errno != EACCES && errno != EPERM))
+    if (!m_noteError.isEmpty() || !elsewhere || (errno != EACCES && errno != EPERM))
         return -1;
     nameInFolder.clear();
     if (named) {
@@ -240,8 +256,13 @@ int UserFileReplacement::makeHidden(const char* suffix, mode_t mode, bool elsewh
         // restart leaves it, in this user's own state folder, under the
         // file's name so the user can tell whose it is; never in the
         // temporary folder, which the system empties at boot.
-        const QString stateFolder = InPlaceWriteRecord::MadeStateFolder();
-        return stateFolder.isEmpty() ? -1 : makeIn(-1, stateFolder, QString(), shown);
+        const QString stateFolder = KeptCopyRecord::MadeStateFolder();
+        if (stateFolder.isEmpty()) {
+            m_noteError = KeptCopyRecord::StateFolderError();
+            errno = EACCES;
+            return -1;
+        }
+        return makeIn(-1, stateFolder, QString(), shown);
     }
     const QString temporaryFolder = QDir::tempPath();
     const int unnamed =
@@ -267,12 +288,21 @@ int UserFileReplacement::OpenTemporary()
     if (m_fd >= 0)
         return m_fd;
     // A new file is made as any new file is (the umask applies); the copy of
-    // an existing file is private until it has that file's attributes.
-    const int fd = makeHidden("", m_exists ? 0600 : 0666, m_exists, false, m_temporary, m_temporaryName);
+    // an existing file is private until it has that file's attributes. One
+    // made beside the file outlives a process killed before it is put in
+    // place, so the next start names it.
+    m_noteError.clear();
+    const int fd = makeHidden(
+        "", m_exists ? 0600 : 0666, m_exists, false, m_temporary, m_temporaryName,
+        [this](const QString& copy) { return note(m_newCopyRecord, KeptCopyRecord::Kind::NewCopy, copy); });
     if (fd < 0) {
+        m_newCopyRecord.End();
         fail(Failed, errno);
         return -1;
     }
+    // Unnamed, in the temporary folder: nothing of it outlives the process.
+    if (m_temporaryName.isEmpty())
+        m_newCopyRecord.End();
     m_fd = fd;
     return fd;
 }
@@ -326,8 +356,16 @@ bool UserFileReplacement::Commit(const RenameFunction& rename)
             return fail(Moved, ESTALE);
         // The status before the attributes: a change made while they are
         // read shows as a later change time.
-        byRename = old >= 0 && ::fstat(old, &m_oldStatus) == 0 && m_oldStatus.st_nlink == 1 &&
-                   FileAttributes::Read(old, m_oldAttributes) && GiveFileAttributes(m_fd, m_oldAttributes);
+        const bool status = old >= 0 && ::fstat(old, &m_oldStatus) == 0;
+        if (status && !asReadStill(m_oldStatus)) {
+            // Written by another program since it was read: its write stays.
+            ::close(old);
+            m_changed = true;
+            DiscardTemporary();
+            return fail(Moved, ESTALE);
+        }
+        byRename = status && m_oldStatus.st_nlink == 1 && FileAttributes::Read(old, m_oldAttributes) &&
+                   GiveFileAttributes(m_fd, m_oldAttributes);
         if (old >= 0)
             ::close(old);
     }
@@ -353,6 +391,10 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
         return fail(Failed, errno);
     const char* temporary = m_temporaryName.constData();
     bool swapped = false;
+    // From here the new copy may take the file's place, and, swapped, the
+    // name it leaves may hold the old file.
+    if (m_newCopyRecord.IsActive() && !m_newCopyRecord.Touching())
+        return fail(Failed, errno);
     if (!m_exists) {
         // A file made meanwhile under the name is another program's.
         if (rename(m_folder, temporary, m_name.constData(), RENAME_NOREPLACE) != 0) {
@@ -381,9 +423,11 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
             // between the last look and the swap: its file goes back, and
             // the new copy goes.
             if (::renameat2(m_folder, temporary, m_folder, m_name.constData(), RENAME_EXCHANGE) != 0) {
-                // Its file must not be removed as the temporary file.
+                // Its file must not be removed as the temporary file; it
+                // stays for the user, and the next start names it.
                 const int error = errno;
                 m_temporaryName.clear();
+                m_newCopyRecord.Keep();
                 m_changed = false;
                 return fail(Failed, error);
             }
@@ -396,6 +440,7 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
     // The new name on the disk as well, so a power cut leaves the old file
     // or the new one.
     ::fsync(m_folder);
+    m_newCopyRecord.End();
     m_writtenDevice = written.st_dev;
     m_writtenInode = written.st_ino;
     return true;
@@ -427,23 +472,36 @@ bool UserFileReplacement::replaceInPlace()
     const int target = openInFolder(O_RDWR, m_device, m_inode);
     if (target < 0)
         return fail(errno == ESTALE ? Moved : Failed, errno);
+    struct stat now = {};
+    if (::fstat(target, &now) != 0 || !asReadStill(now)) {
+        ::close(target);
+        m_changed = true;
+        return fail(Moved, ESTALE);
+    }
+    // Noted before the copy is made, so a write cut short is found at the
+    // next start with its copy; no note, no write.
+    KeptCopyRecord record;
     QString backupShown;
     QByteArray backupName;
-    const int backup = makeOldContentCopy(target, backupShown, backupName);
+    m_noteError.clear();
+    const int backup = makeOldContentCopy(target, record, backupShown, backupName);
     if (backup < 0) {
         const int error = errno;
         ::close(target);
+        record.End();
         return fail(Failed, error);
     }
-    // Noted before the file is touched, so a write cut short is found at
-    // the next start with its copy; no note, no write.
-    InPlaceWriteRecord record;
     int error = 0;
-    InPlaceResult result = InPlaceResult::NotWritten;
-    if (record.Begin(m_target, backupShown))
-        result = WriteInPlace(target, m_fd, backup, error, [&record] { return record.Writing(); });
-    else
-        error = errno;
+    const InPlaceResult result = WriteInPlace(target, m_fd, backup, error, [&] {
+        // Another program's write since the file was read stays as it is.
+        struct stat before = {};
+        if (::fstat(target, &before) != 0 || !asReadStill(before)) {
+            m_changed = true;
+            errno = ESTALE;
+            return false;
+        }
+        return record.Touching() && (!m_newCopyRecord.IsActive() || m_newCopyRecord.Touching());
+    });
     ::close(target);
     ::close(backup);
     if (result == InPlaceResult::NotPutBack) {
@@ -455,6 +513,8 @@ bool UserFileReplacement::replaceInPlace()
     }
     removeOldContentCopy(backupShown, backupName);
     record.End();
+    if (m_changed)
+        return fail(Moved, ESTALE);
     if (result != InPlaceResult::Written)
         return fail(Failed, error);
     m_writtenDevice = m_device;
@@ -462,11 +522,19 @@ bool UserFileReplacement::replaceInPlace()
     return true;
 }
 
-int UserFileReplacement::makeOldContentCopy(int target, QString& shown, QByteArray& nameInFolder) const
+int UserFileReplacement::makeOldContentCopy(int target, KeptCopyRecord& record, QString& shown,
+                                            QByteArray& nameInFolder) const
 {
-    // The copy is kept for the file's owner, who may have to open it.
     return MakeCopyForOwner(
-        target, [&] { return makeHidden(".old", 0600, true, true, shown, nameInFolder); },
+        target,
+        [&](bool& beside) {
+            const int fd =
+                makeHidden(".old", 0600, true, true, shown, nameInFolder, [&](const QString& copy) {
+                    return note(record, KeptCopyRecord::Kind::OldContent, copy);
+                });
+            beside = !nameInFolder.isEmpty();
+            return fd;
+        },
         [&] { removeOldContentCopy(shown, nameInFolder); });
 }
 
@@ -476,6 +544,42 @@ void UserFileReplacement::removeOldContentCopy(const QString& shown, const QByte
         ::unlink(QFile::encodeName(shown).constData());
     else
         ::unlinkat(m_folder, nameInFolder.constData(), 0);
+}
+
+bool UserFileReplacement::asReadStill(const struct stat& now) const
+{
+    if (!m_read)
+        return true;
+    const auto same = [](const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return now.st_size == m_asRead.st_size && same(now.st_mtim, m_asRead.st_mtim) &&
+           same(now.st_ctim, m_asRead.st_ctim);
+}
+
+bool UserFileReplacement::RemoveFound()
+{
+    if (m_status != Ready)
+        return false;
+    if (!m_exists)
+        return true;
+    if (!stillTheFileFound() || !UserFileWriteScope::Allows(m_path, m_target, m_exists, m_device, m_inode))
+        return fail(Moved, ESTALE);
+    const int fd = openInFolder(O_RDONLY, m_device, m_inode);
+    if (fd < 0)
+        return fail(errno == ESTALE ? Moved : Failed, errno);
+    struct stat now = {};
+    const bool asRead = ::fstat(fd, &now) == 0 && asReadStill(now);
+    ::close(fd);
+    if (!asRead) {
+        m_changed = true;
+        return fail(Moved, ESTALE);
+    }
+    if (::unlinkat(m_folder, m_name.constData(), 0) != 0)
+        return fail(Failed, errno);
+    m_status = Replaced;
+    lastError.clear();
+    return true;
 }
 
 int UserFileReplacement::OpenWritten() const
@@ -494,6 +598,11 @@ QString UserFileReplacement::ErrorString() const
     case Loop:
         return QStringLiteral("The links of \"%1\" lead round in a loop.").arg(m_path);
     case Moved:
+        if (m_changed && m_read)
+            return QStringLiteral("\"%1\" was not written: another program changed it (its content, its "
+                                  "rights, its attributes or its names) after it was read, and its change is "
+                                  "kept.")
+                .arg(m_path);
         if (m_changed)
             return QStringLiteral("\"%1\" was not written: another program changed it (its content, its "
                                   "rights, its attributes or its names) while it was being written, and its "
@@ -521,6 +630,8 @@ QString UserFileReplacement::ErrorString() const
     case Failed:
         break;
     }
+    if (!m_noteError.isEmpty())
+        return QStringLiteral("\"%1\" was not written: %2").arg(m_path, m_noteError);
     return qt_error_string(m_error);
 }
 

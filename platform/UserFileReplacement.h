@@ -31,6 +31,7 @@
 //   back should the write fail half-way.
 
 #include "platform/FileAttributes.h"
+#include "platform/KeptCopyRecord.h"
 
 #include <QByteArray>
 #include <QString>
@@ -62,8 +63,11 @@ public:
     // that none does yet).
     explicit UserFileReplacement(const QString& path);
     // The same for a file already opened for reading through path: the file
-    // found must be the one the descriptor reads, else Moved.
-    UserFileReplacement(const QString& path, int readFd);
+    // found must be the one the descriptor reads, else Moved, and it is
+    // written only while it is as it was read (its size, modification and
+    // change times as asRead gives them, else as the descriptor's now): a
+    // write another program made since is kept, and this one refused.
+    UserFileReplacement(const QString& path, int readFd, const struct stat* asRead = nullptr);
     // A temporary file not committed is removed.
     ~UserFileReplacement();
     UserFileReplacement(const UserFileReplacement&) = delete;
@@ -97,6 +101,10 @@ public:
     // file found, while the path still leads to it. False with the reason
     // otherwise; the old file is then as it was.
     bool Commit(const RenameFunction& rename = {});
+    // Removes the file found instead, while it is still that file, the path
+    // still leads to it and, when it was read, it is as it was read; false
+    // with the reason otherwise. True when no file was found to remove.
+    bool RemoveFound();
     // After a commit: the file written, opened for reading (close-on-exec)
     // through the folder found, or -1 when it is no longer there.
     int OpenWritten() const;
@@ -132,8 +140,16 @@ private:
     // the folder takes none and elsewhere is allowed) in this user's state
     // folder when named is set (a copy that must survive a restart), and
     // unnamed in the temporary folder when not.
+    // noting, when given, notes each name before a file is made under it
+    // (false stops the making).
+    using Noting = std::function<bool(const QString& copy)>;
     int makeHidden(const char* suffix, mode_t mode, bool elsewhere, bool named, QString& shown,
-                   QByteArray& nameInFolder) const;
+                   QByteArray& nameInFolder, const Noting& noting = {}) const;
+    // Begins record's note of a copy of kind at copy; false, with the
+    // reason kept for ErrorString, when it cannot be made.
+    bool note(KeptCopyRecord& record, KeptCopyRecord::Kind kind, const QString& copy) const;
+    // Whether the file, of this status now, is as it was read.
+    bool asReadStill(const struct stat& now) const;
     bool replaceByRename(const RenameFunction& rename);
     // Whether the file under name in the folder is the file found as it
     // was when its attributes were read; its change time is not compared
@@ -169,13 +185,20 @@ private:
     bool m_changed = false;
     // Where the old content lies when it could not be put back.
     QString m_oldContent;
+    // The file as it was read, when it was.
+    struct stat m_asRead = {};
+    // The note of the new copy while it lies beside the file.
+    KeptCopyRecord m_newCopyRecord;
+    // Why a copy could not be noted: the state folder's refusal.
+    mutable QString m_noteError;
     Status m_status = Ready;
     int m_error = 0;
 
     // A new file for the old content of target, beside it or in this
     // user's state folder, with target's attributes where they can be had
     // and else this user's alone; -1 with errno.
-    int makeOldContentCopy(int target, QString& shown, QByteArray& nameInFolder) const;
+    int makeOldContentCopy(int target, KeptCopyRecord& record, QString& shown,
+                           QByteArray& nameInFolder) const;
     void removeOldContentCopy(const QString& shown, const QByteArray& nameInFolder) const;
 };
 

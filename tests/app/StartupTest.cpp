@@ -7,15 +7,15 @@
 #include "protocol/kestServerPathMap.h"
 
 #include "app/ServerReportMail.h"
-#include "app/kestAboutDialog.h"
-#include "app/kestContactingServerDialog.h"
 #include "app/controls/kestIconStore.h"
 #include "app/helpViewerLauncher_c.h"
+#include "app/kestAboutDialog.h"
+#include "app/kestContactingServerDialog.h"
 #include "app/kestLoginDialog.h"
 #include "app/kestServerAdminPS.h"
 #include "app/kestServerStartingDialog.h"
 #include "platform/CopyData.h"
-#include "platform/InPlaceWriteRecord.h"
+#include "platform/KeptCopyRecord.h"
 #include "platform/Socket.h"
 #include "platform/ui/WidgetMessageBox.h"
 #include "protocol/RegistrySettings.h"
@@ -146,46 +146,86 @@ TEST_F(StartupAgainstVaultTest, ServerWithoutAComputerNameEndsAfterTheLogin)
     SetKestApp(&app);
 }
 
-TEST_F(StartupAgainstVaultTest, AFileLeftPartWrittenInPlaceIsToldOnceAndItsOldContentKept)
+TEST_F(StartupAgainstVaultTest, EveryCopyKeptForTheUserIsToldUntilTheBoxClosedAndTheCopiesStay)
 {
-    // Two writes in place an earlier run did not end, their copies still
-    // there, and one whose copy is gone (removed after its write ended).
+    // Copies an earlier run left: the old content of a write in place, the
+    // bulk check-in's original, a new copy put in place or not; one whose
+    // copy is gone (removed after its write ended), and one whose folder is
+    // missing (a volume not mounted).
     const QString folder = m_dir.filePath(QStringLiteral("files"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString gone = folder + "/gone.tvrprt";
-    const QList<InPlaceWriteRecord::Leftover> left = {
-        {folder + "/a part.tvrprt", folder + "/.a part.tvrprt.0000000a.old"},
-        {folder + "/b drawing.tvrdrw", m_state.Path() + "/b drawing.tvrdrw.0000000b.old"},
+    using Kind = KeptCopyRecord::Kind;
+    struct Left
+    {
+        Kind kind;
+        QString file;
+        QString copy;
+        unsigned int line;
     };
-    for (const auto& leftover : left) {
-        QFile copy(leftover.oldContent);
+    const QString unmounted = m_dir.filePath(QStringLiteral("not mounted")) + "/c part.tvrprt";
+    const QList<Left> left = {
+        {Kind::OldContent, folder + "/a part.tvrprt", folder + "/.a part.tvrprt.0000000a.old", 9764},
+        {Kind::OldContent, folder + "/b drawing.tvrdrw", m_state.Path() + "/b drawing.tvrdrw.0000000b.old",
+         9764},
+        {Kind::Original, folder + "/d asm.tvrasm", folder + "/d asm (original).tvrasm", 9765},
+        {Kind::NewCopy, folder + "/e part.tvrprt", folder + "/.e part.tvrprt.0000000e", 9767},
+    };
+    for (const Left& leftover : left) {
+        QFile copy(leftover.copy);
         ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-        copy.write("old content");
+        copy.write("kept content");
     }
-    for (const auto& leftover : left + QList<InPlaceWriteRecord::Leftover>{{gone, gone + ".0000000c.old"}}) {
-        InPlaceWriteRecord record;
-        ASSERT_TRUE(record.Begin(leftover.file, leftover.oldContent));
-        ASSERT_TRUE(record.Writing());
+    const QString gone = folder + "/gone.tvrprt";
+    for (const Left& leftover :
+         left + QList<Left>{{Kind::OldContent, gone, gone + ".0000000c.old", 0},
+                            {Kind::OldContent, unmounted, unmounted + ".0000000d.old", 9768}}) {
+        KeptCopyRecord record;
+        ASSERT_TRUE(record.Begin(leftover.kind, leftover.file, leftover.copy));
+        ASSERT_TRUE(record.Touching());
+        record.Keep();
     }
-    QString expected;
-    for (const auto& leftover : left)
-        expected += (expected.isEmpty() ? "" : "\n") +
-                    CKestServerAdminApp::LoadString(9764).arg(leftover.file, leftover.oldContent);
-    expected = CKestServerAdminApp::LoadString(9763).arg(expected);
+    QStringList lines;
+    for (const Left& leftover :
+         left + QList<Left>{{Kind::OldContent, unmounted, unmounted + ".0000000d.old", 9768}})
+        lines << CKestServerAdminApp::LoadString(leftover.line).arg(leftover.file, leftover.copy);
+    lines.sort();
+    const QString expected = CKestServerAdminApp::LoadString(9769).arg(
+        CKestServerAdminApp::LoadString(9763).arg(lines.join(QLatin1Char('\n'))));
 
-    for (const bool again : {false, true}) {
+    // A program ended while the box is up tells it again; so does a No to
+    // forgetting the copy that cannot be found, and only that one; a Yes
+    // lets it go.
+    for (const int answer : {-1, int(IDNO), int(IDYES), 0}) {
         asked.clear();
+        answers.clear();
+        if (answer > 0)
+            answers << answer;
+        if (answer < 0) {
+            // The box never closes: the program ends with the notes still
+            // its own.
+            const KeptCopyRecord::Found held = KeptCopyRecord::TakeLeftovers();
+            EXPECT_EQ(held.Leftovers().size(), left.size() + 1);
+            continue;
+        }
         FolderApp start(EnglishResourceFolder());
         loginThenClose();
         EXPECT_FALSE(start.InitInstance());
         EXPECT_TRUE(sheetSeen);
         SetKestApp(&app);
-        if (again) {
+        if (answer == 0) {
             EXPECT_TRUE(asked.isEmpty()) << "told again";
             continue;
         }
         ASSERT_EQ(asked.size(), 1);
+        if (answer == IDYES) {
+            EXPECT_EQ(
+                asked[0].text,
+                CKestServerAdminApp::LoadString(9769).arg(CKestServerAdminApp::LoadString(9763).arg(
+                    CKestServerAdminApp::LoadString(9768).arg(unmounted, unmounted + ".0000000d.old"))));
+            continue;
+        }
         EXPECT_EQ(asked[0].text, expected);
+        EXPECT_EQ(asked[0].type, unsigned(MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING));
         EXPECT_FALSE(asked[0].text.contains(gone));
         std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked[0]));
         // Shown once, so the box lays its text out as the user sees it; no
@@ -193,12 +233,12 @@ TEST_F(StartupAgainstVaultTest, AFileLeftPartWrittenInPlaceIsToldOnceAndItsOldCo
         box->setWindowModality(Qt::NonModal);
         box->show();
         QCoreApplication::processEvents();
-        EXPECT_FALSE(SaveScreenshot(box.get(), QStringLiteral("startup_interrupted_writes")).isEmpty());
+        EXPECT_FALSE(SaveScreenshot(box.get(), QStringLiteral("startup_kept_copies")).isEmpty());
     }
     // The copies are the user's to remove.
-    for (const auto& leftover : left)
-        EXPECT_TRUE(QFileInfo::exists(leftover.oldContent)) << leftover.oldContent.toStdString();
-    EXPECT_EQ(m_state.Entries(), QStringList{QFileInfo(left[1].oldContent).fileName()});
+    for (const Left& leftover : left)
+        EXPECT_TRUE(QFileInfo::exists(leftover.copy)) << leftover.copy.toStdString();
+    EXPECT_EQ(m_state.Entries(), QStringList{QFileInfo(left[1].copy).fileName()});
 }
 
 // The start-up from its first request to the sheet, told by the requests the

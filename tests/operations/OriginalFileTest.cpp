@@ -130,7 +130,7 @@ TEST_F(OriginalFileTest, TheOriginalGoesBackOnlyOverTheFileTheCheckInWrote)
     for (const bool keptBeside : {true, false}) {
         for (const Case& c : cases) {
             const std::string label =
-                std::string(c.name) + (keptBeside ? ", kept beside" : ", kept in the temporary folder");
+                std::string(c.name) + (keptBeside ? ", kept beside" : ", kept in the state folder");
             writeBytes(m_path, "original bytes");
             {
                 kestOriginalFile original(m_path);
@@ -194,7 +194,7 @@ TEST_F(OriginalFileTest, ThroughALinkTheFileItNamesIsKeptAndPutBack)
     for (const bool keptBeside : {true, false}) {
         for (const auto& c : cases) {
             const std::string label =
-                std::string(c.name) + (keptBeside ? ", kept beside" : ", kept in the temporary folder");
+                std::string(c.name) + (keptBeside ? ", kept beside" : ", kept in the state folder");
             writeBytes(target, "original bytes");
             {
                 kestOriginalFile original(link);
@@ -243,7 +243,7 @@ TEST_F(OriginalFileTest, AFileTheCheckInNeverWroteIsNotTouched)
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
-TEST_F(OriginalFileTest, ACopyBackKeepsTheOriginalsOwnerModeAndTimes)
+TEST_F(OriginalFileTest, ACopyBackKeepsTheOriginalsOwnerAndTimesAndARightNarrowedSince)
 {
     ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0640), 0);
     const timespec times[2] = {{1000000000, 0}, {1100000000, 5}};
@@ -257,15 +257,16 @@ TEST_F(OriginalFileTest, ACopyBackKeepsTheOriginalsOwnerModeAndTimes)
     {
         kestOriginalFile original(m_path);
         ASSERT_TRUE(original.Keep());
-        saveByRename(m_path, "the vault's values");
-        ::chmod(QFile::encodeName(m_path).constData(), 0600);
+        ASSERT_TRUE(SaveWholeFile(m_path, "the vault's values"));
+        // Another program narrows the file meanwhile: that stays.
+        ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0600), 0);
         original.NoteWritten();
         EXPECT_EQ(original.Restore(), kestOriginalFile::Restored);
     }
     // Before reading it, which moves its access time.
     const struct stat after = statOf(m_path);
     EXPECT_EQ(bytesOf(m_path), QByteArray("original bytes"));
-    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
@@ -276,35 +277,73 @@ TEST_F(OriginalFileTest, ACopyBackKeepsTheOriginalsOwnerModeAndTimes)
     EXPECT_TRUE(others().isEmpty());
 }
 
-TEST_F(OriginalFileTest, AFileTheCheckInRewritesKeepsItsOwnerGroupAndMode)
+TEST_F(OriginalFileTest, NoStepOfTheCheckInSetsBackARightAnotherProgramChanged)
 {
-    // A group of ours other than the one a new file gets, where we have one;
-    // a privileged test gives the file away altogether.
-    gid_t group = ::getegid();
-    gid_t groups[64];
-    const int count = ::getgroups(64, groups);
-    for (int i = 0; i < count; ++i) {
-        if (groups[i] != ::getegid())
-            group = groups[i];
-    }
+    // The file is narrowed while the check-in works on it, before its first
+    // write or between two: the check-in's writes keep what they find, and
+    // nothing afterwards sets the file's rights back to those kept.
+    using namespace userfileconditions;
     const bool root = ::geteuid() == 0;
-    const uid_t owner = root ? 65534 : ::geteuid();
-    if (root)
-        group = 65534;
-    ASSERT_EQ(::chown(QFile::encodeName(m_path).constData(), owner, group), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0604), 0);
-    kestOriginalFile original(m_path);
-    ASSERT_TRUE(original.Keep());
-    // The writers make a new file: the process's, with the default mode.
-    saveByRename(m_path, "the vault's values");
-    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0644), 0);
-    original.NoteWritten();
-    const struct stat after = statOf(m_path);
-    EXPECT_EQ(after.st_mode & 07777, 0604u);
-    EXPECT_EQ(after.st_gid, group);
-    EXPECT_EQ(after.st_uid, owner);
-    original.Discard();
-    EXPECT_EQ(bytesOf(m_path), QByteArray("the vault's values"));
+    const auto narrow = [](const QString& path, mode_t mode) {
+        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    const auto maskNothing = [](const QString& path) {
+        // The access list's mask set to nothing: the user it names reads no more.
+        QByteArray list = accessList(kWriter);
+        list[4 + 3 * 8 + 2] = 0;
+        return ::setxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", list.constData(),
+                          size_t(list.size()), 0) == 0;
+    };
+    const struct
+    {
+        const char* name;
+        mode_t mode;
+        bool accessList;
+        bool beforeFirstWrite;
+        std::function<bool(const QString&)> change;
+    } cases[] = {
+        {"0644 narrowed to 0600 before the first write", 0644, false, true,
+         [&](const QString& p) { return narrow(p, 0600); }},
+        {"0644 narrowed to 0600 between the writes", 0644, false, false,
+         [&](const QString& p) { return narrow(p, 0600); }},
+        {"0640 narrowed to 0600 between the writes", 0640, false, false,
+         [&](const QString& p) { return narrow(p, 0600); }},
+        {"an access list's mask set to nothing", 0640, true, false, maskNothing},
+    };
+    for (const auto& c : cases) {
+        writeBytes(m_path, "original bytes");
+        ASSERT_TRUE(narrow(m_path, c.mode)) << c.name;
+        if (c.accessList) {
+            const QByteArray list = accessList(kWriter);
+            if (!root || ::setxattr(QFile::encodeName(m_path).constData(), "system.posix_acl_access",
+                                    list.constData(), size_t(list.size()), 0) != 0) {
+                std::cout << "skipped (no access list here): " << c.name << '\n';
+                continue;
+            }
+        }
+        const auto rights = [this] {
+            return ownerAndMode(m_path).toStdString() + ' ' +
+                   attribute(m_path, "system.posix_acl_access").toHex().toStdString();
+        };
+        kestOriginalFile original(m_path);
+        ASSERT_TRUE(original.Keep()) << c.name;
+        std::string changed;
+        if (c.beforeFirstWrite) {
+            ASSERT_TRUE(c.change(m_path)) << c.name;
+            changed = rights();
+        }
+        ASSERT_TRUE(SaveWholeFile(m_path, "the vault's values")) << c.name;
+        original.NoteWritten();
+        if (!c.beforeFirstWrite) {
+            ASSERT_TRUE(c.change(m_path)) << c.name;
+            changed = rights();
+        }
+        ASSERT_TRUE(SaveWholeFile(m_path, "the vault's values, with the date")) << c.name;
+        original.NoteWritten();
+        EXPECT_EQ(rights(), changed) << c.name;
+        original.Discard();
+        EXPECT_EQ(bytesOf(m_path), QByteArray("the vault's values, with the date")) << c.name;
+    }
 }
 
 TEST_F(OriginalFileTest, AnOriginalThatCouldNotGoBackIsKeptWhereTheUserFindsIt)
@@ -429,4 +468,39 @@ TEST_F(OriginalFileTest, AnOriginalLeftForTheUserIsTheirsAndNobodyElses)
         EXPECT_EQ(bytesOf(kept), QByteArray("original bytes")) << c.name;
         EXPECT_EQ(keptAs(kept), c.left(file)) << c.name;
     }
+}
+
+TEST_F(OriginalFileTest, AnOriginalKeptAwayFromTheFileLiesInTheUsersStateFolderForTheOwnerAlone)
+{
+    // A folder the writer may not write: the original goes to the writer's
+    // own state folder, never the temporary folder, readable by nobody the
+    // file's folder kept out, and noted so a restart names it.
+    using namespace userfileconditions;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only a privileged test writes as another user";
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    const QString folder = m_dir.filePath(QStringLiteral("closed"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    const QString path = folder + "/a.doc";
+    writeBytes(path, "original bytes");
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kWriter, kWriter), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    const ActingAs as(kWriter);
+    ASSERT_TRUE(as.IsActive());
+    const QString stateFolder = StateFolderForUser(kWriter);
+    // What earlier tests of this program left for that user.
+    const QStringList before = TempStateFolder::EntriesOf(stateFolder);
+    {
+        kestOriginalFile original(path);
+        ASSERT_TRUE(original.Keep());
+        EXPECT_EQ(QFileInfo(original.KeptPath()).absolutePath(), stateFolder);
+        EXPECT_EQ(ownerAndMode(original.KeptPath()), "65534:65534 600");
+        EXPECT_EQ(attribute(original.KeptPath(), "system.posix_acl_access"), QByteArray());
+        EXPECT_EQ(bytesOf(original.KeptPath()), QByteArray("original bytes"));
+        // The copy and its note.
+        EXPECT_EQ(TempStateFolder::EntriesOf(stateFolder).size(), before.size() + 2);
+        original.Discard();
+    }
+    EXPECT_EQ(TempStateFolder::EntriesOf(stateFolder), before);
 }

@@ -648,7 +648,9 @@ TEST_F(ServerPageTest, ARefusedSaveOfTheLogSaysTheSystemsReason)
              const QString path = folder + "/server.log";
              if (!makeFile(path))
                  return QString();
-             limit.emplace(5);
+             // Room for the writer's notes of its copies, not for the log.
+             m_server.State().AppendServerLog(QString(64 * 1024, u'x'));
+             limit.emplace(8 * 1024);
              return limit->IsActive() ? path : QString();
          }},
         {"a read-only file system", 0, EROFS,

@@ -2,14 +2,16 @@
 // write in place, as a kill or a power cut would: a program of its own, so
 // the suite's threads play no part in it.
 //
-//   InPlaceWriteChild STEP USER PATH NEW
+//   InPlaceWriteChild STEP USER PATH NEW [original]
 //
 // writes the bytes of the file NEW over the file PATH as user USER (0: as
 // it is), and ends itself with SIGKILL at STEP ("copying": half the old
 // content copied aside; "writing": half the new content written over the
-// old). Exits 0 when written, 1 when refused (the reason on stderr), 2 on
-// bad arguments.
+// old). With "original", the write is one of the bulk check-in's: the
+// file's original is kept first, as the check-in keeps it. Exits 0 when
+// written, 1 when refused (the reason on stderr), 2 on bad arguments.
 
+#include "operations/kestOriginalFile.h"
 #include "platform/InPlaceWrite.h"
 #include "platform/UserFileReplacement.h"
 #include "platform/WholeFile.h"
@@ -25,7 +27,7 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 5)
+    if (argc != 5 && !(argc == 6 && std::strcmp(argv[5], "original") == 0))
         return 2;
     InPlaceStep step;
     if (std::strcmp(argv[1], "copying") == 0)
@@ -53,11 +55,19 @@ int main(int argc, char** argv)
         if (reached == step)
             ::kill(::getpid(), SIGKILL);
     });
-    UserFileReplacement replacement(QFile::decodeName(argv[3]));
+    const QString path = QFile::decodeName(argv[3]);
+    kestOriginalFile original(path);
+    if (argc == 6 && !original.Keep()) {
+        std::fprintf(stderr, "%s\n", qPrintable(original.KeepErrorString()));
+        return 1;
+    }
+    UserFileReplacement replacement(path);
     const int fd = replacement.OpenTemporary();
     if (fd < 0 || !WriteWhole(fd, content.constData(), content.size()) || !replacement.Commit()) {
         std::fprintf(stderr, "%s\n", qPrintable(replacement.ErrorString()));
         return 1;
     }
+    // Checked in: the original is not needed.
+    original.Discard();
     return 0;
 }

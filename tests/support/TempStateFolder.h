@@ -1,9 +1,12 @@
 #pragma once
-// Points this user's state folder (where the writers note each write in
-// place, and keep the old content of a file whose folder they may not
-// write) at a folder of the test's for the life of the object, so a test
-// never reads or leaves notes in the real one. Any user may write it, as
-// the temporary folder: a suite acting as another user writes there too.
+// Points this user's state folder (where the writers note every copy they
+// keep for the user, and keep the old content of a file whose folder they
+// may not write) at a folder of the test's for the life of the object, so a
+// test never reads or leaves notes in the real one. The folder is this
+// user's alone, as the writers demand; a test acting as another user takes
+// that user's own folder beside it (ForUser), as that user's program would.
+// Every test program makes one for its whole run (TestMain), and a test may
+// make its own within it.
 
 #include <QByteArray>
 #include <QDir>
@@ -13,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TempStateFolder
 {
@@ -21,9 +25,9 @@ public:
         : m_set(qEnvironmentVariableIsSet(kVariable)), m_previous(qgetenv(kVariable)),
           m_path(m_dir.path() + QStringLiteral("/state"))
     {
+        // Other users pass through to their own folders.
         ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
         ::mkdir(QFile::encodeName(m_path).constData(), 0700);
-        ::chmod(QFile::encodeName(m_path).constData(), 01777);
         qputenv(kVariable, QFile::encodeName(m_path));
     }
     ~TempStateFolder()
@@ -37,19 +41,69 @@ public:
     TempStateFolder& operator=(const TempStateFolder&) = delete;
 
     const QString& Path() const { return m_path; }
+    // The state folder of the user of this id, made (that user's alone)
+    // where missing.
+    QString ForUser(uid_t user) const;
     // What lies there now, sorted.
-    QStringList Entries() const
+    QStringList Entries() const { return EntriesOf(m_path); }
+    static QStringList EntriesOf(const QString& folder)
     {
-        QStringList names = QDir(m_path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         names.sort();
         return names;
     }
 
-private:
     static constexpr const char* kVariable = "KEST_STATE_FOLDER";
 
+private:
     QTemporaryDir m_dir;
     bool m_set;
     QByteArray m_previous;
     QString m_path;
+};
+
+// The state folder of the user of this id beside the one set now, made
+// (that user's alone) where missing; the one set now for this user.
+inline QString StateFolderForUser(uid_t user)
+{
+    const QString current = qEnvironmentVariable(TempStateFolder::kVariable);
+    if (user == ::geteuid() || current.isEmpty())
+        return current;
+    const QString path = QDir::cleanPath(current + QStringLiteral("/../state-%1").arg(user));
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) == 0 && ::chown(native.constData(), user, user) != 0)
+        ::rmdir(native.constData());
+    return path;
+}
+
+inline QString TempStateFolder::ForUser(uid_t user) const
+{
+    const QByteArray previous = qgetenv(kVariable);
+    qputenv(kVariable, QFile::encodeName(m_path));
+    const QString path = StateFolderForUser(user);
+    qputenv(kVariable, previous);
+    return path;
+}
+
+// While it lives, the state folder is the given user's, beside the one set
+// now: a test acting as that user writes and reads there, as that user's
+// program would.
+class StateFolderOf
+{
+public:
+    explicit StateFolderOf(uid_t user) : m_previous(qgetenv(TempStateFolder::kVariable))
+    {
+        if (!m_previous.isEmpty())
+            qputenv(TempStateFolder::kVariable, QFile::encodeName(StateFolderForUser(user)));
+    }
+    ~StateFolderOf()
+    {
+        if (!m_previous.isEmpty())
+            qputenv(TempStateFolder::kVariable, m_previous);
+    }
+    StateFolderOf(const StateFolderOf&) = delete;
+    StateFolderOf& operator=(const StateFolderOf&) = delete;
+
+private:
+    QByteArray m_previous;
 };

@@ -1,5 +1,8 @@
 // The main of the widget suites: one application for every test, offscreen
-// unless a display is asked for.
+// unless a display is asked for, and a state folder of the program's own, so
+// no test reads or leaves notes of kept copies in the developer's real one.
+#include "support/TempStateFolder.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -10,5 +13,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    const TempStateFolder state;
     return RUN_ALL_TESTS();
 }

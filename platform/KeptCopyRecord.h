@@ -1,0 +1,132 @@
+#pragma once
+// The note of a copy this program makes of a user's file, or for it, that
+// may have to outlive the process: the old content of a file written in
+// place, the original the bulk check-in keeps while it writes the vault's
+// values into a file, and the new copy a save writes before it puts it in
+// the file's place. Whatever ends the process (a kill, a power cut), the
+// next start finds every such copy still lying about and names it, with
+// what it holds.
+//
+// Each copy has one small file in this user's state folder, made and
+// synced (with the folder) before the copy is made, naming the file's real
+// path and the copy's. The writer holds a lock on it for as long as it
+// works, so another instance of the program at its start leaves a living
+// write alone. When the copy is no longer needed it goes, and then its
+// note. A copy left for the user keeps its note, and the next start tells
+// of it. A note goes only once the user was told of it.
+//
+// The state folder is trusted only when it is this user's own and nobody
+// else may write it: another user who could change the notes could hide a
+// torn file, or have the start-up remove a file of this user's.
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class KeptCopyRecord
+{
+public:
+    enum class Kind
+    {
+        // The old content of a file written where it lies.
+        OldContent,
+        // The file as it was before the bulk check-in wrote the vault's
+        // values into it.
+        Original,
+        // The new content a save writes before it takes the file's place.
+        NewCopy,
+    };
+
+    // A note found at the start, of a copy that outlived its writer.
+    struct Leftover
+    {
+        Kind kind = Kind::OldContent;
+        // The copy was whole, and the file may have been changed since:
+        // for the old content, the file may be half-written; for a new
+        // copy, it may have taken the file's place.
+        bool touched = false;
+        QString file;
+        QString copy;
+        // Neither the copy nor its folder can be found now (a volume not
+        // mounted, a folder renamed): the note stays for a later start.
+        bool missing = false;
+
+        bool operator==(const Leftover&) const = default;
+    };
+
+    // The notes of one start, each held (locked) until Forget or the end of
+    // the object, so another start meanwhile does not tell them too.
+    class Found
+    {
+    public:
+        Found();
+        ~Found();
+        Found(Found&&) noexcept;
+        Found& operator=(Found&&) noexcept;
+
+        const QList<Leftover>& Leftovers() const { return m_leftovers; }
+        // The user was told: the notes of copies found go; those of copies
+        // that could not be found stay unless forgetMissing.
+        void Forget(bool forgetMissing);
+
+    private:
+        friend class KeptCopyRecord;
+        struct Held;
+        QList<Leftover> m_leftovers;
+        std::unique_ptr<Held> m_held;
+    };
+
+    // This user's state folder: $XDG_STATE_HOME/kestBrenlow, else
+    // ~/.local/state/kestBrenlow; KEST_STATE_FOLDER, when set, instead.
+    static QString StateFolder();
+    // The same, made (private to this user) where it is missing; empty when
+    // it cannot be, or is not this user's alone: StateFolderError() says why.
+    static QString MadeStateFolder();
+    static QString StateFolderError();
+
+    KeptCopyRecord() = default;
+    // Lets the lock go and leaves the note as it is: a copy that was not
+    // said to be gone is named at the next start.
+    ~KeptCopyRecord();
+    KeptCopyRecord(const KeptCopyRecord&) = delete;
+    KeptCopyRecord& operator=(const KeptCopyRecord&) = delete;
+
+    // Notes, synced, that a copy of kind is about to be made at copy for
+    // file; false when the note cannot be made (the copy must not be
+    // made): ErrorString() says why, naming the state folder.
+    bool Begin(Kind kind, const QString& file, const QString& copy);
+    // The copy is whole, and the file may be changed from now on; false,
+    // with errno, when that cannot be noted.
+    bool Touching();
+    // The copy now lies at copy (a plain name the user can find): noted
+    // anew, synced; false, with errno, when it cannot be.
+    bool Moved(const QString& copy);
+    // The copy is gone, or was never made: the note goes.
+    void End();
+    // The copy stays for the user: the note stays for the next start.
+    void Keep();
+    bool IsActive() const { return m_fd >= 0; }
+
+    // Why Begin failed, as a sentence naming the state folder.
+    const QString& ErrorString() const { return m_error; }
+
+    // The notes of this user's copies that outlived their writers. A note
+    // whose writer still works is left alone. One whose copy was being made
+    // when its writer ended, with the file untouched, goes with the part-made
+    // copy; one whose copy is gone while its folder is there (the copy was
+    // put in place or removed) goes silently. Every other is returned.
+    static Found TakeLeftovers();
+
+private:
+    void close();
+    bool writeNote(int fd, const QString& copy);
+
+    int m_folder = -1;
+    int m_fd = -1;
+    QByteArray m_name;
+    Kind m_kind = Kind::OldContent;
+    QString m_file;
+    bool m_touched = false;
+    QString m_error;
+};

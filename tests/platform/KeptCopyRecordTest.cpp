@@ -1,0 +1,487 @@
+// Every copy the writers keep for the user (the old content of a write in
+// place, the bulk check-in's original, the new copy of a save) is found at
+// the next start when its writer was killed: told until the user saw it,
+// kept where a restart leaves it and given to the person it is kept for. A
+// write going on is not told of; one that ended leaves nothing behind. The
+// notes are trusted only in a state folder of this user's alone.
+
+#include "platform/KeptCopyRecord.h"
+#include "operations/kestOriginalFile.h"
+#include "platform/InPlaceWrite.h"
+#include "platform/UserFileReplacement.h"
+#include "platform/WholeFile.h"
+
+#include "support/FileSizeLimit.h"
+#include "support/TempStateFolder.h"
+#include "support/UserFileConditions.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <iostream>
+#include <optional>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace keptcopyrecord {
+
+using namespace userfileconditions;
+
+// Large enough that half of either content is many blocks of the system's.
+const QByteArray kOld(256 * 1024, 'o');
+const QByteArray kNew(256 * 1024, 'n');
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Owner, group, mode and access list: what a copy kept for the user is
+// compared by.
+std::string keptAs(const QString& path)
+{
+    return (ownerAndMode(path) + ' ' + attribute(path, "system.posix_acl_access").toHex()).toStdString();
+}
+
+bool giveAway(const QString& path, uid_t owner, mode_t mode)
+{
+    return ::chown(native(path).constData(), owner, owner) == 0 &&
+           ::chmod(native(path).constData(), mode) == 0;
+}
+
+bool setAccessList(const QString& path)
+{
+    const QByteArray list = accessList(kWriter);
+    return ::setxattr(native(path).constData(), "system.posix_acl_access", list.constData(),
+                      size_t(list.size()), 0) == 0;
+}
+
+// A file whose write goes in place, and who writes it.
+struct Kind
+{
+    const char* name;
+    uid_t writer;
+    // Makes the condition on the file at path; false when this system
+    // cannot have it.
+    std::function<bool(const QString& path)> make;
+    // Whether the copy lies in the state folder rather than beside the file
+    // (and so does the new copy, unnamed, in the temporary folder).
+    bool inStateFolder;
+    // The copy as it should be kept, given the file as it was made.
+    std::function<std::string(const std::string& file)> copy;
+};
+
+std::vector<Kind> kinds()
+{
+    const auto sameAsFile = [](const std::string& file) { return file; };
+    return {
+        {"a file of two names, another owner's with an access list", 0,
+         [](const QString& path) {
+             return ::link(native(path).constData(), native(path + ".other").constData()) == 0 &&
+                    giveAway(path, kOtherOwner, 0640) && setAccessList(path);
+         },
+         false, sameAsFile},
+        {"a folder the writer may not write", kWriter,
+         [](const QString& path) {
+             const QByteArray folder = native(QFileInfo(path).absolutePath());
+             return ::chown(folder.constData(), 0, 0) == 0 && ::chmod(folder.constData(), 0755) == 0 &&
+                    giveAway(path, kWriter, 0644);
+         },
+         // Away from the file, the copy is its owner's alone.
+         true, [](const std::string&) { return std::string("65534:65534 600 "); }},
+        {"a file of another owner the writer may write", kWriter,
+         [](const QString& path) {
+             return ::chmod(native(QFileInfo(path).absolutePath()).constData(), 0777) == 0 &&
+                    giveAway(path, kOtherOwner, 0666);
+         },
+         // Only a privileged process gives a file away: the copy is the
+         // writer's alone.
+         false, [](const std::string&) { return std::string("65534:65534 600 "); }},
+    };
+}
+
+using Kind_ = KeptCopyRecord::Kind;
+
+// What a start told, as one line a leftover, sorted.
+QStringList toldOf(const QList<KeptCopyRecord::Leftover>& leftovers)
+{
+    QStringList lines;
+    for (const KeptCopyRecord::Leftover& leftover : leftovers) {
+        const char* kind = leftover.kind == Kind_::OldContent ? "old content"
+                           : leftover.kind == Kind_::Original ? "original"
+                                                              : "new copy";
+        lines << QStringLiteral("%1%2%3 of %4")
+                     .arg(QLatin1String(kind), leftover.touched ? QString() : QStringLiteral(" (untouched)"),
+                          leftover.missing ? QStringLiteral(" (missing)") : QString(),
+                          QFileInfo(leftover.file).fileName());
+    }
+    lines.sort();
+    return lines;
+}
+
+const KeptCopyRecord::Leftover* leftoverOf(const QList<KeptCopyRecord::Leftover>& leftovers, Kind_ kind)
+{
+    for (const KeptCopyRecord::Leftover& leftover : leftovers)
+        if (leftover.kind == kind)
+            return &leftover;
+    return nullptr;
+}
+
+class KeptCopyRecordTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only a privileged test gives a file another owner and writes as another user";
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = QDir(m_dir.path()).canonicalPath();
+        ASSERT_EQ(::chmod(native(m_root).constData(), 0755), 0);
+        m_new = m_root + "/new content";
+        ASSERT_TRUE(writeBytes(m_new, kNew));
+        ASSERT_EQ(::chmod(native(m_new).constData(), 0644), 0);
+    }
+    void TearDown() override { SetInPlaceWriteHook({}); }
+
+    // A new folder holding part.tvrprt with the old content.
+    QString freshFile()
+    {
+        const QString folder = m_root + QStringLiteral("/case%1").arg(++m_cases);
+        EXPECT_TRUE(QDir().mkpath(folder));
+        EXPECT_EQ(::chmod(native(folder).constData(), 0755), 0);
+        const QString path = folder + "/part.tvrprt";
+        EXPECT_TRUE(writeBytes(path, kOld));
+        return path;
+    }
+
+    // Runs the writer of its own on path as user, with that user's state
+    // folder, and ends it at step: how it ended, as waitpid says.
+    int runChildUntil(const char* step, uid_t user, const QString& path, bool original = false)
+    {
+        const QByteArray program = KEST_IN_PLACE_WRITE_CHILD;
+        const QByteArray as = QByteArray::number(user);
+        const QByteArray target = native(path);
+        const QByteArray content = native(m_new);
+        char originalWord[] = "original";
+        char* argv[] = {const_cast<char*>(program.constData()),
+                        const_cast<char*>(step),
+                        const_cast<char*>(as.constData()),
+                        const_cast<char*>(target.constData()),
+                        const_cast<char*>(content.constData()),
+                        original ? originalWord : nullptr,
+                        nullptr};
+        pid_t child = 0;
+        {
+            const StateFolderOf writers(user);
+            if (::posix_spawn(&child, program.constData(), nullptr, nullptr, argv, environ) != 0)
+                return -1;
+        }
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0) {
+            if (errno != EINTR)
+                return -1;
+        }
+        return status;
+    }
+
+    // The next start of the user's program: what it tells, the user then
+    // told.
+    static QList<KeptCopyRecord::Leftover> nextStart(uid_t user)
+    {
+        const ActingAs writer(user);
+        KeptCopyRecord::Found found = KeptCopyRecord::TakeLeftovers();
+        const QList<KeptCopyRecord::Leftover> told = found.Leftovers();
+        found.Forget(false);
+        return told;
+    }
+
+    TempStateFolder m_state;
+    QTemporaryDir m_dir;
+    QString m_root;
+    QString m_new;
+    int m_cases = 0;
+};
+
+TEST_F(KeptCopyRecordTest, AWriterKilledHalfWayIsToldOnceWithEveryCopyItLeft)
+{
+    for (const bool bulk : {false, true}) {
+        for (const Kind& kind : kinds()) {
+            for (const char* step : {"copying", "writing"}) {
+                const bool touched = QByteArray(step) == "writing";
+                const std::string label = std::string(kind.name) + (bulk ? ", a bulk check-in's write" : "") +
+                                          ", killed while " + step;
+                const QString path = freshFile();
+                const QString folder = QFileInfo(path).absolutePath();
+                if (!kind.make(path)) {
+                    std::cout << "skipped (this file system cannot have it): " << label << '\n';
+                    continue;
+                }
+                const std::string made = keptAs(path);
+                const QString stateFolder = m_state.ForUser(kind.writer);
+
+                const int status = runChildUntil(step, kind.writer, path, bulk);
+                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+                    << label << ": status " << status;
+
+                const QList<KeptCopyRecord::Leftover> told = nextStart(kind.writer);
+                // Every copy left is named: the original the check-in kept,
+                // the new copy beside the file, and the old content once the
+                // file was touched; a part-made copy of a file never touched
+                // goes with its note.
+                QStringList expected;
+                if (bulk)
+                    expected << "original of part.tvrprt";
+                if (!kind.inStateFolder)
+                    expected << QString(touched ? "new copy of part.tvrprt"
+                                                : "new copy (untouched) of part.tvrprt");
+                if (touched)
+                    expected << "old content of part.tvrprt";
+                expected.sort();
+                EXPECT_EQ(toldOf(told), expected) << label;
+                QStringList copies;
+                for (const KeptCopyRecord::Leftover& leftover : told) {
+                    EXPECT_EQ(leftover.file, path) << label;
+                    EXPECT_TRUE(QFileInfo::exists(leftover.copy)) << label;
+                    copies << leftover.copy;
+                }
+                if (const auto* original = leftoverOf(told, Kind_::Original)) {
+                    EXPECT_EQ(FileBytes(original->copy), kOld) << label;
+                    EXPECT_EQ(keptAs(original->copy), kind.copy(made)) << label;
+                }
+                if (const auto* newCopy = leftoverOf(told, Kind_::NewCopy)) {
+                    EXPECT_EQ(QFileInfo(newCopy->copy).absolutePath(), folder) << label;
+                    EXPECT_EQ(FileBytes(newCopy->copy), kNew) << label;
+                }
+                if (!touched) {
+                    EXPECT_EQ(FileBytes(path), kOld) << label;
+                    EXPECT_EQ(entries(folder).filter(QStringLiteral(".old")), QStringList()) << label;
+                } else {
+                    const auto* old = leftoverOf(told, Kind_::OldContent);
+                    ASSERT_NE(old, nullptr) << label;
+                    const QString copy = old->copy;
+                    // Beside the file, or in the state folder (never the
+                    // temporary folder, which a restart empties), named
+                    // after the file.
+                    EXPECT_EQ(QFileInfo(copy).absolutePath().toStdString(),
+                              (kind.inStateFolder ? stateFolder : folder).toStdString())
+                        << label;
+                    EXPECT_TRUE(QFileInfo(copy).fileName().contains(
+                        QRegularExpression(kind.inStateFolder ? "^part\\.tvrprt\\.[0-9a-f]{8}\\.old$"
+                                                              : "^\\.part\\.tvrprt\\.[0-9a-f]{8}\\.old$")))
+                        << label << ": " << copy.toStdString();
+                    EXPECT_EQ(FileBytes(copy), kOld) << label;
+                    EXPECT_EQ(keptAs(copy), kind.copy(made)) << label;
+                    // The file as the kill left it: new bytes, then old ones.
+                    const QByteArray left = FileBytes(path);
+                    EXPECT_TRUE(left.startsWith('n') && left.endsWith('o')) << label;
+                }
+
+                // Told once; the copies stay until the user removes them.
+                EXPECT_TRUE(nextStart(kind.writer).isEmpty()) << label;
+                for (const QString& copy : std::as_const(copies)) {
+                    EXPECT_TRUE(QFileInfo::exists(copy)) << label;
+                    QFile::remove(copy);
+                }
+                EXPECT_EQ(TempStateFolder::EntriesOf(stateFolder), QStringList()) << label;
+            }
+        }
+    }
+}
+
+TEST_F(KeptCopyRecordTest, ANoteGoesOnlyOnceTheUserWasToldAndAnotherStartMeanwhileLeavesIt)
+{
+    // Two names: written in place.
+    const QString path = freshFile();
+    ASSERT_EQ(::link(native(path).constData(), native(path + ".other").constData()), 0);
+    const int status = runChildUntil("writing", 0, path);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    {
+        // The box is up: another start tells nothing, and a program ended
+        // before the box closed tells the notes again.
+        KeptCopyRecord::Found shown = KeptCopyRecord::TakeLeftovers();
+        EXPECT_EQ(shown.Leftovers().size(), 2);
+        EXPECT_TRUE(KeptCopyRecord::TakeLeftovers().Leftovers().isEmpty());
+    }
+    KeptCopyRecord::Found again = KeptCopyRecord::TakeLeftovers();
+    EXPECT_EQ(toldOf(again.Leftovers()),
+              (QStringList{"new copy of part.tvrprt", "old content of part.tvrprt"}));
+    again.Forget(false);
+    EXPECT_TRUE(KeptCopyRecord::TakeLeftovers().Leftovers().isEmpty());
+    EXPECT_EQ(m_state.Entries(), QStringList());
+}
+
+TEST_F(KeptCopyRecordTest, ACopyThatCannotBeFoundIsToldAsSuchAndKeptUntilTheUserLetsItGo)
+{
+    const QString path = freshFile();
+    const QString folder = QFileInfo(path).absolutePath();
+    ASSERT_EQ(::link(native(path).constData(), native(path + ".other").constData()), 0);
+    const int status = runChildUntil("writing", 0, path);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    // The folder renamed, as a volume not mounted would be missing.
+    ASSERT_TRUE(QDir().rename(folder, folder + " elsewhere"));
+    for (int start = 0; start < 2; ++start) {
+        KeptCopyRecord::Found found = KeptCopyRecord::TakeLeftovers();
+        EXPECT_EQ(toldOf(found.Leftovers()),
+                  (QStringList{"new copy (missing) of part.tvrprt", "old content (missing) of part.tvrprt"}))
+            << start;
+        found.Forget(false);
+    }
+    KeptCopyRecord::Found found = KeptCopyRecord::TakeLeftovers();
+    found.Forget(true);
+    EXPECT_EQ(m_state.Entries(), QStringList());
+}
+
+TEST_F(KeptCopyRecordTest, AWriteGoingOnIsNotToldOfAndOneThatEndedLeavesNothing)
+{
+    const QString path = freshFile();
+    const QString folder = QFileInfo(path).absolutePath();
+    ASSERT_EQ(::link(native(path).constData(), native(path + ".other").constData()), 0);
+    QList<KeptCopyRecord::Leftover> toldMeanwhile;
+    QStringList notesMeanwhile;
+    SetInPlaceWriteHook([&](InPlaceStep step) {
+        if (step != InPlaceStep::NewContentPartWritten)
+            return;
+        // Another instance starting now.
+        notesMeanwhile = m_state.Entries();
+        toldMeanwhile = KeptCopyRecord::TakeLeftovers().Leftovers();
+    });
+    EXPECT_TRUE(SaveWholeFile(path, kNew));
+    SetInPlaceWriteHook({});
+    // The old content's note, and the new copy's.
+    EXPECT_EQ(notesMeanwhile.size(), 2);
+    EXPECT_TRUE(toldMeanwhile.isEmpty());
+    EXPECT_EQ(FileBytes(path), kNew);
+    EXPECT_EQ(entries(folder), (QStringList{"part.tvrprt", "part.tvrprt.other"}));
+    EXPECT_EQ(m_state.Entries(), QStringList());
+    EXPECT_TRUE(KeptCopyRecord::TakeLeftovers().Leftovers().isEmpty());
+}
+
+TEST_F(KeptCopyRecordTest, AnOldContentNotPutBackIsKeptForTheOwnerAndToldAtTheNextStart)
+{
+    // The disk fills half-way through the new content, and putting the old
+    // back fails too.
+    const QString path = freshFile();
+    ASSERT_EQ(::link(native(path).constData(), native(path + ".other").constData()), 0);
+    ASSERT_TRUE(giveAway(path, kOtherOwner, 0640));
+    if (!setAccessList(path))
+        std::cout << "no access list: this file system cannot have one\n";
+    const std::string made = keptAs(path);
+    std::optional<FileSizeLimit> full;
+    SetInPlaceWriteHook([&](InPlaceStep step) {
+        if (step == InPlaceStep::NewContentPartWritten)
+            full.emplace(rlim_t(kOld.size() / 4));
+    });
+    UserFileReplacement replacement(path);
+    const int fd = replacement.OpenTemporary();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WriteWhole(fd, kNew.constData(), kNew.size()));
+    EXPECT_FALSE(replacement.Commit());
+    full.reset();
+    SetInPlaceWriteHook({});
+    ASSERT_EQ(replacement.GetStatus(), UserFileReplacement::NotPutBack)
+        << replacement.ErrorString().toStdString();
+
+    const QList<KeptCopyRecord::Leftover> told = nextStart(0);
+    EXPECT_EQ(toldOf(told), QStringList{"old content of part.tvrprt"});
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].file, path);
+    EXPECT_TRUE(replacement.ErrorString().contains(told[0].copy));
+    EXPECT_EQ(FileBytes(told[0].copy), kOld);
+    // The owner can open it; nobody else gains access.
+    EXPECT_EQ(keptAs(told[0].copy), made);
+    EXPECT_TRUE(nextStart(0).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(told[0].copy));
+}
+
+TEST_F(KeptCopyRecordTest, AStateFolderNotThisUsersAloneIsNeitherWrittenNorRead)
+{
+    // Another user made the folder first, or may write it; or it cannot be
+    // made at all.
+    const QString shared = m_root + "/shared";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(native(shared).constData(), 01777), 0);
+    const QString notAFolder = m_root + "/a file";
+    ASSERT_TRUE(writeBytes(notAFolder, "x"));
+    struct Case
+    {
+        const char* name;
+        QString folder;
+        std::function<bool(const QString&)> make;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"another user's", shared + "/theirs",
+         [](const QString& folder) {
+             return ::mkdir(native(folder).constData(), 0700) == 0 &&
+                    ::chown(native(folder).constData(), kOtherOwner, kOtherOwner) == 0;
+         },
+         "belongs to another user"},
+        {"one others may write", shared + "/open",
+         [](const QString& folder) {
+             return ::mkdir(native(folder).constData(), 0700) == 0 &&
+                    ::chmod(native(folder).constData(), 0770) == 0;
+         },
+         "may be written by other users"},
+        {"a link to this user's own", shared + "/link",
+         [this](const QString& folder) {
+             return ::symlink(native(m_state.Path()).constData(), native(folder).constData()) == 0;
+         },
+         "is not a folder of this user's"},
+        {"one that cannot be made", notAFolder + "/state", [](const QString&) { return true; },
+         "could not be made: Not a directory"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.make(c.folder)) << c.name;
+        const QByteArray previous = qgetenv(TempStateFolder::kVariable);
+        qputenv(TempStateFolder::kVariable, native(c.folder));
+        // A note of a torn file planted there, naming a file of this
+        // user's as a part-made copy.
+        const QString path = freshFile();
+        const QString planted = path + ".0000000a.old";
+        EXPECT_TRUE(writeBytes(planted, "mine"));
+        for (const bool twoNames : {false, true}) {
+            if (twoNames)
+                ASSERT_EQ(::link(native(path).constData(), native(path + ".other").constData()), 0);
+            QString error;
+            EXPECT_FALSE(SaveWholeFile(path, kNew, &error)) << c.name;
+            EXPECT_TRUE(error.contains(c.folder) && error.contains(QLatin1String(c.why)))
+                << c.name << ": " << error.toStdString();
+            EXPECT_EQ(FileBytes(path), kOld) << c.name;
+        }
+        EXPECT_TRUE(KeptCopyRecord::TakeLeftovers().Leftovers().isEmpty()) << c.name;
+        EXPECT_EQ(FileBytes(planted), "mine") << c.name;
+        qputenv(TempStateFolder::kVariable, previous);
+    }
+}
+
+TEST_F(KeptCopyRecordTest, ANoteOfAnotherUsersInThisUsersFolderIsNotRead)
+{
+    const QString path = freshFile();
+    const QString copy = path + ".0000000a.old";
+    ASSERT_TRUE(writeBytes(copy, "mine"));
+    {
+        KeptCopyRecord record;
+        ASSERT_TRUE(record.Begin(Kind_::OldContent, path, copy));
+        record.Keep();
+    }
+    const QStringList notes = m_state.Entries();
+    ASSERT_EQ(notes.size(), 1);
+    ASSERT_EQ(::chown(native(m_state.Path() + "/" + notes[0]).constData(), kOtherOwner, kOtherOwner), 0);
+    EXPECT_TRUE(KeptCopyRecord::TakeLeftovers().Leftovers().isEmpty());
+    EXPECT_EQ(FileBytes(copy), "mine");
+    EXPECT_EQ(m_state.Entries(), notes);
+}
+
+} // namespace keptcopyrecord
