@@ -563,6 +563,7 @@ bool UserFileReplacement::RemoveFound()
         return false;
     if (!m_exists)
         return true;
+    runHook(beforeReplaceHook());
     if (!stillTheFileFound() || !UserFileWriteScope::Allows(m_path, m_target, m_exists, m_device, m_inode))
         return fail(Moved, ESTALE);
     const int fd = openInFolder(O_RDONLY, m_device, m_inode);

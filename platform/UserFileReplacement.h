@@ -124,7 +124,8 @@ public:
     static void ClearLastError();
 
     // For tests, another program acting at a given moment: runs after the
-    // temporary file is written, right before the file is checked ...
+    // temporary file is written (or before a removal), right before the
+    // file is checked ...
     static void SetBeforeReplaceHook(std::function<void()> hook);
     // ... and right after the check, before the new content goes in.
     static void SetAfterCheckHook(std::function<void()> hook);

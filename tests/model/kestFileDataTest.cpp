@@ -321,6 +321,45 @@ TEST_F(TextFile, SavingNoRowsDeletesTheFile)
     EXPECT_TRUE(table.SaveText(file, false));
 }
 
+TEST_F(TextFile, AnEmptyOrRowlessTableRemovesOnlyTheFileFound)
+{
+    // The folder on the way is a link, pointed at another folder's table
+    // just before the removal: neither file goes.
+    ASSERT_TRUE(QDir(path("a")).mkpath("."));
+    ASSERT_TRUE(QDir(path("b")).mkpath("."));
+    const QString link = path("load");
+    const auto pointLink = [&link](const QString& target) {
+        QFile::remove(link);
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    };
+    const auto guard = qScopeGuard([] { UserFileReplacement::SetBeforeReplaceHook({}); });
+    const struct
+    {
+        const char* name;
+        QByteArray content;
+        std::function<bool(const QString&)> remove;
+    } cases[] = {
+        {"an empty file loaded", QByteArray(),
+         [](const QString& table) { return kestFileData().LoadText(table, false, false, true); }},
+        {"no rows saved", textFile("a\r\n"),
+         [](const QString& table) { return !kestFileData().SaveText(table, false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString mine = write("a/table.txt", c.content);
+        const QString other = write("b/table.txt", textFile("other\r\n"));
+        pointLink(path("a"));
+        UserFileReplacement::SetBeforeReplaceHook([&] { pointLink(path("b")); });
+        EXPECT_TRUE(c.remove(path("load/table.txt")));
+        UserFileReplacement::SetBeforeReplaceHook({});
+        EXPECT_TRUE(UserFileReplacement::LastErrorString().contains("no longer the file") ||
+                    UserFileReplacement::LastErrorString().contains("pointed elsewhere"))
+            << UserFileReplacement::LastErrorString().toStdString();
+        EXPECT_EQ(read(other), textFile("other\r\n"));
+        EXPECT_EQ(read(mine), c.content);
+    }
+}
+
 TEST_F(TextFile, ReadsLinesOfTheMappedText)
 {
     kestStdioFile file;

@@ -9,6 +9,7 @@
 #include "model/kestStdioFile.h"
 #include "operations/kestOriginalFile.h"
 #include "platform/CompoundDocument.h"
+#include "platform/InPlaceWrite.h"
 #include "platform/UserFileReplacement.h"
 #include "platform/WholeFile.h"
 #include "support/FileSizeLimit.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -124,7 +126,8 @@ std::vector<Writer> writers(WriterState& state)
          [](const QString& path) {
              kestStdioFile file;
              const int opened = file.Open(path);
-             return opened == 0 ? QString() : QStringLiteral("error %1").arg(opened);
+             return opened == 0 ? QString()
+                                : QStringLiteral("error %1: %2").arg(opened).arg(UserFileReplacement::LastErrorString());
          },
          true},
         {"kept original",
@@ -175,6 +178,7 @@ protected:
     {
         UserFileReplacement::SetBeforeReplaceHook({});
         UserFileReplacement::SetAfterCheckHook({});
+        SetInPlaceWriteHook({});
     }
 
     // Runs the writer's steps on path, as the user when one is given: the
@@ -318,6 +322,54 @@ TEST_F(UserFileWritersTest, AFileReplacedByAnotherWhileTheWriterWorksIsKeptAndTh
     }
 }
 
+TEST_F(UserFileWritersTest, AWriterThatReadTheFileWritesOnlyOverItAsItWasRead)
+{
+    // Another program writes into the same file after the writer read it
+    // and before the writer's own write: that write stays, whether the
+    // writer would have put a new copy in the file's place or written it in
+    // place (the file has a second name), and the writer says why.
+    for (const bool twoNames : {false, true}) {
+        WriterState state;
+        for (const Writer& writer : writers(state)) {
+            // The others read the file as they write it.
+            if (QByteArray(writer.name) != "compound document" && QByteArray(writer.name) != "code-page conversion")
+                continue;
+            const std::string label = std::string(writer.name) + (twoNames ? ", two names" : ", one name");
+            const QString path = freshFolder() + "/part.tvrprt";
+            ASSERT_TRUE(writer.make(path, "A")) << label;
+            if (twoNames)
+                ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".other").constData()),
+                          0);
+            QByteArray written;
+            const auto otherProgramWrites = [&] {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << label;
+                ASSERT_TRUE(file.seek(file.size() - 1));
+                ASSERT_EQ(file.write("X"), 1);
+                file.close();
+                written = FileBytes(path);
+            };
+            if (writer.read)
+                writer.read(path);
+            if (writer.repointInside)
+                UserFileReplacement::SetBeforeReplaceHook(otherProgramWrites);
+            else
+                otherProgramWrites();
+            const QString refusal = writer.write(path);
+            UserFileReplacement::SetBeforeReplaceHook({});
+            if (state.original) {
+                state.original->Discard();
+                state.original.reset();
+            }
+            EXPECT_TRUE(refusal.contains("another program changed it")) << label << ": " << refusal.toStdString();
+            EXPECT_EQ(FileBytes(path), written) << label;
+            EXPECT_EQ(entries(QFileInfo(path).absolutePath()),
+                      twoNames ? (QStringList{"part.tvrprt", "part.tvrprt.other"}) : QStringList{"part.tvrprt"})
+                << label;
+        }
+    }
+}
+
 TEST_F(UserFileWritersTest, TheFileWrittenKeepsItsOwnerGroupAndMode)
 {
     if (::geteuid() != 0)
@@ -397,17 +449,29 @@ TEST_F(UserFileWritersTest, AWriteInPlaceThatFailsHalfWayLeavesTheOldContent)
         const QString other = folder + "/other name.tvrprt";
         ASSERT_TRUE(writer.make(path, "A")) << label;
         ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+        const timespec times[2] = {{1000000000, 0}, {1100000000, 5}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
         const QByteArray before = FileBytes(path);
+        // The disk fills once half the new content, longer than the old, is
+        // over the old: the old content fits, the rest of the new does not.
         std::optional<FileSizeLimit> full;
-        UserFileReplacement::SetBeforeReplaceHook([&] {
-            full.emplace(rlim_t(before.size() + 4));
+        SetInPlaceWriteHook([&](InPlaceStep step) {
+            if (step != InPlaceStep::NewContentPartWritten)
+                return;
+            struct stat now = {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &now), 0);
+            full.emplace(rlim_t(std::max<qint64>(before.size(), now.st_size)));
             ASSERT_TRUE(full->IsActive());
         });
         const QString refusal = runWriter(state, writer, path);
         full.reset();
-        UserFileReplacement::SetBeforeReplaceHook({});
+        SetInPlaceWriteHook({});
         EXPECT_FALSE(refusal.isEmpty()) << label << ": the writer said it wrote the file";
+        EXPECT_TRUE(refusal.contains(qt_error_string(EFBIG))) << label << ": " << refusal.toStdString();
         EXPECT_EQ(FileBytes(path), before) << label;
+        // Its times too: as it was to whoever compares it.
+        EXPECT_EQ(userfileconditions::statOf(path).st_mtim.tv_sec, times[1].tv_sec) << label;
+        EXPECT_EQ(userfileconditions::statOf(path).st_mtim.tv_nsec, times[1].tv_nsec) << label;
         EXPECT_EQ(userfileconditions::statOf(path).st_ino, userfileconditions::statOf(other).st_ino) << label;
         EXPECT_EQ(entries(folder), (QStringList{"other name.tvrprt", "part.tvrprt"})) << label;
     }
