@@ -127,7 +127,9 @@ std::vector<Writer> writers(WriterState& state)
              kestStdioFile file;
              const int opened = file.Open(path);
              return opened == 0 ? QString()
-                                : QStringLiteral("error %1: %2").arg(opened).arg(UserFileReplacement::LastErrorString());
+                                : QStringLiteral("error %1: %2")
+                                      .arg(opened)
+                                      .arg(UserFileReplacement::LastErrorString());
          },
          true},
         {"kept original",
@@ -332,13 +334,15 @@ TEST_F(UserFileWritersTest, AWriterThatReadTheFileWritesOnlyOverItAsItWasRead)
         WriterState state;
         for (const Writer& writer : writers(state)) {
             // The others read the file as they write it.
-            if (QByteArray(writer.name) != "compound document" && QByteArray(writer.name) != "code-page conversion")
+            if (QByteArray(writer.name) != "compound document" &&
+                QByteArray(writer.name) != "code-page conversion")
                 continue;
             const std::string label = std::string(writer.name) + (twoNames ? ", two names" : ", one name");
             const QString path = freshFolder() + "/part.tvrprt";
             ASSERT_TRUE(writer.make(path, "A")) << label;
             if (twoNames)
-                ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".other").constData()),
+                ASSERT_EQ(::link(QFile::encodeName(path).constData(),
+                                 QFile::encodeName(path + ".other").constData()),
                           0);
             QByteArray written;
             const auto otherProgramWrites = [&] {
@@ -361,10 +365,12 @@ TEST_F(UserFileWritersTest, AWriterThatReadTheFileWritesOnlyOverItAsItWasRead)
                 state.original->Discard();
                 state.original.reset();
             }
-            EXPECT_TRUE(refusal.contains("another program changed it")) << label << ": " << refusal.toStdString();
+            EXPECT_TRUE(refusal.contains("another program changed it"))
+                << label << ": " << refusal.toStdString();
             EXPECT_EQ(FileBytes(path), written) << label;
             EXPECT_EQ(entries(QFileInfo(path).absolutePath()),
-                      twoNames ? (QStringList{"part.tvrprt", "part.tvrprt.other"}) : QStringList{"part.tvrprt"})
+                      twoNames ? (QStringList{"part.tvrprt", "part.tvrprt.other"})
+                               : QStringList{"part.tvrprt"})
                 << label;
         }
     }
