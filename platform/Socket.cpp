@@ -348,6 +348,15 @@ void Socket::StartExchange(SOCKET s)
     g_sockets[s].deadline = deadline;
 }
 
+void Socket::ExtendExchange(SOCKET s)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ExchangeTimeout());
+    std::lock_guard<std::mutex> lock(g_deadlineMutex);
+    const auto found = g_sockets.find(s);
+    if (found != g_sockets.end() && found->second.deadline != Clock::time_point::max())
+        found->second.deadline = std::max(found->second.deadline, deadline);
+}
+
 int Socket::RemainingWait(SOCKET s)
 {
     qint64 left = ReceiveTimeout();

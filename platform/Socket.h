@@ -78,12 +78,20 @@ public:
 
     // The whole time one exchange may take once its connection stands,
     // however the peer spreads its bytes (process-wide, from the client's
-    // settings).
+    // settings); only the transfer of a file's bytes, which ExtendExchange
+    // keeps going, is bounded by the time in which no block moved instead.
     static void SetExchangeTimeout(int milliseconds);
     static int ExchangeTimeout();
     // Starts the socket's exchange clock: every later wait on it, to receive
-    // or to send, ends at the latest ExchangeTimeout() from now.
+    // or to send, ends at the latest ExchangeTimeout() from now (or from the
+    // last ExtendExchange).
     static void StartExchange(SOCKET s);
+    // Pushes the socket's exchange deadline out to ExchangeTimeout() from
+    // now. The transfer of a file's bytes calls it for each whole block it
+    // moves, so the transfer fails only when no block moved for that long,
+    // however long it runs as a whole. A socket without a deadline (an
+    // open-ended exchange, or none started) is left without one.
+    static void ExtendExchange(SOCKET s);
     // How long a wait on the socket may still take (at least 1 ms).
     static int RemainingWait(SOCKET s);
 

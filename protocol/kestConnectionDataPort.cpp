@@ -59,6 +59,17 @@ void StepProgress(kestProgressSink* progress, int count)
     progress->StepIt();
 }
 
+// A file's bytes may take as long as they need while they keep moving: each
+// whole block moved (the count crossing a block's boundary) gives the
+// transfer another Exchange Timeout, so only a transfer in which no block
+// moved for that long fails. What comes before and after the bytes is
+// bounded as every exchange is.
+void NoteMoved(SOCKET socket, qint64 before, qint64 after)
+{
+    if (after / kBlock != before / kBlock)
+        Socket::ExtendExchange(socket);
+}
+
 // Reads exactly the announced bytes, then waits for the server to close: 40
 // when fewer arrived, so a cut-off download never passes for a whole one, and
 // 40 when anything follows them, which no reply of this port may carry (those
@@ -78,6 +89,7 @@ int ReceiveUntilClosed(kestRawSocketFile& file, qint32 size, CFile* destination,
             return kestReplyCodes::kCommunication;
         if (destination)
             destination->Write(buffer.get(), got);
+        NoteMoved(file.GetSocket(), received, received + got);
         received += got;
         StepProgress(progress, int(got));
     }
@@ -188,6 +200,7 @@ bool kestConnection::PutFile(const QString& name, CFile* source, kestProgressSin
                 throw kestReplyCodes::kCommunication;
             file.WriteParts(head.constData(), quint32(head.size()), buffer.get(), got);
             head.clear();
+            NoteMoved(socket, sent, sent + got);
             sent += got;
             StepProgress(progress, int(got));
         }

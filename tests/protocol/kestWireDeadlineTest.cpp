@@ -1,6 +1,7 @@
 // One deadline per exchange: a peer that drips its answer a byte at a time,
 // or stops reading what the client sends, ends the request at the deadline on
-// every port, and the failure says which port timed out.
+// every port, and the failure says which port timed out. The bytes of a file
+// on the data port are bounded by the time in which no block moved instead.
 
 #include "platform/CMemFile.h"
 #include "platform/Socket.h"
@@ -13,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -310,5 +313,166 @@ TEST_F(ExchangeDeadline, AnOpenEndedExchangeLastsAsLongAsItsConnection)
             EXPECT_EQ(Socket::LastError(), c.error);
         }
         Socket::HardClose(socket);
+    }
+}
+
+namespace {
+
+// The bytes of a file are bounded by the time in which no block moved, not
+// as a whole: a peer that keeps them moving at a quarter of the timeout a
+// step, for three timeouts, never meets the deadline; one that then drips
+// or stops meets it within the timeout of its last step.
+constexpr int kTransferMs = 400;
+constexpr int kPaceMs = kTransferMs / 4;
+constexpr int kSteadySteps = 12;
+// A step moves four blocks. Smaller steps would reach an uploading client
+// in fewer, larger moves than the peer makes: on loopback a reader's window
+// opens only once it has room for a whole segment (64 KiB there), and a
+// sender is woken only once a third of its send buffer has room.
+constexpr int kStep = 65536;
+constexpr qint64 kSteadyBytes = qint64(kSteadySteps) * kStep;
+// Far more than both ends' buffers hold after the steady part, so the
+// client is still moving the file's bytes when the peer drips or stops.
+constexpr qint32 kFileBytes = 8 << 20;
+constexpr int kTransferDripBytes = 64;
+constexpr int kTransferDripMs = kTransferMs / 10;
+
+enum class AfterSteady
+{
+    Finish,
+    Drip,
+    Stop
+};
+
+bool clientGone(int fd)
+{
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// The data port's server for one file: it takes an upload (PutFile) or
+// serves a download (the updater), moving kStep bytes every kPaceMs for
+// kSteadySteps steps, then does what then says.
+struct PacedFilePeer
+{
+    bool upload = false;
+    AfterSteady then = AfterSteady::Finish;
+    // Of the file's bytes, those the peer took (an upload).
+    std::atomic<qint64> taken{0};
+    // When the steady part ended (steady clock, ns); 0 while it runs, and
+    // for good when the client left during it.
+    std::atomic<qint64> steadyEnded{0};
+
+    void operator()(int fd, int)
+    {
+        // A receive buffer of a fixed size: the kernel's tuning would
+        // otherwise let an upload's bytes pile up at the peer instead of
+        // waiting to move.
+        const int size = kStep;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        peer::Receive(fd, 4);
+        peer::ReceiveBlock(fd);
+        if (upload)
+            peer::Receive(fd, 4);
+        else
+            peer::Send(fd, QByteArray::fromHex("00000000") + littleEndian(kFileBytes));
+        const QByteArray step(kStep, 'x');
+        for (int i = 0; i < kSteadySteps; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPaceMs));
+            if (clientGone(fd))
+                return;
+            if (upload)
+                taken += peer::Receive(fd, kStep).size();
+            else
+                peer::Send(fd, step);
+        }
+        steadyEnded = std::chrono::steady_clock::now().time_since_epoch().count();
+        if (then == AfterSteady::Finish) {
+            if (upload) {
+                taken += peer::Receive(fd, int(kFileBytes - taken)).size();
+                peer::SendHex(fd, "00000000");
+            } else {
+                peer::Send(fd, QByteArray(int(kFileBytes - kSteadyBytes), 'x'));
+                return;
+            }
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (then == AfterSteady::Drip && !clientGone(fd) && clock.elapsed() < 60000) {
+            char bytes[kTransferDripBytes] = {};
+            if (upload)
+                taken += std::max<ssize_t>(::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT), 0);
+            else if (::send(fd, bytes, sizeof bytes, MSG_NOSIGNAL) != kTransferDripBytes)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kTransferDripMs));
+        }
+        deaf(fd, 0);
+    }
+
+    static QByteArray littleEndian(qint32 value)
+    {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        return QByteArray(bytes, 4);
+    }
+};
+
+} // namespace
+
+TEST_F(ExchangeDeadline, AFileTransferFailsOnlyWhenNoBlockMovedForTheTimeout)
+{
+    Socket::SetExchangeTimeout(kTransferMs);
+    const struct
+    {
+        const char* name;
+        bool upload;
+        AfterSteady then;
+        int code;
+    } cases[] = {
+        {"download, steady to the end", false, AfterSteady::Finish, 0},
+        {"download, steady then dripping", false, AfterSteady::Drip, 40},
+        {"download, steady then silent", false, AfterSteady::Stop, 40},
+        {"upload, steady to the end", true, AfterSteady::Finish, 0},
+        {"upload, steady then read a few bytes at a time", true, AfterSteady::Drip, 40},
+        {"upload, steady then read no more", true, AfterSteady::Stop, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PacedFilePeer script;
+        script.upload = c.upload;
+        script.then = c.then;
+        LoopbackPeer peer(std::ref(script));
+        kestConnection connection;
+        connection.Init("127.0.0.1", peer.Port(), peer.Port(), "ann", "pw", 2, 0);
+        Socket::ClearExchangeFailure();
+        CMemFile file;
+        int code = -1;
+        if (c.upload) {
+            const QByteArray bytes(kFileBytes, 'x');
+            file.Write(bytes.constData(), quint32(bytes.size()));
+            file.Seek(0, CFile::begin);
+            connection.PutFile("big.prt", &file, nullptr, code);
+        } else {
+            connection.DownloadUpdater(&file, nullptr, code);
+        }
+        const qint64 ended = std::chrono::steady_clock::now().time_since_epoch().count();
+        EXPECT_EQ(code, c.code);
+        // What reached the receiving end: the whole steady part always,
+        // and the whole file when the peer kept it moving to the end.
+        const qint64 moved = c.upload ? script.taken.load() : qint64(file.GetLength());
+        if (c.then == AfterSteady::Finish) {
+            EXPECT_EQ(moved, kFileBytes);
+            continue;
+        }
+        EXPECT_GE(moved, kSteadyBytes);
+        EXPECT_LT(moved, kFileBytes);
+        EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::TimedOut);
+        // Ended by the timeout after the last block moved, with room for a
+        // busy machine; the dripping or silent peer would hold on for a minute.
+        const qint64 steadyEnded = script.steadyEnded.load();
+        EXPECT_NE(steadyEnded, 0) << "the client left while the bytes were moving";
+        if (steadyEnded != 0)
+            EXPECT_LT(std::chrono::nanoseconds(ended - steadyEnded),
+                      std::chrono::milliseconds(10 * kTransferMs));
     }
 }
