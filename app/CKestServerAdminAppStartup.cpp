@@ -145,8 +145,8 @@ bool CKestServerAdminApp::InitInstance()
     }
 
     SetKestApp(this);
-    // Before anything else asks the user: a file an earlier run left
-    // part-written is the user's work at stake.
+    // Before anything else asks the user, the login included: a copy an
+    // earlier run kept of a user's file may be the user's work at stake.
     ReportInterruptedWrites();
     // The help viewer answers the program, not the window that asked: its
     // replies are heard from here on, so help asked in the About box of a

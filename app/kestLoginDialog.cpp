@@ -365,10 +365,6 @@ void kestLoginDialog::OnOK()
         app->MsgError(this, CKestServerAdminApp::LoadString(126).arg(user));
         retype(m_pPassword);
         return;
-    case kNotAdministrator:
-        app->MsgError(this, CKestServerAdminApp::LoadString(kNotAdministratorText).arg(user));
-        m_pUser->setFocus();
-        return;
     case 41:
         app->MsgError(this, CKestServerAdminApp::LoadString(124));
         m_pServer->setFocus();

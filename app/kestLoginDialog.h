@@ -51,10 +51,6 @@ private:
     // server's answer; both name the server and the port.
     static constexpr int kUnreachableText = 9131;
     static constexpr int kSilentText = 9132;
-    // The admin port's answer to a user the vault knows who holds no
-    // administrator rights, and what the user is told then.
-    static constexpr int kNotAdministrator = 20;
-    static constexpr int kNotAdministratorText = 9152;
     // Shows why the last request failed on the network, or nothing when the
     // user cancelled; false when the server did answer.
     bool reportNetworkFailure(const QString& server);

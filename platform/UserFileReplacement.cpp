@@ -129,6 +129,10 @@ void UserFileReplacement::resolve()
     if (::fstatat(m_folder, m_name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT)
             fail(Failed, errno);
+        // The mark a name gets whose bytes were no text: the file meant is
+        // another, and no file is made under a name the user did not give.
+        else if (m_path.contains(QChar::ReplacementCharacter))
+            fail(Failed, EILSEQ);
         else
             m_found = true;
         return;
@@ -633,6 +637,11 @@ QString UserFileReplacement::ErrorString() const
     }
     if (!m_noteError.isEmpty())
         return QStringLiteral("\"%1\" was not written: %2").arg(m_path, m_noteError);
+    if (m_error == EILSEQ)
+        return QStringLiteral("\"%1\" was not written: its name holds the mark (U+FFFD) of a name that is "
+                              "not text, so it may name another file than the one meant, and no file is "
+                              "made under it.")
+            .arg(m_path);
     return qt_error_string(m_error);
 }
 

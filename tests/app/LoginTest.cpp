@@ -203,13 +203,16 @@ TEST_F(LoginTest, ServerReplyCodesChooseTheOutcome)
     }
 }
 
-TEST_F(LoginTest, AUserWithoutAdministratorRightsIsToldSo)
+TEST_F(LoginTest, AUserTheVaultRefusesWithReplyTwentyGetsTheServerErrorBox)
 {
+    // The test vault refuses a user without administrator rights with 20,
+    // which is a server error like any without words of the login's own.
     m_server.State().AddUser("bob", "pw");
     typeAndSubmit("bob", "pw", "127.0.0.1", [](kestLoginDialog* d) { d->reject(); });
     EXPECT_FALSE(app.DoLogin(true));
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(9152).arg("bob"));
+    EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(134).arg(20) + CKestServerAdminApp::LoadString(215) +
+                                 CKestServerAdminApp::LoadString(127));
     EXPECT_FALSE(app.m_bLoggedIn);
 }
 

@@ -7,6 +7,8 @@
 #include "platform/UserFileReplacement.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileCreationTime.h"
+#include "platform/WholeFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/UserFileConditions.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +298,29 @@ TEST_F(UserFileReplacementTest, AShareKeepsTheFilesCreationTimeWhicheverWayTheCo
         else
             EXPECT_NE(statOf(m_path).st_ino, old) << label << ": not written as a new copy";
     }
+}
+
+TEST_F(UserFileReplacementTest, ANameThatIsNotTextMakesNoOtherFile)
+{
+    // The name's bytes are no text: read as text it holds U+FFFD, which
+    // names another file that is not there. No writer makes that file and
+    // says it saved; a file truly named with U+FFFD is written as any.
+    const QByteArray raw = native(m_folder) + "/bad\xff.txt";
+    const int made = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(made, 0);
+    ::close(made);
+    const QString named = QFile::decodeName(raw);
+    ASSERT_TRUE(named.contains(QChar::ReplacementCharacter));
+    const QStringList before = entries(m_folder);
+    QString error;
+    EXPECT_FALSE(SaveWholeFile(named, "new content", &error));
+    EXPECT_TRUE(error.contains("U+FFFD")) << error.toStdString();
+    EXPECT_EQ(entries(m_folder), before);
+
+    const QString real = m_folder + QStringLiteral("/real \uFFFD.txt");
+    ASSERT_TRUE(writeBytes(real, "old"));
+    EXPECT_TRUE(SaveWholeFile(real, "new content"));
+    EXPECT_EQ(FileBytes(real), "new content");
 }
 
 } // namespace userfilereplacement

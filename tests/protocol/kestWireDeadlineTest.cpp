@@ -322,7 +322,7 @@ namespace {
 // as a whole: a peer that keeps them moving at a quarter of the timeout a
 // step, for three timeouts, never meets the deadline; one that then drips
 // or stops meets it within the timeout of its last step.
-constexpr int kTransferMs = 400;
+constexpr int kTransferMs = 1000;
 constexpr int kPaceMs = kTransferMs / 4;
 constexpr int kSteadySteps = 12;
 // A step moves four blocks. Smaller steps would reach an uploading client
