@@ -1,6 +1,7 @@
 #include "explorer/BrowseForFolder.h"
 
 #include "platform/ShellNamespace.h"
+#include "platform/SystemFileName.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -79,6 +80,12 @@ HRESULT BrowseForFolder(QWidget* owner, const QString* startFolder, QString* res
         return E_ABORT;
     if (choice.Path.isEmpty() || !result)
         return E_FAIL;
+    // A folder whose name the program cannot hold would be worked on under
+    // another name: the user hears why it is refused.
+    if (!SystemFileName::PathIsHeld(choice.Path)) {
+        SystemFileName::TellRefused(owner, {choice.Path});
+        return E_FAIL;
+    }
     result->clear();
     result->append(choice.Path);
     return S_OK;

@@ -31,7 +31,8 @@ void SetFolderPicker(kestFolderPicker picker);
 // existing; otherwise at the picker's default place).
 // S_OK: a folder was chosen and `result` holds its path (emptied first).
 // E_ABORT: the user cancelled; `result` is unchanged.
-// E_FAIL: the chosen folder has no file-system path, or no `result` was given.
+// E_FAIL: the chosen folder has no file-system path, or one whose name the
+// program cannot hold (the user is told why), or no `result` was given.
 HRESULT BrowseForFolder(QWidget* owner, const QString* startFolder, QString* result, const QString* title,
                         bool newFolder);
 

@@ -4,6 +4,7 @@
 #include "explorer/qvFileExplorerShellTreeUtils_c.h"
 
 #include "app/kestWaitCursor.h"
+#include "platform/SystemFileName.h"
 
 #include <QTreeWidget>
 
@@ -123,7 +124,9 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
     // pass: a child built from it needs no second look, which would have
     // to find the child again from the top of the namespace.
     QList<ShellChild> children;
-    if (!folder->EnumChildren(enumFlags(m_options), kLevelAttributes | SFGAO_HASSUBFOLDER, &children)) {
+    QStringList unheld;
+    if (!folder->EnumChildren(enumFlags(m_options), kLevelAttributes | SFGAO_HASSUBFOLDER, &children,
+                              &unheld)) {
         if (auto* shellParent = qvFileExplorerShellTreeItem_c::From(parent))
             shellParent->SetChildren(0);
         return;
@@ -163,16 +166,20 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
         // meets one insertion and no reordering.
         qvFileExplorerShellTreeItem_c::SortSiblings(items);
         parent->addChildren(items);
-        return;
+    } else {
+        if (parent)
+            parent->addChildren(items);
+        else if (GetTree())
+            GetTree()->addTopLevelItems(items);
+        else
+            qDeleteAll(items);
+        if (parent && parent->childCount() > 0)
+            SortChildren(parent);
     }
-    if (parent)
-        parent->addChildren(items);
-    else if (GetTree())
-        GetTree()->addTopLevelItems(items);
-    else
-        qDeleteAll(items);
-    if (parent && parent->childCount() > 0)
-        SortChildren(parent);
+    // Entries left out because the program cannot hold their names: the
+    // user hears which, and why, once the level stands and when the user
+    // opens it, rather than finding them missing; a refresh says nothing more.
+    SystemFileName::TellRefused(GetTree(), unheld);
 }
 
 void qvFileExplorerShellTreeUtils_c::FillChildren(QTreeWidgetItem* item)

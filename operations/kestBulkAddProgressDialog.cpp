@@ -23,9 +23,9 @@ constexpr unsigned int kNoReason = 474;
 constexpr unsigned int kUnreadableDrawing = 9335;
 constexpr unsigned int kRefusedDrawing = 9349;
 
-// The texts of reasons 1 to 21, in code order.
-constexpr unsigned int kReasonStrings[] = {475, 476, 478, 477, 479, 480, 509,  514,  512,  513, 517,
-                                           515, 516, 519, 522, 618, 663, 9740, 9880, 9950, 9951};
+// The texts of reasons 1 to 22, in code order.
+constexpr unsigned int kReasonStrings[] = {475, 476, 478, 477, 479, 480, 509,  514,  512,  513,  517,
+                                           515, 516, 519, 522, 618, 663, 9740, 9880, 9950, 9951, 9952};
 
 } // namespace bulkaddlog
 

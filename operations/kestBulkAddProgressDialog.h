@@ -45,9 +45,11 @@ enum kestSkipReason : int
     // back round to itself: nothing at its end to read and send.
     SkipDanglingLink = 20,
     SkipLinkLoop = 21,
+    // A name that is no UTF-8 text: the program cannot name the file.
+    SkipUnheldName = 22,
 };
 
-// The resource string of a skip reason; codes outside 1 to 21 have the text
+// The resource string of a skip reason; codes outside 1 to 22 have the text
 // of a refusal without a reason of its own.
 unsigned int SkipReasonStringId(int reason);
 QString SkipReasonText(int reason);

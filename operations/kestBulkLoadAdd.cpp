@@ -14,6 +14,7 @@
 #include "operations/kestRefInfo.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
+#include "platform/SystemFileName.h"
 #include "protocol/kestConnection.h"
 #include "protocol/kestFileStatus.h"
 #include "protocol/kestStringUtils.h"
@@ -264,6 +265,10 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
     };
     if (selected.isEmpty())
         return error(bulkadd::text(bulkadd::kCannotAddText).arg(bulkadd::text(bulkadd::kSelectedItemText)));
+    // Before the look for it: a path whose name was lost in text names
+    // another file, or none, and "not found" would not say why.
+    if (!SystemFileName::PathIsHeld(selected))
+        return error(SystemFileName::RefusalText(selected));
     const QFileInfo info(selected);
     if (!info.exists())
         return error(bulkadd::text(bulkadd::kFileNotFoundText).arg(selected));
@@ -357,8 +362,12 @@ int kestBulkLoad::countAddFiles(const QString& folder, QSet<QString>& counted)
         return 0;
     counted.insert(real);
     int files = 0;
+    for (const SystemFileName::UnheldEntry& unheld : SystemFileName::UnheldEntries(folder))
+        files += unheld.isFolder ? 0 : 1;
     for (const QFileInfo& entry : QDir(folder).entryInfoList(
              QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (SystemFileName::IsUnheldIn(folder, entry.fileName()))
+            continue;
         if (!entry.isDir())
             ++files;
         else if (!entry.fileName().startsWith(QLatin1Char('.')) && !IsReadOnly(entry))
@@ -446,12 +455,30 @@ void kestBulkLoad::ScanBulkFolder(const QString& folder)
     if (real.isEmpty() || m_scannedFolders.contains(real))
         return;
     m_scannedFolders.insert(real);
+    // Entries whose names the program cannot hold: their paths in text
+    // name other files, or none, so neither they nor anything below them is
+    // added under a name that is not their own. The listing in text leaves
+    // them out without a word; the log says which and why.
+    for (const SystemFileName::UnheldEntry& unheld : SystemFileName::UnheldEntries(folder)) {
+        const QString path = bulkadd::joinPath(folder, unheld.name);
+        if (unheld.isFolder) {
+            if (logging())
+                m_pAddLog->AddNote(path + QStringLiteral(" : ") + SkipReasonText(SkipUnheldName));
+        } else {
+            if (logging())
+                m_pAddLog->SkipFile(path, SkipUnheldName);
+            fileConsidered();
+        }
+    }
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                    QDir::Name);
     for (const QFileInfo& entry : entries) {
         if (m_bAddCancelled)
             return;
+        // A twin in text of a name told above is not surely this file's own.
+        if (SystemFileName::IsUnheldIn(folder, entry.fileName()))
+            continue;
         const QString path = bulkadd::joinPath(folder, entry.fileName());
         const bool isFolder = entry.isDir();
         if (entry.fileName().startsWith(QLatin1Char('.'))) {

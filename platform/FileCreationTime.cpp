@@ -2,12 +2,16 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/MountTable.h"
+#include "platform/UserFile.h"
 
 #include <QtEndian>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -28,6 +32,12 @@ Seam& theSeam()
 {
     static Seam seam;
     return seam;
+}
+
+BirthTimeLook& theBirthTimeSeam()
+{
+    static BirthTimeLook look;
+    return look;
 }
 
 quint64 ticksOf(const FILETIME& time)
@@ -86,6 +96,18 @@ ssize_t getAttribute(int fd, const QByteArray& name, QByteArray& value)
     const ssize_t size = ::fgetxattr(fd, name.constData(), value.data(), size_t(value.size()));
     value.resize(size < 0 ? 0 : qsizetype(size));
     return size;
+}
+
+// The birth time statx reports, following a link as any look at the file
+// does; none where the file system keeps none or the look fails.
+std::optional<qint64> birthTimeOf(const QByteArray& path)
+{
+    struct statx status
+    {
+    };
+    if (::statx(AT_FDCWD, path.constData(), 0, STATX_BTIME, &status) != 0 || !(status.stx_mask & STATX_BTIME))
+        return std::nullopt;
+    return qint64(status.stx_btime.tv_sec);
 }
 
 Attribute ntfs3gAttribute(quint64 ticks)
@@ -166,9 +188,51 @@ bool Give(int fd, const Attribute& attribute)
                               : setAttribute(fd, attribute.name, attribute.value)) == 0;
 }
 
+bool ReadTime(int fd, FILETIME* time)
+{
+    const Attribute attribute = Read(fd);
+    if (attribute.name.isEmpty())
+        return false;
+    quint64 ticks = 0;
+    memcpy(&ticks, attribute.value.constData(), sizeof ticks);
+    // ntfs-3g gives the count as the volume stores it, little-endian; the
+    // kernel's SMB client in the machine's own order.
+    if (attribute.name == kNtfs3gName)
+        ticks = qFromLittleEndian(ticks);
+    time->dwLowDateTime = quint32(ticks);
+    time->dwHighDateTime = quint32(ticks >> 32);
+    return true;
+}
+
+std::optional<qint64> CreatedSeconds(const QString& path)
+{
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return std::nullopt;
+    const QByteArray native = QFile::encodeName(path);
+    const BirthTimeLook& look = theBirthTimeSeam();
+    if (const std::optional<qint64> born = look ? look(native) : birthTimeOf(native))
+        return born;
+    // Opened as every reader of a user's file opens it: never waiting on a
+    // pipe, never taking a terminal, and only a regular file is kept open.
+    const int fd = OpenUserFile(path, nullptr, O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    FILETIME time;
+    const bool kept = ReadTime(fd, &time);
+    ::close(fd);
+    if (!kept)
+        return std::nullopt;
+    return UnixTimeFromFileTime(time);
+}
+
 void SetSeam(Seam seam)
 {
     theSeam() = std::move(seam);
+}
+
+void SetBirthTimeSeam(BirthTimeLook look)
+{
+    theBirthTimeSeam() = std::move(look);
 }
 
 } // namespace FileCreationTime

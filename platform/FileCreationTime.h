@@ -8,8 +8,10 @@
 #include "platform/FileTime.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <functional>
+#include <optional>
 #include <sys/types.h>
 
 namespace FileCreationTime {
@@ -47,6 +49,16 @@ Attribute Read(int fd);
 // when the file system refuses it.
 bool Give(int fd, const Attribute& attribute);
 
+// The open file's creation time as its attribute keeps it; false where it
+// keeps none (Read's name is empty).
+bool ReadTime(int fd, FILETIME* time);
+
+// When the file or folder at path was created, in seconds since 1970: the
+// birth time the system reports, else, for a regular file, the creation
+// time its attribute keeps (an ntfs-3g volume and an SMB share keep one the
+// system does not report as a birth time). None where neither is kept.
+std::optional<qint64> CreatedSeconds(const QString& path);
+
 // For tests: the magic number of a descriptor's file system, how an
 // attribute is set (0 on success, as fsetxattr answers) and how it is read
 // (its size or -1, as fgetxattr answers). An empty function restores the
@@ -59,5 +71,9 @@ struct Seam
     std::function<ssize_t(int fd, const QByteArray& name, QByteArray& value)> getAttribute;
 };
 void SetSeam(Seam seam);
+// For tests: the birth time the system reports for a path (none where it
+// reports none); an empty function restores the system's own look.
+using BirthTimeLook = std::function<std::optional<qint64>(const QByteArray& path)>;
+void SetBirthTimeSeam(BirthTimeLook look);
 
 } // namespace FileCreationTime

@@ -1,5 +1,7 @@
 #include "platform/ShellNamespace.h"
 
+#include "platform/SystemFileName.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -381,7 +383,7 @@ bool hasSubfolder(int at, const char* native)
         const dirent* entry = ::readdir(dir);
         if (!entry)
             break;
-        if (entry->d_name[0] == '.')
+        if (entry->d_name[0] == '.' || !SystemFileName::CanHold(entry->d_name))
             continue;
         if (entry->d_type == DT_DIR) {
             found = true;
@@ -402,8 +404,11 @@ bool hasSubfolder(int at, const char* native)
 // read. The kinds come from the listing itself where the file system gives
 // them, so a folder of many files costs no look at each. `visit` gets the
 // open folder, the entry's name and kind, and the look at it when telling
-// the kind took one.
-template <typename Visit> bool walkFolder(const QString& path, quint32 flags, Visit visit)
+// the kind took one. An entry whose name the program cannot hold is never
+// visited: its path in text would name another file; `unheld`, when given,
+// gets that path to tell the user.
+template <typename Visit>
+bool walkFolder(const QString& path, quint32 flags, Visit visit, QStringList* unheld = nullptr)
 {
     // Opening it is the one look: a path that is no folder, or one this
     // process may not read, cannot be listed.
@@ -429,17 +434,25 @@ template <typename Visit> bool walkFolder(const QString& path, quint32 flags, Vi
         }
         if (!(flags & (isFolder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
             continue;
+        if (!SystemFileName::CanHold(raw)) {
+            if (unheld)
+                unheld->append(childPath(path, QFile::decodeName(raw)));
+            continue;
+        }
         visit(at, raw, isFolder, looked, status);
     }
     ::closedir(dir);
     return true;
 }
 
-bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children)
+bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children, QStringList* unheld)
 {
-    return walkFolder(path, flags, [children](int, const char* raw, bool isFolder, const auto&, const auto&) {
-        children->append(textItemList(isFolder ? kFolder : kFile, QFile::decodeName(raw)));
-    });
+    return walkFolder(
+        path, flags,
+        [children](int, const char* raw, bool isFolder, const auto&, const auto&) {
+            children->append(textItemList(isFolder ? kFolder : kFile, QFile::decodeName(raw)));
+        },
+        unheld);
 }
 
 // The attributes one look at a file-system entry gives (and one at a
@@ -476,7 +489,7 @@ quint32 lookedAttributes(const struct stat& entry, int at, const char* native, c
 // the open folder, so the kernel does not walk the folder's path again
 // for every entry; the folder's own rights are asked once for all.
 bool listFolderLooked(const QString& path, const Pidl& folderPidl, quint32 flags, quint32 mask,
-                      QList<ShellChild>* children)
+                      QList<ShellChild>* children, QStringList* unheld)
 {
     const QByteArrayView folderItems(folderPidl.constData(), qMax(PidlSize(folderPidl) - 2, 0));
     std::optional<bool> writable;
@@ -509,7 +522,8 @@ bool listFolderLooked(const QString& path, const Pidl& folderPidl, quint32 flags
                 child.attributes = lookedAttributes(status, at, raw, name, child.path, *writable, mask);
             }
             children->append(std::move(child));
-        });
+        },
+        unheld);
 }
 
 // One character folded on its own, as the comparison reads it. Plain
@@ -988,7 +1002,7 @@ quint32 ShellNamespace::FileAttributes(const QString& path)
 
 ShellFolder::ShellFolder(const Pidl& absolute) : m_pidl(PidlCopy(absolute)) {}
 
-bool ShellFolder::EnumObjects(quint32 flags, QList<Pidl>* children) const
+bool ShellFolder::EnumObjects(quint32 flags, QList<Pidl>* children, QStringList* unheld) const
 {
     const Resolved r = resolved(m_pidl);
     if (!r.valid)
@@ -1003,7 +1017,7 @@ bool ShellFolder::EnumObjects(quint32 flags, QList<Pidl>* children) const
             }
         }
         if (!r.childBase.isEmpty() && QFileInfo(r.childBase).isDir())
-            return listFolder(r.childBase, flags, children);
+            return listFolder(r.childBase, flags, children, unheld);
         return true;
     }
     if (r.kind == kSpecial && (r.special == CSIDL_DRIVES || r.special == CSIDL_NETWORK)) {
@@ -1017,10 +1031,11 @@ bool ShellFolder::EnumObjects(quint32 flags, QList<Pidl>* children) const
     }
     if (r.kind == kSpecial && r.special == CSIDL_BITBUCKET && !QFileInfo(r.childBase).isDir())
         return true; // an empty trash has no folder yet
-    return listFolder(r.childBase, flags, children);
+    return listFolder(r.childBase, flags, children, unheld);
 }
 
-bool ShellFolder::EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* children) const
+bool ShellFolder::EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* children,
+                               QStringList* unheld) const
 {
     const Resolved r = resolved(m_pidl);
     if (!r.valid)
@@ -1031,11 +1046,11 @@ bool ShellFolder::EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* c
         children->clear();
         if (r.kind == kSpecial && r.special == CSIDL_BITBUCKET && !QFileInfo(r.childBase).isDir())
             return true; // an empty trash has no folder yet
-        return listFolderLooked(r.childBase, m_pidl, flags, mask, children);
+        return listFolderLooked(r.childBase, m_pidl, flags, mask, children, unheld);
     }
     // The desktop, Computer and Network hold the shell's own items: each is asked on its own.
     QList<Pidl> items;
-    if (!EnumObjects(flags, &items))
+    if (!EnumObjects(flags, &items, unheld))
         return false;
     children->clear();
     for (const Pidl& item : items) {

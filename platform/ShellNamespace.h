@@ -16,6 +16,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -180,11 +181,14 @@ public:
     const Pidl& Absolute() const { return m_pidl; }
 
     // The children as one-item lists; false when the folder cannot be listed.
-    bool EnumObjects(quint32 flags, QList<Pidl>* children) const;
+    bool EnumObjects(quint32 flags, QList<Pidl>* children, QStringList* unheld = nullptr) const;
     // The children with their paths and attributes, SFGAO_HASSUBFOLDER
     // only where `mask` asks for it: what EnumObjects, PathFromIDList and
     // GetAttributesOf answer child by child, from one pass over the folder.
-    bool EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* children) const;
+    // A child on disk whose name the program cannot hold is left out of
+    // either listing; `unheld`, when given, gets its path to tell the user.
+    bool EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* children,
+                      QStringList* unheld = nullptr) const;
     // The attributes of a child (a list relative to this folder); a failure
     // for a child that does not exist.
     HRESULT GetAttributesOf(const Pidl& child, quint32* attributes) const;

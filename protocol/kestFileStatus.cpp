@@ -2,6 +2,8 @@
 
 #include "protocol/kestStringUtils.h"
 
+#include "platform/FileCreationTime.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -17,16 +19,17 @@ bool kestFileStatus::GetStatus(const QString& path, kestFileStatus* record)
         return false;
 
     // Times are kept as UTC seconds, so no local-time round trip (and no
-    // time-zone refresh) is needed. Not every file system records a birth
-    // time; where it is missing the last write is the earliest time known.
+    // time-zone refresh) is needed. Not every file system reports a birth
+    // time; some keep the creation time apart from it (an ntfs-3g volume,
+    // an SMB share), and where none is kept the last write is the earliest
+    // time known.
     const QDateTime modified = info.lastModified();
-    QDateTime created = info.birthTime();
-    if (!created.isValid())
-        created = modified;
     if (modified.isValid())
         record->m_modifiedTime = modified.toSecsSinceEpoch();
-    if (created.isValid())
-        record->m_createdTime = created.toSecsSinceEpoch();
+    if (const std::optional<qint64> created = FileCreationTime::CreatedSeconds(path))
+        record->m_createdTime = *created;
+    else if (modified.isValid())
+        record->m_createdTime = record->m_modifiedTime;
 
     record->m_size = info.isDir() ? 0 : quint64(info.size());
     return true;

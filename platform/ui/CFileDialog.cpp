@@ -1,6 +1,7 @@
 #include "platform/ui/CFileDialog.h"
 
 #include "platform/MessageBox.h"
+#include "platform/SystemFileName.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -77,6 +78,12 @@ int CFileDialog::DoModal()
     QString path = chosen ? chosen(m_ofn) : toolkitPicker(m_ofn);
     if (path.isEmpty())
         return IDCANCEL;
+    // A chosen file or folder whose name the program cannot hold would be
+    // read or written under another name: the user hears why it is refused.
+    if (!SystemFileName::PathIsHeld(path)) {
+        SystemFileName::TellRefused(m_ofn.Parent, {path});
+        return IDCANCEL;
+    }
     if (!m_ofn.DefaultExtension.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + m_ofn.DefaultExtension;
     m_path = path;

@@ -47,7 +47,8 @@ public:
                 unsigned int flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                 const QString& filter = QString(), QWidget* parent = nullptr);
 
-    // IDOK with a chosen path, IDCANCEL otherwise.
+    // IDOK with a chosen path, IDCANCEL otherwise: also, after a box that
+    // says why, for a path whose name the program cannot hold.
     int DoModal();
     QString GetPathName() const { return m_path; }
 

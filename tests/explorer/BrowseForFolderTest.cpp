@@ -1,8 +1,13 @@
 #include "explorer/BrowseForFolder.h"
 
+#include "platform/MessageBox.h"
 #include "platform/ShellNamespace.h"
+#include "platform/SystemFileName.h"
+#include "support/RawFileNames.h"
 
+#include <QFile>
 #include <QFileDialog>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,6 +59,46 @@ TEST_F(BrowseForFolderTest, AnswersAsTheCallersExpect)
         EXPECT_EQ(BrowseForFolder(nullptr, nullptr, c.giveResult ? &result : nullptr, nullptr, true), c.expected)
             << c.name;
         EXPECT_EQ(result, c.resultAfter) << c.name;
+    }
+}
+
+// A folder whose name is no UTF-8 text reaches the answer in text that
+// names another folder, or none: it is refused, and the user told why.
+TEST_F(BrowseForFolderTest, AFolderWhoseNameIsNoTextIsRefusedWithItsReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto cleanup = qScopeGuard([&dir] { RemoveRawTree(QFile::encodeName(dir.path())); });
+    MakeRawEntry(dir.path(), "vault\xfe", true);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vault")));
+    QList<MessageBoxRequest> asked;
+    const MessageBoxHandler previous = SetMessageBoxHandler([&asked](const MessageBoxRequest& request) {
+        asked << request;
+        return IDOK;
+    });
+    const auto restore = qScopeGuard([previous] { SetMessageBoxHandler(previous); });
+    const QString lost = dir.filePath(QStringLiteral("vault") + QChar(QChar::ReplacementCharacter));
+    const struct
+    {
+        const char* what;
+        QString chosen;
+        HRESULT expected;
+        QString resultAfter;
+        QStringList told;
+    } cases[] = {
+        {"a good folder", dir.filePath("vault"), S_OK, dir.filePath("vault"), {}},
+        {"a folder whose name is no text", lost, E_FAIL, "old", {SystemFileName::RefusalText(lost)}},
+    };
+    for (const auto& c : cases) {
+        asked.clear();
+        m_script.answer = {true, c.chosen};
+        QString result = QStringLiteral("old");
+        EXPECT_EQ(BrowseForFolder(nullptr, nullptr, &result, nullptr, true), c.expected) << c.what;
+        EXPECT_EQ(result, c.resultAfter) << c.what;
+        QStringList told;
+        for (const MessageBoxRequest& request : asked)
+            told << request.text;
+        EXPECT_EQ(told, c.told) << c.what;
     }
 }
 

@@ -1,4 +1,15 @@
 #include "ShellTreeFixture.h"
+#include "app/Screenshot.h"
+#include "platform/MessageBox.h"
+#include "platform/SystemFileName.h"
+#include "platform/ui/WidgetMessageBox.h"
+#include "support/RawFileNames.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QScopeGuard>
+
+#include <memory>
 
 namespace {
 
@@ -167,6 +178,47 @@ TEST_F(FolderLevelTest, OnlyExpandingFillsALevel)
     EXPECT_EQ(Labels(root), QStringList({"a.txt"}));
     // The control expands the item itself after the notification.
     EXPECT_FALSE(root->isExpanded());
+}
+
+// A file and a folder whose names are no UTF-8 text lie beside good ones.
+// Their names in text would name other files (a rename, a copy or a save
+// would make a new file beside the real one), so the level leaves them out
+// and says which and why when the user opens it; a refresh neither brings
+// them back nor says it again.
+TEST_F(FolderLevelTest, EntriesWhoseNamesAreNoTextAreLeftOutAndTheUserToldWhy)
+{
+    MakeFile("data/p/good.txt");
+    MakeFile("data/p/goodsub/in.txt");
+    const auto cleanup = qScopeGuard([this] { RemoveRawTree(QFile::encodeName(Path("data/p"))); });
+    MakeRawEntry(Path("data/p"), "bad\xff.txt", false);
+    MakeRawEntry(Path("data/p"), "sub\xfe", true);
+    QList<MessageBoxRequest> asked;
+    const MessageBoxHandler previous = SetMessageBoxHandler([&asked](const MessageBoxRequest& request) {
+        asked << request;
+        return IDOK;
+    });
+    const auto restore = qScopeGuard([previous] { SetMessageBoxHandler(previous); });
+
+    QTreeWidgetItem* root = Expanded("data/p");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(Labels(root), QStringList({"goodsub", "good.txt"}));
+    ASSERT_EQ(asked.size(), 1);
+    const QString lost(QChar::ReplacementCharacter);
+    QStringList lines = asked[0].text.split(QLatin1Char('\n'));
+    lines.sort();
+    EXPECT_EQ(lines, QStringList({SystemFileName::RefusalText(Path("data/p/bad" + lost + ".txt")),
+                                  SystemFileName::RefusalText(Path("data/p/sub" + lost))}));
+    EXPECT_EQ(asked[0].owner, static_cast<void*>(&m_tree));
+    std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked[0]));
+    box->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(SaveScreenshot(box.get(), QStringLiteral("explorer_names_not_text")).isEmpty());
+
+    asked.clear();
+    MakeFile("data/p/added.txt");
+    EXPECT_EQ(m_cmds->RefreshLevelOf(root, false), 1);
+    EXPECT_EQ(Labels(root), QStringList({"goodsub", "added.txt", "good.txt"}));
+    EXPECT_TRUE(asked.isEmpty());
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "operations/kestBulkCheckInReport.h"
 #include "operations/kestRefInfo.h"
 #include "platform/DxfDrawing.h"
+#include "platform/SystemFileName.h"
 #include "protocol/kestServerPathMap.h"
+#include "support/RawFileNames.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -986,4 +988,46 @@ TEST_F(BulkLoadTest, ALinkLeadingNowhereOrRoundInALoopIsSkippedAsSuch)
         EXPECT_EQ(log.SkippedByAttributeCount(), 0) << c.name;
         SaveScreenshot(&log, QStringLiteral("BulkAddLogLink-") + folder.section(QLatin1Char('/'), -1));
     }
+}
+
+// A file and a folder whose names are no UTF-8 text lie beside good ones:
+// their paths in text name other files, or none, so neither is added (the
+// check-in would read one file and write another) and nothing below the
+// folder is looked at; the log says which and why, and the good ones go in.
+// Chosen on its own, such a path is refused with the reason before the log.
+TEST_F(BulkLoadTest, NamesThatAreNoTextAreRefusedWithTheirReasonAndTheOthersGoIn)
+{
+    ASSERT_TRUE(log.Create());
+    const QString folder = caseFolder(QStringLiteral("names"));
+    writeLoadFile(folder + QStringLiteral("/good.txt"), "g");
+    writeLoadFile(folder + QStringLiteral("/goodsub/in.txt"), "i");
+    const auto cleanup = qScopeGuard([&folder] { RemoveRawTree(QFile::encodeName(folder)); });
+    MakeRawEntry(folder, "bad\xff.txt", false);
+    MakeRawEntry(folder, "sub\xfe", true);
+    MakeRawEntry(folder, "sub\xfe/inner.txt", false);
+    const QString lost(QChar::ReplacementCharacter);
+    const QString badFile = folder + QStringLiteral("/bad") + lost + QStringLiteral(".txt");
+    const QString badFolder = folder + QStringLiteral("/sub") + lost;
+
+    ASSERT_TRUE(add(folder));
+    QStringList names = column(kestBulkLoadFilesGrid::kNameColumn);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"good.txt", "in.txt"}));
+    QStringList lines = addLogLines();
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{badFile + QStringLiteral(" : ") + str(9952),
+                                  badFolder + QStringLiteral(" : ") + str(9952)}));
+    EXPECT_EQ(log.AddedCount(), 2);
+    EXPECT_EQ(log.SkippedFilesCount(), 1);
+    EXPECT_TRUE(asked.isEmpty()) << askedTexts().join('|').toStdString();
+    SaveScreenshot(&log, QStringLiteral("BulkAddLogNameNotText"));
+
+    for (const QString& path : {badFile, badFolder, badFolder + QStringLiteral("/inner.txt")}) {
+        asked.clear();
+        EXPECT_FALSE(add(path)) << path.toStdString();
+        EXPECT_EQ(askedTexts(), QStringList{SystemFileName::RefusalText(path)}) << path.toStdString();
+    }
+    names = column(kestBulkLoadFilesGrid::kNameColumn);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"good.txt", "in.txt"}));
 }

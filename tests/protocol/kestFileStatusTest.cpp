@@ -1,11 +1,19 @@
 #include "protocol/kestFileStatus.h"
 
+#include "platform/FileCreationTime.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cerrno>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -132,5 +140,104 @@ TEST(kestFileStatus, LargeFileKeepsWholeSizeAndWireRefusesIt)
         quint32 wire = 7;
         EXPECT_EQ(status.GetWireSize(wire), c.code) << c.size;
         EXPECT_EQ(wire, c.code ? 7u : quint32(c.size));
+    }
+}
+
+namespace {
+
+// File systems by the magic numbers fstatfs gives.
+constexpr unsigned long kFuseMagic = 0x65735546;
+constexpr unsigned long kCifsMagic = 0xff534d42;
+constexpr unsigned long kExt4Magic = 0xef53;
+
+// The system's own look at the file is replaced: it reports a birth time
+// or none, and the file's creation-time attribute is answered from the test.
+class kestFileStatusCreation : public ::testing::Test
+{
+protected:
+    void TearDown() override { lookAsTheSystem(); }
+    void lookAs(unsigned long magic, std::optional<qint64> birth, const QByteArray& attribute)
+    {
+        FileCreationTime::SetSeam(
+            {[magic](int) { return magic; },
+             {},
+             [this, attribute](int, const QByteArray& name, QByteArray& value) -> ssize_t {
+                 m_asked << name;
+                 if (attribute.isEmpty()) {
+                     errno = ENODATA;
+                     return -1;
+                 }
+                 value = attribute;
+                 return value.size();
+             }});
+        FileCreationTime::SetBirthTimeSeam([birth](const QByteArray&) { return birth; });
+    }
+    static void lookAsTheSystem()
+    {
+        FileCreationTime::SetSeam({});
+        FileCreationTime::SetBirthTimeSeam({});
+    }
+    QList<QByteArray> m_asked;
+};
+
+// 2010-01-01 00:00:00 UTC.
+constexpr qint64 kCreated = 1262304000;
+constexpr qint64 kModified = 1300000000;
+
+QByteArray ticksOf(qint64 seconds, bool littleEndian)
+{
+    const FILETIME time = FileTimeFromUnixTime(seconds);
+    quint64 ticks = (quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    if (littleEndian)
+        ticks = qToLittleEndian(ticks);
+    return QByteArray(reinterpret_cast<const char*>(&ticks), sizeof ticks);
+}
+
+} // namespace
+
+// Where the system reports no birth time, the creation time the file keeps
+// in its attribute (ntfs-3g's, an SMB share's) is the one sent; only where
+// neither is kept does the last write stand in. A pipe is never opened to
+// wait for a writer, and its attribute is never asked.
+TEST_F(kestFileStatusCreation, TheCreationTimeKeptBesideTheBirthTimeIsTaken)
+{
+    const struct
+    {
+        const char* what;
+        bool pipe;
+        unsigned long magic;
+        std::optional<qint64> birth;
+        QByteArray attribute;
+        qint64 created;
+        const char* asked; // the attribute asked; empty: none
+    } cases[] = {
+        {"ntfs-3g keeps it", false, kFuseMagic, std::nullopt, ticksOf(kCreated, true), kCreated,
+         "system.ntfs_crtime"},
+        {"an SMB share keeps it", false, kCifsMagic, std::nullopt, ticksOf(kCreated, false), kCreated,
+         "user.cifs.creationtime"},
+        {"a FUSE file that keeps none", false, kFuseMagic, std::nullopt, {}, kModified, "system.ntfs_crtime"},
+        {"Linux's own, without a birth time", false, kExt4Magic, std::nullopt, ticksOf(kCreated, true),
+         kModified, ""},
+        {"a birth time reported", false, kFuseMagic, qint64(1000000000), ticksOf(kCreated, true), 1000000000,
+         ""},
+        {"a pipe on ntfs-3g", true, kFuseMagic, std::nullopt, ticksOf(kCreated, true), kModified, ""},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QString path = QDir(dir.path()).filePath("part.tvrprt");
+        if (c.pipe)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << c.what;
+        else
+            makeFile(QDir(dir.path()), "part.tvrprt", "solid");
+        setModified(path, kModified);
+        m_asked.clear();
+        lookAs(c.magic, c.birth, c.attribute);
+        const kestFileStatus status = kestFileStatus::GetFileStatus(path);
+        lookAsTheSystem();
+        EXPECT_TRUE(status.Exists()) << c.what;
+        EXPECT_EQ(status.GetModifiedTime(), kModified) << c.what;
+        EXPECT_EQ(status.GetCreatedTime(), c.created) << c.what;
+        EXPECT_EQ(m_asked, *c.asked ? QList<QByteArray>{c.asked} : QList<QByteArray>{}) << c.what;
     }
 }
