@@ -340,10 +340,11 @@ TEST_F(UserFileWritersTest, AWriterThatReadTheFileWritesOnlyOverItAsItWasRead)
             const std::string label = std::string(writer.name) + (twoNames ? ", two names" : ", one name");
             const QString path = freshFolder() + "/part.tvrprt";
             ASSERT_TRUE(writer.make(path, "A")) << label;
-            if (twoNames)
+            if (twoNames) {
                 ASSERT_EQ(::link(QFile::encodeName(path).constData(),
                                  QFile::encodeName(path + ".other").constData()),
                           0);
+            }
             QByteArray written;
             const auto otherProgramWrites = [&] {
                 QFile file(path);

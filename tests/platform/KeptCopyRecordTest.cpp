@@ -452,8 +452,9 @@ TEST_F(KeptCopyRecordTest, AStateFolderNotThisUsersAloneIsNeitherWrittenNorRead)
         const QString planted = path + ".0000000a.old";
         EXPECT_TRUE(writeBytes(planted, "mine"));
         for (const bool twoNames : {false, true}) {
-            if (twoNames)
+            if (twoNames) {
                 ASSERT_EQ(::link(native(path).constData(), native(path + ".other").constData()), 0);
+            }
             QString error;
             EXPECT_FALSE(SaveWholeFile(path, kNew, &error)) << c.name;
             EXPECT_TRUE(error.contains(c.folder) && error.contains(QLatin1String(c.why)))

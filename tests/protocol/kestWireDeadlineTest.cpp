@@ -471,8 +471,9 @@ TEST_F(ExchangeDeadline, AFileTransferFailsOnlyWhenNoBlockMovedForTheTimeout)
         // busy machine; the dripping or silent peer would hold on for a minute.
         const qint64 steadyEnded = script.steadyEnded.load();
         EXPECT_NE(steadyEnded, 0) << "the client left while the bytes were moving";
-        if (steadyEnded != 0)
+        if (steadyEnded != 0) {
             EXPECT_LT(std::chrono::nanoseconds(ended - steadyEnded),
                       std::chrono::milliseconds(10 * kTransferMs));
+        }
     }
 }
