@@ -17,6 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
                                  ? QStringLiteral("/dev/shm/kestfuzz-XXXXXX")
                                  : QDir::tempPath() + QStringLiteral("/kestfuzz-XXXXXX"));
+    // The conversion writes the file by a new copy, whose note goes to a
+    // state folder of the run's own, never the user's.
+    static const bool stateFolderSet =
+        qputenv("KEST_STATE_FOLDER", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
+    (void)stateFolderSet;
     const QString path = dir.filePath(QStringLiteral("table.txt"));
     for (bool asBlock : {false, true}) {
         QFile file(path);
