@@ -418,23 +418,10 @@ int kestBulkLoad::CompareModifiedTimeWithVault(const QString& path, qint64 vault
 
 bool kestBulkLoad::GetFileCreationTime(const QString& path, qint64& time) const
 {
-    time = -1;
-    // The birth time QFileInfo would give, taken from statx as it takes it
-    // (none when the file system keeps none, or keeps 0), without first
-    // making a local date of it for every file of an Add.
-    struct statx status = {};
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_STATX_SYNC_AS_STAT, STATX_BTIME, &status) == 0 &&
-        (status.stx_mask & STATX_BTIME) != 0) {
-        const qint64 ms = qint64(status.stx_btime.tv_sec) * 1000 + status.stx_btime.tv_nsec / 1000000;
-        if (ms != 0) {
-            time = ms / 1000;
-            return true;
-        }
-    }
-    qint64 stored = -1;
-    kestStorageFile storage;
-    if (storage.GetCreationTime(path, stored))
-        time = stored;
+    // The file's own creation time, as the run reads it before it writes
+    // the file: the vault is told one time for the document, whichever of
+    // the two tells it.
+    time = kestFileStatus::GetFileStatus(path).GetCreatedTime();
     return true;
 }
 

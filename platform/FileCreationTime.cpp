@@ -214,7 +214,12 @@ std::optional<qint64> CreatedSeconds(const QString& path)
         return born;
     // Opened as every reader of a user's file opens it: never waiting on a
     // pipe, never taking a terminal, and only a regular file is kept open.
-    const int fd = OpenUserFile(path, nullptr, O_NOCTTY);
+    // A folder keeps its creation time in the same attribute; opened as a
+    // folder only, it can be nothing that waits.
+    UserFileState state = UserFileState::Missing;
+    int fd = OpenUserFile(path, &state, O_NOCTTY);
+    if (fd < 0 && state == UserFileState::Folder)
+        fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     FILETIME time;

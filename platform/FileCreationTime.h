@@ -54,9 +54,9 @@ bool Give(int fd, const Attribute& attribute);
 bool ReadTime(int fd, FILETIME* time);
 
 // When the file or folder at path was created, in seconds since 1970: the
-// birth time the system reports, else, for a regular file, the creation
-// time its attribute keeps (an ntfs-3g volume and an SMB share keep one the
-// system does not report as a birth time). None where neither is kept.
+// birth time the system reports, else the creation time its attribute keeps
+// (an ntfs-3g volume and an SMB share keep one, for files and folders alike,
+// that the system does not report as a birth time). None where neither is kept.
 std::optional<qint64> CreatedSeconds(const QString& path);
 
 // For tests: the magic number of a descriptor's file system, how an

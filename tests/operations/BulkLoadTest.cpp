@@ -10,7 +10,9 @@
 #include "operations/kestBulkCheckInReport.h"
 #include "operations/kestRefInfo.h"
 #include "platform/DxfDrawing.h"
+#include "platform/FileCreationTime.h"
 #include "platform/SystemFileName.h"
+#include "protocol/kestFileStatus.h"
 #include "protocol/kestServerPathMap.h"
 #include "support/RawFileNames.h"
 
@@ -21,6 +23,8 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 
+#include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -677,20 +681,44 @@ TEST_F(BulkLoadTest, WheneverTheAddLetsTheGridPaintItShowsTheRowPlacedLast)
     EXPECT_EQ(grid.verticalScrollBar()->value(), 0);
 }
 
-TEST_F(BulkLoadTest, ANewDocumentTakesTheBirthTimeOfItsFile)
+// A new document takes the creation time the file's status gives, the one
+// the run sends the vault: the birth time, else the creation time the file
+// system keeps beside it, else the last write; never a time stored inside
+// a document, nor none where the file has one.
+TEST_F(BulkLoadTest, ANewDocumentTakesTheCreationTimeTheRunSends)
 {
-    writeLoadFile(data("born.txt"), "b");
-    qint64 time = 0;
-    EXPECT_TRUE(load->GetFileCreationTime(data("missing.txt"), time));
-    EXPECT_EQ(time, -1);
-    const QDateTime birth = QFileInfo(data("born.txt")).birthTime();
-    if (!birth.isValid())
-        GTEST_SKIP() << "the file system keeps no birth times";
-    EXPECT_TRUE(load->GetFileCreationTime(data("born.txt"), time));
-    EXPECT_EQ(time, birth.toSecsSinceEpoch());
-    ASSERT_TRUE(add(data("born.txt")));
+    constexpr qint64 kBorn = 1262304000;
+    constexpr qint64 kWritten = 1300000000;
+    writeLoadFile(data("notes.txt"), "b");
+    writeLoadCad(data("part.tvrprt"));
+    for (const char* name : {"notes.txt", "part.tvrprt"}) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {kWritten, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(data(name)).constData(), times, 0), 0);
+    }
+    const auto lookAsTheSystem = qScopeGuard([] { FileCreationTime::SetBirthTimeSeam({}); });
+    const struct
+    {
+        const char* name;
+        std::optional<qint64> birth;
+        qint64 expected;
+    } cases[] = {
+        {"notes.txt", kBorn, kBorn},
+        {"notes.txt", std::nullopt, kWritten},
+        {"part.tvrprt", kBorn, kBorn},
+        {"part.tvrprt", std::nullopt, kWritten},
+        {"missing.txt", kBorn, -1},
+    };
+    for (const auto& c : cases) {
+        FileCreationTime::SetBirthTimeSeam([&c](const QByteArray&) { return c.birth; });
+        qint64 time = 0;
+        EXPECT_TRUE(load->GetFileCreationTime(data(c.name), time));
+        EXPECT_EQ(time, c.expected) << c.name << (c.birth ? " with" : " without") << " a birth time";
+        EXPECT_EQ(time, kestFileStatus::GetFileStatus(data(c.name)).GetCreatedTime()) << c.name;
+    }
+    FileCreationTime::SetBirthTimeSeam([](const QByteArray&) { return std::optional<qint64>(); });
+    ASSERT_TRUE(add(data("notes.txt")));
     ASSERT_NE(grid.GetRowData(1), nullptr);
-    EXPECT_EQ(grid.GetRowData(1)->GetRefInfo()->m_nCreationTime, birth.toSecsSinceEpoch());
+    EXPECT_EQ(grid.GetRowData(1)->GetRefInfo()->m_nCreationTime, kWritten);
 }
 
 TEST_F(BulkLoadTest, AFileThatIsNoWholeCompoundDocumentKeepsTheVaultsValues)

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -26,11 +27,11 @@ QString makeFile(const QDir& dir, const QString& name, const QByteArray& content
     return path;
 }
 
+// Set by name, as a folder or a pipe takes it too.
 void setModified(const QString& path, qint64 seconds)
 {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(seconds), QFile::FileModificationTime));
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
 } // namespace
@@ -198,36 +199,46 @@ QByteArray ticksOf(qint64 seconds, bool littleEndian)
 // Where the system reports no birth time, the creation time the file keeps
 // in its attribute (ntfs-3g's, an SMB share's) is the one sent; only where
 // neither is kept does the last write stand in. A pipe is never opened to
-// wait for a writer, and its attribute is never asked.
+// wait for a writer, and its attribute is never asked; a folder's is.
 TEST_F(kestFileStatusCreation, TheCreationTimeKeptBesideTheBirthTimeIsTaken)
 {
+    enum Kind
+    {
+        File,
+        Pipe,
+        Folder
+    };
     const struct
     {
         const char* what;
-        bool pipe;
+        Kind kind;
         unsigned long magic;
         std::optional<qint64> birth;
         QByteArray attribute;
         qint64 created;
         const char* asked; // the attribute asked; empty: none
     } cases[] = {
-        {"ntfs-3g keeps it", false, kFuseMagic, std::nullopt, ticksOf(kCreated, true), kCreated,
+        {"ntfs-3g keeps it", File, kFuseMagic, std::nullopt, ticksOf(kCreated, true), kCreated,
          "system.ntfs_crtime"},
-        {"an SMB share keeps it", false, kCifsMagic, std::nullopt, ticksOf(kCreated, false), kCreated,
+        {"an SMB share keeps it", File, kCifsMagic, std::nullopt, ticksOf(kCreated, false), kCreated,
          "user.cifs.creationtime"},
-        {"a FUSE file that keeps none", false, kFuseMagic, std::nullopt, {}, kModified, "system.ntfs_crtime"},
-        {"Linux's own, without a birth time", false, kExt4Magic, std::nullopt, ticksOf(kCreated, true),
+        {"a FUSE file that keeps none", File, kFuseMagic, std::nullopt, {}, kModified, "system.ntfs_crtime"},
+        {"Linux's own, without a birth time", File, kExt4Magic, std::nullopt, ticksOf(kCreated, true),
          kModified, ""},
-        {"a birth time reported", false, kFuseMagic, qint64(1000000000), ticksOf(kCreated, true), 1000000000,
+        {"a birth time reported", File, kFuseMagic, qint64(1000000000), ticksOf(kCreated, true), 1000000000,
          ""},
-        {"a pipe on ntfs-3g", true, kFuseMagic, std::nullopt, ticksOf(kCreated, true), kModified, ""},
+        {"a folder on ntfs-3g", Folder, kFuseMagic, std::nullopt, ticksOf(kCreated, true), kCreated,
+         "system.ntfs_crtime"},
+        {"a pipe on ntfs-3g", Pipe, kFuseMagic, std::nullopt, ticksOf(kCreated, true), kModified, ""},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         QString path = QDir(dir.path()).filePath("part.tvrprt");
-        if (c.pipe)
+        if (c.kind == Pipe)
             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << c.what;
+        else if (c.kind == Folder)
+            ASSERT_TRUE(QDir(dir.path()).mkdir("part.tvrprt")) << c.what;
         else
             makeFile(QDir(dir.path()), "part.tvrprt", "solid");
         setModified(path, kModified);
