@@ -6,6 +6,7 @@
 
 #include "platform/ShellClipboardFiles.h"
 #include "platform/ShellFileOperation.h"
+#include "platform/SystemFileName.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/ShellContextMenu.h"
 
@@ -54,6 +55,17 @@ bool PathIsThere(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+// The paths, of those another program handed over, that name an item whose
+// name is no UTF-8 text: in text they lead nowhere, or to another item.
+QStringList UnheldPaths(const QStringList& paths)
+{
+    QStringList unheld;
+    for (const QString& path : paths)
+        if (!path.isEmpty() && !SystemFileName::PathIsHeld(path))
+            unheld << path;
+    return unheld;
 }
 
 // The shell's file operation, owned by the tree window, with undo allowed
@@ -418,16 +430,26 @@ bool qvFileExplorerShellTreeUtils_c::TransferItemTo(QTreeWidgetItem* item, QTree
 
 bool qvFileExplorerShellTreeUtils_c::CopyFileTo(const QString& source, QTreeWidgetItem* target)
 {
-    const QString folder = GetShellItemPath(target, true);
-    return !source.isEmpty() && !folder.isEmpty() && PathIsThere(source) &&
-           RunFileOperation(m_tree, FO_COPY, {source}, {folder});
+    return TransferFileTo(FO_COPY, source, target);
 }
 
 bool qvFileExplorerShellTreeUtils_c::MoveFileTo(const QString& source, QTreeWidgetItem* target)
 {
+    return TransferFileTo(FO_MOVE, source, target);
+}
+
+bool qvFileExplorerShellTreeUtils_c::TransferFileTo(unsigned int operation, const QString& source,
+                                                    QTreeWidgetItem* target)
+{
     const QString folder = GetShellItemPath(target, true);
-    return !source.isEmpty() && !folder.isEmpty() && PathIsThere(source) &&
-           RunFileOperation(m_tree, FO_MOVE, {source}, {folder});
+    if (source.isEmpty() || folder.isEmpty())
+        return false;
+    // A dropped name the listing would refuse is refused with its reason.
+    if (const QStringList unheld = UnheldPaths({source}); !unheld.isEmpty()) {
+        SystemFileName::TellRefused(m_tree, unheld);
+        return false;
+    }
+    return PathIsThere(source) && RunFileOperation(m_tree, operation, {source}, {folder});
 }
 
 // --- the clipboard
@@ -473,6 +495,12 @@ bool qvFileExplorerShellTreeUtils_c::PasteClipboardFiles(QTreeWidgetItem* target
     const QString folder = GetShellItemPath(target, true);
     if (folder.isEmpty())
         return false;
+    // Pasted names the listing would refuse are told with its reason, and
+    // nothing is copied: the paste is carried whole or not at all.
+    if (const QStringList unheld = UnheldPaths(files); !unheld.isEmpty()) {
+        SystemFileName::TellRefused(m_tree, unheld);
+        return false;
+    }
     QStringList sources;
     for (const QString& file : files)
         if (!file.isEmpty() && PathIsThere(file))

@@ -362,6 +362,8 @@ private:
     using FileTransfer = bool (qvFileExplorerShellTreeUtils_c::*)(const QString&, QTreeWidgetItem*);
     // Copies or moves an item into a target item's folder; its level is refreshed after.
     bool TransferItemTo(QTreeWidgetItem* item, QTreeWidgetItem* target, FileTransfer transfer);
+    // Copies (FO_COPY) or moves (FO_MOVE) a path into a target item's folder.
+    bool TransferFileTo(unsigned int operation, const QString& source, QTreeWidgetItem* target);
     int RunShellContextMenu(CMenu* menu, const Pidl& pidl, int x, int y, int insertPosition,
                             bool addSeparator, bool canRename, int command, bool show, bool mergeOnly);
 };

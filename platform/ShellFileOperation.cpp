@@ -2,25 +2,28 @@
 
 #include "platform/MessageBox.h"
 #include "platform/RenameNoReplace.h"
+#include "platform/SystemFileName.h"
 #include "platform/UserFile.h"
 #include "platform/WholeFile.h"
 
+#include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +44,16 @@ ShellFileProgressFactory& ProgressFactory()
     return factory;
 }
 
+// An item a move's copy carried, as it was when it was read: only that
+// very item goes from the old place once the copy stands.
+struct CarriedItem
+{
+    QByteArray path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool folder = false;
+};
+
 struct Run
 {
     void* owner = nullptr;
@@ -49,7 +62,13 @@ struct Run
     std::unique_ptr<ShellFileProgress> progress;
     qint64 total = 0; // bytes of every file the operation copies
     qint64 done = 0;
+    // What the copy of a move carried, a folder after its contents.
+    bool noteCarried = false;
+    std::vector<CarriedItem> carried;
 };
+
+// How many items a box names before it only counts the rest.
+constexpr int kNamedAtMost = 5;
 
 QByteArray Native(const QString& path)
 {
@@ -74,29 +93,92 @@ bool IsWithin(const QString& path, const QString& folder)
     return p == f || p.startsWith(f + QLatin1Char('/'));
 }
 
-// What a copy of `path` would read: its bytes, and the first item in it that
-// is not a file, folder or link (a pipe, socket or device would block the
-// copy or never end). Links are not followed.
+// What a copy of `path` would read: its bytes, and every item in it that
+// the copy could not carry, with why. The walk goes by the names the system
+// keeps, as bytes: a listing in text leaves out a name that is no UTF-8
+// text, or shows another file in its place, and the copy would lack it.
+// Links are not followed.
 struct Survey
 {
     qint64 bytes = 0;
-    QString uncopyable;
+    QStringList refused; // the first few, each with its reason
+    int refusedCount = 0;
 };
 
-void SurveyTree(const QString& path, Survey& survey)
+void Refuse(Survey& survey, const QString& reason)
+{
+    if (survey.refused.size() < kNamedAtMost)
+        survey.refused << reason;
+    ++survey.refusedCount;
+}
+
+QString ErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The names in `folder` as the system keeps them, in their order; 0, or the
+// error that kept the folder from being read whole.
+int ReadNames(const QByteArray& folder, std::vector<QByteArray>& names)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return errno;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry)
+            break;
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    // In the order of their names, so a box names the same ones each time.
+    std::sort(names.begin(), names.end());
+    return error;
+}
+
+void SurveyTree(const QByteArray& path, Survey& survey)
 {
     struct stat st;
-    if (!survey.uncopyable.isEmpty() || ::lstat(Native(path).constData(), &st) != 0)
+    if (::lstat(path.constData(), &st) != 0) {
+        // An item gone meanwhile is not carried and not left behind either.
+        if (errno != ENOENT)
+            Refuse(
+                survey,
+                QStringLiteral("\"%1\" cannot be read: %2.").arg(QFile::decodeName(path), ErrorText(errno)));
         return;
+    }
     if (S_ISREG(st.st_mode)) {
         survey.bytes += st.st_size;
     } else if (S_ISDIR(st.st_mode)) {
-        QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-        while (it.hasNext() && survey.uncopyable.isEmpty())
-            SurveyTree(it.next(), survey);
+        std::vector<QByteArray> names;
+        if (const int error = ReadNames(path, names); error != 0) {
+            Refuse(survey, QStringLiteral("\"%1\" is a folder that cannot be read: %2.")
+                               .arg(QFile::decodeName(path), ErrorText(error)));
+            return;
+        }
+        for (const QByteArray& name : names) {
+            const QByteArray child = path + '/' + name;
+            if (SystemFileName::CanHold(name))
+                SurveyTree(child, survey);
+            else
+                Refuse(survey, SystemFileName::RefusalText(QFile::decodeName(child)));
+        }
     } else if (!S_ISLNK(st.st_mode)) {
-        survey.uncopyable = path;
+        Refuse(survey, QStringLiteral("\"%1\" is not a file, folder or link.").arg(QFile::decodeName(path)));
     }
+}
+
+// The reasons of a survey, a few by name and the rest counted, one a line.
+QString RefusedLines(const Survey& survey)
+{
+    QString text = survey.refused.join(QLatin1Char('\n'));
+    if (survey.refusedCount > survey.refused.size())
+        text += QStringLiteral("\nand %1 more.").arg(survey.refusedCount - survey.refused.size());
+    return text;
 }
 
 bool SameState(const struct stat& a, const struct stat& b)
@@ -193,26 +275,42 @@ Outcome CopyLink(const QString& from, const QString& to)
     return ::symlink(text.constData(), Native(to).constData()) == 0 ? Outcome::Done : Outcome::Failed;
 }
 
+void NoteCarried(Run& run, const QString& path, const struct stat& st)
+{
+    if (run.noteCarried)
+        run.carried.push_back({Native(path), st.st_dev, st.st_ino, S_ISDIR(st.st_mode)});
+}
+
 // Copies a folder's contents below `target`, links as links (a copy never
-// follows a link out of the folder or round in a loop).
+// follows a link out of the folder or round in a loop). It reads the names
+// the system keeps: one that is no text, made since the survey, fails the
+// copy rather than being left out of it.
 Outcome CopyTree(Run& run, const QString& source, const QString& target)
 {
-    QDirIterator it(source, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        const QFileInfo entry(it.next());
-        const QString to = target + QLatin1Char('/') + entry.fileName();
-        Outcome outcome = Outcome::Done;
-        if (entry.isSymLink()) {
-            outcome = CopyLink(entry.filePath(), to);
-        } else if (entry.isDir()) {
-            outcome = QDir().mkdir(to) ? CopyTree(run, entry.filePath(), to) : Outcome::Failed;
-            if (outcome == Outcome::Done)
-                QFile::setPermissions(to, entry.permissions());
-        } else {
-            outcome = CopyFileBytes(run, entry.filePath(), to);
+    std::vector<QByteArray> names;
+    if (ReadNames(Native(source), names) != 0)
+        return Outcome::Failed;
+    for (const QByteArray& name : names) {
+        if (!SystemFileName::CanHold(name))
+            return Outcome::Failed;
+        const QString from = source + QLatin1Char('/') + QFile::decodeName(name);
+        const QString to = target + QLatin1Char('/') + QFile::decodeName(name);
+        struct stat st;
+        if (::lstat(Native(from).constData(), &st) != 0)
+            return Outcome::Failed;
+        Outcome outcome = Outcome::Failed;
+        if (S_ISLNK(st.st_mode)) {
+            outcome = CopyLink(from, to);
+        } else if (S_ISDIR(st.st_mode)) {
+            outcome = ::mkdir(Native(to).constData(), 0700) == 0 ? CopyTree(run, from, to) : Outcome::Failed;
+            if (outcome == Outcome::Done && ::chmod(Native(to).constData(), st.st_mode & 07777) != 0)
+                outcome = Outcome::Failed;
+        } else if (S_ISREG(st.st_mode)) {
+            outcome = CopyFileBytes(run, from, to);
         }
         if (outcome != Outcome::Done)
             return outcome;
+        NoteCarried(run, from, st);
     }
     return Outcome::Done;
 }
@@ -223,21 +321,26 @@ Outcome CopyTree(Run& run, const QString& source, const QString& target)
 Outcome CopyWhole(Run& run, const QString& source, const QString& target)
 {
     const QFileInfo info(source);
+    struct stat st;
+    if (::lstat(Native(source).constData(), &st) != 0)
+        return Outcome::Failed;
     const QString folder = QFileInfo(target).absolutePath();
     const QString pattern = folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX.part");
-    if (info.isDir() && !info.isSymLink()) {
+    if (S_ISDIR(st.st_mode)) {
         QTemporaryDir temp(pattern);
         if (!temp.isValid())
             return Outcome::Failed;
         const Outcome outcome = CopyTree(run, source, temp.path());
         if (outcome != Outcome::Done)
             return outcome;
-        QFile::setPermissions(temp.path(), info.permissions());
+        if (::chmod(Native(temp.path()).constData(), st.st_mode & 07777) != 0)
+            return Outcome::Failed;
         // Folders are never replaced, not even by one made meanwhile.
         int error = 0;
         if (!RenameNoReplace(Native(temp.path()), Native(target), error))
             return Outcome::Failed;
         temp.setAutoRemove(false);
+        NoteCarried(run, source, st);
         return Outcome::Done;
     }
     QString tempPath;
@@ -247,12 +350,56 @@ Outcome CopyWhole(Run& run, const QString& source, const QString& target)
             return Outcome::Failed;
         tempPath = temp.fileName();
     } // the placeholder goes; the copy takes its name only if nobody else has
-    const Outcome outcome = info.isSymLink() ? CopyLink(source, tempPath) : CopyFileBytes(run, source, tempPath);
+    const Outcome outcome =
+        S_ISLNK(st.st_mode) ? CopyLink(source, tempPath) : CopyFileBytes(run, source, tempPath);
     if (outcome != Outcome::Done || !RenameOver(tempPath, target)) {
         QFile::remove(tempPath);
         return outcome == Outcome::Done ? Outcome::Failed : outcome;
     }
+    NoteCarried(run, source, st);
     return Outcome::Done;
+}
+
+// Takes from the old place what the copy of a move carried, each item only
+// while it is still the very one copied: one made or put there since stays.
+// Answers the first error met, 0 when none.
+int RemoveCarried(const std::vector<CarriedItem>& carried)
+{
+    int firstError = 0;
+    for (const CarriedItem& item : carried) {
+        struct stat st;
+        if (::lstat(item.path.constData(), &st) != 0) {
+            if (errno != ENOENT && firstError == 0)
+                firstError = errno;
+            continue;
+        }
+        if (st.st_dev != item.device || st.st_ino != item.inode)
+            continue;
+        // A folder that is not empty holds what came after the copy, which
+        // is named by itself: its refusal is no reason to give.
+        if ((item.folder ? ::rmdir(item.path.constData()) : ::unlink(item.path.constData())) != 0 &&
+            firstError == 0 && errno != ENOTEMPTY && errno != EEXIST)
+            firstError = errno;
+    }
+    return firstError;
+}
+
+// What stayed of `path` in its old place: each item with nothing beneath it,
+// by the names the system keeps.
+void ListStayed(const QByteArray& path, Survey& stayed)
+{
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        std::vector<QByteArray> names;
+        ReadNames(path, names);
+        for (const QByteArray& name : names)
+            ListStayed(path + '/' + name, stayed);
+        if (!names.empty())
+            return;
+    }
+    Refuse(stayed, QStringLiteral("\"%1\"").arg(QFile::decodeName(path)));
 }
 
 // Whether an existing target may be replaced: folders never are, files when the user says so.
@@ -277,10 +424,20 @@ Outcome AskReplace(Run& run, const QString& target, const QString& caption)
     return answer == IDNO ? Outcome::Skipped : Outcome::Cancelled;
 }
 
+QString Caption(bool move)
+{
+    return move ? QStringLiteral("Error Moving File or Folder")
+                : QStringLiteral("Error Copying File or Folder");
+}
+
 Outcome CopyOrMoveOne(Run& run, bool move, const QString& source, const QString& folder)
 {
-    const QString caption =
-        move ? QStringLiteral("Error Moving File or Folder") : QStringLiteral("Error Copying File or Folder");
+    const QString caption = Caption(move);
+    // A path in text whose name is no text leads to another item, or none.
+    if (!SystemFileName::PathIsHeld(source)) {
+        ReportError(run, caption, SystemFileName::RefusalText(source));
+        return Outcome::Failed;
+    }
     const QFileInfo info(QDir::cleanPath(source));
     // The source's own name becomes the target's: a root or a "..", which
     // has none, would put the copy beside the target folder instead.
@@ -316,14 +473,22 @@ Outcome CopyOrMoveOne(Run& run, bool move, const QString& source, const QString&
             return Outcome::Failed;
         }
     }
+    // Every item is carried, or none: what the copy could not carry is
+    // named before anything is copied or removed.
     Survey survey;
-    SurveyTree(info.filePath(), survey);
-    if (!survey.uncopyable.isEmpty()) {
-        ReportError(run, caption,
-                    QStringLiteral("Cannot copy \"%1\": \"%2\" is not a file, folder or link.")
-                        .arg(info.fileName(), survey.uncopyable));
+    SurveyTree(Native(info.filePath()), survey);
+    if (survey.refusedCount > 0) {
+        ReportError(
+            run, caption,
+            (move ? QStringLiteral(
+                        "Cannot move \"%1\": nothing was moved, as what follows cannot be carried:\n%2")
+                  : QStringLiteral(
+                        "Cannot copy \"%1\": nothing was copied, as what follows cannot be carried:\n%2"))
+                .arg(info.fileName(), RefusedLines(survey)));
         return Outcome::Failed;
     }
+    run.noteCarried = move;
+    run.carried.clear();
     switch (CopyWhole(run, info.filePath(), target)) {
     case Outcome::Done:
         break;
@@ -339,12 +504,19 @@ Outcome CopyOrMoveOne(Run& run, bool move, const QString& source, const QString&
     if (move) {
         // The copy stands, its name on the disk as well; only now does the source go.
         SyncFolder(folder);
-        const bool removed = info.isDir() && !info.isSymLink() ? QDir(info.filePath()).removeRecursively()
-                                                               : QFile::remove(info.filePath());
-        if (!removed) {
+        const int error = RemoveCarried(run.carried);
+        Survey stayed;
+        ListStayed(Native(info.filePath()), stayed);
+        if (stayed.refusedCount > 0) {
             ReportError(run, caption,
-                        QStringLiteral("\"%1\" was copied but could not be removed from its old place.")
-                            .arg(info.fileName()));
+                        (error != 0
+                             ? QStringLiteral("\"%1\" was copied, but not all of it could be removed from "
+                                              "its old place (%2). What follows stayed there:")
+                                   .arg(info.fileName(), ErrorText(error))
+                             : QStringLiteral("\"%1\" was copied, but what follows stayed in its old place: "
+                                              "it came there while the copy was made, so the copy lacks it.")
+                                   .arg(info.fileName())) +
+                            QLatin1Char('\n') + RefusedLines(stayed));
             return Outcome::Failed;
         }
     }
@@ -355,10 +527,12 @@ int CopyOrMove(Run& run, const SHFILEOPSTRUCT& op)
 {
     const bool move = op.wFunc == FO_MOVE;
     const QString folder = op.pTo.value(0);
+    if (!folder.isEmpty() && !SystemFileName::PathIsHeld(folder)) {
+        ReportError(run, Caption(move), SystemFileName::RefusalText(folder));
+        return SHELL_OP_FAILED;
+    }
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        ReportError(run,
-                    move ? QStringLiteral("Error Moving File or Folder")
-                         : QStringLiteral("Error Copying File or Folder"),
+        ReportError(run, Caption(move),
                     QStringLiteral("The destination folder \"%1\" does not exist.").arg(folder));
         return SHELL_OP_FAILED;
     }
@@ -366,7 +540,7 @@ int CopyOrMove(Run& run, const SHFILEOPSTRUCT& op)
         run.progress = factory(run.owner, op.wFunc);
         for (const QString& source : op.pFrom) {
             Survey survey;
-            SurveyTree(source, survey);
+            SurveyTree(Native(source), survey);
             run.total += survey.bytes;
         }
     }

@@ -2,10 +2,12 @@
 #include "ShellTreeFixture.h"
 
 #include "platform/ShellClipboardFiles.h"
+#include "platform/SystemFileName.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/DesktopOpener.h"
 #include "platform/ui/ShellContextMenu.h"
 #include "support/DesktopAssociations.h"
+#include "support/RawFileNames.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -55,6 +57,7 @@ protected:
     }
     void TearDown() override
     {
+        RemoveRawTree(QFile::encodeName(m_dir.path()));
         DesktopOpener::SetLauncher(m_oldLauncher);
         qputenv("HOME", m_oldHome);
         qputenv("XDG_DATA_HOME", m_oldDataHome);
@@ -324,6 +327,39 @@ TEST_F(ShellFileOpsTest, AnotherProgramsFileListGivesOnlyWholeLocalPaths)
     QGuiApplication::clipboard()->setMimeData(ShellMimeDataFromFiles({"/", Path("data/q/sub/..")}));
     EXPECT_FALSE(m_cmds->PasteClipboardFiles(Child(q, "sub")));
     EXPECT_TRUE(QDir(Path("data/q/sub")).isEmpty());
+}
+
+// Another program hands over a name that is no UTF-8 text as a file: URL
+// holding its bytes. Its path in text leads nowhere: the paste and the drop
+// answered false without a word, or "Cannot find". They now say what the
+// listing says of it, and copy nothing.
+TEST_F(ShellFileOpsTest, APastedOrDroppedNameThatIsNoTextGetsTheListingsReason)
+{
+    MakeFile("data/p/ok.txt");
+    MakeFolder("data/q");
+    MakeRawEntry(Path("data/p"), "bad\xff.txt", false);
+    QTreeWidgetItem* q = Expanded("data/q");
+    const QByteArray raw = Native("data/p") + "/bad\xff.txt";
+    const QString text = QFile::decodeName(raw);
+    const QString reason = SystemFileName::RefusalText(text);
+
+    auto* data = new QMimeData;
+    data->setData("text/uri-list", "file://" + raw.toPercentEncoding("/") + "\r\n" +
+                                       QUrl::fromLocalFile(Path("data/p/ok.txt")).toEncoded() + "\r\n");
+    QGuiApplication::clipboard()->setMimeData(data);
+    EXPECT_FALSE(m_cmds->PasteClipboardFiles(q));
+    ASSERT_EQ(m_boxes.asked.size(), 1);
+    EXPECT_EQ(m_boxes.asked[0].text, reason);
+
+    for (const bool move : {false, true}) {
+        m_boxes.asked.clear();
+        EXPECT_FALSE(move ? m_cmds->MoveFileTo(text, q) : m_cmds->CopyFileTo(text, q)) << move;
+        ASSERT_EQ(m_boxes.asked.size(), 1) << move;
+        EXPECT_EQ(m_boxes.asked[0].text, reason) << move;
+    }
+    EXPECT_TRUE(QDir(Path("data/q")).isEmpty());
+    struct stat st;
+    EXPECT_EQ(::lstat(raw.constData(), &st), 0);
 }
 
 TEST_F(ShellFileOpsTest, TheContextMenuRunsTheShellsVerbsAndReturnsTheTreesOwnCommands)

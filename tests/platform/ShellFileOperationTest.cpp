@@ -1,10 +1,13 @@
-#include "platform/MessageBox.h"
 #include "platform/ShellFileOperation.h"
+#include "platform/MessageBox.h"
+#include "platform/SystemFileName.h"
 #include "support/FileSizeLimit.h"
+#include "support/RawFileNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,6 +43,11 @@ protected:
     }
     void TearDown() override
     {
+        RemoveRawTree(QFile::encodeName(m_dir.path()));
+        if (m_other) {
+            RemoveRawTree(QFile::encodeName(m_other->path()));
+            m_other.reset();
+        }
         SetShellFileProgressFactory({});
         SetMessageBoxHandler(m_oldBox);
         qputenv("XDG_DATA_HOME", m_oldDataHome);
@@ -72,7 +80,24 @@ protected:
         SetShellFileProgressFactory([step](void*, unsigned int) { return std::make_unique<RecordingProgress>(step); });
     }
 
+    // A folder on another file system than the test's own, where a move is
+    // a copy and a removal; empty when the machine has none.
+    QString OtherFileSystem()
+    {
+        m_other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/kest-shellop-XXXXXX"));
+        if (!m_other->isValid() ||
+            QStorageInfo(m_other->path()).device() == QStorageInfo(m_dir.path()).device())
+            return QString();
+        return m_other->path();
+    }
+    static bool RawExists(const QString& folder, const QByteArray& name)
+    {
+        struct stat st;
+        return ::lstat((QFile::encodeName(folder) + '/' + name).constData(), &st) == 0;
+    }
+
     QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_other;
     QByteArray m_oldDataHome;
     MessageBoxHandler m_oldBox;
     QList<MessageBoxRequest> asked;
@@ -202,6 +227,86 @@ TEST_F(ShellFileOperationTest, ARenameRefusesWhatIsNotOneNewName)
     // The same folder written another way is still the same folder.
     EXPECT_EQ(Run(FO_RENAME, {Path("p/old.txt")}, {Path("p//renamed.txt")}), 0);
     EXPECT_TRUE(QFileInfo::exists(Path("p/renamed.txt")));
+}
+
+// A listing in text leaves out a name that is no UTF-8 text: a copy made by
+// such a listing lacked the file and answered done, a move across file
+// systems left it behind. Now the whole item is refused before anything is
+// copied or removed, naming a few of what cannot go and counting the rest.
+TEST_F(ShellFileOperationTest, AFolderHoldingANameThatIsNoTextIsCarriedWholeOrNotAtAll)
+{
+    const QString other = OtherFileSystem();
+    QStringList places = {Path("from")};
+    if (!other.isEmpty())
+        places << other;
+    for (const QString& place : places) {
+        QDir().mkpath(place + "/dir/sub");
+        QFile kept(place + "/dir/a.txt");
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        for (char n = '1'; n <= '7'; ++n)
+            MakeRawEntry(place + "/dir/sub", QByteArray("n") + n + "\xff", n == '7');
+        const QString first =
+            SystemFileName::RefusalText(QFile::decodeName(QFile::encodeName(place) + "/dir/sub/n1\xff"));
+        // Within one file system a move is a rename and needs no copy.
+        QList<unsigned int> refused = {FO_COPY};
+        if (place == other)
+            refused << FO_MOVE;
+        for (unsigned int func : refused) {
+            const std::string where = place.toStdString() + (func == FO_MOVE ? " move" : " copy");
+            asked.clear();
+            EXPECT_EQ(Run(func, {place + "/dir"}, {Path("to")}), SHELL_OP_FAILED) << where;
+            ASSERT_EQ(asked.size(), 1) << where;
+            EXPECT_TRUE(asked[0].text.contains(first)) << asked[0].text.toStdString();
+            EXPECT_TRUE(asked[0].text.endsWith("and 2 more.")) << asked[0].text.toStdString();
+            EXPECT_TRUE(Entries("to").isEmpty()) << where;
+            EXPECT_TRUE(QFileInfo::exists(place + "/dir/a.txt")) << where;
+            EXPECT_TRUE(RawExists(place + "/dir/sub", "n7\xff")) << where;
+        }
+    }
+    ASSERT_EQ(Run(FO_MOVE, {Path("from/dir")}, {Path("to")}), 0);
+    EXPECT_TRUE(QFileInfo::exists(Path("to/dir/a.txt")));
+    EXPECT_TRUE(RawExists(Path("to/dir/sub"), "n1\xff"));
+    EXPECT_FALSE(QFileInfo::exists(Path("from/dir")));
+
+    // Such a name given as text is told as the listing tells it, not as missing.
+    const QString text = QFile::decodeName(QFile::encodeName(Path("to/dir/sub")) + "/n1\xff");
+    asked.clear();
+    EXPECT_EQ(Run(FO_COPY, {text}, {Path("from")}), SHELL_OP_FAILED);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, SystemFileName::RefusalText(text));
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system: the move across file systems went untried";
+}
+
+// A file put into the folder while a move across file systems copied it was
+// not copied: it stays, so the old place is not removed whole, and the box
+// names what stayed. The removal once took it with the rest, unseen.
+TEST_F(ShellFileOperationTest, AMoveAcrossFileSystemsRemovesOnlyWhatItCarriedAndNamesWhatStayed)
+{
+    const QString other = OtherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    for (const char* name : {"/dir/a.bin", "/dir/sub/b.bin"}) {
+        QDir().mkpath(QFileInfo(other + name).absolutePath());
+        QFile file(other + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'x'));
+    }
+    const QString late = other + "/dir/late.txt";
+    ProgressBy([&](qint64, qint64) {
+        QFile file(late);
+        return QFileInfo::exists(late) || (file.open(QIODevice::WriteOnly) && file.write("late") == 4);
+    });
+    asked.clear();
+    EXPECT_EQ(Run(FO_MOVE, {other + "/dir"}, {Path("to")}), SHELL_OP_FAILED);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].text.startsWith("\"dir\" was copied")) << asked[0].text.toStdString();
+    EXPECT_TRUE(asked[0].text.endsWith("\n\"" + late + "\"")) << asked[0].text.toStdString();
+    EXPECT_EQ(QFileInfo(Path("to/dir/a.bin")).size(), 1000);
+    EXPECT_EQ(QFileInfo(Path("to/dir/sub/b.bin")).size(), 1000);
+    EXPECT_EQ(QDir(other + "/dir").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"late.txt"}));
 }
 
 } // namespace
