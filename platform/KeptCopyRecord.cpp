@@ -138,18 +138,19 @@ bool parseNote(const QByteArray& bytes, ReadNote& read)
            QDir::isAbsolutePath(note.file) && QDir::isAbsolutePath(note.copy);
 }
 
-// Whether the bytes are a note cut short before it named its copy whole:
-// its maker was killed between making it and writing it.
-bool namesNoCopy(const QByteArray& bytes)
+// Whether the bytes are a note cut short while it was written: its maker
+// was killed before the note was whole, so before any copy was made under
+// it (a note moved keeps the old one until the new is whole).
+bool cutShort(const QByteArray& bytes)
 {
     for (const QByteArray& mark : {kMark, kOldMark}) {
         if (mark.startsWith(bytes))
             return true;
         if (!bytes.startsWith(mark))
             continue;
-        QList<QByteArray> lines = bytes.mid(mark.size()).split('\n');
-        // The last piece is the line being written, or empty.
-        lines.removeLast();
+        if (!bytes.endsWith('\n'))
+            return true;
+        const QList<QByteArray> lines = bytes.mid(mark.size()).split('\n');
         return std::none_of(lines.cbegin(), lines.cend(),
                             [](const QByteArray& line) { return line.startsWith(kCopyKey); });
     }
@@ -291,17 +292,33 @@ enum class Verdict
 };
 
 // The looking of one start, shared with the thread that looks: that thread
-// may outlive the start, stuck in a look that never returns, so it holds
-// all it uses here and touches nothing of the start's.
+// may outlive the start, stuck in a look that never returns, and even the
+// process's end, so it holds all it uses here, as the system names it, and
+// touches nothing of the start's nor of the program's.
 struct Looking
 {
     struct Place
     {
-        KeptCopyRecord::Leftover note;
+        QByteArray fileFolder;
+        QByteArray copyFolder;
+        QByteArray copy;
         std::optional<dev_t> fileDevice;
         std::optional<dev_t> copyDevice;
+        // The copy was being made, the file untouched.
+        bool copying = false;
+        // A file there is one this program made as the copy.
+        bool copyNamed = false;
+
+        explicit Place(const ReadNote& read)
+            : fileFolder(native(QFileInfo(read.leftover.file).absolutePath())),
+              copyFolder(native(QFileInfo(read.leftover.copy).absolutePath())),
+              copy(native(read.leftover.copy)), fileDevice(read.fileDevice), copyDevice(read.copyDevice),
+              copying(!read.leftover.touched && read.leftover.kind != KeptCopyRecord::Kind::NewCopy),
+              copyNamed(looksLikeCopy(read.leftover))
+        {
+        }
     };
-    QList<Place> places;
+    std::vector<Place> places;
     KeptCopyRecord::StatusLook look;
 
     std::mutex mutex;
@@ -320,25 +337,24 @@ struct Looking
     // Whether path names a folder on the device noted, or on any when none
     // was noted: a volume not mounted leaves its mount point there, on the
     // device of the folder above it.
-    bool reachable(const QString& path, const std::optional<dev_t>& device) const
+    bool reachable(const QByteArray& folder, const std::optional<dev_t>& device) const
     {
         struct stat status = {};
-        return look(native(QFileInfo(path).absolutePath()), status, true) == 0 && S_ISDIR(status.st_mode) &&
+        return look(folder, status, true) == 0 && S_ISDIR(status.st_mode) &&
                (!device || status.st_dev == *device);
     }
 
     Verdict judge(const Place& place)
     {
-        const KeptCopyRecord::Leftover& note = place.note;
-        if (!reachable(note.file, place.fileDevice) || !reachable(note.copy, place.copyDevice))
+        if (!reachable(place.fileFolder, place.fileDevice) || !reachable(place.copyFolder, place.copyDevice))
             return Verdict::Missing;
         struct stat status = {};
-        const bool copyThere = look(native(note.copy), status, false) == 0 && S_ISREG(status.st_mode);
-        if (!note.touched && note.kind != KeptCopyRecord::Kind::NewCopy) {
+        const bool copyThere = look(place.copy, status, false) == 0 && S_ISREG(status.st_mode);
+        if (place.copying) {
             // Cut short while the copy was being made: the file is as it
             // was, and the copy, where there is one, a part of it.
-            if (copyThere && looksLikeCopy(note) && !stopped())
-                ::unlink(native(note.copy).constData());
+            if (copyThere && place.copyNamed && !stopped())
+                ::unlink(place.copy.constData());
             return Verdict::Goes;
         }
         // A copy gone from a folder that is there as it was was put in
@@ -348,12 +364,12 @@ struct Looking
 
     static void run(const std::shared_ptr<Looking>& looking)
     {
-        for (qsizetype index = 0; index < looking->places.size(); ++index) {
+        for (size_t index = 0; index < looking->places.size(); ++index) {
             if (looking->stopped())
                 return;
             const Verdict verdict = looking->judge(looking->places[index]);
             const std::lock_guard lock(looking->mutex);
-            looking->verdicts[size_t(index)] = verdict;
+            looking->verdicts[index] = verdict;
             looking->judged.notify_all();
         }
     }
@@ -361,11 +377,12 @@ struct Looking
 
 // The verdict on each place, judged off this thread for at most the bound:
 // Unknown for those not judged by then.
-std::vector<Verdict> judgeInTime(QList<Looking::Place> places)
+std::vector<Verdict> judgeInTime(const QList<ReadNote>& notes)
 {
     auto looking = std::make_shared<Looking>();
-    looking->places = std::move(places);
-    looking->verdicts.assign(size_t(looking->places.size()), Verdict::Unknown);
+    for (const ReadNote& note : notes)
+        looking->places.emplace_back(note);
+    looking->verdicts.assign(looking->places.size(), Verdict::Unknown);
     {
         const std::lock_guard lock(lookMutex);
         looking->look = statusLook;
@@ -622,7 +639,7 @@ KeptCopyRecord::Found KeptCopyRecord::TakeLeftovers()
     found.m_held->folder = folder;
     // The notes are read here, from this user's state folder; their places,
     // which may lie on a volume that does not answer, off this thread.
-    QList<keptcopy::Looking::Place> places;
+    QList<keptcopy::ReadNote> places;
     QList<Found::Held::Note> held;
     for (const QString& name : keptcopy::notesIn(folderPath)) {
         const QByteArray encoded = QFile::encodeName(name);
@@ -642,8 +659,8 @@ KeptCopyRecord::Found KeptCopyRecord::TakeLeftovers()
                                ::fstatat(folder, encoded.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                                status.st_dev == named.st_dev && status.st_ino == named.st_ino &&
                                keptcopy::readNote(fd, bytes);
-        // One whose maker was killed before it named a copy keeps nothing.
-        if (abandoned && keptcopy::namesNoCopy(bytes)) {
+        // One whose maker was killed before it was whole keeps nothing.
+        if (abandoned && keptcopy::cutShort(bytes)) {
             ::unlinkat(folder, encoded.constData(), 0);
             ::close(fd);
             continue;
@@ -654,7 +671,7 @@ KeptCopyRecord::Found KeptCopyRecord::TakeLeftovers()
             ::close(fd);
             continue;
         }
-        places.append({note.leftover, note.fileDevice, note.copyDevice});
+        places.append(note);
         held.append({fd, encoded, false, false});
     }
     if (places.isEmpty())
@@ -667,7 +684,7 @@ KeptCopyRecord::Found KeptCopyRecord::TakeLeftovers()
     };
     QList<Told> told;
     for (qsizetype index = 0; index < places.size(); ++index) {
-        Told entry{places[index].note, held[index]};
+        Told entry{places[index].leftover, held[index]};
         switch (verdicts[size_t(index)]) {
         case keptcopy::Verdict::Goes:
             ::unlinkat(folder, entry.note.name.constData(), 0);

@@ -636,6 +636,7 @@ TEST_F(KeptCopyLeftoversTest, ANoteNeverWrittenGoesAndOneStillBeingWrittenOrNotO
         {"cut in an earlier version's mark", "kestBrenlow write in", false, false},
         {"cut before its copy", named, false, false},
         {"cut in its copy's path", named + "copy " + file.left(4), false, false},
+        {"cut in its places", named + "copy " + file + ".old\nplaces 12", false, false},
         {"empty, its writer at work", "", true, true},
         {"no note of this program's", "a note\n", false, true},
     };
