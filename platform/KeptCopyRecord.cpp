@@ -115,14 +115,14 @@ bool parseNote(const QByteArray& bytes, ReadNote& read)
     QList<QByteArray> lines = bytes.mid(old ? kOldMark.size() : kMark.size()).split('\n');
     if (old)
         lines.insert(1, kKindKey + kKinds[0].second);
-    // The last line ends with a line break: an empty piece follows it.
-    if (!lines.isEmpty() && lines.size() == 6 && !old) {
+    if (lines.size() == 6 && !old) {
         const QList<QByteArray> devices = lines[4].mid(kPlacesKey.size()).split(' ');
         if (!lines[4].startsWith(kPlacesKey) || devices.size() != 2 ||
             !parseDevice(devices[0], read.fileDevice) || !parseDevice(devices[1], read.copyDevice))
             return false;
         lines.removeAt(4);
     }
+    // The last line ends with a line break: an empty piece follows it.
     if (lines.size() != 5 || !lines[4].isEmpty())
         return false;
     const QByteArray phase = lines[0] + '\n';
@@ -357,8 +357,8 @@ struct Looking
                 ::unlink(place.copy.constData());
             return Verdict::Goes;
         }
-        // A copy gone from a folder that is there as it was was put in
-        // place or removed once it was not needed.
+        // A copy gone from its folder, there as it was, was put in place
+        // or removed once it was not needed.
         return copyThere ? Verdict::Told : Verdict::Goes;
     }
 
