@@ -33,6 +33,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 #include <unistd.h>
 
@@ -52,6 +54,13 @@ constexpr unsigned int kNewCopyLeftStringId = 9766;
 constexpr unsigned int kNewCopyPlacedLeftStringId = 9767;
 constexpr unsigned int kCopyMissingStringId = 9768;
 constexpr unsigned int kForgetMissingStringId = 9769;
+constexpr unsigned int kNotLookedAtStringId = 9770;
+// What a copy holds, as its note knows it: by kind, untouched then touched.
+constexpr std::pair<KeptCopyRecord::Kind, std::pair<unsigned int, unsigned int>> kCopyHoldsStringIds[] = {
+    {KeptCopyRecord::Kind::OldContent, {9772, 9771}},
+    {KeptCopyRecord::Kind::Original, {9774, 9773}},
+    {KeptCopyRecord::Kind::NewCopy, {9775, 9776}},
+};
 
 constexpr unsigned int kSmallImagesBitmap = 132;
 constexpr unsigned int kFileImagesBitmap = 102;
@@ -320,22 +329,31 @@ void CKestServerAdminApp::ReportInterruptedWrites()
     // The notes go once the user was told, so a program ended while the
     // box is up tells them again. The copies stay; only the user removes
     // them. A copy that cannot be found now is told again at every start
-    // until it is found, unless the user lets its note go.
+    // until it is found, unless the user lets its note go; one whose
+    // volume did not answer, until a start can look at it.
     KeptCopyRecord::Found found = KeptCopyRecord::TakeLeftovers();
     if (found.Leftovers().isEmpty())
         return;
     QStringList lines;
     bool missing = false;
     for (const KeptCopyRecord::Leftover& leftover : found.Leftovers()) {
+        missing = missing || leftover.missing;
+        if (leftover.missing || leftover.notLookedAt) {
+            // Not found, so what the copy holds is what its note says.
+            const auto holds =
+                std::find_if(std::begin(kCopyHoldsStringIds), std::end(kCopyHoldsStringIds),
+                             [&leftover](const auto& entry) { return entry.first == leftover.kind; });
+            lines << LoadString(leftover.missing ? kCopyMissingStringId : kNotLookedAtStringId)
+                         .arg(leftover.file, leftover.copy,
+                              LoadString(leftover.touched ? holds->second.second : holds->second.first));
+            continue;
+        }
         unsigned int id = kOldContentLeftStringId;
-        if (leftover.missing)
-            id = kCopyMissingStringId;
-        else if (leftover.kind == KeptCopyRecord::Kind::Original)
+        if (leftover.kind == KeptCopyRecord::Kind::Original)
             id = kOriginalLeftStringId;
         else if (leftover.kind == KeptCopyRecord::Kind::NewCopy)
             id = leftover.touched ? kNewCopyPlacedLeftStringId : kNewCopyLeftStringId;
         lines << LoadString(id).arg(leftover.file, leftover.copy);
-        missing = missing || leftover.missing;
     }
     QString text = LoadString(kInterruptedWritesStringId).arg(lines.join(QLatin1Char('\n')));
     if (!missing) {

@@ -8,18 +8,27 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace keptcopy {
 
 // The note, line by line: the mark, the phase (of fixed length, so it is
 // changed by one small write), the kind, the file and its copy as the
-// system names them, percent-encoded so any byte of a name survives.
+// system names them, percent-encoded so any byte of a name survives, and
+// the devices of their folders ("-" for one that could not be looked at).
 const QByteArray kMark = QByteArrayLiteral("kestBrenlow kept copy\n");
 // Notes of earlier versions, which kept only the old content of writes in
 // place and had no kind line.
@@ -30,6 +39,12 @@ const QByteArray kOldTouched = QByteArrayLiteral("writing\n");
 const QByteArray kKindKey = QByteArrayLiteral("kind ");
 const QByteArray kFileKey = QByteArrayLiteral("file ");
 const QByteArray kCopyKey = QByteArrayLiteral("copy ");
+// Notes of earlier versions have no places line: their folders are taken
+// as found wherever they exist.
+const QByteArray kPlacesKey = QByteArrayLiteral("places ");
+const QByteArray kUnknownDevice = QByteArrayLiteral("-");
+// The notes of one run of scripts/run's own files go with that run.
+const QString kRunStateFolder = QStringLiteral("kestBrenlow-state");
 const QString kPrefix = QStringLiteral("in-place-");
 const QString kSuffix = QStringLiteral(".record");
 // No note of ours comes near it: two paths, each at most three bytes a byte.
@@ -43,26 +58,70 @@ const std::pair<KeptCopyRecord::Kind, QByteArray> kKinds[] = {
 
 thread_local QString stateFolderError;
 
+std::mutex lookMutex;
+KeptCopyRecord::StatusLook statusLook;
+std::atomic<int> lookBoundMs{KeptCopyRecord::kLookBoundMs};
+
 QByteArray native(const QString& path)
 {
     return QFile::encodeName(path);
 }
 
-QString decoded(const QByteArray& line, const QByteArray& key)
+// The path of a line, decoded; false for one that holds a NUL, which no
+// path can: the system would read the name only as far as it, another
+// file's.
+bool decoded(const QByteArray& line, const QByteArray& key, QString& path)
 {
-    return QFile::decodeName(QByteArray::fromPercentEncoding(line.mid(key.size())));
+    const QByteArray bytes = QByteArray::fromPercentEncoding(line.mid(key.size()));
+    if (line.contains('\0') || bytes.contains('\0'))
+        return false;
+    path = QFile::decodeName(bytes);
+    return true;
 }
+
+QByteArray deviceText(const std::optional<dev_t>& device)
+{
+    return device ? QByteArray::number(qulonglong(*device)) : kUnknownDevice;
+}
+
+bool parseDevice(const QByteArray& text, std::optional<dev_t>& device)
+{
+    if (text == kUnknownDevice) {
+        device.reset();
+        return true;
+    }
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok);
+    device = dev_t(value);
+    return ok && qulonglong(dev_t(value)) == value;
+}
+
+// A note as read: what is told of it, and where its folders were.
+struct ReadNote
+{
+    KeptCopyRecord::Leftover leftover;
+    std::optional<dev_t> fileDevice;
+    std::optional<dev_t> copyDevice;
+};
 
 // The note's fields, each checked as it is read; false for anything that
 // is not a note this program wrote whole.
-bool parseNote(const QByteArray& bytes, KeptCopyRecord::Leftover& note)
+bool parseNote(const QByteArray& bytes, ReadNote& read)
 {
+    KeptCopyRecord::Leftover& note = read.leftover;
     const bool old = bytes.startsWith(kOldMark);
     if (!old && !bytes.startsWith(kMark))
         return false;
     QList<QByteArray> lines = bytes.mid(old ? kOldMark.size() : kMark.size()).split('\n');
     if (old)
         lines.insert(1, kKindKey + kKinds[0].second);
+    if (lines.size() == 6 && !old) {
+        const QList<QByteArray> devices = lines[4].mid(kPlacesKey.size()).split(' ');
+        if (!lines[4].startsWith(kPlacesKey) || devices.size() != 2 ||
+            !parseDevice(devices[0], read.fileDevice) || !parseDevice(devices[1], read.copyDevice))
+            return false;
+        lines.removeAt(4);
+    }
     // The last line ends with a line break: an empty piece follows it.
     if (lines.size() != 5 || !lines[4].isEmpty())
         return false;
@@ -75,9 +134,27 @@ bool parseNote(const QByteArray& bytes, KeptCopyRecord::Leftover& note)
     if (kind == std::end(kKinds) || !lines[2].startsWith(kFileKey) || !lines[3].startsWith(kCopyKey))
         return false;
     note.kind = kind->first;
-    note.file = decoded(lines[2], kFileKey);
-    note.copy = decoded(lines[3], kCopyKey);
-    return QDir::isAbsolutePath(note.file) && QDir::isAbsolutePath(note.copy);
+    return decoded(lines[2], kFileKey, note.file) && decoded(lines[3], kCopyKey, note.copy) &&
+           QDir::isAbsolutePath(note.file) && QDir::isAbsolutePath(note.copy);
+}
+
+// Whether the bytes are a note cut short while it was written: its maker
+// was killed before the note was whole, so before any copy was made under
+// it (a note moved keeps the old one until the new is whole).
+bool cutShort(const QByteArray& bytes)
+{
+    for (const QByteArray& mark : {kMark, kOldMark}) {
+        if (mark.startsWith(bytes))
+            return true;
+        if (!bytes.startsWith(mark))
+            continue;
+        if (!bytes.endsWith('\n'))
+            return true;
+        const QList<QByteArray> lines = bytes.mid(mark.size()).split('\n');
+        return std::none_of(lines.cbegin(), lines.cend(),
+                            [](const QByteArray& line) { return line.startsWith(kCopyKey); });
+    }
+    return false;
 }
 
 // The note's bytes, read whole through the descriptor; false when it is
@@ -91,17 +168,12 @@ bool readNote(int fd, QByteArray& bytes)
     return note.error() == QFileDevice::NoError && bytes.size() <= kMostNoteBytes;
 }
 
-bool isRegularFile(const QString& path)
+std::optional<dev_t> folderDevice(const QString& path)
 {
     struct stat status = {};
-    return ::lstat(native(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-bool folderExists(const QString& path)
-{
-    struct stat status = {};
-    return ::stat(native(QFileInfo(path).absolutePath()).constData(), &status) == 0 &&
-           S_ISDIR(status.st_mode);
+    if (::stat(native(QFileInfo(path).absolutePath()).constData(), &status) != 0)
+        return std::nullopt;
+    return status.st_dev;
 }
 
 // The name a copy has when this program made it: only such a file is
@@ -118,7 +190,8 @@ QByteArray noteBytes(KeptCopyRecord::Kind kind, bool touched, const QString& fil
     const auto known = std::find_if(std::begin(kKinds), std::end(kKinds),
                                     [kind](const auto& entry) { return entry.first == kind; });
     return kMark + (touched ? kTouched : kCopying) + kKindKey + known->second + '\n' + kFileKey +
-           native(file).toPercentEncoding() + '\n' + kCopyKey + native(copy).toPercentEncoding() + '\n';
+           native(file).toPercentEncoding() + '\n' + kCopyKey + native(copy).toPercentEncoding() + '\n' +
+           kPlacesKey + deviceText(folderDevice(file)) + ' ' + deviceText(folderDevice(copy)) + '\n';
 }
 
 QStringList notesIn(const QString& folder)
@@ -127,8 +200,8 @@ QStringList notesIn(const QString& folder)
                                   QDir::Name);
 }
 
-// A new, empty note of a fresh name in the folder: its descriptor and name,
-// or -1 with errno.
+// A new, empty note of a fresh name in the folder, locked: its descriptor
+// and name, or -1 with errno.
 int makeNote(int folder, QByteArray& name)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -136,9 +209,28 @@ int makeNote(int folder, QByteArray& name)
                                  kSuffix);
         const int fd =
             ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return -1;
+        // Until it is locked, a start takes the empty note for one whose
+        // maker was killed and removes it: a note whose name no longer
+        // leads to it once locked is made anew.
+        struct stat held = {};
+        struct stat named = {};
+        errno = 0;
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 &&
+            ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
             return fd;
+        const int error = errno;
+        ::close(fd);
+        if (error != ENOENT && error != 0) {
+            errno = error;
+            return -1;
+        }
     }
+    errno = EEXIST;
     return -1;
 }
 
@@ -188,17 +280,145 @@ int openStateFolder(const QString& folder, bool make)
     return fd;
 }
 
+// What a start judged of a note's places.
+enum class Verdict
+{
+    // Not looked at (yet).
+    Unknown,
+    // Nothing is left for the user: the note goes.
+    Goes,
+    Told,
+    Missing,
+};
+
+// The looking of one start, shared with the thread that looks: that thread
+// may outlive the start, stuck in a look that never returns, and even the
+// process's end, so it holds all it uses here, as the system names it, and
+// touches nothing of the start's nor of the program's.
+struct Looking
+{
+    struct Place
+    {
+        QByteArray fileFolder;
+        QByteArray copyFolder;
+        QByteArray copy;
+        std::optional<dev_t> fileDevice;
+        std::optional<dev_t> copyDevice;
+        // The copy was being made, the file untouched.
+        bool copying = false;
+        // A file there is one this program made as the copy.
+        bool copyNamed = false;
+
+        explicit Place(const ReadNote& read)
+            : fileFolder(native(QFileInfo(read.leftover.file).absolutePath())),
+              copyFolder(native(QFileInfo(read.leftover.copy).absolutePath())),
+              copy(native(read.leftover.copy)), fileDevice(read.fileDevice), copyDevice(read.copyDevice),
+              copying(!read.leftover.touched && read.leftover.kind != KeptCopyRecord::Kind::NewCopy),
+              copyNamed(looksLikeCopy(read.leftover))
+        {
+        }
+    };
+    std::vector<Place> places;
+    KeptCopyRecord::StatusLook look;
+
+    std::mutex mutex;
+    std::condition_variable judged;
+    std::vector<Verdict> verdicts;
+    // The start went on without what is not judged yet: nothing more is
+    // done on its behalf.
+    bool gaveUp = false;
+
+    bool stopped()
+    {
+        const std::lock_guard lock(mutex);
+        return gaveUp;
+    }
+
+    // Whether path names a folder on the device noted, or on any when none
+    // was noted: a volume not mounted leaves its mount point there, on the
+    // device of the folder above it.
+    bool reachable(const QByteArray& folder, const std::optional<dev_t>& device) const
+    {
+        struct stat status = {};
+        return look(folder, status, true) == 0 && S_ISDIR(status.st_mode) &&
+               (!device || status.st_dev == *device);
+    }
+
+    Verdict judge(const Place& place)
+    {
+        if (!reachable(place.fileFolder, place.fileDevice) || !reachable(place.copyFolder, place.copyDevice))
+            return Verdict::Missing;
+        struct stat status = {};
+        const bool copyThere = look(place.copy, status, false) == 0 && S_ISREG(status.st_mode);
+        if (place.copying) {
+            // Cut short while the copy was being made: the file is as it
+            // was, and the copy, where there is one, a part of it.
+            if (copyThere && place.copyNamed && !stopped())
+                ::unlink(place.copy.constData());
+            return Verdict::Goes;
+        }
+        // A copy gone from its folder, there as it was, was put in place
+        // or removed once it was not needed.
+        return copyThere ? Verdict::Told : Verdict::Goes;
+    }
+
+    static void run(const std::shared_ptr<Looking>& looking)
+    {
+        for (size_t index = 0; index < looking->places.size(); ++index) {
+            if (looking->stopped())
+                return;
+            const Verdict verdict = looking->judge(looking->places[index]);
+            const std::lock_guard lock(looking->mutex);
+            looking->verdicts[index] = verdict;
+            looking->judged.notify_all();
+        }
+    }
+};
+
+// The verdict on each place, judged off this thread for at most the bound:
+// Unknown for those not judged by then.
+std::vector<Verdict> judgeInTime(const QList<ReadNote>& notes)
+{
+    auto looking = std::make_shared<Looking>();
+    for (const ReadNote& note : notes)
+        looking->places.emplace_back(note);
+    looking->verdicts.assign(looking->places.size(), Verdict::Unknown);
+    {
+        const std::lock_guard lock(lookMutex);
+        looking->look = statusLook;
+    }
+    if (!looking->look)
+        looking->look = [](const QByteArray& path, struct stat& status, bool follow) {
+            return follow ? ::stat(path.constData(), &status) : ::lstat(path.constData(), &status);
+        };
+    try {
+        std::thread(&Looking::run, looking).detach();
+    } catch (const std::system_error&) {
+        // No thread to look with: nothing is looked at, and every note stays.
+        return looking->verdicts;
+    }
+    std::unique_lock lock(looking->mutex);
+    looking->judged.wait_for(lock, std::chrono::milliseconds(lookBoundMs.load()), [&looking] {
+        return std::none_of(looking->verdicts.cbegin(), looking->verdicts.cend(),
+                            [](Verdict verdict) { return verdict == Verdict::Unknown; });
+    });
+    looking->gaveUp = true;
+    return looking->verdicts;
+}
+
 } // namespace keptcopy
 
 struct KeptCopyRecord::Found::Held
 {
     int folder = -1;
-    // The notes told, locked, each with whether its copy was missing.
+    // The notes told, locked, each with whether it stays when the user
+    // lets the copies that cannot be found go.
     struct Note
     {
         int fd;
         QByteArray name;
         bool missing;
+        bool notLookedAt;
     };
     QList<Note> notes;
 
@@ -221,7 +441,7 @@ void KeptCopyRecord::Found::Forget(bool forgetMissing)
     if (!m_held)
         return;
     for (const Held::Note& note : std::as_const(m_held->notes)) {
-        if (!note.missing || forgetMissing)
+        if (!note.notLookedAt && (!note.missing || forgetMissing))
             ::unlinkat(m_held->folder, note.name.constData(), 0);
     }
     m_held.reset();
@@ -238,6 +458,19 @@ QString KeptCopyRecord::StateFolder()
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
     return QDir::cleanPath(base + QStringLiteral("/kestBrenlow"));
+}
+
+QString KeptCopyRecord::StateFolderFor(const QString& file)
+{
+    const QString run = qEnvironmentVariable("KEST_RUN_FOLDER");
+    if (!run.isEmpty() && QDir::isAbsolutePath(run)) {
+        const QString path = QDir::cleanPath(file);
+        for (const QString& folder : {QDir::cleanPath(run), QDir(run).canonicalPath()}) {
+            if (!folder.isEmpty() && path.startsWith(folder + QLatin1Char('/')))
+                return folder + QLatin1Char('/') + keptcopy::kRunStateFolder;
+        }
+    }
+    return StateFolder();
 }
 
 QString KeptCopyRecord::MadeStateFolder()
@@ -273,11 +506,10 @@ void KeptCopyRecord::close()
 
 bool KeptCopyRecord::writeNote(int fd, const QString& copy)
 {
+    // Locked (as made) before it holds anything: a start that finds it
+    // meanwhile leaves it to its writer.
     const QByteArray note = keptcopy::noteBytes(m_kind, m_touched, m_file, copy);
-    // Locked before it holds anything: a start that finds it meanwhile
-    // leaves it to its writer.
-    return ::flock(fd, LOCK_EX) == 0 && WriteWhole(fd, note.constData(), note.size()) && ::fsync(fd) == 0 &&
-           ::fsync(m_folder) == 0;
+    return WriteWhole(fd, note.constData(), note.size()) && ::fsync(fd) == 0 && ::fsync(m_folder) == 0;
 }
 
 bool KeptCopyRecord::Begin(Kind kind, const QString& file, const QString& copy)
@@ -286,8 +518,10 @@ bool KeptCopyRecord::Begin(Kind kind, const QString& file, const QString& copy)
     m_error.clear();
     m_kind = kind;
     m_file = file;
+    m_copy.clear();
     m_touched = false;
-    const QString folder = StateFolder();
+    const QString folder = StateFolderFor(file);
+    m_folderPath = folder;
     m_folder = keptcopy::openStateFolder(folder, true);
     if (m_folder < 0) {
         m_error = keptcopy::stateFolderError;
@@ -299,6 +533,7 @@ bool KeptCopyRecord::Begin(Kind kind, const QString& file, const QString& copy)
     if (fd >= 0 && writeNote(fd, copy)) {
         m_fd = fd;
         m_name = name;
+        m_copy = copy;
         return true;
     }
     const int error = errno;
@@ -351,7 +586,21 @@ bool KeptCopyRecord::Moved(const QString& copy)
     ::close(m_fd);
     m_fd = fd;
     m_name = name;
+    m_copy = copy;
     return true;
+}
+
+QString KeptCopyRecord::CopyErrorString(int error) const
+{
+    if (m_copy.isEmpty() || m_touched)
+        return QString();
+    const QString folder = QFileInfo(m_copy).absolutePath();
+    if (folder != m_folderPath && folder != StateFolder())
+        return QString();
+    // The note fitted where the copy did not: the system's reason alone
+    // would not say which disk is full.
+    return QStringLiteral("its copy could not be made whole in the state folder \"%1\": %2.")
+        .arg(folder, qt_error_string(error));
 }
 
 void KeptCopyRecord::End()
@@ -368,6 +617,17 @@ void KeptCopyRecord::Keep()
     close();
 }
 
+void KeptCopyRecord::SetStatusLook(StatusLook look)
+{
+    const std::lock_guard lock(keptcopy::lookMutex);
+    keptcopy::statusLook = std::move(look);
+}
+
+void KeptCopyRecord::SetLookBound(int milliseconds)
+{
+    keptcopy::lookBoundMs = milliseconds;
+}
+
 KeptCopyRecord::Found KeptCopyRecord::TakeLeftovers()
 {
     Found found;
@@ -377,53 +637,69 @@ KeptCopyRecord::Found KeptCopyRecord::TakeLeftovers()
         return found;
     found.m_held = std::make_unique<Found::Held>();
     found.m_held->folder = folder;
+    // The notes are read here, from this user's state folder; their places,
+    // which may lie on a volume that does not answer, off this thread.
+    QList<keptcopy::ReadNote> places;
+    QList<Found::Held::Note> held;
+    for (const QString& name : keptcopy::notesIn(folderPath)) {
+        const QByteArray encoded = QFile::encodeName(name);
+        const int fd = ::openat(folder, encoded.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat status = {};
+        struct stat named = {};
+        keptcopy::ReadNote note;
+        QByteArray bytes;
+        // Only a note of this user's that nobody else may change is read; a
+        // note that is locked is a write going on; one removed or made anew
+        // between the listing and the lock is not the one read.
+        const bool ours =
+            ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && keptcopy::ownedAlone(status);
+        const bool abandoned = ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                               ::fstatat(folder, encoded.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                               status.st_dev == named.st_dev && status.st_ino == named.st_ino &&
+                               keptcopy::readNote(fd, bytes);
+        // One whose maker was killed before it was whole keeps nothing.
+        if (abandoned && keptcopy::cutShort(bytes)) {
+            ::unlinkat(folder, encoded.constData(), 0);
+            ::close(fd);
+            continue;
+        }
+        // A note this program did not write whole is left as it is, and
+        // nothing is done on its say-so.
+        if (!abandoned || !keptcopy::parseNote(bytes, note)) {
+            ::close(fd);
+            continue;
+        }
+        places.append(note);
+        held.append({fd, encoded, false, false});
+    }
+    if (places.isEmpty())
+        return found;
+    const std::vector<keptcopy::Verdict> verdicts = keptcopy::judgeInTime(places);
     struct Told
     {
         Leftover leftover;
         Found::Held::Note note;
     };
     QList<Told> told;
-    for (const QString& name : keptcopy::notesIn(folderPath)) {
-        const QByteArray encoded = QFile::encodeName(name);
-        const int fd = ::openat(folder, encoded.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+    for (qsizetype index = 0; index < places.size(); ++index) {
+        Told entry{places[index].leftover, held[index]};
+        switch (verdicts[size_t(index)]) {
+        case keptcopy::Verdict::Goes:
+            ::unlinkat(folder, entry.note.name.constData(), 0);
+            ::close(entry.note.fd);
             continue;
-        struct stat held = {};
-        struct stat named = {};
-        Leftover note;
-        QByteArray bytes;
-        // Only a note of this user's that nobody else may change is read; a
-        // note that is locked is a write going on; one removed or made anew
-        // between the listing and the lock is not the one read.
-        const bool ours = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && keptcopy::ownedAlone(held);
-        const bool abandoned = ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                               ::fstatat(folder, encoded.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                               held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-        // A note this program did not write whole is left as it is.
-        if (!abandoned || !keptcopy::readNote(fd, bytes) || !keptcopy::parseNote(bytes, note)) {
-            ::close(fd);
-            continue;
+        case keptcopy::Verdict::Unknown:
+            entry.leftover.notLookedAt = entry.note.notLookedAt = true;
+            break;
+        case keptcopy::Verdict::Missing:
+            entry.leftover.missing = entry.note.missing = true;
+            break;
+        case keptcopy::Verdict::Told:
+            break;
         }
-        const bool copyThere = keptcopy::isRegularFile(note.copy);
-        note.missing =
-            !keptcopy::folderExists(note.file) || (!copyThere && !keptcopy::folderExists(note.copy));
-        bool tell = note.missing;
-        if (!note.missing && !note.touched && note.kind != Kind::NewCopy) {
-            // Cut short while the copy was being made: the file is as it
-            // was, and the copy, where there is one, a part of it.
-            if (copyThere && keptcopy::looksLikeCopy(note))
-                ::unlink(keptcopy::native(note.copy).constData());
-        } else if (!note.missing) {
-            // A copy gone from a folder that is there was put in place or
-            // removed once it was not needed.
-            tell = copyThere;
-        }
-        if (!tell) {
-            ::unlinkat(folder, encoded.constData(), 0);
-            ::close(fd);
-            continue;
-        }
-        told.append({note, {fd, encoded, note.missing}});
+        told.append(entry);
     }
     std::stable_sort(told.begin(), told.end(),
                      [](const Told& a, const Told& b) { return a.leftover.file < b.leftover.file; });

@@ -18,11 +18,18 @@
 // The state folder is trusted only when it is this user's own and nobody
 // else may write it: another user who could change the notes could hide a
 // torn file, or have the start-up remove a file of this user's.
+//
+// A note also holds the device of the file's folder and of the copy's: a
+// volume that is not mounted leaves its mount-point folder behind, empty,
+// and only its device tells it from the folder the copy was made in.
 
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+struct stat;
 
 class KeptCopyRecord
 {
@@ -48,9 +55,13 @@ public:
         bool touched = false;
         QString file;
         QString copy;
-        // Neither the copy nor its folder can be found now (a volume not
-        // mounted, a folder renamed): the note stays for a later start.
+        // The folder of the file or of the copy cannot be found now as it
+        // was (a volume not mounted, a folder renamed): the note stays for a
+        // later start.
         bool missing = false;
+        // Its places did not answer in time (a network volume whose server
+        // is down): nothing is known of them, and the note stays.
+        bool notLookedAt = false;
 
         bool operator==(const Leftover&) const = default;
     };
@@ -67,7 +78,8 @@ public:
 
         const QList<Leftover>& Leftovers() const { return m_leftovers; }
         // The user was told: the notes of copies found go; those of copies
-        // that could not be found stay unless forgetMissing.
+        // that could not be found stay unless forgetMissing; those not
+        // looked at stay, for a start that can look.
         void Forget(bool forgetMissing);
 
     private:
@@ -80,6 +92,10 @@ public:
     // This user's state folder: $XDG_STATE_HOME/kestBrenlow, else
     // ~/.local/state/kestBrenlow; KEST_STATE_FOLDER, when set, instead.
     static QString StateFolder();
+    // Where the note of a copy for file goes: the state folder, or for a
+    // file of one run of scripts/run (under KEST_RUN_FOLDER) a folder of
+    // that run's, so it goes with the run.
+    static QString StateFolderFor(const QString& file);
     // The same, made (private to this user) where it is missing; empty when
     // it cannot be, or is not this user's alone: StateFolderError() says why.
     static QString MadeStateFolder();
@@ -110,13 +126,29 @@ public:
 
     // Why Begin failed, as a sentence naming the state folder.
     const QString& ErrorString() const { return m_error; }
+    // Why the copy noted last, in a state folder, could not be made whole
+    // (error, from that step), as a sentence naming the state folder; empty
+    // when the copy lies elsewhere or was whole, so the system's reason
+    // alone says it.
+    QString CopyErrorString(int error) const;
 
     // The notes of this user's copies that outlived their writers. A note
-    // whose writer still works is left alone. One whose copy was being made
-    // when its writer ended, with the file untouched, goes with the part-made
-    // copy; one whose copy is gone while its folder is there (the copy was
-    // put in place or removed) goes silently. Every other is returned.
+    // whose writer still works is left alone; one never written whole (a
+    // kill as it was made) goes. One whose copy was being made when its
+    // writer ended, with the file untouched, goes with the part-made copy;
+    // one whose copy is gone while its folder is there as it was (the copy
+    // was put in place or removed) goes silently. Every other is returned.
+    // The places are looked at off the calling thread, for at most a few
+    // seconds: a note not looked at by then is returned as such.
     static Found TakeLeftovers();
+
+    // Seams for tests: how a path's status is looked at (the system's
+    // stat, or lstat when not following, when empty), and how long a start
+    // waits for the looking.
+    using StatusLook = std::function<int(const QByteArray& path, struct stat& status, bool follow)>;
+    static void SetStatusLook(StatusLook look);
+    static void SetLookBound(int milliseconds);
+    static constexpr int kLookBoundMs = 3000;
 
 private:
     void close();
@@ -127,6 +159,8 @@ private:
     QByteArray m_name;
     Kind m_kind = Kind::OldContent;
     QString m_file;
+    QString m_folderPath;
+    QString m_copy;
     bool m_touched = false;
     QString m_error;
 };

@@ -492,6 +492,8 @@ bool UserFileReplacement::replaceInPlace()
     if (backup < 0) {
         const int error = errno;
         ::close(target);
+        if (m_noteError.isEmpty())
+            m_noteError = record.CopyErrorString(error);
         record.End();
         return fail(Failed, error);
     }
@@ -516,6 +518,8 @@ bool UserFileReplacement::replaceInPlace()
         return fail(NotPutBack, error);
     }
     removeOldContentCopy(backupShown, backupName);
+    if (result == InPlaceResult::NotWritten && m_noteError.isEmpty())
+        m_noteError = record.CopyErrorString(error);
     record.End();
     if (m_changed)
         return fail(Moved, ESTALE);

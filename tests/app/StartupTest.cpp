@@ -21,6 +21,8 @@
 #include "protocol/RegistrySettings.h"
 #include "testvault/TestVaultServer.h"
 
+#include "support/HungStatusLook.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -184,9 +186,11 @@ TEST_F(StartupAgainstVaultTest, EveryCopyKeptForTheUserIsToldUntilTheBoxClosedAn
         ASSERT_TRUE(record.Touching());
         record.Keep();
     }
-    QStringList lines;
-    for (const Left& leftover :
-         left + QList<Left>{{Kind::OldContent, unmounted, unmounted + ".0000000d.old", 9768}})
+    // A copy that cannot be found is told with what its note says it holds.
+    const QString missingLine = CKestServerAdminApp::LoadString(9768).arg(
+        unmounted, unmounted + ".0000000d.old", CKestServerAdminApp::LoadString(9771));
+    QStringList lines = {missingLine};
+    for (const Left& leftover : left)
         lines << CKestServerAdminApp::LoadString(leftover.line).arg(leftover.file, leftover.copy);
     lines.sort();
     const QString expected = CKestServerAdminApp::LoadString(9769).arg(
@@ -218,13 +222,16 @@ TEST_F(StartupAgainstVaultTest, EveryCopyKeptForTheUserIsToldUntilTheBoxClosedAn
         }
         ASSERT_EQ(asked.size(), 1);
         if (answer == IDYES) {
-            EXPECT_EQ(
-                asked[0].text,
-                CKestServerAdminApp::LoadString(9769).arg(CKestServerAdminApp::LoadString(9763).arg(
-                    CKestServerAdminApp::LoadString(9768).arg(unmounted, unmounted + ".0000000d.old"))));
+            EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(9769).arg(
+                                         CKestServerAdminApp::LoadString(9763).arg(missingLine)));
             continue;
         }
         EXPECT_EQ(asked[0].text, expected);
+        EXPECT_TRUE(asked[0].text.contains("The copy was to be: " + unmounted +
+                                           ".0000000d.old, holding the file's old content, whole"));
+        // Taken before the check-in wrote anything, the original is not
+        // said to be from before a write that may not have come.
+        EXPECT_FALSE(asked[0].text.contains("before a bulk check-in wrote"));
         EXPECT_EQ(asked[0].type, unsigned(MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING));
         EXPECT_FALSE(asked[0].text.contains(gone));
         std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked[0]));
@@ -239,6 +246,51 @@ TEST_F(StartupAgainstVaultTest, EveryCopyKeptForTheUserIsToldUntilTheBoxClosedAn
     for (const Left& leftover : left)
         EXPECT_TRUE(QFileInfo::exists(leftover.copy)) << leftover.copy.toStdString();
     EXPECT_EQ(m_state.Entries(), QStringList{QFileInfo(left[1].copy).fileName()});
+}
+
+TEST_F(StartupAgainstVaultTest, AVolumeThatDoesNotAnswerHoldsTheStartNoLongerThanTheBoundAndIsToldAgain)
+{
+    const QString share = m_dir.filePath(QStringLiteral("share"));
+    ASSERT_TRUE(QDir().mkpath(share));
+    const QString file = share + "/a part.tvrprt";
+    const QString copy = share + "/.a part.tvrprt.0000000a.old";
+    {
+        QFile kept(copy);
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write("kept content");
+        KeptCopyRecord record;
+        ASSERT_TRUE(record.Begin(KeptCopyRecord::Kind::OldContent, file, copy));
+        ASSERT_TRUE(record.Touching());
+        record.Keep();
+    }
+    // The share's folder answers only once the test lets it.
+    HungStatusLook hung(share);
+    // A start, logged in and ended at the sheet: the box it showed.
+    const auto startAndTell = [this] {
+        asked.clear();
+        sheetSeen = false;
+        FolderApp start(EnglishResourceFolder());
+        loginThenClose();
+        EXPECT_FALSE(start.InitInstance());
+        EXPECT_TRUE(sheetSeen);
+        SetKestApp(&app);
+        return asked;
+    };
+    // The start returns while the look hangs: the note is told as not
+    // looked at, and stays.
+    const auto first = startAndTell();
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first[0].text,
+              CKestServerAdminApp::LoadString(9763).arg(CKestServerAdminApp::LoadString(9770).arg(
+                  file, copy, CKestServerAdminApp::LoadString(9771))));
+    EXPECT_EQ(first[0].type, unsigned(MB_OK | MB_ICONWARNING));
+    // The share answers at the next start: the copy is found and told.
+    hung.Let();
+    const auto second = startAndTell();
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(second[0].text, CKestServerAdminApp::LoadString(9763).arg(
+                                  CKestServerAdminApp::LoadString(9764).arg(file, copy)));
+    EXPECT_TRUE(m_state.Entries().isEmpty());
 }
 
 // The start-up from its first request to the sheet, told by the requests the

@@ -12,6 +12,7 @@
 #include "platform/WholeFile.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/HungStatusLook.h"
 #include "support/TempStateFolder.h"
 #include "support/UserFileConditions.h"
 
@@ -28,6 +29,7 @@
 #include <optional>
 
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -467,6 +469,32 @@ TEST_F(KeptCopyRecordTest, AStateFolderNotThisUsersAloneIsNeitherWrittenNorRead)
     }
 }
 
+TEST_F(KeptCopyRecordTest, ACopyTheStateFolderHasNoRoomForIsRefusedNamingTheStateFolder)
+{
+    // The note fits; the copy of the old content, kept in the state folder
+    // since the writer may not write the file's folder, does not.
+    const QString path = freshFile();
+    ASSERT_TRUE(kinds()[1].make(path));
+    std::optional<FileSizeLimit> full;
+    SetInPlaceWriteHook([&](InPlaceStep step) {
+        if (step == InPlaceStep::OldContentPartCopied)
+            full.emplace(rlim_t(4096));
+    });
+    QString error;
+    {
+        const ActingAs writer(kWriter);
+        ASSERT_TRUE(writer.IsActive());
+        EXPECT_FALSE(SaveWholeFile(path, kNew, &error));
+    }
+    full.reset();
+    SetInPlaceWriteHook({});
+    EXPECT_TRUE(error.contains(QStringLiteral("\"%1\"").arg(m_state.ForUser(kWriter))) &&
+                error.contains(qt_error_string(EFBIG)))
+        << error.toStdString();
+    EXPECT_EQ(FileBytes(path), kOld);
+    EXPECT_TRUE(nextStart(kWriter).isEmpty());
+}
+
 TEST_F(KeptCopyRecordTest, ANoteOfAnotherUsersInThisUsersFolderIsNotRead)
 {
     const QString path = freshFile();
@@ -483,6 +511,185 @@ TEST_F(KeptCopyRecordTest, ANoteOfAnotherUsersInThisUsersFolderIsNotRead)
     EXPECT_TRUE(KeptCopyRecord::TakeLeftovers().Leftovers().isEmpty());
     EXPECT_EQ(FileBytes(copy), "mine");
     EXPECT_EQ(m_state.Entries(), notes);
+}
+
+// The start's look at the places of the notes, seen through the seam of the
+// file status: a volume not mounted, one that does not answer.
+class KeptCopyLeftoversTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = QDir(m_dir.path()).canonicalPath();
+    }
+    void TearDown() override
+    {
+        KeptCopyRecord::SetStatusLook({});
+        KeptCopyRecord::SetLookBound(KeptCopyRecord::kLookBoundMs);
+    }
+
+    // A copy holding "kept" at copy, noted for file as its writer left it.
+    static void leave(Kind_ kind, const QString& file, const QString& copy, bool touched = true)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        ASSERT_TRUE(writeBytes(copy, "kept"));
+        KeptCopyRecord record;
+        ASSERT_TRUE(record.Begin(kind, file, copy));
+        if (touched) {
+            ASSERT_TRUE(record.Touching());
+        }
+        record.Keep();
+    }
+
+    static int realStatus(const QByteArray& path, struct stat& status, bool follow)
+    {
+        return follow ? ::stat(path.constData(), &status) : ::lstat(path.constData(), &status);
+    }
+
+    // A start: what it told, each as missing ("!"), not looked at ("?") or
+    // found, by the file's name; the user then told.
+    static QStringList start(bool forgetMissing = false)
+    {
+        KeptCopyRecord::Found found = KeptCopyRecord::TakeLeftovers();
+        QStringList told;
+        for (const KeptCopyRecord::Leftover& leftover : found.Leftovers()) {
+            const QString mark = leftover.missing ? "!" : leftover.notLookedAt ? "?" : "";
+            told << mark + QFileInfo(leftover.copy).fileName();
+        }
+        told.sort();
+        found.Forget(forgetMissing);
+        return told;
+    }
+
+    TempStateFolder m_state;
+    QTemporaryDir m_dir;
+    QString m_root;
+};
+
+TEST_F(KeptCopyLeftoversTest, AVolumeNotMountedKeepsEveryNoteOfItUntilItIsBack)
+{
+    // Written in place in the volume's root and in a sub-folder, each killed
+    // half-way with its old content and its new copy beside the file.
+    const QString volume = m_root + "/volume";
+    for (const QString& folder : {volume, volume + "/sub"}) {
+        leave(Kind_::OldContent, folder + "/part.tvrprt", folder + "/.part.tvrprt.0000000a.old");
+        leave(Kind_::NewCopy, folder + "/part.tvrprt", folder + "/.part.tvrprt.0000000b");
+    }
+    const QStringList all = {".part.tvrprt.0000000a.old", ".part.tvrprt.0000000a.old",
+                             ".part.tvrprt.0000000b", ".part.tvrprt.0000000b"};
+    // Not mounted: the mount point stays, empty, on the device of the folder
+    // above it.
+    KeptCopyRecord::SetStatusLook([volume](const QByteArray& path, struct stat& status, bool follow) {
+        const QString named = QFile::decodeName(path);
+        if (named.startsWith(volume + "/")) {
+            errno = ENOENT;
+            return -1;
+        }
+        const int result = realStatus(path, status, follow);
+        if (named == volume)
+            ++status.st_dev;
+        return result;
+    });
+    QStringList missing;
+    for (const QString& name : all)
+        missing << "!" + name;
+    EXPECT_EQ(start(), missing);
+    EXPECT_EQ(start(), missing) << "told again";
+    // Mounted again: every copy is found, and goes only once told.
+    KeptCopyRecord::SetStatusLook({});
+    EXPECT_EQ(start(), all);
+    EXPECT_EQ(start(), QStringList());
+    for (const QString& folder : {volume, volume + "/sub"})
+        EXPECT_EQ(FileBytes(folder + "/.part.tvrprt.0000000a.old"), "kept");
+}
+
+TEST_F(KeptCopyLeftoversTest, AVolumeThatDoesNotAnswerHoldsTheStartOnlyForTheBoundAndItsNoteStays)
+{
+    const QString share = m_root + "/share";
+    leave(Kind_::OldContent, share + "/part.tvrprt", share + "/.part.tvrprt.0000000a.old");
+    // The share's folder answers only once the test lets it.
+    HungStatusLook hung(share);
+    // The start returns while the look hangs; the note is told as not
+    // looked at and stays, even when the user lets the missing ones go.
+    EXPECT_EQ(start(true), QStringList{"?.part.tvrprt.0000000a.old"});
+    EXPECT_EQ(start(true), QStringList{"?.part.tvrprt.0000000a.old"});
+    hung.Let();
+    EXPECT_EQ(start(), QStringList{".part.tvrprt.0000000a.old"});
+    EXPECT_EQ(start(), QStringList());
+}
+
+TEST_F(KeptCopyLeftoversTest, ANoteNeverWrittenGoesAndOneStillBeingWrittenOrNotOursStays)
+{
+    const QByteArray file = native(m_root + "/part.tvrprt").toPercentEncoding();
+    const QByteArray named = "kestBrenlow kept copy\ncopying\nkind old-content\nfile " + file + "\n";
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        bool locked;
+        bool stays;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", false, false},
+        {"cut in its mark", "kestBrenlow kep", false, false},
+        {"cut in an earlier version's mark", "kestBrenlow write in", false, false},
+        {"cut before its copy", named, false, false},
+        {"cut in its copy's path", named + "copy " + file.left(4), false, false},
+        {"cut in its places", named + "copy " + file + ".old\nplaces 12", false, false},
+        {"empty, its writer at work", "", true, true},
+        {"no note of this program's", "a note\n", false, true},
+    };
+    std::vector<int> held;
+    for (size_t index = 0; index < cases.size(); ++index) {
+        const QString path = m_state.Path() + QStringLiteral("/in-place-%1.record").arg(index);
+        ASSERT_TRUE(writeBytes(path, cases[index].bytes));
+        if (cases[index].locked) {
+            held.push_back(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
+        }
+    }
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(start(true), QStringList());
+        for (size_t index = 0; index < cases.size(); ++index)
+            EXPECT_EQ(QFileInfo::exists(m_state.Path() + QStringLiteral("/in-place-%1.record").arg(index)),
+                      cases[index].stays)
+                << cases[index].name << ", start " << round;
+    }
+    for (const int fd : held)
+        ::close(fd);
+}
+
+TEST_F(KeptCopyLeftoversTest, ANoteWhosePathHoldsANulIsNotActedOn)
+{
+    // A file of the user's, named by the part of the copy's path before
+    // the NUL; the copy was being made, so a copy there would go.
+    const QString file = m_root + "/part.tvrprt";
+    const QString victim = m_root + "/victim";
+    ASSERT_TRUE(writeBytes(victim, "the user's"));
+    const QByteArray note = "kestBrenlow kept copy\ncopying\nkind old-content\nfile " +
+                            native(file).toPercentEncoding() + "\ncopy " +
+                            native(victim).toPercentEncoding() + "%00.part.tvrprt.0000000a.old\n";
+    ASSERT_TRUE(writeBytes(m_state.Path() + "/in-place-1.record", note));
+    EXPECT_EQ(start(true), QStringList());
+    EXPECT_EQ(FileBytes(victim), "the user's");
+    EXPECT_EQ(m_state.Entries(), QStringList{"in-place-1.record"});
+}
+
+TEST_F(KeptCopyLeftoversTest, ACopyOfARunsOwnFileIsNotedWithThatRunAndNoLaterStartAsksAfterIt)
+{
+    const QString run = m_root + "/run";
+    const QString sample = run + "/Sample documents/s1.tvrprt";
+    const QString mine = m_root + "/mine/part.tvrprt";
+    qputenv("KEST_RUN_FOLDER", native(run));
+    leave(Kind_::OldContent, sample, sample + ".0000000a.old");
+    leave(Kind_::OldContent, mine, mine + ".0000000b.old");
+    qunsetenv("KEST_RUN_FOLDER");
+    EXPECT_EQ(TempStateFolder::EntriesOf(run + "/kestBrenlow-state").size(), 1);
+    // The run ends, and its folder goes with it.
+    ASSERT_TRUE(QDir(run).removeRecursively());
+    EXPECT_EQ(start(), QStringList{"part.tvrprt.0000000b.old"});
+    EXPECT_EQ(m_state.Entries(), QStringList());
 }
 
 } // namespace keptcopyrecord
