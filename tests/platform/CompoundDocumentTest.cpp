@@ -302,10 +302,11 @@ TEST_F(CompoundDocumentTest, ACommitWhoseContentWentInSaysSoAndTellsTheFileAsItL
         const QString path = m_dir.filePath(QString::fromLatin1(inPlace ? "two.tvrprt" : "one.tvrprt"));
         ASSERT_TRUE(PropertySetBytes::WriteDocument(path, PropertySetBytes::DocumentSummary(),
                                                     PropertySetBytes::Summary()));
-        if (inPlace)
+        if (inPlace) {
             ASSERT_EQ(
                 ::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".other").constData()),
                 0);
+        }
         const QByteArray save("another program's save");
         struct stat justWritten = {};
         UserFileReplacement::SetAfterReplaceHook([&] {
