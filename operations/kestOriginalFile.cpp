@@ -178,6 +178,12 @@ bool kestOriginalFile::Keep()
         (!m_bTryBeside || m_nKeepError == EACCES || m_nKeepError == EPERM))
         kept = keepIn(source, false);
     ::close(source);
+    // The folder's refusal on the way to the state folder is no error of a
+    // Keep that succeeded there.
+    if (kept) {
+        m_nKeepError = 0;
+        m_strKeepError.clear();
+    }
     return kept;
 }
 
@@ -242,19 +248,10 @@ void kestOriginalFile::NoteWritten(const UserFileWriteScope& scope)
 {
     if (!scope.Wrote())
         return;
-    struct stat st;
-    if (::stat(originalfile::encoded(m_strFile).constData(), &st) == 0 && st.st_dev == scope.Device() &&
-        st.st_ino == scope.Inode()) {
-        NoteWritten();
-        return;
-    }
-    // Replaced by the user since it was written: the check-in's file is the
-    // one written, which no file there is any more.
-    m_written = kestFileIdentity();
-    m_written.exists = true;
-    m_written.device = scope.Device();
-    m_written.inode = scope.Inode();
-    m_written.size = -1;
+    // The file as its writer left it, from the writer's own descriptor: a
+    // save another program made into it right after is no write of the
+    // check-in's, and whatever lies at the path now is compared with this.
+    m_written = originalfile::identityOf(scope.Written());
     m_bWritten = true;
 }
 
@@ -377,7 +374,8 @@ int kestOriginalFile::OpenWritten() const
 
 UserFileWriteScope kestOriginalFile::WriteScope() const
 {
-    return UserFileWriteScope(m_strPath, m_strFile, m_written.device, m_written.inode);
+    return UserFileWriteScope(m_strPath, m_strFile, m_written.device, m_written.inode, off_t(m_written.size),
+                              originalfile::timespecOf(m_written.modifiedNs));
 }
 
 void kestOriginalFile::setAside()

@@ -89,15 +89,15 @@ public:
     // The same as a sentence, where the system's error does not say it (the
     // state folder refused the note of the copy); else empty.
     const QString& KeepErrorString() const { return m_strKeepError; }
-    // After each step of the check-in that may have written the file: the
-    // file as it is now is the check-in's own when it changed. Nothing about
-    // it is set back: the writers keep what they must, and anything else
-    // changed since is another program's change.
-    void NoteWritten();
-    // The same after the writes made within scope (from WriteScope): only
-    // a file they left counts as the check-in's, never one the user saved
-    // in the file's place.
+    // After the writes made within scope (from WriteScope): the file as
+    // their writer left it, as that writer knew it when its write went in,
+    // is the check-in's own; never a file the user saved in its place or
+    // into it since. Nothing about it is set back: the writers keep what
+    // they must, and anything else changed since is another program's.
     void NoteWritten(const UserFileWriteScope& scope);
+    // After a write made by other means than the writers (no writer tells
+    // what it left): the file as it is now is the check-in's when it changed.
+    void NoteWritten();
     bool IsWritten() const { return m_bWritten; }
     // The check-in went in: the original is not needed any more.
     void Discard();
@@ -118,8 +118,9 @@ public:
     // closes, or -1 when the file is no longer that one.
     int OpenWritten() const;
     // While it lives, a writer given the path replaces only the file kept,
-    // as the check-in last wrote it; any other file it finds there is
-    // refused and left as it is.
+    // exactly as the check-in last wrote it (or, unwritten, as kept); any
+    // other file it finds there, or that file changed since, is refused and
+    // left as it is.
     UserFileWriteScope WriteScope() const;
 
     // The path as the user named it, a link or not.

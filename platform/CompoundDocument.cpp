@@ -329,6 +329,17 @@ bool WriteChildren(const Node& node, GsfOutfile* out)
     return true;
 }
 
+// Whether the file, of this status now, is the one a commit left (its
+// status then): nobody wrote into it, nor changed it otherwise, since.
+bool AsWritten(const struct stat& now, const struct stat& written)
+{
+    const auto same = [](const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return now.st_dev == written.st_dev && now.st_ino == written.st_ino && now.st_size == written.st_size &&
+           same(now.st_mtim, written.st_mtim) && same(now.st_ctim, written.st_ctim);
+}
+
 HRESULT ReplacementResult(const UserFileReplacement& replacement)
 {
     switch (replacement.GetStatus()) {
@@ -819,9 +830,14 @@ HRESULT CompoundDocument::Commit()
     if (!replacement.Commit(d->replace))
         return refused(ReplacementResult(replacement));
 
-    // The document is now the file written: read and lock that one, through
-    // the folder the commit found, which the next commit writes in turn.
+    // The new content went in: the commit did what it was asked, whatever
+    // lies there by now. The document is now the file written: read and
+    // lock that one, through the folder the commit found, which the next
+    // commit writes in turn; but only as the commit left it. A file another
+    // program saved into since is that program's: the document lets it go
+    // (it is open no more), and nothing of it is taken for this document's.
     const QString target = replacement.Target();
+    const struct stat asLeft = replacement.Written();
     const bool hadLock = d->lockFd >= 0;
     d->streams.clear();
     d->classIds.clear();
@@ -832,11 +848,11 @@ HRESULT CompoundDocument::Commit()
     d->replacement.reset();
     d->Unlock();
     struct stat status = {};
-    if (reopened.fd < 0 || ::fstat(reopened.fd, &status) != 0)
-        return STG_E_READFAULT;
+    if (reopened.fd < 0 || ::fstat(reopened.fd, &status) != 0 || !AsWritten(status, asLeft))
+        return S_OK;
     reopened.size = qint64(status.st_size);
     if (FAILED(ReadDocumentFile(QFile::encodeName(target), reopened)))
-        return STG_E_READFAULT;
+        return S_OK;
     d->root = std::move(reopened.root);
     d->fileSize = reopened.size;
     d->replacement = std::make_unique<UserFileReplacement>(d->path, reopened.fd);

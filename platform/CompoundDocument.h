@@ -104,7 +104,11 @@ public:
     // Rewrites the document with the pending changes; S_OK with nothing to do.
     // A refused commit says why as every writer of users' files does
     // (UserFileReplacement::LastErrorString), a full disk by the system's
-    // first word for it.
+    // first word for it. Once the new content went in the answer is S_OK,
+    // and the file as written is known to a write scope of the caller's
+    // (UserFileWriteScope::Written); should another program have saved into
+    // the file since, the document is let go (IsOpen false) rather than
+    // read as this document.
     HRESULT Commit();
 
     void SetReplaceFunction(ReplaceFunction replace);

@@ -133,8 +133,13 @@ void SetInPlaceWriteHook(std::function<void(InPlaceStep)> hook)
 }
 
 InPlaceResult WriteInPlace(int target, int source, int backup, int& error,
-                           const std::function<bool()>& beforeTouching)
+                           const std::function<bool()>& beforeTouching, std::optional<struct stat>* left)
 {
+    const auto noteLeft = [target, left] {
+        struct stat now = {};
+        if (left && ::fstat(target, &now) == 0)
+            *left = now;
+    };
     struct stat old = {};
     struct stat next = {};
     if (::fstat(target, &old) != 0 || ::fstat(source, &next) != 0) {
@@ -150,8 +155,15 @@ InPlaceResult WriteInPlace(int target, int source, int backup, int& error,
         return InPlaceResult::NotWritten;
     }
     if (CopyInHalves(source, target, newSize, InPlaceStep::NewContentPartWritten) &&
-        ::ftruncate(target, off_t(newSize)) == 0 && ::fsync(target) == 0)
+        ::ftruncate(target, off_t(newSize)) == 0 && ::fsync(target) == 0) {
+        noteLeft();
         return InPlaceResult::Written;
+    }
     error = errno != 0 ? errno : EIO;
-    return PutBack(target, backup, old) ? InPlaceResult::NotWritten : InPlaceResult::NotPutBack;
+    if (!PutBack(target, backup, old))
+        return InPlaceResult::NotPutBack;
+    noteLeft();
+    if (inPlaceHook())
+        inPlaceHook()(InPlaceStep::OldContentPutBack);
+    return InPlaceResult::NotWritten;
 }

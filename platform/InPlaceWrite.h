@@ -15,6 +15,8 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <sys/stat.h>
 
 enum class InPlaceResult
 {
@@ -29,8 +31,13 @@ enum class InPlaceResult
 // runs once the copy is whole and synced, before the first byte of target
 // changes; its false (with errno) leaves target untouched. error receives
 // the system's reason for a failure: the write's, not the putting back's.
+// left, when given, receives target's status from its own descriptor as
+// this write left it, whenever it changed the file: the new content synced
+// (Written), or the old put back with its times and so a new change time
+// (NotWritten); a file left untouched leaves it empty.
 InPlaceResult WriteInPlace(int target, int source, int backup, int& error,
-                           const std::function<bool()>& beforeTouching = {});
+                           const std::function<bool()>& beforeTouching = {},
+                           std::optional<struct stat>* left = nullptr);
 
 // Copies count bytes from one open file to another, each from its offset;
 // false, with errno, on any short read or write.
@@ -49,10 +56,12 @@ bool CopyFileRange(int from, qint64 fromOffset, int to, qint64 toOffset, qint64 
 int MakeCopyForOwner(int source, const std::function<int(bool& beside)>& make,
                      const std::function<void()>& unmake);
 
-// For tests, the end of the process at a given moment of a write in place.
+// For tests, a given moment of a write in place (where the process may end,
+// or the disk fill or empty).
 enum class InPlaceStep
 {
     OldContentPartCopied,  // half the old content is in the copy; the file is untouched
     NewContentPartWritten, // half the new content is over the old
+    OldContentPutBack,     // the write failed, and the old content is back
 };
 void SetInPlaceWriteHook(std::function<void(InPlaceStep)> hook);

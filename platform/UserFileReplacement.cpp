@@ -9,10 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,12 @@ std::function<void()>& beforeReplaceHook()
 }
 
 std::function<void()>& afterCheckHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void()>& afterReplaceHook()
 {
     static std::function<void()> hook;
     return hook;
@@ -47,6 +55,11 @@ QString absolute(const QString& path)
 bool sameFile(const struct stat& status, dev_t device, ino_t inode)
 {
     return status.st_dev == device && status.st_ino == inode;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 int systemRename(int folder, const char* temporary, const char* target, unsigned int flags)
@@ -347,7 +360,7 @@ bool UserFileReplacement::Commit(const RenameFunction& rename)
     if (m_fd < 0)
         return fail(Failed, EBADF);
     runHook(beforeReplaceHook());
-    if (!stillTheFileFound() || !UserFileWriteScope::Allows(m_path, m_target, m_exists, m_device, m_inode))
+    if (!stillTheFileFound() || !scopeAllows())
         return fail(Moved, ESTALE);
     runHook(afterCheckHook());
 
@@ -380,8 +393,20 @@ bool UserFileReplacement::Commit(const RenameFunction& rename)
         return false;
     m_status = Replaced;
     lastError.clear();
-    UserFileWriteScope::Replaced(m_path, m_target, m_writtenDevice, m_writtenInode);
+    UserFileWriteScope::Replaced(m_path, m_target, m_written);
     return true;
+}
+
+bool UserFileReplacement::scopeAllows()
+{
+    struct stat found = m_asRead;
+    const bool there =
+        m_exists && (m_read || ::fstatat(m_folder, m_name.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0);
+    bool changed = false;
+    if (UserFileWriteScope::Allows(m_path, m_target, there ? &found : nullptr, &changed))
+        return true;
+    m_changed = changed;
+    return false;
 }
 
 bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
@@ -391,6 +416,13 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
         return fail(Failed, errno);
     const int fd = m_fd;
     m_fd = -1;
+    // The new copy stays known by a descriptor of its own past the swap:
+    // the file the commit leaves is told from it, not looked up by name.
+    const int newCopy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const auto closeNewCopy = qScopeGuard([newCopy] {
+        if (newCopy >= 0)
+            ::close(newCopy);
+    });
     if (::close(fd) != 0)
         return fail(Failed, errno);
     const char* temporary = m_temporaryName.constData();
@@ -415,6 +447,7 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
     } else if (!cannotSwap(errno) || rename(m_folder, temporary, m_name.constData(), 0) != 0) {
         return fail(Failed, errno);
     }
+    runHook(afterReplaceHook());
     if (swapped) {
         struct stat out = {};
         const bool same = ::fstatat(m_folder, temporary, &out, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -445,8 +478,15 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
     // or the new one.
     ::fsync(m_folder);
     m_newCopyRecord.End();
-    m_writtenDevice = written.st_dev;
-    m_writtenInode = written.st_ino;
+    // The rename gave the file a new change time, read from the copy's own
+    // descriptor; a size or modification time other than the one written
+    // is another program's write since the swap, and the file as written
+    // stays the one known, which the file there now is not.
+    m_written = written;
+    struct stat now = {};
+    if (newCopy >= 0 && ::fstat(newCopy, &now) == 0 && now.st_size == written.st_size &&
+        sameTime(now.st_mtim, written.st_mtim))
+        m_written = now;
     return true;
 }
 
@@ -459,14 +499,11 @@ bool UserFileReplacement::unchangedAt(const char* name, bool swappedOut) const
     FileAttributes attributes;
     const bool read = ::fstat(fd, &now) == 0 && FileAttributes::Read(fd, attributes);
     ::close(fd);
-    const auto same = [](const struct timespec& a, const struct timespec& b) {
-        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    };
     if (!read || !sameFile(now, m_device, m_inode) || now.st_nlink != m_oldStatus.st_nlink ||
-        now.st_size != m_oldStatus.st_size || !same(now.st_mtim, m_oldStatus.st_mtim) ||
+        now.st_size != m_oldStatus.st_size || !sameTime(now.st_mtim, m_oldStatus.st_mtim) ||
         !(attributes == m_oldAttributes))
         return false;
-    return swappedOut || same(now.st_ctim, m_oldStatus.st_ctim);
+    return swappedOut || sameTime(now.st_ctim, m_oldStatus.st_ctim);
 }
 
 bool UserFileReplacement::replaceInPlace()
@@ -498,16 +535,22 @@ bool UserFileReplacement::replaceInPlace()
         return fail(Failed, error);
     }
     int error = 0;
-    const InPlaceResult result = WriteInPlace(target, m_fd, backup, error, [&] {
-        // Another program's write since the file was read stays as it is.
-        struct stat before = {};
-        if (::fstat(target, &before) != 0 || !asReadStill(before)) {
-            m_changed = true;
-            errno = ESTALE;
-            return false;
-        }
-        return record.Touching() && (!m_newCopyRecord.IsActive() || m_newCopyRecord.Touching());
-    });
+    std::optional<struct stat> left;
+    const InPlaceResult result = WriteInPlace(
+        target, m_fd, backup, error,
+        [&] {
+            // Another program's write since the file was read stays as it is.
+            struct stat before = {};
+            if (::fstat(target, &before) != 0 || !asReadStill(before)) {
+                m_changed = true;
+                errno = ESTALE;
+                return false;
+            }
+            return record.Touching() && (!m_newCopyRecord.IsActive() || m_newCopyRecord.Touching());
+        },
+        &left);
+    if (result == InPlaceResult::Written)
+        runHook(afterReplaceHook());
     ::close(target);
     ::close(backup);
     if (result == InPlaceResult::NotPutBack) {
@@ -523,10 +566,23 @@ bool UserFileReplacement::replaceInPlace()
     record.End();
     if (m_changed)
         return fail(Moved, ESTALE);
-    if (result != InPlaceResult::Written)
+    if (result != InPlaceResult::Written) {
+        // Put back with its old times, which gave the file a new change
+        // time: that is this writer's own doing, and the file as it left it
+        // is the one a try again may write, not a change of another's.
+        if (left && m_read)
+            m_asRead = *left;
         return fail(Failed, error);
-    m_writtenDevice = m_device;
-    m_writtenInode = m_inode;
+    }
+    if (left) {
+        m_written = *left;
+    } else {
+        // Written, and not told as what: no later look matches it.
+        m_written = {};
+        m_written.st_dev = m_device;
+        m_written.st_ino = m_inode;
+        m_written.st_size = -1;
+    }
     return true;
 }
 
@@ -558,11 +614,8 @@ bool UserFileReplacement::asReadStill(const struct stat& now) const
 {
     if (!m_read)
         return true;
-    const auto same = [](const struct timespec& a, const struct timespec& b) {
-        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    };
-    return now.st_size == m_asRead.st_size && same(now.st_mtim, m_asRead.st_mtim) &&
-           same(now.st_ctim, m_asRead.st_ctim);
+    return now.st_size == m_asRead.st_size && sameTime(now.st_mtim, m_asRead.st_mtim) &&
+           sameTime(now.st_ctim, m_asRead.st_ctim);
 }
 
 bool UserFileReplacement::RemoveFound()
@@ -572,7 +625,7 @@ bool UserFileReplacement::RemoveFound()
     if (!m_exists)
         return true;
     runHook(beforeReplaceHook());
-    if (!stillTheFileFound() || !UserFileWriteScope::Allows(m_path, m_target, m_exists, m_device, m_inode))
+    if (!stillTheFileFound() || !scopeAllows())
         return fail(Moved, ESTALE);
     const int fd = openInFolder(O_RDONLY, m_device, m_inode);
     if (fd < 0)
@@ -593,7 +646,7 @@ bool UserFileReplacement::RemoveFound()
 
 int UserFileReplacement::OpenWritten() const
 {
-    return m_status == Replaced ? openInFolder(O_RDONLY, m_writtenDevice, m_writtenInode) : -1;
+    return m_status == Replaced ? openInFolder(O_RDONLY, m_written.st_dev, m_written.st_ino) : -1;
 }
 
 QString UserFileReplacement::ErrorString() const
@@ -659,9 +712,15 @@ void UserFileReplacement::SetAfterCheckHook(std::function<void()> hook)
     afterCheckHook() = std::move(hook);
 }
 
-UserFileWriteScope::UserFileWriteScope(const QString& path, const QString& file, dev_t device, ino_t inode)
-    : m_path(absolute(path)), m_file(absolute(file)), m_device(device), m_inode(inode),
-      m_outer(innermostScope)
+void UserFileReplacement::SetAfterReplaceHook(std::function<void()> hook)
+{
+    afterReplaceHook() = std::move(hook);
+}
+
+UserFileWriteScope::UserFileWriteScope(const QString& path, const QString& file, dev_t device, ino_t inode,
+                                       off_t size, const struct timespec& modified)
+    : m_path(absolute(path)), m_file(absolute(file)), m_device(device), m_inode(inode), m_size(size),
+      m_modified(modified), m_outer(innermostScope)
 {
     innermostScope = this;
 }
@@ -678,22 +737,32 @@ bool UserFileWriteScope::covers(const QString& path, const QString& target) cons
     return named == m_path || landing == m_file || landing == m_path;
 }
 
-bool UserFileWriteScope::Allows(const QString& path, const QString& target, bool exists, dev_t device,
-                                ino_t inode)
+bool UserFileWriteScope::Allows(const QString& path, const QString& target, const struct stat* found,
+                                bool* changed)
 {
     for (const UserFileWriteScope* scope = innermostScope; scope; scope = scope->m_outer) {
-        if (scope->covers(path, target) && (!exists || device != scope->m_device || inode != scope->m_inode))
+        if (!scope->covers(path, target))
+            continue;
+        if (!found || !sameFile(*found, scope->m_device, scope->m_inode))
             return false;
+        if (found->st_size != scope->m_size || !sameTime(found->st_mtim, scope->m_modified)) {
+            if (changed)
+                *changed = true;
+            return false;
+        }
     }
     return true;
 }
 
-void UserFileWriteScope::Replaced(const QString& path, const QString& target, dev_t device, ino_t inode)
+void UserFileWriteScope::Replaced(const QString& path, const QString& target, const struct stat& written)
 {
     for (UserFileWriteScope* scope = innermostScope; scope; scope = scope->m_outer) {
         if (scope->covers(path, target)) {
-            scope->m_device = device;
-            scope->m_inode = inode;
+            scope->m_device = written.st_dev;
+            scope->m_inode = written.st_ino;
+            scope->m_size = written.st_size;
+            scope->m_modified = written.st_mtim;
+            scope->m_written = written;
             scope->m_wrote = true;
         }
     }

@@ -108,6 +108,11 @@ public:
     // After a commit: the file written, opened for reading (close-on-exec)
     // through the folder found, or -1 when it is no longer there.
     int OpenWritten() const;
+    // After a commit: the file as the commit left it, known from the
+    // writer's own descriptor (its device, inode, size and times), never
+    // looked up again by its name. A file that differs from it now was
+    // changed by another program after the new content went in.
+    const struct stat& Written() const { return m_written; }
 
     // Why the last step failed, as a sentence the caller may show.
     QString ErrorString() const;
@@ -127,13 +132,21 @@ public:
     // temporary file is written (or before a removal), right before the
     // file is checked ...
     static void SetBeforeReplaceHook(std::function<void()> hook);
-    // ... and right after the check, before the new content goes in.
+    // ... and right after the check, before the new content goes in ...
     static void SetAfterCheckHook(std::function<void()> hook);
+    // ... and right after the new content went in (swapped into the file's
+    // place, or written where it lies), before the commit takes the file as
+    // it left it.
+    static void SetAfterReplaceHook(std::function<void()> hook);
 
 private:
     void resolve();
     bool fail(Status status, int error);
     bool stillTheFileFound() const;
+    // Whether a write scope of this thread lets the file found be written:
+    // it is the scope's file as the scope's writes left it. Not so because
+    // the same file was changed meanwhile is a change of another program's.
+    bool scopeAllows();
     // The regular file of this device and inode, opened through the folder
     // with these flags; -1 with ESTALE when another file lies there now.
     int openInFolder(int flags, dev_t device, ino_t inode) const;
@@ -177,8 +190,8 @@ private:
     // The temporary file's name in the folder; empty when it lies elsewhere.
     QByteArray m_temporaryName;
     int m_fd = -1;
-    dev_t m_writtenDevice = 0;
-    ino_t m_writtenInode = 0;
+    // The file as the commit left it.
+    struct stat m_written = {};
     // The file found, as it was when the new copy took its attributes.
     struct stat m_oldStatus = {};
     FileAttributes m_oldAttributes;
@@ -205,27 +218,34 @@ private:
 
 // While one lives on this thread, a replacement of the file that path names
 // (or of file, the file it led to) goes through only while the file there is
-// still the one of this device and inode: a writer that opened the path anew
-// cannot land on a file other than the one the caller found.
+// still the one of this device and inode, of this size and modification time
+// (as a writer that read it read it): a writer that opened the path anew
+// cannot land on a file other than the one the caller found, nor on that
+// file once another program wrote into it.
 class UserFileWriteScope
 {
 public:
-    UserFileWriteScope(const QString& path, const QString& file, dev_t device, ino_t inode);
+    UserFileWriteScope(const QString& path, const QString& file, dev_t device, ino_t inode, off_t size,
+                       const struct timespec& modified);
     ~UserFileWriteScope();
     UserFileWriteScope(const UserFileWriteScope&) = delete;
     UserFileWriteScope& operator=(const UserFileWriteScope&) = delete;
 
     // False when a scope of this thread covers the path or target and the
-    // file found there is not its file.
-    static bool Allows(const QString& path, const QString& target, bool exists, dev_t device, ino_t inode);
+    // file found there (of this status, or none) is not its file as it was
+    // left; changed, when given, then says whether it is its file, changed.
+    static bool Allows(const QString& path, const QString& target, const struct stat* found,
+                       bool* changed = nullptr);
     // A replacement went in: a scope covering it expects the new file from
-    // now on, and notes it as written.
-    static void Replaced(const QString& path, const QString& target, dev_t device, ino_t inode);
+    // now on, as the writer left it (written), and notes it as written.
+    static void Replaced(const QString& path, const QString& target, const struct stat& written);
 
-    // Whether a write in the scope replaced its file, and the file it left.
+    // Whether a write in the scope replaced its file, and the file it left
+    // as its writer knew it when the write went in.
     bool Wrote() const { return m_wrote; }
     dev_t Device() const { return m_device; }
     ino_t Inode() const { return m_inode; }
+    const struct stat& Written() const { return m_written; }
 
 private:
     bool covers(const QString& path, const QString& target) const;
@@ -234,6 +254,9 @@ private:
     QString m_file;
     dev_t m_device;
     ino_t m_inode;
+    off_t m_size;
+    struct timespec m_modified;
     bool m_wrote = false;
+    struct stat m_written = {};
     UserFileWriteScope* m_outer;
 };

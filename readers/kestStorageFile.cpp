@@ -45,16 +45,20 @@ bool kestStorageFile::Open(const QString& path, int mode)
         return false;
     m_sets.Load(m_document);
     m_stringType = StringTypeUnknown;
+    m_commitRefused = false;
     return true;
 }
 
 bool kestStorageFile::Close()
 {
-    if (m_sets.IsChanged() && m_document.IsWritable())
+    // Changes a commit was refused for are not tried again here: the caller
+    // has that refusal and its reason, which a second try would answer over.
+    if (m_sets.IsChanged() && m_document.IsWritable() && !m_commitRefused)
         Commit();
     m_document.Close();
     m_sets.Clear();
     m_stringType = StringTypeUnknown;
+    m_commitRefused = false;
     return true;
 }
 
@@ -145,6 +149,7 @@ bool kestStorageFile::SetProperty(const QString& name, const QString& text)
         return false;
     }
     m_sets.MarkChanged();
+    m_commitRefused = false;
     m_lastResult = S_OK;
     return true;
 }
@@ -161,6 +166,7 @@ bool kestStorageFile::DeleteProperty(const QString& name)
     if (!set->RemoveNamed(name))
         return false;
     m_sets.MarkChanged();
+    m_commitRefused = false;
     return true;
 }
 
@@ -194,10 +200,12 @@ bool kestStorageFile::Commit()
         return false;
     if (!m_sets.Store(m_document)) {
         m_lastResult = STG_E_ACCESSDENIED;
+        m_commitRefused = true;
         return false;
     }
     m_lastResult = m_document.Commit();
-    if (FAILED(m_lastResult))
+    m_commitRefused = FAILED(m_lastResult);
+    if (m_commitRefused)
         return false;
     m_sets.Load(m_document);
     return true;

@@ -30,7 +30,8 @@ public:
 
     // Read-write and exclusive unless the mode says otherwise.
     bool Open(const QString& path, int mode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE);
-    // Writes what is pending, then lets the document go; TRUE.
+    // Writes what is pending, then lets the document go; TRUE. Changes a
+    // Commit was refused for (and none made since) are let go unwritten.
     bool Close();
     bool IsOpen() const { return m_document.IsOpen(); }
 
@@ -59,4 +60,6 @@ private:
     DocumentPropertySets m_sets;
     HRESULT m_lastResult = S_OK;
     int m_stringType = StringTypeUnknown;
+    // The last Commit was refused, and nothing changed since.
+    bool m_commitRefused = false;
 };

@@ -5,6 +5,8 @@
 
 #include "BulkLoadRunFixture.h"
 #include "operations/kestOriginalFile.h"
+#include "platform/InPlaceWrite.h"
+#include "platform/UserFileReplacement.h"
 #include "support/FileSizeLimit.h"
 
 #include <QThread>
@@ -102,6 +104,8 @@ protected:
     {
         load->m_beforeWrite = {};
         load->m_beforeUpload = {};
+        UserFileReplacement::SetAfterReplaceHook({});
+        SetInPlaceWriteHook({});
         BulkLoadTest::TearDown();
     }
 
@@ -386,4 +390,119 @@ TEST_F(BulkLoadRunWrittenFileTest, AFilePutInPlaceOfAPipeAfterTheAddSaysWhyItWas
         EXPECT_TRUE(S_ISFIFO(status.st_mode)) << label << ": the pipe is left as it is";
         EXPECT_TRUE(vaultDocument(name).Name.isEmpty()) << label;
     }
+}
+
+TEST_F(BulkLoadRunWrittenFileTest, ASaveMadeRightAfterTheRunsWriteStaysAndTheOriginalIsKeptBesideIt)
+{
+    // Another program saves into the document right after the run's write
+    // of the vault's values went in, before the run looks at the file
+    // again. That save is not the run's write: the run neither writes its
+    // check-in date into it nor sends it, never puts its original back over
+    // it, and says where the original was kept and why.
+    const struct
+    {
+        const char* name;
+        bool secondName; // written in place
+        bool document;   // the save is a document the run could write in turn
+    } cases[] = {
+        {"swapped in, saved over", false, false},
+        {"swapped in, saved as another document", false, true},
+        {"written in place, saved over", true, false},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.name;
+        const QString folder = caseFolder(c.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + "/a.doc";
+        const QString beside = kestOriginalFile::PlainKeptName(path, 1);
+        ASSERT_TRUE(PropertySetBytes::WriteDocument(path, PropertySetBytes::DocumentSummary(),
+                                                    PropertySetBytes::Summary()));
+        if (c.secondName) {
+            ASSERT_EQ(
+                ::link(QFile::encodeName(path).constData(), QFile::encodeName(folder + "/b.lnk").constData()),
+                0);
+        }
+        QByteArray save = "another program's save";
+        if (c.document) {
+            // Longer than anything the run writes, so it is told apart by its size.
+            const QString other = m_dir.filePath("other.doc");
+            ASSERT_TRUE(writeLargeDocument(other));
+            save = loadedBytes(other);
+        }
+        m_server.State().Documents().Update([](QList<TestVaultDocument>& all) {
+            all.clear();
+            return 0;
+        });
+        ASSERT_TRUE(add(path)) << label;
+        const QByteArray before = loadedBytes(path);
+        int writes = 0;
+        bool saved = false;
+        load->m_beforeWrite = [&](const QString&) { ++writes; };
+        UserFileReplacement::SetAfterReplaceHook([&] {
+            if (writes != 1 || saved)
+                return;
+            saved = true;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(save), save.size());
+        });
+        runCase(c.name);
+        UserFileReplacement::SetAfterReplaceHook({});
+        ASSERT_TRUE(saved) << label;
+        EXPECT_EQ(writes, 2) << label << ": the vault's values, then the check-in date";
+        const QString report = reportText();
+        EXPECT_EQ(load->m_failedNames, QStringList{"a.doc"}) << report.toStdString();
+        EXPECT_TRUE(vaultDocument("a.doc").Name.isEmpty()) << label << ": the vault stored it";
+        EXPECT_EQ(loadedBytes(path), save) << label;
+        EXPECT_EQ(loadedBytes(beside), before) << label;
+        EXPECT_TRUE(report.contains(str(432) + str(9328).arg(path, beside))) << report.toStdString();
+        EXPECT_TRUE(report.contains(str(432) + str(9850).arg(path))) << report.toStdString();
+        if (c.document) {
+            // The check-in date's writer found the save and refused it.
+            EXPECT_FALSE(restOfLine(report, str(9850).arg(path)).isEmpty()) << report.toStdString();
+        }
+    }
+}
+
+TEST_F(BulkLoadRunWrittenFileTest, AWriteInPlaceTheDiskHadNoRoomForSaysTheSystemsReason)
+{
+    // A document of two names is written where it lies; the disk fills
+    // half-way through the vault's values, and the old content goes back.
+    // The report says the system's own reason, never that another program
+    // changed the file, and the file is as the user had it.
+    const QString folder = caseFolder("full in place");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/a.doc";
+    ASSERT_TRUE(PropertySetBytes::WriteDocument(path, PropertySetBytes::DocumentSummary(),
+                                                PropertySetBytes::Summary()));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(folder + "/b.lnk").constData()),
+              0);
+    ASSERT_TRUE(add(path));
+    const QByteArray before = loadedBytes(path);
+    std::optional<FileSizeLimit> full;
+    bool putBack = false;
+    load->m_beforeWrite = [&](const QString&) {
+        SetInPlaceWriteHook([&](InPlaceStep step) {
+            if (step == InPlaceStep::NewContentPartWritten) {
+                struct stat now = {};
+                ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &now), 0);
+                full.emplace(rlim_t(std::max<qint64>(before.size(), now.st_size)));
+                ASSERT_TRUE(full->IsActive());
+            } else if (step == InPlaceStep::OldContentPutBack) {
+                // Room again for whatever follows.
+                full.reset();
+                putBack = true;
+            }
+        });
+    };
+    runCase("full in place");
+    SetInPlaceWriteHook({});
+    full.reset();
+    ASSERT_TRUE(putBack) << "the new content was written whole: no longer than the old";
+    const QString report = reportText();
+    EXPECT_EQ(load->m_failedNames, QStringList{"a.doc"}) << report.toStdString();
+    const QString line = str(9851).arg(str(450).arg("a.doc"), qt_error_string(EFBIG));
+    EXPECT_TRUE(report.contains(str(432) + line)) << report.toStdString();
+    EXPECT_EQ(loadedBytes(path), before);
+    EXPECT_EQ(filesIn(folder), (QStringList{"a.doc", "b.lnk"}));
 }

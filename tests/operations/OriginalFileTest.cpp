@@ -504,3 +504,35 @@ TEST_F(OriginalFileTest, AnOriginalKeptAwayFromTheFileLiesInTheUsersStateFolderF
     }
     EXPECT_EQ(TempStateFolder::EntriesOf(stateFolder), before);
 }
+
+TEST_F(OriginalFileTest, AnOriginalTheStateFolderTookLeavesNoErrorOfTheFolderThatRefusedIt)
+{
+    // The file's folder refuses the copy beside the file; the state folder
+    // takes it. The Keep succeeded: nothing reads the folder's refusal as
+    // its error afterwards.
+    using namespace userfileconditions;
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    const QString folder = m_dir.filePath(QStringLiteral("closed"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/a.doc";
+    writeBytes(path, "original bytes");
+    std::optional<ActingAs> as;
+    if (::geteuid() == 0) {
+        // A privileged process writes any folder: the test writes as a user.
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kWriter, kWriter), 0);
+        as.emplace(kWriter);
+        ASSERT_TRUE(as->IsActive());
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    }
+    {
+        kestOriginalFile original(path);
+        ASSERT_TRUE(original.Keep());
+        EXPECT_NE(QFileInfo(original.KeptPath()).absolutePath(), folder);
+        EXPECT_EQ(original.KeepError(), 0) << qt_error_string(original.KeepError()).toStdString();
+        EXPECT_EQ(original.KeepErrorString(), QString());
+        original.Discard();
+    }
+    as.reset();
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+}

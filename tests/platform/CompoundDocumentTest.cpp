@@ -1,5 +1,6 @@
 #include "platform/CompoundDocument.h"
 
+#include "platform/InPlaceWrite.h"
 #include "platform/UserFileReplacement.h"
 #include "support/FileSizeLimit.h"
 #include "support/PropertySetBytes.h"
@@ -10,9 +11,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +30,11 @@ protected:
         m_path = m_dir.filePath("sample.tvrprt");
         ASSERT_TRUE(PropertySetBytes::WriteDocument(m_path, PropertySetBytes::DocumentSummary(),
                                                     PropertySetBytes::Summary()));
+    }
+    void TearDown() override
+    {
+        UserFileReplacement::SetAfterReplaceHook({});
+        SetInPlaceWriteHook({});
     }
 
     QTemporaryDir m_dir;
@@ -265,6 +275,114 @@ TEST_F(CompoundDocumentTest, AFullDiskIsSaidAsTheSystemFirstSaidItAtEveryTry)
     ASSERT_TRUE(QFile::remove(fillerPath));
     EXPECT_EQ(commitBody(document, 20000), S_OK) << "room enough once the filler went";
     EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), QStringList({"full.doc"}));
+}
+
+struct stat StatusOf(const QString& path)
+{
+    struct stat status = {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+TEST_F(CompoundDocumentTest, ACommitWhoseContentWentInSaysSoAndTellsTheFileAsItLeftIt)
+{
+    // Another program saves into the document right after the new content
+    // went in (swapped into its place, or written where it lies for a file
+    // of two names), before the commit reads it back. The commit did what
+    // it was asked: it answers so, tells the caller the file as it left it
+    // (not as the other program made it), and takes nothing of that save
+    // for its own document.
+    for (const bool inPlace : {false, true}) {
+        const std::string label = inPlace ? "written in place" : "swapped in";
+        const QString path = m_dir.filePath(QString::fromLatin1(inPlace ? "two.tvrprt" : "one.tvrprt"));
+        ASSERT_TRUE(PropertySetBytes::WriteDocument(path, PropertySetBytes::DocumentSummary(),
+                                                    PropertySetBytes::Summary()));
+        if (inPlace) {
+            ASSERT_EQ(
+                ::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".other").constData()),
+                0);
+        }
+        const QByteArray save("another program's save");
+        struct stat justWritten = {};
+        UserFileReplacement::SetAfterReplaceHook([&] {
+            justWritten = StatusOf(path);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(save), save.size());
+        });
+        CompoundDocument document;
+        ASSERT_EQ(document.Open(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE), S_OK) << label;
+        ASSERT_TRUE(document.WriteStream({"Preview"}, QByteArray("new")));
+        const struct stat read = StatusOf(path);
+        HRESULT result = E_FAIL;
+        bool wrote = false;
+        struct stat told = {};
+        {
+            const UserFileWriteScope scope(path, path, read.st_dev, read.st_ino, read.st_size, read.st_mtim);
+            result = document.Commit();
+            wrote = scope.Wrote();
+            told = scope.Written();
+        }
+        UserFileReplacement::SetAfterReplaceHook({});
+        EXPECT_EQ(result, S_OK) << label << ": " << UserFileReplacement::LastErrorString().toStdString();
+        ASSERT_TRUE(wrote) << label;
+        ASSERT_NE(justWritten.st_ino, ino_t(0)) << label << ": the hook never ran";
+        EXPECT_EQ(told.st_dev, justWritten.st_dev) << label;
+        EXPECT_EQ(told.st_ino, justWritten.st_ino) << label;
+        EXPECT_EQ(told.st_size, justWritten.st_size) << label;
+        EXPECT_TRUE(SameTime(told.st_mtim, justWritten.st_mtim)) << label;
+        EXPECT_NE(told.st_size, StatusOf(path).st_size) << label << ": told the other program's save";
+        EXPECT_EQ(FileBytes(path), save) << label;
+        EXPECT_FALSE(document.IsOpen()) << label << ": the other program's save read as the document";
+        EXPECT_EQ(document.Commit(), STG_E_REVERTED) << label;
+        EXPECT_EQ(FileBytes(path), save) << label;
+    }
+}
+
+TEST_F(CompoundDocumentTest, AWriteInPlaceThatPutTheOldContentBackMayBeTriedAgain)
+{
+    // A document of two names is written where it lies. The disk fills
+    // half-way through the new content, and the old content goes back with
+    // its times, which gives the file a new change time: that is the
+    // commit's own doing, no change of another program's. The refusal says
+    // the system's reason; tried again with room, the commit goes in.
+    ASSERT_EQ(::link(QFile::encodeName(m_path).constData(), QFile::encodeName(m_path + ".other").constData()),
+              0);
+    const QByteArray before = FileBytes(m_path);
+    CompoundDocument document;
+    ASSERT_EQ(document.Open(m_path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE), S_OK);
+    ASSERT_TRUE(document.WriteStream({"Body"}, QByteArray(200000, 'b')));
+    std::optional<FileSizeLimit> full;
+    bool putBack = false;
+    SetInPlaceWriteHook([&](InPlaceStep step) {
+        if (step == InPlaceStep::NewContentPartWritten) {
+            const qint64 now = StatusOf(m_path).st_size;
+            full.emplace(rlim_t(std::max<qint64>(before.size(), now)));
+            ASSERT_TRUE(full->IsActive());
+        } else if (step == InPlaceStep::OldContentPutBack) {
+            // Room again from here on.
+            full.reset();
+            putBack = true;
+        }
+    });
+    UserFileReplacement::ClearLastError();
+    EXPECT_EQ(document.Commit(), STG_E_WRITEFAULT);
+    SetInPlaceWriteHook({});
+    full.reset();
+    ASSERT_TRUE(putBack);
+    EXPECT_EQ(UserFileReplacement::LastErrorString().toStdString(), qt_error_string(EFBIG).toStdString());
+    EXPECT_EQ(FileBytes(m_path), before);
+
+    EXPECT_EQ(document.Commit(), S_OK) << UserFileReplacement::LastErrorString().toStdString();
+    document.Close();
+    CompoundDocument written;
+    ASSERT_EQ(written.Open(m_path + ".other", STGM_READ), S_OK);
+    EXPECT_EQ(written.ReadStream({"Body"}), QByteArray(200000, 'b'));
 }
 
 TEST_F(CompoundDocumentTest, FilesThatAreNoCompoundDocumentDoNotOpen)

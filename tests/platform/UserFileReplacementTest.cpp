@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -309,6 +310,9 @@ TEST_F(UserFileReplacementTest, ANameThatIsNotTextMakesNoOtherFile)
     const int made = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     ASSERT_GE(made, 0);
     ::close(made);
+    // The test folder's own removal reads names as text and cannot find
+    // this one: it goes by its bytes, whatever the test's end.
+    const auto removeRaw = qScopeGuard([&raw] { ::unlink(raw.constData()); });
     const QString named = QFile::decodeName(raw);
     ASSERT_TRUE(named.contains(QChar::ReplacementCharacter));
     const QStringList before = entries(m_folder);
