@@ -220,9 +220,14 @@ bool kestOriginalFile::keepIn(int source, bool beside)
             return false;
         }
         m_nKeepError = errno;
-        m_record.End();
-        if (errno != EEXIST)
+        if (m_nKeepError != EEXIST) {
+            // A state folder with room for the note but not the copy is
+            // named, as its refusal of the note would be.
+            m_strKeepError = m_record.CopyErrorString(m_nKeepError);
+            m_record.End();
             break;
+        }
+        m_record.End();
     }
     return false;
 }

@@ -6,6 +6,7 @@
 // wrote it in place.
 
 #include "operations/kestOriginalFile.h"
+#include "platform/KeptCopyRecord.h"
 #include "platform/WholeFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/UserFileConditions.h"
@@ -505,17 +506,19 @@ TEST_F(OriginalFileTest, AnOriginalKeptAwayFromTheFileLiesInTheUsersStateFolderF
     EXPECT_EQ(TempStateFolder::EntriesOf(stateFolder), before);
 }
 
-TEST_F(OriginalFileTest, AnOriginalTheStateFolderTookLeavesNoErrorOfTheFolderThatRefusedIt)
+TEST_F(OriginalFileTest, AnOriginalTheStateFolderTookOrHadNoRoomForSaysWhatTheStateFolderDid)
 {
     // The file's folder refuses the copy beside the file; the state folder
-    // takes it. The Keep succeeded: nothing reads the folder's refusal as
-    // its error afterwards.
+    // takes it, or takes its note but has no room for the copy. A Keep that
+    // succeeded there has no error of the folder that refused it; one that
+    // failed names the state folder, not only the system's reason.
     using namespace userfileconditions;
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
     const QString folder = m_dir.filePath(QStringLiteral("closed"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + "/a.doc";
-    writeBytes(path, "original bytes");
+    const QByteArray bytes(16 * 1024, 'o');
+    writeBytes(path, bytes);
     std::optional<ActingAs> as;
     if (::geteuid() == 0) {
         // A privileged process writes any folder: the test writes as a user.
@@ -525,14 +528,29 @@ TEST_F(OriginalFileTest, AnOriginalTheStateFolderTookLeavesNoErrorOfTheFolderTha
     } else {
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
     }
-    {
+    for (const bool full : {false, true}) {
+        std::optional<FileSizeLimit> limit;
+        if (full)
+            limit.emplace(rlim_t(4096));
         kestOriginalFile original(path);
-        ASSERT_TRUE(original.Keep());
-        EXPECT_NE(QFileInfo(original.KeptPath()).absolutePath(), folder);
-        EXPECT_EQ(original.KeepError(), 0) << qt_error_string(original.KeepError()).toStdString();
-        EXPECT_EQ(original.KeepErrorString(), QString());
-        original.Discard();
+        const bool kept = original.Keep();
+        limit.reset();
+        if (!full) {
+            ASSERT_TRUE(kept);
+            EXPECT_NE(QFileInfo(original.KeptPath()).absolutePath(), folder);
+            EXPECT_EQ(original.KeepError(), 0) << qt_error_string(original.KeepError()).toStdString();
+            EXPECT_EQ(original.KeepErrorString(), QString());
+            original.Discard();
+            continue;
+        }
+        EXPECT_FALSE(kept);
+        EXPECT_EQ(original.KeepError(), EFBIG);
+        EXPECT_TRUE(original.KeepErrorString().contains(
+                        QStringLiteral("\"%1\"").arg(KeptCopyRecord::StateFolder())) &&
+                    original.KeepErrorString().contains(qt_error_string(EFBIG)))
+            << original.KeepErrorString().toStdString();
     }
     as.reset();
     ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(FileBytes(path), bytes);
 }
