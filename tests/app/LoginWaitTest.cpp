@@ -155,7 +155,11 @@ TEST_F(LoginWaitTest, AServerThatCannotBeContactedIsToldOnceWithWhatFailed)
     // However the server's text is left or the login asked for, one box says
     // what failed there, and none that the server answered with an error.
     Socket::SetExchangeTimeout(500);
-    const kestEndpoint::NameLookup before = kestEndpoint::SetNameLookup(lookupWithoutTheMissingName);
+    struct LookupInPlace
+    {
+        kestEndpoint::NameLookup before = kestEndpoint::SetNameLookup(lookupWithoutTheMissingName);
+        ~LookupInPlace() { kestEndpoint::SetNameLookup(before); }
+    } lookup;
     LoopbackPeer silentServer(silent);
     const quint16 deadPort = peer::DeadPort();
     const struct
@@ -174,18 +178,19 @@ TEST_F(LoginWaitTest, AServerThatCannotBeContactedIsToldOnceWithWhatFailed)
         OkPressed,
         ReturnInTheServerField,
         OkClickedWithTheMouse,
-        ServerFieldLeftWithTab
+        ServerFieldLeftWithTab,
+        // The dialog starts with this server: nothing contacts it before the login.
+        OkPressedOnTheGivenServer
     };
     const char* wayNames[] = {"OK pressed", "Return in the server field", "OK clicked with the mouse",
-                              "server field left with Tab"};
+                              "server field left with Tab", "OK pressed on the given server"};
     for (const auto& f : failures) {
-        for (const Way way :
-             {OkPressed, ReturnInTheServerField, OkClickedWithTheMouse, ServerFieldLeftWithTab}) {
+        for (const Way way : {OkPressed, ReturnInTheServerField, OkClickedWithTheMouse,
+                              ServerFieldLeftWithTab, OkPressedOnTheGivenServer}) {
             SCOPED_TRACE(std::string(f.name) + ", " + wayNames[way]);
             ASSERT_TRUE(app.m_connection.Init("127.0.0.1", f.port, f.port, "", "", 2, 0));
             ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", f.port, "", "", 3), 1);
-            // The server the dialog starts with is not the one typed.
-            app.m_strServer = "before.invalid";
+            app.m_strServer = way == OkPressedOnTheGivenServer ? f.server : QStringLiteral("before.invalid");
             asked.clear();
             m_modal.answerNext<kestLoginDialog>([&](kestLoginDialog* d) {
                 d->activateWindow();
@@ -198,6 +203,7 @@ TEST_F(LoginWaitTest, AServerThatCannotBeContactedIsToldOnceWithWhatFailed)
                 auto* ok = d->GetDlgItemAs<QPushButton>(1);
                 switch (way) {
                 case OkPressed:
+                case OkPressedOnTheGivenServer:
                     ok->click();
                     break;
                 case ReturnInTheServerField:
@@ -218,5 +224,4 @@ TEST_F(LoginWaitTest, AServerThatCannotBeContactedIsToldOnceWithWhatFailed)
             EXPECT_EQ(asked[0].type, unsigned(MB_OK | MB_ICONSTOP));
         }
     }
-    kestEndpoint::SetNameLookup(before);
 }
