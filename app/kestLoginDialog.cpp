@@ -11,8 +11,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QSysInfo>
 
 #include <pwd.h>
@@ -212,32 +214,54 @@ void kestLoginDialog::OnAboutButton()
 
 bool kestLoginDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_pServer && event->type() == QEvent::FocusOut)
+    if (watched == m_pServer && event->type() == QEvent::FocusOut &&
+        leavesServerField(static_cast<QFocusEvent*>(event)))
         OnServerKillFocus();
     return CDialog::eventFilter(watched, event);
 }
 
+bool kestLoginDialog::leavesServerField(const QFocusEvent* event) const
+{
+    // A window coming up over the dialog (the contacting window, a message
+    // box) or a menu takes the focus from the field without the user having
+    // left it; nor does the dialog's own wait on the server start another.
+    if (m_bContacting || event->reason() == Qt::ActiveWindowFocusReason ||
+        event->reason() == Qt::PopupFocusReason)
+        return false;
+    // A press on OK: the login contacts the server itself, so what became of
+    // it is told once.
+    return !(event->reason() == Qt::MouseFocusReason && QApplication::focusWidget() == GetDlgItem(IDOK));
+}
+
 void kestLoginDialog::OnServerKillFocus()
+{
+    const QString server = field(m_pServer);
+    if (server.isEmpty() || server.compare(m_strLastServer, Qt::CaseInsensitive) == 0)
+        return;
+    contactServer(server);
+}
+
+bool kestLoginDialog::contactServer(const QString& server)
 {
     CKestServerAdminApp* app = KestApp();
     const QString user = field(m_pUser);
     const QString password = field(m_pPassword);
-    const QString server = field(m_pServer);
-    if (server.isEmpty() || server.compare(m_strLastServer, Qt::CaseInsensitive) == 0)
-        return;
-
     kestContactingServerDialog contacting(this);
     contacting.Create();
     int testCode = 0;
+    bool tested = false;
     bool abandoned = false;
     {
+        const QScopedValueRollback<bool> contactingNow(m_bContacting, true);
         const Socket::WaiterScope waiting = contacting.WaitOnNetwork();
         contacting.ShowWindow(SW_SHOW);
         if (!contacting.PollCancel()) {
             contacting.UpdateProgress(server, 0, 100, 20);
             m_strLastServer = server;
+            Socket::ClearExchangeFailure();
             app->m_connection.SetLogin(user, password, server);
             testCode = app->m_connection.TestConnection().GetErrorCode();
+            tested = true;
         }
         abandoned = waiting.Cancelled();
     }
@@ -245,34 +269,55 @@ void kestLoginDialog::OnServerKillFocus()
     contacting.DestroyWindow();
     // Cancelled while the server kept silent: asking it again would only wait again.
     if (abandoned)
-        return;
+        return false;
     if (testCode != 0) {
-        app->MsgError(this, CKestServerAdminApp::LoadString(571));
-        return;
+        // A port that took the connection and then broke it off has no
+        // network failure to name.
+        const QString why = networkFailureText(server);
+        app->MsgError(this, why.isEmpty() ? CKestServerAdminApp::LoadString(571) : why);
+        return false;
     }
     app->RefreshGlobalSettings();
     if (app->m_globalSettings.m_WindowsAuthenticationEnabled)
         enterWindowsMode();
     else
         enterPasswordMode(true);
+    // Cancelled before the contact began: the settings are read all the
+    // same, but the server was not contacted.
+    return tested;
+}
+
+QString kestLoginDialog::networkFailureText(const QString& server)
+{
+    const Socket::ExchangeFailure failure = Socket::LastExchangeFailure();
+    unsigned int textId = 0;
+    switch (failure.kind) {
+    case Socket::Failure::None:
+    case Socket::Failure::Cancelled:
+        return QString();
+    case Socket::Failure::NameNotFound:
+        textId = kNameNotFoundText;
+        break;
+    case Socket::Failure::Refused:
+        textId = kRefusedText;
+        break;
+    case Socket::Failure::Unreachable:
+        textId = kUnreachableText;
+        break;
+    case Socket::Failure::TimedOut:
+        textId = kSilentText;
+        break;
+    }
+    return CKestServerAdminApp::LoadString(textId).arg(server).arg(failure.port);
 }
 
 bool kestLoginDialog::reportNetworkFailure(const QString& server)
 {
-    const Socket::ExchangeFailure failure = Socket::LastExchangeFailure();
-    CKestServerAdminApp* app = KestApp();
-    switch (failure.kind) {
-    case Socket::Failure::None:
+    const Socket::Failure kind = Socket::LastExchangeFailure().kind;
+    if (kind == Socket::Failure::None)
         return false;
-    case Socket::Failure::Cancelled:
-        break;
-    case Socket::Failure::Unreachable:
-        app->MsgError(this, CKestServerAdminApp::LoadString(kUnreachableText).arg(server).arg(failure.port));
-        break;
-    case Socket::Failure::TimedOut:
-        app->MsgError(this, CKestServerAdminApp::LoadString(kSilentText).arg(server).arg(failure.port));
-        break;
-    }
+    if (kind != Socket::Failure::Cancelled)
+        KestApp()->MsgError(this, networkFailureText(server));
     m_pServer->setFocus();
     return true;
 }
@@ -285,6 +330,15 @@ void kestLoginDialog::OnOK()
     {
         ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
     } restore;
+
+    // A server typed and not yet contacted is contacted first, as leaving
+    // its field does: one that cannot be is told once, and the mode its
+    // settings ask for is in place before the login.
+    const QString typedServer = field(m_pServer);
+    const bool contactedNow =
+        !typedServer.isEmpty() && typedServer.compare(m_strLastServer, Qt::CaseInsensitive) != 0;
+    if (contactedNow && !contactServer(typedServer))
+        return;
 
     const QString user = field(m_pUser);
     const QString password = field(m_pPassword);
@@ -307,13 +361,16 @@ void kestLoginDialog::OnOK()
     contacting.Create();
     int reply = 0;
     {
+        const QScopedValueRollback<bool> contactingNow(m_bContacting, true);
         const Socket::WaiterScope waiting = contacting.WaitOnNetwork();
         contacting.UpdateProgress(server, 0, 100, 20);
         contacting.ShowWindow(SW_SHOW);
         Socket::ClearExchangeFailure();
         app->m_connection.SetLogin(user, password, server);
         app->m_adminConnection.SetLogin(user, password, server);
-        app->RefreshGlobalSettings();
+        // The contact just now read the settings already.
+        if (!contactedNow)
+            app->RefreshGlobalSettings();
         if (app->m_globalSettings.m_WindowsAuthenticationEnabled) {
             app->m_connection.SetLogin(user, domain, server);
             app->m_adminConnection.SetLogin(user, domain, server);

@@ -9,6 +9,7 @@
 #include "platform/ui/CDialog.h"
 
 class QCheckBox;
+class QFocusEvent;
 class QLabel;
 class QLineEdit;
 
@@ -47,13 +48,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Texts for a login that ended on the network instead of with the
-    // server's answer; both name the server and the port.
+    // Texts for a contact that ended on the network instead of with the
+    // server's answer; each names the server and the port.
     static constexpr int kUnreachableText = 9131;
     static constexpr int kSilentText = 9132;
+    static constexpr int kNameNotFoundText = 9133;
+    static constexpr int kRefusedText = 9134;
+    // What the thread's last network failure says of the server; empty when
+    // there was none, or the user cancelled.
+    static QString networkFailureText(const QString& server);
     // Shows why the last request failed on the network, or nothing when the
     // user cancelled; false when the server did answer.
     bool reportNetworkFailure(const QString& server);
+    // Contacts a newly typed server behind the contacting window and takes
+    // the mode its settings ask for; false when the user cancelled, or when
+    // it could not be contacted, which is told.
+    bool contactServer(const QString& server);
+    // Whether the focus leaving the server field is the user leaving it.
+    bool leavesServerField(const QFocusEvent* event) const;
 
     // The note beside the remember-password box and its text.
     static constexpr unsigned int kStoreNoteId = 1481;
@@ -79,6 +91,8 @@ private:
     QLabel* m_pStoreNote = nullptr;
     // Asked once when the dialog opens.
     bool m_bStoreAnswers = true;
+    // While the dialog waits on the server itself.
+    bool m_bContacting = false;
     // What the dialog was given, for the remember rules.
     QString m_givenUser;
     QString m_givenPassword;

@@ -101,6 +101,13 @@ void noteFailure(Socket::Failure kind, quint16 port)
     t_failure.port = port;
 }
 
+// A connect that failed with this error: a refusal is the computer's own
+// answer that nothing listens on the port.
+void noteConnectFailure(int error, quint16 port)
+{
+    noteFailure(error == ECONNREFUSED ? Socket::Failure::Refused : Socket::Failure::Unreachable, port);
+}
+
 // The thread's hook, unless a scope of the thread speaks for it.
 Socket::WaitHook* activeHook()
 {
@@ -424,6 +431,7 @@ SOCKET Socket::Connect(const QString& host, quint16 port, int timeoutMs)
     quint32 address = 0;
     if (!ResolveIPv4(host, &address)) {
         t_lastError = EHOSTUNREACH;
+        noteFailure(Failure::NameNotFound, port);
         return INVALID_SOCKET;
     }
     return ConnectAddress(address, port, timeoutMs);
@@ -457,7 +465,7 @@ SOCKET Socket::ConnectAddress(quint32 addressNetworkOrder, quint16 port, int tim
     int result = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to);
     if (result < 0 && errno != EINPROGRESS) {
         t_lastError = errno;
-        noteFailure(Failure::Unreachable, port);
+        noteConnectFailure(t_lastError, port);
         ::close(s);
         return INVALID_SOCKET;
     }
@@ -476,7 +484,7 @@ SOCKET Socket::ConnectAddress(quint32 addressNetworkOrder, quint16 port, int tim
         if ((revents & (POLLERR | POLLHUP)) != 0 &&
             (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) < 0 || error != 0)) {
             t_lastError = error ? error : errno;
-            noteFailure(Failure::Unreachable, port);
+            noteConnectFailure(t_lastError, port);
             ::close(s);
             return INVALID_SOCKET;
         }

@@ -97,12 +97,16 @@ public:
 
     // Why the last wait of this thread failed, so a message can say whether
     // the server could not be reached or did not answer, and on which port.
+    // A connect says more where it can: the name that was not found, the
+    // connection the computer refused.
     enum class Failure
     {
         None,
         Unreachable,
         TimedOut,
-        Cancelled
+        Cancelled,
+        NameNotFound,
+        Refused
     };
     struct ExchangeFailure
     {

@@ -252,10 +252,8 @@ kestError kestConnection::TestConnection()
 {
     OutputDebugString(QStringLiteral("Enter kestConnection::TestConnection()\r\n"));
     auto lock = LockRequests();
-    // An endpoint that was never resolved is no server that answered.
-    if (!m_requestEndpoint.IsUsable())
-        return kestError(41);
-
+    // An endpoint that was never resolved is no server that answered: its
+    // connect fails at once, noting a name that was not found as such.
     kestTimer timer;
     timer.Start();
     SOCKET socket = m_requestEndpoint.Connect(kTestConnectionTimeoutMs);

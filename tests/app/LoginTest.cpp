@@ -342,7 +342,9 @@ TEST_F(LoginTest, NewlyTypedServerIsContactedOnceWhenTheFieldIsLeft)
         server->setText("no-such-host.invalid");
         d->OnServerKillFocus();
         ASSERT_EQ(asked.size(), 1);
-        EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(571));
+        EXPECT_EQ(
+            asked[0].text,
+            CKestServerAdminApp::LoadString(9133).arg("no-such-host.invalid").arg(m_server.RequestPort()));
         d->reject();
     });
     EXPECT_FALSE(app.DoLogin(true));

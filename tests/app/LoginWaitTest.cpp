@@ -9,6 +9,7 @@
 #include "app/kestContactingServerDialog.h"
 #include "app/kestLoginDialog.h"
 #include "platform/Socket.h"
+#include "protocol/kestEndpoint.h"
 #include "support/LoopbackPeer.h"
 
 #include <QApplication>
@@ -143,10 +144,84 @@ TEST_F(LoginWaitTest, TheContactingWindowPaintsWhileTheServerIsSilentAndEscapeGi
     EXPECT_TRUE(asked.isEmpty());
 }
 
-TEST_F(LoginWaitTest, ARefusedConnectionSaysTheServerCouldNotBeReached)
+// A name the test's lookup does not find, without asking the network.
+bool lookupWithoutTheMissingName(const QString& host, quint32* address)
 {
-    const quint16 port = peer::DeadPort();
-    login(port);
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(9131).arg("127.0.0.1").arg(port));
+    return host != QLatin1String("nosuchhost.invalid") && Socket::ResolveIPv4(host, address);
+}
+
+TEST_F(LoginWaitTest, AServerThatCannotBeContactedIsToldOnceWithWhatFailed)
+{
+    // However the server's text is left or the login asked for, one box says
+    // what failed there, and none that the server answered with an error.
+    Socket::SetExchangeTimeout(500);
+    struct LookupInPlace
+    {
+        kestEndpoint::NameLookup before = kestEndpoint::SetNameLookup(lookupWithoutTheMissingName);
+        ~LookupInPlace() { kestEndpoint::SetNameLookup(before); }
+    } lookup;
+    LoopbackPeer silentServer(silent);
+    const quint16 deadPort = peer::DeadPort();
+    const struct
+    {
+        const char* name;
+        QString server;
+        quint16 port;
+        unsigned int text;
+    } failures[] = {
+        {"name not found", "nosuchhost.invalid", deadPort, 9133},
+        {"connection refused", "127.0.0.1", deadPort, 9134},
+        {"no answer", "127.0.0.1", silentServer.Port(), 9132},
+    };
+    enum Way
+    {
+        OkPressed,
+        ReturnInTheServerField,
+        OkClickedWithTheMouse,
+        ServerFieldLeftWithTab,
+        // The dialog starts with this server: nothing contacts it before the login.
+        OkPressedOnTheGivenServer
+    };
+    const char* wayNames[] = {"OK pressed", "Return in the server field", "OK clicked with the mouse",
+                              "server field left with Tab", "OK pressed on the given server"};
+    for (const auto& f : failures) {
+        for (const Way way : {OkPressed, ReturnInTheServerField, OkClickedWithTheMouse,
+                              ServerFieldLeftWithTab, OkPressedOnTheGivenServer}) {
+            SCOPED_TRACE(std::string(f.name) + ", " + wayNames[way]);
+            ASSERT_TRUE(app.m_connection.Init("127.0.0.1", f.port, f.port, "", "", 2, 0));
+            ASSERT_EQ(app.m_adminConnection.Init("127.0.0.1", f.port, "", "", 3), 1);
+            app.m_strServer = way == OkPressedOnTheGivenServer ? f.server : QStringLiteral("before.invalid");
+            asked.clear();
+            m_modal.answerNext<kestLoginDialog>([&](kestLoginDialog* d) {
+                d->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+                d->GetDlgItemAs<QLineEdit>(1101)->setText("ann");
+                d->GetDlgItemAs<QLineEdit>(1102)->setText("pw");
+                auto* server = d->GetDlgItemAs<QLineEdit>(1103);
+                server->setFocus();
+                server->setText(f.server);
+                auto* ok = d->GetDlgItemAs<QPushButton>(1);
+                switch (way) {
+                case OkPressed:
+                case OkPressedOnTheGivenServer:
+                    ok->click();
+                    break;
+                case ReturnInTheServerField:
+                    QTest::keyClick(server, Qt::Key_Return);
+                    break;
+                case OkClickedWithTheMouse:
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                    break;
+                case ServerFieldLeftWithTab:
+                    QTest::keyClick(server, Qt::Key_Tab);
+                    break;
+                }
+                EXPECT_TRUE(d->isVisible());
+            });
+            EXPECT_FALSE(app.DoLogin(true));
+            ASSERT_EQ(asked.size(), 1);
+            EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(f.text).arg(f.server).arg(f.port));
+            EXPECT_EQ(asked[0].type, unsigned(MB_OK | MB_ICONSTOP));
+        }
+    }
 }
