@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <utility>
@@ -63,3 +64,25 @@ private:
     // After the homes, so it ends first.
     TempStateFolder m_state;
 };
+
+// The places the program and the toolkit write the user's configuration,
+// data, state and cache into that lie in the user's home: none while a
+// PrivateHomes stands.
+inline QStringList PlacesInTheUsersHome()
+{
+    QStringList places;
+    for (const QStandardPaths::StandardLocation location :
+         {QStandardPaths::GenericConfigLocation, QStandardPaths::GenericDataLocation,
+          QStandardPaths::AppLocalDataLocation, QStandardPaths::GenericCacheLocation})
+        places << QStandardPaths::writableLocation(location);
+    // Unset, these two mean folders in the home.
+    for (const char* variable : {"XDG_STATE_HOME", TempStateFolder::kVariable}) {
+        const QString value = qEnvironmentVariable(variable);
+        places << (value.isEmpty() ? QLatin1String(variable) + QStringLiteral(" unset") : value);
+    }
+    const QString home = QDir::homePath() + QLatin1Char('/');
+    places.removeIf([&home](const QString& place) {
+        return place.startsWith(QLatin1Char('/')) && !place.startsWith(home);
+    });
+    return places;
+}
