@@ -80,6 +80,7 @@ CKestServerAdminApp::~CKestServerAdminApp()
 {
     // Out-of-sight work uses the connections: it is given up while they live.
     m_backgroundWork.EndAll();
+    RegistryStore::SetSaveFailureListener({});
     // The windows this object made belong to the widget application. An
     // object that outlives it (one of static storage, ended after it at the
     // process's exit) cannot delete them any more: their window system is

@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QIcon>
 #include <QList>
+#include <QObject>
 #include <QPixmap>
 #include <QPointer>
 #include <QTreeWidget>
@@ -93,6 +94,11 @@ public:
     // Tells the user, once, of every file an earlier run left part-written
     // in place, and where its old content lies.
     void ReportInterruptedWrites();
+    // From now on, the first change of the user's settings that cannot be
+    // saved is told, once, with the settings file and the reason: the
+    // callers of the settings go on with their defaults, and without this
+    // word the user would learn of it only at the next start.
+    void TellFailedSettingsSave();
     // The toolbox folders of the cached settings that hold toolbox data, in
     // lower case; left empty while every folder has its project.
     void CollectToolboxDataFolders();
@@ -386,6 +392,9 @@ public:
     QStringList m_oldServerKeys;
 
 private:
+    // Takes the notice of a failed settings save to the window's thread;
+    // a notice still on its way when this object ends is dropped with it.
+    QObject m_settingsNotices;
     kestRequestWait* m_pRequestWait = nullptr;
     bool m_bServerGone = false;
     // The hold came from a wait the user gave up, not from a lost server.

@@ -7,12 +7,18 @@
 #include "app/kestClientRegCmds.h"
 #include "protocol/ClientVersion.h"
 #include "protocol/RegistrySettings.h"
+#include "platform/MessageBox.h"
 #include "platform/RegistryStore.h"
 #include "app/PathUtils.h"
 
 #include <QDir>
+#include <QMetaObject>
 
 namespace {
+
+constexpr unsigned int kSettingsNotSavedText = 9975;
+constexpr unsigned int kSettingsDamagedText = 9976;
+constexpr unsigned int kSettingsLockedText = 9977;
 
 const RegHive kUser = RegHive::CurrentUser;
 
@@ -354,4 +360,24 @@ int CKestServerAdminApp::GetDataPort()
 int CKestServerAdminApp::GetRequestPort()
 {
     return GetClientPort(kDefaultRequestPort);
+}
+
+void CKestServerAdminApp::TellFailedSettingsSave()
+{
+    RegistryStore::SetSaveFailureListener([this](const RegistryStore::SaveFailure& failure) {
+        // The change that failed may lie deep in a page's work, or on a
+        // worker thread: the box waits until the window's thread is free.
+        QMetaObject::invokeMethod(
+            &m_settingsNotices,
+            [failure] {
+                QString reason = failure.reason;
+                if (failure.cause == RegistryStore::SaveFailure::Damaged)
+                    reason = LoadString(kSettingsDamagedText);
+                else if (failure.cause == RegistryStore::SaveFailure::Locked)
+                    reason = LoadString(kSettingsLockedText).arg(failure.reason);
+                AfxMessageBox(LoadString(kSettingsNotSavedText).arg(failure.path, reason),
+                              MB_OK | MB_ICONWARNING);
+            },
+            Qt::QueuedConnection);
+    });
 }

@@ -141,6 +141,7 @@ bool CKestServerAdminApp::InitInstance()
         AfxMessageBox(ResourceLoadFailedText(), MB_OK);
         return false;
     }
+    TellFailedSettingsSave();
     // The archive re-creates records by class name: every class is known
     // before the first answer is read.
     RegisterRecordClasses();

@@ -102,7 +102,9 @@ kestMailMessage CSimpleMapiMailer::ComposeMessage(const QString& recipient, cons
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd.HH.mm.ss.zzz"));
     const QString path = QDir(folder).filePath(kReportPrefix + stamp + kReportSuffix);
     QString error;
-    if (!SaveWholeFile(path, note.toUtf8(), &error)) {
+    // The attachment is the program's own file, which it removes later; no
+    // copy of a user's file, so it needs nothing of the user's state folder.
+    if (!SaveOwnFile(path, note.toUtf8(), &error)) {
         // Without the whole file nothing is attached: the start of the report
         // goes in the note, which says the rest is missing.
         const QString cut = QStringLiteral("\n\n[The report was cut here: the whole report (%1 characters) "

@@ -1,5 +1,7 @@
 #include "app/kestProcessLauncher.h"
 
+#include "platform/UserPrograms.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QObject>
@@ -38,10 +40,7 @@ QString kestProcessLauncher::FindProgram(const QString& name)
 
 qint64 kestProcessLauncher::StartDetached(const QString& program, const QStringList& arguments)
 {
-    qint64 processId = 0;
-    if (!QProcess::startDetached(program, arguments, QString(), &processId))
-        return 0;
-    return processId;
+    return StartUserProgram(program, arguments);
 }
 
 int kestProcessLauncher::Run(const QString& program, const QStringList& arguments, int waitMs)
@@ -49,6 +48,7 @@ int kestProcessLauncher::Run(const QString& program, const QStringList& argument
     auto* process = new QProcess;
     process->setProgram(program);
     process->setArguments(arguments);
+    process->setProcessEnvironment(UserProgramEnvironment());
     process->setStandardInputFile(QProcess::nullDevice());
     process->start();
     if (!process->waitForStarted()) {
@@ -72,6 +72,7 @@ void kestProcessLauncher::RunWatched(const QString& program, const QStringList& 
     auto* process = new QProcess;
     process->setProgram(program);
     process->setArguments(arguments);
+    process->setProcessEnvironment(UserProgramEnvironment());
     process->setStandardInputFile(QProcess::nullDevice());
     // One answer, whichever of the two signals comes first; the process
     // object goes with it.
@@ -96,7 +97,14 @@ void kestProcessLauncher::RunWatched(const QString& program, const QStringList& 
 
 bool kestProcessLauncher::OpenUrl(const QUrl& url)
 {
-    return QDesktopServices::openUrl(url);
+    // The toolkit hands the address to the desktop's opener with this
+    // process's configuration; a run that keeps its own hands it over here,
+    // with the user's.
+    const QString opener = RunKeepsOwnConfiguration() ? FindProgram(QStringLiteral("xdg-open")) : QString();
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(url);
+    return StartUserProgram(opener,
+                            {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)}) != 0;
 }
 
 bool kestProcessLauncher::IsRunning(qint64 processId)

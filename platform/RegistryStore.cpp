@@ -17,6 +17,9 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <cerrno>
+#include <utility>
+
 RegValue RegValue::Dword(quint32 value)
 {
     RegValue v;
@@ -84,14 +87,19 @@ QString lookupKey(const QString& text)
     return text.toLower();
 }
 
-bool readHive(const QString& path, Hive* hive)
+// False for a hive that cannot be read, with the system's reason when it
+// refused the read, or none for a damaged one.
+bool readHive(const QString& path, Hive* hive, QString* refusal = nullptr)
 {
     hive->clear();
     QFile file(path);
     if (!file.exists())
         return true;
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (refusal)
+            *refusal = file.errorString();
         return false;
+    }
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
@@ -118,7 +126,7 @@ bool readHive(const QString& path, Hive* hive)
     return true;
 }
 
-bool writeHive(const QString& path, const Hive& hive)
+bool writeHive(const QString& path, const Hive& hive, QString* reason)
 {
     QJsonArray keys;
     for (const StoredKey& key : hive) {
@@ -139,11 +147,42 @@ bool writeHive(const QString& path, const Hive& hive)
     root.insert(QStringLiteral("keys"), keys);
     // A hive that cannot be written whole keeps its old contents: a cut one
     // would read as damaged and refuse every later change.
-    QString error;
-    if (SaveWholeFile(path, QJsonDocument(root).toJson(QJsonDocument::Indented), &error))
-        return true;
-    OutputDebugString(QStringLiteral("The settings file %1 could not be written: %2").arg(path, error));
-    return false;
+    return SaveOwnFile(path, QJsonDocument(root).toJson(QJsonDocument::Indented), reason);
+}
+
+struct SaveFailures
+{
+    QMutex lock;
+    std::function<void(const RegistryStore::SaveFailure&)> listener;
+};
+
+SaveFailures& saveFailures()
+{
+    static SaveFailures instance;
+    return instance;
+}
+
+// Returns result, a failure of the user's hive handed on as its listener asks.
+long failedSave(RegHive which, const QString& path, RegistryStore::SaveFailure::Cause cause,
+                const QString& reason, long result)
+{
+    OutputDebugString(QStringLiteral("The settings file %1 could not be written (%2): %3")
+                          .arg(path)
+                          .arg(int(cause))
+                          .arg(reason));
+    if (which != RegHive::CurrentUser)
+        return result;
+    const RegistryStore::SaveFailure failure{path, cause, reason};
+    std::function<void(const RegistryStore::SaveFailure&)> listener;
+    {
+        SaveFailures& failures = saveFailures();
+        QMutexLocker guard(&failures.lock);
+        listener = std::exchange(failures.listener, {});
+    }
+    // Outside the lock: the listener may well change a setting itself.
+    if (listener)
+        listener(failure);
+    return result;
 }
 
 // A hive is parsed again only when its file changed.
@@ -192,28 +231,41 @@ Hive snapshot(RegHive which)
 template <typename Change> long modify(RegHive which, Change change)
 {
     const QString path = RegistryStore::HivePath(which);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return ERROR_ACCESS_DENIED;
+    const QString folder = QFileInfo(path).absolutePath();
+    using Failure = RegistryStore::SaveFailure;
+    errno = 0;
+    if (!QDir().mkpath(folder))
+        return failedSave(which, path, Failure::Refused, qt_error_string(errno != 0 ? errno : EACCES),
+                          ERROR_ACCESS_DENIED);
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(30000);
-    if (!lock.tryLock(10000))
-        return ERROR_ACCESS_DENIED;
+    errno = 0;
+    if (!lock.tryLock(10000)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            return failedSave(which, path, Failure::Locked, lock.fileName(), ERROR_ACCESS_DENIED);
+        // The lock file says no more than "not made": the system said why.
+        const int reason = errno != 0 ? errno : lock.error() == QLockFile::PermissionError ? EACCES : EIO;
+        return failedSave(which, path, Failure::Refused, qt_error_string(reason), ERROR_ACCESS_DENIED);
+    }
     Hive hive;
     // A damaged hive is left as it is rather than overwritten with our part of it.
-    if (!readHive(path, &hive))
-        return ERROR_BADDB;
+    QString refusal;
+    if (!readHive(path, &hive, &refusal))
+        return failedSave(which, path, refusal.isEmpty() ? Failure::Damaged : Failure::Refused, refusal,
+                          ERROR_BADDB);
     bool changed = false;
     const long result = change(hive, changed);
     if (result != ERROR_SUCCESS || !changed)
         return result;
-    const bool written = writeHive(path, hive);
+    QString reason;
+    const bool written = writeHive(path, hive, &reason);
     {
         // Our own write may land within the file time's resolution of the last one.
         HiveCache& c = cache();
         QMutexLocker guard(&c.lock);
         c.entries.remove(path);
     }
-    return written ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return written ? ERROR_SUCCESS : failedSave(which, path, Failure::Refused, reason, ERROR_ACCESS_DENIED);
 }
 
 void addKeyWithParents(Hive& hive, const QString& path, bool& changed)
@@ -244,6 +296,13 @@ QString RegistryStore::HivePath(RegHive hive)
         return QStringLiteral("/etc/xdg/kestBrenlow/registry.json");
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/kestBrenlow/registry.json");
+}
+
+void RegistryStore::SetSaveFailureListener(std::function<void(const SaveFailure&)> listener)
+{
+    SaveFailures& failures = saveFailures();
+    QMutexLocker guard(&failures.lock);
+    failures.listener = std::move(listener);
 }
 
 bool RegistryStore::KeyExists(RegHive hive, const QString& keyPath)

@@ -9,10 +9,14 @@
 //
 // The user hive lives under the XDG config folder, the machine hive under
 // /etc/xdg; KEST_REGISTRY_USER and KEST_REGISTRY_MACHINE name other files.
+// A hive is the program's own file, saved without the state folder where
+// copies kept for the user are noted: settings never depend on it.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 enum class RegHive
 {
@@ -72,4 +76,26 @@ public:
 
     static QStringList SubKeyNames(RegHive hive, const QString& keyPath);
     static QStringList ValueNames(RegHive hive, const QString& keyPath);
+
+    // Why a change of the user's hive was not saved: the hive's path, and
+    // the cause, with the system's own words where the system refused.
+    struct SaveFailure
+    {
+        enum Cause
+        {
+            Refused, // the system refused a step: reason says why
+            Damaged, // the file holds no hive, and is left as it is
+            Locked,  // another program kept the hive's lock file
+        };
+        QString path;
+        Cause cause = Refused;
+        QString reason;
+    };
+    // Every caller gets the failure as a result code, which most ignore, as
+    // callers of the system's registry do; so that the user still learns
+    // that settings are being lost, the first failure after the listener is
+    // set is also handed to it, once, on the thread of the failed change;
+    // later ones are not. Failures of the machine hive, which an ordinary
+    // user may not write, are left to the callers' results.
+    static void SetSaveFailureListener(std::function<void(const SaveFailure&)> listener);
 };

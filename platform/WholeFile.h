@@ -26,3 +26,13 @@ bool WriteWhole(int fd, const char* data, qint64 size);
 // another, the save is refused. Nothing about the file changes but its
 // content, and only a regular file (or none yet) is written.
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Makes one of the program's own files (its settings, the samples a run
+// writes for itself, a report it attaches to a mail) hold exactly these
+// bytes: they go into a temporary file beside it, synced, which is then
+// renamed over it, and the folder is synced after, so a crash or a full disk
+// leaves the old file or the new one, whole. Nothing is noted in the state
+// folder: these are no copies kept for the user, and a state folder that is
+// refused or missing must not cost the program its settings. False with the
+// system's reason in error (when given); the old file then stays as it was.
+bool SaveOwnFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);

@@ -1,9 +1,10 @@
 // The main of a page benchmark: the runs, then what they kept ended while the
-// widget application still stands, then the application itself.
+// widget application still stands, then the application itself, and last
+// the homes of the benchmark's own (made before the application reads them)
+// that keep the user's configuration, data and state out of the runs.
 
 #include "../PageBenchApplication.h"
-
-#include <benchmark/benchmark.h>
+#include "BenchRun.h"
 
 #include <vector>
 
@@ -25,16 +26,12 @@ void AtPageBenchEnd(std::function<void()> end)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    auto& ends = pageBenchEnds();
-    while (!ends.empty()) {
-        const std::function<void()> end = std::move(ends.back());
-        ends.pop_back();
-        end();
-    }
-    return 0;
+    return RunBenchmarksInHomesOfTheirOwn(argc, argv, [] {
+        auto& ends = pageBenchEnds();
+        while (!ends.empty()) {
+            const std::function<void()> end = std::move(ends.back());
+            ends.pop_back();
+            end();
+        }
+    });
 }

@@ -3,6 +3,7 @@
 #include "platform/DesktopKeyFile.h"
 #include "platform/MountTable.h"
 #include "platform/UserFile.h"
+#include "platform/UserPrograms.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -15,6 +16,7 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QSet>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <atomic>
@@ -78,6 +80,19 @@ QStringList associationLists()
     for (const QString& folder : applicationFolders())
         lists << folder + QStringLiteral("/mimeapps.list");
     return lists;
+}
+
+// Hands the file to the desktop's opener. The toolkit's would start it with
+// this process's configuration; a run that keeps its own starts it here,
+// with the user's, so the program that opens the file keeps its settings
+// with the user.
+bool handOff(const QString& path)
+{
+    const QString opener =
+        RunKeepsOwnConfiguration() ? QStandardPaths::findExecutable(QStringLiteral("xdg-open")) : QString();
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return StartUserProgram(opener, {QFileInfo(path).absoluteFilePath()}) != 0;
 }
 
 using DesktopKeyFile::Groups;
@@ -462,6 +477,6 @@ DesktopOpener::Outcome DesktopOpener::Open(const QString& path, QString* typeNam
     if (!file.IsStillAt(path))
         return Outcome::Changed;
     const Launcher& launcher = installedLauncher();
-    const bool opened = launcher ? launcher(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const bool opened = launcher ? launcher(path) : handOff(path);
     return opened ? Outcome::Opened : Outcome::Failed;
 }

@@ -4,6 +4,11 @@
 #include "app/kestCredentialStore.h"
 #include "model/kestCrypt.h"
 
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cerrno>
+
 namespace {
 const QString K = CKestServerAdminApp::ProductKey();
 }
@@ -202,4 +207,44 @@ TEST_F(AppTest, LayoutsMigrateOnceAndNeverOverwrite)
     app.MigrateGridLayoutsFrom(older, true);
     EXPECT_EQ(text(K + "\\CopyProjectDialog", "ColumnOrder"), "0,1");
     EXPECT_FALSE(RegistryStore::KeyExists(RegHive::CurrentUser, older + "\\CopyProjectDialog"));
+}
+
+// A settings change that cannot be saved is told once in a run, when the
+// window's thread is free, with the settings file and why; the callers go
+// on with what they read.
+TEST_F(AppTest, ASettingsSaveThatFailsIsToldOnceWithTheFileAndItsReason)
+{
+    const QString aFile = m_dir.filePath("a file");
+    const QString damaged = m_dir.filePath("damaged.json");
+    for (const QString& path : {aFile, damaged}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{ not settings");
+    }
+    struct Case
+    {
+        const char* name;
+        QString hive;
+        QString reason;
+    } const cases[] = {
+        {"a folder that cannot be made", aFile + "/settings/user.json", qt_error_string(ENOTDIR)},
+        {"a damaged file", damaged, CKestServerAdminApp::LoadString(9976)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        app.TellFailedSettingsSave();
+        qputenv("KEST_REGISTRY_USER", QFile::encodeName(c.hive));
+        app.SetShowLocalDiffs(false);
+        app.SetDefaultAdminVault("vault1");
+        EXPECT_TRUE(asked.isEmpty());
+        QCoreApplication::processEvents();
+        app.SetShowLocalDiffs(true);
+        QCoreApplication::processEvents();
+        qputenv("KEST_REGISTRY_USER", m_dir.filePath("user.json").toUtf8());
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].type, unsigned(MB_OK | MB_ICONWARNING));
+        EXPECT_TRUE(asked[0].text.contains(c.hive + ": " + c.reason)) << asked[0].text.toStdString();
+        EXPECT_FALSE(asked[0].text.contains('%')) << asked[0].text.toStdString();
+    }
 }

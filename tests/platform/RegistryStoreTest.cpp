@@ -1,8 +1,13 @@
 #include "platform/RegistryStore.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempRegistry.h"
+#include "support/TempStateFolder.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -43,6 +48,80 @@ TEST(RegistryStore, AHiveThatCannotBeWrittenWholeKeepsItsOldContents)
         ASSERT_EQ(RegistryStore::QueryValue(RegHive::CurrentUser, kKey, "Kept", &value), ERROR_SUCCESS) << c.name;
         EXPECT_EQ(value.ToString(), QStringLiteral("yes")) << c.name;
     }
+}
+
+// The settings are the program's own file, no copy kept for the user: a
+// state folder the writers of users' files refuse costs no setting.
+TEST(RegistryStore, SettingsAreSavedWhateverTheStateFolderIs)
+{
+    const RefusedStateFolders refused;
+    for (const RefusedStateFolders::Refused& c : refused.All()) {
+        TempRegistry registry;
+        long created = 0;
+        long set = 0;
+        {
+            const StateFolderAt state(c.path);
+            created = RegistryStore::CreateKey(RegHive::CurrentUser, kKey);
+            set = RegistryStore::SetValue(RegHive::CurrentUser, kKey, "Server", RegValue::String("vault1"));
+        }
+        EXPECT_EQ(created, ERROR_SUCCESS) << c.name;
+        EXPECT_EQ(set, ERROR_SUCCESS) << c.name;
+        QString text;
+        EXPECT_TRUE(RegistryStore::QueryText(RegHive::CurrentUser, kKey, "Server", -1, &text)) << c.name;
+        EXPECT_EQ(text, "vault1") << c.name;
+        EXPECT_TRUE(TempStateFolder::EntriesOf(refused.Shared()).isEmpty()) << c.name;
+    }
+}
+
+// Only the first failed save of the user's settings after the listener is
+// set reaches it, with the file and the system's reason or the cause; the
+// machine hive's are left to its callers.
+TEST(RegistryStore, TheFirstFailedSaveOfTheUsersSettingsReachesTheListenerOnce)
+{
+    TempRegistry registry;
+    ASSERT_EQ(RegistryStore::CreateKey(RegHive::CurrentUser, kKey), ERROR_SUCCESS);
+    const QString path = RegistryStore::HivePath(RegHive::CurrentUser);
+    const QString damaged = path + ".damaged";
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{ not a hive");
+    file.close();
+    const auto failSave = [] {
+        // Room for the lock file, not for the hive.
+        FileSizeLimit full(256);
+        return RegistryStore::SetValue(RegHive::CurrentUser, kKey, "Big",
+                                       RegValue::String(QString(200, 'x')));
+    };
+    const auto failDamaged = [&damaged, &path] {
+        qputenv("KEST_REGISTRY_USER", QFile::encodeName(damaged));
+        const long result = RegistryStore::CreateKey(RegHive::CurrentUser, kKey);
+        qputenv("KEST_REGISTRY_USER", QFile::encodeName(path));
+        return result;
+    };
+    std::vector<RegistryStore::SaveFailure> heard;
+    const auto listen = [&heard](const RegistryStore::SaveFailure& failure) { heard.push_back(failure); };
+
+    EXPECT_NE(failSave(), ERROR_SUCCESS);
+    RegistryStore::SetSaveFailureListener(listen);
+    EXPECT_TRUE(heard.empty());
+    registry.DenyMachineWrites();
+    EXPECT_NE(RegistryStore::CreateKey(RegHive::LocalMachine, kKey), ERROR_SUCCESS);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_NE(failSave(), ERROR_SUCCESS);
+    EXPECT_EQ(failDamaged(), ERROR_BADDB);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].path, path);
+    EXPECT_EQ(heard[0].cause, RegistryStore::SaveFailure::Refused);
+    EXPECT_EQ(heard[0].reason, qt_error_string(EFBIG));
+
+    heard.clear();
+    RegistryStore::SetSaveFailureListener(listen);
+    EXPECT_EQ(failDamaged(), ERROR_BADDB);
+    EXPECT_NE(failSave(), ERROR_SUCCESS);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].path, damaged);
+    EXPECT_EQ(heard[0].cause, RegistryStore::SaveFailure::Damaged);
+    RegistryStore::SetSaveFailureListener({});
 }
 
 } // namespace

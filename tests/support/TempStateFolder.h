@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -103,6 +104,56 @@ public:
     }
     StateFolderOf(const StateFolderOf&) = delete;
     StateFolderOf& operator=(const StateFolderOf&) = delete;
+
+private:
+    QByteArray m_previous;
+};
+
+// State folders the writers of users' files refuse: a file, a folder others
+// may write, and one that cannot be made. A test points the state folder at
+// each (StateFolderAt) to show what must not depend on it.
+class RefusedStateFolders
+{
+public:
+    struct Refused
+    {
+        const char* name;
+        QString path;
+    };
+
+    RefusedStateFolders()
+    {
+        QFile file(m_dir.filePath(QStringLiteral("a file")));
+        file.open(QIODevice::WriteOnly);
+        QDir().mkpath(Shared());
+        ::chmod(QFile::encodeName(Shared()).constData(), 0777);
+    }
+
+    QList<Refused> All() const
+    {
+        const QString file = m_dir.filePath(QStringLiteral("a file"));
+        return {{"a file", file},
+                {"a folder others may write", Shared()},
+                {"a folder that cannot be made", file + "/state"}};
+    }
+    // The folder others may write, which must stay empty.
+    QString Shared() const { return m_dir.filePath(QStringLiteral("shared")); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// While it lives, the state folder is the one at path.
+class StateFolderAt
+{
+public:
+    explicit StateFolderAt(const QString& path) : m_previous(qgetenv(TempStateFolder::kVariable))
+    {
+        qputenv(TempStateFolder::kVariable, QFile::encodeName(path));
+    }
+    ~StateFolderAt() { qputenv(TempStateFolder::kVariable, m_previous); }
+    StateFolderAt(const StateFolderAt&) = delete;
+    StateFolderAt& operator=(const StateFolderAt&) = delete;
 
 private:
     QByteArray m_previous;

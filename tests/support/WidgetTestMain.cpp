@@ -1,7 +1,9 @@
 // The main of the widget suites: one application for every test, offscreen
-// unless a display is asked for, and a state folder of the program's own, so
-// no test reads or leaves notes of kept copies in the developer's real one.
-#include "support/TempStateFolder.h"
+// unless a display is asked for, with homes and a state folder of the
+// program's own, made before the application reads them, so no test reads
+// or leaves anything (the toolkit's dialog settings, reports, notes of kept
+// copies) in the developer's real ones.
+#include "support/PrivateHomes.h"
 
 #include <QApplication>
 
@@ -9,10 +11,11 @@
 
 int main(int argc, char** argv)
 {
+    const PrivateHomes homes;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Ends before the homes it wrote into are removed.
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    const TempStateFolder state;
     return RUN_ALL_TESTS();
 }

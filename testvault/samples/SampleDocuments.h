@@ -5,7 +5,6 @@
 // and whose preview stream holds a line drawing of them), a DXF drawing with
 // a title block and a text note.
 
-#include "platform/CompoundDocument.h"
 #include "platform/CompoundDocumentManager.h"
 #include "platform/WholeFile.h"
 #include "testvault/TestVaultPreviewSeed.h"
@@ -13,9 +12,52 @@
 #include <QtEndian>
 
 #include <QDir>
+#include <QList>
 #include <QStringList>
 
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+
+#include <utility>
+
 namespace SampleDocuments {
+
+// The run's own files, no copies kept for a user: each is written whole
+// (a full disk leaves no half sample behind) and nothing is noted in the
+// user's state folder, which may be refused or go with the run.
+inline bool WriteText(const QString& path, const QByteArray& bytes)
+{
+    return SaveOwnFile(path, bytes);
+}
+
+// A compound document of these streams at its root, built in memory.
+inline QByteArray CompoundBytes(const QList<std::pair<QString, QByteArray>>& streams)
+{
+    GsfOutput* memory = gsf_output_memory_new();
+    GsfOutfile* root = gsf_outfile_msole_new(memory);
+    bool written = root != nullptr;
+    for (const auto& [name, bytes] : streams) {
+        GsfOutput* stream = written ? gsf_outfile_new_child(root, name.toUtf8().constData(), FALSE) : nullptr;
+        written = stream &&
+                  gsf_output_write(stream, size_t(bytes.size()),
+                                   reinterpret_cast<const guint8*>(bytes.constData())) &&
+                  gsf_output_close(stream);
+        if (stream)
+            g_object_unref(stream);
+    }
+    if (root) {
+        written = gsf_output_close(GSF_OUTPUT(root)) && written;
+        g_object_unref(root);
+    }
+    QByteArray document;
+    if (written)
+        document =
+            QByteArray(reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory))),
+                       qsizetype(gsf_output_size(memory)));
+    g_object_unref(memory);
+    return document;
+}
 
 inline bool WriteCad(const QString& path, const QStringList& references)
 {
@@ -28,17 +70,9 @@ inline bool WriteCad(const QString& path, const QStringList& references)
     QByteArray preview(4, '\0');
     qToLittleEndian<qint32>(qint32(picture.size()), preview.data());
     preview += picture;
-    CompoundDocument document;
-    if (FAILED(document.Create(path)) || !document.WriteStream({DocumentManagerData::StreamName()}, data.Write()) ||
-        !document.WriteStream({QStringLiteral("Preview")}, preview))
-        return false;
-    return SUCCEEDED(document.Commit());
-}
-
-// Through a temporary file: a full disk leaves no half sample behind.
-inline bool WriteText(const QString& path, const QByteArray& bytes)
-{
-    return SaveWholeFile(path, bytes);
+    const QByteArray document = CompoundBytes(
+        {{DocumentManagerData::StreamName(), data.Write()}, {QStringLiteral("Preview"), preview}});
+    return !document.isEmpty() && WriteText(path, document);
 }
 
 // A drawing whose title block carries a title and a material.

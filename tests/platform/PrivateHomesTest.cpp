@@ -1,0 +1,11 @@
+// A test program reads and writes nothing of the user's own configuration,
+// data, state or cache: its main gave it homes of its own.
+
+#include "support/PrivateHomes.h"
+
+#include <gtest/gtest.h>
+
+TEST(PrivateHomes, TheTestProgramKeepsOutOfTheUsersHome)
+{
+    EXPECT_EQ(PlacesInTheUsersHome(), QStringList());
+}

@@ -1,0 +1,12 @@
+// A widget test program reads and writes nothing of the user's own
+// configuration, data, state or cache (the toolkit's dialog settings among
+// them): its main gave it homes of its own before the application started.
+
+#include "support/PrivateHomes.h"
+
+#include <gtest/gtest.h>
+
+TEST(PrivateHomes, TheWidgetTestProgramKeepsOutOfTheUsersHome)
+{
+    EXPECT_EQ(PlacesInTheUsersHome(), QStringList());
+}
