@@ -99,7 +99,7 @@ public:
     // Why the last wait of this thread failed, so a message can say whether
     // the server could not be reached or did not answer, and on which port.
     // A connect says more where it can: the name that was not found, the
-    // connection the computer refused.
+    // name server that did not answer, the connection the computer refused.
     enum class Failure
     {
         None,
@@ -123,7 +123,8 @@ public:
     // made there on this thread's behalf.
     static void SetLastExchangeFailure(ExchangeFailure failure);
 
-    // As long as the connections give a connect.
+    // A name server silent for as long as the connections give a connect is
+    // taken for down.
     static constexpr int kNameLookupTimeoutMs = 5000;
     // A dotted address at once, else the first IPv4 address of the host
     // name. The name server is asked on a worker thread, and this thread

@@ -26,8 +26,8 @@ struct kestEndpoint
     quint16 Port() const;
 
     // Zeroes the endpoint, takes the host as a dotted address or looks its
-    // name up (Socket::LookUpIPv4: a wait the thread's Cancel ends, bounded
-    // as a connect is), then sets the port from the low 16 bits. On a failed lookup the
+    // name up (a wait the thread's Cancel ends, bounded as a connect is),
+    // then sets the port from the low 16 bits. On a failed lookup the
     // address is left at unresolvedAddress and false is returned; the port is
     // set all the same, so a later connect can say which port it never tried.
     bool Resolve(const QString& host, int port, quint32 unresolvedAddress);
