@@ -298,6 +298,9 @@ QString kestLoginDialog::networkFailureText(const QString& server)
     case Socket::Failure::NameNotFound:
         textId = kNameNotFoundText;
         break;
+    case Socket::Failure::NameServerSilent:
+        textId = kNameServerSilentText;
+        break;
     case Socket::Failure::Refused:
         textId = kRefusedText;
         break;

@@ -54,6 +54,7 @@ private:
     static constexpr int kSilentText = 9132;
     static constexpr int kNameNotFoundText = 9133;
     static constexpr int kRefusedText = 9134;
+    static constexpr int kNameServerSilentText = 9135;
     // What the thread's last network failure says of the server; empty when
     // there was none, or the user cancelled.
     static QString networkFailureText(const QString& server);

@@ -11,11 +11,14 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 
@@ -405,33 +408,187 @@ int Socket::ReceiveTimeout()
     return g_receiveTimeoutMs.load();
 }
 
-bool Socket::ResolveIPv4(const QString& host, quint32* addressNetworkOrder)
+namespace {
+
+// The system's name service: the first IPv4 address of the name.
+int askNameService(const QByteArray& name, quint32* addressNetworkOrder)
 {
-    const QByteArray name = host.trimmed().toUtf8();
-    if (name.isEmpty())
-        return false;
-    in_addr parsed{};
-    if (inet_pton(AF_INET, name.constData(), &parsed) == 1) {
-        *addressNetworkOrder = parsed.s_addr;
-        return true;
-    }
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(name.constData(), nullptr, &hints, &found) != 0 || !found)
-        return false;
+    const int result = getaddrinfo(name.constData(), nullptr, &hints, &found);
+    if (result != 0)
+        return result;
+    if (!found)
+        return EAI_NONAME;
     *addressNetworkOrder = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
     freeaddrinfo(found);
-    return true;
+    return 0;
+}
+
+std::atomic<Socket::NameService> g_nameService{&askNameService};
+
+// One name being asked, shared by its worker and every lookup waiting for
+// the answer. The worker holds its share for as long as it runs, so nothing
+// it touches goes away under it when the lookups have given up.
+struct NameQuestion
+{
+    explicit NameQuestion(QByteArray asked) : name(std::move(asked)) {}
+    ~NameQuestion()
+    {
+        if (answered >= 0)
+            ::close(answered);
+    }
+    NameQuestion(const NameQuestion&) = delete;
+    NameQuestion& operator=(const NameQuestion&) = delete;
+
+    const QByteArray name;
+    const Clock::time_point asked = Clock::now();
+    // Readable once the answer is in, and never read: every lookup waiting
+    // for it sees it.
+    const int answered = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // Both under the questions' mutex.
+    int result = EAI_AGAIN;
+    quint32 address = 0;
+};
+
+// The names whose worker still asks. Never destroyed: a worker the name
+// server keeps may end after the program's statics are gone.
+std::mutex& questionsMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::unordered_map<std::string, std::shared_ptr<NameQuestion>>& questionsUnderway()
+{
+    static auto* underway = new std::unordered_map<std::string, std::shared_ptr<NameQuestion>>;
+    return *underway;
+}
+
+void settle(const std::shared_ptr<NameQuestion>& question, int result, quint32 address)
+{
+    {
+        std::lock_guard<std::mutex> lock(questionsMutex());
+        question->result = result;
+        question->address = address;
+        auto& underway = questionsUnderway();
+        const auto found = underway.find(question->name.toStdString());
+        if (found != underway.end() && found->second == question)
+            underway.erase(found);
+    }
+    const quint64 one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(question->answered, &one, sizeof one);
+}
+
+// The question of the name now underway, asked afresh when none is.
+std::shared_ptr<NameQuestion> ask(const QByteArray& name)
+{
+    const std::string key = name.toStdString();
+    {
+        std::lock_guard<std::mutex> lock(questionsMutex());
+        const auto found = questionsUnderway().find(key);
+        if (found != questionsUnderway().end())
+            return found->second;
+    }
+    auto question = std::make_shared<NameQuestion>(name);
+    if (question->answered < 0)
+        return nullptr;
+    // A descriptor number closed without our close may come back here; no
+    // socket's deadline bounds the wait for the answer.
+    forgetSocket(question->answered);
+    {
+        std::lock_guard<std::mutex> lock(questionsMutex());
+        const auto [found, added] = questionsUnderway().try_emplace(key, question);
+        if (!added)
+            return found->second;
+    }
+    try {
+        std::thread([question] {
+            quint32 address = 0;
+            const int result = g_nameService.load()(question->name, &address);
+            settle(question, result, address);
+        }).detach();
+    } catch (...) {
+        settle(question, EAI_SYSTEM, 0);
+    }
+    return question;
+}
+
+Socket::Failure lookupFailure(int result)
+{
+    switch (result) {
+    case 0:
+        return Socket::Failure::None;
+    case EAI_NONAME:
+#ifdef EAI_NODATA
+    case EAI_NODATA:
+#endif
+#ifdef EAI_ADDRFAMILY
+    case EAI_ADDRFAMILY:
+#endif
+        return Socket::Failure::NameNotFound;
+    default:
+        // EAI_AGAIN, EAI_FAIL, EAI_SYSTEM and the like: the name server was
+        // not there to ask, which says nothing of the name.
+        return Socket::Failure::NameServerSilent;
+    }
+}
+
+} // namespace
+
+Socket::NameService Socket::SetNameService(NameService service)
+{
+    return g_nameService.exchange(service ? service : &askNameService);
+}
+
+Socket::Failure Socket::LookUpIPv4(const QString& host, quint32* addressNetworkOrder, int timeoutMs)
+{
+    const QByteArray name = host.trimmed().toUtf8();
+    if (name.isEmpty())
+        return Failure::NameNotFound;
+    in_addr parsed{};
+    if (inet_pton(AF_INET, name.constData(), &parsed) == 1) {
+        *addressNetworkOrder = parsed.s_addr;
+        return Failure::None;
+    }
+    if (abandoned())
+        return Failure::Cancelled;
+    const std::shared_ptr<NameQuestion> question = ask(name);
+    if (!question)
+        return Failure::NameServerSilent;
+    const qint64 left = std::chrono::ceil<std::chrono::milliseconds>(
+                            question->asked + std::chrono::milliseconds(timeoutMs) - Clock::now())
+                            .count();
+    const int savedError = t_lastError;
+    const ExchangeFailure savedFailure = t_failure;
+    const bool answered =
+        waitReady(question->answered, POLLIN, int(std::clamp<qint64>(left, 0, 0x7FFFFFFF)), 0) > 0;
+    const bool cancelled = !answered && t_lastError == ECANCELED;
+    t_lastError = savedError;
+    t_failure = savedFailure;
+    if (!answered)
+        return cancelled ? Failure::Cancelled : Failure::NameServerSilent;
+    std::lock_guard<std::mutex> lock(questionsMutex());
+    const Failure failure = lookupFailure(question->result);
+    if (failure == Failure::None)
+        *addressNetworkOrder = question->address;
+    return failure;
+}
+
+bool Socket::ResolveIPv4(const QString& host, quint32* addressNetworkOrder)
+{
+    return LookUpIPv4(host, addressNetworkOrder) == Failure::None;
 }
 
 SOCKET Socket::Connect(const QString& host, quint16 port, int timeoutMs)
 {
     quint32 address = 0;
-    if (!ResolveIPv4(host, &address)) {
-        t_lastError = EHOSTUNREACH;
-        noteFailure(Failure::NameNotFound, port);
+    const Failure lookup = LookUpIPv4(host, &address, timeoutMs);
+    if (lookup != Failure::None) {
+        t_lastError = lookup == Failure::Cancelled ? ECANCELED : EHOSTUNREACH;
+        noteFailure(lookup, port);
         return INVALID_SOCKET;
     }
     return ConnectAddress(address, port, timeoutMs);

@@ -21,7 +21,8 @@ public:
     // The error of the last failed call on this thread (an errno value).
     static int LastError();
 
-    // A dotted address, else the first IPv4 address of the host name.
+    // A dotted address, else the first IPv4 address of the host name, as
+    // LookUpIPv4 finds it within the time a connect is given.
     static bool ResolveIPv4(const QString& host, quint32* addressNetworkOrder);
 
     // A fresh non-blocking socket connected within the time-out, with
@@ -98,7 +99,7 @@ public:
     // Why the last wait of this thread failed, so a message can say whether
     // the server could not be reached or did not answer, and on which port.
     // A connect says more where it can: the name that was not found, the
-    // connection the computer refused.
+    // name server that did not answer, the connection the computer refused.
     enum class Failure
     {
         None,
@@ -106,7 +107,10 @@ public:
         TimedOut,
         Cancelled,
         NameNotFound,
-        Refused
+        Refused,
+        // The name server gave no answer on the name in time, or could not
+        // be asked: whether the computer exists is not known.
+        NameServerSilent
     };
     struct ExchangeFailure
     {
@@ -118,6 +122,30 @@ public:
     // Makes a failure met on another thread this thread's own, for a request
     // made there on this thread's behalf.
     static void SetLastExchangeFailure(ExchangeFailure failure);
+
+    // A name server silent for as long as the connections give a connect is
+    // taken for down.
+    static constexpr int kNameLookupTimeoutMs = 5000;
+    // A dotted address at once, else the first IPv4 address of the host
+    // name. The name server is asked on a worker thread, and this thread
+    // waits for its answer as a connect waits (the thread's waiter or hook,
+    // their Cancel) for at most timeoutMs from when the name was first
+    // asked: a name server that keeps silent holds no window. A name still
+    // being asked for another lookup is not asked again; its answer is
+    // waited for. None with the address; NameNotFound when there is no
+    // such name (or no IPv4 address for it), NameServerSilent when the
+    // name server did not answer in time or could not be asked, Cancelled
+    // when the wait was given up. The thread's failure is left as it was:
+    // the caller knows the port to note it with.
+    static Failure LookUpIPv4(const QString& host, quint32* addressNetworkOrder,
+                              int timeoutMs = kNameLookupTimeoutMs);
+    // What the lookup's worker asks, given the name in UTF-8: the system's
+    // name service unless a test puts its own in place. 0 with the address,
+    // else the getaddrinfo error (EAI_...). It may run long after every
+    // lookup waiting for it has given up. Null puts the name service back;
+    // returns the one it replaced.
+    using NameService = int (*)(const QByteArray& name, quint32* addressNetworkOrder);
+    static NameService SetNameService(NameService service);
 
     // What a thread's waits answer to while no scope of the thread is alive:
     // the window's thread keeps every request it makes behind its waiting

@@ -4,22 +4,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <atomic>
-
-namespace {
-
-std::atomic<kestEndpoint::NameLookup> g_nameLookup{&Socket::ResolveIPv4};
-
-} // namespace
-
 quint16 kestEndpoint::Port() const
 {
     return ntohs(portNetworkOrder);
-}
-
-kestEndpoint::NameLookup kestEndpoint::SetNameLookup(NameLookup lookup)
-{
-    return g_nameLookup.exchange(lookup ? lookup : &Socket::ResolveIPv4);
 }
 
 bool kestEndpoint::Resolve(const QString& host, int port, quint32 unresolvedAddress)
@@ -28,9 +15,10 @@ bool kestEndpoint::Resolve(const QString& host, int port, quint32 unresolvedAddr
     family = AF_INET;
     portNetworkOrder = htons(quint16(port & 0xFFFF));
     quint32 address = 0;
-    if (!g_nameLookup.load()(host, &address)) {
+    const Socket::Failure failure = Socket::LookUpIPv4(host, &address);
+    if (failure != Socket::Failure::None) {
         addressNetworkOrder = unresolvedAddress;
-        nameNotFound = true;
+        lookupFailure = failure;
         return false;
     }
     addressNetworkOrder = address;
@@ -40,8 +28,8 @@ bool kestEndpoint::Resolve(const QString& host, int port, quint32 unresolvedAddr
 SOCKET kestEndpoint::Connect(int timeoutMs) const
 {
     if (!IsUsable()) {
-        if (nameNotFound)
-            Socket::SetLastExchangeFailure({Socket::Failure::NameNotFound, Port()});
+        if (lookupFailure != Socket::Failure::None)
+            Socket::SetLastExchangeFailure({lookupFailure, Port()});
         return INVALID_SOCKET;
     }
     return Socket::ConnectAddress(addressNetworkOrder, Port(), timeoutMs);

@@ -11,8 +11,9 @@ struct kestEndpoint
     quint16 family = 0;
     quint16 portNetworkOrder = 0;
     quint32 addressNetworkOrder = 0;
-    // Resolve was asked for a name and did not find it.
-    bool nameNotFound = false;
+    // Why Resolve found no address for the name: not there, no answer from
+    // the name server, or the lookup given up. None for an address.
+    Socket::Failure lookupFailure = Socket::Failure::None;
 
     static constexpr quint32 kUnresolved = 0xFFFFFFFFu;
 
@@ -25,19 +26,14 @@ struct kestEndpoint
     quint16 Port() const;
 
     // Zeroes the endpoint, takes the host as a dotted address or looks its
-    // name up, then sets the port from the low 16 bits. On a failed lookup the
+    // name up (a wait the thread's Cancel ends, bounded as a connect is),
+    // then sets the port from the low 16 bits. On a failed lookup the
     // address is left at unresolvedAddress and false is returned; the port is
     // set all the same, so a later connect can say which port it never tried.
     bool Resolve(const QString& host, int port, quint32 unresolvedAddress);
 
     // A fresh connected socket (TCP_NODELAY on) within the time-out, else
     // INVALID_SOCKET; an unusable endpoint fails without a network call, one
-    // whose name was not found noting that as the thread's failure.
+    // whose lookup failed noting why as the thread's failure.
     SOCKET Connect(int timeoutMs) const;
-
-    // How a host name becomes an address (Socket::ResolveIPv4 unless
-    // replaced); a test puts its own in place to decide without the network.
-    // Returns the one it replaced.
-    using NameLookup = bool (*)(const QString& host, quint32* addressNetworkOrder);
-    static NameLookup SetNameLookup(NameLookup lookup);
 };

@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netdb.h>
+
 class LoginTest : public VaultAppTest
 {
 protected:
@@ -321,8 +324,23 @@ TEST_F(LoginTest, WindowsModeSendsTheDomainAndForgetsThePassword)
     EXPECT_FALSE(app.GetAdminUserPassword(password));
 }
 
+// Knows this computer and no other, without asking the network: a name
+// server that is not there to ask would make the missing name a silence.
+static int nameServerOfThisComputer(const QByteArray& name, quint32* address)
+{
+    if (name.compare("localhost", Qt::CaseInsensitive) != 0)
+        return EAI_NONAME;
+    *address = htonl(INADDR_LOOPBACK);
+    return 0;
+}
+
 TEST_F(LoginTest, NewlyTypedServerIsContactedOnceWhenTheFieldIsLeft)
 {
+    struct NameServerInPlace
+    {
+        Socket::NameService before = Socket::SetNameService(nameServerOfThisComputer);
+        ~NameServerInPlace() { Socket::SetNameService(before); }
+    } nameServer;
     app.m_strServer = "localhost";
     const auto connections = [&] { return m_server.Connections(TestVaultServer::Port::Request).size(); };
     m_modal.answerNext<kestLoginDialog>([&](kestLoginDialog* d) {

@@ -9,7 +9,6 @@
 #include "app/kestContactingServerDialog.h"
 #include "app/kestLoginDialog.h"
 #include "platform/Socket.h"
-#include "protocol/kestEndpoint.h"
 #include "support/LoopbackPeer.h"
 
 #include <QApplication>
@@ -18,6 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <netdb.h>
 
 namespace {
 
@@ -144,10 +145,11 @@ TEST_F(LoginWaitTest, TheContactingWindowPaintsWhileTheServerIsSilentAndEscapeGi
     EXPECT_TRUE(asked.isEmpty());
 }
 
-// A name the test's lookup does not find, without asking the network.
-bool lookupWithoutTheMissingName(const QString& host, quint32* address)
+// The name server as the test has it, without asking the network: it does
+// not answer for one name and knows no other.
+int nameServerDownForOneName(const QByteArray& name, quint32*)
 {
-    return host != QLatin1String("nosuchhost.invalid") && Socket::ResolveIPv4(host, address);
+    return name == "nameserverdown.invalid" ? EAI_AGAIN : EAI_NONAME;
 }
 
 TEST_F(LoginWaitTest, AServerThatCannotBeContactedIsToldOnceWithWhatFailed)
@@ -155,11 +157,11 @@ TEST_F(LoginWaitTest, AServerThatCannotBeContactedIsToldOnceWithWhatFailed)
     // However the server's text is left or the login asked for, one box says
     // what failed there, and none that the server answered with an error.
     Socket::SetExchangeTimeout(500);
-    struct LookupInPlace
+    struct NameServerInPlace
     {
-        kestEndpoint::NameLookup before = kestEndpoint::SetNameLookup(lookupWithoutTheMissingName);
-        ~LookupInPlace() { kestEndpoint::SetNameLookup(before); }
-    } lookup;
+        Socket::NameService before = Socket::SetNameService(nameServerDownForOneName);
+        ~NameServerInPlace() { Socket::SetNameService(before); }
+    } nameServer;
     LoopbackPeer silentServer(silent);
     const quint16 deadPort = peer::DeadPort();
     const struct
@@ -170,6 +172,7 @@ TEST_F(LoginWaitTest, AServerThatCannotBeContactedIsToldOnceWithWhatFailed)
         unsigned int text;
     } failures[] = {
         {"name not found", "nosuchhost.invalid", deadPort, 9133},
+        {"name server down", "nameserverdown.invalid", deadPort, 9135},
         {"connection refused", "127.0.0.1", deadPort, 9134},
         {"no answer", "127.0.0.1", silentServer.Port(), 9132},
     };
