@@ -175,8 +175,9 @@ public:
 
     // While a scope is alive its waiter is called about every 50 ms by the
     // waits, sends and receives of the thread that made it, however fast the
-    // bytes move, so that thread's windows keep painting. A waiter that answers true abandons the wait
-    // (ECANCELED), and every later wait of the scope at once: the user cancelled the request.
+    // bytes move, so that thread's windows keep painting. A waiter that
+    // answers true abandons the wait (ECANCELED), and every later wait of the
+    // scope at once: the user cancelled the request.
     using Waiter = std::function<bool()>;
     class WaiterScope
     {
