@@ -59,6 +59,9 @@ struct SocketState
     int followBlock = 0;
     qint64 handed = 0;
     qint64 taken = 0;
+    // What each block taken gives: the Exchange Timeout the upload began
+    // with, whatever the setting says meanwhile.
+    int followTimeoutMs = 0;
 };
 std::mutex g_deadlineMutex;
 std::unordered_map<SOCKET, SocketState> g_sockets;
@@ -211,7 +214,7 @@ SocketLook lookAtSocket(SOCKET s)
         look.draining = queued > 0;
         if (look.moved && state.deadline != Clock::time_point::max())
             state.deadline =
-                std::max(state.deadline, Clock::now() + std::chrono::milliseconds(Socket::ExchangeTimeout()));
+                std::max(state.deadline, Clock::now() + std::chrono::milliseconds(state.followTimeoutMs));
     }
     look.deadline = state.deadline;
     return look;
@@ -492,6 +495,7 @@ void Socket::FollowSendQueue(SOCKET s, int blockBytes)
     state.followBlock = blockBytes;
     state.handed = std::max(queuedForPeer(s), 0);
     state.taken = 0;
+    state.followTimeoutMs = ExchangeTimeout();
 }
 
 Socket::ExchangeFailure Socket::LastExchangeFailure()

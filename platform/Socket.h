@@ -100,10 +100,12 @@ public:
     static int QueuedForPeer(SOCKET s);
     // From now on, bytes sent on the socket count as moved only once the
     // peer has taken them, not when the socket's buffer takes them: each
-    // blockBytes the peer takes call ExtendExchange, and so does its taking
-    // the last of them, which starts the wait for its answer. The waits on
-    // the socket (for room to send, for the answer) look at the send queue
-    // while it drains. For the upload of a file's bytes.
+    // blockBytes the peer takes push the exchange deadline out, as
+    // ExtendExchange does with the Exchange Timeout as it stands now, and so
+    // does its taking the last of them, which starts the wait for its
+    // answer. The waits on the socket (for room to send, for the answer)
+    // look at the send queue while it drains. For the upload of a file's
+    // bytes.
     static void FollowSendQueue(SOCKET s, int blockBytes);
 
     // Why the last wait of this thread failed, so a message can say whether
