@@ -10,6 +10,7 @@
 
 #include "app/kestAboutDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/Socket.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -70,12 +71,18 @@ int CKestServerAdminApp::SaveClientUpdater(const QString& server, int chosenKind
         }
         probe.cancelWriting();
     }
+    // The download runs behind the contacting window, as every request of
+    // the window's thread does: the window keeps painting while the bytes
+    // come, and its Cancel gives the download up.
     int code = 0;
+    Socket::ClearExchangeFailure();
     if (!m_connection.DownloadUpdater(m_strUpdaterPath, nullptr, code)) {
-        MsgServerError(nullptr, code, LoadString(kUpdaterNotDownloaded));
         // Nothing of this download reached the path; an updater left there
         // by an earlier run must not pass for this one either.
         QFile::remove(m_strUpdaterPath);
+        // A download the user gave up needs no telling.
+        if (Socket::LastExchangeFailure().kind != Socket::Failure::Cancelled)
+            MsgServerError(nullptr, code, LoadString(kUpdaterNotDownloaded));
         return 1;
     }
     if (!server.isEmpty())

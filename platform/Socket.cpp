@@ -3,15 +3,17 @@
 #include <QByteArray>
 
 #include <algorithm>
-#include <limits>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <limits>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -32,6 +34,9 @@ thread_local Socket::WaiterScope* t_waiter = nullptr;
 thread_local Socket::WaitHook* t_hook = nullptr;
 thread_local quint64 t_transfers = 0;
 thread_local int t_openEnded = 0;
+// When the thread's hook or waiter was last called: the window is called
+// again once a slice has passed since, whether or not bytes moved meanwhile.
+thread_local Clock::time_point t_lastPoll;
 std::atomic<int> g_receiveTimeoutMs{600000};
 // Five minutes: a slow line still fetches a large document, and a silent
 // server is given up on long before anyone reaches for the power switch.
@@ -51,11 +56,23 @@ struct SocketState
     // first end tells who ended it.
     bool ended = false;
     int endError = 0;
+    // While the bytes of a file go out (followBlock > 0): what the layer
+    // handed to the kernel, and how much of it the peer had taken when last
+    // looked at. Bytes still in the send queue have not reached the peer.
+    int followBlock = 0;
+    qint64 handed = 0;
+    qint64 taken = 0;
+    // What each block taken gives: the Exchange Timeout the upload began
+    // with, whatever the setting says meanwhile.
+    int followTimeoutMs = 0;
 };
 std::mutex g_deadlineMutex;
 std::unordered_map<SOCKET, SocketState> g_sockets;
 
 constexpr int kWaiterSliceMs = 50;
+// How often a wait looks at a send queue that is draining: the peer's
+// taking wakes nothing, so it is looked for.
+constexpr int kQueueLookMs = 50;
 
 // How long an open-ended exchange lets the connection stand idle before it
 // probes it, the time between probes, and the probes unanswered before the
@@ -144,37 +161,117 @@ public:
     HookedWait& operator=(const HookedWait&) = delete;
 
     bool Sliced() const { return t_waiter || m_hook; }
-    bool Poll() { return t_waiter ? t_waiter->Poll() : m_hook && m_hook->Poll(); }
+    bool Poll()
+    {
+        if (!Sliced())
+            return false;
+        t_lastPoll = Clock::now();
+        return t_waiter ? t_waiter->Poll() : m_hook->Poll();
+    }
 
 private:
     Socket::WaitHook* m_hook;
 };
 
+// How long until the thread's window is due its next call (0: due now).
+int msUntilPollDue(Clock::time_point now)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                          t_lastPoll + std::chrono::milliseconds(kWaiterSliceMs) - now)
+                          .count();
+    return int(std::clamp<qint64>(left, 0, kWaiterSliceMs));
+}
+
+// The bytes the kernel still holds for the peer: not sent yet, or sent and
+// not acknowledged. -1 when the kernel does not tell.
+int queuedForPeer(SOCKET s)
+{
+    int queued = 0;
+    return ::ioctl(s, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+// What a wait on the socket is bounded by now.
+struct SocketLook
+{
+    Clock::time_point deadline = Clock::time_point::max();
+    // The peer took another block of what was sent, or the last of it.
+    bool moved = false;
+    // Some of what was sent has still to reach the peer.
+    bool draining = false;
+};
+
+// The socket's deadline, once what the peer took of a followed send queue
+// since the last look has pushed it out.
+SocketLook lookAtSocket(SOCKET s)
+{
+    SocketLook look;
+    if (s == INVALID_SOCKET)
+        return look;
+    std::lock_guard<std::mutex> lock(g_deadlineMutex);
+    const auto found = g_sockets.find(s);
+    if (found == g_sockets.end())
+        return look;
+    SocketState& state = found->second;
+    if (state.followBlock > 0) {
+        // Where the kernel cannot tell, what it was handed counts as taken.
+        const int queued = std::max(queuedForPeer(s), 0);
+        const qint64 taken = state.handed - queued;
+        if (taken > state.taken) {
+            // The answer's own deadline starts once the queue is empty.
+            look.moved = taken / state.followBlock != state.taken / state.followBlock || queued == 0;
+            state.taken = taken;
+        }
+        look.draining = queued > 0;
+        if (look.moved && state.deadline != Clock::time_point::max())
+            state.deadline =
+                std::max(state.deadline, Clock::now() + std::chrono::milliseconds(state.followTimeoutMs));
+    }
+    look.deadline = state.deadline;
+    return look;
+}
+
+// Adds what a send handed to the kernel to a followed socket's count.
+void noteHanded(SOCKET s, ssize_t sent)
+{
+    std::lock_guard<std::mutex> lock(g_deadlineMutex);
+    const auto found = g_sockets.find(s);
+    if (found != g_sockets.end() && found->second.followBlock > 0)
+        found->second.handed += sent;
+}
+
 // Waits until the socket is ready for the events (none: for the time alone),
 // for at most timeoutMs and never past the socket's exchange deadline; 1 when
 // ready (what the socket reported in revents, when asked), else SOCKET_ERROR
-// with ETIMEDOUT, ECANCELED or the poll's error.
+// with ETIMEDOUT, ECANCELED or the poll's error. The peer taking a block of a
+// followed send queue starts both bounds again.
 int waitReady(SOCKET s, short events, int timeoutMs, int knownPort = -1, short* revents = nullptr)
 {
     // Asked only on a failure: a receive that succeeds costs no extra call.
     const auto portForFailure = [&] { return knownPort >= 0 ? quint16(knownPort) : peerPort(s); };
-    auto end = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    if (s != INVALID_SOCKET) {
-        std::lock_guard<std::mutex> lock(g_deadlineMutex);
-        const auto found = g_sockets.find(s);
-        if (found != g_sockets.end())
-            end = std::min(end, found->second.deadline);
-    }
+    const auto bound = std::chrono::milliseconds(std::max(timeoutMs, 0));
+    auto waitEnd = Clock::now() + bound;
     HookedWait wait;
-    for (;;) {
+    for (bool first = true;; first = false) {
         if (abandoned()) {
             noteFailure(Socket::Failure::Cancelled, portForFailure());
             return fail(ECANCELED);
         }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        const SocketLook look = lookAtSocket(s);
+        auto now = Clock::now();
+        if (look.moved)
+            waitEnd = std::max(waitEnd, now + bound);
+        const auto end = std::min(waitEnd, look.deadline);
+        // The first look always polls: a socket ready at once is no wait.
+        if (!first && now >= end) {
+            noteFailure(Socket::Failure::TimedOut, portForFailure());
+            return fail(ETIMEDOUT);
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
         int slice = int(std::clamp<qint64>(left, 0, 0x7FFFFFFF));
         if (wait.Sliced())
-            slice = std::min(slice, kWaiterSliceMs);
+            slice = std::min(slice, msUntilPollDue(now));
+        if (look.draining)
+            slice = std::min(slice, kQueueLookMs);
         pollfd p{s, events, 0};
         const int ready = ::poll(&p, s == INVALID_SOCKET ? 0 : 1, slice);
         if (ready > 0) {
@@ -184,15 +281,30 @@ int waitReady(SOCKET s, short events, int timeoutMs, int knownPort = -1, short* 
         }
         if (ready < 0 && errno != EINTR)
             return fail(errno);
-        if (wait.Poll()) {
+        now = Clock::now();
+        if (wait.Sliced() && msUntilPollDue(now) == 0 && wait.Poll()) {
             noteFailure(Socket::Failure::Cancelled, portForFailure());
             return fail(ECANCELED);
         }
-        if (Clock::now() >= end) {
-            noteFailure(Socket::Failure::TimedOut, portForFailure());
-            return fail(ETIMEDOUT);
-        }
     }
+}
+
+// Bytes that keep moving never make a receive or a send wait, yet the
+// thread's window must still paint and see its Cancel: once a slice has
+// passed since its last call, it is called here as a wait would call it.
+// False (ECANCELED) when that gave the thread's requests up.
+bool keepWindowAlive(SOCKET s)
+{
+    if (!t_waiter && !t_hook)
+        return true;
+    if (msUntilPollDue(Clock::now()) > 0)
+        return true;
+    HookedWait wait;
+    if (!wait.Poll())
+        return true;
+    noteFailure(Socket::Failure::Cancelled, peerPort(s));
+    fail(ECANCELED);
+    return false;
 }
 
 // True once the socket's exchange deadline has passed. Checked before every
@@ -200,9 +312,7 @@ int waitReady(SOCKET s, short events, int timeoutMs, int knownPort = -1, short* 
 // a receive wait, and would otherwise hold the exchange for as long as it likes.
 bool deadlinePassed(SOCKET s)
 {
-    std::lock_guard<std::mutex> lock(g_deadlineMutex);
-    const auto found = g_sockets.find(s);
-    return found != g_sockets.end() && Clock::now() >= found->second.deadline;
+    return Clock::now() >= lookAtSocket(s).deadline;
 }
 
 // Forgets what was known of the socket; whether its abortive close was set.
@@ -266,6 +376,8 @@ ssize_t sendParts(SOCKET s, const void* first, size_t firstLength, const void* s
 Socket::WaiterScope::WaiterScope(Waiter waiter) : m_waiter(std::move(waiter)), m_outer(t_waiter)
 {
     t_waiter = this;
+    // A new waiter is first called a slice from now, as a new wait's would be.
+    t_lastPoll = Clock::now();
 }
 
 Socket::WaiterScope::~WaiterScope()
@@ -370,12 +482,30 @@ void Socket::ExtendExchange(SOCKET s)
 int Socket::RemainingWait(SOCKET s)
 {
     qint64 left = ReceiveTimeout();
+    const Clock::time_point deadline = lookAtSocket(s).deadline;
+    if (deadline != Clock::time_point::max())
+        left = std::min<qint64>(
+            left, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    return int(std::max<qint64>(left, 1));
+}
+
+int Socket::QueuedForPeer(SOCKET s)
+{
+    return queuedForPeer(s);
+}
+
+void Socket::FollowSendQueue(SOCKET s, int blockBytes)
+{
     std::lock_guard<std::mutex> lock(g_deadlineMutex);
     const auto found = g_sockets.find(s);
-    if (found != g_sockets.end() && found->second.deadline != Clock::time_point::max())
-        left = std::min<qint64>(
-            left, std::chrono::ceil<std::chrono::milliseconds>(found->second.deadline - Clock::now()).count());
-    return int(std::max<qint64>(left, 1));
+    if (found == g_sockets.end() || blockBytes <= 0)
+        return;
+    // Counted from here: what went out before is the peer's already or not.
+    SocketState& state = found->second;
+    state.followBlock = blockBytes;
+    state.handed = std::max(queuedForPeer(s), 0);
+    state.taken = 0;
+    state.followTimeoutMs = ExchangeTimeout();
 }
 
 Socket::ExchangeFailure Socket::LastExchangeFailure()
@@ -679,9 +809,13 @@ int Socket::SendParts(SOCKET s, const void* first, int firstLength, const void* 
             noteFailure(Failure::Cancelled, peerPort(s));
             return fail(ECANCELED);
         }
+        if (!keepWindowAlive(s))
+            return SOCKET_ERROR;
         const ssize_t sent = sendParts(s, first, size_t(firstLength), second, size_t(secondLength));
         if (sent >= 0) {
             t_transfers += sent > 0;
+            if (sent > 0)
+                noteHanded(s, sent);
             return int(sent);
         }
         if (errno == EINTR)
@@ -733,6 +867,8 @@ int Socket::Recv(SOCKET s, void* buffer, int length)
             noteFailure(Failure::Cancelled, peerPort(s));
             return fail(ECANCELED);
         }
+        if (!keepWindowAlive(s))
+            return SOCKET_ERROR;
         if (deadlinePassed(s)) {
             noteFailure(Failure::TimedOut, peerPort(s));
             return fail(ETIMEDOUT);
@@ -773,6 +909,8 @@ int Socket::Peek(SOCKET s, void* buffer, int length)
             result = fail(ECANCELED);
             break;
         }
+        if (!keepWindowAlive(s))
+            break;
         if (deadlinePassed(s)) {
             noteFailure(Failure::TimedOut, peerPort(s));
             result = fail(ETIMEDOUT);

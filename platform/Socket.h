@@ -96,6 +96,19 @@ public:
     // How long a wait on the socket may still take (at least 1 ms).
     static int RemainingWait(SOCKET s);
 
+    // The bytes the kernel still holds for the peer: sent into the socket
+    // and not yet acknowledged by the peer. -1 when it cannot tell.
+    static int QueuedForPeer(SOCKET s);
+    // From now on, bytes sent on the socket count as moved only once the
+    // peer has taken them, not when the socket's buffer takes them: each
+    // blockBytes the peer takes push the exchange deadline out, as
+    // ExtendExchange does with the Exchange Timeout as it stands now, and so
+    // does its taking the last of them, which starts the wait for its
+    // answer. The waits on the socket (for room to send, for the answer)
+    // look at the send queue while it drains. For the upload of a file's
+    // bytes.
+    static void FollowSendQueue(SOCKET s, int blockBytes);
+
     // Why the last wait of this thread failed, so a message can say whether
     // the server could not be reached or did not answer, and on which port.
     // A connect says more where it can: the name that was not found, the
@@ -159,7 +172,8 @@ public:
         virtual bool Abandoned() = 0;
         // A wait is about to block; WaitEnds follows whatever the outcome.
         virtual void WaitBegins() = 0;
-        // About every 50 ms while the wait blocks; true gives the wait up.
+        // About every 50 ms while the thread waits or moves bytes, between
+        // WaitBegins and WaitEnds; true gives the wait up.
         virtual bool Poll() = 0;
         virtual void WaitEnds() = 0;
     };
@@ -194,9 +208,10 @@ public:
     static bool Pause(int milliseconds);
 
     // While a scope is alive its waiter is called about every 50 ms by the
-    // waits of the thread that made it, so that thread's windows keep
-    // painting. A waiter that answers true abandons the wait (ECANCELED), and
-    // every later wait of the scope at once: the user cancelled the request.
+    // waits, sends and receives of the thread that made it, however fast the
+    // bytes move, so that thread's windows keep painting. A waiter that
+    // answers true abandons the wait (ECANCELED), and every later wait of the
+    // scope at once: the user cancelled the request.
     using Waiter = std::function<bool()>;
     class WaiterScope
     {

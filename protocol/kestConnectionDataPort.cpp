@@ -63,7 +63,9 @@ void StepProgress(kestProgressSink* progress, int count)
 // whole block moved (the count crossing a block's boundary) gives the
 // transfer another Exchange Timeout, so only a transfer in which no block
 // moved for that long fails. What comes before and after the bytes is
-// bounded as every exchange is.
+// bounded as every exchange is. A download's block has moved once it is
+// received; an upload's only once the server has taken it, which the socket
+// follows in its send queue (PutFile).
 void NoteMoved(SOCKET socket, qint64 before, qint64 after)
 {
     if (after / kBlock != before / kBlock)
@@ -188,6 +190,10 @@ bool kestConnection::PutFile(const QString& name, CFile* source, kestProgressSin
         writeInt(size);
         if (progress)
             progress->SetRange32(0, size);
+        // A block the socket's buffer took has not reached the server yet:
+        // the server's taking each block, and the last, keeps the transfer
+        // going, and the answer is waited for once all of it was taken.
+        Socket::FollowSendQueue(socket, kBlock);
         // Left unset: every byte is read from the source before it is sent.
         const auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
         qint64 sent = 0;
@@ -200,7 +206,6 @@ bool kestConnection::PutFile(const QString& name, CFile* source, kestProgressSin
                 throw kestReplyCodes::kCommunication;
             file.WriteParts(head.constData(), quint32(head.size()), buffer.get(), got);
             head.clear();
-            NoteMoved(socket, sent, sent + got);
             sent += got;
             StepProgress(progress, int(got));
         }

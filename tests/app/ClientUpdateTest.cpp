@@ -2,7 +2,11 @@
 #include "Screenshot.h"
 
 #include "app/kestAboutDialog.h"
+#include "app/kestContactingServerDialog.h"
+#include "app/kestRequestWait.h"
+#include "platform/Socket.h"
 #include "protocol/ClientVersion.h"
+#include "support/LoopbackPeer.h"
 #include "testvault/TestVaultServer.h"
 
 #include <QApplication>
@@ -13,7 +17,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -61,6 +68,37 @@ QString buildText(quint32 code)
     GetBuildNumberText(code, text);
     return text;
 }
+
+// A data port that serves the updater as a server on a slow line does: a
+// segment every few milliseconds, never pausing for as long as the window's
+// slice, until the client leaves or the whole file is sent.
+struct DrippingUpdater
+{
+    static constexpr int kPiece = 1460;
+    static constexpr int kPieces = 3000;
+    std::atomic<int> sent{0};
+    std::atomic<bool> clientLeft{false};
+
+    void operator()(int fd, int)
+    {
+        peer::Receive(fd, 4);
+        peer::ReceiveBlock(fd);
+        char size[4];
+        qToLittleEndian(qint32(kPiece * kPieces), size);
+        peer::Send(fd, QByteArray::fromHex("00000000") + QByteArray(size, 4));
+        const QByteArray piece(kPiece, 'u');
+        for (int i = 0; i < kPieces; ++i) {
+            pollfd p{fd, POLLRDHUP, 0};
+            if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+                clientLeft = true;
+                return;
+            }
+            peer::Send(fd, piece);
+            ++sent;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+};
 
 } // namespace
 
@@ -377,4 +415,47 @@ TEST_F(ClientUpdateTest, AboutBoxEndsTheRunningWindowOnlyWhenAnUpdateWasSaved)
         });
         EXPECT_EQ(running.DoModal(), c.result) << c.mode;
     }
+}
+
+// The updater's bytes keep coming, never a pause as long as a wait's slice:
+// the download still runs behind the contacting window, whose Cancel ends it
+// at the poll that sees it, with no box and nothing left in the folder.
+TEST_F(ClientUpdateTest, TheDownloadRunsBehindTheContactingWindowWhoseCancelEndsIt)
+{
+    DrippingUpdater script;
+    LoopbackPeer peer(std::ref(script));
+    ASSERT_TRUE(app.m_connection.Init("127.0.0.1", m_server.RequestPort(), peer.Port(), "ann", "pw", 2, 0));
+    bool cancelled = false;
+    bool cancelOffered = false;
+    quint64 transfersAtCancel = 0;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        kestContactingServerDialog* window = app.GetRequestWait()->Window();
+        if (cancelled || !window || !window->isVisible())
+            return;
+        auto* cancel = window->GetDlgItemAs<QPushButton>(IDCANCEL);
+        cancelOffered = cancel->isVisible() && cancel->isEnabled();
+        cancelled = true;
+        transfersAtCancel = Socket::ThreadTransfers();
+        cancel->click();
+    });
+    watch.start();
+    Socket::ClearExchangeFailure();
+    EXPECT_EQ(app.SaveClientUpdater("127.0.0.1", 1), 1);
+    const quint64 transfersAfter = Socket::ThreadTransfers();
+    watch.stop();
+    ASSERT_TRUE(cancelled) << "the window never came up during the download";
+    EXPECT_TRUE(cancelOffered);
+    EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::Cancelled);
+    // The poll that took the Cancel ended the download: no byte moved after it.
+    EXPECT_EQ(transfersAfter, transfersAtCancel);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(", ").toStdString();
+    ASSERT_TRUE(peer.WaitHandled(1));
+    EXPECT_TRUE(script.clientLeft.load());
+    EXPECT_LT(script.sent.load(), DrippingUpdater::kPieces);
+    // The wait's tidy-up runs from the event loop.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.GetRequestWait()->Window(), nullptr);
 }

@@ -8,8 +8,11 @@
 #include "protocol/kestAdminConnection.h"
 #include "protocol/kestConnection.h"
 #include "support/LoopbackPeer.h"
+#include "support/SocketPair.h"
 
 #include <QElapsedTimer>
+
+#include <netinet/tcp.h>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +230,60 @@ TEST(ThreadWaitHook, PausesRunBehindTheHookAndAGivenUpThreadReachesNoServer)
     Socket::HardClose(socket);
 }
 
+// Bytes always there to take, or room always there to send into, never make
+// the socket wait; the thread's window is called all the same, a slice after
+// its last call, and its Cancel ends the transfer while the bytes move.
+TEST(ThreadWaitHook, TheWindowIsCalledWhileBytesKeepMovingAndItsCancelEndsThem)
+{
+    constexpr int kPiece = 64;
+    // Enough for far more than the three calls the hook waits for; a layer
+    // that never calls it moves them all and ends.
+    constexpr int kPieces = 1024;
+    for (const bool sending : {false, true}) {
+        SCOPED_TRACE(sending ? "sending" : "receiving");
+        SocketPair pair;
+        std::thread server;
+        if (sending) {
+            // Takes whatever comes, until the client ends its side.
+            server = std::thread([fd = pair.server] {
+                char bytes[4096];
+                while (::read(fd, bytes, sizeof bytes) > 0) {
+                }
+            });
+        } else {
+            // The whole stream waits in the socket before the first receive.
+            pair.serverSends(QByteArray(kPiece * kPieces, 'x'), true);
+        }
+        GivingUpHook hook;
+        hook.cancelAtPoll = 3;
+        Socket::SetThreadWaitHook(&hook);
+        Socket::ClearExchangeFailure();
+        char piece[kPiece] = {};
+        int moved = 0;
+        int result = 0;
+        for (; moved < kPieces; ++moved) {
+            // The client's own work on each piece.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            result =
+                sending ? Socket::Send(pair.client, piece, kPiece) : Socket::Recv(pair.client, piece, kPiece);
+            if (result != kPiece)
+                break;
+        }
+        const int error = Socket::LastError();
+        Socket::SetThreadWaitHook(nullptr);
+        if (sending) {
+            ::shutdown(pair.client, SHUT_RDWR);
+            server.join();
+        }
+        EXPECT_LT(moved, kPieces);
+        EXPECT_EQ(result, SOCKET_ERROR);
+        EXPECT_EQ(error, ECANCELED);
+        EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::Cancelled);
+        EXPECT_EQ(hook.polls, 3);
+        EXPECT_EQ(hook.begins, hook.ends);
+    }
+}
+
 namespace {
 
 // A peer that answers once the client waits for it, or cuts the connection
@@ -319,12 +376,13 @@ TEST_F(ExchangeDeadline, AnOpenEndedExchangeLastsAsLongAsItsConnection)
 namespace {
 
 // The bytes of a file are bounded by the time in which no block moved, not
-// as a whole: a peer that keeps them moving at a quarter of the timeout a
-// step, for three timeouts, never meets the deadline; one that then drips
-// or stops meets it within the timeout of its last step.
-constexpr int kTransferMs = 1000;
-constexpr int kPaceMs = kTransferMs / 4;
-constexpr int kSteadySteps = 12;
+// as a whole: a steady peer, which never pauses for more than a thirtieth of
+// the timeout, keeps them moving for longer than the timeout and never meets
+// the deadline, however busy the machine; one that then drips or stops for
+// good meets it within the timeout of its last step.
+constexpr int kTransferMs = 1500;
+constexpr int kPaceMs = kTransferMs / 30;
+constexpr int kSteadySteps = 40;
 // A step moves four blocks. Smaller steps would reach an uploading client
 // in fewer, larger moves than the peer makes: on loopback a reader's window
 // opens only once it has room for a whole segment (64 KiB there), and a
@@ -352,7 +410,8 @@ bool clientGone(int fd)
 
 // The data port's server for one file: it takes an upload (PutFile) or
 // serves a download (the updater), moving kStep bytes every kPaceMs for
-// kSteadySteps steps, then does what then says.
+// kSteadySteps steps, then does what then says. A peer that stops stays
+// silent until the client has given up and closed.
 struct PacedFilePeer
 {
     bool upload = false;
@@ -476,4 +535,69 @@ TEST_F(ExchangeDeadline, AFileTransferFailsOnlyWhenNoBlockMovedForTheTimeout)
                       std::chrono::milliseconds(10 * kTransferMs));
         }
     }
+}
+
+namespace {
+
+// A server that reads an upload slowly, a block at a time, but never stops:
+// the socket's buffers took the first blocks long before it reads them, and
+// hold the last ones long after the client has sent them.
+constexpr int kSlowTimeoutMs = 2000;
+constexpr int kSlowPaceMs = kSlowTimeoutMs / 4;
+constexpr int kSlowBlock = 16384;
+constexpr int kSlowBlocks = 12;
+
+struct SlowReader
+{
+    std::atomic<qint64> taken{0};
+
+    void operator()(int fd, int)
+    {
+        peer::Receive(fd, 4);
+        peer::ReceiveBlock(fd);
+        peer::Receive(fd, 4);
+        const qint64 total = qint64(kSlowBlock) * kSlowBlocks;
+        // A block in four reads, so the block's bytes leave the client's
+        // kernel all along rather than in one leap.
+        while (taken < total) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSlowPaceMs / 4));
+            const QByteArray got = peer::Receive(fd, int(std::min<qint64>(kSlowBlock / 4, total - taken)));
+            if (got.isEmpty())
+                return;
+            taken += got.size();
+        }
+        peer::SendHex(fd, "00000000");
+        deaf(fd, 0);
+    }
+};
+
+} // namespace
+
+// The upload lasts several timeouts, and the bytes the client handed to its
+// socket last take longer than the timeout to reach the server; every block
+// the server takes keeps it going, and the answer comes.
+TEST_F(ExchangeDeadline, AnUploadLastsWhileTheServerKeepsTakingItsBlocks)
+{
+    Socket::SetExchangeTimeout(kSlowTimeoutMs);
+    Socket::SetReceiveTimeout(kSlowTimeoutMs);
+    SlowReader script;
+    LoopbackPeer peer(std::ref(script));
+    // A small receive buffer of a fixed size, so that what the server has
+    // not read stays with the client's kernel, and the segments of a real
+    // line: with loopback's own, a window that small would open only in
+    // leaps the kernel probes for at growing intervals.
+    const int buffer = kSlowBlock / 4;
+    ASSERT_EQ(::setsockopt(peer.Listener(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer), 0);
+    const int segment = 1460;
+    ASSERT_EQ(::setsockopt(peer.Listener(), IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment), 0);
+    kestConnection connection;
+    connection.Init("127.0.0.1", peer.Port(), peer.Port(), "ann", "pw", 2, 0);
+    CMemFile file;
+    const QByteArray bytes(kSlowBlock * kSlowBlocks, 'x');
+    file.Write(bytes.constData(), quint32(bytes.size()));
+    file.Seek(0, CFile::begin);
+    int code = -1;
+    EXPECT_TRUE(connection.PutFile("slow.prt", &file, nullptr, code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(script.taken.load(), bytes.size());
 }

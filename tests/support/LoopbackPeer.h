@@ -120,6 +120,8 @@ public:
     LoopbackPeer& operator=(const LoopbackPeer&) = delete;
 
     quint16 Port() const { return m_port; }
+    // Options set here before the client connects hold for its connection.
+    int Listener() const { return m_listener; }
     int Accepted() const { return m_accepted.load(); }
 
     // Waits until the scripts of count connections have finished.
