@@ -1071,7 +1071,10 @@ TEST_F(CopyProjectDlgTest, RetryAfterALostCopyRequestTellsItsOwnCopyFromAnotherA
                           {"never read, the wait closed", once(TestVaultFault::closeAtOnce(), 2), true}};
     TestVaultCopyJob& job = m_server.State().CopyJob();
     // The vault-status windows' titles, in order; the other copy is let go
-    // once a window follows it, or the wait is closed.
+    // once a window follows it, or the wait is closed. A window is taken
+    // when it is up with its caption, whichever comes last: the caption
+    // comes from its worker once it runs, in place of the template's, and a
+    // short copy's window may close again before any timer looks at it.
     struct LetTheOtherEnd : QObject
     {
         TestVaultCopyJob* job = nullptr;
@@ -1079,28 +1082,28 @@ TEST_F(CopyProjectDlgTest, RetryAfterALostCopyRequestTellsItsOwnCopyFromAnotherA
         // Loaded before: while a window runs, its own resource set is current.
         QStringList captions;
         QStringList titles;
+        QList<QPointer<QObject>> taken;
         bool eventFilter(QObject* watched, QEvent* event) override
         {
             auto* window = qobject_cast<kestVaultStatusProgressDialog*>(watched);
-            if (event->type() != QEvent::Show || !window)
+            if (!window || (event->type() != QEvent::Show && event->type() != QEvent::WindowTitleChange))
                 return false;
-            auto* titled = new QTimer(window);
-            QObject::connect(titled, &QTimer::timeout, window, [this, window, titled] {
-                // The caption comes from the window's worker once it runs,
-                // in place of the template's.
-                const QString title = window->windowTitle();
-                if (!captions.contains(title))
-                    return;
-                titled->stop();
-                titles.append(title);
-                if (titles.size() == 1)
+            const QString title = window->windowTitle();
+            if (!window->isVisible() || !captions.contains(title) || taken.contains(window))
+                return false;
+            taken.append(window);
+            titles.append(title);
+            const bool first = titles.size() == 1;
+            // Acted on once the window's own loop runs, not inside its show
+            // or its change of caption.
+            QTimer::singleShot(0, window, [this, window, first] {
+                if (first)
                     SaveScreenshot(window, "CopyProjectWaitsForAnotherCopy");
                 if (closeTheWait)
                     static_cast<QPushButton*>(window->GetDlgItem(IDCANCEL))->click();
                 else
                     job->HoldAfter(-1);
             });
-            titled->start(5);
             return false;
         }
     } other;
@@ -1112,6 +1115,7 @@ TEST_F(CopyProjectDlgTest, RetryAfterALostCopyRequestTellsItsOwnCopyFromAnotherA
         asked.clear();
         answers = {IDRETRY};
         other.titles.clear();
+        other.taken.clear();
         other.closeTheWait = c.closeTheWait;
         job.HoldAfter(0);
         TestVaultCopyProjectInfo theirs;
