@@ -9,6 +9,7 @@
 #include "operations/kestOperationsRegistration.h"
 #include "pages/projects/kestProjectPages.h"
 #include "pages/server/kestServerPages.h"
+#include "platform/RegistryStore.h"
 #include "platform/ui/PlainToolkitTexts.h"
 #include "platform/ui/ShellFileProgressDialog.h"
 #include "platform/ui/WidgetMessageBox.h"
@@ -29,6 +30,12 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     AddProgramOptions(parser);
     parser.process(qtApp);
+    // Until the program's own box can tell it, a settings file the options
+    // could not be written into is said where the options were given.
+    RegistryStore::SetSaveFailureListener([](const RegistryStore::SaveFailure& failure) {
+        std::fprintf(stderr, "kestBrenlow: the settings file %s could not be written: %s\n",
+                     qPrintable(failure.path), qPrintable(failure.reason));
+    });
     QStringList messages;
     const bool written = WritePortOptions(parser, messages);
     for (const QString& message : messages)
