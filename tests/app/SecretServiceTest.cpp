@@ -3,13 +3,18 @@
 #include "app/kestKeychainCredentialStore.h"
 #include "support/PrivateBus.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -17,13 +22,20 @@ constexpr int kStartMs = PrivateBus::kStartMs;
 
 // A session bus and a keyring daemon of their own. They live as long as
 // this test program: the store's bus connection ends the program with
-// SIGTERM when its bus goes away, so the bus must outlast every test here.
+// SIGTERM when its bus goes away, so the bus must outlast every test here,
+// and their folders go only as the program ends.
 class PrivateSecretService
 {
 public:
     // Empty when it runs, else why not.
     QString Start()
     {
+        removedAtExit() << m_dir.path() << m_bus.Folder();
+        static const bool registered = std::atexit([] {
+            for (const QString& folder : std::as_const(removedAtExit()))
+                QDir(folder).removeRecursively();
+        }) == 0;
+        Q_UNUSED(registered);
         const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
         if (keyring.isEmpty())
             return QStringLiteral("gnome-keyring-daemon is not installed");
@@ -53,6 +65,14 @@ public:
     }
 
 private:
+    // Made before the handler that reads it is registered, so it is
+    // destroyed after that handler ran.
+    static QStringList& removedAtExit()
+    {
+        static QStringList folders;
+        return folders;
+    }
+
     QTemporaryDir m_dir;
     PrivateBus m_bus;
     QProcess m_keyring;

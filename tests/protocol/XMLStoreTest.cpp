@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -410,7 +412,9 @@ TEST(XMLStore, LoadRefusesBadLengthsBeforeAllocating)
 
 TEST(XMLStore, FileTargetRoundTrip)
 {
-    const QString path = QString::fromLatin1(::testing::TempDir().c_str()) + "/xmlstore.bin";
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("xmlstore.bin");
     {
         XMLStore store(XMLStore::modeWrite);
         EXPECT_FALSE(store.Save()); // no target yet
@@ -431,7 +435,9 @@ TEST(XMLStore, FileTargetRoundTrip)
 
 TEST(XMLStore, AFileThatCannotBeWrittenIsNoSaveAndKeepsTheOldOne)
 {
-    const QString path = QString::fromLatin1(::testing::TempDir().c_str()) + "/xmlstore-full.bin";
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("xmlstore-full.bin");
     {
         XMLStore store(XMLStore::modeWrite);
         store.SetFile(path);

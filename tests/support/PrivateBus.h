@@ -46,6 +46,8 @@ public:
         return QString();
     }
     const QByteArray& Address() const { return m_address; }
+    // The folder the bus listens in.
+    QString Folder() const { return m_dir.path(); }
 
     ~PrivateBus()
     {
