@@ -290,28 +290,27 @@ bool kestLoginDialog::contactServer(const QString& server)
 QString kestLoginDialog::networkFailureText(const QString& server)
 {
     const Socket::ExchangeFailure failure = Socket::LastExchangeFailure();
-    unsigned int textId = 0;
-    switch (failure.kind) {
-    case Socket::Failure::None:
-    case Socket::Failure::Cancelled:
-        return QString();
-    case Socket::Failure::NameNotFound:
-        textId = kNameNotFoundText;
-        break;
-    case Socket::Failure::NameServerSilent:
-        textId = kNameServerSilentText;
-        break;
-    case Socket::Failure::Refused:
-        textId = kRefusedText;
-        break;
-    case Socket::Failure::Unreachable:
-        textId = kUnreachableText;
-        break;
-    case Socket::Failure::TimedOut:
-        textId = kSilentText;
-        break;
-    }
-    return CKestServerAdminApp::LoadString(textId).arg(server).arg(failure.port);
+    // A switch, so a new way to fail cannot go untold; 0 where nothing
+    // failed or the user gave up.
+    const int textId = [&failure] {
+        switch (failure.kind) {
+        case Socket::Failure::None:
+        case Socket::Failure::Cancelled:
+            return 0;
+        case Socket::Failure::NameNotFound:
+            return kNameNotFoundText;
+        case Socket::Failure::NameServerSilent:
+            return kNameServerSilentText;
+        case Socket::Failure::Refused:
+            return kRefusedText;
+        case Socket::Failure::Unreachable:
+            return kUnreachableText;
+        case Socket::Failure::TimedOut:
+            return kSilentText;
+        }
+        return 0;
+    }();
+    return textId == 0 ? QString() : CKestServerAdminApp::LoadString(textId).arg(server).arg(failure.port);
 }
 
 bool kestLoginDialog::reportNetworkFailure(const QString& server)
