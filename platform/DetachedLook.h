@@ -1,0 +1,87 @@
+#pragma once
+// A look at the disk that may never return, made in a process of its own.
+//
+// A file system that does not answer (a FUSE daemon stopped, a hard network
+// mount whose server is down) keeps whoever asks it in the kernel, where no
+// signal reaches: a thread of ours stuck there holds the window, and even
+// the program's end, for as long as the volume keeps silent. A child
+// process stuck there holds nothing of ours: the program reads what the
+// child wrote for as long as it cares to, then leaves it behind, killed
+// where the kernel lets it die, and never waits for it.
+//
+// The child is a fork of a threaded program: its work makes system calls
+// only (stat, statfs, getdents, unlink, write), allocates nothing and takes
+// no lock, and writes what it found to the descriptor it is given, through
+// Put. It holds no other descriptor of ours (a server's connection stays
+// the program's alone), and it dies with the program where it can.
+
+#include <QByteArray>
+
+#include <functional>
+#include <sys/types.h>
+
+class DetachedLook
+{
+public:
+    // What the child does with the descriptor it writes to.
+    using Work = std::function<void(int out)>;
+
+    enum class Outcome
+    {
+        // The child wrote all it found and ended.
+        Done,
+        // The bound passed first: Bytes() holds what came by then.
+        TimedOut,
+        // The caller's poll gave the look up.
+        GivenUp,
+        // No child could be made, or it wrote more than the look may
+        // take: error() says why.
+        Failed,
+    };
+
+    // The most one look may bring back: far beyond any folder's listing.
+    static constexpr qint64 kMaxBytes = qint64(64) << 20;
+    // How often a wait asks its poll.
+    static constexpr int kPollMs = 50;
+
+    DetachedLook() = default;
+    // Leaves a look still going behind (see Abandon).
+    ~DetachedLook();
+    DetachedLook(const DetachedLook&) = delete;
+    DetachedLook& operator=(const DetachedLook&) = delete;
+
+    // Starts work in a child process; false with errno when none could be
+    // made (the look then never ran).
+    bool Start(const Work& work);
+    // Readable whenever the child wrote, and at its end; -1 once the look
+    // is over. For a caller that watches it in its event loop.
+    int Descriptor() const { return m_in; }
+    // Takes what the child wrote so far without waiting; true once the look
+    // is over (done, or failed: see Result).
+    bool ReadAvailable();
+    // Waits until the look is over, for at most boundMs, asking poll about
+    // every kPollMs (true gives the look up).
+    Outcome Wait(int boundMs, const std::function<bool()>& poll = {});
+    // Stops caring: the child is killed and left to end on its own.
+    void Abandon();
+
+    // What the child wrote, whole records or not.
+    const QByteArray& Bytes() const { return m_bytes; }
+    // Done once the child closed its end; Failed with error() after Start
+    // or a read failed, or past kMaxBytes.
+    bool IsDone() const { return m_done; }
+    int error() const { return m_error; }
+
+    // For the child's work: writes all of size bytes, or ends the child
+    // when the program no longer reads (it gave the look up).
+    static void Put(int out, const void* data, size_t size);
+
+private:
+    void finish();
+
+    pid_t m_child = -1;
+    int m_in = -1;
+    QByteArray m_bytes;
+    bool m_done = false;
+    int m_error = 0;
+};

@@ -1,0 +1,104 @@
+// A look that may never return runs in a process of its own: what it found
+// comes back whole, a look that never ends is left behind at the bound or
+// at the caller's word, and the child holds none of the program's
+// descriptors (a server's connection stays the program's alone).
+
+#include "platform/DetachedLook.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace detachedlook {
+
+[[noreturn]] void neverReturns(int)
+{
+    for (;;)
+        ::pause();
+}
+
+TEST(DetachedLook, WhatTheChildWritesComesBackWholeFromAnotherProcess)
+{
+    const pid_t ours = ::getpid();
+    DetachedLook look;
+    ASSERT_TRUE(look.Start([](int out) {
+        const pid_t child = ::getpid();
+        DetachedLook::Put(out, &child, sizeof child);
+        // Larger than a pipe holds: the program reads while the child writes.
+        static char block[256 * 1024];
+        for (char& byte : block)
+            byte = 'x';
+        DetachedLook::Put(out, block, sizeof block);
+    }));
+    ASSERT_EQ(look.Wait(60 * 1000), DetachedLook::Outcome::Done);
+    ASSERT_EQ(look.Bytes().size(), qsizetype(sizeof(pid_t) + 256 * 1024));
+    pid_t child = 0;
+    memcpy(&child, look.Bytes().constData(), sizeof child);
+    EXPECT_NE(child, ours);
+    EXPECT_EQ(look.Bytes().count('x'), 256 * 1024);
+}
+
+TEST(DetachedLook, TheChildHoldsNoneOfTheProgramsDescriptors)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    // Above the child's own descriptor, which may take a low number's place.
+    const int held[2] = {::fcntl(ends[0], F_DUPFD, 10), ::fcntl(ends[1], F_DUPFD, 10)};
+    ::close(ends[0]);
+    ::close(ends[1]);
+    DetachedLook look;
+    ASSERT_TRUE(look.Start([&held](int out) {
+        struct stat status = {};
+        const char open[2] = {char(::fstat(held[0], &status) == 0), char(::fstat(held[1], &status) == 0)};
+        DetachedLook::Put(out, open, sizeof open);
+    }));
+    ASSERT_EQ(look.Wait(60 * 1000), DetachedLook::Outcome::Done);
+    EXPECT_EQ(look.Bytes(), QByteArray(2, '\0'));
+    ::close(held[0]);
+    ::close(held[1]);
+}
+
+TEST(DetachedLook, ALookThatNeverReturnsIsLeftBehindAtTheBoundOrTheCallersWord)
+{
+    DetachedLook timed;
+    ASSERT_TRUE(timed.Start([](int out) {
+        DetachedLook::Put(out, "found", 5);
+        neverReturns(out);
+    }));
+    // The bound starts once the child has written: it is the silence after
+    // that which is waited out.
+    pollfd written{timed.Descriptor(), POLLIN, 0};
+    ASSERT_EQ(::poll(&written, 1, -1), 1);
+    EXPECT_EQ(timed.Wait(100), DetachedLook::Outcome::TimedOut);
+    // What came before the bound is kept.
+    EXPECT_EQ(timed.Bytes(), QByteArray("found"));
+    EXPECT_EQ(timed.Descriptor(), -1);
+
+    DetachedLook given;
+    ASSERT_TRUE(given.Start(neverReturns));
+    int asked = 0;
+    EXPECT_EQ(given.Wait(24 * 60 * 60 * 1000, [&asked] { return ++asked == 3; }), DetachedLook::Outcome::GivenUp);
+    EXPECT_EQ(asked, 3);
+}
+
+TEST(DetachedLook, AChildThatWritesMoreThanALookMayTakeFails)
+{
+    DetachedLook look;
+    ASSERT_TRUE(look.Start([](int out) {
+        static char block[1024 * 1024];
+        for (qint64 put = 0; put <= DetachedLook::kMaxBytes; put += qint64(sizeof block))
+            DetachedLook::Put(out, block, sizeof block);
+    }));
+    EXPECT_EQ(look.Wait(24 * 60 * 60 * 1000), DetachedLook::Outcome::Failed);
+    EXPECT_EQ(look.error(), EFBIG);
+    EXPECT_LE(look.Bytes().size(), DetachedLook::kMaxBytes);
+}
+
+} // namespace detachedlook
