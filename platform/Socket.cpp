@@ -489,11 +489,6 @@ int Socket::RemainingWait(SOCKET s)
     return int(std::max<qint64>(left, 1));
 }
 
-int Socket::QueuedForPeer(SOCKET s)
-{
-    return queuedForPeer(s);
-}
-
 void Socket::FollowSendQueue(SOCKET s, int blockBytes)
 {
     std::lock_guard<std::mutex> lock(g_deadlineMutex);

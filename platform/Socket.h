@@ -96,9 +96,6 @@ public:
     // How long a wait on the socket may still take (at least 1 ms).
     static int RemainingWait(SOCKET s);
 
-    // The bytes the kernel still holds for the peer: sent into the socket
-    // and not yet acknowledged by the peer. -1 when it cannot tell.
-    static int QueuedForPeer(SOCKET s);
     // From now on, bytes sent on the socket count as moved only once the
     // peer has taken them, not when the socket's buffer takes them: each
     // blockBytes the peer takes push the exchange deadline out, as
