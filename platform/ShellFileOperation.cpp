@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -220,10 +222,15 @@ QString RefusedLines(const Survey& survey)
     return text;
 }
 
-bool SameState(const struct stat& a, const struct stat& b)
+bool SameContent(const struct stat& a, const struct stat& b)
 {
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+bool SameState(const struct stat& a, const struct stat& b)
+{
+    return SameContent(a, b) && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
@@ -416,38 +423,37 @@ Outcome CopyWhole(Run& run, const QString& source, const QString& target)
 // Takes from the old place what the copy of a move carried, each item only
 // while it is still the very one copied, as the copy read it: one made or
 // put there since stays, and so does a file changed since its copy, which
-// holds it as it was. Every file is judged before any item goes, since the
-// removal of one name of a file changes the status of its other names.
-// A folder is judged by its identity alone: its times change as its items
-// go, and it goes only when nothing is left in it. Answers the first error
-// met, 0 when none.
+// holds it as it was. A folder is judged by its identity alone: its times
+// change as its items go, and it goes only when nothing is left in it.
+// Answers the first error met, 0 when none.
 int RemoveCarried(const std::vector<CarriedItem>& carried)
 {
     int firstError = 0;
-    const auto statusOf = [&firstError](const CarriedItem& item, struct stat& st) {
-        if (::lstat(item.path.constData(), &st) == 0)
-            return st.st_dev == item.status.st_dev && st.st_ino == item.status.st_ino;
-        if (errno != ENOENT && firstError == 0)
-            firstError = errno;
-        return false;
-    };
-    std::vector<bool> unchanged;
-    unchanged.reserve(carried.size());
+    // Files of several names one of which went already: that removal changed
+    // their change time, so only their size and modification time still tell.
+    std::set<std::pair<dev_t, ino_t>> lostAName;
     for (const CarriedItem& item : carried) {
         struct stat st;
-        unchanged.push_back(statusOf(item, st) && (S_ISDIR(st.st_mode) || SameState(st, item.status)));
-    }
-    for (size_t i = 0; i < carried.size(); ++i) {
-        const CarriedItem& item = carried[i];
-        struct stat st;
-        if (!unchanged[i] || !statusOf(item, st))
+        if (::lstat(item.path.constData(), &st) != 0) {
+            if (errno != ENOENT && firstError == 0)
+                firstError = errno;
+            continue;
+        }
+        const std::pair<dev_t, ino_t> identity(item.status.st_dev, item.status.st_ino);
+        if (st.st_dev != identity.first || st.st_ino != identity.second)
+            continue;
+        const bool folder = S_ISDIR(item.status.st_mode);
+        if (!folder &&
+            !(lostAName.count(identity) ? SameContent(st, item.status) : SameState(st, item.status)))
             continue;
         // A folder that is not empty holds what came after the copy, which
         // is named by itself: its refusal is no reason to give.
-        const bool folder = S_ISDIR(item.status.st_mode);
-        if ((folder ? ::rmdir(item.path.constData()) : ::unlink(item.path.constData())) != 0 &&
-            firstError == 0 && errno != ENOTEMPTY && errno != EEXIST)
+        if ((folder ? ::rmdir(item.path.constData()) : ::unlink(item.path.constData())) == 0) {
+            if (!folder && item.status.st_nlink > 1)
+                lostAName.insert(identity);
+        } else if (firstError == 0 && errno != ENOTEMPTY && errno != EEXIST) {
             firstError = errno;
+        }
     }
     return firstError;
 }

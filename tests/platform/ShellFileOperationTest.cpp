@@ -360,10 +360,11 @@ TEST_F(ShellFileOperationTest, AMoveAcrossFileSystemsLeavesAFileThatChangedAfter
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(1000, 'x'));
         }
-        if (!c.stays) // named before a.bin, so removed before it
+        if (!c.stays) { // named before a.bin, so removed before it
             ASSERT_EQ(::link(QFile::encodeName(dir + "/a.bin").constData(),
                              QFile::encodeName(dir + "/0.bin").constData()),
                       0);
+        }
         bool changed = false;
         ProgressByName([&](qint64, qint64, const QString& name) {
             if (name == "b.bin" && !changed)
