@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -44,14 +46,13 @@ ShellFileProgressFactory& ProgressFactory()
     return factory;
 }
 
-// An item a move's copy carried, as it was when it was read: only that
-// very item goes from the old place once the copy stands.
+// An item a move's copy carried, with its status as the copy read it (a
+// file's from the descriptor its bytes came through): only that very item,
+// unchanged since, goes from the old place once the copy stands.
 struct CarriedItem
 {
     QByteArray path;
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool folder = false;
+    struct stat status;
 };
 
 struct Run
@@ -65,6 +66,10 @@ struct Run
     // What the copy of a move carried, a folder after its contents.
     bool noteCarried = false;
     std::vector<CarriedItem> carried;
+    // Where the copy goes, and why it failed, naming the item: the first
+    // reason met is the one told.
+    QString destination;
+    QString failure;
 };
 
 // How many items a box names before it only counts the rest.
@@ -117,6 +122,45 @@ QString ErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+QString CannotBeRead(const QString& path, const QString& reason)
+{
+    return QStringLiteral("\"%1\" cannot be read: %2.").arg(path, reason);
+}
+
+QString FolderCannotBeRead(const QString& path, int error)
+{
+    return QStringLiteral("\"%1\" is a folder that cannot be read: %2.").arg(path, ErrorText(error));
+}
+
+QString NotCarriedKind(const QString& path)
+{
+    return QStringLiteral("\"%1\" is not a file, folder or link.").arg(path);
+}
+
+Outcome Fail(Run& run, const QString& reason)
+{
+    if (run.failure.isEmpty())
+        run.failure = reason;
+    return Outcome::Failed;
+}
+
+Outcome FailReading(Run& run, const QString& path, int error)
+{
+    return Fail(run, CannotBeRead(path, ErrorText(error)));
+}
+
+// The copy of `path` could not be made in the destination.
+Outcome FailWriting(Run& run, const QString& path, const QString& reason)
+{
+    return Fail(
+        run, QStringLiteral("\"%1\" cannot be copied into \"%2\": %3.").arg(path, run.destination, reason));
+}
+
+Outcome FailWriting(Run& run, const QString& path, int error)
+{
+    return FailWriting(run, path, ErrorText(error));
+}
+
 // The names in `folder` as the system keeps them, in their order; 0, or the
 // error that kept the folder from being read whole.
 int ReadNames(const QByteArray& folder, std::vector<QByteArray>& names)
@@ -146,9 +190,7 @@ void SurveyTree(const QByteArray& path, Survey& survey)
     if (::lstat(path.constData(), &st) != 0) {
         // An item gone meanwhile is not carried and not left behind either.
         if (errno != ENOENT)
-            Refuse(
-                survey,
-                QStringLiteral("\"%1\" cannot be read: %2.").arg(QFile::decodeName(path), ErrorText(errno)));
+            Refuse(survey, CannotBeRead(QFile::decodeName(path), ErrorText(errno)));
         return;
     }
     if (S_ISREG(st.st_mode)) {
@@ -156,8 +198,7 @@ void SurveyTree(const QByteArray& path, Survey& survey)
     } else if (S_ISDIR(st.st_mode)) {
         std::vector<QByteArray> names;
         if (const int error = ReadNames(path, names); error != 0) {
-            Refuse(survey, QStringLiteral("\"%1\" is a folder that cannot be read: %2.")
-                               .arg(QFile::decodeName(path), ErrorText(error)));
+            Refuse(survey, FolderCannotBeRead(QFile::decodeName(path), error));
             return;
         }
         for (const QByteArray& name : names) {
@@ -168,7 +209,7 @@ void SurveyTree(const QByteArray& path, Survey& survey)
                 Refuse(survey, SystemFileName::RefusalText(QFile::decodeName(child)));
         }
     } else if (!S_ISLNK(st.st_mode)) {
-        Refuse(survey, QStringLiteral("\"%1\" is not a file, folder or link.").arg(QFile::decodeName(path)));
+        Refuse(survey, NotCarriedKind(QFile::decodeName(path)));
     }
 }
 
@@ -181,10 +222,15 @@ QString RefusedLines(const Survey& survey)
     return text;
 }
 
-bool SameState(const struct stat& a, const struct stat& b)
+bool SameContent(const struct stat& a, const struct stat& b)
 {
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+bool SameState(const struct stat& a, const struct stat& b)
+{
+    return SameContent(a, b) && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
@@ -199,21 +245,24 @@ void SyncFolder(const QString& folder)
 }
 
 // Copies one file's bytes to a new file `target`, with the source's
-// permissions. The source must be the same file of the same size and times
-// after the copy as before it: one that changed meanwhile gives a torn copy,
-// which is a failure, never a success. The caller removes `target` unless
-// the copy is Done.
-Outcome CopyFileBytes(Run& run, const QString& source, const QString& target)
+// permissions, and gives the source's status as read from the descriptor
+// the bytes came through. The source must be the same file of the same size
+// and times after the copy as before it: one that changed meanwhile gives a
+// torn copy, which is a failure, never a success. The caller removes
+// `target` unless the copy is Done.
+Outcome CopyFileBytes(Run& run, const QString& source, const QString& target, struct stat& before)
 {
     // A pipe put in the file's place never holds the window.
-    struct stat before;
-    const int in = OpenUserFile(source, nullptr, O_NOFOLLOW, &before);
+    UserFileState state = UserFileState::Regular;
+    const int in = OpenUserFile(source, &state, O_NOFOLLOW, &before);
     if (in < 0)
-        return Outcome::Failed;
+        return state == UserFileState::NotRegular ? Fail(run, NotCarriedKind(source))
+                                                  : FailReading(run, source, errno);
     const int out = ::open(Native(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
+        const int error = errno;
         ::close(in);
-        return Outcome::Failed;
+        return FailWriting(run, source, error);
     }
     const QString name = QFileInfo(source).fileName();
     std::vector<char> buffer(1 << 20);
@@ -223,8 +272,12 @@ Outcome CopyFileBytes(Run& run, const QString& source, const QString& target)
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 || (got > 0 && !WriteWhole(out, buffer.data(), got))) {
-            outcome = Outcome::Failed;
+        if (got < 0) {
+            outcome = FailReading(run, source, errno);
+            break;
+        }
+        if (got > 0 && !WriteWhole(out, buffer.data(), got)) {
+            outcome = FailWriting(run, source, errno);
             break;
         }
         if (got == 0)
@@ -237,48 +290,50 @@ Outcome CopyFileBytes(Run& run, const QString& source, const QString& target)
         }
     }
     struct stat after;
-    if (outcome == Outcome::Done &&
-        (::fstat(in, &after) != 0 || !SameState(before, after) || copied != before.st_size))
-        outcome = Outcome::Failed;
+    if (outcome == Outcome::Done && ::fstat(in, &after) != 0)
+        outcome = FailReading(run, source, errno);
+    if (outcome == Outcome::Done && (!SameState(before, after) || copied != before.st_size))
+        outcome = Fail(run, QStringLiteral("\"%1\" changed while it was copied.").arg(source));
     if (outcome == Outcome::Done && ::fchmod(out, before.st_mode & 07777) != 0)
-        outcome = Outcome::Failed;
+        outcome = FailWriting(run, source, errno);
     // On the disk before the copy takes its name: a crash must not leave an
     // empty file under it, nor, for a move, one whose source is gone.
     if (outcome == Outcome::Done && ::fdatasync(out) != 0)
-        outcome = Outcome::Failed;
+        outcome = FailWriting(run, source, errno);
     ::close(in);
     if (::close(out) != 0 && outcome == Outcome::Done)
-        outcome = Outcome::Failed;
+        outcome = FailWriting(run, source, errno);
     return outcome;
 }
 
 // Makes `to` a link with the very text of the link `from`: a relative link
 // stays relative, so a copied folder's inner links lead within the copy and
 // not back into the source.
-Outcome CopyLink(const QString& from, const QString& to)
+Outcome CopyLink(Run& run, const QString& from, const QString& to)
 {
     const QByteArray native = Native(from);
     QByteArray text(256, Qt::Uninitialized);
     for (;;) {
         const ssize_t length = ::readlink(native.constData(), text.data(), size_t(text.size()));
         if (length < 0)
-            return Outcome::Failed;
+            return FailReading(run, from, errno);
         if (length < text.size()) {
             text.truncate(length);
             break;
         }
         // PATH_MAX bounds what the system stores in a link.
         if (text.size() >= (1 << 16))
-            return Outcome::Failed;
+            return FailReading(run, from, ENAMETOOLONG);
         text.resize(text.size() * 2);
     }
-    return ::symlink(text.constData(), Native(to).constData()) == 0 ? Outcome::Done : Outcome::Failed;
+    return ::symlink(text.constData(), Native(to).constData()) == 0 ? Outcome::Done
+                                                                    : FailWriting(run, from, errno);
 }
 
 void NoteCarried(Run& run, const QString& path, const struct stat& st)
 {
     if (run.noteCarried)
-        run.carried.push_back({Native(path), st.st_dev, st.st_ino, S_ISDIR(st.st_mode)});
+        run.carried.push_back({Native(path), st});
 }
 
 // Copies a folder's contents below `target`, links as links (a copy never
@@ -288,25 +343,28 @@ void NoteCarried(Run& run, const QString& path, const struct stat& st)
 Outcome CopyTree(Run& run, const QString& source, const QString& target)
 {
     std::vector<QByteArray> names;
-    if (ReadNames(Native(source), names) != 0)
-        return Outcome::Failed;
+    if (const int error = ReadNames(Native(source), names); error != 0)
+        return Fail(run, FolderCannotBeRead(source, error));
     for (const QByteArray& name : names) {
-        if (!SystemFileName::CanHold(name))
-            return Outcome::Failed;
         const QString from = source + QLatin1Char('/') + QFile::decodeName(name);
+        if (!SystemFileName::CanHold(name))
+            return Fail(run, SystemFileName::RefusalText(from));
         const QString to = target + QLatin1Char('/') + QFile::decodeName(name);
         struct stat st;
         if (::lstat(Native(from).constData(), &st) != 0)
-            return Outcome::Failed;
+            return FailReading(run, from, errno);
         Outcome outcome = Outcome::Failed;
         if (S_ISLNK(st.st_mode)) {
-            outcome = CopyLink(from, to);
+            outcome = CopyLink(run, from, to);
         } else if (S_ISDIR(st.st_mode)) {
-            outcome = ::mkdir(Native(to).constData(), 0700) == 0 ? CopyTree(run, from, to) : Outcome::Failed;
+            outcome = ::mkdir(Native(to).constData(), 0700) == 0 ? CopyTree(run, from, to)
+                                                                 : FailWriting(run, from, errno);
             if (outcome == Outcome::Done && ::chmod(Native(to).constData(), st.st_mode & 07777) != 0)
-                outcome = Outcome::Failed;
+                outcome = FailWriting(run, from, errno);
         } else if (S_ISREG(st.st_mode)) {
-            outcome = CopyFileBytes(run, from, to);
+            outcome = CopyFileBytes(run, from, to, st);
+        } else {
+            outcome = Fail(run, NotCarriedKind(from));
         }
         if (outcome != Outcome::Done)
             return outcome;
@@ -323,22 +381,22 @@ Outcome CopyWhole(Run& run, const QString& source, const QString& target)
     const QFileInfo info(source);
     struct stat st;
     if (::lstat(Native(source).constData(), &st) != 0)
-        return Outcome::Failed;
+        return FailReading(run, source, errno);
     const QString folder = QFileInfo(target).absolutePath();
     const QString pattern = folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX.part");
     if (S_ISDIR(st.st_mode)) {
         QTemporaryDir temp(pattern);
         if (!temp.isValid())
-            return Outcome::Failed;
+            return FailWriting(run, source, temp.errorString());
         const Outcome outcome = CopyTree(run, source, temp.path());
         if (outcome != Outcome::Done)
             return outcome;
         if (::chmod(Native(temp.path()).constData(), st.st_mode & 07777) != 0)
-            return Outcome::Failed;
+            return FailWriting(run, source, errno);
         // Folders are never replaced, not even by one made meanwhile.
         int error = 0;
         if (!RenameNoReplace(Native(temp.path()), Native(target), error))
-            return Outcome::Failed;
+            return FailWriting(run, source, error);
         temp.setAutoRemove(false);
         NoteCarried(run, source, st);
         return Outcome::Done;
@@ -347,25 +405,33 @@ Outcome CopyWhole(Run& run, const QString& source, const QString& target)
     {
         QTemporaryFile temp(pattern);
         if (!temp.open())
-            return Outcome::Failed;
+            return FailWriting(run, source, temp.errorString());
         tempPath = temp.fileName();
     } // the placeholder goes; the copy takes its name only if nobody else has
-    const Outcome outcome =
-        S_ISLNK(st.st_mode) ? CopyLink(source, tempPath) : CopyFileBytes(run, source, tempPath);
-    if (outcome != Outcome::Done || !RenameOver(tempPath, target)) {
+    Outcome outcome =
+        S_ISLNK(st.st_mode) ? CopyLink(run, source, tempPath) : CopyFileBytes(run, source, tempPath, st);
+    if (outcome == Outcome::Done && !RenameOver(tempPath, target))
+        outcome = FailWriting(run, source, errno);
+    if (outcome != Outcome::Done) {
         QFile::remove(tempPath);
-        return outcome == Outcome::Done ? Outcome::Failed : outcome;
+        return outcome;
     }
     NoteCarried(run, source, st);
     return Outcome::Done;
 }
 
 // Takes from the old place what the copy of a move carried, each item only
-// while it is still the very one copied: one made or put there since stays.
+// while it is still the very one copied, as the copy read it: one made or
+// put there since stays, and so does a file changed since its copy, which
+// holds it as it was. A folder is judged by its identity alone: its times
+// change as its items go, and it goes only when nothing is left in it.
 // Answers the first error met, 0 when none.
 int RemoveCarried(const std::vector<CarriedItem>& carried)
 {
     int firstError = 0;
+    // Files of several names one of which went already: that removal changed
+    // their change time, so only their size and modification time still tell.
+    std::set<std::pair<dev_t, ino_t>> lostAName;
     for (const CarriedItem& item : carried) {
         struct stat st;
         if (::lstat(item.path.constData(), &st) != 0) {
@@ -373,13 +439,21 @@ int RemoveCarried(const std::vector<CarriedItem>& carried)
                 firstError = errno;
             continue;
         }
-        if (st.st_dev != item.device || st.st_ino != item.inode)
+        const std::pair<dev_t, ino_t> identity(item.status.st_dev, item.status.st_ino);
+        if (st.st_dev != identity.first || st.st_ino != identity.second)
+            continue;
+        const bool folder = S_ISDIR(item.status.st_mode);
+        if (!folder &&
+            !(lostAName.count(identity) ? SameContent(st, item.status) : SameState(st, item.status)))
             continue;
         // A folder that is not empty holds what came after the copy, which
         // is named by itself: its refusal is no reason to give.
-        if ((item.folder ? ::rmdir(item.path.constData()) : ::unlink(item.path.constData())) != 0 &&
-            firstError == 0 && errno != ENOTEMPTY && errno != EEXIST)
+        if ((folder ? ::rmdir(item.path.constData()) : ::unlink(item.path.constData())) == 0) {
+            if (!folder && item.status.st_nlink > 1)
+                lostAName.insert(identity);
+        } else if (firstError == 0 && errno != ENOTEMPTY && errno != EEXIST) {
             firstError = errno;
+        }
     }
     return firstError;
 }
@@ -430,36 +504,49 @@ QString Caption(bool move)
                 : QStringLiteral("Error Copying File or Folder");
 }
 
-Outcome CopyOrMoveOne(Run& run, bool move, const QString& source, const QString& folder)
+// Whether a move of `source` into `folder` must copy it: no rename reaches
+// another file system.
+bool CrossesFileSystems(const QString& source, const QString& folder)
 {
-    const QString caption = Caption(move);
+    struct stat from;
+    struct stat to;
+    return ::lstat(Native(source).constData(), &from) != 0 || ::stat(Native(folder).constData(), &to) != 0 ||
+           from.st_dev != to.st_dev;
+}
+
+// Why `source` cannot go into `folder`, whatever it holds; empty when it may.
+QString SourceRefusal(const QString& source, const QString& folder)
+{
     // A path in text whose name is no text leads to another item, or none.
-    if (!SystemFileName::PathIsHeld(source)) {
-        ReportError(run, caption, SystemFileName::RefusalText(source));
-        return Outcome::Failed;
-    }
+    if (!SystemFileName::PathIsHeld(source))
+        return SystemFileName::RefusalText(source);
     const QFileInfo info(QDir::cleanPath(source));
     // The source's own name becomes the target's: a root or a "..", which
     // has none, would put the copy beside the target folder instead.
     const QString name = info.fileName();
     if ((!info.exists() && !info.isSymLink()) || name.isEmpty() || name == QStringLiteral("..") ||
-        name == QStringLiteral(".")) {
-        ReportError(run, caption, QStringLiteral("Cannot find \"%1\".").arg(source));
+        name == QStringLiteral("."))
+        return QStringLiteral("Cannot find \"%1\".").arg(source);
+    const QString target = QDir(folder).filePath(name);
+    if (QDir::cleanPath(info.absoluteFilePath()) == QDir::cleanPath(QFileInfo(target).absoluteFilePath()))
+        return QStringLiteral("The source and destination of \"%1\" are the same.").arg(name);
+    if (info.isDir() && !info.isSymLink() && IsWithin(folder, info.filePath()))
+        return QStringLiteral("Cannot put \"%1\" into itself: the destination folder is inside it.")
+            .arg(name);
+    return QString();
+}
+
+// `surveyed` tells whether what the copy could not carry was looked for
+// before the operation began.
+Outcome CopyOrMoveOne(Run& run, bool move, const QString& source, const QString& folder, bool surveyed)
+{
+    const QString caption = Caption(move);
+    if (const QString refusal = SourceRefusal(source, folder); !refusal.isEmpty()) {
+        ReportError(run, caption, refusal);
         return Outcome::Failed;
     }
+    const QFileInfo info(QDir::cleanPath(source));
     const QString target = QDir(folder).filePath(info.fileName());
-    if (QDir::cleanPath(info.absoluteFilePath()) == QDir::cleanPath(QFileInfo(target).absoluteFilePath())) {
-        ReportError(
-            run, caption,
-            QStringLiteral("The source and destination of \"%1\" are the same.").arg(info.fileName()));
-        return Outcome::Failed;
-    }
-    if (info.isDir() && !info.isSymLink() && IsWithin(folder, info.filePath())) {
-        ReportError(run, caption,
-                    QStringLiteral("Cannot put \"%1\" into itself: the destination folder is inside it.")
-                        .arg(info.fileName()));
-        return Outcome::Failed;
-    }
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
         const Outcome asked = AskReplace(run, target, caption);
         if (asked != Outcome::Done)
@@ -473,32 +560,33 @@ Outcome CopyOrMoveOne(Run& run, bool move, const QString& source, const QString&
             return Outcome::Failed;
         }
     }
-    // Every item is carried, or none: what the copy could not carry is
-    // named before anything is copied or removed.
-    Survey survey;
-    SurveyTree(Native(info.filePath()), survey);
-    if (survey.refusedCount > 0) {
-        ReportError(
-            run, caption,
-            (move ? QStringLiteral(
-                        "Cannot move \"%1\": nothing was moved, as what follows cannot be carried:\n%2")
-                  : QStringLiteral(
-                        "Cannot copy \"%1\": nothing was copied, as what follows cannot be carried:\n%2"))
-                .arg(info.fileName(), RefusedLines(survey)));
-        return Outcome::Failed;
+    if (!surveyed) {
+        // A move that no rename could make after all (another mount of the
+        // same file system): what it cannot carry is named before any of it goes.
+        Survey survey;
+        SurveyTree(Native(info.filePath()), survey);
+        if (survey.refusedCount > 0) {
+            ReportError(
+                run, caption,
+                QStringLiteral("Cannot move \"%1\": it was not moved, as what follows cannot be carried:\n%2")
+                    .arg(info.fileName(), RefusedLines(survey)));
+            return Outcome::Failed;
+        }
     }
     run.noteCarried = move;
     run.carried.clear();
+    run.destination = folder;
+    run.failure.clear();
     switch (CopyWhole(run, info.filePath(), target)) {
     case Outcome::Done:
         break;
     case Outcome::Cancelled:
         return Outcome::Cancelled;
     default:
-        ReportError(run, caption,
-                    QStringLiteral("Cannot copy \"%1\": it could not be read or written whole, or it "
-                                   "changed while it was copied.")
-                        .arg(info.fileName()));
+        ReportError(
+            run, caption,
+            (move ? QStringLiteral("Cannot move \"%1\": %2") : QStringLiteral("Cannot copy \"%1\": %2"))
+                .arg(info.fileName(), run.failure));
         return Outcome::Failed;
     }
     if (move) {
@@ -513,8 +601,9 @@ Outcome CopyOrMoveOne(Run& run, bool move, const QString& source, const QString&
                              ? QStringLiteral("\"%1\" was copied, but not all of it could be removed from "
                                               "its old place (%2). What follows stayed there:")
                                    .arg(info.fileName(), ErrorText(error))
-                             : QStringLiteral("\"%1\" was copied, but what follows stayed in its old place: "
-                                              "it came there while the copy was made, so the copy lacks it.")
+                             : QStringLiteral("\"%1\" was copied, but what follows stayed in its old place, "
+                                              "as it came or changed there while the copy was made: the "
+                                              "copy lacks it, or holds it as it was before.")
                                    .arg(info.fileName())) +
                             QLatin1Char('\n') + RefusedLines(stayed));
             return Outcome::Failed;
@@ -536,16 +625,39 @@ int CopyOrMove(Run& run, const SHFILEOPSTRUCT& op)
                     QStringLiteral("The destination folder \"%1\" does not exist.").arg(folder));
         return SHELL_OP_FAILED;
     }
-    if (const ShellFileProgressFactory& factory = ProgressFactory()) {
-        run.progress = factory(run.owner, op.wFunc);
-        for (const QString& source : op.pFrom) {
-            Survey survey;
-            SurveyTree(Native(source), survey);
-            run.total += survey.bytes;
-        }
-    }
+    // Every item is carried, or none: what the copy could not carry is
+    // named before any item is copied, moved or removed. A move within its
+    // file system is a rename, which carries all.
+    const ShellFileProgressFactory& factory = ProgressFactory();
+    Survey survey;  // of what is copied
+    Survey renamed; // of what a move takes along by its name, for the progress alone
+    std::vector<bool> surveyed;
     for (const QString& source : op.pFrom) {
-        switch (CopyOrMoveOne(run, move, source, folder)) {
+        const bool copied = !move || CrossesFileSystems(source, folder);
+        surveyed.push_back(copied);
+        // A source refused whatever it holds is told by itself, with its own reason.
+        if ((copied || factory) && SourceRefusal(source, folder).isEmpty())
+            SurveyTree(Native(QDir::cleanPath(source)), copied ? survey : renamed);
+    }
+    if (survey.refusedCount > 0) {
+        const QString subject =
+            op.pFrom.size() == 1
+                ? QStringLiteral("\"%1\"").arg(QFileInfo(QDir::cleanPath(op.pFrom.first())).fileName())
+                : QStringLiteral("these %1 items").arg(op.pFrom.size());
+        ReportError(run, Caption(move),
+                    (move ? QStringLiteral(
+                                "Cannot move %1: nothing was moved, as what follows cannot be carried:\n%2")
+                          : QStringLiteral(
+                                "Cannot copy %1: nothing was copied, as what follows cannot be carried:\n%2"))
+                        .arg(subject, RefusedLines(survey)));
+        return SHELL_OP_FAILED;
+    }
+    if (factory) {
+        run.progress = factory(run.owner, op.wFunc);
+        run.total = survey.bytes + renamed.bytes;
+    }
+    for (qsizetype i = 0; i < op.pFrom.size(); ++i) {
+        switch (CopyOrMoveOne(run, move, op.pFrom[i], folder, surveyed[size_t(i)])) {
         case Outcome::Done:
         case Outcome::Skipped:
             break;

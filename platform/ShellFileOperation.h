@@ -6,13 +6,16 @@
 //
 // Nothing is lost on the way: a copy is built under a hidden temporary name
 // beside its target and renamed into place only when whole, so a failed or
-// cancelled copy leaves no partial target; a source that changes while it is
-// copied fails the copy; only files, folders and links are copied (a pipe or
-// a device would block the copy or never end), and only under names that
-// are text: a folder holding anything else, or a folder that cannot be
-// read, is refused whole before anything is copied, naming what it holds; a
-// move across file systems removes from its source only what the copy
-// carried, after the copy stands, and names what stayed there; a delete
+// cancelled copy leaves no partial target, and its error names the item that
+// could not be read or written, with the system's reason; a source that
+// changes while it is copied fails the copy; only files, folders and links
+// are copied (a pipe or a device would block the copy or never end), and
+// only under names that are text: when any item given holds anything else,
+// or a folder that cannot be read, the operation is refused whole before
+// anything is copied, naming what it holds; a move across file systems
+// removes from its source only what the copy carried, after the copy
+// stands, and only while unchanged since it was copied, and names what
+// stayed there; a delete
 // always goes to the freedesktop trash, its record written whole before the
 // item moves, and an item that cannot go there stays where it is. A rename
 // never moves an item to another folder and never overwrites.

@@ -8,6 +8,7 @@
 #include "platform/ui/ShellContextMenu.h"
 #include "support/DesktopAssociations.h"
 #include "support/RawFileNames.h"
+#include "support/UserFileConditions.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -15,6 +16,9 @@
 #include <QMimeData>
 #include <QStorageInfo>
 #include <QUrl>
+
+#include <cstring>
+#include <optional>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -360,6 +364,59 @@ TEST_F(ShellFileOpsTest, APastedOrDroppedNameThatIsNoTextGetsTheListingsReason)
     EXPECT_TRUE(QDir(Path("data/q")).isEmpty());
     struct stat st;
     EXPECT_EQ(::lstat(raw.constData(), &st), 0);
+}
+
+// A paste of two folders, the second holding a name that is no text: the
+// first was copied, and then the box said nothing was. Every pasted item is
+// now looked through before any is copied, and the paste is refused whole.
+TEST_F(ShellFileOpsTest, APasteOfSeveralItemsIsRefusedWholeWhenOneHoldsANameThatIsNoText)
+{
+    MakeFile("data/p/one/a.txt");
+    MakeFolder("data/p/two");
+    MakeRawEntry(Path("data/p/two"), "bad\xff", false);
+    MakeFolder("data/q");
+    QTreeWidgetItem* q = Expanded("data/q");
+    const QString reason = SystemFileName::RefusalText(QFile::decodeName(Native("data/p/two") + "/bad\xff"));
+
+    QGuiApplication::clipboard()->setMimeData(
+        ShellMimeDataFromFiles({Path("data/p/one"), Path("data/p/two")}));
+    EXPECT_FALSE(m_cmds->PasteClipboardFiles(q));
+    EXPECT_TRUE(
+        QDir(Path("data/q")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    ASSERT_EQ(m_boxes.asked.size(), 1);
+    EXPECT_TRUE(m_boxes.asked[0].text.contains("nothing was copied")) << m_boxes.asked[0].text.toStdString();
+    EXPECT_TRUE(m_boxes.asked[0].text.endsWith("\n" + reason)) << m_boxes.asked[0].text.toStdString();
+}
+
+// A file that cannot be read, met half-way through the copy of its folder:
+// the box named only the folder. It now names the file and the system's
+// reason. The test reads as a user the file does not let read, as root too.
+TEST_F(ShellFileOpsTest, AFileThatCannotBeReadHalfWayThroughACopyIsNamedWithTheSystemsReason)
+{
+    Write("data/p/dir/a.txt", "a");
+    Write("data/p/dir/b.txt", "b");
+    ASSERT_EQ(::chmod(Native("data/p/dir/b.txt").constData(), 0), 0);
+    MakeFolder("data/q");
+    for (const char* folder : {"", "data", "data/p", "data/p/dir"})
+        ASSERT_EQ(::chmod(Native(folder).constData(), 0755), 0) << folder;
+    ASSERT_EQ(::chmod(Native("data/q").constData(), 0777), 0);
+    QTreeWidgetItem* p = Expanded("data/p");
+    QTreeWidgetItem* q = Expanded("data/q");
+    {
+        std::optional<userfileconditions::ActingAs> reader;
+        if (::geteuid() == 0) {
+            reader.emplace(userfileconditions::kWriter);
+            if (!reader->IsActive())
+                GTEST_SKIP() << "cannot act as another user";
+        }
+        EXPECT_FALSE(m_cmds->CopyItemTo(Child(p, "dir"), q));
+    }
+    EXPECT_TRUE(
+        QDir(Path("data/q")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    ASSERT_EQ(m_boxes.asked.size(), 1);
+    const QString text = m_boxes.asked[0].text;
+    EXPECT_TRUE(text.contains("\"" + Path("data/p/dir/b.txt") + "\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << text.toStdString();
 }
 
 TEST_F(ShellFileOpsTest, TheContextMenuRunsTheShellsVerbsAndReturnsTheTreesOwnCommands)

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -20,11 +23,12 @@ namespace {
 class RecordingProgress : public ShellFileProgress
 {
 public:
-    explicit RecordingProgress(std::function<bool(qint64, qint64)> step) : m_step(std::move(step)) {}
-    bool Update(qint64 done, qint64 total, const QString&) override { return m_step(done, total); }
+    using Step = std::function<bool(qint64, qint64, const QString&)>;
+    explicit RecordingProgress(Step step) : m_step(std::move(step)) {}
+    bool Update(qint64 done, qint64 total, const QString& name) override { return m_step(done, total, name); }
 
 private:
-    std::function<bool(qint64, qint64)> m_step;
+    Step m_step;
 };
 
 class ShellFileOperationTest : public ::testing::Test
@@ -76,6 +80,11 @@ protected:
         return result;
     }
     void ProgressBy(std::function<bool(qint64, qint64)> step)
+    {
+        ProgressByName([step](qint64 done, qint64 total, const QString&) { return step(done, total); });
+    }
+    // The step is also told the name of the file being copied.
+    void ProgressByName(RecordingProgress::Step step)
     {
         SetShellFileProgressFactory([step](void*, unsigned int) { return std::make_unique<RecordingProgress>(step); });
     }
@@ -307,6 +316,80 @@ TEST_F(ShellFileOperationTest, AMoveAcrossFileSystemsRemovesOnlyWhatItCarriedAnd
     EXPECT_EQ(QFileInfo(Path("to/dir/sub/b.bin")).size(), 1000);
     EXPECT_EQ(QDir(other + "/dir").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({"late.txt"}));
+}
+
+// A file changed in its old place after its copy was made, while the move
+// copied the rest: the copy holds it as it was, so it must stay where it is
+// and be named. The removal once went by its identity alone and took it, with
+// the change lost and no word of it. A second name of a file carried along
+// is no change: it goes with the rest.
+TEST_F(ShellFileOperationTest, AMoveAcrossFileSystemsLeavesAFileThatChangedAfterItsCopy)
+{
+    const QString other = OtherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    struct Case
+    {
+        const char* name;
+        // Done to dir/a.bin while dir/sub/b.bin is copied; false when it could not be done.
+        std::function<bool(const QString& path)> change;
+        bool stays;
+    } const cases[] = {
+        {"appended in place",
+         [](const QString& path) {
+             QFile file(path);
+             return file.open(QIODevice::Append) && file.write("more") == 4;
+         },
+         true},
+        {"its modification time set, its size kept",
+         [](const QString& path) {
+             const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+             return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) ==
+                    0;
+         },
+         true},
+        {"a second name of it, carried too, removed first", [](const QString&) { return true; }, false},
+    };
+    for (const Case& c : cases) {
+        const QString dir = other + "/dir";
+        QDir(dir).removeRecursively();
+        QDir(Path("to/dir")).removeRecursively();
+        QDir().mkpath(dir + "/sub");
+        for (const char* name : {"/a.bin", "/sub/b.bin"}) {
+            QFile file(dir + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1000, 'x'));
+        }
+        if (!c.stays) { // named before a.bin, so removed before it
+            ASSERT_EQ(::link(QFile::encodeName(dir + "/a.bin").constData(),
+                             QFile::encodeName(dir + "/0.bin").constData()),
+                      0);
+        }
+        bool changed = false;
+        ProgressByName([&](qint64, qint64, const QString& name) {
+            if (name == "b.bin" && !changed)
+                changed = c.change(dir + "/a.bin");
+            return true;
+        });
+        asked.clear();
+        const int result = Run(FO_MOVE, {dir}, {Path("to")});
+        ASSERT_TRUE(changed) << c.name;
+        EXPECT_EQ(QFileInfo(Path("to/dir/a.bin")).size(), 1000) << c.name;
+        EXPECT_EQ(QFileInfo(Path("to/dir/sub/b.bin")).size(), 1000) << c.name;
+        if (!c.stays) {
+            EXPECT_EQ(result, 0) << c.name;
+            EXPECT_TRUE(asked.isEmpty()) << c.name;
+            EXPECT_FALSE(QFileInfo::exists(dir)) << c.name;
+            continue;
+        }
+        EXPECT_EQ(result, SHELL_OP_FAILED) << c.name;
+        ASSERT_EQ(asked.size(), 1) << c.name;
+        EXPECT_TRUE(asked[0].text.startsWith("\"dir\" was copied")) << asked[0].text.toStdString();
+        EXPECT_TRUE(asked[0].text.endsWith("\n\"" + dir + "/a.bin\"")) << asked[0].text.toStdString();
+        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList({"a.bin"}))
+            << c.name;
+    }
 }
 
 } // namespace
