@@ -315,8 +315,11 @@ public:
     // False when the desktop's secret store could not keep it.
     bool SetAdminUserPassword(const QString& password) const;
     void ClearStoredAdminPassword() const;
-    void GetDefaultAdminVault(QString& server) const;
-    void SetDefaultAdminVault(const QString& server) const;
+    // A default server the settings could not keep (one given on the
+    // command line, one chosen at the login) is still the default for the
+    // rest of the run.
+    void GetDefaultAdminVault(QString& server);
+    void SetDefaultAdminVault(const QString& server);
     void SetTempServerName(const QString& server) const;
     void GetSaveInFolder(QString& folder) const;
     bool GetCtrlKeyDragDrop() const;
@@ -395,6 +398,8 @@ private:
     // Takes the notice of a failed settings save to the window's thread;
     // a notice still on its way when this object ends is dropped with it.
     QObject m_settingsNotices;
+    // The default server the settings refused to keep; empty when they hold it.
+    QString m_strUnsavedDefaultAdminVault;
     kestRequestWait* m_pRequestWait = nullptr;
     bool m_bServerGone = false;
     // The hold came from a wait the user gave up, not from a lost server.

@@ -34,10 +34,11 @@ bool readText(const QString& keyPath, const QString& name, qsizetype maxBytes, Q
     return RegistryStore::QueryText(kUser, keyPath, name, maxBytes, text);
 }
 
-void writeText(const QString& keyPath, const QString& name, const QString& text)
+// False when the settings could not keep it.
+bool writeText(const QString& keyPath, const QString& name, const QString& text)
 {
-    if (RegistryStore::CreateKey(kUser, keyPath) == ERROR_SUCCESS)
-        RegistryStore::SetValue(kUser, keyPath, name, RegValue::String(text));
+    return RegistryStore::CreateKey(kUser, keyPath) == ERROR_SUCCESS &&
+           RegistryStore::SetValue(kUser, keyPath, name, RegValue::String(text)) == ERROR_SUCCESS;
 }
 
 // A switch whose default is on is off only when stored as 0.
@@ -102,9 +103,11 @@ void CKestServerAdminApp::ClearStoredAdminPassword() const
     kestClientRegCmds::ClearPassword(kAdminUser, m_strServer);
 }
 
-void CKestServerAdminApp::GetDefaultAdminVault(QString& server) const
+void CKestServerAdminApp::GetDefaultAdminVault(QString& server)
 {
-    server.clear();
+    server = m_strUnsavedDefaultAdminVault;
+    if (!server.isEmpty())
+        return;
     readText(key(QStringLiteral("Servers")), QStringLiteral("DefaultAdminVault"), kShortText, &server);
     if (!server.isEmpty())
         return;
@@ -120,9 +123,10 @@ void CKestServerAdminApp::GetDefaultAdminVault(QString& server) const
         SetDefaultAdminVault(server);
 }
 
-void CKestServerAdminApp::SetDefaultAdminVault(const QString& server) const
+void CKestServerAdminApp::SetDefaultAdminVault(const QString& server)
 {
-    writeText(key(QStringLiteral("Servers")), QStringLiteral("DefaultAdminVault"), server);
+    const bool kept = writeText(key(QStringLiteral("Servers")), QStringLiteral("DefaultAdminVault"), server);
+    m_strUnsavedDefaultAdminVault = kept ? QString() : server;
 }
 
 void CKestServerAdminApp::SetTempServerName(const QString& server) const

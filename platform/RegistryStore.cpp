@@ -227,6 +227,15 @@ Hive snapshot(RegHive which)
     return entry.hive;
 }
 
+// Why the hive's folder could not be made, read just after the attempt:
+// the system says "exists" when the name is taken by something that is no
+// folder, and that it is no folder is what stops the save.
+QString folderRefusal()
+{
+    const int reason = errno == EEXIST ? ENOTDIR : errno != 0 ? errno : EACCES;
+    return qt_error_string(reason);
+}
+
 // Runs one change of a hive under its lock and writes the result atomically.
 template <typename Change> long modify(RegHive which, Change change)
 {
@@ -235,8 +244,7 @@ template <typename Change> long modify(RegHive which, Change change)
     using Failure = RegistryStore::SaveFailure;
     errno = 0;
     if (!QDir().mkpath(folder))
-        return failedSave(which, path, Failure::Refused, qt_error_string(errno != 0 ? errno : EACCES),
-                          ERROR_ACCESS_DENIED);
+        return failedSave(which, path, Failure::Refused, folderRefusal(), ERROR_ACCESS_DENIED);
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(30000);
     errno = 0;

@@ -10,6 +10,11 @@ namespace {
 constexpr std::pair<const char*, const char*> kUserOwn[] = {
     {"XDG_CONFIG_HOME", "KEST_USER_XDG_CONFIG_HOME"},
     {"XDG_CONFIG_DIRS", "KEST_USER_XDG_CONFIG_DIRS"},
+    // A program of the user's that is this tool again (or reads its
+    // settings) works with the user's settings and notes, not the run's.
+    {"KEST_REGISTRY_USER", "KEST_USER_KEST_REGISTRY_USER"},
+    {"KEST_REGISTRY_MACHINE", "KEST_USER_KEST_REGISTRY_MACHINE"},
+    {"KEST_RUN_FOLDER", "KEST_USER_KEST_RUN_FOLDER"},
 };
 
 } // namespace

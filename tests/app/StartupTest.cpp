@@ -102,9 +102,16 @@ protected:
     }
 
     // Logs in through the dialog, then closes whatever modal window follows.
-    void loginThenClose()
+    // Given shownServer, the server the login showed goes there, and a login
+    // that shows none is left to be cancelled.
+    void loginThenClose(QString* shownServer = nullptr)
     {
-        m_modal.answerNext<kestLoginDialog>([this](kestLoginDialog* login) {
+        m_modal.answerNext<kestLoginDialog>([this, shownServer](kestLoginDialog* login) {
+            if (shownServer) {
+                *shownServer = login->GetDlgItemText(1103);
+                if (shownServer->isEmpty())
+                    return;
+            }
             login->GetDlgItemAs<QLineEdit>(1101)->setText("ann");
             login->GetDlgItemAs<QLineEdit>(1102)->setText("pw");
             login->GetDlgItemAs<QPushButton>(1)->click();
@@ -131,6 +138,26 @@ TEST_F(StartupAgainstVaultTest, LogsInReadsTheServerAndRunsTheSheetUntilItCloses
     EXPECT_EQ(start.m_strServer, "127.0.0.1");
     EXPECT_EQ(start.m_nAdminPort, int(m_server.AdminPort()));
     EXPECT_TRUE(asked.isEmpty());
+    SetKestApp(&app);
+}
+
+// A server given on the command line is the run's even when the settings
+// cannot keep it: the login shows it, and the run works with it.
+TEST_F(StartupAgainstVaultTest, AServerTheSettingsCannotKeepIsStillTheRunsServer)
+{
+    QFile file(m_dir.filePath("a file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("KEST_REGISTRY_USER", QFile::encodeName(m_dir.filePath("a file/user.json")));
+    FolderApp start(EnglishResourceFolder());
+    start.SetDefaultAdminVault("127.0.0.1");
+    QString shown;
+    loginThenClose(&shown);
+    EXPECT_FALSE(start.InitInstance());
+    EXPECT_EQ(shown, "127.0.0.1");
+    EXPECT_TRUE(start.m_bLoggedIn);
+    EXPECT_TRUE(sheetSeen);
+    EXPECT_EQ(start.m_strServer, "127.0.0.1");
     SetKestApp(&app);
 }
 

@@ -1,6 +1,6 @@
 // The programs started for the user run with the user's own configuration
-// home, not the one a run of the tool keeps for itself: whatever they save
-// then stays with the user. Each way of starting a program is followed to
+// home, settings files and run folder, not those a run of the tool keeps for
+// itself: whatever they save then stays with the user. Each way of starting a program is followed to
 // the program itself, which tells what it was given through a pipe.
 
 #include "app/kestProcessLauncher.h"
@@ -16,10 +16,15 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <list>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// What a run of the tool changes for itself, in the order the program tells them.
+constexpr const char* kVariables[] = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "KEST_REGISTRY_USER",
+                                      "KEST_REGISTRY_MACHINE", "KEST_RUN_FOLDER"};
 
 // Sets a variable (or unsets it, for a null value) for the object's life.
 class EnvironmentValue
@@ -30,12 +35,12 @@ public:
     {
         value ? qputenv(name, value) : qunsetenv(name);
     }
-    ~EnvironmentValue() { m_set ? qputenv(m_name, m_previous) : qunsetenv(m_name); }
+    ~EnvironmentValue() { m_set ? qputenv(m_name.constData(), m_previous) : qunsetenv(m_name.constData()); }
     EnvironmentValue(const EnvironmentValue&) = delete;
     EnvironmentValue& operator=(const EnvironmentValue&) = delete;
 
 private:
-    const char* m_name;
+    QByteArray m_name;
     bool m_set;
     QByteArray m_previous;
 };
@@ -54,10 +59,10 @@ protected:
         // The desktop's opener of this test: a program that tells what it got.
         QFile program(m_program);
         ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-        program.write(
-            "#!/bin/sh\nprintf '%s|%s|%s\\n' \"${XDG_CONFIG_HOME-unset}\" \"${XDG_CONFIG_DIRS-unset}\" "
-            "\"$1\" >'" +
-            QFile::encodeName(pipe) + "'\n");
+        QByteArray told;
+        for (const char* variable : kVariables)
+            told += QByteArray("\"${") + variable + "-unset}|\"";
+        program.write("#!/bin/sh\nprintf '%s\\n' " + told + "\"$1\" >'" + QFile::encodeName(pipe) + "'\n");
         program.close();
         ASSERT_TRUE(program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
@@ -82,7 +87,7 @@ protected:
     int m_pipe = -1;
 };
 
-TEST_F(UserProgramEnvironmentTest, EveryProgramStartedForTheUserGetsTheUsersOwnConfiguration)
+TEST_F(UserProgramEnvironmentTest, EveryProgramStartedForTheUserGetsTheUsersOwnConfigurationAndSettings)
 {
     const QString text = m_dir.filePath("notes.txt");
     QFile file(text);
@@ -123,32 +128,42 @@ TEST_F(UserProgramEnvironmentTest, EveryProgramStartedForTheUserGetsTheUsersOwnC
          },
          text},
     };
+    // The user's own value of each variable, by its order; an empty one for
+    // none set.
     struct Case
     {
         const char* name;
-        const char* usersHome;
-        const char* usersDirs;
+        QStringList users;
         QString expected;
     } const cases[] = {
-        {"the user's own set", "/home/ann/.config", "/etc/ann", "/home/ann/.config|/etc/ann"},
-        {"none of the user's set", "", "", "unset|unset"},
+        {"the user's own set",
+         {"/home/ann/.config", "/etc/ann", "/home/ann/user.json", "/home/ann/machine.json", "/home/ann/run"},
+         "/home/ann/.config|/etc/ann|/home/ann/user.json|/home/ann/machine.json|/home/ann/run|"},
+        {"none of the user's set", {"", "", "", "", ""}, "unset|unset|unset|unset|unset|"},
     };
     for (const Case& c : cases) {
-        const EnvironmentValue runsHome("XDG_CONFIG_HOME", "/tmp/the run/config");
-        const EnvironmentValue runsDirs("XDG_CONFIG_DIRS", "/tmp/the run/dirs");
-        const EnvironmentValue usersHome("KEST_USER_XDG_CONFIG_HOME", c.usersHome);
-        const EnvironmentValue usersDirs("KEST_USER_XDG_CONFIG_DIRS", c.usersDirs);
+        std::list<EnvironmentValue> set;
+        for (qsizetype i = 0; i < std::ssize(kVariables); ++i) {
+            const QByteArray variable = kVariables[i];
+            set.emplace_back(variable.constData(),
+                             QFile::encodeName(m_dir.filePath("the run/" + variable)).constData());
+            set.emplace_back(("KEST_USER_" + variable).constData(), c.users[i].toUtf8().constData());
+        }
         for (const Way& way : ways) {
             SCOPED_TRACE(std::string(c.name) + ", " + way.name);
             ASSERT_TRUE(way.start());
-            EXPECT_EQ(heard(), c.expected + '|' + way.argument);
+            EXPECT_EQ(heard(), c.expected + way.argument);
         }
     }
-    // Outside such a run, a program gets this process's configuration.
+    // Outside such a run, a program gets this process's configuration and
+    // settings.
     const EnvironmentValue home("XDG_CONFIG_HOME", "/tmp/own/config");
     const EnvironmentValue dirs("XDG_CONFIG_DIRS", nullptr);
+    const EnvironmentValue user("KEST_REGISTRY_USER", "/tmp/own/user.json");
+    const EnvironmentValue machine("KEST_REGISTRY_MACHINE", nullptr);
+    const EnvironmentValue run("KEST_RUN_FOLDER", nullptr);
     ASSERT_EQ(launcher.Run(m_program, {"run"}, 60000), 0);
-    EXPECT_EQ(heard(), "/tmp/own/config|unset|run");
+    EXPECT_EQ(heard(), "/tmp/own/config|unset|/tmp/own/user.json|unset|unset|run");
 }
 
 } // namespace

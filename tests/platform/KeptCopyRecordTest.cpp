@@ -169,7 +169,7 @@ protected:
     }
 
     // Runs the writer of its own on path as user, with that user's state
-    // folder, and ends it at step: how it ended, as waitpid says.
+    // and temporary folders, and ends it at step: how it ended, as waitpid says.
     int runChildUntil(const char* step, uid_t user, const QString& path, bool original = false)
     {
         const QByteArray program = KEST_IN_PLACE_WRITE_CHILD;
@@ -186,7 +186,7 @@ protected:
                         nullptr};
         pid_t child = 0;
         {
-            const StateFolderOf writers(user);
+            const OwnFoldersOf writers(user);
             if (::posix_spawn(&child, program.constData(), nullptr, nullptr, argv, environ) != 0)
                 return -1;
         }

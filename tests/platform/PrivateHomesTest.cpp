@@ -9,3 +9,9 @@ TEST(PrivateHomes, TheTestProgramKeepsOutOfTheUsersHome)
 {
     EXPECT_EQ(PlacesInTheUsersHome(), QStringList());
 }
+
+// Not the toolkit's runtime-<user> in the temporary folder, left behind.
+TEST(PrivateHomes, TheTestProgramsRuntimeFolderIsItsOwn)
+{
+    EXPECT_EQ(RuntimeFolderOutsideTheHomes().toStdString(), "");
+}

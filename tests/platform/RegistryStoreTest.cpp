@@ -4,6 +4,7 @@
 #include "support/TempStateFolder.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,40 @@ TEST(RegistryStore, SettingsAreSavedWhateverTheStateFolderIs)
         EXPECT_TRUE(RegistryStore::QueryText(RegHive::CurrentUser, kKey, "Server", -1, &text)) << c.name;
         EXPECT_EQ(text, "vault1") << c.name;
         EXPECT_TRUE(TempStateFolder::EntriesOf(refused.Shared()).isEmpty()) << c.name;
+    }
+}
+
+// A settings folder that cannot be made is told with what stops it, not
+// with what the system answered to the attempt to make it ("exists", for a
+// name taken by a file).
+TEST(RegistryStore, ASettingsFolderThatCannotBeMadeIsToldWithWhatStopsIt)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("a file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    struct Case
+    {
+        const char* name;
+        const char* hive;
+        int reason;
+    } const cases[] = {
+        {"the folder is a file", "a file/user.json", ENOTDIR},
+        {"a folder above it is a file", "a file/settings/user.json", ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        TempRegistry registry;
+        const QString path = dir.filePath(QLatin1String(c.hive));
+        qputenv("KEST_REGISTRY_USER", QFile::encodeName(path));
+        std::vector<RegistryStore::SaveFailure> heard;
+        RegistryStore::SetSaveFailureListener(
+            [&heard](const RegistryStore::SaveFailure& failure) { heard.push_back(failure); });
+        EXPECT_EQ(RegistryStore::CreateKey(RegHive::CurrentUser, kKey), ERROR_ACCESS_DENIED) << c.name;
+        RegistryStore::SetSaveFailureListener({});
+        ASSERT_EQ(heard.size(), 1u) << c.name;
+        EXPECT_EQ(heard[0].path, path) << c.name;
+        EXPECT_EQ(heard[0].cause, RegistryStore::SaveFailure::Refused) << c.name;
+        EXPECT_EQ(heard[0].reason.toStdString(), qt_error_string(c.reason).toStdString()) << c.name;
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
-// Gives the process configuration, data, state and cache homes of its own
-// (and a state folder of its own for the notes of kept copies), in a
-// temporary folder removed with the object, so a test program or a
-// benchmark neither reads nor leaves anything in the user's: the toolkit's
-// dialog settings, the program's report folders, its state folder. Made
-// first thing in main, before the application or anything of the standard
-// paths reads the environment.
+// Gives the process configuration, data, state and cache homes of its own,
+// a runtime folder of its own (and a state folder of its own for the notes
+// of kept copies), in a temporary folder removed with the object, so a test
+// program or a benchmark neither reads nor leaves anything in the user's:
+// the toolkit's dialog settings, the program's report folders, its state
+// folder, the sockets of the copy-data listeners (which, with no runtime
+// folder set, the toolkit would put in a folder of the temporary folder's
+// that outlives the run). Made first thing in main, before the application
+// or anything of the standard paths reads the environment.
 
 // Beside it: the benchmarks take it by the path from the top.
 #include "TempStateFolder.h"
@@ -13,6 +15,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,7 +29,9 @@ public:
     {
         for (const auto& [variable, folder] : kHomes) {
             const QString path = m_dir.filePath(QLatin1String(folder));
-            QDir().mkpath(path);
+            // The toolkit takes a runtime folder only when it is its user's
+            // alone.
+            QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             m_previous.append({variable, qEnvironmentVariableIsSet(variable), qgetenv(variable)});
             qputenv(variable, QFile::encodeName(path));
         }
@@ -51,6 +56,7 @@ private:
         {"XDG_DATA_HOME", "data"},
         {"XDG_STATE_HOME", "state"},
         {"XDG_CACHE_HOME", "cache"},
+        {"XDG_RUNTIME_DIR", "runtime"},
     };
     struct Previous
     {
@@ -85,4 +91,15 @@ inline QStringList PlacesInTheUsersHome()
         return place.startsWith(QLatin1Char('/')) && !place.startsWith(home);
     });
     return places;
+}
+
+// The runtime folder the toolkit gives (the copy-data listeners' sockets go
+// there) when it is not the one a PrivateHomes made: the toolkit's fallback
+// in the temporary folder, which outlives the run, or the user's own. Empty
+// while a PrivateHomes stands.
+inline QString RuntimeFolderOutsideTheHomes()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString homes = QFileInfo(qEnvironmentVariable("XDG_CONFIG_HOME")).path();
+    return runtime == homes + QStringLiteral("/runtime") ? QString() : runtime;
 }

@@ -4,13 +4,15 @@
 // may not write) at a folder of the test's for the life of the object, so a
 // test never reads or leaves notes in the real one. The folder is this
 // user's alone, as the writers demand; a test acting as another user takes
-// that user's own folder beside it (ForUser), as that user's program would.
+// that user's own folders beside it (ForUser, OwnFoldersOf), as that user's
+// program would.
 // Every test program makes one for its whole run (TestMain), and a test may
 // make its own within it.
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -63,18 +65,29 @@ private:
     QString m_path;
 };
 
-// The state folder of the user of this id beside the one set now, made
-// (that user's alone) where missing; the one set now for this user.
-inline QString StateFolderForUser(uid_t user)
+// The folder kind-<id> of the user of this id beside the state folder set
+// now, made (that user's alone) where missing; empty with no state folder
+// set.
+inline QString FolderOfUserBesideState(const char* kind, uid_t user)
 {
     const QString current = qEnvironmentVariable(TempStateFolder::kVariable);
-    if (user == ::geteuid() || current.isEmpty())
+    if (current.isEmpty())
         return current;
-    const QString path = QDir::cleanPath(current + QStringLiteral("/../state-%1").arg(user));
+    const QString path =
+        QDir::cleanPath(current + QStringLiteral("/../%1-%2").arg(QLatin1String(kind)).arg(user));
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) == 0 && ::chown(native.constData(), user, user) != 0)
         ::rmdir(native.constData());
     return path;
+}
+
+// The state folder of the user of this id beside the one set now, made
+// (that user's alone) where missing; the one set now for this user.
+inline QString StateFolderForUser(uid_t user)
+{
+    if (user == ::geteuid())
+        return qEnvironmentVariable(TempStateFolder::kVariable);
+    return FolderOfUserBesideState("state", user);
 }
 
 inline QString TempStateFolder::ForUser(uid_t user) const
@@ -86,27 +99,46 @@ inline QString TempStateFolder::ForUser(uid_t user) const
     return path;
 }
 
-// While it lives, the state folder is the given user's, beside the one set
-// now: a test acting as that user writes and reads there, as that user's
-// program would.
-class StateFolderOf
+// While it lives, the state folder and the temporary folder are the given
+// user's own, beside the state folder set now: a test acting as that user
+// writes and reads there, as that user's program would. The run's
+// temporary folder may well be its owner's alone (a TMPDIR others may
+// only pass through), where that user could make nothing.
+class OwnFoldersOf
 {
 public:
-    explicit StateFolderOf(uid_t user) : m_previous(qgetenv(TempStateFolder::kVariable))
+    explicit OwnFoldersOf(uid_t user)
+        : m_state(qgetenv(TempStateFolder::kVariable)), m_tempSet(qEnvironmentVariableIsSet(kTemp)),
+          m_temp(qgetenv(kTemp))
     {
-        if (!m_previous.isEmpty())
-            qputenv(TempStateFolder::kVariable, QFile::encodeName(StateFolderForUser(user)));
+        if (m_state.isEmpty() || user == ::geteuid())
+            return;
+        const QString temp = FolderOfUserBesideState("temp", user);
+        m_changed = true;
+        qputenv(TempStateFolder::kVariable, QFile::encodeName(StateFolderForUser(user)));
+        if (QFileInfo(temp).isDir())
+            qputenv(kTemp, QFile::encodeName(temp));
     }
-    ~StateFolderOf()
+    ~OwnFoldersOf()
     {
-        if (!m_previous.isEmpty())
-            qputenv(TempStateFolder::kVariable, m_previous);
+        if (!m_changed)
+            return;
+        qputenv(TempStateFolder::kVariable, m_state);
+        if (m_tempSet)
+            qputenv(kTemp, m_temp);
+        else
+            qunsetenv(kTemp);
     }
-    StateFolderOf(const StateFolderOf&) = delete;
-    StateFolderOf& operator=(const StateFolderOf&) = delete;
+    OwnFoldersOf(const OwnFoldersOf&) = delete;
+    OwnFoldersOf& operator=(const OwnFoldersOf&) = delete;
 
 private:
-    QByteArray m_previous;
+    static constexpr const char* kTemp = "TMPDIR";
+
+    QByteArray m_state;
+    bool m_tempSet;
+    QByteArray m_temp;
+    bool m_changed = false;
 };
 
 // State folders the writers of users' files refuse: a file, a folder others

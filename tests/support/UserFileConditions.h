@@ -42,11 +42,11 @@ constexpr uid_t kWriter = 65534;    // the user who writes another's file
 constexpr uid_t kOtherOwner = 1000; // the owner of that file
 
 // While it lives, the calling thread acts as user and group `id`, with no
-// other groups, and its state folder is that user's own.
+// other groups, and its state and temporary folders are that user's own.
 class ActingAs
 {
 public:
-    explicit ActingAs(uid_t id) : m_state(id), m_group(::getegid())
+    explicit ActingAs(uid_t id) : m_folders(id), m_group(::getegid())
     {
         const int count = ::getgroups(0, nullptr);
         m_groups.resize(size_t(std::max(count, 0)));
@@ -67,7 +67,7 @@ public:
     bool IsActive() const { return m_active; }
 
 private:
-    StateFolderOf m_state;
+    OwnFoldersOf m_folders;
     gid_t m_group;
     std::vector<gid_t> m_groups;
     bool m_active = false;

@@ -10,3 +10,9 @@ TEST(PrivateHomes, TheWidgetTestProgramKeepsOutOfTheUsersHome)
 {
     EXPECT_EQ(PlacesInTheUsersHome(), QStringList());
 }
+
+// Not the toolkit's runtime-<user> in the temporary folder, left behind.
+TEST(PrivateHomes, TheWidgetTestProgramsRuntimeFolderIsItsOwn)
+{
+    EXPECT_EQ(RuntimeFolderOutsideTheHomes().toStdString(), "");
+}
