@@ -109,6 +109,19 @@ protected:
         BulkLoadTest::TearDown();
     }
 
+    // Another program acting once (act), right after the new content of
+    // the run's first write went in; the run's writes are counted in writes.
+    void actAfterFirstWrite(int& writes, bool& acted, const std::function<void()>& act)
+    {
+        load->m_beforeWrite = [&writes](const QString&) { ++writes; };
+        UserFileReplacement::SetAfterReplaceHook([&writes, &acted, act] {
+            if (writes != 1 || acted)
+                return;
+            acted = true;
+            act();
+        });
+    }
+
     // A new report for the case, and the run.
     void runCase(const QString& name)
     {
@@ -440,11 +453,7 @@ TEST_F(BulkLoadRunWrittenFileTest, ASaveMadeRightAfterTheRunsWriteStaysAndTheOri
         const QByteArray before = loadedBytes(path);
         int writes = 0;
         bool saved = false;
-        load->m_beforeWrite = [&](const QString&) { ++writes; };
-        UserFileReplacement::SetAfterReplaceHook([&] {
-            if (writes != 1 || saved)
-                return;
-            saved = true;
+        actAfterFirstWrite(writes, saved, [&] {
             if (c.byRename) {
                 saveByRename(path, save);
                 return;
@@ -492,10 +501,7 @@ TEST_F(BulkLoadRunWrittenFileTest, AWriteThatCouldNotBeSwappedBackLeavesTheOrigi
     const QByteArray before = loadedBytes(path);
     int writes = 0;
     bool taken = false;
-    load->m_beforeWrite = [&](const QString&) { ++writes; };
-    UserFileReplacement::SetAfterReplaceHook([&] {
-        if (writes != 1 || taken)
-            return;
+    actAfterFirstWrite(writes, taken, [&] {
         // The file swapped out lies under the writer's hidden name; the
         // original the run keeps has a name of its own.
         for (const QString& name : filesIn(folder)) {
@@ -504,7 +510,6 @@ TEST_F(BulkLoadRunWrittenFileTest, AWriteThatCouldNotBeSwappedBackLeavesTheOrigi
                 ASSERT_EQ(::rename(QFile::encodeName(swappedOut).constData(),
                                    QFile::encodeName(takenAway).constData()),
                           0);
-                taken = true;
             }
         }
     });
@@ -512,7 +517,7 @@ TEST_F(BulkLoadRunWrittenFileTest, AWriteThatCouldNotBeSwappedBackLeavesTheOrigi
     UserFileReplacement::SetAfterReplaceHook({});
     ASSERT_TRUE(taken);
     EXPECT_EQ(writes, 1) << "nothing is written after the vault's values";
-    EXPECT_EQ(loadedBytes(takenAway), before);
+    ASSERT_EQ(loadedBytes(takenAway), before) << "the file swapped out was taken away";
     const QString report = reportText();
     EXPECT_EQ(load->m_failedNames, QStringList{"a.doc"}) << report.toStdString();
     EXPECT_TRUE(vaultDocument("a.doc").Name.isEmpty()) << "the vault stored it";
