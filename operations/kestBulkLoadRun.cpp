@@ -108,6 +108,7 @@ enum : unsigned int
     kWithReasonText = 9851,
     kNotTheWrittenFileText = 9852,
     kCheckInDateFailedText = 9853,
+    kWrittenThenLostText = 9854,
     kNotRegularText = 9880,
 };
 
@@ -992,12 +993,13 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
         return false;
     };
     // A write refused because the path no longer leads to the file kept (a
-    // link pointed elsewhere, a file saved in its place) says so; either
-    // says why the writer refused it.
+    // link pointed elsewhere, a file saved in its place) says so, and
+    // whether an earlier write of the run had gone in; each says why the
+    // writer refused it.
     const auto failedWrite = [&](const QString& reason) {
         if (original.LeadsToWritten())
             return fail(kWriteFailedText, name, reason);
-        return fail(kNotTheKeptFileText, path, reason);
+        return fail(original.IsWritten() ? kWrittenThenLostText : kNotTheKeptFileText, path, reason);
     };
     // Another program that holds a lock on the file is using it: asked right
     // before each write, with the same check the Add made.

@@ -292,7 +292,12 @@ kestOriginalFile::RestoreResult kestOriginalFile::Restore()
     setAside();
     if (!now.exists)
         return KeptFileGone;
-    return now == m_written ? RestoreFailed : KeptBesideNewer;
+    // The file its writer left without saying as what (a swap that another
+    // program's save came out of, and could not be undone) holds the
+    // vault's values as far as anyone knows, not a save of the user's.
+    const bool leftUntold =
+        m_written.size < 0 && now.device == m_written.device && now.inode == m_written.inode;
+    return now == m_written || leftUntold ? RestoreFailed : KeptBesideNewer;
 }
 
 bool kestOriginalFile::putBack() const

@@ -66,8 +66,9 @@ public:
         KeptBesideNewer,
         // The user removed the file: it stays gone, the original lies at KeptPath().
         KeptFileGone,
-        // Its bytes could not be written back (a full disk): the file stays
-        // as the check-in left it, the original lies at KeptPath().
+        // Its bytes could not be written back (a full disk), or the file is
+        // one its writer left without saying as what: the file stays as the
+        // check-in left it, the original lies at KeptPath().
         RestoreFailed,
         // Nothing was to go back (KeepBeside): the file stays as the
         // check-in left it, the original lies at KeptPath().

@@ -350,6 +350,9 @@ HRESULT ReplacementResult(const UserFileReplacement& replacement)
     case UserFileReplacement::Loop:
         return STG_E_FILENOTFOUND;
     case UserFileReplacement::Moved:
+    // Another program's change came out of the file's place: the new
+    // content may be there, and nothing more is written over that change.
+    case UserFileReplacement::ReplacedOverChange:
         return STG_E_NOTCURRENT;
     case UserFileReplacement::NotRegular:
         return STG_E_ACCESSDENIED;

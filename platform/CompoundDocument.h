@@ -108,7 +108,10 @@ public:
     // and the file as written is known to a write scope of the caller's
     // (UserFileWriteScope::Written); should another program have saved into
     // the file since, the document is let go (IsOpen false) rather than
-    // read as this document.
+    // read as this document. One exception: a new content that took the
+    // file's place as another program changed it, and whose swap could not
+    // be undone, is refused (STG_E_NOTCURRENT) though it may be in place,
+    // and no later commit writes over it.
     HRESULT Commit();
 
     void SetReplaceFunction(ReplaceFunction replace);

@@ -459,15 +459,8 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
             // Another program saved or changed the file in the instant
             // between the last look and the swap: its file goes back, and
             // the new copy goes.
-            if (::renameat2(m_folder, temporary, m_folder, m_name.constData(), RENAME_EXCHANGE) != 0) {
-                // Its file must not be removed as the temporary file; it
-                // stays for the user, and the next start names it.
-                const int error = errno;
-                m_temporaryName.clear();
-                m_newCopyRecord.Keep();
-                m_changed = false;
-                return fail(Failed, error);
-            }
+            if (rename(m_folder, temporary, m_name.constData(), RENAME_EXCHANGE) != 0)
+                return notSwappedBack(errno, written);
             return fail(Moved, ESTALE);
         }
         // The old file, swapped out, goes.
@@ -488,6 +481,28 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
         sameTime(now.st_mtim, written.st_mtim))
         m_written = now;
     return true;
+}
+
+bool UserFileReplacement::notSwappedBack(int error, const struct stat& written)
+{
+    // What came out must not be removed as the temporary file: it stays for
+    // the user, and the next start names it.
+    struct stat out = {};
+    if (::fstatat(m_folder, m_temporaryName.constData(), &out, AT_SYMLINK_NOFOLLOW) == 0)
+        m_oldContent = m_temporary;
+    m_temporaryName.clear();
+    m_newCopyRecord.Keep();
+    m_changed = false;
+    // The new content is in place as far as anyone knows, but as nothing a
+    // later look may take for this write's own: a scope covering the file
+    // takes it as written, and writes nothing more into it, nor puts
+    // anything back over it.
+    m_written = {};
+    m_written.st_dev = written.st_dev;
+    m_written.st_ino = written.st_ino;
+    m_written.st_size = -1;
+    UserFileWriteScope::Replaced(m_path, m_target, m_written);
+    return fail(ReplacedOverChange, error);
 }
 
 bool UserFileReplacement::unchangedAt(const char* name, bool swappedOut) const
@@ -688,6 +703,17 @@ QString UserFileReplacement::ErrorString() const
     case NotPutBack:
         return QStringLiteral("\"%1\" could not be written whole (%2), nor could its old content be put "
                               "back: the old content is in \"%3\", and stays there until you remove it.")
+            .arg(m_path, qt_error_string(m_error), m_oldContent);
+    case ReplacedOverChange:
+        if (m_oldContent.isEmpty())
+            return QStringLiteral("\"%1\" may hold the new content: it took the file's place as another "
+                                  "program changed the file or put another in its place, and what it took "
+                                  "the place of could not be put back (%2), nor found.")
+                .arg(m_path, qt_error_string(m_error));
+        return QStringLiteral("\"%1\" may hold the new content: it took the file's place as another program "
+                              "changed the file or put another in its place, and what it took the place of "
+                              "could not be put back (%2): that is in \"%3\", and stays there until you "
+                              "remove it.")
             .arg(m_path, qt_error_string(m_error), m_oldContent);
     case Failed:
         break;

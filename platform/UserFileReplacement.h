@@ -20,7 +20,9 @@
 //   them), the file has no other name, and its folder takes a new file. The
 //   copy and the old file swap names in one step, and the file swapped out
 //   is checked to be the one found: a save another program made by rename
-//   in that instant is swapped back and kept, and the write refused. Where
+//   in that instant is swapped back and kept, and the write refused; a swap
+//   back the system refuses leaves the new content in place, and the save
+//   beside it for the user, and says so (ReplacedOverChange). Where
 //   the file system cannot swap two names, a plain rename follows the check.
 //   The folder is synced after, so a power cut leaves the old file or the
 //   new one, whole.
@@ -53,9 +55,15 @@ public:
         NotPutBack, // the write failed half-way, and so did putting the old content back
         Failed,     // the system refused a step; SystemError() says which
         Replaced,   // the new content is in place
+        // The new content took the file's place, and what came out of it was
+        // another program's change, which could not be swapped back
+        // (SystemError() says why): the file may hold the new content, and
+        // what came out lies for the user where ErrorString() says.
+        ReplacedOverChange,
     };
-    // The step that swaps the temporary file in, as renameat2(2) within the
-    // open folder (0, or -1 with errno); the system's call unless given.
+    // The step that swaps the temporary file in, and back should what came
+    // out be another program's, as renameat2(2) within the open folder (0,
+    // or -1 with errno); the system's call unless given.
     using RenameFunction =
         std::function<int(int folder, const char* temporary, const char* target, unsigned int flags)>;
 
@@ -99,7 +107,8 @@ public:
 
     // Puts the temporary file's content, written whole, in the place of the
     // file found, while the path still leads to it. False with the reason
-    // otherwise; the old file is then as it was.
+    // otherwise; the old file is then as it was, but for ReplacedOverChange
+    // and NotPutBack.
     bool Commit(const RenameFunction& rename = {});
     // Removes the file found instead, while it is still that file, the path
     // still leads to it and, when it was read, it is as it was read; false
@@ -165,6 +174,9 @@ private:
     // Whether the file, of this status now, is as it was read.
     bool asReadStill(const struct stat& now) const;
     bool replaceByRename(const RenameFunction& rename);
+    // The swap back was refused (error): the new copy, of status written,
+    // stays in the file's place, and what came out stays for the user.
+    bool notSwappedBack(int error, const struct stat& written);
     // Whether the file under name in the folder is the file found as it
     // was when its attributes were read; its change time is not compared
     // once it has been swapped out, since the swap gives it a new one.
@@ -197,7 +209,9 @@ private:
     FileAttributes m_oldAttributes;
     // Refused since another program changed the file meanwhile.
     bool m_changed = false;
-    // Where the old content lies when it could not be put back.
+    // Where the old content lies when it could not be put back, or what
+    // another program left in the file's place when it could not be
+    // swapped back.
     QString m_oldContent;
     // The file as it was read, when it was.
     struct stat m_asRead = {};

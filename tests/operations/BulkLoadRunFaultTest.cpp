@@ -1010,7 +1010,10 @@ TEST_F(BulkLoadRunFaultTest, ALinkPointedAtAnotherFileWhileTheRunWritesItIsNeith
         EXPECT_EQ(load->m_failedNames, QStringList{"linked.doc"}) << label;
         EXPECT_EQ(loadedBytes(a), aBefore) << label;
         EXPECT_EQ(loadedBytes(b), bBefore) << label;
-        EXPECT_TRUE(reportText().contains(str(432) + str(9850).arg(link))) << reportText().toStdString();
+        // Said written only once the vault's values went into a, though
+        // its original is back by now.
+        const QString line = str(atWrite == 1 ? 9850 : 9854).arg(link);
+        EXPECT_TRUE(reportText().contains(str(432) + line)) << reportText().toStdString();
         // No original left anywhere: none was needed.
         const QStringList files = QDir(real).entryList(QDir::Files | QDir::Hidden | QDir::System);
         EXPECT_EQ(files, (QStringList{"a.doc", "b.doc"})) << label;

@@ -109,6 +109,19 @@ protected:
         BulkLoadTest::TearDown();
     }
 
+    // Another program acting once (act), right after the new content of
+    // the run's first write went in; the run's writes are counted in writes.
+    void actAfterFirstWrite(int& writes, bool& acted, const std::function<void()>& act)
+    {
+        load->m_beforeWrite = [&writes](const QString&) { ++writes; };
+        UserFileReplacement::SetAfterReplaceHook([&writes, &acted, act] {
+            if (writes != 1 || acted)
+                return;
+            acted = true;
+            act();
+        });
+    }
+
     // A new report for the case, and the run.
     void runCase(const QString& name)
     {
@@ -394,20 +407,23 @@ TEST_F(BulkLoadRunWrittenFileTest, AFilePutInPlaceOfAPipeAfterTheAddSaysWhyItWas
 
 TEST_F(BulkLoadRunWrittenFileTest, ASaveMadeRightAfterTheRunsWriteStaysAndTheOriginalIsKeptBesideIt)
 {
-    // Another program saves into the document right after the run's write
-    // of the vault's values went in, before the run looks at the file
-    // again. That save is not the run's write: the run neither writes its
-    // check-in date into it nor sends it, never puts its original back over
-    // it, and says where the original was kept and why.
+    // Another program saves into the document, or puts its save in the
+    // document's place, right after the run's write of the vault's values
+    // went in, before the run looks at the file again. That save is not the
+    // run's write: the run neither writes its check-in date into it nor
+    // sends it, never puts its original back over it, and says that it had
+    // written the vault's values, where the original was kept, and why.
     const struct
     {
         const char* name;
         bool secondName; // written in place
         bool document;   // the save is a document the run could write in turn
+        bool byRename;   // the save takes the document's place
     } cases[] = {
-        {"swapped in, saved over", false, false},
-        {"swapped in, saved as another document", false, true},
-        {"written in place, saved over", true, false},
+        {"swapped in, saved over", false, false, false},
+        {"swapped in, saved as another document", false, true, false},
+        {"written in place, saved over", true, false, false},
+        {"swapped in, replaced by another program's save", false, false, true},
     };
     for (const auto& c : cases) {
         const std::string label = c.name;
@@ -437,11 +453,11 @@ TEST_F(BulkLoadRunWrittenFileTest, ASaveMadeRightAfterTheRunsWriteStaysAndTheOri
         const QByteArray before = loadedBytes(path);
         int writes = 0;
         bool saved = false;
-        load->m_beforeWrite = [&](const QString&) { ++writes; };
-        UserFileReplacement::SetAfterReplaceHook([&] {
-            if (writes != 1 || saved)
+        actAfterFirstWrite(writes, saved, [&] {
+            if (c.byRename) {
+                saveByRename(path, save);
                 return;
-            saved = true;
+            }
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             ASSERT_EQ(file.write(save), save.size());
@@ -456,12 +472,62 @@ TEST_F(BulkLoadRunWrittenFileTest, ASaveMadeRightAfterTheRunsWriteStaysAndTheOri
         EXPECT_EQ(loadedBytes(path), save) << label;
         EXPECT_EQ(loadedBytes(beside), before) << label;
         EXPECT_TRUE(report.contains(str(432) + str(9328).arg(path, beside))) << report.toStdString();
-        EXPECT_TRUE(report.contains(str(432) + str(9850).arg(path))) << report.toStdString();
+        // The vault's values went into the file before the save: never "not
+        // written into any file".
+        EXPECT_TRUE(report.contains(str(432) + str(9854).arg(path))) << report.toStdString();
+        EXPECT_FALSE(report.contains(str(9850).arg(path))) << report.toStdString();
         if (c.document) {
             // The check-in date's writer found the save and refused it.
-            EXPECT_FALSE(restOfLine(report, str(9850).arg(path)).isEmpty()) << report.toStdString();
+            EXPECT_FALSE(restOfLine(report, str(9854).arg(path)).isEmpty()) << report.toStdString();
         }
     }
+}
+
+TEST_F(BulkLoadRunWrittenFileTest, AWriteThatCouldNotBeSwappedBackLeavesTheOriginalKept)
+{
+    // The vault's values take the document's place by a swap of names, and
+    // in that instant another program takes away the file they swapped out,
+    // so the writer can swap nothing back: the document holds the vault's
+    // values. The run writes nothing more into it and sends nothing, keeps
+    // the original beside it for the user, and says so.
+    const QString folder = caseFolder("not swapped back");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/a.doc";
+    const QString beside = kestOriginalFile::PlainKeptName(path, 1);
+    const QString takenAway = m_dir.filePath("taken away");
+    ASSERT_TRUE(PropertySetBytes::WriteDocument(path, PropertySetBytes::DocumentSummary(),
+                                                PropertySetBytes::Summary()));
+    ASSERT_TRUE(add(path));
+    const QByteArray before = loadedBytes(path);
+    int writes = 0;
+    bool taken = false;
+    actAfterFirstWrite(writes, taken, [&] {
+        // The file swapped out lies under the writer's hidden name; the
+        // original the run keeps has a name of its own.
+        for (const QString& name : filesIn(folder)) {
+            if (name.startsWith(".a.doc.") && !name.endsWith(".original")) {
+                const QString swappedOut = folder + "/" + name;
+                ASSERT_EQ(::rename(QFile::encodeName(swappedOut).constData(),
+                                   QFile::encodeName(takenAway).constData()),
+                          0);
+            }
+        }
+    });
+    runCase("not swapped back");
+    UserFileReplacement::SetAfterReplaceHook({});
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(writes, 1) << "nothing is written after the vault's values";
+    ASSERT_EQ(loadedBytes(takenAway), before) << "the file swapped out was taken away";
+    const QString report = reportText();
+    EXPECT_EQ(load->m_failedNames, QStringList{"a.doc"}) << report.toStdString();
+    EXPECT_TRUE(vaultDocument("a.doc").Name.isEmpty()) << "the vault stored it";
+    const QByteArray written = loadedBytes(path);
+    EXPECT_FALSE(written.isEmpty());
+    EXPECT_NE(written, before) << "the document holds the vault's values";
+    EXPECT_EQ(loadedBytes(beside), before) << report.toStdString();
+    EXPECT_TRUE(report.contains(str(432) + str(9330).arg(path, beside))) << report.toStdString();
+    EXPECT_TRUE(report.contains(str(432) + str(9854).arg(path))) << report.toStdString();
+    EXPECT_EQ(filesIn(folder), (QStringList{"a (original).doc", "a.doc"})) << report.toStdString();
 }
 
 TEST_F(BulkLoadRunWrittenFileTest, AWriteInPlaceTheDiskHadNoRoomForSaysTheSystemsReason)

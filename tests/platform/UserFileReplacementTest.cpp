@@ -201,6 +201,55 @@ TEST_F(UserFileReplacementTest, AChangeAnotherProgramMakesMeanwhileIsKeptAndTheW
     }
 }
 
+TEST_F(UserFileReplacementTest, ASwapBackRefusedAnswersThatTheNewContentIsInPlace)
+{
+    // Another program puts its save in the file's place in the instant
+    // before the swap; the swap brings that save out, and the system
+    // refuses to swap it back. The file holds the new content: the answer
+    // says so rather than a plain failure, the save stays for the user, and
+    // a scope covering the file takes it as written.
+    const QString save = m_folder + "/save.tmp";
+    int swaps = 0;
+    const UserFileReplacement::RenameFunction rename = [&](int folder, const char* temporary,
+                                                           const char* target, unsigned int flags) {
+        if (flags == RENAME_EXCHANGE && ++swaps == 1) {
+            EXPECT_TRUE(writeBytes(save, "another program's save"));
+            EXPECT_EQ(::rename(native(save).constData(), native(m_path).constData()), 0);
+        } else if (flags == RENAME_EXCHANGE) {
+            errno = EIO;
+            return -1;
+        }
+        return ::renameat2(folder, temporary, folder, target, flags);
+    };
+    const struct stat before = statOf(m_path);
+    const UserFileWriteScope scope(m_path, m_path, before.st_dev, before.st_ino, before.st_size,
+                                   before.st_mtim);
+    UserFileReplacement file(m_path);
+    const int fd = file.OpenTemporary();
+    ASSERT_GE(fd, 0) << file.ErrorString().toStdString();
+    ASSERT_EQ(::write(fd, "new content", 11), 11);
+    EXPECT_FALSE(file.Commit(rename));
+    ASSERT_EQ(swaps, 2) << "the swap, then the swap back";
+
+    EXPECT_EQ(file.GetStatus(), UserFileReplacement::ReplacedOverChange);
+    EXPECT_EQ(file.SystemError(), EIO);
+    EXPECT_EQ(fileBytes(m_path), "new content");
+    const QStringList names = entries(m_folder);
+    ASSERT_EQ(names.size(), 2) << names.join(", ").toStdString();
+    const QString swappedOut = m_folder + "/" + names.value(0);
+    EXPECT_EQ(fileBytes(swappedOut), "another program's save");
+    const QString answer = file.ErrorString();
+    EXPECT_TRUE(answer.contains("may hold the new content")) << answer.toStdString();
+    EXPECT_TRUE(answer.contains(swappedOut)) << answer.toStdString();
+    EXPECT_EQ(UserFileReplacement::LastErrorString(), answer);
+    // Written, and no later look takes the file for this write's own.
+    EXPECT_TRUE(scope.Wrote());
+    const struct stat now = statOf(m_path);
+    EXPECT_FALSE(UserFileWriteScope::Allows(m_path, m_path, &now));
+    // Nothing more goes over what lies there now.
+    EXPECT_LT(file.OpenTemporary(), 0);
+}
+
 TEST_F(UserFileReplacementTest, AFileThatMayNotBeChangedIsRefusedAndNoCopyIsLeft)
 {
     // Only a privileged process sets these flags, and only one could give
