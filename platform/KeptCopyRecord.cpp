@@ -45,7 +45,7 @@ const QByteArray kCopyKey = QByteArrayLiteral("copy ");
 // Notes of earlier versions have no places line: their folders are taken
 // as found wherever they exist; or only the two devices.
 const QByteArray kPlacesKey = QByteArrayLiteral("places ");
-const QByteArray kUnknownDevice = QByteArrayLiteral("-");
+const QByteArray kNotKnown = QByteArrayLiteral("-");
 // The notes of one run of scripts/run's own files go with that run.
 const QString kRunStateFolder = QStringLiteral("kestBrenlow-state");
 const QString kPrefix = QStringLiteral("in-place-");
@@ -111,13 +111,13 @@ quint64 fileSystemOf(const struct statfs& status)
 
 QByteArray numberText(const std::optional<quint64>& number)
 {
-    return number ? QByteArray::number(*number) : kUnknownDevice;
+    return number ? QByteArray::number(*number) : kNotKnown;
 }
 
 bool parseNumber(const QByteArray& text, std::optional<quint64>& number)
 {
     number.reset();
-    if (text == kUnknownDevice)
+    if (text == kNotKnown)
         return true;
     bool ok = false;
     number = text.toULongLong(&ok);
