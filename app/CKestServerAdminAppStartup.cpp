@@ -361,7 +361,8 @@ void CKestServerAdminApp::ReportInterruptedWrites()
             else if (leftover.lookFailedAt.isEmpty())
                 why = LoadString(kNoLookStringId).arg(qt_error_string(leftover.lookError));
             else
-                why = LoadString(kLookFailedStringId).arg(leftover.lookFailedAt, qt_error_string(leftover.lookError));
+                why = LoadString(kLookFailedStringId)
+                          .arg(leftover.lookFailedAt, qt_error_string(leftover.lookError));
             lines << LoadString(kNotLookedAtStringId).arg(leftover.file, leftover.copy, held, why);
             continue;
         }

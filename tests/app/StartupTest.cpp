@@ -275,8 +275,8 @@ TEST_F(StartupAgainstVaultTest, ACopyNotLookedAtIsToldWithWhyAndAgainAtTheNextSt
         return asked;
     };
     const auto notLookedAt = [&](const QString& why) {
-        return CKestServerAdminApp::LoadString(9763).arg(
-            CKestServerAdminApp::LoadString(9770).arg(file, copy, CKestServerAdminApp::LoadString(9771), why));
+        return CKestServerAdminApp::LoadString(9763).arg(CKestServerAdminApp::LoadString(9770).arg(
+            file, copy, CKestServerAdminApp::LoadString(9771), why));
     };
     // The share's folder never answers: the start returns while the look
     // hangs, and the note is told as not looked at, with the bound, and
@@ -290,19 +290,20 @@ TEST_F(StartupAgainstVaultTest, ACopyNotLookedAtIsToldWithWhyAndAgainAtTheNextSt
     }
     // The copy cannot be read (a folder made unreadable): told with the
     // system's reason and the copy's name.
-    KeptCopyRecord::SetStatusLook(
-        [hidden = QFile::encodeName(copy)](const QByteArray& path, struct stat& status, quint64& fileSystem,
-                                           bool follow) {
-            if (path == hidden) {
-                errno = EACCES;
-                return -1;
-            }
-            return HungStatusLook::SystemStatus(path, status, fileSystem, follow);
-        });
+    KeptCopyRecord::SetStatusLook([hidden = QFile::encodeName(copy)](const QByteArray& path,
+                                                                     struct stat& status, quint64& fileSystem,
+                                                                     bool follow) {
+        if (path == hidden) {
+            errno = EACCES;
+            return -1;
+        }
+        return HungStatusLook::SystemStatus(path, status, fileSystem, follow);
+    });
     const auto refused = startAndTell();
     KeptCopyRecord::SetStatusLook({});
     ASSERT_EQ(refused.size(), 1);
-    EXPECT_EQ(refused[0].text, notLookedAt(CKestServerAdminApp::LoadString(9778).arg(copy, "Permission denied")));
+    EXPECT_EQ(refused[0].text,
+              notLookedAt(CKestServerAdminApp::LoadString(9778).arg(copy, "Permission denied")));
     // The share answers at the next start: the copy is found and told.
     const auto second = startAndTell();
     ASSERT_EQ(second.size(), 1);

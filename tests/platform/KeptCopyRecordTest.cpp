@@ -556,7 +556,8 @@ protected:
             QString why;
             if (leftover.lookError != 0)
                 why = QStringLiteral(" (%1: %2)")
-                          .arg(QFileInfo(leftover.lookFailedAt).fileName(), qt_error_string(leftover.lookError));
+                          .arg(QFileInfo(leftover.lookFailedAt).fileName(),
+                               qt_error_string(leftover.lookError));
             told << mark + QFileInfo(leftover.copy).fileName() + why;
         }
         told.sort();
@@ -596,20 +597,20 @@ TEST_F(KeptCopyLeftoversTest, AVolumeNotMountedKeepsEveryNoteOfItUntilItIsBack)
                              ".part.tvrprt.0000000b", ".part.tvrprt.0000000b"};
     // Not mounted: the mount point stays, empty, on the device of the folder
     // above it.
-    KeptCopyRecord::SetStatusLook([volume](const QByteArray& path, struct stat& status, quint64& fileSystem,
-                                           bool follow) {
-        const QString named = QFile::decodeName(path);
-        if (named.startsWith(volume + "/")) {
-            errno = ENOENT;
-            return -1;
-        }
-        const int result = HungStatusLook::SystemStatus(path, status, fileSystem, follow);
-        if (named == volume) {
-            ++status.st_dev;
-            ++fileSystem;
-        }
-        return result;
-    });
+    KeptCopyRecord::SetStatusLook(
+        [volume](const QByteArray& path, struct stat& status, quint64& fileSystem, bool follow) {
+            const QString named = QFile::decodeName(path);
+            if (named.startsWith(volume + "/")) {
+                errno = ENOENT;
+                return -1;
+            }
+            const int result = HungStatusLook::SystemStatus(path, status, fileSystem, follow);
+            if (named == volume) {
+                ++status.st_dev;
+                ++fileSystem;
+            }
+            return result;
+        });
     QStringList missing;
     for (const QString& name : all)
         missing << "!" + name;
@@ -636,11 +637,14 @@ TEST_F(KeptCopyLeftoversTest, AVolumeThatNeverAnswersHoldsNeitherTheStartNorTheP
         {
             const bool told = [&] {
                 const HungStatusLook hung(share);
-                return start(true) == notLookedAt && start(true) == notLookedAt;
+                const QStringList first = start(true);
+                HungStatusLook::AwaitLooksLeftBehind();
+                return first == notLookedAt && start(true) == notLookedAt;
             }();
             std::exit(told ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+    HungStatusLook::AwaitLooksLeftBehind();
     // The share answers at the next start: the copy is found and told.
     EXPECT_EQ(start(), QStringList{".part.tvrprt.0000000a.old"});
     EXPECT_EQ(start(), QStringList());
@@ -674,8 +678,9 @@ TEST_F(KeptCopyLeftoversTest, ANoteGoesOnlyWhenTheSystemSaysItsCopyIsNotThereAnd
         const QString folder = m_root + QStringLiteral("/case%1/share").arg(index);
         leave(Kind_::OldContent, folder + "/part.tvrprt", folder + "/" + copy);
         const QByteArray failing = native(c.atFolder ? folder : folder + "/" + copy);
-        KeptCopyRecord::SetStatusLook([failing, error = c.error, looker](const QByteArray& path, struct stat& status,
-                                                                        quint64& fileSystem, bool follow) {
+        KeptCopyRecord::SetStatusLook([failing, error = c.error, looker](const QByteArray& path,
+                                                                         struct stat& status,
+                                                                         quint64& fileSystem, bool follow) {
             const int fd = ::open(looker.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             const pid_t self = ::getpid();
             if (fd >= 0 && ::write(fd, &self, sizeof self) == ssize_t(sizeof self))
