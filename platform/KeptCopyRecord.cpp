@@ -495,7 +495,9 @@ struct Looking
 };
 
 // What is judged of each note, in another process for at most the bound:
-// Unknown for those not judged by then.
+// Unknown for those not judged by then. Until that process has closed what
+// it was forked with, the notes' locks are its too: another start meanwhile
+// leaves the notes, as it would notes being written.
 std::vector<Judged> judgeInTime(const QList<ReadNote>& notes)
 {
     Looking looking;
@@ -768,7 +770,7 @@ KeptCopyRecord::Found KeptCopyRecord::TakeLeftovers()
     found.m_held = std::make_unique<Found::Held>();
     found.m_held->folder = folder;
     // The notes are read here, from this user's state folder; their places,
-    // which may lie on a volume that does not answer, off this thread.
+    // which may lie on a volume that does not answer, in another process.
     QList<keptcopy::ReadNote> places;
     QList<Found::Held::Note> held;
     for (const QString& name : keptcopy::notesIn(folderPath)) {
