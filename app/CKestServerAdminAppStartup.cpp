@@ -55,6 +55,11 @@ constexpr unsigned int kNewCopyPlacedLeftStringId = 9767;
 constexpr unsigned int kCopyMissingStringId = 9768;
 constexpr unsigned int kForgetMissingStringId = 9769;
 constexpr unsigned int kNotLookedAtStringId = 9770;
+// Why a copy was not looked at: no answer in time, the system's reason at a
+// place, no process to look with.
+constexpr unsigned int kNoAnswerStringId = 9777;
+constexpr unsigned int kLookFailedStringId = 9778;
+constexpr unsigned int kNoLookStringId = 9779;
 // What a copy holds, as its note knows it: by kind, untouched then touched.
 constexpr std::pair<KeptCopyRecord::Kind, std::pair<unsigned int, unsigned int>> kCopyHoldsStringIds[] = {
     {KeptCopyRecord::Kind::OldContent, {9772, 9771}},
@@ -331,7 +336,8 @@ void CKestServerAdminApp::ReportInterruptedWrites()
     // box is up tells them again. The copies stay; only the user removes
     // them. A copy that cannot be found now is told again at every start
     // until it is found, unless the user lets its note go; one whose
-    // volume did not answer, until a start can look at it.
+    // places could not be looked at (no answer, the system's refusal), with
+    // why, until a start can look at them.
     KeptCopyRecord::Found found = KeptCopyRecord::TakeLeftovers();
     if (found.Leftovers().isEmpty())
         return;
@@ -344,9 +350,20 @@ void CKestServerAdminApp::ReportInterruptedWrites()
             const auto holds =
                 std::find_if(std::begin(kCopyHoldsStringIds), std::end(kCopyHoldsStringIds),
                              [&leftover](const auto& entry) { return entry.first == leftover.kind; });
-            lines << LoadString(leftover.missing ? kCopyMissingStringId : kNotLookedAtStringId)
-                         .arg(leftover.file, leftover.copy,
-                              LoadString(leftover.touched ? holds->second.second : holds->second.first));
+            const QString held = LoadString(leftover.touched ? holds->second.second : holds->second.first);
+            if (leftover.missing) {
+                lines << LoadString(kCopyMissingStringId).arg(leftover.file, leftover.copy, held);
+                continue;
+            }
+            QString why;
+            if (leftover.lookError == 0)
+                why = LoadString(kNoAnswerStringId).arg(KeptCopyRecord::LookBound() / 1000.0);
+            else if (leftover.lookFailedAt.isEmpty())
+                why = LoadString(kNoLookStringId).arg(qt_error_string(leftover.lookError));
+            else
+                why = LoadString(kLookFailedStringId)
+                          .arg(leftover.lookFailedAt, qt_error_string(leftover.lookError));
+            lines << LoadString(kNotLookedAtStringId).arg(leftover.file, leftover.copy, held, why);
             continue;
         }
         unsigned int id = kOldContentLeftStringId;

@@ -5,7 +5,8 @@
 //
 // Input: byte 0 says how the disk answers the start's looks (even: nothing
 // is there; odd: every folder is there, on device 0, and no copy is); the
-// rest is the note's bytes.
+// rest is the note's bytes. The start looks in a process of its own, so
+// what it finds there is not part of the coverage.
 #include "platform/KeptCopyRecord.h"
 
 #include <QDir>
@@ -34,8 +35,9 @@ const QString& stateFolder()
 
 bool foldersThere = false;
 
-int look(const QByteArray& path, struct stat& status, bool)
+int look(const QByteArray& path, struct stat& status, quint64& fileSystem, bool)
 {
+    fileSystem = 0;
     // Only the note's own places are asked; the disk outside is never looked at.
     status = {};
     if (foldersThere && !path.endsWith(".old") && !path.endsWith(".original") && !path.contains(".new")) {

@@ -1,5 +1,6 @@
 #include "platform/KeptCopyRecord.h"
 
+#include "platform/DetachedLook.h"
 #include "platform/WholeFile.h"
 
 #include <QDir>
@@ -10,15 +11,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -28,7 +29,9 @@ namespace keptcopy {
 // The note, line by line: the mark, the phase (of fixed length, so it is
 // changed by one small write), the kind, the file and its copy as the
 // system names them, percent-encoded so any byte of a name survives, and
-// the devices of their folders ("-" for one that could not be looked at).
+// the volumes of their folders: the two devices, then the two file systems'
+// own identities ("-" for one that could not be looked at, or that the file
+// system does not give).
 const QByteArray kMark = QByteArrayLiteral("kestBrenlow kept copy\n");
 // Notes of earlier versions, which kept only the old content of writes in
 // place and had no kind line.
@@ -40,9 +43,9 @@ const QByteArray kKindKey = QByteArrayLiteral("kind ");
 const QByteArray kFileKey = QByteArrayLiteral("file ");
 const QByteArray kCopyKey = QByteArrayLiteral("copy ");
 // Notes of earlier versions have no places line: their folders are taken
-// as found wherever they exist.
+// as found wherever they exist; or only the two devices.
 const QByteArray kPlacesKey = QByteArrayLiteral("places ");
-const QByteArray kUnknownDevice = QByteArrayLiteral("-");
+const QByteArray kNotKnown = QByteArrayLiteral("-");
 // The notes of one run of scripts/run's own files go with that run.
 const QString kRunStateFolder = QStringLiteral("kestBrenlow-state");
 const QString kPrefix = QStringLiteral("in-place-");
@@ -79,29 +82,76 @@ bool decoded(const QByteArray& line, const QByteArray& key, QString& path)
     return true;
 }
 
-QByteArray deviceText(const std::optional<dev_t>& device)
+// The volume a folder was on: its device, and its file system's own
+// identity where it gives one, which the volume keeps when it comes back
+// under another device number.
+struct Volume
 {
-    return device ? QByteArray::number(qulonglong(*device)) : kUnknownDevice;
+    std::optional<dev_t> device;
+    quint64 fileSystem = 0;
+
+    // Whether a folder of this device and file system lies on the volume:
+    // by the file system's identity where both give one, else by the device
+    // (any, when none was noted).
+    bool holds(dev_t otherDevice, quint64 otherFileSystem) const
+    {
+        if (fileSystem != 0 && otherFileSystem != 0)
+            return fileSystem == otherFileSystem;
+        return !device || *device == otherDevice;
+    }
+};
+
+quint64 fileSystemOf(const struct statfs& status)
+{
+    quint32 halves[2];
+    static_assert(sizeof halves == sizeof status.f_fsid);
+    std::memcpy(halves, &status.f_fsid, sizeof halves);
+    return (quint64(halves[0]) << 32) | halves[1];
 }
 
-bool parseDevice(const QByteArray& text, std::optional<dev_t>& device)
+QByteArray numberText(const std::optional<quint64>& number)
 {
-    if (text == kUnknownDevice) {
-        device.reset();
+    return number ? QByteArray::number(*number) : kNotKnown;
+}
+
+bool parseNumber(const QByteArray& text, std::optional<quint64>& number)
+{
+    number.reset();
+    if (text == kNotKnown)
         return true;
-    }
     bool ok = false;
-    const qulonglong value = text.toULongLong(&ok);
-    device = dev_t(value);
-    return ok && qulonglong(dev_t(value)) == value;
+    number = text.toULongLong(&ok);
+    return ok;
+}
+
+// The devices, then the file systems, of the places line.
+bool parseVolumes(const QList<QByteArray>& fields, Volume& file, Volume& copy)
+{
+    if (fields.size() != 2 && fields.size() != 4)
+        return false;
+    Volume* const volumes[2] = {&file, &copy};
+    for (qsizetype index = 0; index < fields.size(); ++index) {
+        std::optional<quint64> number;
+        if (!parseNumber(fields[index], number))
+            return false;
+        Volume& volume = *volumes[index % 2];
+        if (index >= 2) {
+            volume.fileSystem = number.value_or(0);
+            continue;
+        }
+        if (number && quint64(dev_t(*number)) != *number)
+            return false;
+        volume.device = number ? std::optional<dev_t>(dev_t(*number)) : std::nullopt;
+    }
+    return true;
 }
 
 // A note as read: what is told of it, and where its folders were.
 struct ReadNote
 {
     KeptCopyRecord::Leftover leftover;
-    std::optional<dev_t> fileDevice;
-    std::optional<dev_t> copyDevice;
+    Volume fileVolume;
+    Volume copyVolume;
 };
 
 // The note's fields, each checked as it is read; false for anything that
@@ -116,9 +166,8 @@ bool parseNote(const QByteArray& bytes, ReadNote& read)
     if (old)
         lines.insert(1, kKindKey + kKinds[0].second);
     if (lines.size() == 6 && !old) {
-        const QList<QByteArray> devices = lines[4].mid(kPlacesKey.size()).split(' ');
-        if (!lines[4].startsWith(kPlacesKey) || devices.size() != 2 ||
-            !parseDevice(devices[0], read.fileDevice) || !parseDevice(devices[1], read.copyDevice))
+        if (!lines[4].startsWith(kPlacesKey) ||
+            !parseVolumes(lines[4].mid(kPlacesKey.size()).split(' '), read.fileVolume, read.copyVolume))
             return false;
         lines.removeAt(4);
     }
@@ -168,12 +217,24 @@ bool readNote(int fd, QByteArray& bytes)
     return note.error() == QFileDevice::NoError && bytes.size() <= kMostNoteBytes;
 }
 
-std::optional<dev_t> folderDevice(const QString& path)
+// The devices, then the file systems' identities, of the folders of file
+// and copy, as the places line holds them.
+QByteArray folderVolumes(const QString& file, const QString& copy)
 {
-    struct stat status = {};
-    if (::stat(native(QFileInfo(path).absolutePath()).constData(), &status) != 0)
-        return std::nullopt;
-    return status.st_dev;
+    std::optional<quint64> devices[2];
+    std::optional<quint64> fileSystems[2];
+    const QString paths[2] = {file, copy};
+    for (int index = 0; index < 2; ++index) {
+        const QByteArray folder = native(QFileInfo(paths[index]).absolutePath());
+        struct stat status = {};
+        struct statfs volume = {};
+        if (::stat(folder.constData(), &status) == 0)
+            devices[index] = status.st_dev;
+        if (::statfs(folder.constData(), &volume) == 0 && fileSystemOf(volume) != 0)
+            fileSystems[index] = fileSystemOf(volume);
+    }
+    return numberText(devices[0]) + ' ' + numberText(devices[1]) + ' ' + numberText(fileSystems[0]) + ' ' +
+           numberText(fileSystems[1]);
 }
 
 // The name a copy has when this program made it: only such a file is
@@ -191,7 +252,7 @@ QByteArray noteBytes(KeptCopyRecord::Kind kind, bool touched, const QString& fil
                                     [kind](const auto& entry) { return entry.first == kind; });
     return kMark + (touched ? kTouched : kCopying) + kKindKey + known->second + '\n' + kFileKey +
            native(file).toPercentEncoding() + '\n' + kCopyKey + native(copy).toPercentEncoding() + '\n' +
-           kPlacesKey + deviceText(folderDevice(file)) + ' ' + deviceText(folderDevice(copy)) + '\n';
+           kPlacesKey + folderVolumes(file, copy) + '\n';
 }
 
 QStringList notesIn(const QString& folder)
@@ -281,9 +342,9 @@ int openStateFolder(const QString& folder, bool make)
 }
 
 // What a start judged of a note's places.
-enum class Verdict
+enum class Verdict : std::int32_t
 {
-    // Not looked at (yet).
+    // Not looked at: the look did not answer in time, or failed.
     Unknown,
     // Nothing is left for the user: the note goes.
     Goes,
@@ -291,10 +352,38 @@ enum class Verdict
     Missing,
 };
 
-// The looking of one start, shared with the thread that looks: that thread
-// may outlive the start, stuck in a look that never returns, and even the
-// process's end, so it holds all it uses here, as the system names it, and
-// touches nothing of the start's nor of the program's.
+// The place a look failed at.
+enum class Spot : std::int32_t
+{
+    None,
+    FileFolder,
+    CopyFolder,
+    Copy,
+};
+
+// What the looking process found of one note, as it writes it: of fixed
+// size, so the program reads it without trusting any length of the child's.
+struct Judged
+{
+    std::uint32_t index = 0;
+    Verdict verdict = Verdict::Unknown;
+    // The system's reason the look at spot failed, with Unknown; none when
+    // the look did not answer in time.
+    std::int32_t error = 0;
+    Spot spot = Spot::None;
+
+    bool valid() const
+    {
+        return verdict >= Verdict::Unknown && verdict <= Verdict::Missing && spot >= Spot::None &&
+               spot <= Spot::Copy;
+    }
+};
+
+// The look at one start's places, run in a process of its own that the
+// start leaves behind when it does not answer in time (a file system that
+// never answers holds whoever asks it for good). The process is a fork of
+// a threaded program: all it uses is made before, as the system names it,
+// and it makes system calls only.
 struct Looking
 {
     struct Place
@@ -302,8 +391,8 @@ struct Looking
         QByteArray fileFolder;
         QByteArray copyFolder;
         QByteArray copy;
-        std::optional<dev_t> fileDevice;
-        std::optional<dev_t> copyDevice;
+        Volume fileVolume;
+        Volume copyVolume;
         // The copy was being made, the file untouched.
         bool copying = false;
         // A file there is one this program made as the copy.
@@ -312,98 +401,136 @@ struct Looking
         explicit Place(const ReadNote& read)
             : fileFolder(native(QFileInfo(read.leftover.file).absolutePath())),
               copyFolder(native(QFileInfo(read.leftover.copy).absolutePath())),
-              copy(native(read.leftover.copy)), fileDevice(read.fileDevice), copyDevice(read.copyDevice),
+              copy(native(read.leftover.copy)), fileVolume(read.fileVolume), copyVolume(read.copyVolume),
               copying(!read.leftover.touched && read.leftover.kind != KeptCopyRecord::Kind::NewCopy),
               copyNamed(looksLikeCopy(read.leftover))
         {
         }
     };
     std::vector<Place> places;
+    // The test's, or empty for the system's.
     KeptCopyRecord::StatusLook look;
 
-    std::mutex mutex;
-    std::condition_variable judged;
-    std::vector<Verdict> verdicts;
-    // The start went on without what is not judged yet: nothing more is
-    // done on its behalf.
-    bool gaveUp = false;
-
-    bool stopped()
+    int status(const QByteArray& path, struct stat& found, quint64& fileSystem, bool follow) const
     {
-        const std::lock_guard lock(mutex);
-        return gaveUp;
+        if (look)
+            return look(path, found, fileSystem, follow);
+        fileSystem = 0;
+        if (!follow)
+            return ::lstat(path.constData(), &found);
+        if (::stat(path.constData(), &found) != 0)
+            return -1;
+        // A file system that tells no identity of its own is known by its
+        // device alone.
+        struct statfs volume = {};
+        if (::statfs(path.constData(), &volume) == 0)
+            fileSystem = fileSystemOf(volume);
+        return 0;
     }
 
-    // Whether path names a folder on the device noted, or on any when none
-    // was noted: a volume not mounted leaves its mount point there, on the
-    // device of the folder above it.
-    bool reachable(const QByteArray& folder, const std::optional<dev_t>& device) const
+    // Whether the program still reads what is found: a part-made copy is
+    // removed on its behalf only while it does.
+    static bool stillRead(int out)
     {
-        struct stat status = {};
-        return look(folder, status, true) == 0 && S_ISDIR(status.st_mode) &&
-               (!device || status.st_dev == *device);
+        pollfd end{out, 0, 0};
+        return ::poll(&end, 1, 0) == 0;
     }
 
-    Verdict judge(const Place& place)
+    // What is judged of a note whose folder is not there on its volume, or
+    // could not be looked at; nothing while it is there.
+    std::optional<Judged> folderOn(const QByteArray& folder, const Volume& volume, Spot spot) const
     {
-        if (!reachable(place.fileFolder, place.fileDevice) || !reachable(place.copyFolder, place.copyDevice))
-            return Verdict::Missing;
-        struct stat status = {};
-        const bool copyThere = look(place.copy, status, false) == 0 && S_ISREG(status.st_mode);
+        struct stat found = {};
+        quint64 fileSystem = 0;
+        if (status(folder, found, fileSystem, true) != 0) {
+            // Not there: a volume not mounted below its mount point's
+            // folder, a folder renamed. Any other failure tells nothing.
+            if (errno == ENOENT || errno == ENOTDIR)
+                return Judged{.verdict = Verdict::Missing};
+            return Judged{.verdict = Verdict::Unknown, .error = errno, .spot = spot};
+        }
+        // A volume not mounted leaves its mount point behind, on the
+        // volume above it.
+        if (!S_ISDIR(found.st_mode) || !volume.holds(found.st_dev, fileSystem))
+            return Judged{.verdict = Verdict::Missing};
+        return std::nullopt;
+    }
+
+    Judged judge(const Place& place, int out) const
+    {
+        if (const auto folder = folderOn(place.fileFolder, place.fileVolume, Spot::FileFolder))
+            return *folder;
+        if (const auto folder = folderOn(place.copyFolder, place.copyVolume, Spot::CopyFolder))
+            return *folder;
+        struct stat found = {};
+        quint64 fileSystem = 0;
+        bool copyThere = false;
+        if (status(place.copy, found, fileSystem, false) == 0)
+            copyThere = S_ISREG(found.st_mode);
+        else if (errno != ENOENT)
+            // The copy may still be there: only the system's word that it
+            // is not lets its note go.
+            return {.verdict = Verdict::Unknown, .error = errno, .spot = Spot::Copy};
         if (place.copying) {
             // Cut short while the copy was being made: the file is as it
             // was, and the copy, where there is one, a part of it.
-            if (copyThere && place.copyNamed && !stopped())
+            if (copyThere && place.copyNamed && stillRead(out))
                 ::unlink(place.copy.constData());
-            return Verdict::Goes;
+            return {.verdict = Verdict::Goes};
         }
         // A copy gone from its folder, there as it was, was put in place
         // or removed once it was not needed.
-        return copyThere ? Verdict::Told : Verdict::Goes;
+        return {.verdict = copyThere ? Verdict::Told : Verdict::Goes};
     }
 
-    static void run(const std::shared_ptr<Looking>& looking)
+    // The looking process's work: a record a place, as each is judged.
+    void run(int out) const
     {
-        for (size_t index = 0; index < looking->places.size(); ++index) {
-            if (looking->stopped())
-                return;
-            const Verdict verdict = looking->judge(looking->places[index]);
-            const std::lock_guard lock(looking->mutex);
-            looking->verdicts[index] = verdict;
-            looking->judged.notify_all();
+        for (size_t index = 0; index < places.size(); ++index) {
+            Judged judged = judge(places[index], out);
+            judged.index = std::uint32_t(index);
+            DetachedLook::Put(out, &judged, sizeof judged);
         }
     }
 };
 
-// The verdict on each place, judged off this thread for at most the bound:
-// Unknown for those not judged by then.
-std::vector<Verdict> judgeInTime(const QList<ReadNote>& notes)
+// What is judged of each note, in another process for at most the bound:
+// Unknown for those not judged by then. Until that process has closed what
+// it was forked with, the notes' locks are its too: another start meanwhile
+// leaves the notes, as it would notes being written.
+std::vector<Judged> judgeInTime(const QList<ReadNote>& notes)
 {
-    auto looking = std::make_shared<Looking>();
+    Looking looking;
     for (const ReadNote& note : notes)
-        looking->places.emplace_back(note);
-    looking->verdicts.assign(looking->places.size(), Verdict::Unknown);
+        looking.places.emplace_back(note);
     {
         const std::lock_guard lock(lookMutex);
-        looking->look = statusLook;
+        looking.look = statusLook;
     }
-    if (!looking->look)
-        looking->look = [](const QByteArray& path, struct stat& status, bool follow) {
-            return follow ? ::stat(path.constData(), &status) : ::lstat(path.constData(), &status);
-        };
-    try {
-        std::thread(&Looking::run, looking).detach();
-    } catch (const std::system_error&) {
-        // No thread to look with: nothing is looked at, and every note stays.
-        return looking->verdicts;
+    std::vector<Judged> judged(looking.places.size());
+    DetachedLook look;
+    if (!look.Start([&looking](int out) { looking.run(out); })) {
+        // No process to look with: nothing is looked at, and every note
+        // stays.
+        for (Judged& one : judged)
+            one.error = look.error();
+        return judged;
     }
-    std::unique_lock lock(looking->mutex);
-    looking->judged.wait_for(lock, std::chrono::milliseconds(lookBoundMs.load()), [&looking] {
-        return std::none_of(looking->verdicts.cbegin(), looking->verdicts.cend(),
-                            [](Verdict verdict) { return verdict == Verdict::Unknown; });
-    });
-    looking->gaveUp = true;
-    return looking->verdicts;
+    const DetachedLook::Outcome outcome = look.Wait(lookBoundMs.load());
+    const QByteArray& bytes = look.Bytes();
+    for (qsizetype at = 0; bytes.size() - at >= qsizetype(sizeof(Judged)); at += qsizetype(sizeof(Judged))) {
+        Judged one;
+        std::memcpy(&one, bytes.constData() + at, sizeof one);
+        if (one.index < judged.size() && one.valid())
+            judged[one.index] = one;
+    }
+    if (outcome == DetachedLook::Outcome::Failed) {
+        for (Judged& one : judged) {
+            if (one.verdict == Verdict::Unknown && one.spot == Spot::None)
+                one.error = look.error();
+        }
+    }
+    return judged;
 }
 
 } // namespace keptcopy
@@ -628,6 +755,11 @@ void KeptCopyRecord::SetLookBound(int milliseconds)
     keptcopy::lookBoundMs = milliseconds;
 }
 
+int KeptCopyRecord::LookBound()
+{
+    return keptcopy::lookBoundMs;
+}
+
 KeptCopyRecord::Found KeptCopyRecord::TakeLeftovers()
 {
     Found found;
@@ -638,7 +770,7 @@ KeptCopyRecord::Found KeptCopyRecord::TakeLeftovers()
     found.m_held = std::make_unique<Found::Held>();
     found.m_held->folder = folder;
     // The notes are read here, from this user's state folder; their places,
-    // which may lie on a volume that does not answer, off this thread.
+    // which may lie on a volume that does not answer, in another process.
     QList<keptcopy::ReadNote> places;
     QList<Found::Held::Note> held;
     for (const QString& name : keptcopy::notesIn(folderPath)) {
@@ -676,7 +808,7 @@ KeptCopyRecord::Found KeptCopyRecord::TakeLeftovers()
     }
     if (places.isEmpty())
         return found;
-    const std::vector<keptcopy::Verdict> verdicts = keptcopy::judgeInTime(places);
+    const std::vector<keptcopy::Judged> judged = keptcopy::judgeInTime(places);
     struct Told
     {
         Leftover leftover;
@@ -685,13 +817,21 @@ KeptCopyRecord::Found KeptCopyRecord::TakeLeftovers()
     QList<Told> told;
     for (qsizetype index = 0; index < places.size(); ++index) {
         Told entry{places[index].leftover, held[index]};
-        switch (verdicts[size_t(index)]) {
+        const keptcopy::Judged& one = judged[size_t(index)];
+        switch (one.verdict) {
         case keptcopy::Verdict::Goes:
             ::unlinkat(folder, entry.note.name.constData(), 0);
             ::close(entry.note.fd);
             continue;
         case keptcopy::Verdict::Unknown:
             entry.leftover.notLookedAt = entry.note.notLookedAt = true;
+            entry.leftover.lookError = one.error;
+            if (one.spot == keptcopy::Spot::FileFolder)
+                entry.leftover.lookFailedAt = QFileInfo(entry.leftover.file).absolutePath();
+            else if (one.spot == keptcopy::Spot::CopyFolder)
+                entry.leftover.lookFailedAt = QFileInfo(entry.leftover.copy).absolutePath();
+            else if (one.spot == keptcopy::Spot::Copy)
+                entry.leftover.lookFailedAt = entry.leftover.copy;
             break;
         case keptcopy::Verdict::Missing:
             entry.leftover.missing = entry.note.missing = true;

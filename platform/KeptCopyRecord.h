@@ -19,9 +19,16 @@
 // else may write it: another user who could change the notes could hide a
 // torn file, or have the start-up remove a file of this user's.
 //
-// A note also holds the device of the file's folder and of the copy's: a
+// A note also holds the volume of the file's folder and of the copy's: a
 // volume that is not mounted leaves its mount-point folder behind, empty,
-// and only its device tells it from the folder the copy was made in.
+// and only its volume tells it from the folder the copy was made in. The
+// volume is named by its file system's own identity where it gives one, as
+// the device number changes from mount to mount (another loop device, a
+// subvolume or a network volume mounted again), and by the device else.
+//
+// A start looks at the places in a process of its own, which it leaves
+// behind when the look does not answer in time: a thread stuck in a file
+// system that never answers would hold the program's end with it.
 
 #include <QList>
 #include <QString>
@@ -59,9 +66,15 @@ public:
         // was (a volume not mounted, a folder renamed): the note stays for a
         // later start.
         bool missing = false;
-        // Its places did not answer in time (a network volume whose server
-        // is down): nothing is known of them, and the note stays.
+        // Its places could not be looked at: nothing is known of them, and
+        // the note stays. lookError is the system's reason a look at
+        // lookFailedAt failed (a folder this user may not search, a disk's
+        // read error); with no error, they did not answer within the bound
+        // (a network volume whose server is down), or, with no path, no
+        // process could be made to look at them.
         bool notLookedAt = false;
+        int lookError = 0;
+        QString lookFailedAt;
 
         bool operator==(const Leftover&) const = default;
     };
@@ -136,18 +149,24 @@ public:
     // whose writer still works is left alone; one never written whole (a
     // kill as it was made) goes. One whose copy was being made when its
     // writer ended, with the file untouched, goes with the part-made copy;
-    // one whose copy is gone while its folder is there as it was (the copy
-    // was put in place or removed) goes silently. Every other is returned.
-    // The places are looked at off the calling thread, for at most a few
-    // seconds: a note not looked at by then is returned as such.
+    // one whose copy is known to be gone (the system says there is no such
+    // file) while its folder is there as it was (the copy was put in place
+    // or removed) goes silently. Every other is returned. The places are
+    // looked at in another process, for at most the bound: a note not
+    // looked at by then, or whose look failed otherwise, is returned as
+    // such.
     static Found TakeLeftovers();
 
-    // Seams for tests: how a path's status is looked at (the system's
-    // stat, or lstat when not following, when empty), and how long a start
-    // waits for the looking.
-    using StatusLook = std::function<int(const QByteArray& path, struct stat& status, bool follow)>;
+    // Seams for tests: how a place is looked at, in the process that looks
+    // (the system's stat, or lstat when not following, when empty), with,
+    // when following, its file system's own identity (statfs's f_fsid, 0
+    // where the file system gives none); and how long a start waits for the
+    // looking.
+    using StatusLook =
+        std::function<int(const QByteArray& path, struct stat& status, quint64& fileSystem, bool follow)>;
     static void SetStatusLook(StatusLook look);
     static void SetLookBound(int milliseconds);
+    static int LookBound();
     static constexpr int kLookBoundMs = 3000;
 
 private:

@@ -275,7 +275,7 @@ TEST_F(StartupAgainstVaultTest, EveryCopyKeptForTheUserIsToldUntilTheBoxClosedAn
     EXPECT_EQ(m_state.Entries(), QStringList{QFileInfo(left[1].copy).fileName()});
 }
 
-TEST_F(StartupAgainstVaultTest, AVolumeThatDoesNotAnswerHoldsTheStartNoLongerThanTheBoundAndIsToldAgain)
+TEST_F(StartupAgainstVaultTest, ACopyNotLookedAtIsToldWithWhyAndAgainAtTheNextStart)
 {
     const QString share = m_dir.filePath(QStringLiteral("share"));
     ASSERT_TRUE(QDir().mkpath(share));
@@ -290,8 +290,6 @@ TEST_F(StartupAgainstVaultTest, AVolumeThatDoesNotAnswerHoldsTheStartNoLongerTha
         ASSERT_TRUE(record.Touching());
         record.Keep();
     }
-    // The share's folder answers only once the test lets it.
-    HungStatusLook hung(share);
     // A start, logged in and ended at the sheet: the box it showed.
     const auto startAndTell = [this] {
         asked.clear();
@@ -303,16 +301,37 @@ TEST_F(StartupAgainstVaultTest, AVolumeThatDoesNotAnswerHoldsTheStartNoLongerTha
         SetKestApp(&app);
         return asked;
     };
-    // The start returns while the look hangs: the note is told as not
-    // looked at, and stays.
-    const auto first = startAndTell();
-    ASSERT_EQ(first.size(), 1);
-    EXPECT_EQ(first[0].text,
-              CKestServerAdminApp::LoadString(9763).arg(CKestServerAdminApp::LoadString(9770).arg(
-                  file, copy, CKestServerAdminApp::LoadString(9771))));
-    EXPECT_EQ(first[0].type, unsigned(MB_OK | MB_ICONWARNING));
+    const auto notLookedAt = [&](const QString& why) {
+        return CKestServerAdminApp::LoadString(9763).arg(CKestServerAdminApp::LoadString(9770).arg(
+            file, copy, CKestServerAdminApp::LoadString(9771), why));
+    };
+    // The share's folder never answers: the start returns while the look
+    // hangs, and the note is told as not looked at, with the bound, and
+    // stays.
+    {
+        const HungStatusLook hung(share);
+        const auto first = startAndTell();
+        ASSERT_EQ(first.size(), 1);
+        EXPECT_EQ(first[0].text, notLookedAt(CKestServerAdminApp::LoadString(9777).arg(0.001)));
+        EXPECT_EQ(first[0].type, unsigned(MB_OK | MB_ICONWARNING));
+    }
+    // The copy cannot be read (a folder made unreadable): told with the
+    // system's reason and the copy's name.
+    KeptCopyRecord::SetStatusLook([hidden = QFile::encodeName(copy)](const QByteArray& path,
+                                                                     struct stat& status, quint64& fileSystem,
+                                                                     bool follow) {
+        if (path == hidden) {
+            errno = EACCES;
+            return -1;
+        }
+        return HungStatusLook::SystemStatus(path, status, fileSystem, follow);
+    });
+    const auto refused = startAndTell();
+    KeptCopyRecord::SetStatusLook({});
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused[0].text,
+              notLookedAt(CKestServerAdminApp::LoadString(9778).arg(copy, "Permission denied")));
     // The share answers at the next start: the copy is found and told.
-    hung.Let();
     const auto second = startAndTell();
     ASSERT_EQ(second.size(), 1);
     EXPECT_EQ(second[0].text, CKestServerAdminApp::LoadString(9763).arg(

@@ -24,10 +24,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <optional>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -542,24 +544,39 @@ protected:
         record.Keep();
     }
 
-    static int realStatus(const QByteArray& path, struct stat& status, bool follow)
-    {
-        return follow ? ::stat(path.constData(), &status) : ::lstat(path.constData(), &status);
-    }
-
-    // A start: what it told, each as missing ("!"), not looked at ("?") or
-    // found, by the file's name; the user then told.
+    // A start: what it told, each as missing ("!"), not looked at ("?",
+    // then where and why, when the system said why) or found, by the
+    // copy's name; the user then told.
     static QStringList start(bool forgetMissing = false)
     {
         KeptCopyRecord::Found found = KeptCopyRecord::TakeLeftovers();
         QStringList told;
         for (const KeptCopyRecord::Leftover& leftover : found.Leftovers()) {
             const QString mark = leftover.missing ? "!" : leftover.notLookedAt ? "?" : "";
-            told << mark + QFileInfo(leftover.copy).fileName();
+            QString why;
+            if (leftover.lookError != 0)
+                why = QStringLiteral(" (%1: %2)")
+                          .arg(QFileInfo(leftover.lookFailedAt).fileName(),
+                               qt_error_string(leftover.lookError));
+            told << mark + QFileInfo(leftover.copy).fileName() + why;
         }
         told.sort();
         found.Forget(forgetMissing);
         return told;
+    }
+
+    // The places line of the one note in the state folder, written anew.
+    void notePlaces(const QByteArray& places)
+    {
+        const QStringList notes = m_state.Entries();
+        ASSERT_EQ(notes.size(), 1);
+        const QString path = m_state.Path() + "/" + notes[0];
+        QList<QByteArray> lines = FileBytes(path).split('\n');
+        for (QByteArray& line : lines) {
+            if (line.startsWith("places "))
+                line = "places " + places;
+        }
+        ASSERT_TRUE(writeBytes(path, lines.join('\n')));
     }
 
     TempStateFolder m_state;
@@ -580,17 +597,20 @@ TEST_F(KeptCopyLeftoversTest, AVolumeNotMountedKeepsEveryNoteOfItUntilItIsBack)
                              ".part.tvrprt.0000000b", ".part.tvrprt.0000000b"};
     // Not mounted: the mount point stays, empty, on the device of the folder
     // above it.
-    KeptCopyRecord::SetStatusLook([volume](const QByteArray& path, struct stat& status, bool follow) {
-        const QString named = QFile::decodeName(path);
-        if (named.startsWith(volume + "/")) {
-            errno = ENOENT;
-            return -1;
-        }
-        const int result = realStatus(path, status, follow);
-        if (named == volume)
-            ++status.st_dev;
-        return result;
-    });
+    KeptCopyRecord::SetStatusLook(
+        [volume](const QByteArray& path, struct stat& status, quint64& fileSystem, bool follow) {
+            const QString named = QFile::decodeName(path);
+            if (named.startsWith(volume + "/")) {
+                errno = ENOENT;
+                return -1;
+            }
+            const int result = HungStatusLook::SystemStatus(path, status, fileSystem, follow);
+            if (named == volume) {
+                ++status.st_dev;
+                ++fileSystem;
+            }
+            return result;
+        });
     QStringList missing;
     for (const QString& name : all)
         missing << "!" + name;
@@ -604,19 +624,134 @@ TEST_F(KeptCopyLeftoversTest, AVolumeNotMountedKeepsEveryNoteOfItUntilItIsBack)
         EXPECT_EQ(FileBytes(folder + "/.part.tvrprt.0000000a.old"), "kept");
 }
 
-TEST_F(KeptCopyLeftoversTest, AVolumeThatDoesNotAnswerHoldsTheStartOnlyForTheBoundAndItsNoteStays)
+TEST_F(KeptCopyLeftoversTest, AVolumeThatNeverAnswersHoldsNeitherTheStartNorTheProgramsEndAndItsNoteStays)
 {
     const QString share = m_root + "/share";
     leave(Kind_::OldContent, share + "/part.tvrprt", share + "/.part.tvrprt.0000000a.old");
-    // The share's folder answers only once the test lets it.
-    HungStatusLook hung(share);
-    // The start returns while the look hangs; the note is told as not
-    // looked at and stays, even when the user lets the missing ones go.
-    EXPECT_EQ(start(true), QStringList{"?.part.tvrprt.0000000a.old"});
-    EXPECT_EQ(start(true), QStringList{"?.part.tvrprt.0000000a.old"});
-    hung.Let();
+    const QStringList notLookedAt = {"?.part.tvrprt.0000000a.old"};
+    // A program whose start finds the share's folder never answering: each
+    // start returns at the bound, telling the note as not looked at even as
+    // the user lets the missing ones go, and the program then ends, its
+    // looks left behind.
+    EXPECT_EXIT(
+        {
+            const bool told = [&] {
+                const HungStatusLook hung(share);
+                const QStringList first = start(true);
+                HungStatusLook::AwaitLooksLeftBehind();
+                return first == notLookedAt && start(true) == notLookedAt;
+            }();
+            std::exit(told ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    HungStatusLook::AwaitLooksLeftBehind();
+    // The share answers at the next start: the copy is found and told.
     EXPECT_EQ(start(), QStringList{".part.tvrprt.0000000a.old"});
     EXPECT_EQ(start(), QStringList());
+}
+
+TEST_F(KeptCopyLeftoversTest, ANoteGoesOnlyWhenTheSystemSaysItsCopyIsNotThereAndElseTellsWhy)
+{
+    // The look at one place fails with the system's reason: the copy's
+    // folder made unreadable (the folder itself found), a disk's read
+    // error, the folder refused by one above it; or the copy is not there,
+    // in its folder found as it was.
+    const QString copy = ".part.tvrprt.0000000a.old";
+    struct Case
+    {
+        const char* name;
+        bool atFolder;
+        int error;
+        QStringList told;
+    };
+    const std::vector<Case> cases = {
+        {"a folder made unreadable", false, EACCES, {"?" + copy + " (" + copy + ": Permission denied)"}},
+        {"a disk's read error", false, EIO, {"?" + copy + " (" + copy + ": Input/output error)"}},
+        {"a folder refused", true, EACCES, {"?" + copy + " (share: Permission denied)"}},
+        {"a folder that fails to read", true, EIO, {"?" + copy + " (share: Input/output error)"}},
+        {"a copy not there", false, ENOENT, {}},
+    };
+    // Where the looks tell which process they run in.
+    const QByteArray looker = native(m_root + "/looker");
+    for (size_t index = 0; index < cases.size(); ++index) {
+        const Case& c = cases[index];
+        const QString folder = m_root + QStringLiteral("/case%1/share").arg(index);
+        leave(Kind_::OldContent, folder + "/part.tvrprt", folder + "/" + copy);
+        const QByteArray failing = native(c.atFolder ? folder : folder + "/" + copy);
+        KeptCopyRecord::SetStatusLook([failing, error = c.error, looker](const QByteArray& path,
+                                                                         struct stat& status,
+                                                                         quint64& fileSystem, bool follow) {
+            const int fd = ::open(looker.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const pid_t self = ::getpid();
+            if (fd >= 0 && ::write(fd, &self, sizeof self) == ssize_t(sizeof self))
+                ::close(fd);
+            if (path == failing) {
+                errno = error;
+                return -1;
+            }
+            return HungStatusLook::SystemStatus(path, status, fileSystem, follow);
+        });
+        // Told again while the look fails, even as the user lets the
+        // missing ones go.
+        EXPECT_EQ(start(true), c.told) << c.name;
+        EXPECT_EQ(start(true), c.told) << c.name;
+        KeptCopyRecord::SetStatusLook({});
+        EXPECT_EQ(start(), c.told.isEmpty() ? QStringList() : QStringList{copy}) << c.name;
+        EXPECT_EQ(FileBytes(folder + "/" + copy), "kept") << c.name;
+        EXPECT_EQ(m_state.Entries(), QStringList()) << c.name;
+    }
+    // Each look ran in a process other than the program's.
+    const QByteArray seen = FileBytes(QFile::decodeName(looker));
+    ASSERT_EQ(seen.size(), qsizetype(sizeof(pid_t)));
+    pid_t lookedIn = 0;
+    std::memcpy(&lookedIn, seen.constData(), sizeof lookedIn);
+    EXPECT_NE(lookedIn, ::getpid());
+}
+
+TEST_F(KeptCopyLeftoversTest, AVolumeIsKnownByItsFileSystemUnderAnotherDeviceAndAMountPointWithoutItIsMissing)
+{
+    // The note's volume: the folder's device and file system 77, or, from
+    // an earlier version, the device alone. The folder as a later start
+    // finds it: under the same device or another, with file system 77,
+    // another, or none given.
+    const QString copy = ".part.tvrprt.0000000a.old";
+    struct Case
+    {
+        const char* name;
+        bool fileSystemNoted;
+        dev_t deviceShift;
+        quint64 fileSystemNow;
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {"mounted again under another device", true, 1, 77, true},
+        {"a mount point without its volume", true, 1, 78, false},
+        {"another file system under a device number used again", true, 0, 78, false},
+        {"a file system of no identity, under the same device", true, 0, 0, true},
+        {"a file system of no identity, under another device", true, 1, 0, false},
+        {"an earlier note, under the same device", false, 0, 77, true},
+        {"an earlier note, under another device", false, 1, 77, false},
+    };
+    for (size_t index = 0; index < cases.size(); ++index) {
+        const Case& c = cases[index];
+        const QString folder = m_root + QStringLiteral("/case%1").arg(index);
+        leave(Kind_::OldContent, folder + "/part.tvrprt", folder + "/" + copy);
+        struct stat status = {};
+        ASSERT_EQ(::stat(native(folder).constData(), &status), 0);
+        const QByteArray device = QByteArray::number(qulonglong(status.st_dev));
+        notePlaces(device + ' ' + device + (c.fileSystemNoted ? " 77 77" : ""));
+        KeptCopyRecord::SetStatusLook([folder = native(folder), c](const QByteArray& path, struct stat& found,
+                                                                   quint64& fileSystem, bool follow) {
+            const int result = HungStatusLook::SystemStatus(path, found, fileSystem, follow);
+            if (path == folder) {
+                found.st_dev += c.deviceShift;
+                fileSystem = c.fileSystemNow;
+            }
+            return result;
+        });
+        EXPECT_EQ(start(true), QStringList{(c.found ? "" : "!") + copy}) << c.name;
+        EXPECT_EQ(m_state.Entries(), QStringList()) << c.name;
+    }
 }
 
 TEST_F(KeptCopyLeftoversTest, ANoteNeverWrittenGoesAndOneStillBeingWrittenOrNotOursStays)

@@ -1,60 +1,76 @@
 #pragma once
 // A volume that does not answer, as the start-up's look at the kept copies
-// sees it: while the object lives, a look at the one path given hangs until
-// Let (or the object's end) lets it go, and every other look is the
-// system's. The looking thread may outlive the start that gave up on it:
-// what it waits on is shared with it, never the test's.
+// sees it: while the object lives, a look at the one path given never
+// returns (the looking process waits for ever, as one stuck in a file
+// system whose server is down), and every other look is the system's.
+// Nothing lets the look go: the start leaves it behind, killed.
 
 #include "platform/KeptCopyRecord.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 class HungStatusLook
 {
 public:
-    explicit HungStatusLook(const QString& path) : m_gate(std::make_shared<Gate>())
+    explicit HungStatusLook(const QString& path)
     {
-        KeptCopyRecord::SetStatusLook(
-            [gate = m_gate, path](const QByteArray& named, struct stat& status, bool follow) {
-                if (QFile::decodeName(named) == path) {
-                    std::unique_lock lock(gate->mutex);
-                    gate->opened.wait(lock, [&gate] { return gate->open; });
-                }
-                return follow ? ::stat(named.constData(), &status) : ::lstat(named.constData(), &status);
-            });
+        KeptCopyRecord::SetStatusLook([hung = QFile::encodeName(path)](const QByteArray& named,
+                                                                       struct stat& status,
+                                                                       quint64& fileSystem, bool follow) {
+            if (named == hung) {
+                for (;;)
+                    ::pause();
+            }
+            return SystemStatus(named, status, fileSystem, follow);
+        });
         // Any bound is enough: the start is only to return.
         KeptCopyRecord::SetLookBound(1);
     }
-    ~HungStatusLook() { Let(); }
-    HungStatusLook(const HungStatusLook&) = delete;
-    HungStatusLook& operator=(const HungStatusLook&) = delete;
-
-    // The path answers, and the looks are the program's own again.
-    void Let()
+    ~HungStatusLook()
     {
-        {
-            const std::lock_guard lock(m_gate->mutex);
-            m_gate->open = true;
-            m_gate->opened.notify_all();
-        }
+        AwaitLooksLeftBehind();
         KeptCopyRecord::SetStatusLook({});
         KeptCopyRecord::SetLookBound(KeptCopyRecord::kLookBoundMs);
     }
+    HungStatusLook(const HungStatusLook&) = delete;
+    HungStatusLook& operator=(const HungStatusLook&) = delete;
 
-private:
-    struct Gate
+    // Waits until the looks left behind have ended. A looking process is
+    // a fork of the program: until the system ends it, killed, it holds
+    // what the program held as it began, the locks on the notes with them,
+    // and a start meanwhile takes the notes for writes going on.
+    static void AwaitLooksLeftBehind()
     {
-        std::mutex mutex;
-        std::condition_variable opened;
-        bool open = false;
-    };
-    std::shared_ptr<Gate> m_gate;
+        const QString folder = KeptCopyRecord::StateFolder();
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            const int fd = ::open(QFile::encodeName(folder + '/' + name).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+            ::close(fd);
+        }
+    }
+
+    // The look the program makes, for a test's look to build on.
+    static int SystemStatus(const QByteArray& path, struct stat& status, quint64& fileSystem, bool follow)
+    {
+        fileSystem = 0;
+        if (!follow)
+            return ::lstat(path.constData(), &status);
+        struct statfs volume = {};
+        if (::statfs(path.constData(), &volume) == 0)
+            fileSystem = (quint64(quint32(volume.f_fsid.__val[0])) << 32) | quint32(volume.f_fsid.__val[1]);
+        return ::stat(path.constData(), &status);
+    }
 };
