@@ -49,6 +49,12 @@ void closeAllButOut()
     } else {
         ::fcntl(out, F_SETFD, 0);
     }
+    // Nor does it keep the program's own streams: a pipe the program's
+    // output goes into would otherwise stay open, and its reader waiting,
+    // for as long as the child is stuck.
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    for (int stream = 0; nothing >= 0 && stream <= 2; ++stream)
+        ::dup2(nothing, stream);
     closeAllButOut();
     work(kChildOut);
     ::_exit(0);

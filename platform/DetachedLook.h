@@ -13,7 +13,8 @@
 // only (stat, statfs, getdents, unlink, write), allocates nothing and takes
 // no lock, and writes what it found to the descriptor it is given, through
 // Put. It holds no other descriptor of ours (a server's connection stays
-// the program's alone), and it dies with the program where it can.
+// the program's alone, its standard streams lead nowhere), and it dies with
+// the program where it can.
 
 #include <QByteArray>
 

@@ -53,14 +53,21 @@ TEST(DetachedLook, TheChildHoldsNoneOfTheProgramsDescriptors)
     const int held[2] = {::fcntl(ends[0], F_DUPFD, 10), ::fcntl(ends[1], F_DUPFD, 10)};
     ::close(ends[0]);
     ::close(ends[1]);
+    struct stat nowhere = {};
+    ASSERT_EQ(::stat("/dev/null", &nowhere), 0);
     DetachedLook look;
-    ASSERT_TRUE(look.Start([&held](int out) {
+    ASSERT_TRUE(look.Start([&held, &nowhere](int out) {
         struct stat status = {};
-        const char open[2] = {char(::fstat(held[0], &status) == 0), char(::fstat(held[1], &status) == 0)};
+        char open[5] = {char(::fstat(held[0], &status) == 0), char(::fstat(held[1], &status) == 0)};
+        // The standard streams lead nowhere: a pipe the program writes its
+        // output into does not stay open for as long as the child is stuck.
+        for (int stream = 0; stream <= 2; ++stream)
+            open[2 + stream] = char(::fstat(stream, &status) != 0 || !S_ISCHR(status.st_mode) ||
+                                    status.st_rdev != nowhere.st_rdev);
         DetachedLook::Put(out, open, sizeof open);
     }));
     ASSERT_EQ(look.Wait(60 * 1000), DetachedLook::Outcome::Done);
-    EXPECT_EQ(look.Bytes(), QByteArray(2, '\0'));
+    EXPECT_EQ(look.Bytes(), QByteArray(5, '\0'));
     ::close(held[0]);
     ::close(held[1]);
 }
