@@ -274,7 +274,7 @@ bool qvFileExplorerShellTreeUtils_c::BuildShellItem(const Pidl& pidl, QTreeWidge
 
     if (isLink && !target.isEmpty())
         path = target;
-    if (driveType == DRIVE_REMOVABLE || driveType == DRIVE_REMOTE || driveType == DRIVE_CDROM)
+    if (IsUnreadDrive(driveType, path))
         desc->children = 1;
     else
         desc->children = HasChildren(info.attributes, path, pidl) ? 1 : 0;
@@ -424,6 +424,18 @@ bool qvFileExplorerShellTreeUtils_c::HasChildren(quint32 attributes, const QStri
         return true;
     if (!folder && !link)
         return false;
+    // The level's listing looked at the child already: a link it found
+    // leading to no folder leads to none, and of a folder (a link's target)
+    // what it holds that a listing of it shows decides.
+    const ListedChild* listed = ListedChildOf(pidl);
+    if (listed && listed->child && !folder)
+        return false;
+    if (listed && listed->child && listed->child->contentsLooked) {
+        const ShellChild& child = *listed->child;
+        if ((m_options & ShowFiles) && (child.holdsShown || ((m_options & ShowHidden) && child.holdsHidden)))
+            return true;
+        return m_followShortcuts && link;
+    }
     if ((m_options & ShowFiles) && folder) {
         // A cheap look on disk first: any entry that is neither hidden nor a system file.
         if (!path.isEmpty()) {
@@ -560,6 +572,8 @@ QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::MakeShellItem(QTreeWidgetItem* 
     auto* item = new qvFileExplorerShellTreeItem_c(std::move(desc));
     if (m_setImageList)
         item->setIcon(0, systemIcon(pidl));
+    if (driveType != -1)
+        ShowVolumeAnswering(item, ShellNamespace::PathFromIDList(pidl));
     return item;
 }
 

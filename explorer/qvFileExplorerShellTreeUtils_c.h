@@ -226,11 +226,14 @@ public:
                     bool showShortcuts);
     // The admitted children of a folder, in the order listed, with whether
     // each holds folders when `subfolders` asks; false when it cannot be listed.
+    // `answer`, when given, says whether the folder answered its look.
     bool ScanLevel(const ShellFolder* folder, const Pidl& parentPidl, bool subfolders, bool showShortcuts,
-                   qvLevelScan* scan);
+                   qvLevelScan* scan, ShellLook::Answer* answer = nullptr);
     int RefreshLevel(QTreeWidgetItem* item, bool force);
     int RefreshLevelOf(QTreeWidgetItem* item, bool force) { return RefreshLevel(item, force); }
     void UpdateItemFromEntry(QTreeWidgetItem* item, const qvFileExplorerShellUtilsFolderContainer_c* entry);
+    // 0 when the item's folder did not answer its look, or the user gave
+    // the look up: the item then stays closed.
     int ExpandItem(QTreeWidgetItem* item, int action, bool controlExpands);
     void OnItemExpandingNotify(const qvTreeViewNotify& notify, long* result);
     void OnItemExpandedNotify(const qvTreeViewNotify& notify, long* result);
@@ -323,6 +326,9 @@ protected:
         // The listing was asked whether its folders hold folders: the
         // attributes' SFGAO_HASSUBFOLDER is then the answer, set or not.
         bool subfoldersKnown = false;
+        // The listing's entry, which tells what a folder holds where the
+        // listing looked into it.
+        const ShellChild* child = nullptr;
     };
     // Whether the item being built from a listing still needs a look for
     // its subfolders: not when the listing looked already.
@@ -339,6 +345,18 @@ protected:
     // The display name, the attributes (those given, else looked up) and the
     // path of the item being built, from the listing where it told them.
     QString ReadShellInfo(const Pidl& pidl, quint32 attributes, qvShellFileInfo* info) const;
+    // A drive that is never read to decide what it is or whether it has
+    // children: a removable, network or CD drive, and one whose root did
+    // not answer its look (a look of the window's own would hang there).
+    static bool IsUnreadDrive(int driveType, const QString& root);
+    // What the window says while a folder (or Computer) is looked at.
+    static QString LookingAtText(const ShellFolder* folder);
+    // Marks an item whose folder did not answer its look by its label, and
+    // takes the mark away once it answers; a look given up changes nothing.
+    static void ShowAnswering(QTreeWidgetItem* item, ShellLook::Answer answer);
+    static void ShowVolumeAnswering(QTreeWidgetItem* item, const QString& root);
+    // How the last level filled or refreshed answered its look.
+    ShellLook::Answer m_levelAnswer = ShellLook::Answer::Answered;
     // The items a user sees selected, in tree order, collapsed levels left out.
     QList<QTreeWidgetItem*> SelectedVisibleItems() const;
 
