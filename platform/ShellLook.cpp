@@ -365,7 +365,9 @@ Listing ListFolder(const QString& path, unsigned options)
     return listing;
 }
 
-bool ReadListing(const QByteArray& bytes, Listing* listing)
+namespace {
+
+bool readListing(const QByteArray& bytes, Listing* listing)
 {
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
@@ -410,11 +412,18 @@ bool ReadListing(const QByteArray& bytes, Listing* listing)
         listing->entries.append(std::move(entry));
         at += 1 + kEntrySize + nameSize;
     }
-    if (at != size - 1 || data[at] != kEnd) {
-        *listing = Listing();
-        return false;
-    }
-    return true;
+    return at == size - 1 && data[at] == kEnd;
+}
+
+} // namespace
+
+bool ReadListing(const QByteArray& bytes, Listing* listing)
+{
+    if (readListing(bytes, listing))
+        return true;
+    // Nothing of a listing that is not whole is taken.
+    *listing = Listing();
+    return false;
 }
 
 } // namespace ShellLook
