@@ -136,7 +136,7 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
     m_levelAnswer = ShellLook::Answer::Answered;
     bool listed = false;
     {
-        const kestShellLookWait wait(LookingAtText(folder), GetTree() ? GetTree()->window() : nullptr);
+        const kestShellLookWait wait(LookingAtText(ShellNamespace::PathFromIDList(folder->Absolute())), GetTree() ? GetTree()->window() : nullptr);
         listed = folder->EnumChildren(enumFlags(m_options), kLevelAttributes | SFGAO_HASSUBFOLDER, &children,
                                       &unheld, &m_levelAnswer);
     }
@@ -174,6 +174,8 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
         m_listedChild = outer;
         if (!item)
             continue;
+        if (child.answer == ShellLook::EntryAnswer::NotAnswering)
+            ShowAnswering(item, ShellLook::Answer::NotAnswering);
         // The key a refresh looks the child up by, from the path at hand:
         // the first refresh then works out no key again.
         const QStringView last = NameViewOfPath(path);
@@ -221,7 +223,7 @@ bool qvFileExplorerShellTreeUtils_c::ScanLevel(const ShellFolder* folder, const 
     // Only a scan that goes deeper needs to know which children hold folders.
     QList<ShellChild> children;
     {
-        const kestShellLookWait wait(LookingAtText(folder), GetTree() ? GetTree()->window() : nullptr);
+        const kestShellLookWait wait(LookingAtText(ShellNamespace::PathFromIDList(folder->Absolute())), GetTree() ? GetTree()->window() : nullptr);
         const quint32 mask = kLevelAttributes | (subfolders ? SFGAO_HASSUBFOLDER : 0);
         if (!folder->EnumChildren(enumFlags(m_options), mask, &children, nullptr, answer))
             return false;
@@ -232,6 +234,7 @@ bool qvFileExplorerShellTreeUtils_c::ScanLevel(const ShellFolder* folder, const 
     for (const ShellChild& listed : children) {
         qvLevelEntry entry;
         PlaceChild(folder, parentPidl, listed, &entry.absolute, &entry.path);
+        entry.answer = listed.answer;
         if (!AdmitChild(entry.absolute, entry.path, listed.attributes, place, showShortcuts, &entry.attributes,
                         &entry.driveType))
             continue;
@@ -320,14 +323,19 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     const std::unique_ptr<ShellFolder> folder = GetItemFolder(item, &followed);
     const Pidl folderPidl = followed.isNull() ? GetItemPidl(item) : followed;
     const bool showShortcuts = ShowShortcutsUnder(item);
-    UpdateChildrenButton(item);
+    // An item that does not answer its own look is not listed either: the
+    // level stays as it was last seen.
+    m_levelAnswer = UpdateChildrenButton(item);
+    if (m_levelAnswer != ShellLook::Answer::Answered) {
+        ShowAnswering(item, m_levelAnswer);
+        return 0;
+    }
     if (!force && !IsItemExpanded(item))
         return 1;
     if (!folder)
         return 0;
 
     qvLevelScan scan;
-    m_levelAnswer = ShellLook::Answer::Answered;
     ScanLevel(folder.get(), folderPidl, false, showShortcuts, &scan, &m_levelAnswer);
     ShowAnswering(item, m_levelAnswer);
     // A level whose folder did not answer stays as it was last seen.
@@ -427,6 +435,9 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
         UpdateItemFromEntry(child, &entry);
         if (listed.driveType != -1)
             ShowVolumeAnswering(child, entry.m_path);
+        else if (listed.answer != ShellLook::EntryAnswer::NotAsked)
+            ShowAnswering(child, listed.answer == ShellLook::EntryAnswer::Answered ? ShellLook::Answer::Answered
+                                                                                  : ShellLook::Answer::NotAnswering);
     }
     // From the last: each removal leaves the rows before it where they are.
     bool changed = false;
@@ -439,7 +450,24 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     for (size_t e = 0; e < scan.size(); ++e) {
         if (taken[e] || !held[e])
             continue;
-        InsertShellItem(item, PidlCopy(scan[e].absolute), 0, scan[e].driveType, nullptr);
+        if (scan[e].answer == ShellLook::EntryAnswer::Answered) {
+            InsertShellItem(item, PidlCopy(scan[e].absolute), 0, scan[e].driveType, nullptr);
+        } else {
+            // One the listing's look never came to is built from its kind
+            // alone, as a fill builds it: a look of the window's own would
+            // wait where the listing's went silent.
+            ShellChild unlooked;
+            unlooked.name = scan[e].name;
+            unlooked.answer = scan[e].answer;
+            const ListedChild told{&scan[e].absolute, scan[e].name, scan[e].path, true, &unlooked};
+            const ListedChild* const outer = m_listedChild;
+            m_listedChild = &told;
+            QTreeWidgetItem* inserted =
+                InsertShellItem(item, PidlCopy(scan[e].absolute), scan[e].attributes, scan[e].driveType, nullptr);
+            m_listedChild = outer;
+            if (inserted && scan[e].answer == ShellLook::EntryAnswer::NotAnswering)
+                ShowAnswering(inserted, ShellLook::Answer::NotAnswering);
+        }
         changed = true;
     }
     scan.clear();
@@ -528,9 +556,8 @@ bool qvFileExplorerShellTreeUtils_c::IsUnreadDrive(int driveType, const QString&
            (driveType != -1 && !ShellNamespace::VolumeAnswers(root));
 }
 
-QString qvFileExplorerShellTreeUtils_c::LookingAtText(const ShellFolder* folder)
+QString qvFileExplorerShellTreeUtils_c::LookingAtText(const QString& path)
 {
-    const QString path = ShellNamespace::PathFromIDList(folder->Absolute());
     return path.isEmpty() ? CKestServerAdminApp::LoadString(kLookingAtVolumesString)
                           : CKestServerAdminApp::LoadString(kLookingAtFolderString).arg(path);
 }

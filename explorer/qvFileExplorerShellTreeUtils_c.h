@@ -55,6 +55,8 @@ struct qvLevelEntry
     quint32 attributes = 0;
     int driveType = -1;
     int hasChildren = 0;
+    // Whether the listing's look came to the child (see ShellChild).
+    ShellLook::EntryAnswer answer = ShellLook::EntryAnswer::Answered;
 };
 using qvLevelScan = std::vector<qvLevelEntry>;
 
@@ -204,7 +206,9 @@ public:
     void FreeExcludedList() { m_excluded.clear(); }
     bool IsExcluded(const Pidl& pidl);
     bool HasChildren(quint32 attributes, const QString& path, const Pidl& pidl);
-    void UpdateChildrenButton(QTreeWidgetItem* item);
+    // Whether the item (a drive that is never read aside) answered the look
+    // that decides its button; one that did not keeps its button.
+    ShellLook::Answer UpdateChildrenButton(QTreeWidgetItem* item);
     void SetChildrenButton(QTreeWidgetItem* item, const qvFileExplorerShellUtilsFolderContainer_c* entry);
     // The folder of an item; a followed shortcut's target list goes to `followed`.
     std::unique_ptr<ShellFolder> GetItemFolder(QTreeWidgetItem* item, Pidl* followed);
@@ -349,8 +353,9 @@ protected:
     // children: a removable, network or CD drive, and one whose root did
     // not answer its look (a look of the window's own would hang there).
     static bool IsUnreadDrive(int driveType, const QString& root);
-    // What the window says while a folder (or Computer) is looked at.
-    static QString LookingAtText(const ShellFolder* folder);
+    // What the window says while a folder (Computer where the path is
+    // empty) is looked at.
+    static QString LookingAtText(const QString& path);
     // Marks an item whose folder did not answer its look by its label, and
     // takes the mark away once it answers; a look given up changes nothing.
     static void ShowAnswering(QTreeWidgetItem* item, ShellLook::Answer answer);

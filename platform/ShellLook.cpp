@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -27,16 +28,21 @@ thread_local WaitScope* t_scope = nullptr;
 thread_local const std::function<bool()>* t_poll = nullptr;
 
 // The records a listing's child writes, in the program's own byte order:
-// a head, an entry per listed name, and an end that tells a whole listing
-// from one cut short.
+// a head; a name record per listed name, then a mark that every name came;
+// then a record of each name's look, in the same order, as it is made; and
+// an end that tells a whole listing from one cut short. The names come
+// first so that a look that goes silent on one entry still lists them all.
 constexpr char kHead = 'H';
-constexpr char kEntry = 'E';
+constexpr char kName = 'N';
+constexpr char kNamesEnd = 'L';
+constexpr char kLook = 'D';
 constexpr char kEnd = 'Z';
 // Head: opened (1), error (4), mode, uid, gid (4 each).
 constexpr int kHeadSize = 1 + 4 + 12;
-// Entry: name size (2), kind (1), flags (1), the entry's and its target's
-// mode, uid, gid (4 each); then the name.
-constexpr int kEntrySize = 2 + 1 + 1 + 24;
+// Name: its size (2), kind (1); then the name.
+constexpr int kNameSize = 2 + 1;
+// Look: flags (1), the entry's and its target's mode, uid, gid (4 each).
+constexpr int kLookSize = 1 + 24;
 constexpr int kMaxName = 255;
 
 enum EntryFlag : quint8
@@ -47,6 +53,9 @@ enum EntryFlag : quint8
     kHasSubfolder = 0x08,
     kHoldsShown = 0x10,
     kHoldsHidden = 0x20,
+    // Its look found it of a kind the listing leaves out (its name came
+    // with no kind).
+    kLeftOut = 0x40,
 };
 
 // --- the child's side: system calls only, on the stack
@@ -166,12 +175,100 @@ quint8 lookIntoFolder(int at, const char* name, bool subfolders)
     return found;
 }
 
-void listInChild(int out, const char* native, unsigned options, ChildHook hook)
+// The names a listing's child keeps for its second pass, in memory mapped
+// for it (a child takes nothing from the program's heap): each as its kind,
+// its size and its bytes. No more fits than one look may bring back.
+class ChildNames
+{
+public:
+    ChildNames()
+    {
+        void* space = ::mmap(nullptr, kSpace, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                             -1, 0);
+        m_base = space == MAP_FAILED ? nullptr : static_cast<char*>(space);
+    }
+    bool Add(unsigned char type, const char* name, size_t size)
+    {
+        if (!m_base || kSpace - m_used < size + 2)
+            return false;
+        m_base[m_used] = char(type);
+        m_base[m_used + 1] = char(size);
+        memcpy(m_base + m_used + 2, name, size);
+        m_used += size + 2;
+        return true;
+    }
+    // Visits each name kept, NUL-terminated in a block of the caller's.
+    template <typename Visit> void ForEach(Visit visit) const
+    {
+        char name[kMaxName + 1];
+        for (size_t at = 0; at < m_used;) {
+            const auto type = static_cast<unsigned char>(m_base[at]);
+            const size_t size = static_cast<unsigned char>(m_base[at + 1]);
+            memcpy(name, m_base + at + 2, size);
+            name[size] = 0;
+            visit(type, name);
+            at += size + 2;
+        }
+    }
+
+private:
+    static constexpr size_t kSpace = size_t(DetachedLook::kMaxBytes);
+    char* m_base = nullptr;
+    size_t m_used = 0;
+};
+
+// Calls the test's hook with an entry's path, built on the stack.
+void hookEntry(ChildHook hook, const char* folder, const char* name)
+{
+    char path[4096 + kMaxName + 2];
+    const size_t folderSize = strnlen(folder, 4096 + 1);
+    const size_t nameSize = strlen(name);
+    if (!hook || folderSize > 4096)
+        return;
+    memcpy(path, folder, folderSize);
+    path[folderSize] = '/';
+    memcpy(path + folderSize + 1, name, nameSize + 1);
+    hook(path);
+}
+
+// Looks at one entry and writes what it found (a record of kLookSize after
+// its tag), whole, before the next look may go silent.
+void lookAtEntryInChild(ChildOut& records, int dir, const char* name, unsigned char type, unsigned options)
+{
+    struct stat status = {};
+    const bool looked = ::fstatat(dir, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool isFolder = type == DT_DIR || (type == DT_UNKNOWN && looked && S_ISDIR(status.st_mode));
+    struct stat target = status;
+    bool reached = looked;
+    quint8 flags = 0;
+    if (type == DT_UNKNOWN && looked && !(options & (isFolder ? ListFolders : ListNonFolders))) {
+        flags = kLeftOut;
+    } else {
+        if (looked && S_ISLNK(status.st_mode))
+            reached = ::fstatat(dir, name, &target, 0) == 0;
+        flags = quint8((looked ? kLooked : 0) | (reached ? kReached : 0));
+        if (reached && S_ISDIR(target.st_mode))
+            flags |= lookIntoFolder(dir, name, options & LookForSubfolders);
+    }
+    const char tag[2] = {kLook, char(flags)};
+    records.Add(tag, sizeof tag);
+    for (const struct stat* look : {&status, &target}) {
+        records.AddU32(look->st_mode);
+        records.AddU32(look->st_uid);
+        records.AddU32(look->st_gid);
+    }
+    records.Flush();
+}
+
+// Lists the folder `native` (or, where `only` is given, that one name in
+// it, of no kind yet): every name first, then each name's look.
+void listInChild(int out, const char* native, const char* only, unsigned options, ChildHook hook)
 {
     if (hook)
         hook(native);
     ChildOut records(out);
-    const int dir = ::open(native, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    // One entry is looked at in a folder one may pass through but not read.
+    const int dir = ::open(native, (only ? O_PATH : O_RDONLY | O_NONBLOCK) | O_DIRECTORY | O_CLOEXEC);
     struct stat folder = {};
     const bool opened = dir >= 0 && ::fstat(dir, &folder) == 0;
     const qint32 error = opened ? 0 : errno;
@@ -181,42 +278,45 @@ void listInChild(int out, const char* native, unsigned options, ChildHook hook)
     records.AddU32(folder.st_mode);
     records.AddU32(folder.st_uid);
     records.AddU32(folder.st_gid);
-    if (opened) {
+    ChildNames names;
+    const auto keep = [&](const char* name, unsigned char type) {
+        const size_t size = strnlen(name, kMaxName + 1);
+        if (size > kMaxName)
+            return true;
+        // A listing that cannot be kept whole is none: the program sees
+        // no end.
+        if (!names.Add(type, name, size))
+            ::_exit(1);
+        const quint16 nameSize = quint16(size);
+        const char tag = kName;
+        records.Add(&tag, 1);
+        records.Add(&nameSize, sizeof nameSize);
+        records.Add(&type, 1);
+        records.Add(name, size);
+        return true;
+    };
+    if (opened && only) {
+        keep(only, DT_UNKNOWN);
+    } else if (opened) {
         char block[16 * 1024];
         forEachDirent(dir, block, sizeof block, [&](const char* name, unsigned char type) {
             if (name[0] == '.' && !(options & ListHidden))
                 return true;
-            struct stat status = {};
-            const bool looked = ::fstatat(dir, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
-            const bool isFolder = type == DT_DIR || (type == DT_UNKNOWN && looked && S_ISDIR(status.st_mode));
-            if (!(options & (isFolder ? ListFolders : ListNonFolders)))
+            // A name of no kind is told by its look.
+            if (type != DT_UNKNOWN && !(options & (type == DT_DIR ? ListFolders : ListNonFolders)))
                 return true;
-            struct stat target = status;
-            bool reached = looked;
-            if (looked && S_ISLNK(status.st_mode))
-                reached = ::fstatat(dir, name, &target, 0) == 0;
-            quint8 flags = quint8((looked ? kLooked : 0) | (reached ? kReached : 0));
-            if (reached && S_ISDIR(target.st_mode))
-                flags |= lookIntoFolder(dir, name, options & LookForSubfolders);
-            const size_t size = strnlen(name, kMaxName + 1);
-            if (size > kMaxName)
-                return true;
-            const quint16 nameSize = quint16(size);
-            const char tag = kEntry;
-            records.Add(&tag, 1);
-            records.Add(&nameSize, sizeof nameSize);
-            const quint8 kind[2] = {type, flags};
-            records.Add(kind, sizeof kind);
-            for (const struct stat* look : {&status, &target}) {
-                records.AddU32(look->st_mode);
-                records.AddU32(look->st_uid);
-                records.AddU32(look->st_gid);
-            }
-            records.Add(name, size);
-            return true;
+            return keep(name, type);
         });
-        ::close(dir);
     }
+    const char namesEnd = kNamesEnd;
+    records.Add(&namesEnd, 1);
+    records.Flush();
+    names.ForEach([&](unsigned char type, const char* name) {
+        hookEntry(hook, native, name);
+        lookAtEntryInChild(records, dir, name, type, options);
+    });
+    if (dir >= 0)
+        ::close(dir);
     const char end = kEnd;
     records.Add(&end, 1);
     records.Flush();
@@ -344,18 +444,25 @@ QList<RootLook> LookAtRoots(const QStringList& roots, const QList<bool>& lookInt
     return found;
 }
 
-Listing ListFolder(const QString& path, unsigned options)
+namespace {
+
+Listing listInLook(const QString& path, const QByteArray* only, unsigned options)
 {
     Listing listing;
     const QByteArray native = QFile::encodeName(path);
     const ChildHook hook = g_hook;
     const char* at = native.constData();
+    const char* name = only ? only->constData() : nullptr;
     DetachedLook look;
-    if (!look.Start([at, options, hook](int out) { listInChild(out, at, options, hook); })) {
+    if (!look.Start([at, name, options, hook](int out) { listInChild(out, at, name, options, hook); })) {
         listing.error = look.error();
         return listing;
     }
     listing.answer = waitFor({&look});
+    // A look that went silent once every name came lists them all.
+    Listing named;
+    if (listing.answer == Answer::NotAnswering && ReadListing(look.Bytes(), &named, true))
+        return named;
     if (listing.answer != Answer::Answered)
         return listing;
     if (!look.IsDone() || !ReadListing(look.Bytes(), &listing)) {
@@ -365,9 +472,7 @@ Listing ListFolder(const QString& path, unsigned options)
     return listing;
 }
 
-namespace {
-
-bool readListing(const QByteArray& bytes, Listing* listing)
+bool readListing(const QByteArray& bytes, Listing* listing, bool silent)
 {
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
@@ -382,44 +487,80 @@ bool readListing(const QByteArray& bytes, Listing* listing)
     listing->uid = readU32(data + 10);
     listing->gid = readU32(data + 14);
     qsizetype at = 1 + kHeadSize;
-    while (at < size && data[at] == kEntry) {
-        if (!listing->opened || size - at - 1 < kEntrySize)
+    while (at < size && data[at] == kName) {
+        if (!listing->opened || size - at - 1 < kNameSize)
             return false;
         const char* record = data + at + 1;
         quint16 nameSize = 0;
         memcpy(&nameSize, record, sizeof nameSize);
-        if (nameSize == 0 || nameSize > kMaxName || size - at - 1 - kEntrySize < nameSize)
+        if (nameSize == 0 || nameSize > kMaxName || size - at - 1 - kNameSize < nameSize)
             return false;
         Entry entry;
         entry.type = static_cast<unsigned char>(record[2]);
-        const quint8 flags = quint8(record[3]);
-        entry.looked = flags & kLooked;
-        entry.mode = readU32(record + 4);
-        entry.uid = readU32(record + 8);
-        entry.gid = readU32(record + 12);
-        entry.reached = flags & kReached;
-        entry.targetMode = readU32(record + 16);
-        entry.targetUid = readU32(record + 20);
-        entry.targetGid = readU32(record + 24);
-        entry.contentsLooked = flags & kContents;
-        entry.hasSubfolder = flags & kHasSubfolder;
-        entry.holdsShown = flags & kHoldsShown;
-        entry.holdsHidden = flags & kHoldsHidden;
-        entry.name = QByteArray(record + kEntrySize, nameSize);
+        entry.name = QByteArray(record + kNameSize, nameSize);
         // A name is a name: one that could lead elsewhere is no listing's.
         if (entry.name.contains('/') || entry.name.contains('\0') || entry.name == "." || entry.name == "..")
             return false;
         listing->entries.append(std::move(entry));
-        at += 1 + kEntrySize + nameSize;
+        at += 1 + kNameSize + nameSize;
     }
-    return at == size - 1 && data[at] == kEnd;
+    // Without every name there is no listing, even of a silent look.
+    if (at >= size || data[at] != kNamesEnd)
+        return false;
+    ++at;
+    qsizetype looked = 0;
+    QList<qsizetype> leftOut;
+    while (at < size && data[at] == kLook) {
+        if (looked == listing->entries.size() || size - at - 1 < kLookSize)
+            return false;
+        const char* record = data + at + 1;
+        Entry& entry = listing->entries[looked];
+        const quint8 flags = quint8(record[0]);
+        entry.looked = flags & kLooked;
+        entry.mode = readU32(record + 1);
+        entry.uid = readU32(record + 5);
+        entry.gid = readU32(record + 9);
+        entry.reached = flags & kReached;
+        entry.targetMode = readU32(record + 13);
+        entry.targetUid = readU32(record + 17);
+        entry.targetGid = readU32(record + 21);
+        entry.contentsLooked = flags & kContents;
+        entry.hasSubfolder = flags & kHasSubfolder;
+        entry.holdsShown = flags & kHoldsShown;
+        entry.holdsHidden = flags & kHoldsHidden;
+        if (flags & kLeftOut)
+            leftOut.append(looked);
+        ++looked;
+        at += 1 + kLookSize;
+    }
+    if (at < size) {
+        if (data[at] != kEnd || at != size - 1 || looked != listing->entries.size())
+            return false;
+    } else if (!silent) {
+        return false;
+    }
+    for (qsizetype i = looked; i < listing->entries.size(); ++i)
+        listing->entries[i].answer = i == looked ? EntryAnswer::NotAnswering : EntryAnswer::NotAsked;
+    for (qsizetype i = leftOut.size(); i-- > 0;)
+        listing->entries.removeAt(leftOut[i]);
+    return true;
 }
 
 } // namespace
 
-bool ReadListing(const QByteArray& bytes, Listing* listing)
+Listing ListFolder(const QString& path, unsigned options)
 {
-    if (readListing(bytes, listing))
+    return listInLook(path, nullptr, options);
+}
+
+Listing LookAtEntry(const QString& folder, const QByteArray& name, unsigned options)
+{
+    return listInLook(folder, &name, options);
+}
+
+bool ReadListing(const QByteArray& bytes, Listing* listing, bool silent)
+{
+    if (readListing(bytes, listing, silent))
         return true;
     // Nothing of a listing that is not whole is taken.
     *listing = Listing();

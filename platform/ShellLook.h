@@ -50,9 +50,10 @@ private:
 };
 
 // For tests: called in the look's process with each path a look is made
-// at (a volume's root, a folder listed), before the look, so that a test
-// can make the look at one path never return. It runs in the child of a
-// threaded program: system calls only, no allocation, no lock.
+// at (a volume's root, a folder listed, each entry of a listing), before
+// the look, so that a test can make the look at one path never return. It
+// runs in the child of a threaded program: system calls only, no
+// allocation, no lock.
 using ChildHook = void (*)(const char* native);
 void SetChildHook(ChildHook hook);
 
@@ -81,12 +82,25 @@ struct RootLook
 // `givenUp`, when given, tells whether the thread's wait gave the looks up.
 QList<RootLook> LookAtRoots(const QStringList& roots, const QList<bool>& lookInto, bool* givenUp = nullptr);
 
+// How far a listing's look came with an entry. The child writes every name
+// first and then looks at each in turn: when it goes silent on one entry
+// (a mount point whose volume does not answer), that one is NotAnswering
+// and those after it are NotAsked, known by their name and kind alone.
+enum class EntryAnswer
+{
+    Answered,
+    NotAnswering,
+    NotAsked,
+};
+
 // One entry of a listing, as the child looked at it.
 struct Entry
 {
     QByteArray name;
     // The listing's own kind (DT_*).
     unsigned char type = 0;
+    // The fields below hold a look only where it Answered.
+    EntryAnswer answer = EntryAnswer::Answered;
     // The entry itself (lstat), and where it is a link, what it leads to.
     bool looked = false;
     mode_t mode = 0;
@@ -107,6 +121,8 @@ struct Entry
 
 struct Listing
 {
+    // Answered once every name came, even where the look then went silent
+    // on one entry (see EntryAnswer).
     Answer answer = Answer::Answered;
     // The folder could be opened; else error holds why not.
     bool opened = false;
@@ -133,8 +149,15 @@ enum ListOption : unsigned
 // where the listing does not tell.
 Listing ListFolder(const QString& path, unsigned options);
 
+// Looks at one entry of a folder on disk as ListFolder looks at each of its
+// own, in a look of its own: the listing holds that entry alone, not looked
+// at (its `looked` false) where it does not exist.
+Listing LookAtEntry(const QString& folder, const QByteArray& name, unsigned options);
+
 // The records' reader, for the fuzz target and tests: false when the bytes
-// are not a whole listing.
-bool ReadListing(const QByteArray& bytes, Listing* listing);
+// are not a whole listing. Of a look that went silent (`silent`), the bytes
+// are taken up to the last whole record once every name came; the entries
+// whose look did not come are then marked so.
+bool ReadListing(const QByteArray& bytes, Listing* listing, bool silent = false);
 
 } // namespace ShellLook

@@ -504,14 +504,8 @@ struct stat statusOf(mode_t mode, uid_t uid, gid_t gid)
     return status;
 }
 
-// Lists a folder on disk with each entry's path and attributes, in a look
-// of its own (a folder on a volume that does not answer holds nothing of
-// the program's); false when it cannot be read or did not answer. Each
-// entry is looked at once, by its name in the open folder, so the kernel
-// does not walk the folder's path again for every entry; the folder's own
-// rights are asked once for all.
-bool listFolderLooked(const QString& path, const Pidl& folderPidl, quint32 flags, quint32 mask,
-                      QList<ShellChild>* children, QStringList* unheld, ShellLook::Answer* answer)
+// The ShellLook options that list what `flags` ask for.
+unsigned lookOptions(quint32 flags, quint32 mask)
 {
     unsigned options = 0;
     if (flags & SHCONTF_INCLUDEHIDDEN)
@@ -522,16 +516,63 @@ bool listFolderLooked(const QString& path, const Pidl& folderPidl, quint32 flags
         options |= ShellLook::ListNonFolders;
     if (mask & SFGAO_HASSUBFOLDER)
         options |= ShellLook::LookForSubfolders;
-    const ShellLook::Listing listing = ShellLook::ListFolder(path, options);
+    return options;
+}
+
+// Whether the entries of a folder, as its look found it, may be renamed,
+// deleted and moved.
+bool writableFolder(const ShellLook::Listing& listing)
+{
+    const struct stat folder = statusOf(listing.mode, listing.uid, listing.gid);
+    return mayAccess(folder, S_IWUSR, S_IWGRP, S_IWOTH) && mayAccess(folder, S_IXUSR, S_IXGRP, S_IXOTH);
+}
+
+// A child's attributes and contents as the look at it found them. An entry
+// the look never came to is known by its listed kind alone: a folder stays
+// one, to be listed by a look of its own, and what may be done with it is
+// left until it answers.
+void fillLooked(ShellChild* child, const ShellLook::Entry& entry, bool writable, quint32 mask)
+{
+    child->answer = entry.answer;
+    if (entry.answer != ShellLook::EntryAnswer::Answered) {
+        child->attributes = SFGAO_FILESYSTEM | (entry.type == DT_DIR ? SFGAO_FOLDER : 0) |
+                            (entry.type == DT_LNK ? SFGAO_LINK : 0) |
+                            (isHiddenName(child->name) ? SFGAO_HIDDEN | SFGAO_GHOSTED : 0);
+        return;
+    }
+    if (entry.looked) {
+        const struct stat status = statusOf(entry.mode, entry.uid, entry.gid);
+        const struct stat target = statusOf(entry.targetMode, entry.targetUid, entry.targetGid);
+        const bool hasSubfolder = (mask & SFGAO_HASSUBFOLDER) && entry.hasSubfolder;
+        child->attributes = attributesOf(status, entry.reached, target, child->name, writable, hasSubfolder);
+    }
+    child->contentsLooked = entry.contentsLooked;
+    child->holdsShown = entry.holdsShown;
+    child->holdsHidden = entry.holdsHidden;
+}
+
+// Lists a folder on disk with each entry's path and attributes, in a look
+// of its own (a folder on a volume that does not answer holds nothing of
+// the program's); false when it cannot be read or did not answer. Each
+// entry is looked at once, by its name in the open folder, so the kernel
+// does not walk the folder's path again for every entry; the folder's own
+// rights are asked once for all. A look that went silent on one entry
+// lists the folder all the same, that entry marked.
+// A folder that is not there, where `absentIsEmpty`, lists as empty.
+bool listFolderLooked(const QString& path, const Pidl& folderPidl, quint32 flags, quint32 mask,
+                      QList<ShellChild>* children, QStringList* unheld, ShellLook::Answer* answer,
+                      bool absentIsEmpty = false)
+{
+    const ShellLook::Listing listing = ShellLook::ListFolder(path, lookOptions(flags, mask));
     if (answer)
         *answer = listing.answer;
-    if (listing.answer != ShellLook::Answer::Answered || !listing.opened)
+    if (listing.answer != ShellLook::Answer::Answered)
         return false;
+    if (!listing.opened)
+        return absentIsEmpty && (listing.error == ENOENT || listing.error == ENOTDIR);
     const QByteArrayView folderItems(folderPidl.constData(), qMax(PidlSize(folderPidl) - 2, 0));
-    const struct stat folder = statusOf(listing.mode, listing.uid, listing.gid);
-    const bool writable =
-        mayAccess(folder, S_IWUSR, S_IWGRP, S_IWOTH) && mayAccess(folder, S_IXUSR, S_IXGRP, S_IXOTH);
-    children->reserve(listing.entries.size());
+    const bool writable = writableFolder(listing);
+    children->reserve(children->size() + listing.entries.size());
     for (const ShellLook::Entry& entry : listing.entries) {
         // An entry whose name the program cannot hold is never listed: its
         // path in text would name another file.
@@ -553,15 +594,7 @@ bool listFolderLooked(const QString& path, const Pidl& folderPidl, quint32 flags
                                        plain ? bytes : QByteArrayView(name.toUtf8()));
         child.path = childPath(path, name);
         child.name = name;
-        if (entry.looked) {
-            const struct stat status = statusOf(entry.mode, entry.uid, entry.gid);
-            const struct stat target = statusOf(entry.targetMode, entry.targetUid, entry.targetGid);
-            const bool hasSubfolder = (mask & SFGAO_HASSUBFOLDER) && entry.hasSubfolder;
-            child.attributes = attributesOf(status, entry.reached, target, name, writable, hasSubfolder);
-        }
-        child.contentsLooked = entry.contentsLooked;
-        child.holdsShown = entry.holdsShown;
-        child.holdsHidden = entry.holdsHidden;
+        fillLooked(&child, entry, writable, mask);
         children->append(std::move(child));
     }
     return true;
@@ -1118,6 +1151,51 @@ quint32 ShellNamespace::Attributes(const Pidl& pidl, quint32 mask)
                             mask);
 }
 
+quint32 ShellNamespace::LookAt(const Pidl& pidl, quint32 mask, ShellChild* child, ShellLook::Answer* answer)
+{
+    *answer = ShellLook::Answer::Answered;
+    *child = ShellChild();
+    const Resolved& r = resolved(pidl);
+    if (!r.valid)
+        return 0;
+    child->absolute = PidlCopy(pidl);
+    child->path = r.path;
+    child->name = r.name;
+    QString folder = r.folder;
+    QString name = r.name;
+    if (r.kind == kRoot) {
+        // A drive's attributes are its kind's; what its root holds is looked at.
+        child->attributes = Attributes(pidl, mask);
+        const QFileInfo root(r.path);
+        folder = root.path();
+        name = root.fileName();
+    } else if (r.kind != kFile && r.kind != kFolder) {
+        child->attributes = Attributes(pidl, mask);
+        return child->attributes;
+    }
+    if (name.isEmpty())
+        return child->attributes;
+    const unsigned options =
+        lookOptions(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, mask);
+    const ShellLook::Listing listing = ShellLook::LookAtEntry(folder, QFile::encodeName(name), options);
+    *answer = listing.answer;
+    // Its folder gone, or the entry itself: it does not exist.
+    if (listing.answer != ShellLook::Answer::Answered || listing.entries.size() != 1)
+        return 0;
+    const ShellLook::Entry& entry = listing.entries[0];
+    if (entry.answer != ShellLook::EntryAnswer::Answered) {
+        *answer = ShellLook::Answer::NotAnswering;
+        return 0;
+    }
+    if (!entry.looked)
+        return 0;
+    const quint32 kind = child->attributes;
+    fillLooked(child, entry, writableFolder(listing), mask);
+    if (r.kind == kRoot)
+        child->attributes = kind;
+    return child->attributes;
+}
+
 int ShellNamespace::DriveType(const QString& path)
 {
     if (path.isEmpty())
@@ -1147,6 +1225,22 @@ quint32 ShellNamespace::FileAttributes(const QString& path)
     return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
+namespace {
+
+// The shell's own items the desktop holds.
+void desktopItems(quint32 flags, QList<Pidl>* items)
+{
+    if (!(flags & SHCONTF_FOLDERS))
+        return;
+    for (int csidl : {CSIDL_PERSONAL, CSIDL_DRIVES, CSIDL_NETWORK, CSIDL_BITBUCKET}) {
+        const Pidl special = ShellNamespace::SpecialFolderLocation(csidl);
+        if (!special.isNull())
+            items->append(special);
+    }
+}
+
+} // namespace
+
 ShellFolder::ShellFolder(const Pidl& absolute) : m_pidl(PidlCopy(absolute)) {}
 
 bool ShellFolder::EnumObjects(quint32 flags, QList<Pidl>* children, QStringList* unheld) const
@@ -1156,13 +1250,7 @@ bool ShellFolder::EnumObjects(quint32 flags, QList<Pidl>* children, QStringList*
         return false;
     children->clear();
     if (r.kind == 0) {
-        if (flags & SHCONTF_FOLDERS) {
-            for (int csidl : {CSIDL_PERSONAL, CSIDL_DRIVES, CSIDL_NETWORK, CSIDL_BITBUCKET}) {
-                const Pidl special = ShellNamespace::SpecialFolderLocation(csidl);
-                if (!special.isNull())
-                    children->append(special);
-            }
-        }
+        desktopItems(flags, children);
         if (!r.childBase.isEmpty() && QFileInfo(r.childBase).isDir())
             return listFolder(r.childBase, flags, children, unheld);
         return true;
@@ -1193,13 +1281,16 @@ bool ShellFolder::EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* c
         r.kind == 0 || (r.kind == kSpecial && (r.special == CSIDL_DRIVES || r.special == CSIDL_NETWORK));
     if (!ownFolders) {
         children->clear();
-        if (r.kind == kSpecial && r.special == CSIDL_BITBUCKET && !QFileInfo(r.childBase).isDir())
-            return true; // an empty trash has no folder yet
-        return listFolderLooked(r.childBase, m_pidl, flags, mask, children, unheld, answer);
+        // An empty trash has no folder yet.
+        const bool trash = r.kind == kSpecial && r.special == CSIDL_BITBUCKET;
+        return listFolderLooked(r.childBase, m_pidl, flags, mask, children, unheld, answer, trash);
     }
-    // The desktop, Computer and Network hold the shell's own items: each is asked on its own.
+    // The desktop, Computer and Network hold the shell's own items: each is
+    // asked on its own. The desktop's folder on disk is listed after them.
     QList<Pidl> items;
-    if (!EnumObjects(flags, &items, unheld))
+    if (r.kind == 0)
+        desktopItems(flags, &items);
+    else if (!EnumObjects(flags, &items, unheld))
         return false;
     children->clear();
     const ShellLayout layout = r.kind == kSpecial ? ShellNamespace::Layout() : ShellLayout();
@@ -1220,6 +1311,9 @@ bool ShellFolder::EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* c
         }
         children->append(std::move(child));
     }
+    // A desktop with no folder of its own holds its own items alone.
+    if (r.kind == 0 && !r.childBase.isEmpty())
+        return listFolderLooked(r.childBase, m_pidl, flags, mask, children, unheld, answer, true);
     return true;
 }
 

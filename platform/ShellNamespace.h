@@ -130,6 +130,8 @@ struct ShellSortKey
     QString folded;
 };
 
+struct ShellChild;
+
 class ShellNamespace
 {
 public:
@@ -164,6 +166,11 @@ public:
     // folder only when `mask` asks for it (it costs a look into the folder);
     // 0 for an item that does not exist.
     static quint32 Attributes(const Pidl& pidl, quint32 mask);
+    // The same, and what a folder holds, for a child on disk asked in a look
+    // of its own (ShellLook) rather than by the calling thread; the shell's
+    // own items and drives answer as Attributes does, without a look. 0
+    // where it does not exist, or where `answer` says it did not answer.
+    static quint32 LookAt(const Pidl& pidl, quint32 mask, ShellChild* child, ShellLook::Answer* answer);
     // The kind of the volume at that root, as its look found it: no look at
     // the disk.
     static int DriveType(const QString& path);
@@ -194,6 +201,11 @@ struct ShellChild
     bool contentsLooked = false;
     bool holdsShown = false;
     bool holdsHidden = false;
+    // Of a folder on disk whose listing's look went silent on one entry:
+    // NotAnswering for that entry, NotAsked for those after it. Either is
+    // known by its listed kind alone (SFGAO_FOLDER, SFGAO_LINK), with no
+    // rights and nothing of what it holds.
+    ShellLook::EntryAnswer answer = ShellLook::EntryAnswer::Answered;
 };
 
 // One folder of the namespace, bound to its absolute list.
@@ -210,9 +222,10 @@ public:
     // GetAttributesOf answer child by child, from one pass over the folder.
     // A child on disk whose name the program cannot hold is left out of
     // either listing; `unheld`, when given, gets its path to tell the user.
-    // A folder on disk is listed in a look of its own (ShellLook): one that
-    // does not answer, or that the thread's wait gives up, is not listed,
-    // and `answer`, when given, says which.
+    // A folder on disk, the desktop's own included, is listed in a look of
+    // its own (ShellLook): one that does not answer, or that the thread's
+    // wait gives up, is not listed, and `answer`, when given, says which.
+    // One whose look went silent on an entry is listed (see ShellChild).
     bool EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* children, QStringList* unheld = nullptr,
                       ShellLook::Answer* answer = nullptr) const;
     // The attributes of a child (a list relative to this folder); a failure
