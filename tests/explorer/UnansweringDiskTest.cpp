@@ -194,4 +194,82 @@ TEST_F(UnansweringDiskTest, CancelOnTheWaitGivesTheListingUpAndTheFolderStaysClo
     EXPECT_FALSE(app.GetStatusDialog()->isVisible());
 }
 
+TEST_F(UnansweringDiskTest, AFolderHoldingOneEntryThatNeverAnswersListsTheOthersAndMarksThatOne)
+{
+    for (const char* folder : {"default/mnt/archive/old", "default/mnt/stuck/inner", "default/mnt/work"})
+        ASSERT_TRUE(QDir(m_root.path()).mkpath(QLatin1String(folder)));
+    MakeFile("default/mnt/notes.txt");
+    QTreeWidgetItem* root = DefaultRoot();
+    Expand(root);
+    QTreeWidgetItem* mnt = Child(root, "mnt");
+    ASSERT_TRUE(mnt);
+    // A mount point whose volume does not answer: a look at it never returns.
+    HangAt(Path("default/mnt/stuck"));
+
+    Expand(mnt);
+    // The folder opens with every entry; the one looked at in vain is
+    // marked, and each keeps its button.
+    EXPECT_TRUE(mnt->isExpanded());
+    EXPECT_EQ(mnt->text(0), QStringLiteral("mnt"));
+    const QString stuckLabel = Str(9422).arg("stuck");
+    EXPECT_EQ(Labels(mnt), QStringList({"archive", stuckLabel, "work", "notes.txt"}));
+    QTreeWidgetItem* stuck = Child(mnt, stuckLabel);
+    ASSERT_TRUE(stuck);
+    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(stuck)->Children(), 1);
+    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(Child(mnt, "archive"))->Children(), 1);
+    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(Child(mnt, "notes.txt"))->Children(), 0);
+    Tree()->resize(560, 240);
+    EXPECT_FALSE(SaveScreenshot(Tree(), QStringLiteral("local_tree_entry_not_answering")).isEmpty());
+
+    // Opening it is a look of its own, which does not answer either.
+    Expand(stuck);
+    EXPECT_FALSE(stuck->isExpanded());
+    EXPECT_EQ(stuck->text(0), stuckLabel);
+
+    // Once it answers, the folder's next listing takes the mark away.
+    g_hungPath[0] = 0;
+    Tree()->collapseItem(mnt);
+    Expand(mnt);
+    EXPECT_EQ(Labels(mnt), QStringList({"archive", "stuck", "work", "notes.txt"}));
+}
+
+TEST_F(UnansweringDiskTest, TheDesktopsOwnFolderIsListedWithinTheBound)
+{
+    MakeFile("Desktop/readme.txt");
+    HangAt(Path("Desktop"));
+    QTreeWidgetItem* desktop = Tree()->topLevelItem(0);
+    ASSERT_EQ(Cmds()->GetItemKind(desktop), kKindDesktop);
+    const QString label = desktop->text(0);
+
+    Expand(desktop);
+    EXPECT_EQ(desktop->text(0), Str(9422).arg(label));
+    EXPECT_FALSE(desktop->isExpanded());
+
+    g_hungPath[0] = 0;
+    Expand(desktop);
+    EXPECT_EQ(desktop->text(0), label);
+    EXPECT_TRUE(desktop->isExpanded());
+    EXPECT_TRUE(Child(desktop, "readme.txt"));
+}
+
+TEST_F(UnansweringDiskTest, ARefreshLooksAtAClosedFolderWithinTheBoundAndKeepsItsButton)
+{
+    MakeFile("default/inner.txt");
+    QTreeWidgetItem* root = DefaultRoot();
+    ASSERT_FALSE(root->isExpanded());
+    ASSERT_EQ(qvFileExplorerShellTreeItem_c::From(root)->Children(), 1);
+    const QString label = root->text(0);
+    // Emptied meanwhile: a look that answered would take the button away.
+    ASSERT_TRUE(QFile::remove(Path("default/inner.txt")));
+    HangAt(Path("default"));
+    Cmds()->RefreshTree(0);
+    EXPECT_EQ(root->text(0), Str(9422).arg(label));
+    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(root)->Children(), 1);
+
+    g_hungPath[0] = 0;
+    Cmds()->RefreshTree(0);
+    EXPECT_EQ(root->text(0), label);
+    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(root)->Children(), 0);
+}
+
 } // namespace
