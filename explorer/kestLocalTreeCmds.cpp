@@ -53,7 +53,8 @@ bool kestLocalTreeCmds::GetStateImage(const QString& path, quint32 attributes, i
         return false;
     // A folder its listing told is not looked at again: it may be one that
     // does not answer.
-    if (path.isEmpty() || (attributes & Shell::SFGAO_FOLDER) || QFileInfo(path).isDir() || IsShortcutExtension(path))
+    if (path.isEmpty() || (attributes & Shell::SFGAO_FOLDER) || QFileInfo(path).isDir() ||
+        IsShortcutExtension(path))
         return false;
     if (index)
         *index = StateFromComparison(CompareLocalFileTime(path, 0, true));

@@ -136,7 +136,8 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
     m_levelAnswer = ShellLook::Answer::Answered;
     bool listed = false;
     {
-        const kestShellLookWait wait(LookingAtText(ShellNamespace::PathFromIDList(folder->Absolute())), GetTree() ? GetTree()->window() : nullptr);
+        const kestShellLookWait wait(LookingAtText(ShellNamespace::PathFromIDList(folder->Absolute())),
+                                     GetTree() ? GetTree()->window() : nullptr);
         listed = folder->EnumChildren(enumFlags(m_options), kLevelAttributes | SFGAO_HASSUBFOLDER, &children,
                                       &unheld, &m_levelAnswer);
     }
@@ -223,7 +224,8 @@ bool qvFileExplorerShellTreeUtils_c::ScanLevel(const ShellFolder* folder, const 
     // Only a scan that goes deeper needs to know which children hold folders.
     QList<ShellChild> children;
     {
-        const kestShellLookWait wait(LookingAtText(ShellNamespace::PathFromIDList(folder->Absolute())), GetTree() ? GetTree()->window() : nullptr);
+        const kestShellLookWait wait(LookingAtText(ShellNamespace::PathFromIDList(folder->Absolute())),
+                                     GetTree() ? GetTree()->window() : nullptr);
         const quint32 mask = kLevelAttributes | (subfolders ? SFGAO_HASSUBFOLDER : 0);
         if (!folder->EnumChildren(enumFlags(m_options), mask, &children, nullptr, answer))
             return false;
@@ -326,10 +328,8 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     // An item that does not answer its own look is not listed either: the
     // level stays as it was last seen.
     m_levelAnswer = UpdateChildrenButton(item);
-    if (m_levelAnswer != ShellLook::Answer::Answered) {
-        ShowAnswering(item, m_levelAnswer);
+    if (m_levelAnswer != ShellLook::Answer::Answered)
         return 0;
-    }
     if (!force && !IsItemExpanded(item))
         return 1;
     if (!folder)
@@ -436,8 +436,9 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
         if (listed.driveType != -1)
             ShowVolumeAnswering(child, entry.m_path);
         else if (listed.answer != ShellLook::EntryAnswer::NotAsked)
-            ShowAnswering(child, listed.answer == ShellLook::EntryAnswer::Answered ? ShellLook::Answer::Answered
-                                                                                  : ShellLook::Answer::NotAnswering);
+            ShowAnswering(child, listed.answer == ShellLook::EntryAnswer::Answered
+                                     ? ShellLook::Answer::Answered
+                                     : ShellLook::Answer::NotAnswering);
     }
     // From the last: each removal leaves the rows before it where they are.
     bool changed = false;
@@ -462,8 +463,8 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
             const ListedChild told{&scan[e].absolute, scan[e].name, scan[e].path, true, &unlooked};
             const ListedChild* const outer = m_listedChild;
             m_listedChild = &told;
-            QTreeWidgetItem* inserted =
-                InsertShellItem(item, PidlCopy(scan[e].absolute), scan[e].attributes, scan[e].driveType, nullptr);
+            QTreeWidgetItem* inserted = InsertShellItem(item, PidlCopy(scan[e].absolute), scan[e].attributes,
+                                                        scan[e].driveType, nullptr);
             m_listedChild = outer;
             if (inserted && scan[e].answer == ShellLook::EntryAnswer::NotAnswering)
                 ShowAnswering(inserted, ShellLook::Answer::NotAnswering);

@@ -485,9 +485,10 @@ ShellLook::Answer qvFileExplorerShellTreeUtils_c::UpdateChildrenButton(QTreeWidg
         quint32 attributes = 0;
         {
             const kestShellLookWait wait(LookingAtText(path), GetTree() ? GetTree()->window() : nullptr);
-            attributes = ShellNamespace::LookAt(pidl, SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK | SFGAO_HASSUBFOLDER,
-                                                &looked, &answer);
+            attributes = ShellNamespace::LookAt(
+                pidl, SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK | SFGAO_HASSUBFOLDER, &looked, &answer);
         }
+        ShowAnswering(item, answer);
         if (answer != ShellLook::Answer::Answered)
             return answer;
         const ListedChild told{&pidl, looked.name, path, driveType == -1, &looked};

@@ -207,7 +207,8 @@ public:
     bool IsExcluded(const Pidl& pidl);
     bool HasChildren(quint32 attributes, const QString& path, const Pidl& pidl);
     // Whether the item (a drive that is never read aside) answered the look
-    // that decides its button; one that did not keeps its button.
+    // that decides its button; one that did not keeps its button and is
+    // marked so, and one that answered loses the mark.
     ShellLook::Answer UpdateChildrenButton(QTreeWidgetItem* item);
     void SetChildrenButton(QTreeWidgetItem* item, const qvFileExplorerShellUtilsFolderContainer_c* entry);
     // The folder of an item; a followed shortcut's target list goes to `followed`.

@@ -10,9 +10,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -183,8 +183,8 @@ class ChildNames
 public:
     ChildNames()
     {
-        void* space = ::mmap(nullptr, kSpace, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                             -1, 0);
+        void* space = ::mmap(nullptr, kSpace, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         m_base = space == MAP_FAILED ? nullptr : static_cast<char*>(space);
     }
     bool Add(unsigned char type, const char* name, size_t size)
@@ -241,7 +241,7 @@ void lookAtEntryInChild(ChildOut& records, int dir, const char* name, unsigned c
     struct stat target = status;
     bool reached = looked;
     quint8 flags = 0;
-    if (type == DT_UNKNOWN && looked && !(options & (isFolder ? ListFolders : ListNonFolders))) {
+    if (type == DT_UNKNOWN && !(options & (isFolder ? ListFolders : ListNonFolders))) {
         flags = kLeftOut;
     } else {
         if (looked && S_ISLNK(status.st_mode))

@@ -1175,8 +1175,7 @@ quint32 ShellNamespace::LookAt(const Pidl& pidl, quint32 mask, ShellChild* child
     }
     if (name.isEmpty())
         return child->attributes;
-    const unsigned options =
-        lookOptions(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, mask);
+    const unsigned options = lookOptions(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, mask);
     const ShellLook::Listing listing = ShellLook::LookAtEntry(folder, QFile::encodeName(name), options);
     *answer = listing.answer;
     // Its folder gone, or the entry itself: it does not exist.

@@ -119,7 +119,8 @@ TEST(ShellLook, ALookAtOneEntryTellsWhatItIsOrThatItIsNotThere)
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     ASSERT_TRUE(QDir(root.path()).mkpath("folder/inner"));
-    const unsigned options = ShellLook::ListFolders | ShellLook::ListNonFolders | ShellLook::LookForSubfolders;
+    const unsigned options =
+        ShellLook::ListFolders | ShellLook::ListNonFolders | ShellLook::LookForSubfolders;
     const ShellLook::Listing found = ShellLook::LookAtEntry(root.path(), "folder", options);
     ASSERT_EQ(found.answer, ShellLook::Answer::Answered);
     ASSERT_EQ(found.entries.size(), 1);
@@ -181,7 +182,8 @@ TEST(ShellLook, RecordsCutShortOrNamingAPathAreNoListing)
         {"an empty name", head(true) + name("") + kNamesEnd + look() + 'Z'},
         {"entries of a folder not opened", head(false) + name("a") + kNamesEnd + look() + 'Z'},
         {"a name longer than it says", head(true) + name("abc").chopped(1) + kNamesEnd + look() + 'Z'},
-        {"a good entry before a bad one", head(true) + name("a") + name("b/c") + kNamesEnd + look() + look() + 'Z'},
+        {"a good entry before a bad one",
+         head(true) + name("a") + name("b/c") + kNamesEnd + look() + look() + 'Z'},
         {"no mark that every name came", head(true) + name("a") + look() + 'Z'},
         {"more looks than names", head(true) + name("a") + kNamesEnd + look() + look() + 'Z'},
         {"fewer looks than names", head(true) + name("a") + name("b") + kNamesEnd + look() + 'Z'},
@@ -195,7 +197,8 @@ TEST(ShellLook, RecordsCutShortOrNamingAPathAreNoListing)
 
 TEST(ShellLook, ASilentLooksRecordsAreTakenOnlyOnceEveryNameCameAndUpToAWholeRecord)
 {
-    const QByteArray names = head(true) + name("a") + name("stuck", char(DT_DIR)) + name("z", char(DT_DIR)) + kNamesEnd;
+    const QByteArray names =
+        head(true) + name("a") + name("stuck", char(DT_DIR)) + name("z", char(DT_DIR)) + kNamesEnd;
     ShellLook::Listing listing;
     ASSERT_TRUE(ShellLook::ReadListing(names + look(), &listing, true));
     ASSERT_EQ(listing.entries.size(), 3);
@@ -228,8 +231,8 @@ TEST(ShellLook, ASilentLooksRecordsAreTakenOnlyOnceEveryNameCameAndUpToAWholeRec
 TEST(ShellLook, AnEntryItsLookFindsOfAKindNotListedIsLeftOut)
 {
     // A name that came with no kind is told by its look (0x40: left out).
-    const QByteArray bytes = head(true) + name("a", char(DT_UNKNOWN)) + name("b", char(DT_UNKNOWN)) + kNamesEnd +
-                             look(0x40) + look() + 'Z';
+    const QByteArray bytes = head(true) + name("a", char(DT_UNKNOWN)) + name("b", char(DT_UNKNOWN)) +
+                             kNamesEnd + look(0x40) + look() + 'Z';
     ShellLook::Listing listing;
     ASSERT_TRUE(ShellLook::ReadListing(bytes, &listing));
     ASSERT_EQ(listing.entries.size(), 1);
