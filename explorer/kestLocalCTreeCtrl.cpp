@@ -354,7 +354,11 @@ void kestLocalCTreeCtrl::onItemExpanded(QTreeWidgetItem* item)
             const QSignalBlocker blocker(this);
             item->setExpanded(false);
         }
-        m_pCommands->OnItemExpanding(notify, nullptr);
+        long kept = 0;
+        m_pCommands->OnItemExpanding(notify, &kept);
+        // A folder that did not answer its look stays closed.
+        if (kept)
+            return;
         const QSignalBlocker blocker(this);
         item->setExpanded(true);
     }

@@ -47,11 +47,14 @@ HRESULT kestLocalTreeCmds::ResolveShortcutLink(const QString& path, QString* tar
     return result;
 }
 
-bool kestLocalTreeCmds::GetStateImage(const QString& path, quint32, int* index)
+bool kestLocalTreeCmds::GetStateImage(const QString& path, quint32 attributes, int* index)
 {
     if (!AreStateImagesShown() || !IsLoggedIn())
         return false;
-    if (path.isEmpty() || QFileInfo(path).isDir() || IsShortcutExtension(path))
+    // A folder its listing told is not looked at again: it may be one that
+    // does not answer.
+    if (path.isEmpty() || (attributes & Shell::SFGAO_FOLDER) || QFileInfo(path).isDir() ||
+        IsShortcutExtension(path))
         return false;
     if (index)
         *index = StateFromComparison(CompareLocalFileTime(path, 0, true));

@@ -3,7 +3,9 @@
 // fresh snapshot of its folder.
 #include "explorer/qvFileExplorerShellTreeUtils_c.h"
 
+#include "app/CKestServerAdminApp.h"
 #include "app/kestWaitCursor.h"
+#include "explorer/kestShellLookWait.h"
 #include "platform/SystemFileName.h"
 
 #include <QTreeWidget>
@@ -19,6 +21,12 @@ namespace {
 constexpr quint32 kLevelAttributes =
     SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_LINK | SFGAO_SHARE | SFGAO_GHOSTED;
 constexpr int kMaxName = 260;
+constexpr unsigned int kLookingAtFolderString = 9420;
+constexpr unsigned int kLookingAtVolumesString = 9421;
+constexpr unsigned int kNotAnsweringString = 9422;
+// Where an item keeps its label without the mark of a folder that did not
+// answer, so that the mark goes again once the folder answers.
+constexpr int kUnmarkedLabelRole = Qt::UserRole + 0x4E41;
 
 quint32 enumFlags(quint32 options)
 {
@@ -125,9 +133,20 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
     // to find the child again from the top of the namespace.
     QList<ShellChild> children;
     QStringList unheld;
-    if (!folder->EnumChildren(enumFlags(m_options), kLevelAttributes | SFGAO_HASSUBFOLDER, &children,
-                              &unheld)) {
-        if (auto* shellParent = qvFileExplorerShellTreeItem_c::From(parent))
+    m_levelAnswer = ShellLook::Answer::Answered;
+    bool listed = false;
+    {
+        const kestShellLookWait wait(LookingAtText(ShellNamespace::PathFromIDList(folder->Absolute())),
+                                     GetTree() ? GetTree()->window() : nullptr);
+        listed = folder->EnumChildren(enumFlags(m_options), kLevelAttributes | SFGAO_HASSUBFOLDER, &children,
+                                      &unheld, &m_levelAnswer);
+    }
+    // A folder that did not answer keeps its button: it may answer when
+    // opened again.
+    ShowAnswering(parent, m_levelAnswer);
+    if (!listed) {
+        auto* shellParent = qvFileExplorerShellTreeItem_c::From(parent);
+        if (shellParent && m_levelAnswer == ShellLook::Answer::Answered)
             shellParent->SetChildren(0);
         return;
     }
@@ -144,14 +163,20 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
         int driveType = -1;
         if (!AdmitChild(absolute, path, child.attributes, place, showShortcuts, &attributes, &driveType))
             continue;
-        // A child of a folder on disk is built from what its listing told.
-        const ListedChild listed{&absolute, child.name, path, true};
+        // A child of a folder on disk is built from what its listing told,
+        // a drive from what the look at its root found.
+        const bool named = !child.name.isEmpty();
+        const QString displayName =
+            named || !child.contentsLooked ? child.name : ShellNamespace::DisplayName(absolute);
+        const ListedChild told{&absolute, displayName, path, named, &child};
         const ListedChild* const outer = m_listedChild;
-        m_listedChild = listedHere && !child.name.isEmpty() ? &listed : nullptr;
+        m_listedChild = listedHere && (named || child.contentsLooked) ? &told : nullptr;
         QTreeWidgetItem* item = MakeShellItem(parent, absolute, attributes, driveType);
         m_listedChild = outer;
         if (!item)
             continue;
+        if (child.answer == ShellLook::EntryAnswer::NotAnswering)
+            ShowAnswering(item, ShellLook::Answer::NotAnswering);
         // The key a refresh looks the child up by, from the path at hand:
         // the first refresh then works out no key again.
         const QStringView last = NameViewOfPath(path);
@@ -193,28 +218,40 @@ void qvFileExplorerShellTreeUtils_c::FillChildren(QTreeWidgetItem* item)
 }
 
 bool qvFileExplorerShellTreeUtils_c::ScanLevel(const ShellFolder* folder, const Pidl& parentPidl,
-                                               bool subfolders, bool showShortcuts, qvLevelScan* scan)
+                                               bool subfolders, bool showShortcuts, qvLevelScan* scan,
+                                               ShellLook::Answer* answer)
 {
     // Only a scan that goes deeper needs to know which children hold folders.
     QList<ShellChild> children;
-    if (!folder->EnumChildren(enumFlags(m_options), kLevelAttributes | (subfolders ? SFGAO_HASSUBFOLDER : 0),
-                              &children))
-        return false;
+    {
+        const kestShellLookWait wait(LookingAtText(ShellNamespace::PathFromIDList(folder->Absolute())),
+                                     GetTree() ? GetTree()->window() : nullptr);
+        const quint32 mask = kLevelAttributes | (subfolders ? SFGAO_HASSUBFOLDER : 0);
+        if (!folder->EnumChildren(enumFlags(m_options), mask, &children, nullptr, answer))
+            return false;
+    }
     const LevelPlace place{IsSpecialFolder(CSIDL_DESKTOP, parentPidl),
                            IsSpecialFolder(CSIDL_DRIVES, parentPidl)};
     scan->reserve(scan->size() + size_t(children.size()));
     for (const ShellChild& listed : children) {
         qvLevelEntry entry;
         PlaceChild(folder, parentPidl, listed, &entry.absolute, &entry.path);
+        entry.answer = listed.answer;
         if (!AdmitChild(entry.absolute, entry.path, listed.attributes, place, showShortcuts, &entry.attributes,
                         &entry.driveType))
             continue;
-        // Removable, network and CD drives are never read to decide their button.
-        const int driveType = entry.driveType;
-        if (driveType == DRIVE_REMOVABLE || driveType == DRIVE_CDROM || driveType == DRIVE_REMOTE)
+        // Removable, network and CD drives are never read to decide their
+        // button, nor a drive that did not answer.
+        if (IsUnreadDrive(entry.driveType, entry.path)) {
             entry.hasChildren = 1;
-        else
+        } else {
+            // What the listing found in the child decides it, without a look of the window's own.
+            const ListedChild told{&entry.absolute, listed.name, entry.path, subfolders, &listed};
+            const ListedChild* const outer = m_listedChild;
+            m_listedChild = &told;
             entry.hasChildren = HasChildren(entry.attributes, entry.path, entry.absolute) ? 1 : 0;
+            m_listedChild = outer;
+        }
 
         // A file's key is mostly its name in the listing: then both share one text.
         const QStringView last = NameViewOfPath(entry.path);
@@ -288,14 +325,22 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     const std::unique_ptr<ShellFolder> folder = GetItemFolder(item, &followed);
     const Pidl folderPidl = followed.isNull() ? GetItemPidl(item) : followed;
     const bool showShortcuts = ShowShortcutsUnder(item);
-    UpdateChildrenButton(item);
+    // An item that does not answer its own look is not listed either: the
+    // level stays as it was last seen.
+    m_levelAnswer = UpdateChildrenButton(item);
+    if (m_levelAnswer != ShellLook::Answer::Answered)
+        return 0;
     if (!force && !IsItemExpanded(item))
         return 1;
     if (!folder)
         return 0;
 
     qvLevelScan scan;
-    ScanLevel(folder.get(), folderPidl, false, showShortcuts, &scan);
+    ScanLevel(folder.get(), folderPidl, false, showShortcuts, &scan, &m_levelAnswer);
+    ShowAnswering(item, m_levelAnswer);
+    // A level whose folder did not answer stays as it was last seen.
+    if (m_levelAnswer != ShellLook::Answer::Answered)
+        return 0;
     OnLevelScanned(scan);
 
     // The scan's children by key, in one array of places: each holds an
@@ -388,6 +433,12 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
         entry.m_attributes = listed.attributes;
         entry.m_driveType = listed.driveType;
         UpdateItemFromEntry(child, &entry);
+        if (listed.driveType != -1)
+            ShowVolumeAnswering(child, entry.m_path);
+        else if (listed.answer != ShellLook::EntryAnswer::NotAsked)
+            ShowAnswering(child, listed.answer == ShellLook::EntryAnswer::Answered
+                                     ? ShellLook::Answer::Answered
+                                     : ShellLook::Answer::NotAnswering);
     }
     // From the last: each removal leaves the rows before it where they are.
     bool changed = false;
@@ -400,7 +451,24 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     for (size_t e = 0; e < scan.size(); ++e) {
         if (taken[e] || !held[e])
             continue;
-        InsertPidl(item, PidlCopy(scan[e].absolute), nullptr);
+        if (scan[e].answer == ShellLook::EntryAnswer::Answered) {
+            InsertShellItem(item, PidlCopy(scan[e].absolute), 0, scan[e].driveType, nullptr);
+        } else {
+            // One the listing's look never came to is built from its kind
+            // alone, as a fill builds it: a look of the window's own would
+            // wait where the listing's went silent.
+            ShellChild unlooked;
+            unlooked.name = scan[e].name;
+            unlooked.answer = scan[e].answer;
+            const ListedChild told{&scan[e].absolute, scan[e].name, scan[e].path, true, &unlooked};
+            const ListedChild* const outer = m_listedChild;
+            m_listedChild = &told;
+            QTreeWidgetItem* inserted = InsertShellItem(item, PidlCopy(scan[e].absolute), scan[e].attributes,
+                                                        scan[e].driveType, nullptr);
+            m_listedChild = outer;
+            if (inserted && scan[e].answer == ShellLook::EntryAnswer::NotAnswering)
+                ShowAnswering(inserted, ShellLook::Answer::NotAnswering);
+        }
         changed = true;
     }
     scan.clear();
@@ -461,10 +529,14 @@ int qvFileExplorerShellTreeUtils_c::ExpandItem(QTreeWidgetItem* item, int action
     if (!item)
         return 0;
     if (action == TVE_EXPAND && !IsItemExpanded(item)) {
+        m_levelAnswer = ShellLook::Answer::Answered;
         if (item->childCount() > 0)
             RefreshLevel(item, true);
         else
             FillChildren(item);
+        // A folder that did not answer, or whose look the user gave up, stays closed.
+        if (m_levelAnswer != ShellLook::Answer::Answered)
+            return 0;
         if (!controlExpands)
             item->setExpanded(true);
     }
@@ -473,10 +545,47 @@ int qvFileExplorerShellTreeUtils_c::ExpandItem(QTreeWidgetItem* item, int action
 
 void qvFileExplorerShellTreeUtils_c::OnItemExpandingNotify(const qvTreeViewNotify& notify, long* result)
 {
-    if (notify.action == TVE_EXPAND)
-        ExpandItem(notify.itemNew, TVE_EXPAND, true);
+    // As the tree control's notification answers: nonzero keeps the item closed.
+    const int expanded = notify.action == TVE_EXPAND ? ExpandItem(notify.itemNew, TVE_EXPAND, true) : 1;
     if (result)
-        *result = 0;
+        *result = expanded ? 0 : 1;
+}
+
+bool qvFileExplorerShellTreeUtils_c::IsUnreadDrive(int driveType, const QString& root)
+{
+    return driveType == DRIVE_REMOVABLE || driveType == DRIVE_REMOTE || driveType == DRIVE_CDROM ||
+           (driveType != -1 && !ShellNamespace::VolumeAnswers(root));
+}
+
+QString qvFileExplorerShellTreeUtils_c::LookingAtText(const QString& path)
+{
+    return path.isEmpty() ? CKestServerAdminApp::LoadString(kLookingAtVolumesString)
+                          : CKestServerAdminApp::LoadString(kLookingAtFolderString).arg(path);
+}
+
+void qvFileExplorerShellTreeUtils_c::ShowAnswering(QTreeWidgetItem* item, ShellLook::Answer answer)
+{
+    if (!item || answer == ShellLook::Answer::GivenUp)
+        return;
+    const QVariant unmarked = item->data(0, kUnmarkedLabelRole);
+    if (answer == ShellLook::Answer::Answered) {
+        if (unmarked.isValid()) {
+            item->setText(0, unmarked.toString());
+            item->setData(0, kUnmarkedLabelRole, QVariant());
+        }
+        return;
+    }
+    if (unmarked.isValid())
+        return;
+    const QString label = item->text(0);
+    item->setData(0, kUnmarkedLabelRole, label);
+    item->setText(0, CKestServerAdminApp::LoadString(kNotAnsweringString).arg(label).left(kMaxItemLabel));
+}
+
+void qvFileExplorerShellTreeUtils_c::ShowVolumeAnswering(QTreeWidgetItem* item, const QString& root)
+{
+    ShowAnswering(item, ShellNamespace::VolumeAnswers(root) ? ShellLook::Answer::Answered
+                                                            : ShellLook::Answer::NotAnswering);
 }
 
 void qvFileExplorerShellTreeUtils_c::OnItemExpandedNotify(const qvTreeViewNotify& notify, long* result)

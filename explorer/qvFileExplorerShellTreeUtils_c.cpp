@@ -1,5 +1,6 @@
 #include "explorer/qvFileExplorerShellTreeUtils_c.h"
 
+#include "explorer/kestShellLookWait.h"
 #include "platform/CodePage.h"
 #include "platform/ui/ShellContextMenu.h"
 
@@ -274,7 +275,7 @@ bool qvFileExplorerShellTreeUtils_c::BuildShellItem(const Pidl& pidl, QTreeWidge
 
     if (isLink && !target.isEmpty())
         path = target;
-    if (driveType == DRIVE_REMOVABLE || driveType == DRIVE_REMOTE || driveType == DRIVE_CDROM)
+    if (IsUnreadDrive(driveType, path))
         desc->children = 1;
     else
         desc->children = HasChildren(info.attributes, path, pidl) ? 1 : 0;
@@ -424,6 +425,22 @@ bool qvFileExplorerShellTreeUtils_c::HasChildren(quint32 attributes, const QStri
         return true;
     if (!folder && !link)
         return false;
+    // An entry the listing's look never came to is known by its kind alone:
+    // a folder keeps its button, and opening it is a look of its own.
+    const ListedChild* listed = ListedChildOf(pidl);
+    if (listed && listed->child && listed->child->answer != ShellLook::EntryAnswer::Answered)
+        return folder;
+    // The level's listing looked at the child already: a link it found
+    // leading to no folder leads to none, and of a folder (a link's target)
+    // what it holds that a listing of it shows decides.
+    if (listed && listed->child && !folder)
+        return false;
+    if (listed && listed->child && listed->child->contentsLooked) {
+        const ShellChild& child = *listed->child;
+        if ((m_options & ShowFiles) && (child.holdsShown || ((m_options & ShowHidden) && child.holdsHidden)))
+            return true;
+        return m_followShortcuts && link;
+    }
     if ((m_options & ShowFiles) && folder) {
         // A cheap look on disk first: any entry that is neither hidden nor a system file.
         if (!path.isEmpty()) {
@@ -448,25 +465,43 @@ bool qvFileExplorerShellTreeUtils_c::HasChildren(quint32 attributes, const QStri
     return m_followShortcuts && link ? IsShortcutToFolder(path) : false;
 }
 
-void qvFileExplorerShellTreeUtils_c::UpdateChildrenButton(QTreeWidgetItem* item)
+ShellLook::Answer qvFileExplorerShellTreeUtils_c::UpdateChildrenButton(QTreeWidgetItem* item)
 {
     auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
     if (!shellItem)
-        return;
+        return ShellLook::Answer::Answered;
     const Pidl pidl = GetItemPidl(item);
     bool wanted = true;
-    if (GetItemSpecialFolder(item) != CSIDL_DESKTOP) {
-        const quint32 asked = SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK;
-        quint32 attributes = ShellNamespace::Attributes(pidl, asked);
-        const QString path = GetShellItemPath(item, false);
-        // Whether a folder holds subfolders is a walk through the folder, and
-        // it decides the button only for a link or an item without a path.
-        if ((attributes & SFGAO_FOLDER) && (path.isEmpty() || (attributes & SFGAO_LINK)))
-            attributes = ShellNamespace::Attributes(pidl, asked | SFGAO_HASSUBFOLDER);
-        wanted = IsShortcutToFolder(path) || HasChildren(attributes, path, pidl);
+    const QString path = GetShellItemPath(item, false);
+    // A volume's root is a drive, whose kind the layout tells without a look.
+    const int found = path.isEmpty() ? DRIVE_UNKNOWN : ShellNamespace::DriveType(path);
+    const int driveType = found == DRIVE_UNKNOWN || found == DRIVE_NO_ROOT_DIR ? -1 : found;
+    if (GetItemSpecialFolder(item) != CSIDL_DESKTOP && !IsUnreadDrive(driveType, path)) {
+        // The item and what it holds are looked at in a look of their own,
+        // as a listing looks at its entries: the window waits for a volume
+        // that does not answer no longer than for a listing.
+        ShellChild looked;
+        ShellLook::Answer answer = ShellLook::Answer::Answered;
+        quint32 attributes = 0;
+        {
+            const kestShellLookWait wait(LookingAtText(path), GetTree() ? GetTree()->window() : nullptr);
+            attributes = ShellNamespace::LookAt(
+                pidl, SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK | SFGAO_HASSUBFOLDER, &looked, &answer);
+        }
+        ShowAnswering(item, answer);
+        if (answer != ShellLook::Answer::Answered)
+            return answer;
+        const ListedChild told{&pidl, looked.name, path, driveType == -1, &looked};
+        const ListedChild* const outer = m_listedChild;
+        m_listedChild = &told;
+        // A link leads to a folder where its look found one there.
+        const bool linkToFolder = (attributes & SFGAO_LINK) && (attributes & SFGAO_FOLDER);
+        wanted = linkToFolder || HasChildren(attributes, path, pidl);
+        m_listedChild = outer;
     }
     if (wanted != (shellItem->Children() != 0))
         shellItem->SetChildren(wanted ? 1 : 0);
+    return ShellLook::Answer::Answered;
 }
 
 void qvFileExplorerShellTreeUtils_c::SetChildrenButton(QTreeWidgetItem* item,
@@ -560,6 +595,8 @@ QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::MakeShellItem(QTreeWidgetItem* 
     auto* item = new qvFileExplorerShellTreeItem_c(std::move(desc));
     if (m_setImageList)
         item->setIcon(0, systemIcon(pidl));
+    if (driveType != -1)
+        ShowVolumeAnswering(item, ShellNamespace::PathFromIDList(pidl));
     return item;
 }
 

@@ -55,6 +55,8 @@ struct qvLevelEntry
     quint32 attributes = 0;
     int driveType = -1;
     int hasChildren = 0;
+    // Whether the listing's look came to the child (see ShellChild).
+    ShellLook::EntryAnswer answer = ShellLook::EntryAnswer::Answered;
 };
 using qvLevelScan = std::vector<qvLevelEntry>;
 
@@ -204,7 +206,10 @@ public:
     void FreeExcludedList() { m_excluded.clear(); }
     bool IsExcluded(const Pidl& pidl);
     bool HasChildren(quint32 attributes, const QString& path, const Pidl& pidl);
-    void UpdateChildrenButton(QTreeWidgetItem* item);
+    // Whether the item (a drive that is never read aside) answered the look
+    // that decides its button; one that did not keeps its button and is
+    // marked so, and one that answered loses the mark.
+    ShellLook::Answer UpdateChildrenButton(QTreeWidgetItem* item);
     void SetChildrenButton(QTreeWidgetItem* item, const qvFileExplorerShellUtilsFolderContainer_c* entry);
     // The folder of an item; a followed shortcut's target list goes to `followed`.
     std::unique_ptr<ShellFolder> GetItemFolder(QTreeWidgetItem* item, Pidl* followed);
@@ -226,11 +231,14 @@ public:
                     bool showShortcuts);
     // The admitted children of a folder, in the order listed, with whether
     // each holds folders when `subfolders` asks; false when it cannot be listed.
+    // `answer`, when given, says whether the folder answered its look.
     bool ScanLevel(const ShellFolder* folder, const Pidl& parentPidl, bool subfolders, bool showShortcuts,
-                   qvLevelScan* scan);
+                   qvLevelScan* scan, ShellLook::Answer* answer = nullptr);
     int RefreshLevel(QTreeWidgetItem* item, bool force);
     int RefreshLevelOf(QTreeWidgetItem* item, bool force) { return RefreshLevel(item, force); }
     void UpdateItemFromEntry(QTreeWidgetItem* item, const qvFileExplorerShellUtilsFolderContainer_c* entry);
+    // 0 when the item's folder did not answer its look, or the user gave
+    // the look up: the item then stays closed.
     int ExpandItem(QTreeWidgetItem* item, int action, bool controlExpands);
     void OnItemExpandingNotify(const qvTreeViewNotify& notify, long* result);
     void OnItemExpandedNotify(const qvTreeViewNotify& notify, long* result);
@@ -323,6 +331,9 @@ protected:
         // The listing was asked whether its folders hold folders: the
         // attributes' SFGAO_HASSUBFOLDER is then the answer, set or not.
         bool subfoldersKnown = false;
+        // The listing's entry, which tells what a folder holds where the
+        // listing looked into it.
+        const ShellChild* child = nullptr;
     };
     // Whether the item being built from a listing still needs a look for
     // its subfolders: not when the listing looked already.
@@ -339,6 +350,19 @@ protected:
     // The display name, the attributes (those given, else looked up) and the
     // path of the item being built, from the listing where it told them.
     QString ReadShellInfo(const Pidl& pidl, quint32 attributes, qvShellFileInfo* info) const;
+    // A drive that is never read to decide what it is or whether it has
+    // children: a removable, network or CD drive, and one whose root did
+    // not answer its look (a look of the window's own would hang there).
+    static bool IsUnreadDrive(int driveType, const QString& root);
+    // What the window says while a folder (Computer where the path is
+    // empty) is looked at.
+    static QString LookingAtText(const QString& path);
+    // Marks an item whose folder did not answer its look by its label, and
+    // takes the mark away once it answers; a look given up changes nothing.
+    static void ShowAnswering(QTreeWidgetItem* item, ShellLook::Answer answer);
+    static void ShowVolumeAnswering(QTreeWidgetItem* item, const QString& root);
+    // How the last level filled or refreshed answered its look.
+    ShellLook::Answer m_levelAnswer = ShellLook::Answer::Answered;
     // The items a user sees selected, in tree order, collapsed levels left out.
     QList<QTreeWidgetItem*> SelectedVisibleItems() const;
 

@@ -366,12 +366,13 @@ void uiFileExplorerKestCommonTreeCmds_c::ExpandOrCollapse(QTreeWidgetItem* item,
 void uiFileExplorerKestCommonTreeCmds_c::OnItemExpanding(const qvTreeViewNotify& notify, long* result)
 {
     const int kind = GetItemKind(notify.itemNew);
+    long answer = 0;
     if ((kind == kKindVaultFolder || kind == kKindRecent) && notify.action == TVE_EXPAND)
         ExpandOrCollapse(notify.itemNew, TVE_EXPAND, true);
     else
-        OnItemExpandingNotify(notify, nullptr);
+        OnItemExpandingNotify(notify, &answer);
     if (result)
-        *result = 0;
+        *result = answer;
 }
 
 void uiFileExplorerKestCommonTreeCmds_c::OnItemExpanded(const qvTreeViewNotify& notify, long* result)
@@ -419,8 +420,7 @@ bool uiFileExplorerKestCommonTreeCmds_c::BuildShellItem(const Pidl& pidl, QTreeW
             HasPidlAttribute(pidl, SFGAO_HASSUBFOLDER))
             info.attributes |= SFGAO_HASSUBFOLDER;
     }
-    const bool isDrive =
-        driveType == DRIVE_REMOVABLE || driveType == DRIVE_REMOTE || driveType == DRIVE_CDROM;
+    const bool isDrive = IsUnreadDrive(driveType, path);
     int kindHint = isDrive ? kKindFolder : -1;
     // A file-system item that is no folder is a file, as classifying it would find.
     if (kindHint == -1 && !path.isEmpty() && (info.attributes & SFGAO_FILESYSTEM) &&

@@ -1,13 +1,14 @@
 #include "platform/ShellNamespace.h"
 
+#include "platform/MountTable.h"
 #include "platform/SystemFileName.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QStandardPaths>
-#include <QStorageInfo>
 #include <QVarLengthArray>
 #include <QtEndian>
 
@@ -455,20 +456,16 @@ bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children, QStri
         unheld);
 }
 
-// The attributes one look at a file-system entry gives (and one at a
-// link's target, which `at` and `native` name as fstatat takes them):
-// its kind and what this process may do with it; `writable` tells
-// whether the entries of its folder may be renamed, deleted and moved.
-quint32 lookedAttributes(const struct stat& entry, int at, const char* native, const QString& name,
-                         const QString& /*path*/, bool writable, quint32 mask)
+// The attributes of a file-system entry as its look found it (and the look
+// at a link's target, when it reached one): its kind and what this process
+// may do with it; `writable` tells whether the entries of its folder may be
+// renamed, deleted and moved.
+quint32 attributesOf(const struct stat& entry, bool reachable, const struct stat& target, const QString& name,
+                     bool writable, bool hasSubfolder)
 {
     quint32 attributes = SFGAO_FILESYSTEM;
-    struct stat target = entry;
-    bool reachable = true;
-    if (S_ISLNK(entry.st_mode)) {
+    if (S_ISLNK(entry.st_mode))
         attributes |= SFGAO_LINK;
-        reachable = ::fstatat(at, native, &target, 0) == 0;
-    }
     if (reachable && S_ISDIR(target.st_mode)) // for a link, when it leads to a folder
         attributes |= SFGAO_FOLDER;
     if (isHiddenName(name))
@@ -479,51 +476,128 @@ quint32 lookedAttributes(const struct stat& entry, int at, const char* native, c
         attributes |= SFGAO_CANCOPY;
     if (!reachable || !mayAccess(target, S_IWUSR, S_IWGRP, S_IWOTH))
         attributes |= SFGAO_READONLY;
-    if ((attributes & SFGAO_FOLDER) && (mask & SFGAO_HASSUBFOLDER) && hasSubfolder(at, native))
+    if ((attributes & SFGAO_FOLDER) && hasSubfolder)
         attributes |= SFGAO_HASSUBFOLDER;
     return attributes;
 }
 
-// Lists a folder on disk with each entry's path and attributes; false
-// when it cannot be read. Each entry is looked at once, by its name in
-// the open folder, so the kernel does not walk the folder's path again
-// for every entry; the folder's own rights are asked once for all.
-bool listFolderLooked(const QString& path, const Pidl& folderPidl, quint32 flags, quint32 mask,
-                      QList<ShellChild>* children, QStringList* unheld)
+// The attributes of one entry looked at here (a link's target named by `at`
+// and `native` as fstatat takes them).
+quint32 lookedAttributes(const struct stat& entry, int at, const char* native, const QString& name,
+                         bool writable, quint32 mask)
 {
+    struct stat target = entry;
+    const bool reachable = !S_ISLNK(entry.st_mode) || ::fstatat(at, native, &target, 0) == 0;
+    const bool folder = reachable && S_ISDIR(target.st_mode);
+    return attributesOf(entry, reachable, target, name, writable,
+                        folder && (mask & SFGAO_HASSUBFOLDER) && hasSubfolder(at, native));
+}
+
+// A status holding what a look in another process found: the kind and the
+// owner, all the attributes are made of.
+struct stat statusOf(mode_t mode, uid_t uid, gid_t gid)
+{
+    struct stat status = {};
+    status.st_mode = mode;
+    status.st_uid = uid;
+    status.st_gid = gid;
+    return status;
+}
+
+// The ShellLook options that list what `flags` ask for.
+unsigned lookOptions(quint32 flags, quint32 mask)
+{
+    unsigned options = 0;
+    if (flags & SHCONTF_INCLUDEHIDDEN)
+        options |= ShellLook::ListHidden;
+    if (flags & SHCONTF_FOLDERS)
+        options |= ShellLook::ListFolders;
+    if (flags & SHCONTF_NONFOLDERS)
+        options |= ShellLook::ListNonFolders;
+    if (mask & SFGAO_HASSUBFOLDER)
+        options |= ShellLook::LookForSubfolders;
+    return options;
+}
+
+// Whether the entries of a folder, as its look found it, may be renamed,
+// deleted and moved.
+bool writableFolder(const ShellLook::Listing& listing)
+{
+    const struct stat folder = statusOf(listing.mode, listing.uid, listing.gid);
+    return mayAccess(folder, S_IWUSR, S_IWGRP, S_IWOTH) && mayAccess(folder, S_IXUSR, S_IXGRP, S_IXOTH);
+}
+
+// A child's attributes and contents as the look at it found them. An entry
+// the look never came to is known by its listed kind alone: a folder stays
+// one, to be listed by a look of its own, and what may be done with it is
+// left until it answers.
+void fillLooked(ShellChild* child, const ShellLook::Entry& entry, bool writable, quint32 mask)
+{
+    child->answer = entry.answer;
+    if (entry.answer != ShellLook::EntryAnswer::Answered) {
+        child->attributes = SFGAO_FILESYSTEM | (entry.type == DT_DIR ? SFGAO_FOLDER : 0) |
+                            (entry.type == DT_LNK ? SFGAO_LINK : 0) |
+                            (isHiddenName(child->name) ? SFGAO_HIDDEN | SFGAO_GHOSTED : 0);
+        return;
+    }
+    if (entry.looked) {
+        const struct stat status = statusOf(entry.mode, entry.uid, entry.gid);
+        const struct stat target = statusOf(entry.targetMode, entry.targetUid, entry.targetGid);
+        const bool hasSubfolder = (mask & SFGAO_HASSUBFOLDER) && entry.hasSubfolder;
+        child->attributes = attributesOf(status, entry.reached, target, child->name, writable, hasSubfolder);
+    }
+    child->contentsLooked = entry.contentsLooked;
+    child->holdsShown = entry.holdsShown;
+    child->holdsHidden = entry.holdsHidden;
+}
+
+// Lists a folder on disk with each entry's path and attributes, in a look
+// of its own (a folder on a volume that does not answer holds nothing of
+// the program's); false when it cannot be read or did not answer. Each
+// entry is looked at once, by its name in the open folder, so the kernel
+// does not walk the folder's path again for every entry; the folder's own
+// rights are asked once for all. A look that went silent on one entry
+// lists the folder all the same, that entry marked.
+// A folder that is not there, where `absentIsEmpty`, lists as empty.
+bool listFolderLooked(const QString& path, const Pidl& folderPidl, quint32 flags, quint32 mask,
+                      QList<ShellChild>* children, QStringList* unheld, ShellLook::Answer* answer,
+                      bool absentIsEmpty = false)
+{
+    const ShellLook::Listing listing = ShellLook::ListFolder(path, lookOptions(flags, mask));
+    if (answer)
+        *answer = listing.answer;
+    if (listing.answer != ShellLook::Answer::Answered)
+        return false;
+    if (!listing.opened)
+        return absentIsEmpty && (listing.error == ENOENT || listing.error == ENOTDIR);
     const QByteArrayView folderItems(folderPidl.constData(), qMax(PidlSize(folderPidl) - 2, 0));
-    std::optional<bool> writable;
-    return walkFolder(
-        path, flags,
-        [&](int at, const char* raw, bool isFolder, std::optional<bool> looked, struct stat status) {
-            if (!looked)
-                looked = ::fstatat(at, raw, &status, AT_SYMLINK_NOFOLLOW) == 0;
-            // A name of plain letters reads the same in every
-            // encoding: its bytes are its list's text as they
-            // stand, and its characters need no decoder.
-            const QByteArrayView bytes(raw);
-            const bool plain =
-                std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
-            const QString name = plain ? QString::fromLatin1(bytes) : QFile::decodeName(raw);
-            ShellChild child;
-            child.absolute = childItemList(folderItems, isFolder ? kFolder : kFile,
-                                           plain ? bytes : QByteArrayView(name.toUtf8()));
-            child.path = childPath(path, name);
-            child.name = name;
-            if (*looked) {
-                // The open folder's own rights, without a walk down its path.
-                if (!writable) {
-                    struct stat folder
-                    {
-                    };
-                    writable = ::fstat(at, &folder) == 0 && mayAccess(folder, S_IWUSR, S_IWGRP, S_IWOTH) &&
-                               mayAccess(folder, S_IXUSR, S_IXGRP, S_IXOTH);
-                }
-                child.attributes = lookedAttributes(status, at, raw, name, child.path, *writable, mask);
-            }
-            children->append(std::move(child));
-        },
-        unheld);
+    const bool writable = writableFolder(listing);
+    children->reserve(children->size() + listing.entries.size());
+    for (const ShellLook::Entry& entry : listing.entries) {
+        // An entry whose name the program cannot hold is never listed: its
+        // path in text would name another file.
+        if (!SystemFileName::CanHold(entry.name)) {
+            if (unheld)
+                unheld->append(childPath(path, QFile::decodeName(entry.name)));
+            continue;
+        }
+        const bool isFolder =
+            entry.type == DT_DIR || (entry.type == DT_UNKNOWN && entry.looked && S_ISDIR(entry.mode));
+        // A name of plain letters reads the same in every encoding: its
+        // bytes are its list's text as they stand, and its characters need
+        // no decoder.
+        const QByteArrayView bytes(entry.name);
+        const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+        const QString name = plain ? QString::fromLatin1(bytes) : QFile::decodeName(entry.name);
+        ShellChild child;
+        child.absolute = childItemList(folderItems, isFolder ? kFolder : kFile,
+                                       plain ? bytes : QByteArrayView(name.toUtf8()));
+        child.path = childPath(path, name);
+        child.name = name;
+        fillLooked(&child, entry, writable, mask);
+        children->append(std::move(child));
+    }
+    return true;
 }
 
 // One character folded on its own, as the comparison reads it. Plain
@@ -717,17 +791,15 @@ bool isPseudoFileSystem(const QByteArray& type)
     return pseudo.contains(type);
 }
 
-int driveTypeOf(const QStorageInfo& volume)
+int driveTypeOf(const QByteArray& type, const QString& root)
 {
     static const QList<QByteArray> remote = {"nfs",       "nfs4",        "cifs",       "smb3",  "smbfs",
                                              "afs",       "ceph",        "9p",         "davfs", "fuse.sshfs",
                                              "glusterfs", "fuse.davfs2", "fuse.rclone"};
-    const QByteArray type = volume.fileSystemType();
     if (remote.contains(type))
         return DRIVE_REMOTE;
     if (type == "iso9660" || type == "udf")
         return DRIVE_CDROM;
-    const QString root = volume.rootPath();
     if (root.startsWith(QStringLiteral("/media/")) || root.startsWith(QStringLiteral("/run/media/")))
         return DRIVE_REMOVABLE;
     return DRIVE_FIXED;
@@ -742,25 +814,95 @@ bool covers(const QString& root, const QString& path)
     return path == root || path.startsWith(root + QLatin1Char('/'));
 }
 
-// The mounted volumes, and among them the network shares.
-void detectVolumes(ShellLayout& layout)
+// The labels of the block devices, by device path: what the desktop names a
+// volume by. Read from the device folder, never from a mount.
+QHash<QString, QString> deviceLabels()
 {
-    layout.volumes.clear();
-    layout.shares.clear();
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        const QString root = volume.rootPath();
-        // Bind mounts of single files and the kernel's own file systems are no drives.
-        if (!volume.isValid() || !volume.isReady() || isPseudoFileSystem(volume.fileSystemType()) ||
-            !QFileInfo(root).isDir())
+    QHash<QString, QString> labels;
+    QDirIterator it(QStringLiteral("/dev/disk/by-label"), QDir::Files | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QString device = it.fileInfo().canonicalFilePath();
+        // The folder writes a label's blanks and other bytes as \xNN.
+        QByteArray label = QFile::encodeName(it.fileName());
+        for (qsizetype at = label.indexOf("\\x"); at >= 0 && at + 4 <= label.size();
+             at = label.indexOf("\\x", at + 1)) {
+            bool number = false;
+            const int byte = label.mid(at + 2, 2).toInt(&number, 16);
+            if (number)
+                label.replace(at, 4, QByteArray(1, char(byte)));
+        }
+        if (!device.isEmpty())
+            labels.insert(device, QString::fromUtf8(label));
+    }
+    return labels;
+}
+
+// Looks at each volume's root, a fixed drive's entries as well: its button
+// follows from them. Removable, network and CD drives are never read for it.
+void lookAtVolumes(QList<ShellVolume>* volumes)
+{
+    QStringList roots;
+    QList<bool> lookInto;
+    for (const ShellVolume& volume : std::as_const(*volumes)) {
+        roots.append(volume.root);
+        lookInto.append(volume.driveType == DRIVE_FIXED);
+    }
+    const QList<ShellLook::RootLook> looks = ShellLook::LookAtRoots(roots, lookInto);
+    for (qsizetype i = 0; i < volumes->size(); ++i)
+        (*volumes)[i].look = looks.value(i);
+}
+
+// The mounted volumes, and among them the network shares: named by the
+// mount table, each root then looked at in a look of its own, as one that
+// does not answer must hold neither the window nor the program.
+void detectVolumes(QList<ShellVolume>* volumes, QList<ShellVolume>* shares)
+{
+    struct Found
+    {
+        ShellVolume volume;
+        QByteArray type;
+    };
+    QList<Found> found;
+    QHash<QString, QString> labels;
+    bool labelsRead = false;
+    const QByteArray table = MountTable::Read(MountTable::TablePath());
+    MountTable::ForEachMountLine(table, [&](const MountTable::Mount& mount) {
+        const QByteArray type = MountTable::Unescaped(mount.type);
+        const QString root = QDir::cleanPath(QFile::decodeName(MountTable::Unescaped(mount.folder)));
+        // The kernel's own file systems are no drives.
+        if (isPseudoFileSystem(type) || type == "rootfs" || !QDir::isAbsolutePath(root))
+            return;
+        for (const char* system : {"/proc", "/sys", "/dev", "/var/run", "/var/lock"})
+            if (covers(QLatin1String(system), root))
+                return;
+        if (root.startsWith(QStringLiteral("/run/")) && !root.startsWith(QStringLiteral("/run/media/")))
+            return;
+        // A mount made later over the same folder hides the one before.
+        found.removeIf([&root](const Found& earlier) { return earlier.volume.root == root; });
+        const QString source = QFile::decodeName(MountTable::Unescaped(mount.source));
+        QString name;
+        if (source.startsWith(QStringLiteral("/dev/"))) {
+            if (!labelsRead)
+                labels = deviceLabels();
+            labelsRead = true;
+            name = labels.value(QFileInfo(source).canonicalFilePath());
+        }
+        found.append({ShellVolume(root, name.isEmpty() ? root : name, driveTypeOf(type, root)), type});
+    });
+    QList<ShellVolume> all;
+    for (const Found& each : found)
+        all.append(each.volume);
+    lookAtVolumes(&all);
+    volumes->clear();
+    shares->clear();
+    for (const ShellVolume& volume : std::as_const(all)) {
+        // Bind mounts of single files, and volumes that tell no sizes, are no drives.
+        if (volume.look.state == ShellLook::RootState::NoFolder)
             continue;
-        if (root.startsWith(QStringLiteral("/proc")) || root.startsWith(QStringLiteral("/sys")) ||
-            root.startsWith(QStringLiteral("/dev")) ||
-            (root.startsWith(QStringLiteral("/run/")) && !root.startsWith(QStringLiteral("/run/media/"))))
-            continue;
-        ShellVolume entry{root, volume.displayName(), driveTypeOf(volume)};
-        layout.volumes.append(entry);
-        if (entry.driveType == DRIVE_REMOTE)
-            layout.shares.append(entry);
+        volumes->append(volume);
+        if (volume.driveType == DRIVE_REMOTE)
+            shares->append(volume);
     }
 }
 
@@ -773,20 +915,50 @@ ShellLayout ShellNamespace::DetectLayout()
     layout.documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     layout.trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                    QStringLiteral("/Trash/files");
-    detectVolumes(layout);
+    detectVolumes(&layout.volumes, &layout.shares);
     return layout;
 }
 
 void ShellNamespace::RefreshVolumes()
 {
-    QMutexLocker lock(&g_layoutLock);
-    if (g_layoutSet)
-        return;
-    if (!g_layout) {
-        g_layout = DetectLayout();
-        return;
+    ShellLayout before;
+    quint64 generation = 0;
+    bool set = false;
+    {
+        QMutexLocker lock(&g_layoutLock);
+        if (!g_layout) {
+            lock.unlock();
+            Layout();
+            return;
+        }
+        before = *g_layout;
+        generation = LayoutGeneration();
+        set = g_layoutSet;
     }
-    detectVolumes(*g_layout);
+    // Looked at without the lock: the look waits, and what the window's
+    // wait dispatches meanwhile may ask for the layout. A set layout keeps
+    // its volumes; only their roots are looked at again.
+    if (set) {
+        lookAtVolumes(&before.volumes);
+        lookAtVolumes(&before.shares);
+    } else {
+        detectVolumes(&before.volumes, &before.shares);
+    }
+    QMutexLocker lock(&g_layoutLock);
+    if (!g_layout || generation != LayoutGeneration())
+        return;
+    g_layout->volumes = before.volumes;
+    g_layout->shares = before.shares;
+}
+
+bool ShellNamespace::VolumeAnswers(const QString& root)
+{
+    const ShellLayout layout = Layout();
+    for (const QList<ShellVolume>& list : {layout.volumes, layout.shares})
+        for (const ShellVolume& volume : list)
+            if (volume.root == root)
+                return volume.look.state != ShellLook::RootState::NotAnswering;
+    return true;
 }
 
 quint64 ShellNamespace::LayoutGeneration()
@@ -796,9 +968,16 @@ quint64 ShellNamespace::LayoutGeneration()
 
 ShellLayout ShellNamespace::Layout()
 {
+    {
+        QMutexLocker lock(&g_layoutLock);
+        if (g_layout)
+            return *g_layout;
+    }
+    // Detected without the lock, as RefreshVolumes looks.
+    const ShellLayout detected = DetectLayout();
     QMutexLocker lock(&g_layoutLock);
     if (!g_layout)
-        g_layout = DetectLayout();
+        g_layout = detected;
     return *g_layout;
 }
 
@@ -968,8 +1147,52 @@ quint32 ShellNamespace::Attributes(const Pidl& pidl, quint32 mask)
     };
     if (::lstat(native.constData(), &entry) != 0)
         return 0;
-    return lookedAttributes(entry, AT_FDCWD, native.constData(), r.name, r.path,
-                            folderWritable(r.folder, r.path), mask);
+    return lookedAttributes(entry, AT_FDCWD, native.constData(), r.name, folderWritable(r.folder, r.path),
+                            mask);
+}
+
+quint32 ShellNamespace::LookAt(const Pidl& pidl, quint32 mask, ShellChild* child, ShellLook::Answer* answer)
+{
+    *answer = ShellLook::Answer::Answered;
+    *child = ShellChild();
+    const Resolved& r = resolved(pidl);
+    if (!r.valid)
+        return 0;
+    child->absolute = PidlCopy(pidl);
+    child->path = r.path;
+    child->name = r.name;
+    QString folder = r.folder;
+    QString name = r.name;
+    if (r.kind == kRoot) {
+        // A drive's attributes are its kind's; what its root holds is looked at.
+        child->attributes = Attributes(pidl, mask);
+        const QFileInfo root(r.path);
+        folder = root.path();
+        name = root.fileName();
+    } else if (r.kind != kFile && r.kind != kFolder) {
+        child->attributes = Attributes(pidl, mask);
+        return child->attributes;
+    }
+    if (name.isEmpty())
+        return child->attributes;
+    const unsigned options = lookOptions(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, mask);
+    const ShellLook::Listing listing = ShellLook::LookAtEntry(folder, QFile::encodeName(name), options);
+    *answer = listing.answer;
+    // Its folder gone, or the entry itself: it does not exist.
+    if (listing.answer != ShellLook::Answer::Answered || listing.entries.size() != 1)
+        return 0;
+    const ShellLook::Entry& entry = listing.entries[0];
+    if (entry.answer != ShellLook::EntryAnswer::Answered) {
+        *answer = ShellLook::Answer::NotAnswering;
+        return 0;
+    }
+    if (!entry.looked)
+        return 0;
+    const quint32 kind = child->attributes;
+    fillLooked(child, entry, writableFolder(listing), mask);
+    if (r.kind == kRoot)
+        child->attributes = kind;
+    return child->attributes;
 }
 
 int ShellNamespace::DriveType(const QString& path)
@@ -981,7 +1204,8 @@ int ShellNamespace::DriveType(const QString& path)
     for (const QList<ShellVolume>& list : {layout.volumes, layout.shares})
         for (const ShellVolume& volume : list)
             if (volume.root == clean)
-                return QFileInfo(clean).isDir() ? volume.driveType : DRIVE_NO_ROOT_DIR;
+                return volume.look.state == ShellLook::RootState::NoFolder ? DRIVE_NO_ROOT_DIR
+                                                                            : volume.driveType;
     return DRIVE_NO_ROOT_DIR;
 }
 
@@ -1000,6 +1224,22 @@ quint32 ShellNamespace::FileAttributes(const QString& path)
     return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
+namespace {
+
+// The shell's own items the desktop holds.
+void desktopItems(quint32 flags, QList<Pidl>* items)
+{
+    if (!(flags & SHCONTF_FOLDERS))
+        return;
+    for (int csidl : {CSIDL_PERSONAL, CSIDL_DRIVES, CSIDL_NETWORK, CSIDL_BITBUCKET}) {
+        const Pidl special = ShellNamespace::SpecialFolderLocation(csidl);
+        if (!special.isNull())
+            items->append(special);
+    }
+}
+
+} // namespace
+
 ShellFolder::ShellFolder(const Pidl& absolute) : m_pidl(PidlCopy(absolute)) {}
 
 bool ShellFolder::EnumObjects(quint32 flags, QList<Pidl>* children, QStringList* unheld) const
@@ -1009,13 +1249,7 @@ bool ShellFolder::EnumObjects(quint32 flags, QList<Pidl>* children, QStringList*
         return false;
     children->clear();
     if (r.kind == 0) {
-        if (flags & SHCONTF_FOLDERS) {
-            for (int csidl : {CSIDL_PERSONAL, CSIDL_DRIVES, CSIDL_NETWORK, CSIDL_BITBUCKET}) {
-                const Pidl special = ShellNamespace::SpecialFolderLocation(csidl);
-                if (!special.isNull())
-                    children->append(special);
-            }
-        }
+        desktopItems(flags, children);
         if (!r.childBase.isEmpty() && QFileInfo(r.childBase).isDir())
             return listFolder(r.childBase, flags, children, unheld);
         return true;
@@ -1034,9 +1268,11 @@ bool ShellFolder::EnumObjects(quint32 flags, QList<Pidl>* children, QStringList*
     return listFolder(r.childBase, flags, children, unheld);
 }
 
-bool ShellFolder::EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* children,
-                               QStringList* unheld) const
+bool ShellFolder::EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* children, QStringList* unheld,
+                               ShellLook::Answer* answer) const
 {
+    if (answer)
+        *answer = ShellLook::Answer::Answered;
     const Resolved r = resolved(m_pidl);
     if (!r.valid)
         return false;
@@ -1044,15 +1280,19 @@ bool ShellFolder::EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* c
         r.kind == 0 || (r.kind == kSpecial && (r.special == CSIDL_DRIVES || r.special == CSIDL_NETWORK));
     if (!ownFolders) {
         children->clear();
-        if (r.kind == kSpecial && r.special == CSIDL_BITBUCKET && !QFileInfo(r.childBase).isDir())
-            return true; // an empty trash has no folder yet
-        return listFolderLooked(r.childBase, m_pidl, flags, mask, children, unheld);
+        // An empty trash has no folder yet.
+        const bool trash = r.kind == kSpecial && r.special == CSIDL_BITBUCKET;
+        return listFolderLooked(r.childBase, m_pidl, flags, mask, children, unheld, answer, trash);
     }
-    // The desktop, Computer and Network hold the shell's own items: each is asked on its own.
+    // The desktop, Computer and Network hold the shell's own items: each is
+    // asked on its own. The desktop's folder on disk is listed after them.
     QList<Pidl> items;
-    if (!EnumObjects(flags, &items, unheld))
+    if (r.kind == 0)
+        desktopItems(flags, &items);
+    else if (!EnumObjects(flags, &items, unheld))
         return false;
     children->clear();
+    const ShellLayout layout = r.kind == kSpecial ? ShellNamespace::Layout() : ShellLayout();
     for (const Pidl& item : items) {
         ShellChild child;
         child.absolute = PidlConcat(m_pidl, item);
@@ -1060,8 +1300,19 @@ bool ShellFolder::EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* c
         quint32 attributes = mask;
         if (SUCCEEDED(GetAttributesOf(item, &attributes)))
             child.attributes = attributes;
+        // A drive's entries are what the look at its root found.
+        for (const ShellVolume& volume : r.special == CSIDL_DRIVES ? layout.volumes : layout.shares) {
+            if (volume.root == child.path) {
+                child.contentsLooked = volume.look.contentsLooked;
+                child.holdsShown = volume.look.holdsShown;
+                child.holdsHidden = volume.look.holdsHidden;
+            }
+        }
         children->append(std::move(child));
     }
+    // A desktop with no folder of its own holds its own items alone.
+    if (r.kind == 0 && !r.childBase.isEmpty())
+        return listFolderLooked(r.childBase, m_pidl, flags, mask, children, unheld, answer, true);
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/HResult.h"
 #include "platform/ItemIdList.h"
+#include "platform/ShellLook.h"
 
 #include <QList>
 #include <QString>
@@ -87,9 +88,19 @@ struct StrRet
 
 struct ShellVolume
 {
+    // Made as {root, name, kind}; what its look found is filled in later.
+    ShellVolume(QString root = QString(), QString name = QString(), int driveType = Shell::DRIVE_FIXED)
+        : root(std::move(root)), name(std::move(name)), driveType(driveType)
+    {
+    }
+
     QString root;
     QString name;
     int driveType = Shell::DRIVE_FIXED;
+    // What the last look at its root found: a volume whose root did not
+    // answer is listed all the same, and not looked at again until the
+    // next look; one whose root is no folder is no drive.
+    ShellLook::RootLook look;
 };
 
 // Where the namespace's folders are. Detected from the desktop's user
@@ -119,6 +130,8 @@ struct ShellSortKey
     QString folded;
 };
 
+struct ShellChild;
+
 class ShellNamespace
 {
 public:
@@ -132,8 +145,12 @@ public:
     // Back to the detected layout.
     static void ResetLayout();
     static ShellLayout DetectLayout();
-    // Looks at the mounts again, unless the layout was set.
+    // Looks at the mounts again: the mount table names them (unless the
+    // layout was set), and one look at each root (ShellLook) tells which
+    // are folders, what a fixed drive's root holds and which do not answer.
     static void RefreshVolumes();
+    // False for a volume (by its root) whose root did not answer the last look.
+    static bool VolumeAnswers(const QString& root);
     // Changes whenever the folders behind the lists may have: what was
     // worked out of a list under one value holds while it stays.
     static quint64 LayoutGeneration();
@@ -149,6 +166,13 @@ public:
     // folder only when `mask` asks for it (it costs a look into the folder);
     // 0 for an item that does not exist.
     static quint32 Attributes(const Pidl& pidl, quint32 mask);
+    // The same, and what a folder holds, for a child on disk asked in a look
+    // of its own (ShellLook) rather than by the calling thread; the shell's
+    // own items and drives answer as Attributes does, without a look. 0
+    // where it does not exist, or where `answer` says it did not answer.
+    static quint32 LookAt(const Pidl& pidl, quint32 mask, ShellChild* child, ShellLook::Answer* answer);
+    // The kind of the volume at that root, as its look found it: no look at
+    // the disk.
     static int DriveType(const QString& path);
     // Directory-listing attributes of a path; 0 when it does not exist.
     static quint32 FileAttributes(const QString& path);
@@ -171,6 +195,17 @@ struct ShellChild
     // Its name in a folder on disk; empty for the shell's own items.
     QString name;
     quint32 attributes = 0;
+    // For a folder (or a link to one, or a fixed drive) the listing looked
+    // into: whether it holds an entry whose name has no leading dot, one
+    // whose name has.
+    bool contentsLooked = false;
+    bool holdsShown = false;
+    bool holdsHidden = false;
+    // Of a folder on disk whose listing's look went silent on one entry:
+    // NotAnswering for that entry, NotAsked for those after it. Either is
+    // known by its listed kind alone (SFGAO_FOLDER, SFGAO_LINK), with no
+    // rights and nothing of what it holds.
+    ShellLook::EntryAnswer answer = ShellLook::EntryAnswer::Answered;
 };
 
 // One folder of the namespace, bound to its absolute list.
@@ -187,8 +222,12 @@ public:
     // GetAttributesOf answer child by child, from one pass over the folder.
     // A child on disk whose name the program cannot hold is left out of
     // either listing; `unheld`, when given, gets its path to tell the user.
-    bool EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* children,
-                      QStringList* unheld = nullptr) const;
+    // A folder on disk, the desktop's own included, is listed in a look of
+    // its own (ShellLook): one that does not answer, or that the thread's
+    // wait gives up, is not listed, and `answer`, when given, says which.
+    // One whose look went silent on an entry is listed (see ShellChild).
+    bool EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* children, QStringList* unheld = nullptr,
+                      ShellLook::Answer* answer = nullptr) const;
     // The attributes of a child (a list relative to this folder); a failure
     // for a child that does not exist.
     HRESULT GetAttributesOf(const Pidl& child, quint32* attributes) const;

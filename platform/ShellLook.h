@@ -1,0 +1,163 @@
+#pragma once
+// The shell namespace's looks at the disk that may never return: whether
+// each mounted volume's root answers as a folder, and a folder's listing
+// with what the tree asks of each entry. Each runs in a DetachedLook, so a
+// volume that does not answer (a FUSE daemon that waits, a hard network
+// mount whose server is down) holds neither the window nor the program's
+// end: a look is given up once it has been silent for kSilenceMs, or when
+// the thread's wait (a WaitScope) says the user gave it up.
+//
+// The child makes system calls only, on paths prepared before the fork,
+// and writes binary records that the program reads as outside bytes.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <sys/types.h>
+
+namespace ShellLook {
+
+// How long a look may stay silent before it counts as not answering.
+constexpr int kSilenceMs = 3000;
+
+enum class Answer
+{
+    Answered,
+    // Silent for kSilenceMs: given up and left behind.
+    NotAnswering,
+    // The thread's wait gave it up first.
+    GivenUp,
+};
+
+// While it lives, the looks this thread makes ask poll about every
+// DetachedLook::kPollMs whether to give up (true gives up): the window's
+// wait, which keeps painting and offers Cancel. Scopes nest; the innermost
+// asks.
+class WaitScope
+{
+public:
+    explicit WaitScope(std::function<bool()> poll);
+    ~WaitScope();
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+
+private:
+    std::function<bool()> m_poll;
+    WaitScope* m_outer;
+};
+
+// For tests: called in the look's process with each path a look is made
+// at (a volume's root, a folder listed, each entry of a listing), before
+// the look, so that a test can make the look at one path never return. It
+// runs in the child of a threaded program: system calls only, no
+// allocation, no lock.
+using ChildHook = void (*)(const char* native);
+void SetChildHook(ChildHook hook);
+
+enum class RootState
+{
+    Folder,
+    // Answered, and is no folder (or its file system tells no sizes).
+    NoFolder,
+    NotAnswering,
+};
+
+// What a look at a volume's root found.
+struct RootLook
+{
+    RootState state = RootState::Folder;
+    // Where the look went into the root as well: whether it holds an entry
+    // whose name has no leading dot, one whose name has.
+    bool contentsLooked = false;
+    bool holdsShown = false;
+    bool holdsHidden = false;
+};
+
+// Looks at every root at once, each in a look of its own (one that does not
+// answer keeps no other from being seen); a root not seen in time is
+// NotAnswering. The roots `lookInto` marks are looked into as well.
+// `givenUp`, when given, tells whether the thread's wait gave the looks up.
+QList<RootLook> LookAtRoots(const QStringList& roots, const QList<bool>& lookInto, bool* givenUp = nullptr);
+
+// How far a listing's look came with an entry. The child writes every name
+// first and then looks at each in turn: when it goes silent on one entry
+// (a mount point whose volume does not answer), that one is NotAnswering
+// and those after it are NotAsked, known by their name and kind alone.
+enum class EntryAnswer
+{
+    Answered,
+    NotAnswering,
+    NotAsked,
+};
+
+// One entry of a listing, as the child looked at it.
+struct Entry
+{
+    QByteArray name;
+    // The listing's own kind (DT_*).
+    unsigned char type = 0;
+    // The fields below hold a look only where it Answered.
+    EntryAnswer answer = EntryAnswer::Answered;
+    // The entry itself (lstat), and where it is a link, what it leads to.
+    bool looked = false;
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    bool reached = false;
+    mode_t targetMode = 0;
+    uid_t targetUid = 0;
+    gid_t targetGid = 0;
+    // For a folder (or a link to one) the look went into: whether it holds
+    // a folder one sees, an entry whose name has no leading dot, one whose
+    // name has.
+    bool contentsLooked = false;
+    bool hasSubfolder = false;
+    bool holdsShown = false;
+    bool holdsHidden = false;
+};
+
+struct Listing
+{
+    // Answered once every name came, even where the look then went silent
+    // on one entry (see EntryAnswer).
+    Answer answer = Answer::Answered;
+    // The folder could be opened; else error holds why not.
+    bool opened = false;
+    int error = 0;
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    QList<Entry> entries;
+};
+
+// What ListFolder lists and looks at.
+enum ListOption : unsigned
+{
+    ListHidden = 0x1,
+    ListFolders = 0x2,
+    ListNonFolders = 0x4,
+    // Folders are looked into for subfolders even where a link stands for them.
+    LookForSubfolders = 0x8,
+};
+
+// Lists a folder on disk ("." and ".." left out): each entry that the
+// options list is looked at (and a folder among them looked into) in the
+// same look. A folder is a folder by its listing's kind, or by its look
+// where the listing does not tell.
+Listing ListFolder(const QString& path, unsigned options);
+
+// Looks at one entry of a folder on disk as ListFolder looks at each of its
+// own, in a look of its own: the listing holds that entry alone, not looked
+// at (its `looked` false) where it does not exist.
+Listing LookAtEntry(const QString& folder, const QByteArray& name, unsigned options);
+
+// The records' reader, for the fuzz target and tests: false when the bytes
+// are not a whole listing. Of a look that went silent (`silent`), the bytes
+// are taken up to the last whole record once every name came; the entries
+// whose look did not come are then marked so.
+bool ReadListing(const QByteArray& bytes, Listing* listing, bool silent = false);
+
+} // namespace ShellLook
