@@ -3,13 +3,13 @@
 #include "app/CKestServerAdminApp.h"
 
 #include "app/controls/kestIconStore.h"
+#include "platform/MountTable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QStorageInfo>
 #include <QTreeWidget>
 
 namespace {
@@ -46,17 +46,29 @@ bool onRemovableDisk(const QByteArray& device)
     return false;
 }
 
-// A path that is the root of a mounted volume stands for a drive.
+// A path that is the root of a mounted volume stands for a drive. The
+// mount table says which, and of what kind, without asking the volume: one
+// that does not answer would hold the window.
 int driveImage(const QString& path)
 {
     const QString clean = QDir::cleanPath(path);
-    const QStorageInfo volume(clean);
-    if (!volume.isValid() || QDir::cleanPath(volume.rootPath()) != clean)
+    bool mounted = false;
+    QByteArray type;
+    QByteArray device;
+    // Of several mounts on one folder, the last made shows.
+    MountTable::ForEachMount(MountTable::Read(MountTable::TablePath()),
+                             [&](QByteArrayView source, QByteArrayView folder, QByteArrayView kind) {
+                                 if (QDir::cleanPath(QFile::decodeName(MountTable::Unescaped(folder))) != clean)
+                                     return;
+                                 mounted = true;
+                                 type = MountTable::Unescaped(kind);
+                                 device = MountTable::Unescaped(source);
+                             });
+    if (!mounted)
         return -1;
-    const QByteArray type = volume.fileSystemType();
     if (type == "iso9660" || type == "udf")
         return kCdRomImage;
-    if (onRemovableDisk(volume.device()))
+    if (onRemovableDisk(device))
         return kRemovableDriveImage;
     return kFixedDriveImage;
 }

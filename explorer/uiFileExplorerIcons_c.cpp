@@ -1,13 +1,14 @@
 #include "explorer/uiFileExplorerIcons_c.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "platform/MountTable.h"
 #include "platform/ShellNamespace.h"
 #include "platform/ui/ResourceBitmap.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPalette>
-#include <QStorageInfo>
+#include <QFile>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -201,11 +202,17 @@ void uiFileExplorerIcons_c::probeUnknownIcon()
     m_unknownIconName = icon.isNull() ? QString() : icon.name();
 }
 
+// From the mount table alone: asking each volume, as the toolkit's list of
+// volumes does, would hold the window on one that does not answer.
 void uiFileExplorerIcons_c::listDriveRoots()
 {
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
-        if (volume.isValid())
-            m_driveRoots << volume.rootPath().toUpper();
+    MountTable::ForEachMount(MountTable::Read(MountTable::TablePath()),
+                             [this](QByteArrayView, QByteArrayView folder, QByteArrayView) {
+                                 const QString root =
+                                     QDir::cleanPath(QFile::decodeName(MountTable::Unescaped(folder))).toUpper();
+                                 if (!m_driveRoots.contains(root))
+                                     m_driveRoots << root;
+                             });
 }
 
 void uiFileExplorerIcons_c::setExtensionTable()

@@ -2,9 +2,12 @@
 #include "AppFixture.h"
 
 #include "app/controls/kestIconStore.h"
+#include "platform/MountTable.h"
 #include "testvault/TestVaultSeed.h"
 #include "testvault/TestVaultState.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 TEST(kestIconStore, KeysIgnoreCaseAndUnknownKeysGiveMinusOne)
@@ -223,4 +226,28 @@ TEST_F(AppTest, TreeItemOverlaySumsOwnershipStateAndLink)
     EXPECT_FALSE(app.SetTreeItemOverlay(&tree, nullptr, &node));
     EXPECT_FALSE(app.SetTreeItemOverlay(&other, item, &node)) << "the item belongs to another tree";
     EXPECT_FALSE(app.SetTreeItemOverlay(&tree, item, nullptr));
+}
+
+// A volume's root takes a drive's image by what the mount table says of it,
+// without a look at the volume itself, which may not answer: neither root
+// here exists, and the first is a disc's only by its table's type.
+TEST_F(FileIconTest, AVolumesRootIsADriveByTheMountTableAlone)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString disc = folder.path() + QStringLiteral("/disc");
+    const QString plain = folder.path() + QStringLiteral("/plain");
+    QFile table(folder.path() + QStringLiteral("/mounts"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("/dev/sda1 / ext4 rw 0 0\n/dev/sr9 " + QFile::encodeName(disc) + " iso9660 ro 0 0\n" +
+                "/dev/nosuchdisk1 " + QFile::encodeName(plain) + " ext4 rw 0 0\n");
+    table.close();
+    MountTable::SetTablePath(table.fileName());
+    EXPECT_EQ(image(disc, 1), 46);
+    EXPECT_EQ(image(plain, 1), 44);
+    EXPECT_TRUE(asked.isEmpty());
+    // A folder no mount shows is no drive: the shell gives its image.
+    EXPECT_EQ(image(folder.path(), 1), 56);
+    EXPECT_EQ(asked, QStringList{folder.path()});
+    MountTable::SetTablePath(QString());
 }
