@@ -462,6 +462,9 @@ private:
     bool m_bSkippedDocument = false;
     // The files a run could not put back as they were, with where their originals are.
     QStringList m_keptOriginals;
+    // A save another program made as an original went back came out of
+    // its file and was left beside it.
+    bool m_bSaveSetAside = false;
     // A check-in whose answer was lost or given up: the vault may hold what
     // it sent. Until that is known the file keeps what was sent and its
     // original stays kept; a Retry asks the vault first.

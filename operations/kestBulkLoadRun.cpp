@@ -86,6 +86,10 @@ enum : unsigned int
     kMemoryStopText = 9337,
     kStopButtonText = 9339,
     kCancelledInHandText = 9340,
+    kBackOverSaveText = 9341,
+    kBackOverLostSaveText = 9342,
+    kSaveAsideText = 9343,
+    kSavesAsideText = 9344,
     kLockedKeptText = 9522,
     kMayHoldKeptText = 9523,
     kMayHoldText = 9524,
@@ -474,6 +478,7 @@ bool kestBulkLoad::RunBulkCheckIn()
     m_failedNames.clear();
     m_skippedNames.clear();
     m_keptOriginals.clear();
+    m_bSaveSetAside = false;
     m_unconfirmedNames.clear();
     m_pPending.reset();
     m_bStopNow = false;
@@ -637,8 +642,11 @@ bool kestBulkLoad::RunBulkCheckIn()
     const QString summary = m_report.WriteReportEnd(outcome);
     if (progress)
         progress->FinishRun();
+    // The box that says only originals are kept beside their files is
+    // untrue once a save of another program's lies beside its file.
     if (!m_keptOriginals.isEmpty())
-        app->MsgWarning(m_pBoxOwner, text(kKeptOriginalsText).arg(m_keptOriginals.join(QLatin1Char('\n'))));
+        app->MsgWarning(m_pBoxOwner, text(m_bSaveSetAside ? kSavesAsideText : kKeptOriginalsText)
+                                         .arg(m_keptOriginals.join(QLatin1Char('\n'))));
     ShowRunFinished(summary, m_report.GetReportPath());
     CloseRunProgress();
     m_bRunning = false;
@@ -780,11 +788,17 @@ void kestBulkLoad::settleFailedOriginal(kestOriginalFile& original)
     // lock taken before.
     const bool locked = original.IsWritten() && !original.KeptPath().isEmpty() && original.IsAsWritten() &&
                         IsFileBusy(original.GetPath(), true);
+    const kestOriginalFile::RestoreResult result = locked ? original.KeepBeside() : original.Restore();
+    const QString path = kestBulkCheckInReport::Field(original.GetPath());
+    const QString save = kestBulkCheckInReport::Field(original.SavePath());
     unsigned int id = 0;
-    switch (locked ? original.KeepBeside() : original.Restore()) {
+    switch (result) {
     case kestOriginalFile::Restored:
     case kestOriginalFile::NotWritten:
         return;
+    case kestOriginalFile::RestoredOverSave:
+        id = original.IsSaveFound() ? kBackOverSaveText : kBackOverLostSaveText;
+        break;
     case kestOriginalFile::KeptBesideNewer:
         id = kUserSavedText;
         break;
@@ -798,9 +812,16 @@ void kestBulkLoad::settleFailedOriginal(kestOriginalFile& original)
         id = kLockedKeptText;
         break;
     }
-    // Both paths, in the report and in the box at the end of the run.
-    const QString line = text(id).arg(kestBulkCheckInReport::Field(original.GetPath()),
-                                      kestBulkCheckInReport::Field(original.KeptPath()));
+    // Both paths, in the report and in the box at the end of the run: the
+    // file's, and where the original lies, or, with the original in the
+    // file, where the save it went back over lies.
+    const bool backOverSave = result == kestOriginalFile::RestoredOverSave;
+    QString line =
+        text(id).arg(path, backOverSave ? save : kestBulkCheckInReport::Field(original.KeptPath()));
+    // The original went back over a save, and the file changed again after.
+    if (!backOverSave && original.IsSaveFound())
+        line += QLatin1Char(' ') + text(kSaveAsideText).arg(save);
+    m_bSaveSetAside = m_bSaveSetAside || !original.SavePath().isEmpty();
     m_report.WriteReportError(line);
     m_keptOriginals.append(line);
 }

@@ -104,6 +104,12 @@ bool copyToNew(const QString& source, const QString& target)
     return copied;
 }
 
+UserFileReplacement::RenameFunction& putBackRename()
+{
+    static UserFileReplacement::RenameFunction rename;
+    return rename;
+}
+
 kestFileIdentity identityOf(const struct stat& st)
 {
     kestFileIdentity identity;
@@ -284,9 +290,14 @@ kestOriginalFile::RestoreResult kestOriginalFile::Restore()
         removeKept();
         return NotWritten;
     }
-    if (putBack()) {
+    const PutBack back = putBack();
+    m_strSave = back.save;
+    m_bSaveFound = back.saveFound;
+    // The original is in the file: its copy is not needed any more, and a
+    // save it came in over lies where SavePath() says.
+    if (back.outcome == PutBack::Back || back.outcome == PutBack::BackOverSave) {
         removeKept();
-        return Restored;
+        return back.outcome == PutBack::Back ? Restored : RestoredOverSave;
     }
     const kestFileIdentity now = kestFileIdentity::Of(m_strFile);
     setAside();
@@ -300,13 +311,18 @@ kestOriginalFile::RestoreResult kestOriginalFile::Restore()
     return now == m_written || leftUntold ? RestoreFailed : KeptBesideNewer;
 }
 
-bool kestOriginalFile::putBack() const
+void kestOriginalFile::SetPutBackRename(UserFileReplacement::RenameFunction rename)
 {
+    originalfile::putBackRename() = std::move(rename);
+}
+
+kestOriginalFile::PutBack kestOriginalFile::putBack() const
+{
+    PutBack done;
     struct stat st;
     const int found = OpenUserFile(m_strFile, nullptr, O_NOFOLLOW, &st);
     if (found < 0)
-        return false;
-    bool back = false;
+        return done;
     if (originalfile::identityOf(st) == m_written) {
         // Written as the check-in's own writes were, into the file found and
         // only while it is still there: it keeps its owner, mode and
@@ -317,15 +333,31 @@ bool kestOriginalFile::putBack() const
         const UserFileWriteScope writtenOnly = WriteScope();
         UserFileReplacement replacement(m_strFile, found);
         const int temporary = kept >= 0 ? replacement.OpenTemporary() : -1;
-        back = temporary >= 0 && originalfile::copyBytes(kept, temporary) && replacement.Commit();
+        // The copy as written, and the name it is written under: a save
+        // that its swap brings out of the file's place comes out there.
+        const QString hidden = replacement.TemporaryPath();
+        struct stat copied = {};
+        const bool written =
+            temporary >= 0 && originalfile::copyBytes(kept, temporary) && ::fstat(temporary, &copied) == 0;
+        if (written && replacement.Commit(originalfile::putBackRename())) {
+            done.outcome = PutBack::Back;
+        } else if (written && replacement.GetStatus() == UserFileReplacement::ReplacedOverChange) {
+            done.saveFound = !replacement.LeftAside().isEmpty();
+            done.save = done.saveFound ? replacement.LeftAside() : hidden;
+            // The original went in all the same, as long as the file is
+            // still the copy that took its place.
+            done.outcome = kestFileIdentity::Of(m_strFile) == originalfile::identityOf(copied)
+                               ? PutBack::BackOverSave
+                               : PutBack::ChangedAfter;
+        }
         if (kept >= 0)
             ::close(kept);
-        if (back)
+        if (done.outcome == PutBack::Back || done.outcome == PutBack::BackOverSave)
             putBackTimes(writtenOnly.Wrote() ? writtenOnly.Device() : st.st_dev,
                          writtenOnly.Wrote() ? writtenOnly.Inode() : st.st_ino);
     }
     ::close(found);
-    return back;
+    return done;
 }
 
 void kestOriginalFile::putBackTimes(dev_t device, ino_t inode) const

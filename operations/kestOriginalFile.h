@@ -22,8 +22,11 @@
 // file the check-in never wrote needs nothing back.
 // A file the user saved or removed meanwhile is left as the user has it, and
 // the original stays beside it under a plain name, and the next start names
-// it again. A kept original goes only once it is not needed: it was put
-// back, the check-in went in, or the file was never written.
+// it again. A save another program made in the very instant the original
+// went back, which the system then would not put back in the file's place,
+// lies beside the file under the hidden name it came out under, and the
+// answer names it. A kept original goes only once it is not needed: it was
+// put back, the check-in went in, or the file was never written.
 //
 // A path that is a link stands for the file the link names, as it does for
 // the writers: that file's original is kept beside it and goes back to it,
@@ -73,6 +76,11 @@ public:
         // Nothing was to go back (KeepBeside): the file stays as the
         // check-in left it, the original lies at KeptPath().
         KeptBeside,
+        // The original is back in place, but it went in over a save another
+        // program made in that instant, which could not be put back in the
+        // file's place: that save lies at SavePath(), unless
+        // IsSaveFound() says it was moved or removed from there since.
+        RestoredOverSave,
     };
 
     explicit kestOriginalFile(const QString& path);
@@ -128,19 +136,52 @@ public:
     const QString& GetPath() const { return m_strPath; }
     // Where the original lies while it is kept; empty once it went.
     const QString& KeptPath() const { return m_strKept; }
+    // Where a save that the put-back took the place of, and could not put
+    // back, was left: the hidden name it came out under; empty when the
+    // put-back took the place of no save.
+    const QString& SavePath() const { return m_strSave; }
+    // Whether that save was still found there.
+    bool IsSaveFound() const { return m_bSaveFound; }
 
     // The plain name beside the file that an original left for the user
     // takes: "name (original).ext", numbered when that is taken.
     static QString PlainKeptName(const QString& path, int attempt);
 
-    // --- seam, so a test reaches the state folder's road
+    // --- seams, so a test reaches the state folder's road and the system's
+    // refusals of a put-back
     // Whether the copy is made beside the file first.
     bool m_bTryBeside = true;
+    // The step that swaps the original in as a put-back's writer takes it
+    // (UserFileReplacement::Commit), for every put-back of the process; the
+    // system's when empty.
+    static void SetPutBackRename(UserFileReplacement::RenameFunction rename);
 
 private:
+    // What a put-back did.
+    struct PutBack
+    {
+        enum Outcome
+        {
+            // Nothing went in: the file is as it was found.
+            NotBack,
+            // The original is in the file.
+            Back,
+            // The original is in the file, over a save that came out of it
+            // and could not go back.
+            BackOverSave,
+            // The original went in over such a save, and the file has
+            // changed again since.
+            ChangedAfter,
+        };
+        Outcome outcome = NotBack;
+        // For the last two: the hidden name the save came out under, and
+        // whether it still lies there.
+        QString save;
+        bool saveFound = false;
+    };
     // The kept bytes written back into the file, while it is the one the
     // check-in wrote.
-    bool putBack() const;
+    PutBack putBack() const;
     // And the original's times, onto the file of this device and inode.
     void putBackTimes(dev_t device, ino_t inode) const;
     // Gives the kept original a plain name the user can find (beside the
@@ -155,6 +196,8 @@ private:
     // The file the path names, its links followed: the one written and kept.
     QString m_strFile;
     QString m_strKept;
+    QString m_strSave;
+    bool m_bSaveFound = false;
     int m_nKeepError = 0;
     bool m_bSettled = false;
     bool m_bWritten = false;

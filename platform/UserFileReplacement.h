@@ -123,6 +123,11 @@ public:
     // changed by another program after the new content went in.
     const struct stat& Written() const { return m_written; }
 
+    // After ReplacedOverChange or NotPutBack: where what could not go back
+    // lies for the user, as ErrorString() names it; empty when it was not
+    // found there.
+    const QString& LeftAside() const { return m_oldContent; }
+
     // Why the last step failed, as a sentence the caller may show.
     QString ErrorString() const;
     // The same as a system error number (ESTALE for a file that moved,

@@ -5,6 +5,7 @@
 // where it stopped and why.
 
 #include "BulkLoadRunFixture.h"
+#include "RefusedSwapBack.h"
 #include "app/Screenshot.h"
 #include "app/kestRequestWait.h"
 #include "app/controls/kestListBox.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -81,8 +83,27 @@ private:
 TEST_F(BulkLoadRunFaultTest, ALostServerIsAskedOnceAndStopAccountsForWhatWasNotAttempted)
 {
     writeThree();
-    // The server goes away once the first document is in.
+    // The vault is slow to answer the request before the run (the settings
+    // it refreshes), as on a busy machine: that request's contacting window
+    // comes up, and is let go once the run's window dispatches its events.
+    const auto gate = std::make_shared<TestVaultGate>();
+    TestVaultFault slow = TestVaultFault::hold(gate, 1);
+    slow.connections = 1;
+    m_server.SetFault(TestVaultServer::Port::Request, slow);
+    bool windowBeforeRun = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!gate->IsOpen() && gate->Holding() && app.GetRequestWait()->Window()) {
+            windowBeforeRun = true;
+            gate->Open();
+        }
+    });
+    watch.start();
+    // The server goes away once the first document is in. Each step
+    // dispatches events, as the run's window does.
     load->m_beforeStep = [this] {
+        QCoreApplication::processEvents();
         if (load->m_checkedInNames.size() == 1 && m_server.IsRunning())
             m_server.Stop();
     };
@@ -95,6 +116,9 @@ TEST_F(BulkLoadRunFaultTest, ALostServerIsAskedOnceAndStopAccountsForWhatWasNotA
         return IDCANCEL;
     };
     ASSERT_TRUE(run());
+    watch.stop();
+    gate->Open();
+    EXPECT_TRUE(windowBeforeRun) << "the request before the run waited behind its window";
     const int code = stoppedServerCode();
     ASSERT_TRUE(kestBulkLoad::IsConnectionLostCode(code)) << code;
 
@@ -265,6 +289,64 @@ TEST_F(BulkLoadRunFaultTest, WhatTheUserDoesToAFileDuringItsFailedCheckInStays)
         EXPECT_TRUE(hidden.isEmpty()) << hidden.join(',').toStdString();
         m_server.ClearFaults();
         m_server.State().ClearInjectedErrors();
+    }
+}
+
+TEST_F(BulkLoadRunFaultTest, APutBackOverASaveThatCouldNotGoBackSaysWhatTheFileHoldsAndWhereTheSaveLies)
+{
+    // The check-in is refused; as its original is swapped back in, another
+    // program saves the file, and the swap that would put that save back
+    // is refused. The report and the box at the end say what the file
+    // holds, and where the save lies or that it is gone from there.
+    using refusedswapback::Refusal;
+    const struct
+    {
+        QString name;
+        Refusal refusal;
+        QByteArray file; // empty: the original
+        unsigned int line;
+    } cases[] = {
+        {"refused.doc", Refusal::Eio, {}, 9341},
+        {"moved away.doc", Refusal::HiddenNameMovedAway, {}, 9342},
+        {"saved again.doc", Refusal::SavedAgainThenEio, "a later save", 9328},
+    };
+    const auto noSeam = qScopeGuard([] { kestOriginalFile::SetPutBackRename({}); });
+    for (const auto& c : cases) {
+        const std::string label = c.name.toStdString();
+        grid.ClearAllRowData();
+        grid.RemoveRows(1, grid.RowCount());
+        ASSERT_TRUE(PropertySetBytes::WriteDocument(data(c.name), PropertySetBytes::DocumentSummary(),
+                                                    PropertySetBytes::Summary()));
+        const QByteArray original = loadedBytes(data(c.name));
+        ASSERT_TRUE(add(data(c.name))) << label;
+        m_server.State().InjectError(61, 300);
+        QString hidden;
+        int swaps = 0;
+        kestOriginalFile::SetPutBackRename(refusedswapback::rename(data(c.name), c.refusal, hidden, swaps));
+        load->Report().NewReportName();
+        load->Report().SetReportPath(m_dir.filePath(c.name + ".report.txt"));
+        asked.clear();
+        ASSERT_TRUE(run()) << label;
+        kestOriginalFile::SetPutBackRename({});
+        m_server.State().ClearInjectedErrors();
+        EXPECT_EQ(swaps, 2) << label << ": the swap, then the swap back";
+        EXPECT_EQ(load->m_failedNames, QStringList{c.name}) << label;
+
+        const bool movedAway = c.refusal == Refusal::HiddenNameMovedAway;
+        const QString moved = data(refusedswapback::movedName());
+        const QString beside = kestOriginalFile::PlainKeptName(data(c.name), 1);
+        EXPECT_EQ(loadedBytes(data(c.name)), c.file.isEmpty() ? original : c.file) << label;
+        EXPECT_EQ(loadedBytes(movedAway ? moved : hidden), "another program's save") << label;
+        EXPECT_EQ(loadedBytes(beside), c.file.isEmpty() ? QByteArray("<missing>") : original)
+            << label << ": kept only while it is not in the file";
+        const QString line = c.file.isEmpty()
+                                 ? str(c.line).arg(data(c.name), hidden)
+                                 : str(c.line).arg(data(c.name), beside) + ' ' + str(9343).arg(hidden);
+        EXPECT_TRUE(reportText().contains(str(432) + line)) << line.toStdString() << "\n"
+                                                            << reportText().toStdString();
+        EXPECT_TRUE(askedTexts().contains(str(9344).arg(line))) << askedTexts().join("\n|").toStdString();
+        for (const QString& left : {hidden, moved, beside})
+            QFile::remove(left);
     }
 }
 

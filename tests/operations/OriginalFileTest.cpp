@@ -5,6 +5,7 @@
 // owner, mode and times, whether the check-in's writes replaced the file or
 // wrote it in place.
 
+#include "RefusedSwapBack.h"
 #include "operations/kestOriginalFile.h"
 #include "platform/KeptCopyRecord.h"
 #include "platform/WholeFile.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -371,6 +373,75 @@ TEST_F(OriginalFileTest, AnOriginalThatCouldNotGoBackIsKeptWhereTheUserFindsIt)
         EXPECT_EQ(bytesOf(m_path), QByteArray("the vault's values"));
         EXPECT_EQ(others(), QStringList{"part (original).doc"});
         QFile::remove(kept);
+    }
+}
+
+TEST_F(OriginalFileTest, AnOriginalPutBackOverASaveThatCouldNotGoBackSaysWhereTheSaveLies)
+{
+    // Another program saves the file in the instant the original is swapped
+    // in, so the swap brings that save out under a hidden name, and the
+    // swap back is refused: the answer says what the file holds and where
+    // the save lies, and nothing is lost.
+    using refusedswapback::Refusal;
+    const struct
+    {
+        const char* name;
+        Refusal refusal;
+        kestOriginalFile::RestoreResult result;
+        QByteArray file;
+        bool saveFound;
+        QStringList plain;
+    } cases[] = {
+        {"the system refuses", Refusal::Eio, kestOriginalFile::RestoredOverSave, "original bytes", true, {}},
+        {"the hidden name is moved away",
+         Refusal::HiddenNameMovedAway,
+         kestOriginalFile::RestoredOverSave,
+         "original bytes",
+         false,
+         {refusedswapback::movedName()}},
+        {"saved again, then the system refuses",
+         Refusal::SavedAgainThenEio,
+         kestOriginalFile::KeptBesideNewer,
+         "a later save",
+         true,
+         {"part (original).doc"}},
+    };
+    const QString beside = kestOriginalFile::PlainKeptName(m_path, 1);
+    const auto noSeam = qScopeGuard([] { kestOriginalFile::SetPutBackRename({}); });
+    for (const auto& c : cases) {
+        for (const QString& name : others())
+            QFile::remove(m_dir.filePath(name));
+        writeBytes(m_path, "original bytes");
+        QString hidden;
+        int swaps = 0;
+        kestOriginalFile::SetPutBackRename(refusedswapback::rename(m_path, c.refusal, hidden, swaps));
+        {
+            kestOriginalFile original(m_path);
+            ASSERT_TRUE(original.Keep()) << c.name;
+            saveByRename(m_path, "the vault's values");
+            original.NoteWritten();
+            EXPECT_EQ(original.Restore(), c.result) << c.name;
+            EXPECT_EQ(swaps, 2) << c.name << ": the swap, then the swap back";
+            EXPECT_EQ(original.SavePath(), hidden) << c.name;
+            EXPECT_EQ(original.IsSaveFound(), c.saveFound) << c.name;
+            EXPECT_EQ(original.KeptPath(), c.plain.contains("part (original).doc") ? beside : QString())
+                << c.name;
+        }
+        EXPECT_EQ(bytesOf(m_path), c.file) << c.name;
+        EXPECT_EQ(bytesOf(c.saveFound ? hidden : m_dir.filePath(refusedswapback::movedName())),
+                  QByteArray("another program's save"))
+            << c.name;
+        if (c.plain.contains("part (original).doc")) {
+            EXPECT_EQ(bytesOf(beside), QByteArray("original bytes")) << c.name;
+        }
+        // Nothing else: the original is not kept twice, no copy is left over.
+        QStringList expected = c.plain;
+        if (c.saveFound)
+            expected.append(QFileInfo(hidden).fileName());
+        QStringList found = others();
+        found.sort();
+        expected.sort();
+        EXPECT_EQ(found, expected) << c.name;
     }
 }
 
