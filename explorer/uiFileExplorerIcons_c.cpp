@@ -207,9 +207,12 @@ void uiFileExplorerIcons_c::probeUnknownIcon()
 void uiFileExplorerIcons_c::listDriveRoots()
 {
     MountTable::ForEachMount(MountTable::Read(MountTable::TablePath()),
-                             [this](QByteArrayView, QByteArrayView folder, QByteArrayView) {
-                                 const QString root =
-                                     QDir::cleanPath(QFile::decodeName(MountTable::Unescaped(folder))).toUpper();
+                             [this](QByteArrayView, QByteArrayView folder, QByteArrayView type) {
+                                 const QString clean =
+                                     QDir::cleanPath(QFile::decodeName(MountTable::Unescaped(folder)));
+                                 if (!MountTable::IsVolume(MountTable::Unescaped(type), clean))
+                                     return;
+                                 const QString root = clean.toUpper();
                                  if (!m_driveRoots.contains(root))
                                      m_driveRoots << root;
                              });

@@ -1,17 +1,21 @@
 #include "platform/DetachedLook.h"
 
+#include "platform/PutOrEnd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -86,17 +90,24 @@ DetachedLook::~DetachedLook()
     Abandon();
 }
 
-bool DetachedLook::Start(const Work& work)
+bool DetachedLook::begin(int ends[2])
 {
     Abandon();
     m_bytes.clear();
     m_done = false;
     m_error = 0;
-    int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         m_error = errno;
         return false;
     }
+    return true;
+}
+
+bool DetachedLook::Start(const Work& work)
+{
+    int ends[2];
+    if (!begin(ends))
+        return false;
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {
@@ -109,6 +120,56 @@ bool DetachedLook::Start(const Work& work)
     if (child == 0)
         runChild(ends[1], parent, work);
     ::close(ends[1]);
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    m_child = child;
+    m_in = ends[0];
+    return true;
+}
+
+bool DetachedLook::Spawn(const QByteArray& path, const QList<QByteArray>& arguments)
+{
+    int ends[2];
+    if (!begin(ends))
+        return false;
+    // Room for a folder's records in blocks: the program then reads a
+    // large listing in few reads.
+    ::fcntl(ends[0], F_SETPIPE_SZ, 1 << 20);
+    std::vector<char*> argv;
+    for (const QByteArray& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    argv.push_back(nullptr);
+    char* const noEnvironment[] = {nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], kChildOut);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    posix_spawn_file_actions_addclosefrom_np(&actions, kChildOut + 1);
+    // The program's own handlers and blocked signals are the program's; a
+    // write to a program that stopped reading ends the child.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&defaults, signal);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t child = -1;
+    const int failed = ::posix_spawn(&child, path.constData(), &actions, &attributes, argv.data(), noEnvironment);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(ends[1]);
+    if (failed != 0) {
+        m_error = failed;
+        ::close(ends[0]);
+        errno = m_error;
+        return false;
+    }
     ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
     m_child = child;
     m_in = ends[0];
@@ -191,14 +252,5 @@ void DetachedLook::finish()
 
 void DetachedLook::Put(int out, const void* data, size_t size)
 {
-    const char* next = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t put = ::write(out, next, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            ::_exit(0);
-        next += put;
-        size -= size_t(put);
-    }
+    PutOrEnd(out, data, size);
 }

@@ -9,14 +9,17 @@
 // child wrote for as long as it cares to, then leaves it behind, killed
 // where the kernel lets it die, and never waits for it.
 //
-// The child is a fork of a threaded program: its work makes system calls
-// only (stat, statfs, getdents, unlink, write), allocates nothing and takes
-// no lock, and writes what it found to the descriptor it is given, through
-// Put. It holds no other descriptor of ours (a server's connection stays
-// the program's alone, its standard streams lead nowhere), and it dies with
-// the program where it can.
+// The child is either a fork of a threaded program (Start), whose work
+// makes system calls only (stat, statfs, getdents, unlink, write),
+// allocates nothing, takes no lock and writes what it found to the
+// descriptor it is given, through Put; or a small program of its own
+// (Spawn), which costs far less to start than a copy of this one and
+// writes to descriptor 3. Either holds no other descriptor of ours (a
+// server's connection stays the program's alone, its standard streams lead
+// nowhere), and dies with the program where it can.
 
 #include <QByteArray>
+#include <QList>
 
 #include <functional>
 #include <sys/types.h>
@@ -54,6 +57,10 @@ public:
     // Starts work in a child process; false with errno when none could be
     // made (the look then never ran).
     bool Start(const Work& work);
+    // Starts the program at `path` with `arguments` (its own name first);
+    // false with errno when it could not be started (ENOENT: there is no
+    // such program). The program makes sure itself that it dies with ours.
+    bool Spawn(const QByteArray& path, const QList<QByteArray>& arguments);
     // Readable whenever the child wrote, and at its end; -1 once the look
     // is over. For a caller that watches it in its event loop.
     int Descriptor() const { return m_in; }
@@ -78,6 +85,7 @@ public:
     static void Put(int out, const void* data, size_t size);
 
 private:
+    bool begin(int ends[2]);
     void finish();
 
     pid_t m_child = -1;

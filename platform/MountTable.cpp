@@ -197,6 +197,28 @@ QByteArray Unescaped(QByteArrayView field)
     return text;
 }
 
+bool IsVolume(QByteArrayView type, const QString& folder)
+{
+    static constexpr const char* kKernels[] = {
+        "autofs",   "binfmt_misc", "bpf",        "cgroup",    "cgroup2", "configfs", "debugfs", "devpts",
+        "devtmpfs", "efivarfs",    "fusectl",    "hugetlbfs", "mqueue",  "nsfs",     "proc",    "pstore",
+        "ramfs",    "rootfs",      "rpc_pipefs", "securityfs", "selinuxfs", "squashfs", "sysfs", "tmpfs",
+        "tracefs",
+    };
+    for (const char* kernels : kKernels)
+        if (type == QByteArrayView(kernels))
+            return false;
+    if (!folder.startsWith(QLatin1Char('/')))
+        return false;
+    const auto below = [&folder](QLatin1StringView system) {
+        return folder == system || (folder.startsWith(system) && folder.at(system.size()) == QLatin1Char('/'));
+    };
+    for (const char* system : {"/proc", "/sys", "/dev", "/var/run", "/var/lock"})
+        if (below(QLatin1StringView(system)))
+            return false;
+    return !below(QLatin1StringView("/run")) || below(QLatin1StringView("/run/media"));
+}
+
 bool IsNetworkType(QByteArrayView type)
 {
     for (const char* network : {"cifs", "smb3", "smbfs", "nfs", "nfs4", "fuse.sshfs", "9p"})

@@ -60,6 +60,13 @@ void ForEachMount(
 // backslashes are written as three octal digits behind a backslash.
 QByteArray Unescaped(QByteArrayView field);
 
+// Whether a mount of this type (unescaped) on this folder (clean and
+// absolute, its escapes undone) is a volume the user keeps files on: the
+// kernel's own file systems (proc, sysfs, cgroup, devpts and the like,
+// memory-backed ones, a package's image) and what is mounted below the
+// kernel's and the system's run folders are none.
+bool IsVolume(QByteArrayView type, const QString& folder);
+
 // Whether a file system of this type lies on another computer.
 bool IsNetworkType(QByteArrayView type);
 

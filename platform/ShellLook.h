@@ -1,16 +1,20 @@
 #pragma once
 // The shell namespace's looks at the disk that may never return: whether
 // each mounted volume's root answers as a folder, and a folder's listing
-// with what the tree asks of each entry. Each runs in a DetachedLook, so a
-// volume that does not answer (a FUSE daemon that waits, a hard network
-// mount whose server is down) holds neither the window nor the program's
-// end: a look is given up once it has been silent for kSilenceMs, or when
-// the thread's wait (a WaitScope) says the user gave it up.
+// with what the tree asks of each entry. Each is made by the small looking
+// program (platform/looker) in a DetachedLook, so a volume that does not
+// answer (a FUSE daemon that waits, a hard network mount whose server is
+// down) holds neither the window nor the program's end: a look is given up
+// once it has been silent for kSilenceMs, or when the thread's wait (a
+// WaitScope) says the user gave it up.
 //
-// The child makes system calls only, on paths prepared before the fork,
-// and writes binary records that the program reads as outside bytes.
+// The looking program writes binary records (ShellLookRecords.h) that the
+// program reads as outside bytes.
+
+#include "platform/ShellLookRecords.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +26,9 @@ namespace ShellLook {
 
 // How long a look may stay silent before it counts as not answering.
 constexpr int kSilenceMs = 3000;
+// How long a look may take to begin (its program to run) before it counts
+// as not answering: only a machine far busier than any silence is this slow.
+constexpr int kStartMs = 30000;
 
 enum class Answer
 {
@@ -49,13 +56,14 @@ private:
     WaitScope* m_outer;
 };
 
-// For tests: called in the look's process with each path a look is made
-// at (a volume's root, a folder listed, each entry of a listing), before
-// the look, so that a test can make the look at one path never return. It
-// runs in the child of a threaded program: system calls only, no
-// allocation, no lock.
-using ChildHook = void (*)(const char* native);
-void SetChildHook(ChildHook hook);
+// For tests: the looks made from now on never return from a look at this
+// path (a volume's root, a folder listed, an entry of a listing); an empty
+// one restores them.
+void HangAt(const QByteArray& native);
+// For tests: the looks made from now on begin this long after their
+// program was started, as on a machine too busy to run them (0 restores
+// them).
+void DelayStarts(int milliseconds);
 
 enum class RootState
 {
@@ -82,7 +90,7 @@ struct RootLook
 // `givenUp`, when given, tells whether the thread's wait gave the looks up.
 QList<RootLook> LookAtRoots(const QStringList& roots, const QList<bool>& lookInto, bool* givenUp = nullptr);
 
-// How far a listing's look came with an entry. The child writes every name
+// How far a listing's look came with an entry. The look writes every name
 // first and then looks at each in turn: when it goes silent on one entry
 // (a mount point whose volume does not answer), that one is NotAnswering
 // and those after it are NotAsked, known by their name and kind alone.
@@ -93,7 +101,7 @@ enum class EntryAnswer
     NotAsked,
 };
 
-// One entry of a listing, as the child looked at it.
+// One entry of a listing, as its look found it.
 struct Entry
 {
     QByteArray name;
@@ -136,11 +144,11 @@ struct Listing
 // What ListFolder lists and looks at.
 enum ListOption : unsigned
 {
-    ListHidden = 0x1,
-    ListFolders = 0x2,
-    ListNonFolders = 0x4,
+    ListHidden = ShellLookRecords::kListHidden,
+    ListFolders = ShellLookRecords::kListFolders,
+    ListNonFolders = ShellLookRecords::kListNonFolders,
     // Folders are looked into for subfolders even where a link stands for them.
-    LookForSubfolders = 0x8,
+    LookForSubfolders = ShellLookRecords::kLookForSubfolders,
 };
 
 // Lists a folder on disk ("." and ".." left out): each entry that the
@@ -158,6 +166,6 @@ Listing LookAtEntry(const QString& folder, const QByteArray& name, unsigned opti
 // are not a whole listing. Of a look that went silent (`silent`), the bytes
 // are taken up to the last whole record once every name came; the entries
 // whose look did not come are then marked so.
-bool ReadListing(const QByteArray& bytes, Listing* listing, bool silent = false);
+bool ReadListing(QByteArrayView bytes, Listing* listing, bool silent = false);
 
 } // namespace ShellLook

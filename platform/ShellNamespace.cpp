@@ -781,16 +781,6 @@ int compareItems(QByteArrayView a, QByteArrayView b)
                         QString::fromUtf8(b.sliced(qMin<qsizetype>(1, b.size()))));
 }
 
-bool isPseudoFileSystem(const QByteArray& type)
-{
-    static const QList<QByteArray> pseudo = {
-        "autofs",   "binfmt_misc", "bpf",        "cgroup",    "cgroup2", "configfs", "debugfs", "devpts",
-        "devtmpfs", "efivarfs",    "fusectl",    "hugetlbfs", "mqueue",  "nsfs",     "proc",    "pstore",
-        "ramfs",    "rpc_pipefs",  "securityfs", "squashfs",  "sysfs",   "tmpfs",    "tracefs",
-    };
-    return pseudo.contains(type);
-}
-
 int driveTypeOf(const QByteArray& type, const QString& root)
 {
     static const QList<QByteArray> remote = {"nfs",       "nfs4",        "cifs",       "smb3",  "smbfs",
@@ -870,13 +860,7 @@ void detectVolumes(QList<ShellVolume>* volumes, QList<ShellVolume>* shares)
     MountTable::ForEachMountLine(table, [&](const MountTable::Mount& mount) {
         const QByteArray type = MountTable::Unescaped(mount.type);
         const QString root = QDir::cleanPath(QFile::decodeName(MountTable::Unescaped(mount.folder)));
-        // The kernel's own file systems are no drives.
-        if (isPseudoFileSystem(type) || type == "rootfs" || !QDir::isAbsolutePath(root))
-            return;
-        for (const char* system : {"/proc", "/sys", "/dev", "/var/run", "/var/lock"})
-            if (covers(QLatin1String(system), root))
-                return;
-        if (root.startsWith(QStringLiteral("/run/")) && !root.startsWith(QStringLiteral("/run/media/")))
+        if (!MountTable::IsVolume(type, root))
             return;
         // A mount made later over the same folder hides the one before.
         found.removeIf([&root](const Found& earlier) { return earlier.volume.root == root; });

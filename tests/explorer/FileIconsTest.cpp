@@ -1,5 +1,6 @@
 #include "app/AppFixture.h"
 #include "explorer/uiFileExplorerIcons_c.h"
+#include "platform/MountTable.h"
 #include "platform/ShellNamespace.h"
 #include "platform/ui/ResourceBitmap.h"
 
@@ -7,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -243,6 +245,72 @@ TEST_F(FileIconsTest, FreeOperationsOnAnyListAndTheCadFolderClass)
     EXPECT_FALSE(uiFileExplorerIcons_c::IsCadShellFolder("", "b", computer));
     EXPECT_FALSE(uiFileExplorerIcons_c::IsCadShellFolder("a", "b", Pidl()));
     EXPECT_EQ(ShellFolder(computer).ClassId(), QLatin1String(ShellFolder::kNamespaceFolderClass));
+}
+
+} // namespace
+
+namespace {
+
+// The drive roots are the mount table's volumes: the kernel's own file
+// systems and what lies below its and the system's run folders are none.
+TEST_F(FileIconsTest, TheDriveRootsAreTheVolumesOfTheMountTable)
+{
+    const struct
+    {
+        const char* type;
+        const char* folder;
+        bool volume;
+    } mounts[] = {
+        {"ext4", "/", true},
+        {"ext4", "/home", true},
+        {"xfs", "/srv/data\\040store", true},
+        {"nfs4", "/mnt/vault", true},
+        {"fuse.sshfs", "/mnt/remote", true},
+        {"vfat", "/run/media/ann/STICK", true},
+        {"iso9660", "/media/disc", true},
+        {"ext4", "/process", true},
+        {"proc", "/proc", false},
+        {"binfmt_misc", "/proc/sys/fs/binfmt_misc", false},
+        {"sysfs", "/sys", false},
+        {"cgroup2", "/sys/fs/cgroup", false},
+        {"cgroup", "/cgroup", false},
+        {"securityfs", "/sys/kernel/security", false},
+        {"pstore", "/sys/fs/pstore", false},
+        {"bpf", "/sys/fs/bpf", false},
+        {"debugfs", "/sys/kernel/debug", false},
+        {"tracefs", "/sys/kernel/tracing", false},
+        {"configfs", "/sys/kernel/config", false},
+        {"fusectl", "/sys/fs/fuse/connections", false},
+        {"devtmpfs", "/dev", false},
+        {"devpts", "/dev/pts", false},
+        {"mqueue", "/dev/mqueue", false},
+        {"hugetlbfs", "/dev/hugepages", false},
+        {"autofs", "/mnt/auto", false},
+        {"tmpfs", "/tmp", false},
+        {"squashfs", "/snap/tool/1", false},
+        {"ext4", "/dev/loop-bind", false},
+        {"fuse.portal", "/run/user/1000/doc", false},
+        {"ext4", "relative", false},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QByteArray table;
+    QStringList volumes;
+    for (const auto& mount : mounts) {
+        table += QByteArray("/dev/sda1 ") + mount.folder + ' ' + mount.type + " rw 0 0\n";
+        const QString root = QFile::decodeName(MountTable::Unescaped(mount.folder));
+        EXPECT_EQ(MountTable::IsVolume(mount.type, root), mount.volume) << mount.type << ' ' << mount.folder;
+        if (mount.volume)
+            volumes << root.toUpper();
+    }
+    QFile file(folder.filePath(QStringLiteral("mounts")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(table);
+    file.close();
+    MountTable::SetTablePath(file.fileName());
+    const std::unique_ptr<uiFileExplorerIcons_c> icons = Built();
+    MountTable::SetTablePath(QString());
+    EXPECT_EQ(icons->DriveRoots(), volumes);
 }
 
 } // namespace

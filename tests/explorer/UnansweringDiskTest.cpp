@@ -18,17 +18,6 @@
 
 namespace {
 
-// The path whose look never returns: set before the look's fork, read in
-// its process.
-char g_hungPath[4096];
-
-void hangAtHungPath(const char* native)
-{
-    if (strcmp(native, g_hungPath) == 0)
-        for (;;)
-            ::pause();
-}
-
 // Presses Cancel on the status window as soon as it comes up, from the
 // window's own events.
 class CancelOnShow : public QObject
@@ -55,21 +44,15 @@ protected:
     void SetUp() override
     {
         LocalTreeFixture::SetUp();
-        ShellLook::SetChildHook(hangAtHungPath);
-        g_hungPath[0] = 0;
+        ShellLook::HangAt(QByteArray());
     }
     void TearDown() override
     {
-        ShellLook::SetChildHook(nullptr);
+        ShellLook::HangAt(QByteArray());
         MountTable::SetTablePath(QString());
         LocalTreeFixture::TearDown();
     }
-    static void HangAt(const QString& path)
-    {
-        const QByteArray native = QFile::encodeName(path);
-        ASSERT_LT(size_t(native.size()), sizeof g_hungPath);
-        memcpy(g_hungPath, native.constData(), size_t(native.size()) + 1);
-    }
+    static void HangAt(const QString& path) { ShellLook::HangAt(QFile::encodeName(path)); }
     QTreeWidgetItem* ChildOfKind(QTreeWidgetItem* item, int kind)
     {
         for (int i = 0; item && i < item->childCount(); ++i)
@@ -132,7 +115,7 @@ TEST_F(UnansweringDiskTest, TheVolumesComeFromTheMountTableAndOneThatNeverAnswer
     EXPECT_FALSE(SaveScreenshot(Tree(), QStringLiteral("local_tree_volume_not_answering")).isEmpty());
 
     // Once it answers, the mark goes.
-    g_hungPath[0] = 0;
+    ShellLook::HangAt(QByteArray());
     Tree()->collapseItem(computer);
     Expand(computer);
     EXPECT_EQ(Labels(computer), QStringList({Path("volumes/stuck"), Path("volumes/work")}));
@@ -157,7 +140,7 @@ TEST_F(UnansweringDiskTest, AFolderWhoseListingNeverReturnsIsShownNotAnsweringAn
     Expand(Child(root, "quick"));
     EXPECT_EQ(Labels(Child(root, "quick")), QStringList({"inner.txt"}));
 
-    g_hungPath[0] = 0;
+    ShellLook::HangAt(QByteArray());
     Expand(slow);
     EXPECT_EQ(slow->text(0), QStringLiteral("slow"));
     EXPECT_TRUE(slow->isExpanded());
@@ -227,7 +210,7 @@ TEST_F(UnansweringDiskTest, AFolderHoldingOneEntryThatNeverAnswersListsTheOthers
     EXPECT_EQ(stuck->text(0), stuckLabel);
 
     // Once it answers, the folder's next listing takes the mark away.
-    g_hungPath[0] = 0;
+    ShellLook::HangAt(QByteArray());
     Tree()->collapseItem(mnt);
     Expand(mnt);
     EXPECT_EQ(Labels(mnt), QStringList({"archive", "stuck", "work", "notes.txt"}));
@@ -245,7 +228,7 @@ TEST_F(UnansweringDiskTest, TheDesktopsOwnFolderIsListedWithinTheBound)
     EXPECT_EQ(desktop->text(0), Str(9422).arg(label));
     EXPECT_FALSE(desktop->isExpanded());
 
-    g_hungPath[0] = 0;
+    ShellLook::HangAt(QByteArray());
     Expand(desktop);
     EXPECT_EQ(desktop->text(0), label);
     EXPECT_TRUE(desktop->isExpanded());
@@ -266,7 +249,7 @@ TEST_F(UnansweringDiskTest, ARefreshLooksAtAClosedFolderWithinTheBoundAndKeepsIt
     EXPECT_EQ(root->text(0), Str(9422).arg(label));
     EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(root)->Children(), 1);
 
-    g_hungPath[0] = 0;
+    ShellLook::HangAt(QByteArray());
     Cmds()->RefreshTree(0);
     EXPECT_EQ(root->text(0), label);
     EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(root)->Children(), 0);

@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstring>
 #include <dirent.h>
@@ -68,50 +70,138 @@ TEST(ShellLook, AListingTellsEachEntrysKindAndWhatAFolderHolds)
     EXPECT_EQ(missing.error, ENOENT);
 }
 
-// The path whose look never returns: set before the look's fork, read in
-// its process.
-char g_hungPath[4096];
-
-void hangAtHungPath(const char* native)
+TEST(ShellLook, AListingWhoseLookGoesSilentOnOneEntryListsEveryEntryAndMarksWhereItStopped)
 {
-    if (strcmp(native, g_hungPath) == 0)
-        for (;;)
-            ::pause();
+    // A small folder is looked at entry by entry, a large one several
+    // entries at once: the records stop at the stuck one all the same.
+    for (const int files : {1, 1000}) {
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QDir dir(root.path());
+        for (const char* folder : {"a", "stuck", "z"})
+            ASSERT_TRUE(dir.mkpath(QLatin1String(folder)));
+        for (int i = 0; i < files; ++i)
+            QFile(dir.filePath(QStringLiteral("plan %1.tvrprt").arg(i))).open(QIODevice::WriteOnly);
+        ShellLook::HangAt(QFile::encodeName(dir.filePath("stuck")));
+        const ShellLook::Listing listing = ShellLook::ListFolder(
+            root.path(), ShellLook::ListFolders | ShellLook::ListNonFolders | ShellLook::LookForSubfolders);
+        ShellLook::HangAt(QByteArray());
+
+        // The folder answered: every name is listed, in the order it came.
+        ASSERT_EQ(listing.answer, ShellLook::Answer::Answered) << files;
+        ASSERT_TRUE(listing.opened);
+        ASSERT_EQ(listing.entries.size(), 3 + files);
+        qsizetype stuck = -1;
+        for (qsizetype i = 0; i < listing.entries.size(); ++i) {
+            const ShellLook::Entry& entry = listing.entries[i];
+            if (entry.name == "stuck")
+                stuck = i;
+            // Looked at before it, the stuck one marked, the rest known by kind.
+            const ShellLook::EntryAnswer expected = stuck < 0    ? ShellLook::EntryAnswer::Answered
+                                                    : stuck == i ? ShellLook::EntryAnswer::NotAnswering
+                                                                 : ShellLook::EntryAnswer::NotAsked;
+            EXPECT_EQ(entry.answer, expected) << entry.name.constData();
+            EXPECT_EQ(entry.looked, expected == ShellLook::EntryAnswer::Answered) << entry.name.constData();
+            EXPECT_EQ(entry.type, entry.name.endsWith(".tvrprt") ? DT_REG : DT_DIR) << entry.name.constData();
+        }
+        EXPECT_GE(stuck, 0);
+    }
 }
 
-TEST(ShellLook, AListingWhoseLookGoesSilentOnOneEntryListsEveryEntryAndMarksWhereItStopped)
+// On a machine too busy to run a look for longer than the silence, the
+// volume that answers is not marked: silence counts once the look runs.
+TEST(ShellLook, ALookThatBeginsOnlyAfterTheSilenceStillAnswers)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    const QDir dir(root.path());
-    for (const char* folder : {"a", "stuck", "z"})
-        ASSERT_TRUE(dir.mkpath(QLatin1String(folder)));
-    QFile(dir.filePath("plan.tvrprt")).open(QIODevice::WriteOnly);
-    const QByteArray hung = QFile::encodeName(dir.filePath("stuck"));
-    memcpy(g_hungPath, hung.constData(), size_t(hung.size()) + 1);
-    ShellLook::SetChildHook(hangAtHungPath);
-    const ShellLook::Listing listing = ShellLook::ListFolder(
-        root.path(), ShellLook::ListFolders | ShellLook::ListNonFolders | ShellLook::LookForSubfolders);
-    ShellLook::SetChildHook(nullptr);
+    QFile(QDir(root.path()).filePath("plan.tvrprt")).open(QIODevice::WriteOnly);
+    ShellLook::DelayStarts(ShellLook::kSilenceMs + 1000);
+    const QList<ShellLook::RootLook> roots = ShellLook::LookAtRoots({root.path()}, {true});
+    const ShellLook::Listing listing = ShellLook::ListFolder(root.path(), ShellLook::ListNonFolders);
+    ShellLook::DelayStarts(0);
 
-    // The folder answered: every name is listed, in the order it came.
-    ASSERT_EQ(listing.answer, ShellLook::Answer::Answered);
-    ASSERT_TRUE(listing.opened);
-    ASSERT_EQ(listing.entries.size(), 4);
-    qsizetype stuck = -1;
-    for (qsizetype i = 0; i < listing.entries.size(); ++i) {
-        const ShellLook::Entry& entry = listing.entries[i];
-        if (entry.name == "stuck")
-            stuck = i;
-        // Looked at before it, the stuck one marked, the rest known by kind.
-        const ShellLook::EntryAnswer expected = stuck < 0    ? ShellLook::EntryAnswer::Answered
-                                                : stuck == i ? ShellLook::EntryAnswer::NotAnswering
-                                                             : ShellLook::EntryAnswer::NotAsked;
-        EXPECT_EQ(entry.answer, expected) << entry.name.constData();
-        EXPECT_EQ(entry.looked, expected == ShellLook::EntryAnswer::Answered) << entry.name.constData();
-        EXPECT_EQ(entry.type, entry.name == "plan.tvrprt" ? DT_REG : DT_DIR) << entry.name.constData();
+    ASSERT_EQ(roots.size(), 1);
+    EXPECT_EQ(roots[0].state, ShellLook::RootState::Folder);
+    EXPECT_TRUE(roots[0].holdsShown);
+    EXPECT_EQ(listing.answer, ShellLook::Answer::Answered);
+    ASSERT_EQ(listing.entries.size(), 1);
+    EXPECT_EQ(listing.entries[0].answer, ShellLook::EntryAnswer::Answered);
+}
+
+// Where a link of the kernel's own leads, as it says it.
+QString linkTarget(const QString& link)
+{
+    char target[4096];
+    const ssize_t size = ::readlink(QFile::encodeName(link).constData(), target, sizeof target);
+    return size > 0 ? QFile::decodeName(QByteArray(target, size)) : QString();
+}
+
+// The processes of this one whose program can be read, by pid.
+QMap<qint64, QString> childPrograms()
+{
+    QMap<qint64, QString> programs;
+    const QByteArray parent = " " + QByteArray::number(qint64(::getpid())) + " ";
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...: the name may hold blanks.
+        const QByteArray line = stat.readAll();
+        const QByteArray fields = line.mid(line.lastIndexOf(')') + 2);
+        if (!fields.mid(1).startsWith(parent))
+            continue;
+        const QString program = linkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+        if (!program.isEmpty())
+            programs.insert(pid.toLongLong(), program);
     }
-    EXPECT_GE(stuck, 0);
+    return programs;
+}
+
+// A look is made by the small looking program, not by a copy of this
+// one, and holds nothing of the program's: no descriptor but the one it
+// writes to, standard streams that lead nowhere, no environment. Given up,
+// it is gone, leaving no zombie.
+TEST(ShellLook, ALookIsMadeByTheLookingProgramHoldingNothingOfOurs)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ShellLook::HangAt(QFile::encodeName(root.path()));
+    qint64 pid = 0;
+    QString program;
+    QStringList descriptors;
+    QByteArray environment;
+    ShellLook::Listing listing;
+    {
+        // Asked while the look waits: once its process is found, the look
+        // is given up.
+        ShellLook::WaitScope scope([&] {
+            const QMap<qint64, QString> children = childPrograms();
+            if (!children.isEmpty()) {
+                pid = children.firstKey();
+                program = children.first();
+                const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+                for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+                    descriptors << fd + QLatin1Char('>') + linkTarget(fds + QLatin1Char('/') + fd);
+                QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+                if (environ.open(QIODevice::ReadOnly))
+                    environment = environ.readAll();
+            }
+            return pid != 0;
+        });
+        listing = ShellLook::ListFolder(root.path(), ShellLook::ListNonFolders);
+    }
+    ShellLook::HangAt(QByteArray());
+
+    EXPECT_EQ(listing.answer, ShellLook::Answer::GivenUp);
+    EXPECT_TRUE(program.endsWith(QStringLiteral("/kestBrenlowLook"))) << program.toStdString();
+    ASSERT_EQ(descriptors.size(), 4) << descriptors.join(' ').toStdString();
+    for (int fd = 0; fd <= 2; ++fd)
+        EXPECT_EQ(descriptors[fd], QStringLiteral("%1>/dev/null").arg(fd));
+    EXPECT_TRUE(descriptors[3].startsWith(QStringLiteral("3>pipe:")));
+    EXPECT_TRUE(environment.isEmpty());
+    // Killed and reaped by the program: waited for until it is gone.
+    while (QFile::exists(QStringLiteral("/proc/%1").arg(pid)))
+        QThread::msleep(10);
 }
 
 TEST(ShellLook, ALookAtOneEntryTellsWhatItIsOrThatItIsNotThere)
@@ -139,7 +229,7 @@ QByteArray head(bool opened)
 {
     QByteArray bytes(1, 'H');
     bytes += char(opened);
-    bytes += QByteArray(16, '\0');
+    bytes += QByteArray(qsizetype(ShellLookRecords::SizeOf<ShellLookRecords::Head>()) - 1, '\0');
     return bytes;
 }
 
@@ -154,7 +244,8 @@ QByteArray name(const QByteArray& text, char kind = char(DT_REG))
 
 QByteArray look(quint8 flags = 1)
 {
-    return QByteArray(1, 'D') + char(flags) + QByteArray(24, '\0');
+    return QByteArray(1, 'D') + char(flags) +
+           QByteArray(qsizetype(ShellLookRecords::SizeOf<ShellLookRecords::Look>()) - 1, '\0');
 }
 
 const QByteArray kNamesEnd("L");
