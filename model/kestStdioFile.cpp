@@ -3,6 +3,7 @@
 #include "model/kestFileDataArchiveReader.h"
 #include "model/kestTokenHandlerInterface.h"
 #include "platform/CodePage.h"
+#include "platform/FileClock.h"
 #include "platform/LargeBlock.h"
 #include "platform/ReplyBudget.h"
 #include "platform/UserFile.h"
@@ -322,7 +323,9 @@ int kestStdioFile::open(const QString& path, bool mayConvert)
         Close();
         return error;
     }
-    if (::fstat(m_file.handle(), &m_opened) != 0) {
+    // Looked at before the read: a rewrite of the file read goes in only
+    // while no other program changed it since, in the clock's same tick too.
+    if (!FileClock::SettledLook(m_file.handle(), &m_opened)) {
         const int error = osError(5);
         Close();
         return error;

@@ -1,5 +1,6 @@
 #include "operations/kestOriginalFile.h"
 
+#include "platform/FileClock.h"
 #include "platform/InPlaceWrite.h"
 #include "platform/UserFile.h"
 #include "platform/WholeFile.h"
@@ -164,11 +165,14 @@ bool kestOriginalFile::Keep()
         return false;
     }
     // Judged and copied through one descriptor: the bytes kept are those of
-    // the file whose identity is noted.
+    // the file whose identity is noted, looked at so that a change made
+    // after the look, in the clock's same tick too, differs from it.
     struct stat st;
-    const int source = OpenUserFile(m_strFile, nullptr, O_NOFOLLOW, &st);
-    if (source < 0) {
+    const int source = OpenUserFile(m_strFile, nullptr, O_NOFOLLOW);
+    if (source < 0 || !FileClock::SettledLook(source, &st)) {
         m_nKeepError = errno;
+        if (source >= 0)
+            ::close(source);
         return false;
     }
     m_accessedNs = originalfile::nanoseconds(st.st_atim);

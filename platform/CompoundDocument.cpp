@@ -1,6 +1,7 @@
 #include "platform/CompoundDocument.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/FileClock.h"
 #include "platform/UserFile.h"
 #include "platform/UserFileReplacement.h"
 
@@ -333,11 +334,9 @@ bool WriteChildren(const Node& node, GsfOutfile* out)
 // status then): nobody wrote into it, nor changed it otherwise, since.
 bool AsWritten(const struct stat& now, const struct stat& written)
 {
-    const auto same = [](const struct timespec& a, const struct timespec& b) {
-        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    };
     return now.st_dev == written.st_dev && now.st_ino == written.st_ino && now.st_size == written.st_size &&
-           same(now.st_mtim, written.st_mtim) && same(now.st_ctim, written.st_ctim);
+           FileClock::SameTime(now.st_mtim, written.st_mtim) &&
+           FileClock::SameTime(now.st_ctim, written.st_ctim);
 }
 
 HRESULT ReplacementResult(const UserFileReplacement& replacement)
@@ -540,7 +539,13 @@ HRESULT CompoundDocument::Open(const QString& path, int mode)
         // The file read is the one a commit replaces, in the folder it
         // really lies in; a file this user may write is written, in place
         // where its folder takes no new file.
-        replacement = std::make_unique<UserFileReplacement>(path, file.fd);
+        // Looked at before it is read, so a save another program makes
+        // from here on is not taken for the document read.
+        struct stat read = {};
+        if (!FileClock::SettledLook(file.fd, &read))
+            return STG_E_READFAULT;
+        file.size = qint64(read.st_size);
+        replacement = std::make_unique<UserFileReplacement>(path, file.fd, &read);
         if (!replacement->IsReady())
             return ReplacementResult(*replacement);
         if (!replacement->MayWrite())
@@ -851,14 +856,14 @@ HRESULT CompoundDocument::Commit()
     d->replacement.reset();
     d->Unlock();
     struct stat status = {};
-    if (reopened.fd < 0 || ::fstat(reopened.fd, &status) != 0 || !AsWritten(status, asLeft))
+    if (reopened.fd < 0 || !FileClock::SettledLook(reopened.fd, &status) || !AsWritten(status, asLeft))
         return S_OK;
     reopened.size = qint64(status.st_size);
     if (FAILED(ReadDocumentFile(QFile::encodeName(target), reopened)))
         return S_OK;
     d->root = std::move(reopened.root);
     d->fileSize = reopened.size;
-    d->replacement = std::make_unique<UserFileReplacement>(d->path, reopened.fd);
+    d->replacement = std::make_unique<UserFileReplacement>(d->path, reopened.fd, &status);
     if (hadLock && ::flock(reopened.fd, LOCK_EX | LOCK_NB) == 0)
         d->lockFd = reopened.Release();
     return S_OK;

@@ -1,5 +1,6 @@
 #include "platform/ShellFileOperation.h"
 
+#include "platform/FileClock.h"
 #include "platform/MessageBox.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/SystemFileName.h"
@@ -224,14 +225,12 @@ QString RefusedLines(const Survey& survey)
 
 bool SameContent(const struct stat& a, const struct stat& b)
 {
-    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+    return a.st_size == b.st_size && FileClock::SameTime(a.st_mtim, b.st_mtim);
 }
 
 bool SameState(const struct stat& a, const struct stat& b)
 {
-    return SameContent(a, b) && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    return SameContent(a, b) && FileClock::SameTime(a.st_ctim, b.st_ctim);
 }
 
 // Puts a folder's entries on the disk, so a name given in it survives a crash.
@@ -254,10 +253,17 @@ Outcome CopyFileBytes(Run& run, const QString& source, const QString& target, st
 {
     // A pipe put in the file's place never holds the window.
     UserFileState state = UserFileState::Regular;
-    const int in = OpenUserFile(source, &state, O_NOFOLLOW, &before);
+    const int in = OpenUserFile(source, &state, O_NOFOLLOW);
     if (in < 0)
         return state == UserFileState::NotRegular ? Fail(run, NotCarriedKind(source))
                                                   : FailReading(run, source, errno);
+    // Looked at before the copy reads it: a change from here on, up to the
+    // removal of a file moved, shows as a later time.
+    if (!FileClock::SettledLook(in, &before)) {
+        const int error = errno;
+        ::close(in);
+        return FailReading(run, source, error);
+    }
     const int out = ::open(Native(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
         const int error = errno;

@@ -1,5 +1,6 @@
 #include "platform/UserFileReplacement.h"
 
+#include "platform/FileClock.h"
 #include "platform/InPlaceWrite.h"
 #include "platform/KeptCopyRecord.h"
 #include "platform/RenameNoReplace.h"
@@ -57,11 +58,6 @@ bool sameFile(const struct stat& status, dev_t device, ino_t inode)
     return status.st_dev == device && status.st_ino == inode;
 }
 
-bool sameTime(const struct timespec& a, const struct timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 int systemRename(int folder, const char* temporary, const char* target, unsigned int flags)
 {
     if (flags == RENAME_NOREPLACE) {
@@ -95,8 +91,10 @@ UserFileReplacement::UserFileReplacement(const QString& path, int readFd, const 
     resolve();
     if (m_status != Ready)
         return;
+    // The file is written only as it was read: a look any later change is
+    // told from, unless the caller took one before it read.
     struct stat read = {};
-    if (::fstat(readFd, &read) != 0) {
+    if (asRead ? ::fstat(readFd, &read) != 0 : !FileClock::SettledLook(readFd, &read)) {
         m_found = false;
         fail(Failed, errno);
         return;
@@ -372,8 +370,8 @@ bool UserFileReplacement::Commit(const RenameFunction& rename)
         if (old < 0 && errno == ESTALE)
             return fail(Moved, ESTALE);
         // The status before the attributes: a change made while they are
-        // read shows as a later change time.
-        const bool status = old >= 0 && ::fstat(old, &m_oldStatus) == 0;
+        // read, or until the swap, shows as a later change time.
+        const bool status = old >= 0 && FileClock::SettledLook(old, &m_oldStatus);
         if (status && !asReadStill(m_oldStatus)) {
             // Written by another program since it was read: its write stays.
             ::close(old);
@@ -411,8 +409,11 @@ bool UserFileReplacement::scopeAllows()
 
 bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
 {
+    // The new copy is let in under the file's name only once the clock has
+    // passed its times: a save another program makes into it right after is
+    // stamped later, and no look takes that save for this write.
     struct stat written = {};
-    if (::fsync(m_fd) != 0 || ::fstat(m_fd, &written) != 0)
+    if (::fsync(m_fd) != 0 || !FileClock::SettledLook(m_fd, &written))
         return fail(Failed, errno);
     const int fd = m_fd;
     m_fd = -1;
@@ -478,7 +479,7 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
     m_written = written;
     struct stat now = {};
     if (newCopy >= 0 && ::fstat(newCopy, &now) == 0 && now.st_size == written.st_size &&
-        sameTime(now.st_mtim, written.st_mtim))
+        FileClock::SameTime(now.st_mtim, written.st_mtim))
         m_written = now;
     return true;
 }
@@ -515,10 +516,10 @@ bool UserFileReplacement::unchangedAt(const char* name, bool swappedOut) const
     const bool read = ::fstat(fd, &now) == 0 && FileAttributes::Read(fd, attributes);
     ::close(fd);
     if (!read || !sameFile(now, m_device, m_inode) || now.st_nlink != m_oldStatus.st_nlink ||
-        now.st_size != m_oldStatus.st_size || !sameTime(now.st_mtim, m_oldStatus.st_mtim) ||
+        now.st_size != m_oldStatus.st_size || !FileClock::SameTime(now.st_mtim, m_oldStatus.st_mtim) ||
         !(attributes == m_oldAttributes))
         return false;
-    return swappedOut || sameTime(now.st_ctim, m_oldStatus.st_ctim);
+    return swappedOut || FileClock::SameTime(now.st_ctim, m_oldStatus.st_ctim);
 }
 
 bool UserFileReplacement::replaceInPlace()
@@ -629,8 +630,8 @@ bool UserFileReplacement::asReadStill(const struct stat& now) const
 {
     if (!m_read)
         return true;
-    return now.st_size == m_asRead.st_size && sameTime(now.st_mtim, m_asRead.st_mtim) &&
-           sameTime(now.st_ctim, m_asRead.st_ctim);
+    return now.st_size == m_asRead.st_size && FileClock::SameTime(now.st_mtim, m_asRead.st_mtim) &&
+           FileClock::SameTime(now.st_ctim, m_asRead.st_ctim);
 }
 
 bool UserFileReplacement::RemoveFound()
@@ -771,7 +772,7 @@ bool UserFileWriteScope::Allows(const QString& path, const QString& target, cons
             continue;
         if (!found || !sameFile(*found, scope->m_device, scope->m_inode))
             return false;
-        if (found->st_size != scope->m_size || !sameTime(found->st_mtim, scope->m_modified)) {
+        if (found->st_size != scope->m_size || !FileClock::SameTime(found->st_mtim, scope->m_modified)) {
             if (changed)
                 *changed = true;
             return false;

@@ -74,7 +74,10 @@ public:
     // found must be the one the descriptor reads, else Moved, and it is
     // written only while it is as it was read (its size, modification and
     // change times as asRead gives them, else as the descriptor's now): a
-    // write another program made since is kept, and this one refused.
+    // write another program made since is kept, and this one refused. A
+    // caller that read the file before this gives the look it took before
+    // the read, taken by FileClock::SettledLook, so that a change in the
+    // same tick of the clock is not the same look.
     UserFileReplacement(const QString& path, int readFd, const struct stat* asRead = nullptr);
     // A temporary file not committed is removed.
     ~UserFileReplacement();

@@ -9,6 +9,7 @@
 #include "model/kestStdioFile.h"
 #include "operations/kestOriginalFile.h"
 #include "platform/CompoundDocument.h"
+#include "platform/FileClock.h"
 #include "platform/InPlaceWrite.h"
 #include "platform/UserFileReplacement.h"
 #include "platform/WholeFile.h"
@@ -45,7 +46,8 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 bool writeDocument(const QString& path, const QByteArray& which)
 {
     CompoundDocument document;
-    return document.Create(path) == S_OK && document.WriteStream({"Which"}, which) && document.Commit() == S_OK;
+    return document.Create(path) == S_OK && document.WriteStream({"Which"}, which) &&
+           document.Commit() == S_OK;
 }
 
 void pointLink(const QString& link, const QString& target)
@@ -132,8 +134,7 @@ std::vector<Writer> writers(WriterState& state)
                                       .arg(UserFileReplacement::LastErrorString());
          },
          true},
-        {"kept original",
-         writeDocument,
+        {"kept original", writeDocument,
          [&state](const QString& path) {
              state.original = std::make_unique<kestOriginalFile>(path);
              ASSERT_TRUE(state.original->Keep());
@@ -181,6 +182,7 @@ protected:
         UserFileReplacement::SetBeforeReplaceHook({});
         UserFileReplacement::SetAfterCheckHook({});
         SetInPlaceWriteHook({});
+        FileClock::SetStepForTest(0);
     }
 
     // Runs the writer's steps on path, as the user when one is given: the
@@ -303,7 +305,8 @@ TEST_F(UserFileWritersTest, AFileReplacedByAnotherWhileTheWriterWorksIsKeptAndTh
             ASSERT_TRUE(writer.make(saved, "the user's save")) << label;
             const QByteArray save = FileBytes(saved);
             const auto userSaves = [&] {
-                ASSERT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(path).constData()), 0);
+                ASSERT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(path).constData()),
+                          0);
             };
             if (writer.read)
                 writer.read(path);
@@ -329,50 +332,60 @@ TEST_F(UserFileWritersTest, AWriterThatReadTheFileWritesOnlyOverItAsItWasRead)
     // Another program writes into the same file after the writer read it
     // and before the writer's own write: that write stays, whether the
     // writer would have put a new copy in the file's place or written it in
-    // place (the file has a second name), and the writer says why.
-    for (const bool twoNames : {false, true}) {
-        WriterState state;
-        for (const Writer& writer : writers(state)) {
-            // The others read the file as they write it.
-            if (QByteArray(writer.name) != "compound document" &&
-                QByteArray(writer.name) != "code-page conversion")
-                continue;
-            const std::string label = std::string(writer.name) + (twoNames ? ", two names" : ", one name");
-            const QString path = freshFolder() + "/part.tvrprt";
-            ASSERT_TRUE(writer.make(path, "A")) << label;
-            if (twoNames) {
-                ASSERT_EQ(::link(QFile::encodeName(path).constData(),
-                                 QFile::encodeName(path + ".other").constData()),
-                          0);
+    // place (the file has a second name), and the writer says why. So it
+    // does when the write keeps the file's size and comes within the step
+    // of the file system's clock in which the file was last changed and
+    // the writer looked at it (a clock counting in steps of 15 ms here),
+    // which leaves the file's times as they were: the writer's look waited
+    // for that step to pass.
+    for (const bool sameStep : {false, true}) {
+        for (const bool twoNames : {false, true}) {
+            WriterState state;
+            for (const Writer& writer : writers(state)) {
+                // The others read the file as they write it.
+                if (QByteArray(writer.name) != "compound document" &&
+                    QByteArray(writer.name) != "code-page conversion")
+                    continue;
+                const std::string label = std::string(writer.name) +
+                                          (twoNames ? ", two names" : ", one name") +
+                                          (sameStep ? ", in the clock's step of the look" : "");
+                const QString path = freshFolder() + "/part.tvrprt";
+                FileClock::SetStepForTest(sameStep ? 15'000'000 : 0);
+                ASSERT_TRUE(writer.make(path, "A")) << label;
+                if (twoNames) {
+                    ASSERT_EQ(::link(QFile::encodeName(path).constData(),
+                                     QFile::encodeName(path + ".other").constData()),
+                              0);
+                }
+                QByteArray written;
+                const auto otherProgramWrites = [&] {
+                    QFile file(path);
+                    ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << label;
+                    ASSERT_TRUE(file.seek(file.size() - 1));
+                    ASSERT_EQ(file.write("X"), 1);
+                    file.close();
+                    written = FileBytes(path);
+                };
+                if (writer.read)
+                    writer.read(path);
+                if (writer.repointInside)
+                    UserFileReplacement::SetBeforeReplaceHook(otherProgramWrites);
+                else
+                    otherProgramWrites();
+                const QString refusal = writer.write(path);
+                UserFileReplacement::SetBeforeReplaceHook({});
+                if (state.original) {
+                    state.original->Discard();
+                    state.original.reset();
+                }
+                EXPECT_TRUE(refusal.contains("another program changed it"))
+                    << label << ": " << refusal.toStdString();
+                EXPECT_EQ(FileBytes(path), written) << label;
+                EXPECT_EQ(entries(QFileInfo(path).absolutePath()),
+                          twoNames ? (QStringList{"part.tvrprt", "part.tvrprt.other"})
+                                   : QStringList{"part.tvrprt"})
+                    << label;
             }
-            QByteArray written;
-            const auto otherProgramWrites = [&] {
-                QFile file(path);
-                ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << label;
-                ASSERT_TRUE(file.seek(file.size() - 1));
-                ASSERT_EQ(file.write("X"), 1);
-                file.close();
-                written = FileBytes(path);
-            };
-            if (writer.read)
-                writer.read(path);
-            if (writer.repointInside)
-                UserFileReplacement::SetBeforeReplaceHook(otherProgramWrites);
-            else
-                otherProgramWrites();
-            const QString refusal = writer.write(path);
-            UserFileReplacement::SetBeforeReplaceHook({});
-            if (state.original) {
-                state.original->Discard();
-                state.original.reset();
-            }
-            EXPECT_TRUE(refusal.contains("another program changed it"))
-                << label << ": " << refusal.toStdString();
-            EXPECT_EQ(FileBytes(path), written) << label;
-            EXPECT_EQ(entries(QFileInfo(path).absolutePath()),
-                      twoNames ? (QStringList{"part.tvrprt", "part.tvrprt.other"})
-                               : QStringList{"part.tvrprt"})
-                << label;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/CompoundDocument.h"
 
+#include "platform/FileClock.h"
 #include "platform/InPlaceWrite.h"
 #include "platform/UserFileReplacement.h"
 #include "support/FileSizeLimit.h"
@@ -35,6 +36,7 @@ protected:
     {
         UserFileReplacement::SetAfterReplaceHook({});
         SetInPlaceWriteHook({});
+        FileClock::SetStepForTest(0);
     }
 
     QTemporaryDir m_dir;
@@ -296,10 +298,25 @@ TEST_F(CompoundDocumentTest, ACommitWhoseContentWentInSaysSoAndTellsTheFileAsItL
     // of two names), before the commit reads it back. The commit did what
     // it was asked: it answers so, tells the caller the file as it left it
     // (not as the other program made it), and takes nothing of that save
-    // for its own document.
-    for (const bool inPlace : {false, true}) {
-        const std::string label = inPlace ? "written in place" : "swapped in";
-        const QString path = m_dir.filePath(QString::fromLatin1(inPlace ? "two.tvrprt" : "one.tvrprt"));
+    // for its own document. A save of the same size within the step of
+    // the file system's clock (of 20 ms here) in which the new copy was
+    // written leaves the file's times as the copy had them: the copy took
+    // the file's place only once the clock had passed that step.
+    const struct
+    {
+        const char* label;
+        const char* file;
+        bool inPlace;
+        bool sameSize;
+    } cases[] = {
+        {"swapped in", "one.tvrprt", false, false},
+        {"written in place", "two.tvrprt", true, false},
+        {"swapped in, a save of the same size in the clock's step of the write", "three.tvrprt", false, true},
+    };
+    for (const auto& c : cases) {
+        const bool inPlace = c.inPlace;
+        const std::string label = c.label;
+        const QString path = m_dir.filePath(QString::fromLatin1(c.file));
         ASSERT_TRUE(PropertySetBytes::WriteDocument(path, PropertySetBytes::DocumentSummary(),
                                                     PropertySetBytes::Summary()));
         if (inPlace) {
@@ -307,10 +324,12 @@ TEST_F(CompoundDocumentTest, ACommitWhoseContentWentInSaysSoAndTellsTheFileAsItL
                 ::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".other").constData()),
                 0);
         }
-        const QByteArray save("another program's save");
+        QByteArray save("another program's save");
         struct stat justWritten = {};
         UserFileReplacement::SetAfterReplaceHook([&] {
             justWritten = StatusOf(path);
+            if (c.sameSize)
+                save = QByteArray(justWritten.st_size, 's');
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             ASSERT_EQ(file.write(save), save.size());
@@ -324,6 +343,7 @@ TEST_F(CompoundDocumentTest, ACommitWhoseContentWentInSaysSoAndTellsTheFileAsItL
         struct stat told = {};
         {
             const UserFileWriteScope scope(path, path, read.st_dev, read.st_ino, read.st_size, read.st_mtim);
+            FileClock::SetStepForTest(c.sameSize ? 20'000'000 : 0);
             result = document.Commit();
             wrote = scope.Wrote();
             told = scope.Written();
@@ -336,7 +356,9 @@ TEST_F(CompoundDocumentTest, ACommitWhoseContentWentInSaysSoAndTellsTheFileAsItL
         EXPECT_EQ(told.st_ino, justWritten.st_ino) << label;
         EXPECT_EQ(told.st_size, justWritten.st_size) << label;
         EXPECT_TRUE(SameTime(told.st_mtim, justWritten.st_mtim)) << label;
-        EXPECT_NE(told.st_size, StatusOf(path).st_size) << label << ": told the other program's save";
+        const struct stat now = StatusOf(path);
+        EXPECT_TRUE(told.st_size != now.st_size || !FileClock::SameTime(told.st_mtim, now.st_mtim))
+            << label << ": told the other program's save";
         EXPECT_EQ(FileBytes(path), save) << label;
         EXPECT_FALSE(document.IsOpen()) << label << ": the other program's save read as the document";
         EXPECT_EQ(document.Commit(), STG_E_REVERTED) << label;

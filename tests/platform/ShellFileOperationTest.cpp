@@ -1,4 +1,5 @@
 #include "platform/ShellFileOperation.h"
+#include "platform/FileClock.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemFileName.h"
 #include "support/FileSizeLimit.h"
@@ -53,6 +54,7 @@ protected:
             m_other.reset();
         }
         SetShellFileProgressFactory({});
+        FileClock::SetStepForTest(0);
         SetMessageBoxHandler(m_oldBox);
         qputenv("XDG_DATA_HOME", m_oldDataHome);
     }
@@ -322,7 +324,10 @@ TEST_F(ShellFileOperationTest, AMoveAcrossFileSystemsRemovesOnlyWhatItCarriedAnd
 // copied the rest: the copy holds it as it was, so it must stay where it is
 // and be named. The removal once went by its identity alone and took it, with
 // the change lost and no word of it. A second name of a file carried along
-// is no change: it goes with the rest.
+// is no change: it goes with the rest. A change that keeps the file's size
+// within the step of the file system's clock (of 15 ms here) in which the
+// file was written leaves its times as they were, so the copy's look waits
+// for that step to pass: the change comes after it, and shows.
 TEST_F(ShellFileOperationTest, AMoveAcrossFileSystemsLeavesAFileThatChangedAfterItsCopy)
 {
     const QString other = OtherFileSystem();
@@ -348,12 +353,19 @@ TEST_F(ShellFileOperationTest, AMoveAcrossFileSystemsLeavesAFileThatChangedAfter
                     0;
          },
          true},
+        {"written where it lies, its size kept",
+         [](const QString& path) {
+             QFile file(path);
+             return file.open(QIODevice::ReadWrite) && file.write("more") == 4;
+         },
+         true},
         {"a second name of it, carried too, removed first", [](const QString&) { return true; }, false},
     };
     for (const Case& c : cases) {
         const QString dir = other + "/dir";
         QDir(dir).removeRecursively();
         QDir(Path("to/dir")).removeRecursively();
+        FileClock::SetStepForTest(15'000'000);
         QDir().mkpath(dir + "/sub");
         for (const char* name : {"/a.bin", "/sub/b.bin"}) {
             QFile file(dir + name);

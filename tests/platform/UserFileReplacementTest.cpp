@@ -6,6 +6,7 @@
 
 #include "platform/UserFileReplacement.h"
 #include "platform/FileAttributes.h"
+#include "platform/FileClock.h"
 #include "platform/FileCreationTime.h"
 #include "platform/WholeFile.h"
 #include "support/FileSizeLimit.h"
@@ -73,6 +74,8 @@ protected:
     {
         SetFileAttributesStepHook({});
         FileCreationTime::SetSeam({});
+        FileClock::SetAfterLookHook({});
+        FileClock::SetStepForTest(0);
     }
 
     QTemporaryDir m_dir;
@@ -164,11 +167,24 @@ TEST_F(UserFileReplacementTest, AChangeAnotherProgramMakesMeanwhileIsKeptAndTheW
          "OLD content",
          {"part.tvrprt"}},
     };
+    // Right after the writer's look at the file, and in the step of the
+    // file system's clock (of 15 ms here) in which the file was last
+    // changed, which leaves a change of mode or of content of the same size
+    // with the times the look saw: the look waited for that step to pass.
+    enum Moment
+    {
+        WhileTheCopyTakesTheAttributes,
+        BeforeTheSwap,
+        InTheStepOfTheLook,
+    };
+    const char* const moments[] = {", while the copy takes the file's attributes",
+                                   ", in the instant before the swap",
+                                   ", right after the look, in the clock's step of the last change"};
     for (const auto& change : changes) {
-        for (const bool atTheSwap : {false, true}) {
-            const std::string label =
-                std::string(change.name) + (atTheSwap ? ", in the instant before the swap"
-                                                      : ", while the copy takes the file's attributes");
+        for (const Moment moment : {WhileTheCopyTakesTheAttributes, BeforeTheSwap, InTheStepOfTheLook}) {
+            const bool atTheSwap = moment == BeforeTheSwap;
+            const std::string label = std::string(change.name) + moments[moment];
+            FileClock::SetStepForTest(moment == InTheStepOfTheLook ? 15'000'000 : 0);
             ASSERT_TRUE(writeBytes(m_path, "old content")) << label;
             ASSERT_EQ(::chmod(native(m_path).constData(), 0644), 0) << label;
             ::removexattr(native(m_path).constData(), "user.kest.note");
@@ -186,10 +202,14 @@ TEST_F(UserFileReplacementTest, AChangeAnotherProgramMakesMeanwhileIsKeptAndTheW
                     changeOnce();
                     return ::renameat2(folder, temporary, folder, target, flags);
                 };
-            else
+            else if (moment == WhileTheCopyTakesTheAttributes)
                 SetFileAttributesStepHook(changeOnce);
+            if (moment == InTheStepOfTheLook)
+                FileClock::SetAfterLookHook(changeOnce);
             const QString refusal = replace(m_path, "new content", rename);
             SetFileAttributesStepHook({});
+            FileClock::SetAfterLookHook({});
+            FileClock::SetStepForTest(0);
             ASSERT_TRUE(changed) << label;
 
             EXPECT_TRUE(refusal.contains("another program changed it"))
