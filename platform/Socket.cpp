@@ -65,6 +65,11 @@ struct SocketState
     // What each block taken gives: the Exchange Timeout the upload began
     // with, whatever the setting says meanwhile.
     int followTimeoutMs = 0;
+    // When the upload began, and whether its last byte has been handed
+    // (and the answer's room given once the queue was empty after it).
+    Clock::time_point followStart;
+    bool followHandedAll = false;
+    bool answerRoomGiven = false;
 };
 std::mutex g_deadlineMutex;
 std::unordered_map<SOCKET, SocketState> g_sockets;
@@ -222,9 +227,20 @@ SocketLook lookAtSocket(SOCKET s)
             state.taken = taken;
         }
         look.draining = queued > 0;
+        const auto now = Clock::now();
+        auto room = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(state.followTimeoutMs));
+        // A relay (a tunnel, a proxy) takes the bytes at once and passes
+        // them on at the pace of the slower hops behind it: once the last
+        // of the upload has left, the answer is given the time the bytes
+        // took to leave on top of the timeout, for what may still be on
+        // its way.
+        if (state.followHandedAll && !state.answerRoomGiven && queued == 0) {
+            state.answerRoomGiven = true;
+            look.moved = true;
+            room += now - state.followStart;
+        }
         if (look.moved && state.deadline != Clock::time_point::max())
-            state.deadline =
-                std::max(state.deadline, Clock::now() + std::chrono::milliseconds(state.followTimeoutMs));
+            state.deadline = std::max(state.deadline, now + room);
     }
     look.deadline = state.deadline;
     return look;
@@ -501,6 +517,17 @@ void Socket::FollowSendQueue(SOCKET s, int blockBytes)
     state.handed = std::max(queuedForPeer(s), 0);
     state.taken = 0;
     state.followTimeoutMs = ExchangeTimeout();
+    state.followStart = Clock::now();
+    state.followHandedAll = false;
+    state.answerRoomGiven = false;
+}
+
+void Socket::FollowedSendEnds(SOCKET s)
+{
+    std::lock_guard<std::mutex> lock(g_deadlineMutex);
+    const auto found = g_sockets.find(s);
+    if (found != g_sockets.end() && found->second.followBlock > 0)
+        found->second.followHandedAll = true;
 }
 
 Socket::ExchangeFailure Socket::LastExchangeFailure()

@@ -80,7 +80,8 @@ public:
     // The whole time one exchange may take once its connection stands,
     // however the peer spreads its bytes (process-wide, from the client's
     // settings); only the transfer of a file's bytes, which ExtendExchange
-    // keeps going, is bounded by the time in which no block moved instead.
+    // keeps going, is bounded by the time in which no block moved instead,
+    // and the answer to an upload is given more room (FollowedSendEnds).
     static void SetExchangeTimeout(int milliseconds);
     static int ExchangeTimeout();
     // Starts the socket's exchange clock: every later wait on it, to receive
@@ -105,6 +106,13 @@ public:
     // look at the send queue while it drains. For the upload of a file's
     // bytes.
     static void FollowSendQueue(SOCKET s, int blockBytes);
+    // The last byte of a followed upload has been handed to the socket.
+    // Once the peer's side has taken all of it, the answer is waited for
+    // the upload's Exchange Timeout plus the time since FollowSendQueue:
+    // what took the bytes may be a relay (a tunnel, a proxy) still passing
+    // them on at the pace of the slower hops behind it. No single wait
+    // outlasts the receive time-out all the same.
+    static void FollowedSendEnds(SOCKET s);
 
     // Why the last wait of this thread failed, so a message can say whether
     // the server could not be reached or did not answer, and on which port.

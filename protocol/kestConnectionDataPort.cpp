@@ -192,7 +192,9 @@ bool kestConnection::PutFile(const QString& name, CFile* source, kestProgressSin
             progress->SetRange32(0, size);
         // A block the socket's buffer took has not reached the server yet:
         // the server's taking each block, and the last, keeps the transfer
-        // going, and the answer is waited for once all of it was taken.
+        // going, and the answer is waited for once all of it was taken, for
+        // as long again as the bytes took to leave besides the timeout: what
+        // took them may be a relay still passing them on.
         Socket::FollowSendQueue(socket, kBlock);
         // Left unset: every byte is read from the source before it is sent.
         const auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
@@ -212,6 +214,7 @@ bool kestConnection::PutFile(const QString& name, CFile* source, kestProgressSin
         // An empty file: the head alone.
         if (!head.isEmpty())
             file.Write(head.constData(), quint32(head.size()));
+        Socket::FollowedSendEnds(socket);
         qint32 answer = 0;
         if (archive.ReadInt(answer) != 4)
             throw kestReplyCodes::kCommunication;

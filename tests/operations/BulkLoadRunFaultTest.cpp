@@ -174,27 +174,30 @@ TEST_F(BulkLoadRunFaultTest, CancelEndsARunWhoseServerHasGoneSilent)
     const int deadline = Socket::ExchangeTimeout();
     const auto restore = qScopeGuard([deadline] { Socket::SetExchangeTimeout(deadline); });
     writeThree();
-    bool silent = false;
-    load->m_beforeStep = [&] {
-        if (load->m_checkedInNames.size() == 1 && !silent) {
-            silent = true;
-            // Short only from here on, for the exchanges the silent vault
-            // holds: the ones before it answer however busy the machine.
-            // The vault takes the upload and never answers it.
-            Socket::SetExchangeTimeout(300);
-            m_server.SetFault(TestVaultServer::Port::Data, TestVaultFault::stall());
-        }
+    bool uploading = false;
+    quint64 transfersBefore = 0;
+    load->m_beforeUpload = [&](const QString& path) {
+        if (QFileInfo(path).fileName() != "b.txt")
+            return;
+        // Short for b.txt's upload alone, which the silent vault holds:
+        // the exchanges before it answer however busy the machine. The
+        // vault takes the upload and never answers it.
+        Socket::SetExchangeTimeout(300);
+        m_server.SetFault(TestVaultServer::Port::Data, TestVaultFault::stall());
+        uploading = true;
+        transfersBefore = Socket::ThreadTransfers();
     };
-    // The user presses Cancel while the upload waits for its answer: the
+    // The user presses Cancel once the upload's bytes have gone out: the
     // run's pump dispatches the click. The document in hand goes on until
     // the vault's deadline gives it up; the vault is then asked whether it
     // took it, and it says it did not.
-    const int uploadsBefore = m_server.Accepted(TestVaultServer::Port::Data);
     load->m_duringTransfer = [&] {
-        if (silent && m_server.Accepted(TestVaultServer::Port::Data) > uploadsBefore) {
+        // Bytes moved on this thread since: the upload's exchange has begun,
+        // with its short deadline, however long the connect took.
+        if (uploading && Socket::ThreadTransfers() != transfersBefore) {
+            uploading = false;
             load->CancelRun();
-            // The upload keeps its short deadline; the lookup after it has
-            // the usual one, however busy the machine.
+            // The lookup after the upload has the usual deadline.
             Socket::SetExchangeTimeout(deadline);
         }
     };

@@ -9,6 +9,8 @@
 #include "protocol/kestConnection.h"
 #include "support/LoopbackPeer.h"
 #include "support/SocketPair.h"
+#include "support/ThrottlingRelay.h"
+#include "testvault/TestVaultServer.h"
 
 #include <QElapsedTimer>
 
@@ -481,6 +483,9 @@ struct PacedFilePeer
 TEST_F(ExchangeDeadline, AFileTransferFailsOnlyWhenNoBlockMovedForTheTimeout)
 {
     Socket::SetExchangeTimeout(kTransferMs);
+    // A single wait may last as long as the peer's silence is allowed to:
+    // the fixture's shorter one would end a pause the timeout allows.
+    Socket::SetReceiveTimeout(kTransferMs * 20);
     const struct
     {
         const char* name;
@@ -600,4 +605,73 @@ TEST_F(ExchangeDeadline, AnUploadLastsWhileTheServerKeepsTakingItsBlocks)
     EXPECT_TRUE(connection.PutFile("slow.prt", &file, nullptr, code));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(script.taken.load(), bytes.size());
+}
+
+namespace {
+
+// A relay whose slow hop takes a 16 KiB piece every twentieth of the
+// timeout: the upload takes more than three timeouts to leave the client.
+constexpr int kRelayTimeoutMs = 1000;
+constexpr qint64 kRelayRate = 16384LL * 20 * 1000 / kRelayTimeoutMs;
+constexpr int kRelayedBytes = 1 << 20;
+
+} // namespace
+
+// A relay (a tunnel, a proxy) takes the upload and acknowledges it at once,
+// then passes it on at the pace of the hops behind it; the vault answers
+// only once the relay has passed on the last byte. Held twice the timeout
+// after the last byte left, but for far less than the upload took to leave,
+// the upload still has its answer. A vault that never answers an upload
+// still makes it fail.
+TEST_F(ExchangeDeadline, AnUploadThroughARelayWaitsWhileTheRelayStillHoldsItsBytes)
+{
+    Socket::SetExchangeTimeout(kRelayTimeoutMs);
+    // The wait for the answer is bounded by the room it is given, not by a
+    // single wait's shorter bound.
+    Socket::SetReceiveTimeout(kRelayTimeoutMs * 60);
+    TestVaultServer vault;
+    ASSERT_TRUE(vault.Start()) << vault.LastError().toStdString();
+    // The relay's connection to the vault stays quiet while the relay holds.
+    vault.SetIdleTimeout(60000);
+    vault.State().AddUser("ann", "pw");
+    const QString name = QStringLiteral("relayed.prt");
+    const qint64 wholeUpload = 12 + 2 * name.size() + kRelayedBytes;
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the vault answers" : "the vault never answers");
+        ThrottlingRelay relay(vault.DataPort(), answers ? kRelayRate : 0);
+        if (answers)
+            relay.Hold();
+        else
+            vault.SetFault(TestVaultServer::Port::Data, TestVaultFault::stall());
+        kestConnection connection;
+        connection.Init("127.0.0.1", vault.RequestPort(), relay.Port(), "ann", "pw", 2, 0);
+        kestError login;
+        ASSERT_TRUE(connection.Login(login)) << login.GetErrorCode();
+        std::thread release;
+        if (answers) {
+            release = std::thread([&] {
+                const auto lastTaken = relay.WaitForTaken(wholeUpload);
+                if (lastTaken)
+                    std::this_thread::sleep_until(*lastTaken + std::chrono::milliseconds(2 * kRelayTimeoutMs));
+                relay.Release();
+            });
+        }
+        CMemFile file;
+        const QByteArray bytes(kRelayedBytes, 'r');
+        file.Write(bytes.constData(), quint32(bytes.size()));
+        file.Seek(0, CFile::begin);
+        Socket::ClearExchangeFailure();
+        int code = -1;
+        const bool put = connection.PutFile(name, &file, nullptr, code);
+        if (release.joinable())
+            release.join();
+        if (answers) {
+            EXPECT_TRUE(put);
+            EXPECT_EQ(code, 0);
+        } else {
+            EXPECT_FALSE(put);
+            EXPECT_EQ(code, 40);
+            EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::TimedOut);
+        }
+    }
 }
