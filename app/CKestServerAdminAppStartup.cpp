@@ -53,13 +53,21 @@ constexpr unsigned int kOriginalLeftStringId = 9765;
 constexpr unsigned int kNewCopyLeftStringId = 9766;
 constexpr unsigned int kNewCopyPlacedLeftStringId = 9767;
 constexpr unsigned int kCopyMissingStringId = 9768;
+constexpr unsigned int kNotAFileStringId = 9791;
+// A copy found, whose making was cut short, with what it holds.
+constexpr unsigned int kPartCopyLeftStringId = 9792;
 constexpr unsigned int kForgetMissingStringId = 9769;
 constexpr unsigned int kNotLookedAtStringId = 9770;
 // Why a copy was not looked at: no answer in time, the system's reason at a
-// place, no process to look with.
+// place, no process to look with, a look that ended before it told of the
+// copy, one that wrote more than any answer, one whose answer could not be
+// read.
 constexpr unsigned int kNoAnswerStringId = 9777;
 constexpr unsigned int kLookFailedStringId = 9778;
 constexpr unsigned int kNoLookStringId = 9779;
+constexpr unsigned int kLookEndedStringId = 9788;
+constexpr unsigned int kLookTooMuchStringId = 9789;
+constexpr unsigned int kLookUnreadStringId = 9790;
 // What a copy holds, as its note knows it: by kind, untouched then touched.
 constexpr std::pair<KeptCopyRecord::Kind, std::pair<unsigned int, unsigned int>> kCopyHoldsStringIds[] = {
     {KeptCopyRecord::Kind::OldContent, {9772, 9771}},
@@ -103,6 +111,27 @@ constexpr const char* kPreloadedExtensions[] = {
 constexpr unsigned int kDroppedFrom107 = 40017;
 constexpr unsigned int kDroppedFrom110[] = {40020, 40050, 40058};
 constexpr std::pair<unsigned int, unsigned int> kRenumberedIn110[] = {{40092, 40050}, {40093, 40058}};
+
+// Why the places of a kept copy were not looked at, as the start tells it.
+QString whyNotLookedAt(const KeptCopyRecord::Leftover& leftover)
+{
+    const QString error = qt_error_string(leftover.lookError);
+    switch (leftover.unlooked) {
+    case KeptCopyRecord::Unlooked::NoAnswer:
+        break;
+    case KeptCopyRecord::Unlooked::Refused:
+        return CKestServerAdminApp::LoadString(kLookFailedStringId).arg(leftover.lookFailedAt, error);
+    case KeptCopyRecord::Unlooked::NoProcess:
+        return CKestServerAdminApp::LoadString(kNoLookStringId).arg(error);
+    case KeptCopyRecord::Unlooked::Ended:
+        return CKestServerAdminApp::LoadString(kLookEndedStringId);
+    case KeptCopyRecord::Unlooked::TooMuch:
+        return CKestServerAdminApp::LoadString(kLookTooMuchStringId);
+    case KeptCopyRecord::Unlooked::Unread:
+        return CKestServerAdminApp::LoadString(kLookUnreadStringId).arg(error);
+    }
+    return CKestServerAdminApp::LoadString(kNoAnswerStringId).arg(KeptCopyRecord::LookBound() / 1000.0);
+}
 
 // A root item of the pages' trees: the first int is 1 and everything up to
 // the links is empty.
@@ -345,25 +374,25 @@ void CKestServerAdminApp::ReportInterruptedWrites()
     bool missing = false;
     for (const KeptCopyRecord::Leftover& leftover : found.Leftovers()) {
         missing = missing || leftover.missing;
-        if (leftover.missing || leftover.notLookedAt) {
-            // Not found, so what the copy holds is what its note says.
-            const auto holds =
-                std::find_if(std::begin(kCopyHoldsStringIds), std::end(kCopyHoldsStringIds),
-                             [&leftover](const auto& entry) { return entry.first == leftover.kind; });
-            const QString held = LoadString(leftover.touched ? holds->second.second : holds->second.first);
-            if (leftover.missing) {
-                lines << LoadString(kCopyMissingStringId).arg(leftover.file, leftover.copy, held);
-                continue;
-            }
-            QString why;
-            if (leftover.lookError == 0)
-                why = LoadString(kNoAnswerStringId).arg(KeptCopyRecord::LookBound() / 1000.0);
-            else if (leftover.lookFailedAt.isEmpty())
-                why = LoadString(kNoLookStringId).arg(qt_error_string(leftover.lookError));
-            else
-                why = LoadString(kLookFailedStringId)
-                          .arg(leftover.lookFailedAt, qt_error_string(leftover.lookError));
-            lines << LoadString(kNotLookedAtStringId).arg(leftover.file, leftover.copy, held, why);
+        // What the copy holds, as its note says.
+        const auto holds =
+            std::find_if(std::begin(kCopyHoldsStringIds), std::end(kCopyHoldsStringIds),
+                         [&leftover](const auto& entry) { return entry.first == leftover.kind; });
+        const QString held = LoadString(leftover.touched ? holds->second.second : holds->second.first);
+        if (leftover.missing) {
+            lines << LoadString(leftover.notAFile ? kNotAFileStringId : kCopyMissingStringId)
+                         .arg(leftover.file, leftover.copy, held);
+            continue;
+        }
+        if (leftover.notLookedAt) {
+            lines << LoadString(kNotLookedAtStringId)
+                         .arg(leftover.file, leftover.copy, held, whyNotLookedAt(leftover));
+            continue;
+        }
+        if (!leftover.touched && leftover.kind != KeptCopyRecord::Kind::NewCopy) {
+            // Its making was cut short, and its folders are not on the
+            // volumes noted: it is named rather than removed.
+            lines << LoadString(kPartCopyLeftStringId).arg(leftover.file, leftover.copy, held);
             continue;
         }
         unsigned int id = kOldContentLeftStringId;

@@ -11,15 +11,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -99,6 +102,8 @@ struct Volume
             return fileSystem == otherFileSystem;
         return !device || *device == otherDevice;
     }
+
+    bool operator==(const Volume&) const = default;
 };
 
 quint64 fileSystemOf(const struct statfs& status)
@@ -350,6 +355,8 @@ enum class Verdict : std::int32_t
     Goes,
     Told,
     Missing,
+    // Something other than a file lies at the copy's place.
+    NotAFile,
 };
 
 // The place a look failed at.
@@ -365,25 +372,32 @@ enum class Spot : std::int32_t
 // size, so the program reads it without trusting any length of the child's.
 struct Judged
 {
+    // The note's place among those of the look.
     std::uint32_t index = 0;
     Verdict verdict = Verdict::Unknown;
-    // The system's reason the look at spot failed, with Unknown; none when
-    // the look did not answer in time.
+    // The system's reason the look at spot failed, with Unknown.
     std::int32_t error = 0;
     Spot spot = Spot::None;
 
     bool valid() const
     {
-        return verdict >= Verdict::Unknown && verdict <= Verdict::Missing && spot >= Spot::None &&
-               spot <= Spot::Copy;
+        return verdict >= Verdict::Unknown && verdict <= Verdict::NotAFile && spot >= Spot::None &&
+               spot <= Spot::Copy && (verdict != Verdict::Unknown || spot != Spot::None);
     }
 };
 
-// The look at one start's places, run in a process of its own that the
-// start leaves behind when it does not answer in time (a file system that
-// never answers holds whoever asks it for good). The process is a fork of
-// a threaded program: all it uses is made before, as the system names it,
-// and it makes system calls only.
+// What a start makes of one note: what its look judged, or why nothing.
+struct Judgement
+{
+    Judged judged;
+    KeptCopyRecord::Unlooked unlooked = KeptCopyRecord::Unlooked::NoAnswer;
+};
+
+// The look at the places of the notes of one pair of volumes, run in a
+// process of its own that the start leaves behind when it does not answer
+// in time (a file system that never answers holds whoever asks it for
+// good). The process is a fork of a threaded program: all it uses is made
+// before, as the system names it, and it makes system calls only.
 struct Looking
 {
     struct Place
@@ -397,17 +411,31 @@ struct Looking
         bool copying = false;
         // A file there is one this program made as the copy.
         bool copyNamed = false;
+        // The note's place among all the start's notes.
+        qsizetype note = 0;
 
-        explicit Place(const ReadNote& read)
+        Place(const ReadNote& read, qsizetype at)
             : fileFolder(native(QFileInfo(read.leftover.file).absolutePath())),
               copyFolder(native(QFileInfo(read.leftover.copy).absolutePath())),
               copy(native(read.leftover.copy)), fileVolume(read.fileVolume), copyVolume(read.copyVolume),
               copying(!read.leftover.touched && read.leftover.kind != KeptCopyRecord::Kind::NewCopy),
-              copyNamed(looksLikeCopy(read.leftover))
+              copyNamed(looksLikeCopy(read.leftover)), note(at)
         {
         }
     };
+    // What the look at a copy's own place found.
+    struct CopySeen
+    {
+        // The system's reason the look failed; none when something is there.
+        int error = 0;
+        bool regular = false;
+    };
+    // The volumes every place's folders were on, as noted.
+    Volume fileVolume;
+    Volume copyVolume;
     std::vector<Place> places;
+    // One for each place, made before the look begins.
+    std::vector<CopySeen> seen;
     // The test's, or empty for the system's.
     KeptCopyRecord::StatusLook look;
 
@@ -456,79 +484,177 @@ struct Looking
         return std::nullopt;
     }
 
-    Judged judge(const Place& place, int out) const
+    CopySeen copyAt(const Place& place) const
     {
-        if (const auto folder = folderOn(place.fileFolder, place.fileVolume, Spot::FileFolder))
-            return *folder;
-        if (const auto folder = folderOn(place.copyFolder, place.copyVolume, Spot::CopyFolder))
-            return *folder;
         struct stat found = {};
         quint64 fileSystem = 0;
-        bool copyThere = false;
-        if (status(place.copy, found, fileSystem, false) == 0)
-            copyThere = S_ISREG(found.st_mode);
-        else if (errno != ENOENT)
+        if (status(place.copy, found, fileSystem, false) != 0)
+            return {.error = errno};
+        return {.regular = S_ISREG(found.st_mode)};
+    }
+
+    // A copy whole at its place is told, whatever volume holds it now: its
+    // folders need no look.
+    static bool toldAsFound(const Place& place, const CopySeen& copy)
+    {
+        return copy.regular && !place.copying;
+    }
+
+    // What is judged of a note whose copy is not at its place whole.
+    Judged judge(const Place& place, const CopySeen& copy, int out) const
+    {
+        if (copy.error != 0 && copy.error != ENOENT && copy.error != ENOTDIR) {
             // The copy may still be there: only the system's word that it
-            // is not lets its note go.
-            return {.verdict = Verdict::Unknown, .error = errno, .spot = Spot::Copy};
-        if (place.copying) {
+            // is not lets its note go. A folder that refuses the look is
+            // where it failed.
+            for (const auto& [folder, volume, spot] :
+                 {std::tuple{&place.fileFolder, &place.fileVolume, Spot::FileFolder},
+                  std::tuple{&place.copyFolder, &place.copyVolume, Spot::CopyFolder}}) {
+                const std::optional<Judged> refused = folderOn(*folder, *volume, spot);
+                if (refused && refused->verdict == Verdict::Unknown)
+                    return *refused;
+            }
+            return {.verdict = Verdict::Unknown, .error = copy.error, .spot = Spot::Copy};
+        }
+        // A folder, or a link (to the copy renamed, say): the copy is not
+        // there as a file, and its note goes only once the user saw it.
+        if (copy.error == 0 && !copy.regular && !place.copying)
+            return {.verdict = Verdict::NotAFile};
+        std::optional<Judged> folders = folderOn(place.fileFolder, place.fileVolume, Spot::FileFolder);
+        if (!folders)
+            folders = folderOn(place.copyFolder, place.copyVolume, Spot::CopyFolder);
+        if (copy.regular) {
             // Cut short while the copy was being made: the file is as it
-            // was, and the copy, where there is one, a part of it.
-            if (copyThere && place.copyNamed && stillRead(out))
+            // was, and the copy a part of it. Only with its folders as they
+            // were is the file known untouched: else the copy is told.
+            if (folders)
+                return {.verdict = Verdict::Told};
+            if (place.copyNamed && stillRead(out))
                 ::unlink(place.copy.constData());
             return {.verdict = Verdict::Goes};
         }
+        if (folders)
+            return *folders;
+        if (copy.error == ENOTDIR)
+            return {.verdict = Verdict::Unknown, .error = copy.error, .spot = Spot::Copy};
         // A copy gone from its folder, there as it was, was put in place
-        // or removed once it was not needed.
-        return {.verdict = copyThere ? Verdict::Told : Verdict::Goes};
+        // or removed once it was not needed; one being made leaves nothing
+        // of the file's.
+        return {.verdict = Verdict::Goes};
     }
 
-    // The looking process's work: a record a place, as each is judged.
-    void run(int out) const
+    static void put(int out, size_t index, Judged judged)
+    {
+        judged.index = std::uint32_t(index);
+        DetachedLook::Put(out, &judged, sizeof judged);
+    }
+
+    // The looking process's work: a record a place, as each is judged. The
+    // copies are looked at first, so a copy found is told even where the
+    // look at its folders then never returns.
+    void run(int out)
     {
         for (size_t index = 0; index < places.size(); ++index) {
-            Judged judged = judge(places[index], out);
-            judged.index = std::uint32_t(index);
-            DetachedLook::Put(out, &judged, sizeof judged);
+            seen[index] = copyAt(places[index]);
+            if (toldAsFound(places[index], seen[index]))
+                put(out, index, {.verdict = Verdict::Told});
+        }
+        for (size_t index = 0; index < places.size(); ++index) {
+            if (!toldAsFound(places[index], seen[index]))
+                put(out, index, judge(places[index], seen[index], out));
+        }
+    }
+
+    // What the look told of its notes into judged, and why it told
+    // nothing of the others.
+    void take(const DetachedLook& process, DetachedLook::Outcome outcome,
+              std::vector<Judgement>& judged) const
+    {
+        using Unlooked = KeptCopyRecord::Unlooked;
+        // A look that wrote more than any answer can be is not believed in
+        // anything it wrote.
+        const bool tooMuch = outcome == DetachedLook::Outcome::Failed && process.error() == EFBIG;
+        std::vector<bool> told(places.size());
+        const QByteArray& bytes = tooMuch ? QByteArray() : process.Bytes();
+        for (qsizetype at = 0; bytes.size() - at >= qsizetype(sizeof(Judged));
+             at += qsizetype(sizeof(Judged))) {
+            Judged one;
+            std::memcpy(&one, bytes.constData() + at, sizeof one);
+            if (one.index >= places.size() || !one.valid())
+                continue;
+            told[one.index] = true;
+            judged[size_t(places[one.index].note)] = {one, Unlooked::Refused};
+        }
+        Unlooked why = Unlooked::NoAnswer;
+        if (outcome == DetachedLook::Outcome::Done)
+            why = Unlooked::Ended;
+        else if (outcome == DetachedLook::Outcome::Failed)
+            why = tooMuch ? Unlooked::TooMuch : Unlooked::Unread;
+        for (size_t index = 0; index < places.size(); ++index) {
+            if (!told[index])
+                judged[size_t(places[index].note)] = {{.error = process.error()}, why};
         }
     }
 };
 
-// What is judged of each note, in another process for at most the bound:
-// Unknown for those not judged by then. Until that process has closed what
-// it was forked with, the notes' locks are its too: another start meanwhile
-// leaves the notes, as it would notes being written.
-std::vector<Judged> judgeInTime(const QList<ReadNote>& notes)
+// The most looks one start makes at once: the notes of any further pairs of
+// volumes go with the last.
+constexpr size_t kMostLooks = 16;
+
+// What is judged of each note, in other processes for at most the bound
+// together: one for each pair of volumes the notes' folders were on, so a
+// volume that does not answer keeps back no note of another. Until each
+// process has closed what it was forked with, the notes' locks are its too:
+// another start meanwhile leaves the notes, as it would notes being
+// written.
+std::vector<Judgement> judgeInTime(const QList<ReadNote>& notes)
 {
-    Looking looking;
-    for (const ReadNote& note : notes)
-        looking.places.emplace_back(note);
+    KeptCopyRecord::StatusLook seam;
     {
         const std::lock_guard lock(lookMutex);
-        looking.look = statusLook;
+        seam = statusLook;
     }
-    std::vector<Judged> judged(looking.places.size());
-    DetachedLook look;
-    if (!look.Start([&looking](int out) { looking.run(out); })) {
-        // No process to look with: nothing is looked at, and every note
-        // stays.
-        for (Judged& one : judged)
-            one.error = look.error();
-        return judged;
-    }
-    const DetachedLook::Outcome outcome = look.Wait(lookBoundMs.load());
-    const QByteArray& bytes = look.Bytes();
-    for (qsizetype at = 0; bytes.size() - at >= qsizetype(sizeof(Judged)); at += qsizetype(sizeof(Judged))) {
-        Judged one;
-        std::memcpy(&one, bytes.constData() + at, sizeof one);
-        if (one.index < judged.size() && one.valid())
-            judged[one.index] = one;
-    }
-    if (outcome == DetachedLook::Outcome::Failed) {
-        for (Judged& one : judged) {
-            if (one.verdict == Verdict::Unknown && one.spot == Spot::None)
-                one.error = look.error();
+    std::vector<Looking> lookings;
+    for (qsizetype index = 0; index < notes.size(); ++index) {
+        const ReadNote& note = notes[index];
+        const auto same = std::find_if(lookings.begin(), lookings.end(), [&note](const Looking& looking) {
+            return looking.fileVolume == note.fileVolume && looking.copyVolume == note.copyVolume;
+        });
+        if (same != lookings.end()) {
+            same->places.emplace_back(note, index);
+            continue;
         }
+        if (lookings.size() < kMostLooks) {
+            Looking& looking = lookings.emplace_back();
+            looking.fileVolume = note.fileVolume;
+            looking.copyVolume = note.copyVolume;
+            looking.look = seam;
+        }
+        lookings.back().places.emplace_back(note, index);
+    }
+    std::vector<Judgement> judged(size_t(notes.size()));
+    std::vector<std::unique_ptr<DetachedLook>> processes;
+    for (Looking& looking : lookings) {
+        looking.seen.resize(looking.places.size());
+        auto process = std::make_unique<DetachedLook>();
+        if (!process->Start([&looking](int out) { looking.run(out); })) {
+            // No process to look with: nothing is looked at, and every note
+            // stays.
+            for (const Looking::Place& place : looking.places)
+                judged[size_t(place.note)] = {{.error = process->error()},
+                                              KeptCopyRecord::Unlooked::NoProcess};
+            process.reset();
+        }
+        processes.push_back(std::move(process));
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(lookBoundMs.load());
+    for (size_t at = 0; at < lookings.size(); ++at) {
+        if (!processes[at])
+            continue;
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const DetachedLook::Outcome outcome = processes[at]->Wait(int(std::max<qint64>(left.count(), 0)));
+        lookings[at].take(*processes[at], outcome, judged);
     }
     return judged;
 }
@@ -808,7 +934,7 @@ KeptCopyRecord::Found KeptCopyRecord::TakeLeftovers()
     }
     if (places.isEmpty())
         return found;
-    const std::vector<keptcopy::Judged> judged = keptcopy::judgeInTime(places);
+    const std::vector<keptcopy::Judgement> judged = keptcopy::judgeInTime(places);
     struct Told
     {
         Leftover leftover;
@@ -817,7 +943,7 @@ KeptCopyRecord::Found KeptCopyRecord::TakeLeftovers()
     QList<Told> told;
     for (qsizetype index = 0; index < places.size(); ++index) {
         Told entry{places[index].leftover, held[index]};
-        const keptcopy::Judged& one = judged[size_t(index)];
+        const keptcopy::Judged& one = judged[size_t(index)].judged;
         switch (one.verdict) {
         case keptcopy::Verdict::Goes:
             ::unlinkat(folder, entry.note.name.constData(), 0);
@@ -825,6 +951,7 @@ KeptCopyRecord::Found KeptCopyRecord::TakeLeftovers()
             continue;
         case keptcopy::Verdict::Unknown:
             entry.leftover.notLookedAt = entry.note.notLookedAt = true;
+            entry.leftover.unlooked = judged[size_t(index)].unlooked;
             entry.leftover.lookError = one.error;
             if (one.spot == keptcopy::Spot::FileFolder)
                 entry.leftover.lookFailedAt = QFileInfo(entry.leftover.file).absolutePath();
@@ -833,6 +960,9 @@ KeptCopyRecord::Found KeptCopyRecord::TakeLeftovers()
             else if (one.spot == keptcopy::Spot::Copy)
                 entry.leftover.lookFailedAt = entry.leftover.copy;
             break;
+        case keptcopy::Verdict::NotAFile:
+            entry.leftover.notAFile = true;
+            [[fallthrough]];
         case keptcopy::Verdict::Missing:
             entry.leftover.missing = entry.note.missing = true;
             break;

@@ -25,10 +25,15 @@
 // volume is named by its file system's own identity where it gives one, as
 // the device number changes from mount to mount (another loop device, a
 // subvolume or a network volume mounted again), and by the device else.
+// Some file systems give no identity, or one that follows the device: the
+// volume decides only of a copy not at its place. A copy found there is
+// told whatever volume holds it now.
 //
-// A start looks at the places in a process of its own, which it leaves
-// behind when the look does not answer in time: a thread stuck in a file
-// system that never answers would hold the program's end with it.
+// A start looks at the places in processes of its own, one for the notes
+// of each pair of volumes, which it leaves behind when the look does not
+// answer in time: a thread stuck in a file system that never answers would
+// hold the program's end with it, and a look stuck on one volume would
+// hold back the notes of every other.
 
 #include <QList>
 #include <QString>
@@ -52,6 +57,27 @@ public:
         NewCopy,
     };
 
+    // Why the places of a note were not looked at.
+    enum class Unlooked
+    {
+        // The look did not answer within the bound (a network volume whose
+        // server is down).
+        NoAnswer,
+        // The system refused the look at a place (a folder this user may
+        // not search, a disk's read error).
+        Refused,
+        // No process could be made to look.
+        NoProcess,
+        // The look ended before it told of the note: it was killed, or
+        // failed.
+        Ended,
+        // The look wrote more than any answer of it can be: nothing it
+        // wrote is believed.
+        TooMuch,
+        // What the look wrote could not be read.
+        Unread,
+    };
+
     // A note found at the start, of a copy that outlived its writer.
     struct Leftover
     {
@@ -62,17 +88,18 @@ public:
         bool touched = false;
         QString file;
         QString copy;
-        // The folder of the file or of the copy cannot be found now as it
-        // was (a volume not mounted, a folder renamed): the note stays for a
-        // later start.
+        // The copy cannot be found now: its place holds no file, and the
+        // folder of the file or of the copy is not there as it was (a
+        // volume not mounted, a folder renamed); or something other than a
+        // file lies at its place (notAFile: a folder, a link). The note
+        // stays for a later start until the user lets it go.
         bool missing = false;
+        bool notAFile = false;
         // Its places could not be looked at: nothing is known of them, and
-        // the note stays. lookError is the system's reason a look at
-        // lookFailedAt failed (a folder this user may not search, a disk's
-        // read error); with no error, they did not answer within the bound
-        // (a network volume whose server is down), or, with no path, no
-        // process could be made to look at them.
+        // the note stays. unlooked says why; lookError is the system's
+        // reason, and lookFailedAt the place the system refused to look at.
         bool notLookedAt = false;
+        Unlooked unlooked = Unlooked::NoAnswer;
         int lookError = 0;
         QString lookFailedAt;
 
@@ -148,13 +175,14 @@ public:
     // The notes of this user's copies that outlived their writers. A note
     // whose writer still works is left alone; one never written whole (a
     // kill as it was made) goes. One whose copy was being made when its
-    // writer ended, with the file untouched, goes with the part-made copy;
-    // one whose copy is known to be gone (the system says there is no such
-    // file) while its folder is there as it was (the copy was put in place
-    // or removed) goes silently. Every other is returned. The places are
-    // looked at in another process, for at most the bound: a note not
-    // looked at by then, or whose look failed otherwise, is returned as
-    // such.
+    // writer ended, with the file untouched, goes with the part-made copy
+    // while its folders are there as they were; one whose copy is known to
+    // be gone (the system says there is no such file) while its folders
+    // are there as they were (the copy was put in place or removed) goes
+    // silently. Every other is returned: a copy at its place is found
+    // whatever volume holds it. The places are looked at in other
+    // processes, for at most the bound: a note not looked at by then, or
+    // whose look failed otherwise, is returned as such, with why.
     static Found TakeLeftovers();
 
     // Seams for tests: how a place is looked at, in the process that looks

@@ -21,6 +21,8 @@
 #include "protocol/RegistrySettings.h"
 #include "testvault/TestVaultServer.h"
 
+#include "support/BrokenLook.h"
+#include "support/FileSizeLimit.h"
 #include "support/HungStatusLook.h"
 
 #include <QApplication>
@@ -34,7 +36,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -76,6 +80,108 @@ TEST_F(AppTest, StartupWithoutTheMainResourceSetEndsAfterOneBoxAndTouchesNoSetti
     EXPECT_EQ(asked[0].type, unsigned(MB_OK));
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("user.json")));
     EXPECT_NE(KestApp(), &start);
+}
+
+// The box of the start that names the copies an earlier run kept, as the
+// look at their places found them.
+TEST_F(AppTest, TheStartNamesACopyFoundWhereverItsVolumeCameBackAndSaysWhatBecameOfALook)
+{
+    const QString folder = QDir(m_dir.path()).canonicalPath() + "/files";
+    const QString file = folder + "/a part.tvrprt";
+    const QString copy = folder + "/.a part.tvrprt.0000000a.old";
+    const auto text = [](unsigned int id) { return CKestServerAdminApp::LoadString(id); };
+    const auto box = [&](const QString& line) { return text(9763).arg(line); };
+    const auto notLookedAt = [&](unsigned int why) {
+        return box(text(9770).arg(file, copy, text(9771), text(why)));
+    };
+    using Look = std::function<void()>;
+    struct Case
+    {
+        const char* name;
+        // Whether the copy was whole and the file then written.
+        bool touched;
+        // The folder found on another device and file system than noted (a
+        // volume attached again).
+        bool movedVolume;
+        // What the look meets at the folder: a look that goes wrong.
+        Look look;
+        // Puts something else at the copy's place.
+        bool folderAtCopy;
+        QString told;
+        unsigned int type;
+    };
+    const std::vector<Case> cases = {
+        {"a copy whole, its volume back under another device",
+         true,
+         true,
+         {},
+         false,
+         box(text(9764).arg(file, copy)),
+         MB_OK | MB_ICONWARNING},
+        {"a copy cut short, its volume back under another device",
+         false,
+         true,
+         {},
+         false,
+         box(text(9792).arg(file, copy, text(9772))),
+         MB_OK | MB_ICONWARNING},
+        {"a folder at the copy's place",
+         true,
+         false,
+         {},
+         true,
+         text(9769).arg(box(text(9791).arg(file, copy, text(9771)))),
+         MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING},
+        {"a look killed", true, false, brokenlook::Killed, false, notLookedAt(9788), MB_OK | MB_ICONWARNING},
+        {"a look that wrote too much", true, false, brokenlook::WritesTooMuch, false, notLookedAt(9789),
+         MB_OK | MB_ICONWARNING},
+    };
+    // The looks here end on their own: the bound is for a volume that never
+    // answers.
+    KeptCopyRecord::SetLookBound(600 * 1000);
+    for (const Case& c : cases) {
+        QDir(folder).removeRecursively();
+        for (const QString& name : m_state.Entries())
+            QFile::remove(m_state.Path() + "/" + name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        {
+            QFile kept(copy);
+            ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+            kept.write("kept content");
+            KeptCopyRecord record;
+            ASSERT_TRUE(record.Begin(KeptCopyRecord::Kind::OldContent, file, copy));
+            if (c.touched) {
+                ASSERT_TRUE(record.Touching());
+            }
+            record.Keep();
+        }
+        if (c.folderAtCopy) {
+            ASSERT_TRUE(QFile::remove(copy) && QDir().mkdir(copy));
+        }
+        KeptCopyRecord::SetStatusLook(
+            [folder = QFile::encodeName(folder), c](const QByteArray& path, struct stat& status,
+                                                    quint64& fileSystem, bool follow) {
+                if (c.look && (path == folder || path.startsWith(folder + '/')))
+                    c.look();
+                const int result = HungStatusLook::SystemStatus(path, status, fileSystem, follow);
+                if (c.movedVolume && path == folder) {
+                    ++status.st_dev;
+                    ++fileSystem;
+                }
+                return result;
+            });
+        asked.clear();
+        app.ReportInterruptedWrites();
+        KeptCopyRecord::SetStatusLook({});
+        ASSERT_EQ(asked.size(), 1) << c.name;
+        EXPECT_EQ(asked[0].text, c.told) << c.name;
+        EXPECT_EQ(asked[0].type, c.type) << c.name;
+        // Nothing the copy holds is lost.
+        if (!c.folderAtCopy) {
+            EXPECT_EQ(FileBytes(copy), "kept content") << c.name;
+        }
+    }
+    KeptCopyRecord::SetLookBound(KeptCopyRecord::kLookBoundMs);
 }
 
 class StartupAgainstVaultTest : public VaultAppTest

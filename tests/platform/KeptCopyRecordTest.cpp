@@ -11,6 +11,7 @@
 #include "platform/UserFileReplacement.h"
 #include "platform/WholeFile.h"
 
+#include "support/BrokenLook.h"
 #include "support/FileSizeLimit.h"
 #include "support/HungStatusLook.h"
 #include "support/TempStateFolder.h"
@@ -33,6 +34,7 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -531,33 +533,56 @@ protected:
         KeptCopyRecord::SetLookBound(KeptCopyRecord::kLookBoundMs);
     }
 
-    // A copy holding "kept" at copy, noted for file as its writer left it.
-    static void leave(Kind_ kind, const QString& file, const QString& copy, bool touched = true)
+    // A copy holding "kept" at copy, noted for file as its writer left it;
+    // the note named noteName, when given, so the notes are read in the
+    // order of their names.
+    static void leave(Kind_ kind, const QString& file, const QString& copy, bool touched = true,
+                      const QString& noteName = QString())
     {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
         ASSERT_TRUE(writeBytes(copy, "kept"));
+        const QString folder = KeptCopyRecord::StateFolder();
+        const QStringList before = TempStateFolder::EntriesOf(folder);
         KeptCopyRecord record;
         ASSERT_TRUE(record.Begin(kind, file, copy));
         if (touched) {
             ASSERT_TRUE(record.Touching());
         }
         record.Keep();
+        if (noteName.isEmpty())
+            return;
+        QStringList made = TempStateFolder::EntriesOf(folder);
+        for (const QString& name : before)
+            made.removeOne(name);
+        ASSERT_EQ(made.size(), 1);
+        ASSERT_TRUE(QDir(folder).rename(made[0], noteName));
     }
 
-    // A start: what it told, each as missing ("!"), not looked at ("?",
-    // then where and why, when the system said why) or found, by the
-    // copy's name; the user then told.
+    // A start: what it told, each as missing ("!"), something other than a
+    // file at the copy's place ("#"), not looked at ("?", then why where it
+    // was no answer in time: where and the system's reason, or what became
+    // of the look) or found, by the copy's name; the user then told.
     static QStringList start(bool forgetMissing = false)
     {
+        using Unlooked = KeptCopyRecord::Unlooked;
         KeptCopyRecord::Found found = KeptCopyRecord::TakeLeftovers();
         QStringList told;
         for (const KeptCopyRecord::Leftover& leftover : found.Leftovers()) {
-            const QString mark = leftover.missing ? "!" : leftover.notLookedAt ? "?" : "";
+            const QString mark = leftover.notAFile      ? "#"
+                                 : leftover.missing     ? "!"
+                                 : leftover.notLookedAt ? "?"
+                                                        : "";
             QString why;
-            if (leftover.lookError != 0)
+            if (leftover.notLookedAt && leftover.unlooked == Unlooked::Refused)
                 why = QStringLiteral(" (%1: %2)")
                           .arg(QFileInfo(leftover.lookFailedAt).fileName(),
                                qt_error_string(leftover.lookError));
+            else if (leftover.notLookedAt && leftover.unlooked == Unlooked::Ended)
+                why = " (ended)";
+            else if (leftover.notLookedAt && leftover.unlooked == Unlooked::TooMuch)
+                why = " (too much)";
+            else if (leftover.notLookedAt && leftover.unlooked != Unlooked::NoAnswer)
+                why = QStringLiteral(" (no look: %1)").arg(qt_error_string(leftover.lookError));
             told << mark + QFileInfo(leftover.copy).fileName() + why;
         }
         told.sort();
@@ -565,10 +590,23 @@ protected:
         return told;
     }
 
-    // The places line of the one note in the state folder, written anew.
-    void notePlaces(const QByteArray& places)
+    // The volume a folder is on, as a note's places line gives it: its
+    // device, then its file system's own identity.
+    static std::pair<QByteArray, QByteArray> volumeOf(const QString& folder)
     {
-        const QStringList notes = m_state.Entries();
+        struct stat status = {};
+        quint64 fileSystem = 0;
+        if (HungStatusLook::SystemStatus(native(folder), status, fileSystem, true) != 0)
+            return {"-", "-"};
+        return {QByteArray::number(qulonglong(status.st_dev)),
+                fileSystem != 0 ? QByteArray::number(fileSystem) : QByteArray("-")};
+    }
+
+    // The places line of a note in the state folder (the one there, when
+    // not named), written anew.
+    void notePlaces(const QByteArray& places, const QString& name = QString())
+    {
+        const QStringList notes = name.isEmpty() ? m_state.Entries() : QStringList{name};
         ASSERT_EQ(notes.size(), 1);
         const QString path = m_state.Path() + "/" + notes[0];
         QList<QByteArray> lines = FileBytes(path).split('\n');
@@ -677,6 +715,7 @@ TEST_F(KeptCopyLeftoversTest, ANoteGoesOnlyWhenTheSystemSaysItsCopyIsNotThereAnd
         const Case& c = cases[index];
         const QString folder = m_root + QStringLiteral("/case%1/share").arg(index);
         leave(Kind_::OldContent, folder + "/part.tvrprt", folder + "/" + copy);
+        // A folder that refuses the look refuses it at all it holds.
         const QByteArray failing = native(c.atFolder ? folder : folder + "/" + copy);
         KeptCopyRecord::SetStatusLook([failing, error = c.error, looker](const QByteArray& path,
                                                                          struct stat& status,
@@ -685,7 +724,7 @@ TEST_F(KeptCopyLeftoversTest, ANoteGoesOnlyWhenTheSystemSaysItsCopyIsNotThereAnd
             const pid_t self = ::getpid();
             if (fd >= 0 && ::write(fd, &self, sizeof self) == ssize_t(sizeof self))
                 ::close(fd);
-            if (path == failing) {
+            if (path == failing || path.startsWith(failing + '/')) {
                 errno = error;
                 return -1;
             }
@@ -708,7 +747,7 @@ TEST_F(KeptCopyLeftoversTest, ANoteGoesOnlyWhenTheSystemSaysItsCopyIsNotThereAnd
     EXPECT_NE(lookedIn, ::getpid());
 }
 
-TEST_F(KeptCopyLeftoversTest, AVolumeIsKnownByItsFileSystemUnderAnotherDeviceAndAMountPointWithoutItIsMissing)
+TEST_F(KeptCopyLeftoversTest, ACopyAtItsPlaceIsFoundOnWhateverVolumeAndOnlyOneNotThereIsJudgedByItsVolume)
 {
     // The note's volume: the folder's device and file system 77, or, from
     // an earlier version, the device alone. The folder as a later start
@@ -721,36 +760,163 @@ TEST_F(KeptCopyLeftoversTest, AVolumeIsKnownByItsFileSystemUnderAnotherDeviceAnd
         bool fileSystemNoted;
         dev_t deviceShift;
         quint64 fileSystemNow;
-        bool found;
+        bool sameVolume;
     };
     const std::vector<Case> cases = {
         {"mounted again under another device", true, 1, 77, true},
-        {"a mount point without its volume", true, 1, 78, false},
+        {"a file system whose identity follows its device, under another device", true, 1, 78, false},
         {"another file system under a device number used again", true, 0, 78, false},
         {"a file system of no identity, under the same device", true, 0, 0, true},
         {"a file system of no identity, under another device", true, 1, 0, false},
         {"an earlier note, under the same device", false, 0, 77, true},
         {"an earlier note, under another device", false, 1, 77, false},
     };
+    // The copy at its place, whole; at its place but cut short while it was
+    // made, the file untouched; or gone from there.
+    enum class Copy
+    {
+        Whole,
+        CutShort,
+        Gone,
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        for (const Copy at : {Copy::Whole, Copy::CutShort, Copy::Gone}) {
+            const std::string label = std::string(c.name) + (at == Copy::Whole      ? ", the copy whole"
+                                                             : at == Copy::CutShort ? ", the copy cut short"
+                                                                                    : ", the copy gone");
+            const QString folder = m_root + QStringLiteral("/case%1").arg(++made);
+            leave(Kind_::OldContent, folder + "/part.tvrprt", folder + "/" + copy, at != Copy::CutShort);
+            if (at == Copy::Gone) {
+                ASSERT_TRUE(QFile::remove(folder + "/" + copy));
+            }
+            struct stat status = {};
+            ASSERT_EQ(::stat(native(folder).constData(), &status), 0);
+            const QByteArray device = QByteArray::number(qulonglong(status.st_dev));
+            notePlaces(device + ' ' + device + (c.fileSystemNoted ? " 77 77" : ""));
+            KeptCopyRecord::SetStatusLook([folder = native(folder), c](const QByteArray& path,
+                                                                       struct stat& found,
+                                                                       quint64& fileSystem, bool follow) {
+                const int result = HungStatusLook::SystemStatus(path, found, fileSystem, follow);
+                if (path == folder) {
+                    found.st_dev += c.deviceShift;
+                    fileSystem = c.fileSystemNow;
+                }
+                return result;
+            });
+            // A copy found is told whatever volume holds it, and stays; one
+            // cut short goes only where its folder is on the volume noted,
+            // as then the file is known untouched. A copy gone lets its
+            // note go only where its folder is on the volume noted: else
+            // its volume may not be mounted.
+            QStringList told = {copy};
+            if (at == Copy::CutShort && c.sameVolume)
+                told.clear();
+            if (at == Copy::Gone)
+                told = c.sameVolume ? QStringList() : QStringList{"!" + copy};
+            EXPECT_EQ(start(true), told) << label;
+            EXPECT_EQ(QFileInfo::exists(folder + "/" + copy),
+                      at == Copy::Whole || (at == Copy::CutShort && !c.sameVolume))
+                << label;
+            EXPECT_EQ(m_state.Entries(), QStringList()) << label;
+        }
+    }
+}
+
+TEST_F(KeptCopyLeftoversTest, AnythingButAFileAtTheCopysPlaceKeepsItsNoteToldAsNotAFile)
+{
+    const QString copy = ".part.tvrprt.0000000a.old";
+    struct Case
+    {
+        const char* name;
+        // Whether the copy was whole and the file then written.
+        bool touched;
+        // Puts something else at the copy's place.
+        std::function<bool(const QString& place)> make;
+        QStringList told;
+    };
+    const auto folderThere = [](const QString& place) { return QFile::remove(place) && QDir().mkdir(place); };
+    const std::vector<Case> cases = {
+        {"a folder", true, folderThere, {"#" + copy}},
+        {"a link to the copy, renamed",
+         true,
+         [](const QString& place) {
+             return QFile::rename(place, place + " renamed") &&
+                    ::symlink(native(place + " renamed").constData(), native(place).constData()) == 0;
+         },
+         {"#" + copy}},
+        {"a named pipe",
+         true,
+         [](const QString& place) {
+             return QFile::remove(place) && ::mkfifo(native(place).constData(), 0600) == 0;
+         },
+         {"#" + copy}},
+        // Nothing of the file's is lost: it was never written.
+        {"a folder, the copy never made whole", false, folderThere, {}},
+    };
     for (size_t index = 0; index < cases.size(); ++index) {
         const Case& c = cases[index];
         const QString folder = m_root + QStringLiteral("/case%1").arg(index);
-        leave(Kind_::OldContent, folder + "/part.tvrprt", folder + "/" + copy);
-        struct stat status = {};
-        ASSERT_EQ(::stat(native(folder).constData(), &status), 0);
-        const QByteArray device = QByteArray::number(qulonglong(status.st_dev));
-        notePlaces(device + ' ' + device + (c.fileSystemNoted ? " 77 77" : ""));
-        KeptCopyRecord::SetStatusLook([folder = native(folder), c](const QByteArray& path, struct stat& found,
-                                                                   quint64& fileSystem, bool follow) {
-            const int result = HungStatusLook::SystemStatus(path, found, fileSystem, follow);
-            if (path == folder) {
-                found.st_dev += c.deviceShift;
-                fileSystem = c.fileSystemNow;
-            }
-            return result;
-        });
-        EXPECT_EQ(start(true), QStringList{(c.found ? "" : "!") + copy}) << c.name;
+        leave(Kind_::OldContent, folder + "/part.tvrprt", folder + "/" + copy, c.touched);
+        ASSERT_TRUE(c.make(folder + "/" + copy)) << c.name;
+        // Told at every start, until the user lets it go.
+        EXPECT_EQ(start(), c.told) << c.name;
+        EXPECT_EQ(start(), c.told) << c.name << ", told again";
+        EXPECT_EQ(start(true), c.told) << c.name << ", let go";
+        EXPECT_EQ(start(), QStringList()) << c.name;
         EXPECT_EQ(m_state.Entries(), QStringList()) << c.name;
+    }
+    EXPECT_EQ(FileBytes(m_root + "/case1/" + copy + " renamed"), "kept");
+}
+
+TEST_F(KeptCopyLeftoversTest, ALookThatEndsOrWritesTooMuchIsToldSoAndHoldsBackNoNoteOfAnotherVolume)
+{
+    // Read first, a note of a share, a volume of its own; then notes of
+    // this computer's disk: a copy beside its file, and one kept in the
+    // state folder for a file of the share.
+    const QString share = m_root + "/share";
+    const QString local = m_root + "/local";
+    const QString shareCopy = ".part.tvrprt.0000000a.old";
+    struct Case
+    {
+        const char* name;
+        void (*look)();
+        QString told;
+    };
+    const std::vector<Case> cases = {
+        {"killed", brokenlook::Killed, "?" + shareCopy + " (ended)"},
+        {"ended before it told anything", brokenlook::CutShort, "?" + shareCopy + " (ended)"},
+        {"wrote more than any answer", brokenlook::WritesTooMuch, "?" + shareCopy + " (too much)"},
+    };
+    // The looks here end on their own: the bound is for a volume that never
+    // answers.
+    KeptCopyRecord::SetLookBound(600 * 1000);
+    for (const Case& c : cases) {
+        for (const QString& name : m_state.Entries())
+            ASSERT_TRUE(QFile::remove(m_state.Path() + "/" + name));
+        leave(Kind_::OldContent, share + "/part.tvrprt", share + "/" + shareCopy, true, "in-place-0.record");
+        notePlaces("1 1 77 77", "in-place-0.record");
+        leave(Kind_::OldContent, local + "/asm.tvrasm", local + "/.asm.tvrasm.0000000b.old", true,
+              "in-place-1.record");
+        leave(Kind_::OldContent, share + "/drw.tvrdrw", m_state.Path() + "/drw.tvrdrw.0000000c.old", true,
+              "in-place-2.record");
+        const auto [device, fileSystem] = volumeOf(m_state.Path());
+        notePlaces("1 " + device + " 77 " + fileSystem, "in-place-2.record");
+        // The share's look goes wrong at whatever it is asked of the share.
+        KeptCopyRecord::SetStatusLook(
+            [share = native(share), look = c.look](const QByteArray& path, struct stat& status,
+                                                   quint64& fileSystem, bool follow) {
+                if (path == share || path.startsWith(share + '/'))
+                    look();
+                return HungStatusLook::SystemStatus(path, status, fileSystem, follow);
+            });
+        QStringList told = {c.told, ".asm.tvrasm.0000000b.old", "drw.tvrdrw.0000000c.old"};
+        told.sort();
+        EXPECT_EQ(start(true), told) << c.name;
+        // The share's note stays, whatever its look wrote; the copy kept in
+        // the state folder is the user's to remove.
+        EXPECT_EQ(m_state.Entries(), (QStringList{"drw.tvrdrw.0000000c.old", "in-place-0.record"})) << c.name;
+        EXPECT_EQ(FileBytes(share + "/" + shareCopy), "kept") << c.name;
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // A volume that does not answer, as the start-up's look at the kept copies
-// sees it: while the object lives, a look at the one path given never
-// returns (the looking process waits for ever, as one stuck in a file
-// system whose server is down), and every other look is the system's.
+// sees it: while the object lives, a look at the path given or at anything
+// under it never returns (the looking process waits for ever, as one stuck
+// in a file system whose server is down), and every other look is the
+// system's.
 // Nothing lets the look go: the start leaves it behind, killed.
 
 #include "platform/KeptCopyRecord.h"
@@ -27,7 +28,7 @@ public:
         KeptCopyRecord::SetStatusLook([hung = QFile::encodeName(path)](const QByteArray& named,
                                                                        struct stat& status,
                                                                        quint64& fileSystem, bool follow) {
-            if (named == hung) {
+            if (named == hung || named.startsWith(hung + '/')) {
                 for (;;)
                     ::pause();
             }
