@@ -47,6 +47,12 @@ bool kestVaultStatus::Run(kestConnection* connection, const kestVaultStatusTexts
     m_dialog.m_startEvent.Reset();
     std::thread worker(&kestVaultStatus::workerThread, this);
     const int result = m_dialog.DoModal();
+    // A Cancel pressed while the window said the server had not answered
+    // gives the server up, whatever the poll got in the meantime: the user
+    // answered the words shown, and an answer that came a moment later would
+    // otherwise send the caller back to the server for another wait.
+    const bool cancelledOnSilence =
+        !m_texts.m_strSilent.isEmpty() && m_dialog.TextAtCancel() == m_texts.m_strSilent;
     // The window is gone. A worker that never saw it up (a window that could
     // not be made, or one cancelled before the worker looked) would wait for
     // it for ever: release it.
@@ -55,6 +61,8 @@ bool kestVaultStatus::Run(kestConnection* connection, const kestVaultStatusTexts
     // window's thread no longer than one wait's slice.
     m_bStop.store(true);
     worker.join();
+    if (cancelledOnSilence)
+        m_bClosedSilent.store(true);
     return result != -1;
 }
 

@@ -49,7 +49,8 @@ public:
     // ended either way or still be running: the caller finds out.
     const kestError& GetRequestError() const { return m_requestError; }
     // After Run: the window went while its poll had gone unanswered that
-    // long. The user gave up on a silent server, not merely on the window.
+    // long, or was cancelled while it said so. The user gave up on a silent
+    // server, not merely on the window.
     bool ClosedOnASilentServer() const { return m_bClosedSilent.load(); }
 
     kestVaultStatusProgressDialog m_dialog;

@@ -51,8 +51,16 @@ void kestVaultStatusProgressDialog::DestroyWindow()
 bool kestVaultStatusProgressDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    m_strTextAtCancel.clear();
     m_startEvent.Set();
     return true;
+}
+
+void kestVaultStatusProgressDialog::OnCancel()
+{
+    if (m_pStatusText)
+        m_strTextAtCancel = m_pStatusText->text();
+    CDialog::OnCancel();
 }
 
 void kestVaultStatusProgressDialog::DoDataExchange(CDataExchange* pDX)

@@ -7,6 +7,8 @@
 #include "platform/CEvent.h"
 #include "platform/ui/CDialog.h"
 
+#include <QString>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -25,8 +27,13 @@ public:
     int DoModal() override;
     void DestroyWindow() override;
     bool OnInitDialog() override;
+    void OnCancel() override;
 
     void SetStatusText(const QString& text);
+    // The status text the window showed as the user pressed Cancel, kept
+    // once it is gone; empty when it ended otherwise. Texts posted before
+    // the Cancel may still reach it on the way out.
+    const QString& TextAtCancel() const { return m_strTextAtCancel; }
     // A maximum above 0 that differs from the last one becomes the bar's
     // range; the bar moves only for a position below the maximum.
     void SetProgress(int position, int maximum);
@@ -62,4 +69,5 @@ private:
     QProgressBar* m_pProgress = nullptr;
     QLabel* m_pStatusText = nullptr;
     int m_nLastMax = 0;
+    QString m_strTextAtCancel;
 };

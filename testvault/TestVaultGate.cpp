@@ -63,3 +63,9 @@ bool TestVaultGate::WaitForHeld(int count, int timeoutMs) const
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_held >= count; });
 }
+
+bool TestVaultGate::WaitForArrived(int count, int timeoutMs) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_arrived >= count; });
+}

@@ -28,6 +28,9 @@ public:
     int Held() const;
     // How many replies have come to the gate so far.
     int Arrived() const;
+    // Waits until at least count replies have come to the gate; false when
+    // they did not within timeoutMs (a bound, not a pace).
+    bool WaitForArrived(int count, int timeoutMs) const;
     // Waits until at least count replies are held at once; false when that
     // did not happen within timeoutMs (a bound for a client that never
     // asks, not a pace).

@@ -5,6 +5,7 @@
 #include "app/kestVaultStatus.h"
 #include "platform/ResourceSet.h"
 #include "platform/Socket.h"
+#include "testvault/TestVaultGate.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,6 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+
+#include <memory>
 
 using Port = TestVaultServer::Port;
 
@@ -140,6 +143,41 @@ TEST_F(VaultStatusTest, CancelEndsTheWindowWhileTheServerGoesOn)
     EXPECT_EQ(shown.mid(0, 2), (QStringList{"Working", "Working"}));
     EXPECT_FALSE(m_runner.m_dialog.m_startEvent.IsSet());
     EXPECT_FALSE(shown.contains(QStringLiteral("Copied")));
+    EXPECT_FALSE(m_runner.ClosedOnASilentServer());
+}
+
+// The user answers the words the window shows: a Cancel pressed while it
+// says the server has not answered gives the server up, though that poll was
+// answered a moment before and the next one has only just been sent.
+TEST_F(VaultStatusTest, ACancelWhileTheWindowSaysTheServerIsSilentGivesItUpThoughAnAnswerCameMeanwhile)
+{
+    m_server.State().Documents().SetVaultStatusSequence({{64, "Working", 1, 10, 0, ""}});
+    auto gate = std::make_shared<TestVaultGate>();
+    m_server.SetFault(Port::Request, TestVaultFault::hold(gate, 0));
+    m_texts.m_strSilent = QStringLiteral("Not answering");
+    bool cancelled = false;
+    QObject::connect(
+        &m_runner.m_dialog, &kestVaultStatusProgressDialog::statusTextPosted, &m_runner.m_dialog,
+        [&](const QString& text) {
+            if (cancelled || text != m_texts.m_strSilent)
+                return;
+            cancelled = true;
+            // The held poll is answered and the next one reaches the vault
+            // before the window has heard of the answer.
+            const int arrived = gate->Arrived();
+            gate->ReleaseAll();
+            ASSERT_TRUE(gate->WaitForArrived(arrived + 1, 60000));
+            EXPECT_EQ(statusText()->text(), m_texts.m_strSilent);
+            cancel()->click();
+        },
+        Qt::QueuedConnection);
+    m_texts.m_bCloseWhenDone = true;
+    EXPECT_TRUE(m_runner.Run(&app.m_connection, m_texts));
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(m_runner.HasEnded());
+    EXPECT_TRUE(m_runner.ClosedOnASilentServer());
+    gate->Open();
+    m_server.ClearFault(Port::Request);
 }
 
 TEST_F(VaultStatusTest, CancelWhileTheServerIsSilentGivesTheWindowsThreadBackAtOnce)

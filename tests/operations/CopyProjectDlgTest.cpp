@@ -197,12 +197,16 @@ protected:
     struct CancelEachWait : QObject
     {
         QList<QPointer<QWidget>> cancelled;
+        // Unset: from the start. A wait before it is the vault's own pace,
+        // which a busy machine may slow past the window's delay.
+        std::function<bool()> from;
         CancelEachWait() { qApp->installEventFilter(this); }
         ~CancelEachWait() override { qApp->removeEventFilter(this); }
         bool eventFilter(QObject* watched, QEvent* event) override
         {
             auto* window = qobject_cast<kestContactingServerDialog*>(watched);
-            if (event->type() == QEvent::Show && window && !cancelled.contains(static_cast<QWidget*>(window))) {
+            if (event->type() == QEvent::Show && window && (!from || from()) &&
+                !cancelled.contains(static_cast<QWidget*>(window))) {
                 cancelled.append(window);
                 QTimer::singleShot(0, window, [window] {
                     window->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
@@ -1349,9 +1353,10 @@ TEST_F(CopyProjectDlgTest, OneCancelOnAVaultFallenSilentMidCopyEndsTheCopyWithou
     job.SetStepPause(0);
     job.HoldAfter(before);
     const ShortDeadline deadline;
-    const CancelEachWait waits;
-    // The user follows the progress window: once it says that the vault
-    // does not answer, they press its Cancel, and that is the only Cancel.
+    CancelEachWait waits;
+    // The user follows the progress window: once it says that the vault,
+    // fallen silent, does not answer, they press its Cancel, and that is the
+    // only Cancel. A busy machine may keep a poll waiting that long before.
     struct User : QObject
     {
         std::function<bool()> holding;
@@ -1370,7 +1375,7 @@ TEST_F(CopyProjectDlgTest, OneCancelOnAVaultFallenSilentMidCopyEndsTheCopyWithou
                             silenced = true;
                             silence();
                         }
-                        if (text != silent || cancels > 0)
+                        if (text != silent || !silenced || cancels > 0)
                             return;
                         ++cancels;
                         SaveScreenshot(window, "CopyProjectProgressVaultSilent");
@@ -1386,6 +1391,8 @@ TEST_F(CopyProjectDlgTest, OneCancelOnAVaultFallenSilentMidCopyEndsTheCopyWithou
         m_server.SetFault(Port::Admin, TestVaultFault::stall(0));
     };
     user.silent = str(9384);
+    // Only a window after the user's Cancel is one too many.
+    waits.from = [&user] { return user.cancels > 0; };
     qApp->installEventFilter(&user);
     const int result = run([&](kestCopyProjectDlg& d) { d.GetDlgItemAs<QPushButton>(1459)->click(); }, 20);
     qApp->removeEventFilter(&user);

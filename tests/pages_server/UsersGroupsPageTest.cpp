@@ -355,9 +355,14 @@ TEST_F(UsersPage, AServerStoppedWhileRecordsAreReadIsSaidOnceAndKeepsTheRowsBefo
     const QStringList names = addNumberedUsers(60);
     open();
     // The list and twenty records come; the rest wait until the server stops.
-    m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::stall().afterConnections(21));
+    m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::hold().afterConnections(21));
     asked.clear();
-    reloadWhileWaiting([&](kestContactingServerDialog*) { m_server.Stop(); });
+    // The waiting window may come up for the list already on a busy
+    // machine: the server stops only once a record's read is held.
+    reloadWhileWaiting([&](kestContactingServerDialog*) {
+        if (m_server.Held() > 0)
+            m_server.Stop();
+    });
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].type, unsigned(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
     EXPECT_TRUE(app.IsServerGone());
