@@ -171,7 +171,13 @@ int CKestServerAdminApp::CompareLocalFileTime(const QString& path, qint64 time, 
     if (time < 0)
         return 5;
     const QFileInfo info(path);
-    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    return CompareFileTime(info.exists() ? info.lastModified() : QDateTime(), time, missingIsNewer);
+}
+
+int CKestServerAdminApp::CompareFileTime(const QDateTime& modified, qint64 time, bool missingIsNewer)
+{
+    if (time < 0)
+        return 5;
     if (!modified.isValid())
         return missingIsNewer ? 2 : 0;
     const qint64 file = modified.toSecsSinceEpoch();

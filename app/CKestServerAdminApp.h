@@ -28,6 +28,7 @@
 #include <utility>
 
 class CLookbridge;
+class QDateTime;
 class QTreeWidgetItem;
 class QWidget;
 class kestHardCodedStringTranslator;
@@ -359,6 +360,9 @@ public:
     // 1 same time (within 3 seconds), 2 the file is newer, 3 older, 5 for a
     // negative time; an unreadable file gives 0, or 2 when missingIsNewer.
     static int CompareLocalFileTime(const QString& path, qint64 time, bool missingIsNewer);
+    // The same of a modification time known already (invalid for a file
+    // that is not there).
+    static int CompareFileTime(const QDateTime& modified, qint64 time, bool missingIsNewer);
 
     // --- state the pages and windows share
     QString m_strServer;

@@ -1,6 +1,7 @@
 #include "explorer/kestLocalCTreeCtrl.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "explorer/kestHeldTreeItem.h"
 #include "explorer/kestLocalDragData.h"
 #include "explorer/kestLocalServerAdminTreeCmds.h"
 #include "explorer/qvFileExplorerShellTreeItem_c.h"
@@ -355,9 +356,11 @@ void kestLocalCTreeCtrl::onItemExpanded(QTreeWidgetItem* item)
             item->setExpanded(false);
         }
         long kept = 0;
+        const kestHeldTreeItem held(item, this);
         m_pCommands->OnItemExpanding(notify, &kept);
-        // A folder that did not answer its look stays closed.
-        if (kept)
+        // A folder that did not answer its look stays closed; one that the
+        // look's wait took away is not touched again.
+        if (kept || held.IsGone())
             return;
         const QSignalBlocker blocker(this);
         item->setExpanded(true);

@@ -76,6 +76,10 @@ int kestLocalCTreeCtrlDropTarget::OnDragOver(int keyState, const QPoint& point)
         if (++g_hoverCount >= kHoverExpandCount) {
             m_pCommands->ExpandOrCollapse(item, TVE_EXPAND, false);
             g_hoverCount = 0;
+            // The expansion waits for its look, and what the wait dispatched
+            // may have taken the item away.
+            item = index.isValid() ? m_pTree->itemFromIndex(index) : nullptr;
+            onItem = item != nullptr;
         }
     } else {
         g_hoverCount = 0;

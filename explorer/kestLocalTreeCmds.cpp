@@ -1,5 +1,6 @@
 #include "explorer/kestLocalTreeCmds.h"
 
+#include "app/CKestServerAdminApp.h"
 #include "app/PathUtils.h"
 #include "model/kestPathNames.h"
 
@@ -47,17 +48,25 @@ HRESULT kestLocalTreeCmds::ResolveShortcutLink(const QString& path, QString* tar
     return result;
 }
 
-bool kestLocalTreeCmds::GetStateImage(const QString& path, quint32 attributes, int* index)
+bool kestLocalTreeCmds::GetStateImage(const QString& path, quint32 attributes,
+                                      const std::optional<qint64>* listedModified, int* index)
 {
     if (!AreStateImagesShown() || !IsLoggedIn())
         return false;
-    // A folder its listing told is not looked at again: it may be one that
-    // does not answer.
-    if (path.isEmpty() || (attributes & Shell::SFGAO_FOLDER) || QFileInfo(path).isDir() ||
+    // An entry a listing told is known by what its look found: it is not
+    // looked at again, as it may be one that does not answer.
+    if (path.isEmpty() || (attributes & Shell::SFGAO_FOLDER) || (!listedModified && QFileInfo(path).isDir()) ||
         IsShortcutExtension(path))
         return false;
-    if (index)
-        *index = StateFromComparison(CompareLocalFileTime(path, 0, true));
+    if (index) {
+        const int comparison =
+            listedModified
+                ? CKestServerAdminApp::CompareFileTime(*listedModified ? QDateTime::fromSecsSinceEpoch(**listedModified)
+                                                                       : QDateTime(),
+                                                       0, true)
+                : CompareLocalFileTime(path, 0, true);
+        *index = StateFromComparison(comparison);
+    }
     return true;
 }
 

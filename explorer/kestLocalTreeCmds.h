@@ -13,7 +13,8 @@ public:
     explicit kestLocalTreeCmds(QTreeWidget* tree);
 
     HRESULT ResolveShortcutLink(const QString& path, QString* target) override;
-    bool GetStateImage(const QString& path, quint32 attributes, int* index) override;
+    bool GetStateImage(const QString& path, quint32 attributes, const std::optional<qint64>* listedModified,
+                       int* index) override;
     void GetExtension(const QString& path, QString* extension) override;
     bool UseShortCadExtensions() override = 0;
     bool GetStateFromFileTime(QTreeWidgetItem* item, int* state) override;

@@ -4,8 +4,11 @@
 #include "app/kestRequestWait.h"
 #include "app/kestStatusDialog.h"
 
-kestShellLookWait::kestShellLookWait(QString text, QWidget* over)
-    : m_text(std::move(text)), m_over(over), m_scope([this] { return poll(); })
+#include <QCoreApplication>
+#include <QScopedValueRollback>
+
+kestShellLookWait::kestShellLookWait(QString text, QWidget* over, const kestHeldTreeItem* held)
+    : m_text(std::move(text)), m_over(over), m_held(held), m_scope([this] { return poll(); })
 {
     m_clock.start();
 }
@@ -22,11 +25,17 @@ kestShellLookWait::~kestShellLookWait()
 
 bool kestShellLookWait::poll()
 {
-    // A short look dispatches nothing, as a short request does not.
-    if (m_cancelled || m_clock.elapsed() < kestRequestWait::kWindowDelayMs)
-        return m_cancelled;
+    if (m_cancelled || m_polling)
+        return m_cancelled || heldGone();
+    const QScopedValueRollback<bool> polling(m_polling, true);
+    // The windows paint from the look's start; the user's input waits
+    // until the status window is up to take it.
+    if (!m_shown && QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (heldGone())
+        return true;
     CKestServerAdminApp* app = KestApp();
-    if (!app)
+    if (!app || m_clock.elapsed() < kestRequestWait::kWindowDelayMs)
         return false;
     if (!m_shown) {
         m_shown = true;
@@ -39,5 +48,5 @@ bool kestShellLookWait::poll()
         }
     }
     m_cancelled = app->IsProgressCancelled();
-    return m_cancelled;
+    return m_cancelled || heldGone();
 }

@@ -1,12 +1,14 @@
 #pragma once
 // How the window's thread waits for a look at the disk that may never
-// return (ShellLook): the wait cursor at once, and once the look has lasted
-// about half a second, the application's status window with its Cancel,
-// which gives the look up. Until then nothing is dispatched; from then on
-// the windows keep painting, and the status window, being modal, keeps
-// input from the rest of the program while the look runs.
+// return (ShellLook): the wait cursor and the windows' painting at once
+// (input waits in its queue), and once the look has lasted about half a
+// second, the application's status window with its Cancel, which gives the
+// look up; being modal, it keeps input from the rest of the program while
+// the look runs. What the dispatched events do may take away the tree item
+// the look is for: a wait that holds it gives the look up once it is gone.
 
 #include "app/kestWaitCursor.h"
+#include "explorer/kestHeldTreeItem.h"
 #include "platform/ShellLook.h"
 
 #include <QElapsedTimer>
@@ -18,18 +20,21 @@ class kestShellLookWait
 {
 public:
     // text is what the status window says; over is the window the status
-    // window hands back to at the end.
-    kestShellLookWait(QString text, QWidget* over);
+    // window hands back to at the end; held, when given, the item the look
+    // is for, which must outlive the wait.
+    kestShellLookWait(QString text, QWidget* over, const kestHeldTreeItem* held = nullptr);
     ~kestShellLookWait();
     kestShellLookWait(const kestShellLookWait&) = delete;
     kestShellLookWait& operator=(const kestShellLookWait&) = delete;
 
 private:
     bool poll();
+    bool heldGone() const { return m_held && m_held->IsGone(); }
 
     kestWaitCursor m_cursor;
     QString m_text;
     QPointer<QWidget> m_over;
+    const kestHeldTreeItem* m_held;
     QElapsedTimer m_clock;
     bool m_shown = false;
     // Another operation's progress was up already: its window serves, and
@@ -37,5 +42,8 @@ private:
     bool m_borrowed = false;
     Qt::WindowModality m_modality = Qt::NonModal;
     bool m_cancelled = false;
+    // A look that the dispatched events start asks this wait's poll as
+    // well: it dispatches nothing more from within.
+    bool m_polling = false;
     ShellLook::WaitScope m_scope;
 };

@@ -5,6 +5,7 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "app/kestWaitCursor.h"
+#include "explorer/kestHeldTreeItem.h"
 #include "explorer/kestShellLookWait.h"
 #include "platform/SystemFileName.h"
 
@@ -40,31 +41,25 @@ quint32 enumFlags(quint32 options)
     return flags;
 }
 
-// The model's index of an item, found by rows from the top.
-QModelIndex modelIndexOf(QTreeWidget* tree, QTreeWidgetItem* item)
+// An item's expanded children, held: each one's refresh waits for its
+// look, and what the wait dispatches may take away the others. An item
+// asked on its own whether it is expanded looks itself up among its
+// siblings, and after a sort that is a walk through the level for each
+// child; by row each answer is one look.
+std::vector<kestHeldTreeItem> expandedChildren(QTreeWidgetItem* item)
 {
-    if (!item)
-        return QModelIndex();
-    QTreeWidgetItem* parent = item->parent();
-    const int row = parent ? parent->indexOfChild(item) : tree->indexOfTopLevelItem(item);
-    return tree->model()->index(row, 0, modelIndexOf(tree, parent));
-}
-
-// The rows of an item's expanded children. An item asked on its own whether
-// it is expanded looks itself up among its siblings, and after a sort that
-// is a walk through the level for each child; by row each answer is one look.
-QList<int> expandedChildRows(QTreeWidgetItem* item)
-{
-    QList<int> rows;
+    std::vector<kestHeldTreeItem> children;
     QTreeWidget* tree = item->treeWidget();
     if (!tree)
-        return rows;
-    const QModelIndex parent = modelIndexOf(tree, item);
+        return children;
+    const QModelIndex parent = kestHeldTreeItem::IndexOf(tree, item);
     const QAbstractItemModel* model = tree->model();
-    for (int i = 0; i < item->childCount(); ++i)
-        if (tree->isExpanded(model->index(i, 0, parent)))
-            rows << i;
-    return rows;
+    for (int i = 0; i < item->childCount(); ++i) {
+        const QModelIndex index = model->index(i, 0, parent);
+        if (tree->isExpanded(index))
+            children.emplace_back(item->child(i), tree, index);
+    }
+    return children;
 }
 
 } // namespace
@@ -133,14 +128,19 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
     // to find the child again from the top of the namespace.
     QList<ShellChild> children;
     QStringList unheld;
-    m_levelAnswer = ShellLook::Answer::Answered;
+    ShellLook::Answer answer = ShellLook::Answer::Answered;
     bool listed = false;
+    const kestHeldTreeItem held(parent, GetTree());
     {
         const kestShellLookWait wait(LookingAtText(ShellNamespace::PathFromIDList(folder->Absolute())),
-                                     GetTree() ? GetTree()->window() : nullptr);
+                                     GetTree() ? GetTree()->window() : nullptr, &held);
         listed = folder->EnumChildren(enumFlags(m_options), kLevelAttributes | SFGAO_HASSUBFOLDER, &children,
-                                      &unheld, &m_levelAnswer);
+                                      &unheld, &answer);
     }
+    // What the wait dispatched took the level away: there is none to fill.
+    m_levelAnswer = held.IsGone() ? ShellLook::Answer::GivenUp : answer;
+    if (held.IsGone())
+        return;
     // A folder that did not answer keeps its button: it may answer when
     // opened again.
     ShowAnswering(parent, m_levelAnswer);
@@ -219,13 +219,13 @@ void qvFileExplorerShellTreeUtils_c::FillChildren(QTreeWidgetItem* item)
 
 bool qvFileExplorerShellTreeUtils_c::ScanLevel(const ShellFolder* folder, const Pidl& parentPidl,
                                                bool subfolders, bool showShortcuts, qvLevelScan* scan,
-                                               ShellLook::Answer* answer)
+                                               ShellLook::Answer* answer, const kestHeldTreeItem* held)
 {
     // Only a scan that goes deeper needs to know which children hold folders.
     QList<ShellChild> children;
     {
         const kestShellLookWait wait(LookingAtText(ShellNamespace::PathFromIDList(folder->Absolute())),
-                                     GetTree() ? GetTree()->window() : nullptr);
+                                     GetTree() ? GetTree()->window() : nullptr, held);
         const quint32 mask = kLevelAttributes | (subfolders ? SFGAO_HASSUBFOLDER : 0);
         if (!folder->EnumChildren(enumFlags(m_options), mask, &children, nullptr, answer))
             return false;
@@ -237,6 +237,10 @@ bool qvFileExplorerShellTreeUtils_c::ScanLevel(const ShellFolder* folder, const 
         qvLevelEntry entry;
         PlaceChild(folder, parentPidl, listed, &entry.absolute, &entry.path);
         entry.answer = listed.answer;
+        entry.contentsLooked = listed.contentsLooked;
+        entry.holdsShown = listed.holdsShown;
+        entry.holdsHidden = listed.holdsHidden;
+        entry.modified = listed.modified;
         if (!AdmitChild(entry.absolute, entry.path, listed.attributes, place, showShortcuts, &entry.attributes,
                         &entry.driveType))
             continue;
@@ -325,6 +329,7 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     const std::unique_ptr<ShellFolder> folder = GetItemFolder(item, &followed);
     const Pidl folderPidl = followed.isNull() ? GetItemPidl(item) : followed;
     const bool showShortcuts = ShowShortcutsUnder(item);
+    const kestHeldTreeItem itemHeld(item, GetTree());
     // An item that does not answer its own look is not listed either: the
     // level stays as it was last seen.
     m_levelAnswer = UpdateChildrenButton(item);
@@ -336,7 +341,11 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
         return 0;
 
     qvLevelScan scan;
-    ScanLevel(folder.get(), folderPidl, false, showShortcuts, &scan, &m_levelAnswer);
+    ScanLevel(folder.get(), folderPidl, false, showShortcuts, &scan, &m_levelAnswer, &itemHeld);
+    if (itemHeld.IsGone()) {
+        m_levelAnswer = ShellLook::Answer::GivenUp;
+        return 0;
+    }
     ShowAnswering(item, m_levelAnswer);
     // A level whose folder did not answer stays as it was last seen.
     if (m_levelAnswer != ShellLook::Answer::Answered)
@@ -432,6 +441,8 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
         entry.m_hasChildren = listed.hasChildren;
         entry.m_attributes = listed.attributes;
         entry.m_driveType = listed.driveType;
+        entry.m_listed = listed.driveType == -1 && !entry.m_path.isEmpty();
+        entry.m_modified = listed.modified;
         UpdateItemFromEntry(child, &entry);
         if (listed.driveType != -1)
             ShowVolumeAnswering(child, entry.m_path);
@@ -451,16 +462,21 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     for (size_t e = 0; e < scan.size(); ++e) {
         if (taken[e] || !held[e])
             continue;
-        if (scan[e].answer == ShellLook::EntryAnswer::Answered) {
+        if (scan[e].driveType != -1 || scan[e].path.isEmpty()) {
             InsertShellItem(item, PidlCopy(scan[e].absolute), 0, scan[e].driveType, nullptr);
         } else {
-            // One the listing's look never came to is built from its kind
-            // alone, as a fill builds it: a look of the window's own would
-            // wait where the listing's went silent.
-            ShellChild unlooked;
-            unlooked.name = scan[e].name;
-            unlooked.answer = scan[e].answer;
-            const ListedChild told{&scan[e].absolute, scan[e].name, scan[e].path, true, &unlooked};
+            // A child on disk is built from what the listing's look told, as
+            // a fill builds it (one the look never came to from its kind
+            // alone): a look of the window's own would wait where the
+            // listing's went silent, or on a volume silent since.
+            ShellChild looked;
+            looked.name = scan[e].name;
+            looked.answer = scan[e].answer;
+            looked.contentsLooked = scan[e].contentsLooked;
+            looked.holdsShown = scan[e].holdsShown;
+            looked.holdsHidden = scan[e].holdsHidden;
+            looked.modified = scan[e].modified;
+            const ListedChild told{&scan[e].absolute, scan[e].name, scan[e].path, true, &looked};
             const ListedChild* const outer = m_listedChild;
             m_listedChild = &told;
             QTreeWidgetItem* inserted = InsertShellItem(item, PidlCopy(scan[e].absolute), scan[e].attributes,
@@ -474,8 +490,11 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     scan.clear();
 
     int answer = 1;
-    for (int row : expandedChildRows(item))
-        answer = RefreshLevel(item->child(row), false);
+    for (const kestHeldTreeItem& child : expandedChildren(item))
+        if (QTreeWidgetItem* still = child.Get())
+            answer = RefreshLevel(still, false);
+    if (itemHeld.IsGone())
+        return 0;
     if (item->childCount() > 0 && changed)
         SortChildren(item);
     return answer;
@@ -499,7 +518,8 @@ void qvFileExplorerShellTreeUtils_c::UpdateItemFromEntry(
         stateImage = entry->m_image;
         hasStateImage = true;
     } else if (entry->m_driveType == -1) {
-        hasStateImage = GetStateImage(entry->m_path, entry->m_attributes, &stateImage);
+        hasStateImage = GetStateImage(entry->m_path, entry->m_attributes,
+                                      entry->m_listed ? &entry->m_modified : nullptr, &stateImage);
     }
     int image = 0;
     int selectedImage = 0;
@@ -530,12 +550,14 @@ int qvFileExplorerShellTreeUtils_c::ExpandItem(QTreeWidgetItem* item, int action
         return 0;
     if (action == TVE_EXPAND && !IsItemExpanded(item)) {
         m_levelAnswer = ShellLook::Answer::Answered;
+        const kestHeldTreeItem held(item, GetTree());
         if (item->childCount() > 0)
             RefreshLevel(item, true);
         else
             FillChildren(item);
-        // A folder that did not answer, or whose look the user gave up, stays closed.
-        if (m_levelAnswer != ShellLook::Answer::Answered)
+        // A folder that did not answer, or whose look the user gave up, stays
+        // closed; one that the wait's events took away is left alone.
+        if (m_levelAnswer != ShellLook::Answer::Answered || held.IsGone())
             return 0;
         if (!controlExpands)
             item->setExpanded(true);

@@ -4,6 +4,7 @@
 
 #include "explorer/qvFileExplorerShellTreeUtils_c.h"
 
+#include "explorer/kestHeldTreeItem.h"
 #include "platform/ShellClipboardFiles.h"
 #include "platform/ShellFileOperation.h"
 #include "platform/SystemFileName.h"
@@ -312,9 +313,12 @@ bool qvFileExplorerShellTreeUtils_c::RenameItem(QTreeWidgetItem* item, const QSt
     const bool renamed = RunFileOperation(m_tree, FO_RENAME, {oldPath}, {newPath}) && PathIsThere(newPath);
     if (QTreeWidgetItem* parent = item->parent()) {
         // The level is rebuilt, and with it the item: the one under its new
-        // name stays the user's current item rather than its neighbour.
+        // name stays the user's current item rather than its neighbour. The
+        // rebuild waits for its look, and what the wait dispatches may take
+        // the level away.
+        const kestHeldTreeItem held(parent, m_tree);
         RefreshLevel(parent, false);
-        if (renamed)
+        if (renamed && !held.IsGone())
             for (int i = 0; i < parent->childCount(); ++i)
                 if (QTreeWidgetItem* child = parent->child(i); m_tree && GetShellItemPath(child, true) == newPath) {
                     m_tree->setCurrentItem(child);

@@ -1,9 +1,11 @@
 #include "explorer/qvFileExplorerShellTreeUtils_c.h"
 
+#include "explorer/kestHeldTreeItem.h"
 #include "explorer/kestShellLookWait.h"
 #include "platform/CodePage.h"
 #include "platform/ui/ShellContextMenu.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileIconProvider>
@@ -31,6 +33,13 @@ HRESULT TakeShortcutTarget(const QString& found, QString* target)
 qvFileExplorerShellTreeUtils_c::qvFileExplorerShellTreeUtils_c(QTreeWidget* tree, bool setImageList)
     : m_tree(tree), m_setImageList(setImageList)
 {
+    // The first look at the volumes comes with the tree's first item, or
+    // wherever the window asks for the namespace's layout first: it waits
+    // as the tree's own looks wait.
+    ShellNamespace::SetVolumesWait([](const std::function<void()>& look) {
+        const kestShellLookWait wait(LookingAtText(QString()), QApplication::activeWindow());
+        look();
+    });
 }
 
 qvFileExplorerShellTreeUtils_c::~qvFileExplorerShellTreeUtils_c()
@@ -467,8 +476,7 @@ bool qvFileExplorerShellTreeUtils_c::HasChildren(quint32 attributes, const QStri
 
 ShellLook::Answer qvFileExplorerShellTreeUtils_c::UpdateChildrenButton(QTreeWidgetItem* item)
 {
-    auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
-    if (!shellItem)
+    if (!qvFileExplorerShellTreeItem_c::From(item))
         return ShellLook::Answer::Answered;
     const Pidl pidl = GetItemPidl(item);
     bool wanted = true;
@@ -483,11 +491,14 @@ ShellLook::Answer qvFileExplorerShellTreeUtils_c::UpdateChildrenButton(QTreeWidg
         ShellChild looked;
         ShellLook::Answer answer = ShellLook::Answer::Answered;
         quint32 attributes = 0;
+        const kestHeldTreeItem held(item, GetTree());
         {
-            const kestShellLookWait wait(LookingAtText(path), GetTree() ? GetTree()->window() : nullptr);
+            const kestShellLookWait wait(LookingAtText(path), GetTree() ? GetTree()->window() : nullptr, &held);
             attributes = ShellNamespace::LookAt(
                 pidl, SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK | SFGAO_HASSUBFOLDER, &looked, &answer);
         }
+        if (held.IsGone())
+            return ShellLook::Answer::GivenUp;
         ShowAnswering(item, answer);
         if (answer != ShellLook::Answer::Answered)
             return answer;
@@ -499,6 +510,7 @@ ShellLook::Answer qvFileExplorerShellTreeUtils_c::UpdateChildrenButton(QTreeWidg
         wanted = linkToFolder || HasChildren(attributes, path, pidl);
         m_listedChild = outer;
     }
+    auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
     if (wanted != (shellItem->Children() != 0))
         shellItem->SetChildren(wanted ? 1 : 0);
     return ShellLook::Answer::Answered;

@@ -20,9 +20,11 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CMenu;
+class kestHeldTreeItem;
 class QEvent;
 class QObject;
 class QPoint;
@@ -55,8 +57,13 @@ struct qvLevelEntry
     quint32 attributes = 0;
     int driveType = -1;
     int hasChildren = 0;
-    // Whether the listing's look came to the child (see ShellChild).
+    // Whether the listing's look came to the child (see ShellChild), and
+    // what it found there that the tree shows.
     ShellLook::EntryAnswer answer = ShellLook::EntryAnswer::Answered;
+    bool contentsLooked = false;
+    bool holdsShown = false;
+    bool holdsHidden = false;
+    std::optional<qint64> modified;
 };
 using qvLevelScan = std::vector<qvLevelEntry>;
 
@@ -116,7 +123,11 @@ public:
     virtual QString GetItemDataPath(const qvFileExplorerShellUtilsItemData_c* data, bool resolve);
     virtual QString GetShellItemPath(QTreeWidgetItem* item, bool resolve);
     virtual void OnLevelScanned(const qvLevelScan& scan);
-    virtual bool GetStateImage(const QString& path, quint32 attributes, int* index) = 0;
+    // `listedModified` is what the listing's look found of the entry's
+    // modification time (empty where it did not reach it); null where no
+    // listing told.
+    virtual bool GetStateImage(const QString& path, quint32 attributes, const std::optional<qint64>* listedModified,
+                               int* index) = 0;
     virtual bool GetOverlayImage(const QString& path, quint32 attributes, int* index);
     // The extension without the dot.
     virtual void GetExtension(const QString& path, QString* extension) = 0;
@@ -208,7 +219,8 @@ public:
     bool HasChildren(quint32 attributes, const QString& path, const Pidl& pidl);
     // Whether the item (a drive that is never read aside) answered the look
     // that decides its button; one that did not keeps its button and is
-    // marked so, and one that answered loses the mark.
+    // marked so, and one that answered loses the mark. GivenUp as well
+    // where the item went while its look waited.
     ShellLook::Answer UpdateChildrenButton(QTreeWidgetItem* item);
     void SetChildrenButton(QTreeWidgetItem* item, const qvFileExplorerShellUtilsFolderContainer_c* entry);
     // The folder of an item; a followed shortcut's target list goes to `followed`.
@@ -231,9 +243,10 @@ public:
                     bool showShortcuts);
     // The admitted children of a folder, in the order listed, with whether
     // each holds folders when `subfolders` asks; false when it cannot be listed.
-    // `answer`, when given, says whether the folder answered its look.
+    // `answer`, when given, says whether the folder answered its look; the
+    // look is given up once `held`, when given, is gone.
     bool ScanLevel(const ShellFolder* folder, const Pidl& parentPidl, bool subfolders, bool showShortcuts,
-                   qvLevelScan* scan, ShellLook::Answer* answer = nullptr);
+                   qvLevelScan* scan, ShellLook::Answer* answer = nullptr, const kestHeldTreeItem* held = nullptr);
     int RefreshLevel(QTreeWidgetItem* item, bool force);
     int RefreshLevelOf(QTreeWidgetItem* item, bool force) { return RefreshLevel(item, force); }
     void UpdateItemFromEntry(QTreeWidgetItem* item, const qvFileExplorerShellUtilsFolderContainer_c* entry);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 class qvFileExplorerShellUtilsFolderContainer_c;
@@ -61,4 +62,8 @@ public:
     int m_driveType = -1;
     // A fixed image for the child, -1 for none.
     int m_image = -1;
+    // A child on disk listed by a look: its modification time as the look
+    // found it (see ShellChild).
+    bool m_listed = false;
+    std::optional<qint64> m_modified;
 };

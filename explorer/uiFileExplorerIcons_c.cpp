@@ -423,6 +423,13 @@ void uiFileExplorerIcons_c::IconForPidl(const QString& name, const Pidl& pidl, i
         IconForName(name, QString(), image, selectedImage, 2);
         return;
     }
+    // The image comes from the name alone, never from a look at the file:
+    // it may be one whose volume does not answer. A name without a type
+    // takes the plain file's.
+    if (!name.contains(QLatin1Char('.'))) {
+        setBoth(image, selectedImage, kDefaultFileImage);
+        return;
+    }
     KeyBuffer buffer;
     const QString key = dottedExtensionToLookUp(name, buffer);
     int index = -1;
@@ -444,7 +451,5 @@ void uiFileExplorerIcons_c::IconForPidl(const QString& name, const Pidl& pidl, i
         setBoth(image, selectedImage, kDefaultFileImage);
         return;
     }
-    const QString path = ShellNamespace::PathFromIDList(pidl);
-    const QIcon icon = path.isEmpty() ? QIcon() : shellIcon(path, 1);
-    setBoth(image, selectedImage, addForKey(icon, dottedExtension(name)));
+    setBoth(image, selectedImage, addForKey(shellIcon(name, 0), dottedExtension(name)));
 }

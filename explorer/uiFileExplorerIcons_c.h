@@ -57,8 +57,9 @@ public:
     void BuildLists(int fileBitmapId, int mainBitmapId, int stateBitmapId);
     bool IsReady() const { return m_ready; }
 
-    // The image of a shell item (a file-system path's item list); folders
-    // always take the folder images, whatever their names hold.
+    // The image of a shell item (a file-system path's item list), by its
+    // name alone; folders always take the folder images, whatever their
+    // names hold.
     void IconForPidl(const QString& name, const Pidl& pidl, int* image, int* selectedImage, bool isFolder);
     void IconForFile(const QString& name, const QString& path, int* image, int* selectedImage);
     // IconForFile, both indices raised by 9.

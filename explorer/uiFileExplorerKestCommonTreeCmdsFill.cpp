@@ -4,6 +4,7 @@
 #include "explorer/uiFileExplorerKestCommonTreeCmds_c.h"
 
 #include "app/kestWaitCursor.h"
+#include "explorer/kestHeldTreeItem.h"
 #include "explorer/qvFileExplorerShellTreeItem_c.h"
 #include "explorer/uiFileExplorerKestCommonRegistry_c.h"
 #include "explorer/uiFileExplorerTreeItemData_c.h"
@@ -341,6 +342,8 @@ void uiFileExplorerKestCommonTreeCmds_c::ExpandOrCollapse(QTreeWidgetItem* item,
     if (action == TVE_EXPAND) {
         if (IsItemExpanded(item))
             return;
+        // Filling waits, and what the wait dispatches may take the item away.
+        const kestHeldTreeItem held(item, GetTree());
         const int kind = GetItemKind(item);
         if (kind == kKindVaultFolder)
             FillVaultFolder(item, 0, 0, 1);
@@ -351,6 +354,8 @@ void uiFileExplorerKestCommonTreeCmds_c::ExpandOrCollapse(QTreeWidgetItem* item,
             // The control's own expansion follows below, under the guard.
             ExpandItem(item, TVE_EXPAND, true);
         }
+        if (held.IsGone())
+            return;
         if (!leaveControl) {
             ExpansionGuard guard;
             item->setExpanded(true);
@@ -386,11 +391,12 @@ void uiFileExplorerKestCommonTreeCmds_c::OnItemExpanded(const qvTreeViewNotify& 
 // --- building items
 
 void uiFileExplorerKestCommonTreeCmds_c::applyStateImages(const QString& path, quint32 attributes,
+                                                          const std::optional<qint64>* listedModified,
                                                           qvShellTreeItemDesc* desc)
 {
     // As in the shell tree: the later of the answers wins.
     int index = 0;
-    if (GetStateImage(path, attributes, &index)) {
+    if (GetStateImage(path, attributes, listedModified, &index)) {
         desc->mask |= TVIF_STATE;
         desc->state = quint32(index) << 12;
         desc->stateMask |= TVIS_STATEIMAGEMASK;
@@ -435,8 +441,10 @@ bool uiFileExplorerKestCommonTreeCmds_c::BuildShellItem(const Pidl& pidl, QTreeW
         desc->state = TVIS_CUT;
         desc->stateMask = TVIS_CUT;
     }
-    if (driveType == -1)
-        applyStateImages(path, info.attributes, desc);
+    if (driveType == -1) {
+        const ListedChild* listed = ListedChildOf(pidl);
+        applyStateImages(path, info.attributes, listed && listed->child ? &listed->child->modified : nullptr, desc);
+    }
     desc->children = isDrive ? 1 : (HasChildren(info.attributes, path, pidl) ? 1 : 0);
 
     const auto* data = static_cast<const uiFileExplorerTreeItemData_c*>(desc->param.get());
@@ -462,7 +470,7 @@ bool uiFileExplorerKestCommonTreeCmds_c::BuildSpecialFolderItem(int specialFolde
     const auto* data = static_cast<const uiFileExplorerTreeItemData_c*>(desc->param.get());
     desc->image = desc->selectedImage = GetKindImage(data->GetKind());
     const quint32 attributes = ShellNamespace::Attributes(data->m_pidl, 0xFFFFFFFFu);
-    applyStateImages(QString(), attributes, desc);
+    applyStateImages(QString(), attributes, nullptr, desc);
     return true;
 }
 

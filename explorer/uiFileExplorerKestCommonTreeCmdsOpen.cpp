@@ -3,6 +3,7 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "app/UserFileMessage.h"
+#include "explorer/kestHeldTreeItem.h"
 #include "explorer/qvFileExplorerShellTreeItem_c.h"
 #include "platform/ShellNamespace.h"
 #include "platform/ui/DesktopOpener.h"
@@ -135,8 +136,17 @@ QTreeWidgetItem* uiFileExplorerKestCommonTreeCmds_c::FindItemByPidl(const Pidl& 
     QTreeWidgetItem* current = FindItemByKind(GetTree(), nullptr, kKindDesktop, false, false);
     if (!current || pidl.isNull())
         return nullptr;
+    // Each expansion waits for its look, and what the wait dispatches may
+    // take the items on the way away: the search then ends.
+    const auto expanded = [this](QTreeWidgetItem* item) {
+        const kestHeldTreeItem held(item, GetTree());
+        ExpandOrCollapse(item, TVE_EXPAND, false);
+        return held.Get();
+    };
     if (!current->isExpanded())
-        ExpandOrCollapse(current, TVE_EXPAND, false);
+        current = expanded(current);
+    if (!current)
+        return nullptr;
     Pidl copy = PidlCopy(pidl);
     QStringList names;
     GetPathNames(copy, &names);
@@ -147,7 +157,9 @@ QTreeWidgetItem* uiFileExplorerKestCommonTreeCmds_c::FindItemByPidl(const Pidl& 
         if (!found)
             return nullptr;
         if (i > 0 && !found->isExpanded())
-            ExpandOrCollapse(found, TVE_EXPAND, false);
+            found = expanded(found);
+        if (!found)
+            return nullptr;
         current = found;
     }
     return names.isEmpty() ? nullptr : current;

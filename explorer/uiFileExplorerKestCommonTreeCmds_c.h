@@ -192,7 +192,8 @@ protected:
     uiFileExplorerTreeItemData_c* ItemData(QTreeWidgetItem* item) const;
     void SetRootBits();
     void addFilled(int* fillFlag, bool (uiFileExplorerKestCommonTreeCmds_c::*add)(QTreeWidgetItem*));
-    void applyStateImages(const QString& path, quint32 attributes, qvShellTreeItemDesc* desc);
+    void applyStateImages(const QString& path, quint32 attributes, const std::optional<qint64>* listedModified,
+                          qvShellTreeItemDesc* desc);
     // The path that opening an item hands on; empty for items that are not files.
     QString openablePath(QTreeWidgetItem* item);
     // A new item of the file at `path` named `name`, labelled `label`, with

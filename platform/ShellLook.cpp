@@ -27,6 +27,7 @@ thread_local const std::function<bool()>* t_poll = nullptr;
 // The tests' seams, passed to each looking program.
 QByteArray g_hangAt;
 int g_startDelayMs = 0;
+bool g_kindsUntold = false;
 
 constexpr const char* kLookerName = "kestBrenlowLook";
 
@@ -182,6 +183,11 @@ void DelayStarts(int milliseconds)
     g_startDelayMs = milliseconds;
 }
 
+void SetKindsUntold(bool untold)
+{
+    g_kindsUntold = untold;
+}
+
 QList<RootLook> LookAtRoots(const QStringList& roots, const QList<bool>& lookInto, bool* givenUp)
 {
     std::vector<std::unique_ptr<DetachedLook>> looks;
@@ -218,7 +224,8 @@ Listing listInLook(const QString& path, const QByteArray* only, unsigned options
 {
     Listing listing;
     DetachedLook look;
-    listing.error = startLook(&look, only ? kLookAtEntry : kListFolder, options, QFile::encodeName(path), only);
+    listing.error = startLook(&look, only ? kLookAtEntry : kListFolder,
+                              options | (g_kindsUntold ? unsigned(kKindsUntold) : 0u), QFile::encodeName(path), only);
     if (listing.error != 0)
         return listing;
     listing.answer = waitFor({&look});
@@ -286,6 +293,7 @@ bool readListing(QByteArrayView bytes, Listing* listing, bool silent)
         entry.targetMode = look.targetMode;
         entry.targetUid = look.targetUid;
         entry.targetGid = look.targetGid;
+        entry.modified = look.modified;
         entry.contentsLooked = look.flags & kContents;
         entry.hasSubfolder = look.flags & kHasSubfolder;
         entry.holdsShown = look.flags & kHoldsShown;

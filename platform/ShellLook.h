@@ -64,6 +64,9 @@ void HangAt(const QByteArray& native);
 // program was started, as on a machine too busy to run them (0 restores
 // them).
 void DelayStarts(int milliseconds);
+// For tests: the listings made from now on tell no kind of their entries
+// (DT_UNKNOWN), as some file systems' (FUSE ones among them) do.
+void SetKindsUntold(bool untold);
 
 enum class RootState
 {
@@ -118,6 +121,9 @@ struct Entry
     mode_t targetMode = 0;
     uid_t targetUid = 0;
     gid_t targetGid = 0;
+    // st_mtime, in seconds, of what the entry leads to, where `looked` and
+    // `reached`.
+    qint64 modified = 0;
     // For a folder (or a link to one) the look went into: whether it holds
     // a folder one sees, an entry whose name has no leading dot, one whose
     // name has.

@@ -58,10 +58,12 @@ struct Look
     uint32_t targetMode = 0;
     uint32_t targetUid = 0;
     uint32_t targetGid = 0;
+    // What it leads to was last modified (st_mtime).
+    int64_t modified = 0;
     template <typename Self, typename Visit> static constexpr void Fields(Self& r, Visit&& visit)
     {
         visit(r.flags), visit(r.mode), visit(r.uid), visit(r.gid);
-        visit(r.targetMode), visit(r.targetUid), visit(r.targetGid);
+        visit(r.targetMode), visit(r.targetUid), visit(r.targetGid), visit(r.modified);
     }
 };
 
@@ -100,6 +102,9 @@ enum ListOption : unsigned
     kListFolders = 0x2,
     kListNonFolders = 0x4,
     kLookForSubfolders = 0x8,
+    // For tests: every name is listed with no kind (DT_UNKNOWN), as some
+    // file systems (FUSE ones among them) list them.
+    kKindsUntold = 0x100,
 };
 
 // The first byte the looking program writes, once it runs and before any

@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
+#include <QThread>
 #include <QVarLengthArray>
 #include <QtEndian>
 
@@ -37,6 +39,9 @@ std::optional<ShellLayout> g_layout;
 std::atomic<quint64> g_layoutGeneration{1};
 // A layout that was set stays as it is; a detected one follows the mounts.
 bool g_layoutSet = false;
+// The window's wait for the first look at the volumes, and its thread.
+ShellNamespace::VolumesWait g_volumesWait;
+std::atomic<QThread*> g_volumesWaitThread{nullptr};
 
 // Where an identifier list leads.
 struct Resolved
@@ -545,6 +550,8 @@ void fillLooked(ShellChild* child, const ShellLook::Entry& entry, bool writable,
         const struct stat target = statusOf(entry.targetMode, entry.targetUid, entry.targetGid);
         const bool hasSubfolder = (mask & SFGAO_HASSUBFOLDER) && entry.hasSubfolder;
         child->attributes = attributesOf(status, entry.reached, target, child->name, writable, hasSubfolder);
+        if (entry.reached)
+            child->modified = entry.modified;
     }
     child->contentsLooked = entry.contentsLooked;
     child->holdsShown = entry.holdsShown;
@@ -957,12 +964,27 @@ ShellLayout ShellNamespace::Layout()
         if (g_layout)
             return *g_layout;
     }
-    // Detected without the lock, as RefreshVolumes looks.
-    const ShellLayout detected = DetectLayout();
+    // Detected without the lock, as RefreshVolumes looks; on the window's
+    // thread behind its wait. What the wait dispatches may ask for the
+    // layout again: that look is made under the same wait.
+    ShellLayout detected;
+    thread_local bool waiting = false;
+    if (!waiting && g_volumesWaitThread.load() == QThread::currentThread() && g_volumesWait) {
+        const QScopedValueRollback<bool> inside(waiting, true);
+        g_volumesWait([&detected] { detected = DetectLayout(); });
+    } else {
+        detected = DetectLayout();
+    }
     QMutexLocker lock(&g_layoutLock);
     if (!g_layout)
         g_layout = detected;
     return *g_layout;
+}
+
+void ShellNamespace::SetVolumesWait(VolumesWait wait)
+{
+    g_volumesWait = std::move(wait);
+    g_volumesWaitThread = QThread::currentThread();
 }
 
 void ShellNamespace::SetLayout(const ShellLayout& layout)

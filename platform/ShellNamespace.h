@@ -19,7 +19,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace Shell {
 
@@ -145,6 +147,12 @@ public:
     // Back to the detected layout.
     static void ResetLayout();
     static ShellLayout DetectLayout();
+    // How the window's thread waits for the first look at the volumes,
+    // wherever it asks for the layout: `wait` runs `look` and keeps the
+    // windows painting meanwhile, with a Cancel that gives the look up.
+    // Set from the window's thread; other threads look without it.
+    using VolumesWait = std::function<void(const std::function<void()>& look)>;
+    static void SetVolumesWait(VolumesWait wait);
     // Looks at the mounts again: the mount table names them (unless the
     // layout was set), and one look at each root (ShellLook) tells which
     // are folders, what a fixed drive's root holds and which do not answer.
@@ -206,6 +214,10 @@ struct ShellChild
     // known by its listed kind alone (SFGAO_FOLDER, SFGAO_LINK), with no
     // rights and nothing of what it holds.
     ShellLook::EntryAnswer answer = ShellLook::EntryAnswer::Answered;
+    // The modification time (seconds) of what a child on disk leads to,
+    // where the look reached it: what the tree shows of its times, without
+    // a look of the window's own.
+    std::optional<qint64> modified;
 };
 
 // One folder of the namespace, bound to its absolute list.

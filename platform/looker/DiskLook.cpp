@@ -182,6 +182,7 @@ Look lookAtEntry(int dir, const char* name, unsigned char type, unsigned options
     look.targetMode = target.st_mode;
     look.targetUid = target.st_uid;
     look.targetGid = target.st_gid;
+    look.modified = target.st_mtime;
     return look;
 }
 
@@ -280,6 +281,8 @@ void ListFolder(RecordOut& records, const char* native, const char* only, unsign
         keep(only, DT_UNKNOWN);
     } else if (opened) {
         forEachDirent(dir, [&](const char* name, unsigned char type) {
+            if (options & kKindsUntold)
+                type = DT_UNKNOWN;
             if (name[0] == '.' && !(options & kListHidden))
                 return true;
             // A name of no kind is told by its look.

@@ -18,7 +18,7 @@ class TestShellTreeCmds : public qvFileExplorerShellTreeUtils_c
 public:
     explicit TestShellTreeCmds(QTreeWidget* tree) : qvFileExplorerShellTreeUtils_c(tree, false) {}
     void RefreshTree(int) override {}
-    bool GetStateImage(const QString&, quint32, int*) override { return false; }
+    bool GetStateImage(const QString&, quint32, const std::optional<qint64>*, int*) override { return false; }
     void GetExtension(const QString& path, QString* extension) override
     {
         const QString name = QFileInfo(path).fileName();

@@ -13,8 +13,60 @@
 #include <QAbstractButton>
 #include <QPointer>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+namespace {
+
+// The folder (its path and a '/') under which every look the program's own
+// process makes is counted: a file system whose looks, from the window,
+// would never return. Each fails at once instead, so that a look of the
+// window's fails the test rather than holding it. The looks made in a
+// look's own process pass.
+char g_watchedFolder[4096];
+pid_t g_programPid = 0;
+std::atomic<int> g_watchedLooks{0};
+
+bool watched(const char* path)
+{
+    const size_t size = strnlen(g_watchedFolder, sizeof g_watchedFolder);
+    if (size == 0 || !path || ::getpid() != g_programPid || strncmp(path, g_watchedFolder, size) != 0)
+        return false;
+    ++g_watchedLooks;
+    errno = EIO;
+    return true;
+}
+
+} // namespace
+
+// The looks the toolkit makes at a file, in place of the C library's.
+extern "C" int statx(int at, const char* __restrict path, int flags, unsigned int mask,
+                     struct statx* __restrict found) noexcept
+{
+    return watched(path) ? -1 : int(::syscall(SYS_statx, at, path, flags, mask, found));
+}
+extern "C" int stat(const char* __restrict path, struct stat* __restrict found) noexcept
+{
+    return watched(path) ? -1 : int(::syscall(SYS_newfstatat, AT_FDCWD, path, found, 0));
+}
+extern "C" int stat64(const char* __restrict path, struct stat64* __restrict found) noexcept
+{
+    return watched(path) ? -1 : int(::syscall(SYS_newfstatat, AT_FDCWD, path, found, 0));
+}
+extern "C" int lstat64(const char* __restrict path, struct stat64* __restrict found) noexcept
+{
+    return watched(path) ? -1 : int(::syscall(SYS_newfstatat, AT_FDCWD, path, found, AT_SYMLINK_NOFOLLOW));
+}
+extern "C" int access(const char* path, int mode) noexcept
+{
+    return watched(path) ? -1 : int(::syscall(SYS_faccessat, AT_FDCWD, path, mode));
+}
 
 namespace {
 
@@ -38,6 +90,27 @@ public:
     QString text;
 };
 
+// What the windows show while a look waits, in the order it comes: a paint
+// of the watched widget (due from the start) and the status window, whose
+// Cancel it presses.
+class ShownInOrder : public CancelOnShow
+{
+public:
+    explicit ShownInOrder(QWidget* painted) : m_painted(painted) { painted->update(); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched == m_painted)
+            seen << QStringLiteral("paint");
+        if (event->type() == QEvent::Show && qobject_cast<kestStatusDialog*>(watched))
+            seen << QStringLiteral("status window");
+        return CancelOnShow::eventFilter(watched, event);
+    }
+    QStringList seen;
+
+private:
+    QWidget* m_painted;
+};
+
 class UnansweringDiskTest : public LocalTreeFixture
 {
 protected:
@@ -48,9 +121,19 @@ protected:
     }
     void TearDown() override
     {
+        g_watchedFolder[0] = 0;
+        ShellLook::SetKindsUntold(false);
         ShellLook::HangAt(QByteArray());
         MountTable::SetTablePath(QString());
         LocalTreeFixture::TearDown();
+    }
+    static void WatchLooksUnder(const QString& folder)
+    {
+        const QByteArray native = QFile::encodeName(folder) + '/';
+        ASSERT_LT(size_t(native.size()), sizeof g_watchedFolder);
+        g_programPid = ::getpid();
+        g_watchedLooks = 0;
+        memcpy(g_watchedFolder, native.constData(), size_t(native.size()) + 1);
     }
     static void HangAt(const QString& path) { ShellLook::HangAt(QFile::encodeName(path)); }
     QTreeWidgetItem* ChildOfKind(QTreeWidgetItem* item, int kind)
@@ -59,6 +142,27 @@ protected:
             if (Cmds()->GetItemKind(item->child(i)) == kind)
                 return item->child(i);
         return nullptr;
+    }
+    // The mount table read in place of the system's: a line a mount, "%1"
+    // standing for the test's folder.
+    void UseMountTable(const QList<QByteArray>& lines)
+    {
+        QByteArray table;
+        for (QByteArray line : lines)
+            table += line.replace("%1", QFile::encodeName(m_root.path())) + '\n';
+        MakeFile("mountinfo", table);
+        MountTable::SetTablePath(Path("mountinfo"));
+    }
+    static constexpr const char* kWorkMount = "21 1 8:1 / %1/volumes/work rw - ext4 /dev/kest-none rw";
+    static constexpr const char* kStuckMount = "22 1 0:50 / %1/volumes/stuck rw - fuse.slowfs slowfs rw";
+    // A closed folder of the default folder, holding a file, whose look
+    // never returns.
+    QTreeWidgetItem* SilentFolder()
+    {
+        MakeFile("default/slow/inner.txt");
+        Expand(DefaultRoot());
+        HangAt(Path("default/slow"));
+        return Child(DefaultRoot(), "slow");
     }
     // A folder of the default folder, expanded as the user does.
     QTreeWidgetItem* ExpandedDefault() const { return m_tree->topLevelItem(1); }
@@ -70,16 +174,10 @@ TEST_F(UnansweringDiskTest, TheVolumesComeFromTheMountTableAndOneThatNeverAnswer
         ASSERT_TRUE(QDir(m_root.path()).mkpath(QLatin1String(folder)));
     MakeFile("volumes/single-file");
     MakeFile("volumes/work/plan.tvrdrw");
-    const QByteArray base = QFile::encodeName(m_root.path());
     // A fixed volume, a FUSE volume that never answers, a bind mount of one
     // file and the kernel's own file system.
-    QByteArray table;
-    table += "21 1 8:1 / " + base + "/volumes/work rw - ext4 /dev/kest-none rw\n";
-    table += "22 1 0:50 / " + base + "/volumes/stuck rw - fuse.slowfs slowfs rw\n";
-    table += "23 1 8:1 /x " + base + "/volumes/single-file rw - ext4 /dev/kest-none rw\n";
-    table += "24 1 0:5 / " + base + "/volumes/proc rw - proc proc rw\n";
-    MakeFile("mountinfo", table);
-    MountTable::SetTablePath(Path("mountinfo"));
+    UseMountTable({kWorkMount, kStuckMount, "23 1 8:1 /x %1/volumes/single-file rw - ext4 /dev/kest-none rw",
+                   "24 1 0:5 / %1/volumes/proc rw - proc proc rw"});
     HangAt(Path("volumes/stuck"));
     ShellNamespace::ResetLayout();
 
@@ -216,6 +314,53 @@ TEST_F(UnansweringDiskTest, AFolderHoldingOneEntryThatNeverAnswersListsTheOthers
     EXPECT_EQ(Labels(mnt), QStringList({"archive", "stuck", "work", "notes.txt"}));
 }
 
+TEST_F(UnansweringDiskTest, AnEntryOfNoKindThatNeverAnswersIsShownWithoutALookOfTheWindows)
+{
+    ASSERT_TRUE(QDir(m_root.path()).mkpath("default/fuse/folder/inner"));
+    for (const char* name : {"default/fuse/silent", "default/fuse/notes.qqz", "default/fuse/plan.txt"})
+        MakeFile(name);
+    QTreeWidgetItem* root = DefaultRoot();
+    Expand(root);
+    QTreeWidgetItem* fuse = Child(root, "fuse");
+    ASSERT_TRUE(fuse);
+    // A FUSE volume whose listing tells no kinds, with one entry whose every
+    // look never returns: the look's process waits on it to the bound, and
+    // the window must make none.
+    ShellLook::SetKindsUntold(true);
+    HangAt(Path("default/fuse/silent"));
+    WatchLooksUnder(Path("default/fuse"));
+
+    Expand(fuse);
+    EXPECT_TRUE(fuse->isExpanded());
+    const QString silentLabel = Str(9422).arg("silent");
+    ASSERT_TRUE(Child(fuse, silentLabel));
+    EXPECT_EQ(Labels(fuse).size(), 4);
+    EXPECT_EQ(g_watchedLooks, 0);
+
+    // Listed again by a refresh, with an entry new meanwhile: the same.
+    g_watchedFolder[0] = 0;
+    MakeFile("default/fuse/added.qqy");
+    WatchLooksUnder(Path("default/fuse"));
+    Cmds()->RefreshTree(0);
+    EXPECT_TRUE(Child(fuse, silentLabel));
+    EXPECT_TRUE(Child(fuse, "added.qqy"));
+    EXPECT_EQ(g_watchedLooks, 0);
+
+    // Where the state images show, an entry's comes from its look's time.
+    struct StateImagesShown : kestLocalServerAdminTreeCmds
+    {
+        using kestLocalServerAdminTreeCmds::kestLocalServerAdminTreeCmds;
+        bool AreStateImagesShown() override { return true; }
+        bool IsLoggedIn() override { return true; }
+    } shown(Tree());
+    for (const std::optional<qint64>& modified : {std::optional<qint64>(), std::optional<qint64>(1000000000)}) {
+        int index = -1;
+        EXPECT_TRUE(shown.GetStateImage(Path("default/fuse/silent"), Shell::SFGAO_FILESYSTEM, &modified, &index));
+        EXPECT_EQ(index, 2);
+    }
+    EXPECT_EQ(g_watchedLooks, 0);
+}
+
 TEST_F(UnansweringDiskTest, TheDesktopsOwnFolderIsListedWithinTheBound)
 {
     MakeFile("Desktop/readme.txt");
@@ -253,6 +398,117 @@ TEST_F(UnansweringDiskTest, ARefreshLooksAtAClosedFolderWithinTheBoundAndKeepsIt
     Cmds()->RefreshTree(0);
     EXPECT_EQ(root->text(0), label);
     EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(root)->Children(), 0);
+}
+
+TEST_F(UnansweringDiskTest, AnItemOrItsLevelTakenAwayWhileItsLookWaitsIsLeftAlone)
+{
+    // The look at default/mnt/slow never returns. Opening slow waits on it
+    // (filled the first time, listed again after), and so does a refresh of
+    // mnt, which looks at each of its entries. While the wait dispatches the
+    // window's events, one takes the held item away, or the level it is in.
+    enum class Open
+    {
+        First,
+        Again,
+        Refresh,
+    };
+    struct Case
+    {
+        const char* name;
+        Open open;
+        bool level;
+    };
+    for (const Case& c : {Case{"first, the item", Open::First, false}, Case{"first, its level", Open::First, true},
+                          Case{"again, the item", Open::Again, false}, Case{"again, its level", Open::Again, true},
+                          Case{"refresh, the item", Open::Refresh, false},
+                          Case{"refresh, its level", Open::Refresh, true}}) {
+        SCOPED_TRACE(c.name);
+        m_tree.reset();
+        ShellLook::HangAt(QByteArray());
+        MakeFile("default/mnt/slow/inner.txt");
+        MakeFile("default/mnt/notes.txt");
+        QTreeWidgetItem* root = DefaultRoot();
+        Expand(root);
+        QTreeWidgetItem* mnt = Child(root, "mnt");
+        ASSERT_TRUE(mnt);
+        Expand(mnt);
+        QTreeWidgetItem* slow = Child(mnt, "slow");
+        ASSERT_TRUE(slow);
+        if (c.open != Open::First) {
+            Expand(slow);
+            ASSERT_TRUE(slow->isExpanded());
+        }
+        if (c.open == Open::Again)
+            Tree()->collapseItem(slow);
+        HangAt(Path("default/mnt/slow"));
+
+        QTreeWidgetItem* held = c.open == Open::Refresh ? mnt : slow;
+        QTreeWidgetItem* gone = c.level ? held->parent() : held;
+        QMetaObject::invokeMethod(
+            Tree(), [gone] { delete gone; }, Qt::QueuedConnection);
+        if (c.open == Open::Refresh)
+            Cmds()->RefreshTree(0);
+        else
+            Expand(slow);
+
+        // The tree stands, and works on.
+        EXPECT_FALSE(app.GetStatusDialog()->isVisible());
+        ShellLook::HangAt(QByteArray());
+        Cmds()->RefreshTree(0);
+        root = nullptr;
+        for (int i = 0; i < Tree()->topLevelItemCount(); ++i)
+            if (Cmds()->GetItemKind(Tree()->topLevelItem(i)) == kKindDefaultFolder)
+                root = Tree()->topLevelItem(i);
+        ASSERT_TRUE(root);
+        Tree()->collapseItem(root);
+        Expand(root);
+        EXPECT_TRUE(root->isExpanded());
+        EXPECT_TRUE(Child(root, "mnt"));
+    }
+}
+
+TEST_F(UnansweringDiskTest, TheWindowPaintsFromTheStartOfALookAndItsCancelComesOnceTheWaitIsSeen)
+{
+    QTreeWidgetItem* slow = SilentFolder();
+    ASSERT_TRUE(slow);
+    ShownInOrder order(Tree()->viewport());
+    qApp->installEventFilter(&order);
+    Expand(slow);
+    qApp->removeEventFilter(&order);
+    ASSERT_FALSE(order.seen.isEmpty());
+    EXPECT_EQ(order.seen.first(), QStringLiteral("paint"));
+    EXPECT_TRUE(order.seen.contains(QStringLiteral("status window")));
+    EXPECT_FALSE(slow->isExpanded());
+}
+
+TEST_F(UnansweringDiskTest, TheFirstLookAtTheVolumesWaitsWithTheWindowPaintingAndItsCancel)
+{
+    for (const char* folder : {"volumes/work", "volumes/stuck"})
+        ASSERT_TRUE(QDir(m_root.path()).mkpath(QLatin1String(folder)));
+    UseMountTable({kWorkMount, kStuckMount});
+    HangAt(Path("volumes/stuck"));
+    ShellNamespace::ResetLayout();
+    // A window the user sees while the tree is being built, as the one the
+    // bulk load opens over.
+    QWidget behind;
+    behind.resize(200, 100);
+    behind.show();
+
+    // The tree's first items ask for the layout: its look at the volumes
+    // waits as every look of the tree does.
+    ShownInOrder order(&behind);
+    qApp->installEventFilter(&order);
+    Tree();
+    qApp->removeEventFilter(&order);
+    ASSERT_FALSE(order.seen.isEmpty());
+    EXPECT_EQ(order.seen.first(), QStringLiteral("paint"));
+    EXPECT_TRUE(order.seen.contains(QStringLiteral("status window")));
+    EXPECT_EQ(order.text, Str(9421));
+    EXPECT_FALSE(app.GetStatusDialog()->isVisible());
+    // Given up, the silent volume counts as not answering; the other answered.
+    EXPECT_FALSE(ShellNamespace::VolumeAnswers(Path("volumes/stuck")));
+    EXPECT_TRUE(ShellNamespace::VolumeAnswers(Path("volumes/work")));
+    EXPECT_EQ(Cmds()->GetItemKind(Tree()->topLevelItem(0)), kKindDesktop);
 }
 
 } // namespace

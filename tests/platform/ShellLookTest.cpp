@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,11 @@ TEST(ShellLook, AListingTellsEachEntrysKindAndWhatAFolderHolds)
     QFile(dir.filePath("plan.tvrprt")).open(QIODevice::WriteOnly);
     ASSERT_TRUE(QFile::link(dir.filePath("with-sub"), dir.filePath("to-sub")));
     ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath("broken")));
+    // Times the tree shows without a look of its own: a link's are its target's.
+    for (const auto& [name, seconds] : {std::pair{"plan.tvrprt", 1000000000}, std::pair{"with-sub", 1200000000}}) {
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), times, 0), 0);
+    }
 
     const ShellLook::Listing listing = ShellLook::ListFolder(
         root.path(), ShellLook::ListFolders | ShellLook::ListNonFolders | ShellLook::LookForSubfolders);
@@ -62,6 +68,12 @@ TEST(ShellLook, AListingTellsEachEntrysKindAndWhatAFolderHolds)
         EXPECT_EQ(found->hasSubfolder, c.hasSubfolder) << c.name;
         EXPECT_EQ(found->holdsShown, c.shown) << c.name;
         EXPECT_EQ(found->holdsHidden, c.hidden) << c.name;
+        if (strcmp(c.name, "plan.tvrprt") == 0) {
+            EXPECT_EQ(found->modified, 1000000000);
+        }
+        if (strcmp(c.name, "with-sub") == 0 || strcmp(c.name, "to-sub") == 0) {
+            EXPECT_EQ(found->modified, 1200000000) << c.name;
+        }
     }
 
     const ShellLook::Listing missing = ShellLook::ListFolder(dir.filePath("missing"), ShellLook::ListFolders);
