@@ -42,7 +42,8 @@ TEST(DetachedLook, WhatTheChildWritesComesBackWholeFromAnotherProcess)
     pid_t child = 0;
     memcpy(&child, look.Bytes().constData(), sizeof child);
     EXPECT_NE(child, ours);
-    EXPECT_EQ(look.Bytes().count('x'), 256 * 1024);
+    // Counted after the pid, whose own bytes may hold an 'x'.
+    EXPECT_EQ(look.Bytes().mid(sizeof child).count('x'), 256 * 1024);
 }
 
 TEST(DetachedLook, TheChildHoldsNoneOfTheProgramsDescriptors)
