@@ -33,6 +33,14 @@ void qvFileExplorerShellTreeItem_c::SetImages(int image, int selectedImage)
     m_selectedImage = selectedImage;
 }
 
+void qvFileExplorerShellTreeItem_c::setData(int column, int role, const QVariant& value)
+{
+    if (role == Qt::DecorationRole || role == Qt::FontRole || role == Qt::BackgroundRole ||
+        role == Qt::ForegroundRole)
+        m_windowResources = m_windowResources || value.isValid();
+    QTreeWidgetItem::setData(column, role, value);
+}
+
 const ShellSortKey* qvFileExplorerShellTreeItem_c::SortKey() const
 {
     // A kept key is answered first: a sort asks for it at every comparison,
@@ -74,21 +82,37 @@ void qvFileExplorerShellTreeItem_c::SortSiblings(QList<QTreeWidgetItem*>& items)
         QTreeWidgetItem* item = nullptr;
     };
     std::vector<Entry> entries(size_t(items.size()));
+    ShellSortHead head;
     for (qsizetype i = 0; i < items.size(); ++i) {
         Entry& entry = entries[size_t(i)];
         entry.item = items[i];
         const qvFileExplorerShellTreeItem_c* shell = From(items[i]);
-        const ShellSortKey* key = shell ? shell->SortKey() : nullptr;
-        if (!key || !key->collated)
+        if (!shell)
             continue;
+        // A name of plain letters gives its head without its whole key,
+        // which is then worked out only where two heads tie.
+        const char16_t* units = nullptr;
+        qsizetype size = 0;
+        if (!shell->m_sortKey && shell->m_data && !shell->m_data->m_pidl.isNull() &&
+            ShellNamespace::SortHeadOf(shell->m_data->m_pidl, &head)) {
+            entry.depth = head.depth;
+            entry.rank = head.rank;
+            units = head.units;
+            size = head.size;
+        } else {
+            const ShellSortKey* key = shell->SortKey();
+            if (!key || !key->collated)
+                continue;
+            entry.depth = key->depth;
+            entry.rank = key->rank;
+            units = reinterpret_cast<const char16_t*>(key->collation.constData());
+            size = qMin(key->collation.size(), ShellSortHead::kUnits);
+        }
         entry.hasHead = true;
-        entry.depth = key->depth;
-        entry.rank = key->rank;
         // Four characters to a number, the first highest: numbers then
         // order as the characters do, and a shorter text's zeros come first.
-        const qsizetype units = qMin<qsizetype>(key->collation.size(), 12);
-        for (qsizetype u = 0; u < units; ++u)
-            entry.head[u / 4] |= quint64(key->collation.at(u).unicode()) << (48 - 16 * (u % 4));
+        for (qsizetype u = 0; u < size; ++u)
+            entry.head[u / 4] |= quint64(units[u]) << (48 - 16 * (u % 4));
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.hasHead && b.hasHead && a.depth == b.depth && a.rank == b.rank)

@@ -74,6 +74,11 @@ public:
 
     // Siblings sort in the shell's order of their identifier lists.
     bool operator<(const QTreeWidgetItem& other) const override;
+    void setData(int column, int role, const QVariant& value) override;
+    // Whether the item was ever given an icon, font or brush: what it then
+    // holds may belong to the window's thread, and only that thread may
+    // delete it.
+    bool HoldsWindowResources() const { return m_windowResources; }
     // Puts items of one level into that order, stably, as a sort of the
     // level in the tree would.
     static void SortSiblings(QList<QTreeWidgetItem*>& items);
@@ -95,4 +100,5 @@ private:
     quint32 m_state = 0;
     int m_image = 0;
     int m_selectedImage = 0;
+    bool m_windowResources = false;
 };

@@ -10,9 +10,6 @@
 #include <QIcon>
 #include <QTreeWidget>
 
-#include <algorithm>
-#include <functional>
-
 using namespace Shell;
 
 namespace {
@@ -416,14 +413,19 @@ bool uiFileExplorerKestCommonTreeCmds_c::DeleteItem(QTreeWidgetItem* item)
     if (!item)
         return false;
     DeleteItemData(item);
+    forgetItem(item);
+    delete item;
+    return true;
+}
+
+void uiFileExplorerKestCommonTreeCmds_c::forgetItem(const QTreeWidgetItem* item)
+{
     if (item == m_vaultFolderItem)
         m_vaultFolderItem = nullptr;
     if (item == m_recentItem)
         m_recentItem = nullptr;
     if (item == m_samplesItem)
         m_samplesItem = nullptr;
-    delete item;
-    return true;
 }
 
 void uiFileExplorerKestCommonTreeCmds_c::DeleteItemDataTree(QTreeWidgetItem* item, bool withSiblings)
@@ -444,12 +446,11 @@ int uiFileExplorerKestCommonTreeCmds_c::DeleteChildren(QTreeWidgetItem* item)
     // The level leaves the tree in one removal: taken one by one, every
     // child would be a removal of its own for the view to account for.
     QList<QTreeWidgetItem*> children = item->takeChildren();
-    // Out of the tree the order no longer matters: going through memory in
-    // order, a large level's items give their memory back without a cache
-    // miss at each.
-    std::sort(children.begin(), children.end(), std::less<>());
+    // Each item owns its record, which goes with it: what is left to do is
+    // giving memory back, which need not hold up the window.
     for (QTreeWidgetItem* child : children)
-        DeleteItem(child);
+        forgetItem(child);
+    m_disposal.Dispose(std::move(children));
     return 0;
 }
 

@@ -6,6 +6,7 @@
 // control reaches every command through the operations below. The class is
 // abstract; kestLocalTreeCmds and kestLocalServerAdminTreeCmds complete it.
 
+#include "explorer/kestItemDisposal.h"
 #include "explorer/qvFileExplorerShellTreeUtils_c.h"
 #include "explorer/uiFileExplorerIcons_c.h"
 
@@ -192,6 +193,8 @@ protected:
     uiFileExplorerTreeItemData_c* ItemData(QTreeWidgetItem* item) const;
     void SetRootBits();
     void addFilled(int* fillFlag, bool (uiFileExplorerKestCommonTreeCmds_c::*add)(QTreeWidgetItem*));
+    // Drops the kept pointers to an item about to be deleted.
+    void forgetItem(const QTreeWidgetItem* item);
     void applyStateImages(const QString& path, quint32 attributes, const std::optional<qint64>* listedModified,
                           qvShellTreeItemDesc* desc);
     // The path that opening an item hands on; empty for items that are not files.
@@ -210,4 +213,5 @@ protected:
     QTreeWidgetItem* m_samplesItem = nullptr;
     bool m_shortExtensionsApplied = false;
     bool m_shortExtensionsValue = false;
+    kestItemDisposal m_disposal;
 };

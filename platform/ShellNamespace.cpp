@@ -639,14 +639,8 @@ bool isPlainDigit(char16_t u)
 // scripts, whose digit runs this form cannot tell: such names compare the
 // long way. `units` are the name's UTF-16 units, or its bytes when all are
 // plain letters (which are the same characters).
-template <typename Unit> bool collationOf(const Unit* units, qsizetype size, QString* collation)
+template <typename Unit, typename Put> bool collate(const Unit* units, qsizetype size, Put&& put)
 {
-    // At most three characters for each of the name's (a one-digit run),
-    // the separator and the name again; written in place, as a sort builds
-    // one for every item of a level.
-    QString key(4 * size + 1, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(key.data());
-    char16_t* const begin = out;
     for (qsizetype i = 0; i < size;) {
         const char16_t u = foldedUnit(char16_t(units[i]));
         if (isPlainDigit(u)) {
@@ -658,21 +652,34 @@ template <typename Unit> bool collationOf(const Unit* units, qsizetype size, QSt
                 ++start;
             if (end - start >= 0xD800)
                 return false;
-            *out++ = u'0';
-            *out++ = char16_t(end - start);
+            put(u'0');
+            put(char16_t(end - start));
             for (qsizetype d = start; d < end; ++d)
-                *out++ = char16_t(units[d]);
+                put(char16_t(units[d]));
             i = end;
             continue;
         }
         if (u == 0 || (u >= 0x80 && QChar(u).isDigit()))
             return false;
-        *out++ = u;
+        put(u);
         ++i;
     }
-    *out++ = 0;
+    put(char16_t(0));
     for (qsizetype i = 0; i < size; ++i)
-        *out++ = char16_t(units[i]);
+        put(char16_t(units[i]));
+    return true;
+}
+
+template <typename Unit> bool collationOf(const Unit* units, qsizetype size, QString* collation)
+{
+    // At most three characters for each of the name's (a one-digit run),
+    // the separator and the name again; written in place, as a sort builds
+    // one for every item of a level.
+    QString key(4 * size + 1, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    char16_t* const begin = out;
+    if (!collate(units, size, [&out](char16_t u) { *out++ = u; }))
+        return false;
     key.truncate(out - begin);
     *collation = std::move(key);
     return true;
@@ -1385,6 +1392,26 @@ ShellSortKey ShellNamespace::SortKeyOf(const Pidl& pidl)
     else
         key.folded = foldedName(key.name);
     return key;
+}
+
+bool ShellNamespace::SortHeadOf(const Pidl& pidl, ShellSortHead* head)
+{
+    const QByteArrayView last = lastItem(pidl, &head->depth);
+    if (head->depth == 0)
+        return false;
+    const char kind = last.isEmpty() ? 0 : last[0];
+    if (kind == kSpecial)
+        return false;
+    head->rank = kindRank(kind);
+    const QByteArrayView text = last.size() > 1 ? last.sliced(1) : QByteArrayView();
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80 && c != 0; }))
+        return false;
+    // The whole name is read, as whether it collates at all may show at its end.
+    head->size = 0;
+    return collate(text.data(), text.size(), [head](char16_t u) {
+        if (head->size < ShellSortHead::kUnits)
+            head->units[head->size++] = u;
+    });
 }
 
 int ShellNamespace::CompareSortKeys(const ShellSortKey& first, const ShellSortKey& second)

@@ -132,6 +132,17 @@ struct ShellSortKey
     QString folded;
 };
 
+// The first characters of a sort key's collation, and its depth and rank,
+// worked out without the key: a level's sort mostly needs no more.
+struct ShellSortHead
+{
+    static constexpr qsizetype kUnits = 12;
+    int depth = 0;
+    int rank = 0;
+    char16_t units[kUnits] = {};
+    qsizetype size = 0;
+};
+
 struct ShellChild;
 
 class ShellNamespace
@@ -140,6 +151,10 @@ public:
     // The key of an item; two siblings' keys compare as CompareIDs compares
     // their lists, without splitting and folding them again.
     static ShellSortKey SortKeyOf(const Pidl& pidl);
+    // The head of SortKeyOf(pidl)'s collation; false where that key has no
+    // collation, or where only building it tells (a name not all of plain
+    // letters).
+    static bool SortHeadOf(const Pidl& pidl, ShellSortHead* head);
     static int CompareSortKeys(const ShellSortKey& first, const ShellSortKey& second);
 
     static ShellLayout Layout();

@@ -229,6 +229,18 @@ TEST(ShellNamesTest, SortKeysOrderSiblingsAsTheirListsDo)
                       sign(desktop.CompareIDs(first, second)))
                 << ShellNamespace::DisplayName(first).toStdString() << " / "
                 << ShellNamespace::DisplayName(second).toStdString();
+    // A head read without its key is that key's beginning.
+    for (const Pidl& item : items) {
+        const ShellSortKey key = ShellNamespace::SortKeyOf(item);
+        ShellSortHead head;
+        if (!ShellNamespace::SortHeadOf(item, &head))
+            continue;
+        EXPECT_TRUE(key.collated);
+        EXPECT_EQ(head.depth, key.depth);
+        EXPECT_EQ(head.rank, key.rank);
+        EXPECT_EQ(QStringView(head.units, head.size).toString(), key.collation.left(ShellSortHead::kUnits))
+            << ShellNamespace::DisplayName(item).toStdString();
+    }
 
     // A level sorted at once takes the same order, also where names begin
     // alike for longer than a sort looks at first.
