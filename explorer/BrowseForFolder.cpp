@@ -1,5 +1,6 @@
 #include "explorer/BrowseForFolder.h"
 
+#include "explorer/kestShellLookWait.h"
 #include "platform/ShellNamespace.h"
 #include "platform/SystemFileName.h"
 
@@ -67,6 +68,8 @@ int InitialFolderCallback(QFileDialog* dialog, unsigned int message, const Pidl&
 HRESULT BrowseForFolder(QWidget* owner, const QString* startFolder, QString* result, const QString* title,
                         bool newFolder)
 {
+    // Parsing the start folder may be the window's first look at the volumes.
+    kestShellLookWait::WaitForVolumes();
     // A start folder that does not parse leaves the dialog at its own default place.
     QString start;
     Pidl parsed;

@@ -3,7 +3,10 @@
 #include "app/CKestServerAdminApp.h"
 #include "app/kestRequestWait.h"
 #include "app/kestStatusDialog.h"
+#include "explorer/qvFileExplorerShellTreeUtils_c.h"
+#include "platform/ShellNamespace.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QScopedValueRollback>
 
@@ -49,4 +52,12 @@ bool kestShellLookWait::poll()
     }
     m_cancelled = app->IsProgressCancelled();
     return m_cancelled || heldGone();
+}
+
+void kestShellLookWait::WaitForVolumes()
+{
+    ShellNamespace::SetVolumesWait([](const std::function<void()>& look) {
+        const kestShellLookWait wait(qvFileExplorerShellTreeUtils_c::LookingAtText(QString()), QApplication::activeWindow());
+        look();
+    });
 }

@@ -27,6 +27,11 @@ public:
     kestShellLookWait(const kestShellLookWait&) = delete;
     kestShellLookWait& operator=(const kestShellLookWait&) = delete;
 
+    // The first look at the volumes comes wherever the window first asks
+    // for the namespace's layout (a tree's first item, the folder picker's
+    // start folder): from then on it waits as the tree's own looks wait.
+    static void WaitForVolumes();
+
 private:
     bool poll();
     bool heldGone() const { return m_held && m_held->IsGone(); }

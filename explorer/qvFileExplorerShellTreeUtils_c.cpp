@@ -5,7 +5,6 @@
 #include "platform/CodePage.h"
 #include "platform/ui/ShellContextMenu.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileIconProvider>
@@ -33,13 +32,7 @@ HRESULT TakeShortcutTarget(const QString& found, QString* target)
 qvFileExplorerShellTreeUtils_c::qvFileExplorerShellTreeUtils_c(QTreeWidget* tree, bool setImageList)
     : m_tree(tree), m_setImageList(setImageList)
 {
-    // The first look at the volumes comes with the tree's first item, or
-    // wherever the window asks for the namespace's layout first: it waits
-    // as the tree's own looks wait.
-    ShellNamespace::SetVolumesWait([](const std::function<void()>& look) {
-        const kestShellLookWait wait(LookingAtText(QString()), QApplication::activeWindow());
-        look();
-    });
+    kestShellLookWait::WaitForVolumes();
 }
 
 qvFileExplorerShellTreeUtils_c::~qvFileExplorerShellTreeUtils_c()

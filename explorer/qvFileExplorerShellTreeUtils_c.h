@@ -87,6 +87,9 @@ inline constexpr int kMaxItemLabel = 260;
 class qvFileExplorerShellTreeUtils_c
 {
 public:
+    // What the window says while a folder (Computer where the path is
+    // empty) is looked at.
+    static QString LookingAtText(const QString& path);
     // Which shell items are shown.
     enum Option : quint32
     {
@@ -367,9 +370,6 @@ protected:
     // children: a removable, network or CD drive, and one whose root did
     // not answer its look (a look of the window's own would hang there).
     static bool IsUnreadDrive(int driveType, const QString& root);
-    // What the window says while a folder (Computer where the path is
-    // empty) is looked at.
-    static QString LookingAtText(const QString& path);
     // Marks an item whose folder did not answer its look by its label, and
     // takes the mark away once it answers; a look given up changes nothing.
     static void ShowAnswering(QTreeWidgetItem* item, ShellLook::Answer answer);

@@ -6,6 +6,7 @@
 #include "LocalTreeFixture.h"
 #include "app/Screenshot.h"
 #include "app/kestStatusDialog.h"
+#include "explorer/BrowseForFolder.h"
 #include "explorer/uiFileExplorerKestCommonTreeCmds_c.h"
 #include "platform/MountTable.h"
 #include "platform/ShellLook.h"
@@ -509,6 +510,34 @@ TEST_F(UnansweringDiskTest, TheFirstLookAtTheVolumesWaitsWithTheWindowPaintingAn
     EXPECT_FALSE(ShellNamespace::VolumeAnswers(Path("volumes/stuck")));
     EXPECT_TRUE(ShellNamespace::VolumeAnswers(Path("volumes/work")));
     EXPECT_EQ(Cmds()->GetItemKind(Tree()->topLevelItem(0)), kKindDesktop);
+}
+
+TEST_F(UnansweringDiskTest, TheFolderPickersFirstLookAtTheVolumesWaitsWithItsCancelWhereNoTreeCameFirst)
+{
+    for (const char* folder : {"volumes/work", "volumes/stuck"})
+        ASSERT_TRUE(QDir(m_root.path()).mkpath(QLatin1String(folder)));
+    UseMountTable({kWorkMount, kStuckMount});
+    HangAt(Path("volumes/stuck"));
+    ShellNamespace::ResetLayout();
+    // No tree was built in this run: the picker's start folder is the
+    // window's first call on the namespace.
+    ShellNamespace::SetVolumesWait(nullptr);
+    SetFolderPicker([](QWidget*, const QString&, const QString&, bool) { return kestFolderChoice{}; });
+    QWidget behind;
+    behind.resize(200, 100);
+    behind.show();
+
+    ShownInOrder order(&behind);
+    qApp->installEventFilter(&order);
+    const QString start = Path("volumes/work");
+    QString chosen;
+    const HRESULT result = BrowseForFolder(&behind, &start, &chosen, nullptr, true);
+    qApp->removeEventFilter(&order);
+    SetFolderPicker(kestFolderPicker());
+    EXPECT_EQ(result, E_ABORT);
+    EXPECT_TRUE(order.seen.contains(QStringLiteral("status window")));
+    EXPECT_EQ(order.text, Str(9421));
+    EXPECT_FALSE(ShellNamespace::VolumeAnswers(Path("volumes/stuck")));
 }
 
 } // namespace
