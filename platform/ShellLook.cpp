@@ -1,6 +1,7 @@
 #include "platform/ShellLook.h"
 
 #include "platform/DetachedLook.h"
+#include "platform/ShellLookProgram.h"
 #include "platform/ShellLookRecords.h"
 
 #include <QFile>
@@ -29,43 +30,13 @@ QByteArray g_hangAt;
 int g_startDelayMs = 0;
 bool g_kindsUntold = false;
 
-constexpr const char* kLookerName = "kestBrenlowLook";
-
-// The looking program: beside the program's own, else where this build put
-// it (the tests' and benchmarks' programs run from folders of their own).
-// Found once; a missing one is told once, and every look then fails.
-const QByteArray& lookerPath()
-{
-    static const QByteArray path = [] {
-        QByteArrayList tried;
-        char self[PATH_MAX + 1];
-        const ssize_t size = ::readlink("/proc/self/exe", self, PATH_MAX);
-        if (size > 0) {
-            QByteArray beside(self, size);
-            beside.truncate(beside.lastIndexOf('/') + 1);
-            tried.append(beside + kLookerName);
-        }
-#ifdef KEST_LOOKER_BUILT
-        tried.append(QByteArray(KEST_LOOKER_BUILT));
-#endif
-        for (const QByteArray& candidate : std::as_const(tried))
-            if (::access(candidate.constData(), X_OK) == 0)
-                return candidate;
-        qCritical().noquote() << QStringLiteral("The program that looks at the disk, %1, is not at %2: the local "
-                                                "file tree cannot list folders or volumes.")
-                                     .arg(QLatin1String(kLookerName), QString::fromLocal8Bit(tried.join(" or ")));
-        return QByteArray();
-    }();
-    return path;
-}
-
 // Starts the looking program at a look: 0, or why it could not be started.
 int startLook(DetachedLook* look, const char* what, unsigned options, const QByteArray& path,
               const QByteArray* name = nullptr)
 {
     // Without its looking program the program cannot look: told once, and
     // never taken for a folder that is not there.
-    const QByteArray& looker = lookerPath();
+    const QByteArray& looker = LookerToRun();
     if (looker.isEmpty())
         return ENOEXEC;
     QList<QByteArray> arguments = {looker,

@@ -5,6 +5,7 @@
 // them) nor in the temporary folder; then the benchmarks; then what the
 // program must end while those homes still stand.
 
+#include "tests/support/BuiltLooker.h"
 #include "tests/support/PrivateHomes.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@ inline int RunBenchmarksInHomesOfTheirOwn(int argc, char** argv, const std::func
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     const PrivateHomes homes;
+    UseBuiltLooker();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (atEnd)

@@ -2,6 +2,7 @@
 // homes and a state folder of its own, so no test reads or leaves anything
 // (settings, reports, notes of kept copies) in the developer's real ones,
 // whatever it writes.
+#include "support/BuiltLooker.h"
 #include "support/PrivateHomes.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 int main(int argc, char** argv)
 {
     const PrivateHomes homes;
+    UseBuiltLooker();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

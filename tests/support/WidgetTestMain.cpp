@@ -3,6 +3,7 @@
 // program's own, made before the application reads them, so no test reads
 // or leaves anything (the toolkit's dialog settings, reports, notes of kept
 // copies) in the developer's real ones.
+#include "support/BuiltLooker.h"
 #include "support/PrivateHomes.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 int main(int argc, char** argv)
 {
     const PrivateHomes homes;
+    UseBuiltLooker();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Ends before the homes it wrote into are removed.
