@@ -896,8 +896,9 @@ TEST_F(KeptCopyLeftoversTest, ANoteNamesItsVolumeByWhatAnotherOnItsDeviceCannotS
         VolumeMarks::Marks other;
         VolumeMarks::Read("/dev/shm", other);
         ASSERT_EQ(::stat(native(folder).constData(), &here), 0);
-        if (::stat("/dev/shm", &memory) == 0 && memory.st_dev != here.st_dev)
+        if (::stat("/dev/shm", &memory) == 0 && memory.st_dev != here.st_dev) {
             EXPECT_FALSE(VolumeMarks::KnownSame(first, other));
+        }
     }
 }
 
