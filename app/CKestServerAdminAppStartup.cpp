@@ -68,6 +68,8 @@ constexpr unsigned int kNoLookStringId = 9779;
 constexpr unsigned int kLookEndedStringId = 9788;
 constexpr unsigned int kLookTooMuchStringId = 9789;
 constexpr unsigned int kLookUnreadStringId = 9790;
+// An answer that holds bytes that are none of the look's, from where.
+constexpr unsigned int kLookStrangeStringId = 10020;
 // What a copy holds, as its note knows it: by kind, untouched then touched.
 constexpr std::pair<KeptCopyRecord::Kind, std::pair<unsigned int, unsigned int>> kCopyHoldsStringIds[] = {
     {KeptCopyRecord::Kind::OldContent, {9772, 9771}},
@@ -128,7 +130,11 @@ QString whyNotLookedAt(const KeptCopyRecord::Leftover& leftover)
     case KeptCopyRecord::Unlooked::TooMuch:
         return CKestServerAdminApp::LoadString(kLookTooMuchStringId);
     case KeptCopyRecord::Unlooked::Unread:
-        return CKestServerAdminApp::LoadString(kLookUnreadStringId).arg(error);
+        return CKestServerAdminApp::LoadString(kLookUnreadStringId)
+            .arg(leftover.lookError != 0 ? error
+                                         : CKestServerAdminApp::LoadString(kLookStrangeStringId)
+                                               .arg(leftover.strangeAt)
+                                               .arg(leftover.answerBytes));
     }
     return CKestServerAdminApp::LoadString(kNoAnswerStringId).arg(KeptCopyRecord::LookBound() / 1000.0);
 }

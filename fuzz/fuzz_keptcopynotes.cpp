@@ -35,9 +35,9 @@ const QString& stateFolder()
 
 bool foldersThere = false;
 
-int look(const QByteArray& path, struct stat& status, quint64& fileSystem, bool)
+int look(const QByteArray& path, struct stat& status, KeptCopyRecord::VolumeSeen& volume, bool)
 {
-    fileSystem = 0;
+    volume = KeptCopyRecord::VolumeSeen();
     // Only the note's own places are asked; the disk outside is never looked at.
     status = {};
     if (foldersThere && !path.endsWith(".old") && !path.endsWith(".original") && !path.contains(".new")) {

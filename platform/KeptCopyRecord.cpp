@@ -1,6 +1,7 @@
 #include "platform/KeptCopyRecord.h"
 
 #include "platform/DetachedLook.h"
+#include "platform/MountTable.h"
 #include "platform/WholeFile.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -32,9 +34,10 @@ namespace keptcopy {
 // The note, line by line: the mark, the phase (of fixed length, so it is
 // changed by one small write), the kind, the file and its copy as the
 // system names them, percent-encoded so any byte of a name survives, and
-// the volumes of their folders: the two devices, then the two file systems'
-// own identities ("-" for one that could not be looked at, or that the file
-// system does not give).
+// the volumes of their folders: the two devices, the two file systems' own
+// identities, the two UUIDs (percent-encoded) and the two birth times of
+// the folders their mounts show, as seconds.nanoseconds ("-" for one that
+// could not be looked at, or that the file system does not give).
 const QByteArray kMark = QByteArrayLiteral("kestBrenlow kept copy\n");
 // Notes of earlier versions, which kept only the old content of writes in
 // place and had no kind line.
@@ -45,8 +48,9 @@ const QByteArray kOldTouched = QByteArrayLiteral("writing\n");
 const QByteArray kKindKey = QByteArrayLiteral("kind ");
 const QByteArray kFileKey = QByteArrayLiteral("file ");
 const QByteArray kCopyKey = QByteArrayLiteral("copy ");
-// Notes of earlier versions have no places line: their folders are taken
-// as found wherever they exist; or only the two devices.
+// Notes of earlier versions have no places line, or only the two devices,
+// or the devices and the file systems: no folder of theirs is known to be
+// on the volume noted.
 const QByteArray kPlacesKey = QByteArrayLiteral("places ");
 const QByteArray kNotKnown = QByteArrayLiteral("-");
 // The notes of one run of scripts/run's own files go with that run.
@@ -85,22 +89,20 @@ bool decoded(const QByteArray& line, const QByteArray& key, QString& path)
     return true;
 }
 
-// The volume a folder was on: its device, and its file system's own
-// identity where it gives one, which the volume keeps when it comes back
-// under another device number.
+// The volume a folder was on: its device and its file system's own
+// identity, which name the looks it shares (another volume on the device
+// has them too), and what no other volume on the device shares.
 struct Volume
 {
     std::optional<dev_t> device;
     quint64 fileSystem = 0;
+    VolumeMarks::Marks marks;
 
-    // Whether a folder of this device and file system lies on the volume:
-    // by the file system's identity where both give one, else by the device
-    // (any, when none was noted).
-    bool holds(dev_t otherDevice, quint64 otherFileSystem) const
+    // Whether a folder seen on this volume now is known to lie on the one
+    // noted.
+    bool knownToHold(const KeptCopyRecord::VolumeSeen& seen) const
     {
-        if (fileSystem != 0 && otherFileSystem != 0)
-            return fileSystem == otherFileSystem;
-        return !device || *device == otherDevice;
+        return VolumeMarks::KnownSame(marks, seen.marks);
     }
 
     bool operator==(const Volume&) const = default;
@@ -129,17 +131,68 @@ bool parseNumber(const QByteArray& text, std::optional<quint64>& number)
     return ok;
 }
 
-// The devices, then the file systems, of the places line.
+QByteArray uuidText(const VolumeMarks::Marks& marks)
+{
+    return marks.uuid[0] != 0 ? QByteArray(marks.uuid).toPercentEncoding() : kNotKnown;
+}
+
+QByteArray birthText(const VolumeMarks::Marks& marks)
+{
+    return marks.born ? QByteArray::number(marks.bornSeconds) + '.' + QByteArray::number(marks.bornNanoseconds)
+                      : kNotKnown;
+}
+
+bool parseUuid(const QByteArray& text, VolumeMarks::Marks& marks)
+{
+    if (text == kNotKnown)
+        return true;
+    const QByteArray uuid = QByteArray::fromPercentEncoding(text);
+    if (uuid.isEmpty() || uuid.contains('\0') || size_t(uuid.size()) >= sizeof marks.uuid)
+        return false;
+    std::memcpy(marks.uuid, uuid.constData(), size_t(uuid.size()) + 1);
+    return true;
+}
+
+bool parseBirth(const QByteArray& text, VolumeMarks::Marks& marks)
+{
+    if (text == kNotKnown)
+        return true;
+    const QList<QByteArray> parts = text.split('.');
+    bool secondsRead = false;
+    bool nanosecondsRead = false;
+    if (parts.size() != 2)
+        return false;
+    marks.bornSeconds = parts[0].toLongLong(&secondsRead);
+    const uint nanoseconds = parts[1].toUInt(&nanosecondsRead);
+    if (!secondsRead || !nanosecondsRead || nanoseconds >= 1000000000U)
+        return false;
+    marks.bornNanoseconds = nanoseconds;
+    marks.born = true;
+    return true;
+}
+
+// The devices, the file systems, the UUIDs and the birth times of the
+// places line; the later ones missing from the notes of earlier versions.
 bool parseVolumes(const QList<QByteArray>& fields, Volume& file, Volume& copy)
 {
-    if (fields.size() != 2 && fields.size() != 4)
+    if (fields.size() != 2 && fields.size() != 4 && fields.size() != 8)
         return false;
     Volume* const volumes[2] = {&file, &copy};
     for (qsizetype index = 0; index < fields.size(); ++index) {
+        Volume& volume = *volumes[index % 2];
+        if (index >= 6) {
+            if (!parseBirth(fields[index], volume.marks))
+                return false;
+            continue;
+        }
+        if (index >= 4) {
+            if (!parseUuid(fields[index], volume.marks))
+                return false;
+            continue;
+        }
         std::optional<quint64> number;
         if (!parseNumber(fields[index], number))
             return false;
-        Volume& volume = *volumes[index % 2];
         if (index >= 2) {
             volume.fileSystem = number.value_or(0);
             continue;
@@ -222,24 +275,28 @@ bool readNote(int fd, QByteArray& bytes)
     return note.error() == QFileDevice::NoError && bytes.size() <= kMostNoteBytes;
 }
 
-// The devices, then the file systems' identities, of the folders of file
-// and copy, as the places line holds them.
+// The volumes of the folders of file and copy, as the places line holds
+// them.
 QByteArray folderVolumes(const QString& file, const QString& copy)
 {
     std::optional<quint64> devices[2];
     std::optional<quint64> fileSystems[2];
+    VolumeMarks::Marks marks[2];
     const QString paths[2] = {file, copy};
     for (int index = 0; index < 2; ++index) {
         const QByteArray folder = native(QFileInfo(paths[index]).absolutePath());
         struct stat status = {};
-        struct statfs volume = {};
-        if (::stat(folder.constData(), &status) == 0)
-            devices[index] = status.st_dev;
-        if (::statfs(folder.constData(), &volume) == 0 && fileSystemOf(volume) != 0)
-            fileSystems[index] = fileSystemOf(volume);
+        KeptCopyRecord::VolumeSeen seen;
+        if (KeptCopyRecord::SystemStatus(folder, status, seen, true) != 0)
+            continue;
+        devices[index] = status.st_dev;
+        if (seen.fileSystem != 0)
+            fileSystems[index] = seen.fileSystem;
+        marks[index] = seen.marks;
     }
     return numberText(devices[0]) + ' ' + numberText(devices[1]) + ' ' + numberText(fileSystems[0]) + ' ' +
-           numberText(fileSystems[1]);
+           numberText(fileSystems[1]) + ' ' + uuidText(marks[0]) + ' ' + uuidText(marks[1]) + ' ' +
+           birthText(marks[0]) + ' ' + birthText(marks[1]);
 }
 
 // The name a copy has when this program made it: only such a file is
@@ -368,10 +425,15 @@ enum class Spot : std::int32_t
     Copy,
 };
 
+// Begins each record a look writes: bytes other than the look's, among
+// them, are not taken for one.
+constexpr std::uint32_t kJudgedMark = 0x6b63726a;
+
 // What the looking process found of one note, as it writes it: of fixed
 // size, so the program reads it without trusting any length of the child's.
 struct Judged
 {
+    std::uint32_t mark = kJudgedMark;
     // The note's place among those of the look.
     std::uint32_t index = 0;
     Verdict verdict = Verdict::Unknown;
@@ -381,16 +443,20 @@ struct Judged
 
     bool valid() const
     {
-        return verdict >= Verdict::Unknown && verdict <= Verdict::NotAFile && spot >= Spot::None &&
+        return mark == kJudgedMark && verdict >= Verdict::Unknown && verdict <= Verdict::NotAFile && spot >= Spot::None &&
                spot <= Spot::Copy && (verdict != Verdict::Unknown || spot != Spot::None);
     }
 };
 
-// What a start makes of one note: what its look judged, or why nothing.
+// What a start makes of one note: what its look judged, or why nothing
+// (with an answer that held bytes not the look's: its size, and where the
+// first of them lies).
 struct Judgement
 {
     Judged judged;
     KeptCopyRecord::Unlooked unlooked = KeptCopyRecord::Unlooked::NoAnswer;
+    qint64 answerBytes = 0;
+    qint64 strangeAt = 0;
 };
 
 // The look at the places of the notes of one pair of volumes, run in a
@@ -398,6 +464,10 @@ struct Judgement
 // in time (a file system that never answers holds whoever asks it for
 // good). The process is a fork of a threaded program: all it uses is made
 // before, as the system names it, and it makes system calls only.
+//
+// The pair is the volumes noted and the mounts the mount table puts the
+// folders' paths on now: a device number noted is given again to another
+// volume, which may not answer where the one noted would.
 struct Looking
 {
     struct Place
@@ -430,30 +500,24 @@ struct Looking
         int error = 0;
         bool regular = false;
     };
-    // The volumes every place's folders were on, as noted.
+    // The volumes every place's folders were on, as noted, and the mounts
+    // their paths lie on now; a note that names no volume looks alone.
     Volume fileVolume;
     Volume copyVolume;
+    QByteArray fileMount;
+    QByteArray copyMount;
+    bool alone = false;
     std::vector<Place> places;
     // One for each place, made before the look begins.
     std::vector<CopySeen> seen;
     // The test's, or empty for the system's.
     KeptCopyRecord::StatusLook look;
 
-    int status(const QByteArray& path, struct stat& found, quint64& fileSystem, bool follow) const
+    int status(const QByteArray& path, struct stat& found, KeptCopyRecord::VolumeSeen& volume, bool follow) const
     {
         if (look)
-            return look(path, found, fileSystem, follow);
-        fileSystem = 0;
-        if (!follow)
-            return ::lstat(path.constData(), &found);
-        if (::stat(path.constData(), &found) != 0)
-            return -1;
-        // A file system that tells no identity of its own is known by its
-        // device alone.
-        struct statfs volume = {};
-        if (::statfs(path.constData(), &volume) == 0)
-            fileSystem = fileSystemOf(volume);
-        return 0;
+            return look(path, found, volume, follow);
+        return KeptCopyRecord::SystemStatus(path, found, volume, follow);
     }
 
     // Whether the program still reads what is found: a part-made copy is
@@ -464,13 +528,13 @@ struct Looking
         return ::poll(&end, 1, 0) == 0;
     }
 
-    // What is judged of a note whose folder is not there on its volume, or
-    // could not be looked at; nothing while it is there.
+    // What is judged of a note whose folder is not known to be there on
+    // its volume, or could not be looked at; nothing while it is there.
     std::optional<Judged> folderOn(const QByteArray& folder, const Volume& volume, Spot spot) const
     {
         struct stat found = {};
-        quint64 fileSystem = 0;
-        if (status(folder, found, fileSystem, true) != 0) {
+        KeptCopyRecord::VolumeSeen seen;
+        if (status(folder, found, seen, true) != 0) {
             // Not there: a volume not mounted below its mount point's
             // folder, a folder renamed. Any other failure tells nothing.
             if (errno == ENOENT || errno == ENOTDIR)
@@ -478,8 +542,9 @@ struct Looking
             return Judged{.verdict = Verdict::Unknown, .error = errno, .spot = spot};
         }
         // A volume not mounted leaves its mount point behind, on the
-        // volume above it.
-        if (!S_ISDIR(found.st_mode) || !volume.holds(found.st_dev, fileSystem))
+        // volume above it; another may lie there in its stead, on its
+        // device.
+        if (!S_ISDIR(found.st_mode) || !volume.knownToHold(seen))
             return Judged{.verdict = Verdict::Missing};
         return std::nullopt;
     }
@@ -487,8 +552,8 @@ struct Looking
     CopySeen copyAt(const Place& place) const
     {
         struct stat found = {};
-        quint64 fileSystem = 0;
-        if (status(place.copy, found, fileSystem, false) != 0)
+        KeptCopyRecord::VolumeSeen unused;
+        if (status(place.copy, found, unused, false) != 0)
             return {.error = errno};
         return {.regular = S_ISREG(found.st_mode)};
     }
@@ -525,8 +590,9 @@ struct Looking
             folders = folderOn(place.copyFolder, place.copyVolume, Spot::CopyFolder);
         if (copy.regular) {
             // Cut short while the copy was being made: the file is as it
-            // was, and the copy a part of it. Only with its folders as they
-            // were is the file known untouched: else the copy is told.
+            // was, and the copy a part of it. Only with its folders known
+            // to be as they were is the file known untouched: else the copy
+            // is told.
             if (folders)
                 return {.verdict = Verdict::Told};
             if (place.copyNamed && stillRead(out))
@@ -537,7 +603,7 @@ struct Looking
             return *folders;
         if (copy.error == ENOTDIR)
             return {.verdict = Verdict::Unknown, .error = copy.error, .spot = Spot::Copy};
-        // A copy gone from its folder, there as it was, was put in place
+        // A copy gone from its folder, known as it was, was put in place
         // or removed once it was not needed; one being made leaves nothing
         // of the file's.
         return {.verdict = Verdict::Goes};
@@ -574,16 +640,29 @@ struct Looking
         // A look that wrote more than any answer can be is not believed in
         // anything it wrote.
         const bool tooMuch = outcome == DetachedLook::Outcome::Failed && process.error() == EFBIG;
-        std::vector<bool> told(places.size());
         const QByteArray& bytes = tooMuch ? QByteArray() : process.Bytes();
-        for (qsizetype at = 0; bytes.size() - at >= qsizetype(sizeof(Judged));
-             at += qsizetype(sizeof(Judged))) {
+        // Each place is told once, in a whole record. Bytes that are none
+        // (a record cut, records shifted by bytes written among them) leave
+        // every record doubtful, one that lets a note go too: nothing the
+        // look wrote is believed.
+        std::vector<std::optional<Judged>> told(places.size());
+        std::optional<qint64> strangeAt;
+        for (qsizetype at = 0; at < bytes.size() && !strangeAt; at += qsizetype(sizeof(Judged))) {
             Judged one;
+            if (bytes.size() - at < qsizetype(sizeof one)) {
+                strangeAt = at;
+                break;
+            }
             std::memcpy(&one, bytes.constData() + at, sizeof one);
-            if (one.index >= places.size() || !one.valid())
-                continue;
-            told[one.index] = true;
-            judged[size_t(places[one.index].note)] = {one, Unlooked::Refused};
+            if (!one.valid() || one.index >= places.size() || told[one.index])
+                strangeAt = at;
+            else
+                told[one.index] = one;
+        }
+        if (strangeAt) {
+            for (const Place& place : places)
+                judged[size_t(place.note)] = {{}, Unlooked::Unread, bytes.size(), *strangeAt};
+            return;
         }
         Unlooked why = Unlooked::NoAnswer;
         if (outcome == DetachedLook::Outcome::Done)
@@ -591,22 +670,108 @@ struct Looking
         else if (outcome == DetachedLook::Outcome::Failed)
             why = tooMuch ? Unlooked::TooMuch : Unlooked::Unread;
         for (size_t index = 0; index < places.size(); ++index) {
-            if (!told[index])
+            if (told[index])
+                judged[size_t(places[index].note)] = {*told[index], Unlooked::Refused};
+            else
                 judged[size_t(places[index].note)] = {{.error = process.error()}, why};
         }
     }
 };
 
-// The most looks one start makes at once: the notes of any further pairs of
-// volumes go with the last.
-constexpr size_t kMostLooks = 16;
+// The mount the folder of path lies on now, as the mount table names it
+// (by the path's text: a link on the way may lead elsewhere, which the
+// volume noted then tells); empty where the table does not say.
+QByteArray mountOf(const QByteArray& table, const QString& path)
+{
+    QByteArray type;
+    QByteArray source;
+    QByteArray folder;
+    MountTable::MountHolding(table, native(QFileInfo(path).absolutePath()), &type, &source, &folder);
+    return folder;
+}
+
+// The looks of the notes: one for each pair of volumes, and one for each
+// note that names none.
+std::vector<Looking> lookingsFor(const QList<ReadNote>& notes, const KeptCopyRecord::StatusLook& seam)
+{
+    // Read here, where no volume is asked: the kernel keeps the table.
+    const QByteArray table = MountTable::Read(MountTable::TablePath());
+    std::vector<Looking> lookings;
+    for (qsizetype index = 0; index < notes.size(); ++index) {
+        const ReadNote& note = notes[index];
+        const QByteArray fileMount = mountOf(table, note.leftover.file);
+        const QByteArray copyMount = mountOf(table, note.leftover.copy);
+        const bool alone = !note.fileVolume.device || !note.copyVolume.device;
+        const auto same = std::find_if(lookings.begin(), lookings.end(), [&](const Looking& looking) {
+            return !alone && !looking.alone && looking.fileVolume == note.fileVolume &&
+                   looking.copyVolume == note.copyVolume && looking.fileMount == fileMount &&
+                   looking.copyMount == copyMount;
+        });
+        if (same != lookings.end()) {
+            same->places.emplace_back(note, index);
+            continue;
+        }
+        Looking& looking = lookings.emplace_back();
+        looking.fileVolume = note.fileVolume;
+        looking.copyVolume = note.copyVolume;
+        looking.fileMount = fileMount;
+        looking.copyMount = copyMount;
+        looking.alone = alone;
+        looking.look = seam;
+        looking.places.emplace_back(note, index);
+    }
+    return lookings;
+}
+
+// Reads every look as it writes, until each is over or the bound passes:
+// none waits behind another, not even on a pipe it filled. What each
+// answered, or that it did not, goes by its place.
+std::vector<DetachedLook::Outcome> awaitLooks(const std::vector<std::unique_ptr<DetachedLook>>& processes,
+                                              std::chrono::steady_clock::time_point end)
+{
+    std::vector<std::optional<DetachedLook::Outcome>> outcomes(processes.size());
+    for (;;) {
+        std::vector<pollfd> waiting;
+        std::vector<size_t> which;
+        for (size_t at = 0; at < processes.size(); ++at) {
+            if (processes[at] && !outcomes[at]) {
+                waiting.push_back({processes[at]->Descriptor(), POLLIN, 0});
+                which.push_back(at);
+            }
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (waiting.empty() || left.count() <= 0)
+            break;
+        if (::poll(waiting.data(), nfds_t(waiting.size()), int(std::min<qint64>(left.count(), INT_MAX))) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (size_t index = 0; index < waiting.size(); ++index) {
+            DetachedLook& process = *processes[which[index]];
+            if (waiting[index].revents != 0 && process.ReadAvailable())
+                outcomes[which[index]] =
+                    process.IsDone() ? DetachedLook::Outcome::Done : DetachedLook::Outcome::Failed;
+        }
+    }
+    // Past the bound, or where the system would not wait on them all: each
+    // of the others is waited for in turn, within what is left.
+    std::vector<DetachedLook::Outcome> over(processes.size(), DetachedLook::Outcome::Failed);
+    for (size_t at = 0; at < processes.size(); ++at) {
+        if (!processes[at])
+            continue;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        over[at] = outcomes[at] ? *outcomes[at]
+                                : processes[at]->Wait(int(std::clamp<qint64>(left.count(), 0, INT_MAX)));
+    }
+    return over;
+}
 
 // What is judged of each note, in other processes for at most the bound
-// together: one for each pair of volumes the notes' folders were on, so a
-// volume that does not answer keeps back no note of another. Until each
-// process has closed what it was forked with, the notes' locks are its too:
-// another start meanwhile leaves the notes, as it would notes being
-// written.
+// together, so a volume that does not answer keeps back no note of
+// another. Until each process has closed what it was forked with, the
+// notes' locks are its too: another start meanwhile leaves the notes, as
+// it would notes being written.
 std::vector<Judgement> judgeInTime(const QList<ReadNote>& notes)
 {
     KeptCopyRecord::StatusLook seam;
@@ -614,24 +779,7 @@ std::vector<Judgement> judgeInTime(const QList<ReadNote>& notes)
         const std::lock_guard lock(lookMutex);
         seam = statusLook;
     }
-    std::vector<Looking> lookings;
-    for (qsizetype index = 0; index < notes.size(); ++index) {
-        const ReadNote& note = notes[index];
-        const auto same = std::find_if(lookings.begin(), lookings.end(), [&note](const Looking& looking) {
-            return looking.fileVolume == note.fileVolume && looking.copyVolume == note.copyVolume;
-        });
-        if (same != lookings.end()) {
-            same->places.emplace_back(note, index);
-            continue;
-        }
-        if (lookings.size() < kMostLooks) {
-            Looking& looking = lookings.emplace_back();
-            looking.fileVolume = note.fileVolume;
-            looking.copyVolume = note.copyVolume;
-            looking.look = seam;
-        }
-        lookings.back().places.emplace_back(note, index);
-    }
+    std::vector<Looking> lookings = lookingsFor(notes, seam);
     std::vector<Judgement> judged(size_t(notes.size()));
     std::vector<std::unique_ptr<DetachedLook>> processes;
     for (Looking& looking : lookings) {
@@ -647,14 +795,11 @@ std::vector<Judgement> judgeInTime(const QList<ReadNote>& notes)
         }
         processes.push_back(std::move(process));
     }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(lookBoundMs.load());
+    const std::vector<DetachedLook::Outcome> outcomes =
+        awaitLooks(processes, std::chrono::steady_clock::now() + std::chrono::milliseconds(lookBoundMs.load()));
     for (size_t at = 0; at < lookings.size(); ++at) {
-        if (!processes[at])
-            continue;
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        const DetachedLook::Outcome outcome = processes[at]->Wait(int(std::max<qint64>(left.count(), 0)));
-        lookings[at].take(*processes[at], outcome, judged);
+        if (processes[at])
+            lookings[at].take(*processes[at], outcomes[at], judged);
     }
     return judged;
 }
@@ -876,6 +1021,20 @@ void KeptCopyRecord::SetStatusLook(StatusLook look)
     keptcopy::statusLook = std::move(look);
 }
 
+int KeptCopyRecord::SystemStatus(const QByteArray& path, struct stat& status, VolumeSeen& volume, bool follow)
+{
+    volume = VolumeSeen();
+    if (!follow)
+        return ::lstat(path.constData(), &status);
+    if (::stat(path.constData(), &status) != 0)
+        return -1;
+    struct statfs fileSystem = {};
+    if (::statfs(path.constData(), &fileSystem) == 0)
+        volume.fileSystem = keptcopy::fileSystemOf(fileSystem);
+    VolumeMarks::Read(path.constData(), volume.marks);
+    return 0;
+}
+
 void KeptCopyRecord::SetLookBound(int milliseconds)
 {
     keptcopy::lookBoundMs = milliseconds;
@@ -953,6 +1112,8 @@ KeptCopyRecord::Found KeptCopyRecord::TakeLeftovers()
             entry.leftover.notLookedAt = entry.note.notLookedAt = true;
             entry.leftover.unlooked = judged[size_t(index)].unlooked;
             entry.leftover.lookError = one.error;
+            entry.leftover.answerBytes = judged[size_t(index)].answerBytes;
+            entry.leftover.strangeAt = judged[size_t(index)].strangeAt;
             if (one.spot == keptcopy::Spot::FileFolder)
                 entry.leftover.lookFailedAt = QFileInfo(entry.leftover.file).absolutePath();
             else if (one.spot == keptcopy::Spot::CopyFolder)

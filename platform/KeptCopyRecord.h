@@ -21,19 +21,25 @@
 //
 // A note also holds the volume of the file's folder and of the copy's: a
 // volume that is not mounted leaves its mount-point folder behind, empty,
-// and only its volume tells it from the folder the copy was made in. The
-// volume is named by its file system's own identity where it gives one, as
-// the device number changes from mount to mount (another loop device, a
-// subvolume or a network volume mounted again), and by the device else.
-// Some file systems give no identity, or one that follows the device: the
-// volume decides only of a copy not at its place. A copy found there is
-// told whatever volume holds it now.
+// and only its volume tells it from the folder the copy was made in; and
+// another volume may come in its place under the same device (two sticks
+// given one device node, two images attached in turn to one loop device).
+// A folder is known to lie on the volume noted only by what no other
+// volume on the device shares (VolumeMarks: the file system's UUID, the
+// birth time of the folder its mount shows), never by the device. The
+// volume decides only of a copy not at its place: one whose folders are
+// not known to be on the volumes noted keeps its note, told as not found.
+// A copy found at its place is told whatever volume holds it now.
 //
 // A start looks at the places in processes of its own, one for the notes
-// of each pair of volumes, which it leaves behind when the look does not
-// answer in time: a thread stuck in a file system that never answers would
-// hold the program's end with it, and a look stuck on one volume would
-// hold back the notes of every other.
+// of each pair of volumes (as noted, and as the mount table shows their
+// folders now), and one for each note of an earlier version that names no
+// volume, however many: it leaves each behind when it does not answer in
+// time, as a thread stuck in a file system that never answers would hold
+// the program's end with it, and a look stuck on one volume would hold
+// back the notes of every other.
+
+#include "platform/VolumeMarks.h"
 
 #include <QList>
 #include <QString>
@@ -74,7 +80,8 @@ public:
         // The look wrote more than any answer of it can be: nothing it
         // wrote is believed.
         TooMuch,
-        // What the look wrote could not be read.
+        // What the look wrote could not be read: the read failed, or the
+        // answer holds something other than the look's records.
         Unread,
     };
 
@@ -102,6 +109,10 @@ public:
         Unlooked unlooked = Unlooked::NoAnswer;
         int lookError = 0;
         QString lookFailedAt;
+        // An answer unread for what it holds (Unread, no lookError): its
+        // size, and the first of its bytes that is none of the look's.
+        qint64 answerBytes = 0;
+        qint64 strangeAt = 0;
 
         bool operator==(const Leftover&) const = default;
     };
@@ -176,23 +187,33 @@ public:
     // whose writer still works is left alone; one never written whole (a
     // kill as it was made) goes. One whose copy was being made when its
     // writer ended, with the file untouched, goes with the part-made copy
-    // while its folders are there as they were; one whose copy is known to
-    // be gone (the system says there is no such file) while its folders
-    // are there as they were (the copy was put in place or removed) goes
-    // silently. Every other is returned: a copy at its place is found
-    // whatever volume holds it. The places are looked at in other
-    // processes, for at most the bound: a note not looked at by then, or
-    // whose look failed otherwise, is returned as such, with why.
+    // while its folders are known to be there as they were, on the volumes
+    // noted; one whose copy is known to be gone (the system says there is
+    // no such file) while its folders are known so (the copy was put in
+    // place or removed) goes silently. Every other is returned: a copy at
+    // its place is found whatever volume holds it. The places are looked at
+    // in other processes, for at most the bound: a note not looked at by
+    // then, or whose look failed otherwise, is returned as such, with why.
     static Found TakeLeftovers();
 
+    // What a look that follows a folder tells of its volume: its file
+    // system's own identity (statfs's f_fsid, 0 where the file system gives
+    // none), and what no other volume on its device shares.
+    struct VolumeSeen
+    {
+        quint64 fileSystem = 0;
+        VolumeMarks::Marks marks;
+    };
+
     // Seams for tests: how a place is looked at, in the process that looks
-    // (the system's stat, or lstat when not following, when empty), with,
-    // when following, its file system's own identity (statfs's f_fsid, 0
-    // where the file system gives none); and how long a start waits for the
+    // (SystemStatus when empty), and how long a start waits for the
     // looking.
     using StatusLook =
-        std::function<int(const QByteArray& path, struct stat& status, quint64& fileSystem, bool follow)>;
+        std::function<int(const QByteArray& path, struct stat& status, VolumeSeen& volume, bool follow)>;
     static void SetStatusLook(StatusLook look);
+    // The program's own look: stat, with the volume, when following; lstat
+    // when not. Made of system calls alone, so a forked child may make it.
+    static int SystemStatus(const QByteArray& path, struct stat& status, VolumeSeen& volume, bool follow);
     static void SetLookBound(int milliseconds);
     static int LookBound();
     static constexpr int kLookBoundMs = 3000;

@@ -227,20 +227,23 @@ bool IsNetworkType(QByteArrayView type)
     return false;
 }
 
-bool MountHolding(QByteArrayView table, const QByteArray& realPath, QByteArray* type, QByteArray* source)
+bool MountHolding(QByteArrayView table, const QByteArray& realPath, QByteArray* type, QByteArray* source,
+                  QByteArray* folder)
 {
     // The table lists mounts in the order they were made, and a mount hides
     // whatever lies below its folder: of those at or above the path, the
     // last one listed is on top, however shallow its folder.
     bool held = false;
-    ForEachMount(table, [&](QByteArrayView mountSource, QByteArrayView folder, QByteArrayView mountType) {
-        const QByteArray where = Unescaped(folder);
+    ForEachMount(table, [&](QByteArrayView mountSource, QByteArrayView mountFolder, QByteArrayView mountType) {
+        const QByteArray where = Unescaped(mountFolder);
         const bool holds = where == "/" || realPath == where || realPath.startsWith(where + '/');
         if (!holds)
             return;
         held = true;
         *type = Unescaped(mountType);
         *source = Unescaped(mountSource);
+        if (folder)
+            *folder = where;
     });
     return held;
 }

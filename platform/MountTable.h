@@ -72,9 +72,10 @@ bool IsNetworkType(QByteArrayView type);
 
 // The mount a file lies on, by the file's real path (every link resolved):
 // of the mounts on its folder or above, the one made last, which lies over
-// the others whatever their depth. Its type and source are given back
-// unescaped; false when no mount holds the path.
-bool MountHolding(QByteArrayView table, const QByteArray& realPath, QByteArray* type, QByteArray* source);
+// the others whatever their depth. Its type, source and, when asked, folder
+// are given back unescaped; false when no mount holds the path.
+bool MountHolding(QByteArrayView table, const QByteArray& realPath, QByteArray* type, QByteArray* source,
+                  QByteArray* folder = nullptr);
 
 // Whether a file system of this type (and source) keeps no mode bits of its
 // own and makes them up for every file, so that all look executable: the

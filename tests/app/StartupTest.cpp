@@ -24,6 +24,7 @@
 #include "support/BrokenLook.h"
 #include "support/FileSizeLimit.h"
 #include "support/HungStatusLook.h"
+#include "support/VolumesByDevice.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -36,6 +37,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -100,8 +102,8 @@ TEST_F(AppTest, TheStartNamesACopyFoundWhereverItsVolumeCameBackAndSaysWhatBecam
         const char* name;
         // Whether the copy was whole and the file then written.
         bool touched;
-        // The folder found on another device and file system than noted (a
-        // volume attached again).
+        // The folder found on another device, file system and volume than
+        // noted (a volume attached again, or another in its stead).
         bool movedVolume;
         // What the look meets at the folder: a look that goes wrong.
         Look look;
@@ -118,7 +120,7 @@ TEST_F(AppTest, TheStartNamesACopyFoundWhereverItsVolumeCameBackAndSaysWhatBecam
          false,
          box(text(9764).arg(file, copy)),
          MB_OK | MB_ICONWARNING},
-        {"a copy cut short, its volume back under another device",
+        {"a copy cut short, another volume at its folder",
          false,
          true,
          {},
@@ -134,6 +136,14 @@ TEST_F(AppTest, TheStartNamesACopyFoundWhereverItsVolumeCameBackAndSaysWhatBecam
          MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING},
         {"a look killed", true, false, brokenlook::Killed, false, notLookedAt(9788), MB_OK | MB_ICONWARNING},
         {"a look that wrote too much", true, false, brokenlook::WritesTooMuch, false, notLookedAt(9789),
+         MB_OK | MB_ICONWARNING},
+        // Three bytes, then the look's one record.
+        {"a look whose answer holds bytes not its own",
+         true,
+         false,
+         brokenlook::WritesStrayBytes,
+         false,
+         box(text(9770).arg(file, copy, text(9771), text(9790).arg(text(10020).arg(0).arg(23)))),
          MB_OK | MB_ICONWARNING},
     };
     // The looks here end on their own: the bound is for a volume that never
@@ -158,18 +168,20 @@ TEST_F(AppTest, TheStartNamesACopyFoundWhereverItsVolumeCameBackAndSaysWhatBecam
         if (c.folderAtCopy) {
             ASSERT_TRUE(QFile::remove(copy) && QDir().mkdir(copy));
         }
-        KeptCopyRecord::SetStatusLook(
-            [folder = QFile::encodeName(folder), c](const QByteArray& path, struct stat& status,
-                                                    quint64& fileSystem, bool follow) {
-                if (c.look && (path == folder || path.startsWith(folder + '/')))
-                    c.look();
-                const int result = HungStatusLook::SystemStatus(path, status, fileSystem, follow);
-                if (c.movedVolume && path == folder) {
-                    ++status.st_dev;
-                    ++fileSystem;
-                }
-                return result;
-            });
+        KeptCopyRecord::SetStatusLook([folder = QFile::encodeName(folder), c](
+                                          const QByteArray& path, struct stat& status,
+                                          KeptCopyRecord::VolumeSeen& volume, bool follow) {
+            if (c.look && (path == folder || path.startsWith(folder + '/')))
+                c.look();
+            const int result = KeptCopyRecord::SystemStatus(path, status, volume, follow);
+            if (c.movedVolume && path == folder) {
+                ++status.st_dev;
+                ++volume.fileSystem;
+                volume.marks = {};
+                std::strcpy(volume.marks.uuid, "another volume");
+            }
+            return result;
+        });
         asked.clear();
         app.ReportInterruptedWrites();
         KeptCopyRecord::SetStatusLook({});
@@ -286,7 +298,9 @@ TEST_F(StartupAgainstVaultTest, EveryCopyKeptForTheUserIsToldUntilTheBoxClosedAn
     // Copies an earlier run left: the old content of a write in place, the
     // bulk check-in's original, a new copy put in place or not; one whose
     // copy is gone (removed after its write ended), and one whose folder is
-    // missing (a volume not mounted).
+    // missing (a volume not mounted). The folders are known to be on the
+    // volumes noted, whatever marks this disk gives.
+    const VolumesByDevice volumes;
     const QString folder = m_dir.filePath(QStringLiteral("files"));
     ASSERT_TRUE(QDir().mkpath(folder));
     using Kind = KeptCopyRecord::Kind;
@@ -424,13 +438,14 @@ TEST_F(StartupAgainstVaultTest, ACopyNotLookedAtIsToldWithWhyAndAgainAtTheNextSt
     // The copy cannot be read (a folder made unreadable): told with the
     // system's reason and the copy's name.
     KeptCopyRecord::SetStatusLook([hidden = QFile::encodeName(copy)](const QByteArray& path,
-                                                                     struct stat& status, quint64& fileSystem,
+                                                                     struct stat& status,
+                                                                     KeptCopyRecord::VolumeSeen& volume,
                                                                      bool follow) {
         if (path == hidden) {
             errno = EACCES;
             return -1;
         }
-        return HungStatusLook::SystemStatus(path, status, fileSystem, follow);
+        return KeptCopyRecord::SystemStatus(path, status, volume, follow);
     });
     const auto refused = startAndTell();
     KeptCopyRecord::SetStatusLook({});

@@ -16,6 +16,7 @@
 #include "support/HungStatusLook.h"
 #include "support/TempStateFolder.h"
 #include "support/UserFileConditions.h"
+#include "support/VolumesByDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <set>
+#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -213,6 +217,7 @@ protected:
         return told;
     }
 
+    VolumesByDevice m_volumes;
     TempStateFolder m_state;
     QTemporaryDir m_dir;
     QString m_root;
@@ -581,6 +586,10 @@ protected:
                 why = " (ended)";
             else if (leftover.notLookedAt && leftover.unlooked == Unlooked::TooMuch)
                 why = " (too much)";
+            else if (leftover.notLookedAt && leftover.unlooked == Unlooked::Unread && leftover.lookError == 0)
+                why = QStringLiteral(" (strange from byte %1 of %2)")
+                          .arg(leftover.strangeAt)
+                          .arg(leftover.answerBytes);
             else if (leftover.notLookedAt && leftover.unlooked != Unlooked::NoAnswer)
                 why = QStringLiteral(" (no look: %1)").arg(qt_error_string(leftover.lookError));
             told << mark + QFileInfo(leftover.copy).fileName() + why;
@@ -595,15 +604,16 @@ protected:
     static std::pair<QByteArray, QByteArray> volumeOf(const QString& folder)
     {
         struct stat status = {};
-        quint64 fileSystem = 0;
-        if (HungStatusLook::SystemStatus(native(folder), status, fileSystem, true) != 0)
+        KeptCopyRecord::VolumeSeen volume;
+        if (KeptCopyRecord::SystemStatus(native(folder), status, volume, true) != 0)
             return {"-", "-"};
         return {QByteArray::number(qulonglong(status.st_dev)),
-                fileSystem != 0 ? QByteArray::number(fileSystem) : QByteArray("-")};
+                volume.fileSystem != 0 ? QByteArray::number(volume.fileSystem) : QByteArray("-")};
     }
 
     // The places line of a note in the state folder (the one there, when
-    // not named), written anew.
+    // not named), written anew; left out, as earlier versions wrote notes,
+    // when empty.
     void notePlaces(const QByteArray& places, const QString& name = QString())
     {
         const QStringList notes = name.isEmpty() ? m_state.Entries() : QStringList{name};
@@ -614,9 +624,12 @@ protected:
             if (line.startsWith("places "))
                 line = "places " + places;
         }
+        if (places.isEmpty())
+            lines.removeIf([](const QByteArray& line) { return line.startsWith("places "); });
         ASSERT_TRUE(writeBytes(path, lines.join('\n')));
     }
 
+    VolumesByDevice m_volumes;
     TempStateFolder m_state;
     QTemporaryDir m_dir;
     QString m_root;
@@ -633,22 +646,23 @@ TEST_F(KeptCopyLeftoversTest, AVolumeNotMountedKeepsEveryNoteOfItUntilItIsBack)
     }
     const QStringList all = {".part.tvrprt.0000000a.old", ".part.tvrprt.0000000a.old",
                              ".part.tvrprt.0000000b", ".part.tvrprt.0000000b"};
-    // Not mounted: the mount point stays, empty, on the device of the folder
-    // above it.
-    KeptCopyRecord::SetStatusLook(
-        [volume](const QByteArray& path, struct stat& status, quint64& fileSystem, bool follow) {
-            const QString named = QFile::decodeName(path);
-            if (named.startsWith(volume + "/")) {
-                errno = ENOENT;
-                return -1;
-            }
-            const int result = HungStatusLook::SystemStatus(path, status, fileSystem, follow);
-            if (named == volume) {
-                ++status.st_dev;
-                ++fileSystem;
-            }
-            return result;
-        });
+    // Not mounted: the mount point stays, empty, on the volume of the
+    // folder above it.
+    KeptCopyRecord::SetStatusLook([volume](const QByteArray& path, struct stat& status,
+                                           KeptCopyRecord::VolumeSeen& seen, bool follow) {
+        const QString named = QFile::decodeName(path);
+        if (named.startsWith(volume + "/")) {
+            errno = ENOENT;
+            return -1;
+        }
+        const int result = KeptCopyRecord::SystemStatus(path, status, seen, follow);
+        if (named == volume) {
+            ++status.st_dev;
+            ++seen.fileSystem;
+            std::strcpy(seen.marks.uuid, "the volume above");
+        }
+        return result;
+    });
     QStringList missing;
     for (const QString& name : all)
         missing << "!" + name;
@@ -719,7 +733,8 @@ TEST_F(KeptCopyLeftoversTest, ANoteGoesOnlyWhenTheSystemSaysItsCopyIsNotThereAnd
         const QByteArray failing = native(c.atFolder ? folder : folder + "/" + copy);
         KeptCopyRecord::SetStatusLook([failing, error = c.error, looker](const QByteArray& path,
                                                                          struct stat& status,
-                                                                         quint64& fileSystem, bool follow) {
+                                                                         KeptCopyRecord::VolumeSeen& volume,
+                                                                         bool follow) {
             const int fd = ::open(looker.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             const pid_t self = ::getpid();
             if (fd >= 0 && ::write(fd, &self, sizeof self) == ssize_t(sizeof self))
@@ -728,7 +743,7 @@ TEST_F(KeptCopyLeftoversTest, ANoteGoesOnlyWhenTheSystemSaysItsCopyIsNotThereAnd
                 errno = error;
                 return -1;
             }
-            return HungStatusLook::SystemStatus(path, status, fileSystem, follow);
+            return KeptCopyRecord::SystemStatus(path, status, volume, follow);
         });
         // Told again while the look fails, even as the user lets the
         // missing ones go.
@@ -749,27 +764,43 @@ TEST_F(KeptCopyLeftoversTest, ANoteGoesOnlyWhenTheSystemSaysItsCopyIsNotThereAnd
 
 TEST_F(KeptCopyLeftoversTest, ACopyAtItsPlaceIsFoundOnWhateverVolumeAndOnlyOneNotThereIsJudgedByItsVolume)
 {
-    // The note's volume: the folder's device and file system 77, or, from
-    // an earlier version, the device alone. The folder as a later start
-    // finds it: under the same device or another, with file system 77,
-    // another, or none given.
+    // The folder's volume as noted and as a later start finds it: its
+    // device (the same, or the next), its file system's UUID and the birth
+    // time of the folder its mount shows ("-" where not read). A note of an
+    // earlier version names the devices and file systems, or the devices,
+    // alone.
     const QString copy = ".part.tvrprt.0000000a.old";
     struct Case
     {
         const char* name;
-        bool fileSystemNoted;
+        QByteArray notedUuid;
+        QByteArray notedBirth;
+        // The places line ends before the UUIDs (an earlier version's).
+        bool earlierNote;
         dev_t deviceShift;
-        quint64 fileSystemNow;
+        const char* uuidNow;
+        std::optional<std::pair<qint64, quint32>> birthNow;
         bool sameVolume;
     };
+    using Birth = std::pair<qint64, quint32>;
+    const Birth born{1700000000, 5};
+    const Birth bornElsewhen{1700000000, 6};
     const std::vector<Case> cases = {
-        {"mounted again under another device", true, 1, 77, true},
-        {"a file system whose identity follows its device, under another device", true, 1, 78, false},
-        {"another file system under a device number used again", true, 0, 78, false},
-        {"a file system of no identity, under the same device", true, 0, 0, true},
-        {"a file system of no identity, under another device", true, 1, 0, false},
-        {"an earlier note, under the same device", false, 0, 77, true},
-        {"an earlier note, under another device", false, 1, 77, false},
+        {"the same volume", "one", "1700000000.5", false, 0, "one", born, true},
+        {"the same volume, mounted again under another device", "one", "1700000000.5", false, 1, "one", born,
+         true},
+        {"another volume on the device, of another UUID", "one", "1700000000.5", false, 0, "two", born, false},
+        {"another volume on the device, born elsewhen", "one", "1700000000.5", false, 0, "one", bornElsewhen,
+         false},
+        {"another volume on the device, of no UUID, born elsewhen", "one", "1700000000.5", false, 0, "",
+         bornElsewhen, false},
+        {"the UUID read only now, the birth both times", "-", "1700000000.5", false, 0, "one", born, true},
+        {"the UUID read only when noted, the birth both times", "one", "1700000000.5", false, 1, "", born,
+         true},
+        {"the UUID alone, read both times", "one", "-", false, 0, "one", std::nullopt, true},
+        {"a volume that gives neither, under the same device", "-", "-", false, 0, "", std::nullopt, false},
+        {"a volume that gave neither, giving them now", "-", "-", false, 0, "one", born, false},
+        {"an earlier note, under the same device", "", "", true, 0, "one", born, false},
     };
     // The copy at its place, whole; at its place but cut short while it was
     // made, the file untouched; or gone from there.
@@ -793,22 +824,33 @@ TEST_F(KeptCopyLeftoversTest, ACopyAtItsPlaceIsFoundOnWhateverVolumeAndOnlyOneNo
             struct stat status = {};
             ASSERT_EQ(::stat(native(folder).constData(), &status), 0);
             const QByteArray device = QByteArray::number(qulonglong(status.st_dev));
-            notePlaces(device + ' ' + device + (c.fileSystemNoted ? " 77 77" : ""));
+            notePlaces(device + ' ' + device + " 77 77" +
+                       (c.earlierNote ? QByteArray()
+                                      : ' ' + c.notedUuid + ' ' + c.notedUuid + ' ' + c.notedBirth + ' ' +
+                                            c.notedBirth));
             KeptCopyRecord::SetStatusLook([folder = native(folder), c](const QByteArray& path,
                                                                        struct stat& found,
-                                                                       quint64& fileSystem, bool follow) {
-                const int result = HungStatusLook::SystemStatus(path, found, fileSystem, follow);
+                                                                       KeptCopyRecord::VolumeSeen& volume,
+                                                                       bool follow) {
+                const int result = KeptCopyRecord::SystemStatus(path, found, volume, follow);
                 if (path == folder) {
                     found.st_dev += c.deviceShift;
-                    fileSystem = c.fileSystemNow;
+                    volume.fileSystem = 77 + c.deviceShift;
+                    volume.marks = {};
+                    std::strcpy(volume.marks.uuid, c.uuidNow);
+                    if (c.birthNow) {
+                        volume.marks.born = true;
+                        volume.marks.bornSeconds = c.birthNow->first;
+                        volume.marks.bornNanoseconds = c.birthNow->second;
+                    }
                 }
                 return result;
             });
             // A copy found is told whatever volume holds it, and stays; one
-            // cut short goes only where its folder is on the volume noted,
-            // as then the file is known untouched. A copy gone lets its
-            // note go only where its folder is on the volume noted: else
-            // its volume may not be mounted.
+            // cut short goes only where its folder is known to be on the
+            // volume noted, as then the file is known untouched. A copy gone
+            // lets its note go only where its folder is known so: else its
+            // volume may not be mounted, or another lie in its stead.
             QStringList told = {copy};
             if (at == Copy::CutShort && c.sameVolume)
                 told.clear();
@@ -819,6 +861,43 @@ TEST_F(KeptCopyLeftoversTest, ACopyAtItsPlaceIsFoundOnWhateverVolumeAndOnlyOneNo
                       at == Copy::Whole || (at == Copy::CutShort && !c.sameVolume))
                 << label;
             EXPECT_EQ(m_state.Entries(), QStringList()) << label;
+        }
+    }
+}
+
+TEST_F(KeptCopyLeftoversTest, ANoteNamesItsVolumeByWhatAnotherOnItsDeviceCannotShare)
+{
+    // Noted as the writers note it, and looked at by the start as it looks:
+    // the system's own marks of the volume, read twice, agree.
+    const QString folder = m_root + "/folder";
+    leave(Kind_::OldContent, folder + "/part.tvrprt", folder + "/.part.tvrprt.0000000a.old");
+    QByteArray places;
+    for (const QByteArray& line : FileBytes(m_state.Path() + "/" + m_state.Entries().value(0)).split('\n'))
+        if (line.startsWith("places "))
+            places = line;
+    const QList<QByteArray> fields = places.split(' ');
+    ASSERT_EQ(fields.size(), 9) << places.constData();
+    // Both folders are one.
+    for (int field = 1; field < 9; field += 2)
+        EXPECT_EQ(fields[field], fields[field + 1]) << places.constData();
+    EXPECT_EQ(fields[5], QByteArray("device%20") + fields[1]) << "named by the test's look";
+    {
+        VolumeMarks::SetLook(nullptr);
+        VolumeMarks::Marks first;
+        VolumeMarks::Marks again;
+        VolumeMarks::Read(native(folder).constData(), first);
+        VolumeMarks::Read(native(m_root).constData(), again);
+        EXPECT_EQ(first, again) << "a folder and the one above it, on one volume";
+        EXPECT_EQ(VolumeMarks::KnownSame(first, again), first.uuid[0] != 0 || first.born);
+        // Another volume (the system's memory-backed one, where the test's
+        // folder is not on it) is never known to be this one.
+        struct stat here = {};
+        struct stat memory = {};
+        VolumeMarks::Marks other;
+        VolumeMarks::Read("/dev/shm", other);
+        ASSERT_EQ(::stat(native(folder).constData(), &here), 0);
+        if (::stat("/dev/shm", &memory) == 0 && memory.st_dev != here.st_dev) {
+            EXPECT_FALSE(VolumeMarks::KnownSame(first, other));
         }
     }
 }
@@ -869,7 +948,7 @@ TEST_F(KeptCopyLeftoversTest, AnythingButAFileAtTheCopysPlaceKeepsItsNoteToldAsN
     EXPECT_EQ(FileBytes(m_root + "/case1/" + copy + " renamed"), "kept");
 }
 
-TEST_F(KeptCopyLeftoversTest, ALookThatEndsOrWritesTooMuchIsToldSoAndHoldsBackNoNoteOfAnotherVolume)
+TEST_F(KeptCopyLeftoversTest, ALookThatEndsOrWritesWhatIsNotAnAnswerIsToldSoAndHoldsBackNoNoteOfAnotherVolume)
 {
     // Read first, a note of a share, a volume of its own; then notes of
     // this computer's disk: a copy beside its file, and one kept in the
@@ -886,6 +965,9 @@ TEST_F(KeptCopyLeftoversTest, ALookThatEndsOrWritesTooMuchIsToldSoAndHoldsBackNo
     const std::vector<Case> cases = {
         {"killed", brokenlook::Killed, "?" + shareCopy + " (ended)"},
         {"ended before it told anything", brokenlook::CutShort, "?" + shareCopy + " (ended)"},
+        // Three bytes, then the look's one record.
+        {"wrote bytes not its answer's", brokenlook::WritesStrayBytes,
+         "?" + shareCopy + " (strange from byte 0 of 23)"},
         {"wrote more than any answer", brokenlook::WritesTooMuch, "?" + shareCopy + " (too much)"},
     };
     // The looks here end on their own: the bound is for a volume that never
@@ -903,13 +985,13 @@ TEST_F(KeptCopyLeftoversTest, ALookThatEndsOrWritesTooMuchIsToldSoAndHoldsBackNo
         const auto [device, fileSystem] = volumeOf(m_state.Path());
         notePlaces("1 " + device + " 77 " + fileSystem, "in-place-2.record");
         // The share's look goes wrong at whatever it is asked of the share.
-        KeptCopyRecord::SetStatusLook(
-            [share = native(share), look = c.look](const QByteArray& path, struct stat& status,
-                                                   quint64& fileSystem, bool follow) {
-                if (path == share || path.startsWith(share + '/'))
-                    look();
-                return HungStatusLook::SystemStatus(path, status, fileSystem, follow);
-            });
+        KeptCopyRecord::SetStatusLook([share = native(share), look = c.look](
+                                          const QByteArray& path, struct stat& status,
+                                          KeptCopyRecord::VolumeSeen& volume, bool follow) {
+            if (path == share || path.startsWith(share + '/'))
+                look();
+            return KeptCopyRecord::SystemStatus(path, status, volume, follow);
+        });
         QStringList told = {c.told, ".asm.tvrasm.0000000b.old", "drw.tvrdrw.0000000c.old"};
         told.sort();
         EXPECT_EQ(start(true), told) << c.name;
@@ -918,6 +1000,89 @@ TEST_F(KeptCopyLeftoversTest, ALookThatEndsOrWritesTooMuchIsToldSoAndHoldsBackNo
         EXPECT_EQ(m_state.Entries(), (QStringList{"drw.tvrdrw.0000000c.old", "in-place-0.record"})) << c.name;
         EXPECT_EQ(FileBytes(share + "/" + shareCopy), "kept") << c.name;
     }
+}
+
+TEST_F(KeptCopyLeftoversTest, ANoteOnAVolumeThatAnswersIsJudgedBehindAnyNumberOfVolumesThatDoNot)
+{
+    // Read first, the notes of twenty volumes that never answer (stopped
+    // FUSE volumes), each of a pair of volumes of its own or, from an
+    // earlier version, naming none; then a note of this computer's disk.
+    constexpr size_t kSilent = 20;
+    const QString silent = m_root + "/silent";
+    const QString local = m_root + "/local";
+    QStringList told;
+    for (size_t index = 0; index < kSilent; ++index) {
+        const QString folder = silent + "/" + QString::number(index);
+        const QString copy = QStringLiteral(".part.tvrprt.%1.old").arg(index, 8, 16, QLatin1Char('0'));
+        const QString name = QStringLiteral("in-place-a%1.record").arg(index, 2, 10, QLatin1Char('0'));
+        leave(Kind_::OldContent, folder + "/part.tvrprt", folder + "/" + copy, true, name);
+        const QByteArray volume = QByteArray::number(qulonglong(1000 + index));
+        notePlaces(index % 4 == 3 ? QByteArray()
+                                  : volume + ' ' + volume + " - - " + volume + ' ' + volume + " - -",
+                   name);
+        told << "?" + copy + " (ended)";
+    }
+    leave(Kind_::OldContent, local + "/asm.tvrasm", local + "/.asm.tvrasm.0000000b.old", true,
+          "in-place-z.record");
+    told << ".asm.tvrasm.0000000b.old";
+    told.sort();
+    // Each look tells the test, through a named pipe, that it began: a
+    // silent one, then waits for ever; the answering one goes on.
+    struct Report
+    {
+        std::int32_t silent;
+        std::int32_t process;
+    };
+    const QByteArray reports = native(m_root + "/reports");
+    ASSERT_EQ(::mkfifo(reports.constData(), 0600), 0);
+    const int heard = ::open(reports.constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(heard, 0);
+    KeptCopyRecord::SetStatusLook([silent = native(silent) + '/', local = native(local) + '/', reports](
+                                      const QByteArray& path, struct stat& status,
+                                      KeptCopyRecord::VolumeSeen& volume, bool follow) {
+        const bool quiet = path.startsWith(silent);
+        if (quiet || path.startsWith(local)) {
+            const Report report{quiet, ::getpid()};
+            const int fd = ::open(reports.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || ::write(fd, &report, sizeof report) != ssize_t(sizeof report))
+                ::_exit(1);
+            ::close(fd);
+            while (quiet)
+                ::pause();
+        }
+        return KeptCopyRecord::SystemStatus(path, status, volume, follow);
+    });
+    // Once every silent look waits and the answering one was made, the
+    // silent ones are killed: the start, which would wait out its bound for
+    // them, returns. An answering look held behind a silent one is never
+    // made, and the start then waits out the bound, which only a fault
+    // reaches.
+    KeptCopyRecord::SetLookBound(60 * 1000);
+    std::thread watcher([heard] {
+        std::set<pid_t> quiet;
+        bool answered = false;
+        while (!answered || quiet.size() < kSilent) {
+            Report report = {};
+            const ssize_t got = ::read(heard, &report, sizeof report);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got != ssize_t(sizeof report) || report.process == 0)
+                return;
+            if (report.silent)
+                quiet.insert(report.process);
+            else
+                answered = true;
+        }
+        for (const pid_t process : quiet)
+            ::kill(process, SIGKILL);
+    });
+    const QStringList seen = start();
+    const Report returned = {};
+    EXPECT_EQ(::write(heard, &returned, sizeof returned), ssize_t(sizeof returned));
+    watcher.join();
+    ::close(heard);
+    EXPECT_EQ(seen, told);
+    EXPECT_EQ(m_state.Entries().size(), qsizetype(kSilent));
 }
 
 TEST_F(KeptCopyLeftoversTest, ANoteNeverWrittenGoesAndOneStillBeingWrittenOrNotOursStays)

@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 class HungStatusLook
@@ -27,12 +26,13 @@ public:
     {
         KeptCopyRecord::SetStatusLook([hung = QFile::encodeName(path)](const QByteArray& named,
                                                                        struct stat& status,
-                                                                       quint64& fileSystem, bool follow) {
+                                                                       KeptCopyRecord::VolumeSeen& volume,
+                                                                       bool follow) {
             if (named == hung || named.startsWith(hung + '/')) {
                 for (;;)
                     ::pause();
             }
-            return SystemStatus(named, status, fileSystem, follow);
+            return KeptCopyRecord::SystemStatus(named, status, volume, follow);
         });
         // Any bound is enough: the start is only to return.
         KeptCopyRecord::SetLookBound(1);
@@ -61,17 +61,5 @@ public:
             }
             ::close(fd);
         }
-    }
-
-    // The look the program makes, for a test's look to build on.
-    static int SystemStatus(const QByteArray& path, struct stat& status, quint64& fileSystem, bool follow)
-    {
-        fileSystem = 0;
-        if (!follow)
-            return ::lstat(path.constData(), &status);
-        struct statfs volume = {};
-        if (::statfs(path.constData(), &volume) == 0)
-            fileSystem = (quint64(quint32(volume.f_fsid.__val[0])) << 32) | quint32(volume.f_fsid.__val[1]);
-        return ::stat(path.constData(), &status);
     }
 };

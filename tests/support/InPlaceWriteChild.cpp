@@ -9,12 +9,15 @@
 // content copied aside; "writing": half the new content written over the
 // old). With "original", the write is one of the bulk check-in's: the
 // file's original is kept first, as the check-in keeps it. Exits 0 when
-// written, 1 when refused (the reason on stderr), 2 on bad arguments.
+// written, 1 when refused (the reason on stderr), 2 on bad arguments. It
+// names volumes by their devices, as the suite's start does.
 
 #include "operations/kestOriginalFile.h"
 #include "platform/InPlaceWrite.h"
 #include "platform/UserFileReplacement.h"
 #include "platform/WholeFile.h"
+
+#include "VolumesByDevice.h"
 
 #include <QFile>
 
@@ -27,6 +30,7 @@
 
 int main(int argc, char** argv)
 {
+    const VolumesByDevice volumes;
     if (argc != 5 && !(argc == 6 && std::strcmp(argv[5], "original") == 0))
         return 2;
     InPlaceStep step;
