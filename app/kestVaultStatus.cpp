@@ -22,6 +22,14 @@ std::atomic<kestConnection*> kestVaultStatus::s_pConnection{nullptr};
 kestVaultStatus::kestVaultStatus()
 {
     s_pConnection.store(nullptr);
+    // The click decides: the vault was silent if the poll under way had gone
+    // unanswered that long then. An answer that came before it, which the
+    // window had not shown yet, lets the caller go on; one that came after
+    // does not send it back to the vault the user gave up on.
+    QObject::connect(&m_dialog, &kestVaultStatusProgressDialog::cancelPressed, &m_dialog, [this] {
+        m_bCancelled.store(true);
+        m_bSilentAtCancel.store(m_bSilent.load());
+    });
 }
 
 kestVaultStatus::~kestVaultStatus() = default;
@@ -35,6 +43,8 @@ bool kestVaultStatus::Run(kestConnection* connection, const kestVaultStatusTexts
     m_bStop.store(false);
     m_bSilent.store(false);
     m_bClosedSilent.store(false);
+    m_bCancelled.store(false);
+    m_bSilentAtCancel.store(false);
     m_error = kestError();
     m_requestError = kestError();
     s_pConnection.store(connection);
@@ -47,12 +57,6 @@ bool kestVaultStatus::Run(kestConnection* connection, const kestVaultStatusTexts
     m_dialog.m_startEvent.Reset();
     std::thread worker(&kestVaultStatus::workerThread, this);
     const int result = m_dialog.DoModal();
-    // A Cancel pressed while the window said the server had not answered
-    // gives the server up, whatever the poll got in the meantime: the user
-    // answered the words shown, and an answer that came a moment later would
-    // otherwise send the caller back to the server for another wait.
-    const bool cancelledOnSilence =
-        !m_texts.m_strSilent.isEmpty() && m_dialog.TextAtCancel() == m_texts.m_strSilent;
     // The window is gone. A worker that never saw it up (a window that could
     // not be made, or one cancelled before the worker looked) would wait for
     // it for ever: release it.
@@ -61,8 +65,8 @@ bool kestVaultStatus::Run(kestConnection* connection, const kestVaultStatusTexts
     // window's thread no longer than one wait's slice.
     m_bStop.store(true);
     worker.join();
-    if (cancelledOnSilence)
-        m_bClosedSilent.store(true);
+    if (m_bCancelled.load())
+        m_bClosedSilent.store(m_bSilentAtCancel.load());
     return result != -1;
 }
 
@@ -93,6 +97,9 @@ void kestVaultStatus::workerThread()
         pollClock.start();
         requestError = connection ? connection->GetVaultStatus(&info) : kestError(-1);
         pollClock.invalidate();
+        // Answered: a Cancel from here on gives up no silent vault.
+        if (requestError.IsNoError())
+            m_bSilent.store(false);
         if (m_bStop.load()) {
             // Given up with the window: a poll the server had left unanswered
             // that long says the server itself is silent.

@@ -48,9 +48,11 @@ public:
     // the window at once and says nothing of the operation, which may have
     // ended either way or still be running: the caller finds out.
     const kestError& GetRequestError() const { return m_requestError; }
-    // After Run: the window went while its poll had gone unanswered that
-    // long, or was cancelled while it said so. The user gave up on a silent
-    // server, not merely on the window.
+    // After Run: the user gave up on a silent server, not merely on the
+    // window. Cancel was pressed while the poll under way had gone
+    // unanswered that long (an answer that came before the click counts,
+    // though the window still said the server was silent), or the window
+    // went otherwise while it had.
     bool ClosedOnASilentServer() const { return m_bClosedSilent.load(); }
 
     kestVaultStatusProgressDialog m_dialog;
@@ -67,6 +69,10 @@ private:
     // The poll under way has gone unanswered past the delay.
     std::atomic<bool> m_bSilent{false};
     std::atomic<bool> m_bClosedSilent{false};
+    // Whether the user pressed Cancel, and whether the poll under way had
+    // gone unanswered past the delay as they did.
+    std::atomic<bool> m_bCancelled{false};
+    std::atomic<bool> m_bSilentAtCancel{false};
     kestError m_error;
     kestError m_requestError;
 

@@ -51,15 +51,13 @@ void kestVaultStatusProgressDialog::DestroyWindow()
 bool kestVaultStatusProgressDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    m_strTextAtCancel.clear();
     m_startEvent.Set();
     return true;
 }
 
 void kestVaultStatusProgressDialog::OnCancel()
 {
-    if (m_pStatusText)
-        m_strTextAtCancel = m_pStatusText->text();
+    emit cancelPressed();
     CDialog::OnCancel();
 }
 

@@ -7,8 +7,6 @@
 #include "platform/CEvent.h"
 #include "platform/ui/CDialog.h"
 
-#include <QString>
-
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -30,10 +28,6 @@ public:
     void OnCancel() override;
 
     void SetStatusText(const QString& text);
-    // The status text the window showed as the user pressed Cancel, kept
-    // once it is gone; empty when it ended otherwise. Texts posted before
-    // the Cancel may still reach it on the way out.
-    const QString& TextAtCancel() const { return m_strTextAtCancel; }
     // A maximum above 0 that differs from the last one becomes the bar's
     // range; the bar moves only for a position below the maximum.
     void SetProgress(int position, int maximum);
@@ -60,6 +54,9 @@ signals:
     void progressCompletePosted();
     void closeCaptionPosted();
     void endModalLoopPosted(int result);
+    // The user pressed Cancel; sent on the window's thread before the
+    // window ends.
+    void cancelPressed();
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -69,5 +66,4 @@ private:
     QProgressBar* m_pProgress = nullptr;
     QLabel* m_pStatusText = nullptr;
     int m_nLastMax = 0;
-    QString m_strTextAtCancel;
 };

@@ -323,9 +323,11 @@ int kestBulkLoad::noteReply(int code)
         m_nLostCode = code;
         // The exchange's deadline, not a broken connection: the vault is
         // there but has not answered, which the user is told as such.
-        m_bLostSilent = Socket::LastExchangeFailure().kind == Socket::Failure::TimedOut;
-        // How long it was waited for, in whole seconds, as the deadline stood then.
-        m_strSilentFor = QString::number((Socket::ExchangeTimeout() + 999) / 1000);
+        const Socket::ExchangeFailure failure = Socket::LastExchangeFailure();
+        m_bLostSilent = failure.kind == Socket::Failure::TimedOut;
+        // How long it was really waited for, in whole seconds: the answer to
+        // an upload through a relay is given far longer than the timeout.
+        m_strSilentFor = QString::number(std::max<qint64>(1, (failure.waitedMs + 500) / 1000));
     }
     return code;
 }

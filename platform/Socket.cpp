@@ -70,6 +70,15 @@ struct SocketState
     Clock::time_point followStart;
     bool followHandedAll = false;
     bool answerRoomGiven = false;
+    // When the exchange last moved on: it began, a block of a file moved,
+    // or the last of an upload was taken. What a wait that fails on the
+    // deadline has waited is counted from here.
+    Clock::time_point movedOn;
+    // The deadline the late bytes were counted for, and how many of them
+    // are left to take: what had arrived by the time a receive first found
+    // that deadline passed.
+    Clock::time_point lateFor = Clock::time_point::min();
+    qint64 lateBytes = 0;
 };
 std::mutex g_deadlineMutex;
 std::unordered_map<SOCKET, SocketState> g_sockets;
@@ -122,8 +131,15 @@ quint16 peerPort(SOCKET s)
 
 void noteFailure(Socket::Failure kind, quint16 port)
 {
-    t_failure.kind = kind;
-    t_failure.port = port;
+    t_failure = Socket::ExchangeFailure{kind, port};
+}
+
+// A wait given up on its deadline or bound, which had waited since then.
+void noteTimedOut(quint16 port, Clock::time_point since)
+{
+    noteFailure(Socket::Failure::TimedOut, port);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+    t_failure.waitedMs = qint64(std::max<qint64>(waited, 0));
 }
 
 // A connect that failed with this error: a refusal is the computer's own
@@ -203,6 +219,8 @@ struct SocketLook
     bool moved = false;
     // Some of what was sent has still to reach the peer.
     bool draining = false;
+    // When the exchange last moved on (SocketState::movedOn).
+    Clock::time_point movedOn;
 };
 
 // The socket's deadline, once what the peer took of a followed send queue
@@ -239,10 +257,13 @@ SocketLook lookAtSocket(SOCKET s)
             look.moved = true;
             room += now - state.followStart;
         }
-        if (look.moved && state.deadline != Clock::time_point::max())
+        if (look.moved && state.deadline != Clock::time_point::max()) {
             state.deadline = std::max(state.deadline, now + room);
+            state.movedOn = now;
+        }
     }
     look.deadline = state.deadline;
+    look.movedOn = state.movedOn;
     return look;
 }
 
@@ -272,22 +293,27 @@ int waitReady(SOCKET s, short events, int timeoutMs, int knownPort = -1, short* 
             noteFailure(Socket::Failure::Cancelled, portForFailure());
             return fail(ECANCELED);
         }
-        const SocketLook look = lookAtSocket(s);
+        // The time is read before the socket is looked at: a thread kept
+        // from running between the two must not judge a look older than
+        // the time it judges by.
         auto now = Clock::now();
+        const SocketLook look = lookAtSocket(s);
         if (look.moved)
             waitEnd = std::max(waitEnd, now + bound);
         const auto end = std::min(waitEnd, look.deadline);
-        // The first look always polls: a socket ready at once is no wait.
-        if (!first && now >= end) {
-            noteFailure(Socket::Failure::TimedOut, portForFailure());
-            return fail(ETIMEDOUT);
+        // A socket ready at once is no wait, and one that became ready
+        // while this thread was kept from running is no failure: a bound
+        // passed is judged only once a look at the socket has found nothing.
+        const bool passed = !first && now >= end;
+        int slice = 0;
+        if (!passed) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+            slice = int(std::clamp<qint64>(left, 0, 0x7FFFFFFF));
+            if (wait.Sliced())
+                slice = std::min(slice, msUntilPollDue(now));
+            if (look.draining)
+                slice = std::min(slice, kQueueLookMs);
         }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
-        int slice = int(std::clamp<qint64>(left, 0, 0x7FFFFFFF));
-        if (wait.Sliced())
-            slice = std::min(slice, msUntilPollDue(now));
-        if (look.draining)
-            slice = std::min(slice, kQueueLookMs);
         pollfd p{s, events, 0};
         const int ready = ::poll(&p, s == INVALID_SOCKET ? 0 : 1, slice);
         if (ready > 0) {
@@ -297,6 +323,10 @@ int waitReady(SOCKET s, short events, int timeoutMs, int knownPort = -1, short* 
         }
         if (ready < 0 && errno != EINTR)
             return fail(errno);
+        if (passed && ready == 0) {
+            noteTimedOut(portForFailure(), end == look.deadline ? look.movedOn : waitEnd - bound);
+            return fail(ETIMEDOUT);
+        }
         now = Clock::now();
         if (wait.Sliced() && msUntilPollDue(now) == 0 && wait.Poll()) {
             noteFailure(Socket::Failure::Cancelled, portForFailure());
@@ -323,12 +353,41 @@ bool keepWindowAlive(SOCKET s)
     return false;
 }
 
-// True once the socket's exchange deadline has passed. Checked before every
-// receive, not only before a wait: a peer that keeps bytes coming never makes
-// a receive wait, and would otherwise hold the exchange for as long as it likes.
-bool deadlinePassed(SOCKET s)
+// How much of length a receive may take now, and whether the socket's
+// exchange deadline has passed. Bytes that had arrived by the time a
+// receive first found the deadline passed are taken all the same: this
+// thread, not the peer, was late for them (a busy machine kept it from
+// running). Once they are taken, no more are: a peer that keeps bytes
+// coming never makes a receive wait, and would otherwise hold the exchange
+// for as long as it likes.
+int receivable(SOCKET s, int length, bool* late, Clock::time_point* movedOn)
 {
-    return Clock::now() >= lookAtSocket(s).deadline;
+    const auto now = Clock::now();
+    const SocketLook look = lookAtSocket(s);
+    *late = now >= look.deadline;
+    if (!*late)
+        return length;
+    std::lock_guard<std::mutex> lock(g_deadlineMutex);
+    const auto found = g_sockets.find(s);
+    if (found == g_sockets.end())
+        return length;
+    SocketState& state = found->second;
+    *movedOn = state.movedOn;
+    if (state.lateFor != state.deadline) {
+        state.lateFor = state.deadline;
+        int waiting = 0;
+        state.lateBytes = ::ioctl(s, FIONREAD, &waiting) == 0 ? std::max(waiting, 0) : 0;
+    }
+    return int(std::min<qint64>(length, state.lateBytes));
+}
+
+// Counts bytes a late receive took against what had arrived in time.
+void takeLate(SOCKET s, ssize_t taken)
+{
+    std::lock_guard<std::mutex> lock(g_deadlineMutex);
+    const auto found = g_sockets.find(s);
+    if (found != g_sockets.end() && found->second.lateFor == found->second.deadline)
+        found->second.lateBytes = std::max<qint64>(found->second.lateBytes - taken, 0);
 }
 
 // Forgets what was known of the socket; whether its abortive close was set.
@@ -481,18 +540,23 @@ void Socket::StartExchange(SOCKET s)
         watchConnection(s);
         return;
     }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ExchangeTimeout());
+    const auto now = Clock::now();
     std::lock_guard<std::mutex> lock(g_deadlineMutex);
-    g_sockets[s].deadline = deadline;
+    SocketState& state = g_sockets[s];
+    state.deadline = now + std::chrono::milliseconds(ExchangeTimeout());
+    state.movedOn = now;
 }
 
 void Socket::ExtendExchange(SOCKET s)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ExchangeTimeout());
+    const auto now = Clock::now();
     std::lock_guard<std::mutex> lock(g_deadlineMutex);
     const auto found = g_sockets.find(s);
-    if (found != g_sockets.end() && found->second.deadline != Clock::time_point::max())
-        found->second.deadline = std::max(found->second.deadline, deadline);
+    if (found != g_sockets.end() && found->second.deadline != Clock::time_point::max()) {
+        found->second.deadline =
+            std::max(found->second.deadline, now + std::chrono::milliseconds(ExchangeTimeout()));
+        found->second.movedOn = now;
+    }
 }
 
 int Socket::RemainingWait(SOCKET s)
@@ -891,14 +955,28 @@ int Socket::Recv(SOCKET s, void* buffer, int length)
         }
         if (!keepWindowAlive(s))
             return SOCKET_ERROR;
-        if (deadlinePassed(s)) {
-            noteFailure(Failure::TimedOut, peerPort(s));
+        bool late = false;
+        Clock::time_point movedOn;
+        const int wanted = receivable(s, length, &late, &movedOn);
+        if (late && wanted == 0) {
+            // The peer's end, when it is already here, is what it did; it
+            // cannot go on past the deadline the way bytes could.
+            char next = 0;
+            const ssize_t ended = ::recv(s, &next, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (ended == 0 || (ended < 0 && endsConnection(errno))) {
+                const int error = ended < 0 ? errno : 0;
+                noteCall(s, ended, error);
+                return ended == 0 ? 0 : fail(error);
+            }
+            noteTimedOut(peerPort(s), movedOn);
             return fail(ETIMEDOUT);
         }
-        const ssize_t got = ::recv(s, buffer, size_t(length), MSG_DONTWAIT);
+        const ssize_t got = ::recv(s, buffer, size_t(wanted), MSG_DONTWAIT);
         if (got >= 0) {
+            if (late)
+                takeLate(s, got);
             t_transfers += got > 0;
-            if (length > 0)
+            if (wanted > 0)
                 noteCall(s, got, 0);
             return int(got);
         }
@@ -933,11 +1011,8 @@ int Socket::Peek(SOCKET s, void* buffer, int length)
         }
         if (!keepWindowAlive(s))
             break;
-        if (deadlinePassed(s)) {
-            noteFailure(Failure::TimedOut, peerPort(s));
-            result = fail(ETIMEDOUT);
-            break;
-        }
+        // What is here is looked at before any deadline is judged (by the
+        // wait): nothing is taken, so a peer that never pauses gains nothing.
         const ssize_t got = ::recv(s, buffer, size_t(length), MSG_PEEK | MSG_DONTWAIT);
         if (got >= length || got == 0) {
             noteCall(s, got, 0);

@@ -42,7 +42,9 @@ public:
 
     // One receive call; returns the bytes received, 0 when the peer closed, or
     // SOCKET_ERROR. A peer that sends nothing for the receive time-out fails
-    // the call with ETIMEDOUT, so no exchange hangs for ever.
+    // the call with ETIMEDOUT, so no exchange hangs for ever. Past the
+    // exchange deadline it still takes the bytes that had arrived when a
+    // receive first found it passed, and the peer's end, and no more.
     static int Recv(SOCKET s, void* buffer, int length);
 
     // Waits, as a receive does (the thread's waiter or hook, the deadlines),
@@ -134,6 +136,11 @@ public:
     {
         Failure kind = Failure::None;
         quint16 port = 0;
+        // TimedOut only: how long the exchange had waited when it gave up,
+        // since it last moved on (it began, a block of a file moved, the
+        // last of an upload was taken), or since the single wait began
+        // where that wait's own bound ended it.
+        qint64 waitedMs = 0;
     };
     static ExchangeFailure LastExchangeFailure();
     static void ClearExchangeFailure();

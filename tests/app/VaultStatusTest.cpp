@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 using Port = TestVaultServer::Port;
 
@@ -146,38 +148,60 @@ TEST_F(VaultStatusTest, CancelEndsTheWindowWhileTheServerGoesOn)
     EXPECT_FALSE(m_runner.ClosedOnASilentServer());
 }
 
-// The user answers the words the window shows: a Cancel pressed while it
-// says the server has not answered gives the server up, though that poll was
-// answered a moment before and the next one has only just been sent.
-TEST_F(VaultStatusTest, ACancelWhileTheWindowSaysTheServerIsSilentGivesItUpThoughAnAnswerCameMeanwhile)
+// A Cancel pressed while the window says the server has not answered gives
+// the server up only when it still has not: an answer that came before the
+// click, which the window had not shown yet, lets the caller go on.
+TEST_F(VaultStatusTest, ACancelOnTheSilentWordsGivesTheServerUpOnlyWhenItHadNotAnsweredByThen)
 {
-    m_server.State().Documents().SetVaultStatusSequence({{64, "Working", 1, 10, 0, ""}});
-    auto gate = std::make_shared<TestVaultGate>();
-    m_server.SetFault(Port::Request, TestVaultFault::hold(gate, 0));
-    m_texts.m_strSilent = QStringLiteral("Not answering");
-    bool cancelled = false;
-    QObject::connect(
-        &m_runner.m_dialog, &kestVaultStatusProgressDialog::statusTextPosted, &m_runner.m_dialog,
-        [&](const QString& text) {
-            if (cancelled || text != m_texts.m_strSilent)
-                return;
-            cancelled = true;
-            // The held poll is answered and the next one reaches the vault
-            // before the window has heard of the answer.
-            const int arrived = gate->Arrived();
-            gate->ReleaseAll();
-            ASSERT_TRUE(gate->WaitForArrived(arrived + 1, 60000));
-            EXPECT_EQ(statusText()->text(), m_texts.m_strSilent);
-            cancel()->click();
-        },
-        Qt::QueuedConnection);
-    m_texts.m_bCloseWhenDone = true;
-    EXPECT_TRUE(m_runner.Run(&app.m_connection, m_texts));
-    EXPECT_TRUE(cancelled);
-    EXPECT_FALSE(m_runner.HasEnded());
-    EXPECT_TRUE(m_runner.ClosedOnASilentServer());
-    gate->Open();
-    m_server.ClearFault(Port::Request);
+    for (const bool answeredFirst : {false, true}) {
+        SCOPED_TRACE(answeredFirst ? "answered before the click" : "still silent at the click");
+        m_server.State().Documents().SetVaultStatusSequence({{64, "Working", 1, 10, 0, ""}});
+        auto gate = std::make_shared<TestVaultGate>();
+        m_server.SetFault(Port::Request, TestVaultFault::hold(gate, 0));
+        m_texts.m_strSilent = QStringLiteral("Not answering");
+        m_texts.m_bCloseWhenDone = true;
+        // Once answered, the worker waits for the window's end before it
+        // polls again.
+        m_runner.m_nPollPauseMs = 600000;
+        // What the worker posts, as it posts it (on its own thread).
+        std::mutex mutex;
+        std::condition_variable posted;
+        bool answerPosted = false;
+        const QMetaObject::Connection watch = QObject::connect(
+            &m_runner.m_dialog, &kestVaultStatusProgressDialog::statusTextPosted, [&](const QString& text) {
+                if (text != QStringLiteral("Working"))
+                    return;
+                std::lock_guard<std::mutex> lock(mutex);
+                answerPosted = true;
+                posted.notify_all();
+            });
+        bool cancelled = false;
+        const QMetaObject::Connection user = QObject::connect(
+            &m_runner.m_dialog, &kestVaultStatusProgressDialog::statusTextPosted, &m_runner.m_dialog,
+            [&](const QString& text) {
+                if (cancelled || text != m_texts.m_strSilent)
+                    return;
+                cancelled = true;
+                if (answeredFirst) {
+                    // The held poll is answered, and the worker has its answer,
+                    // before the window has heard of it.
+                    gate->Open();
+                    std::unique_lock<std::mutex> lock(mutex);
+                    EXPECT_TRUE(posted.wait_for(lock, std::chrono::minutes(1), [&] { return answerPosted; }));
+                }
+                EXPECT_EQ(statusText()->text(), m_texts.m_strSilent);
+                cancel()->click();
+            },
+            Qt::QueuedConnection);
+        EXPECT_TRUE(m_runner.Run(&app.m_connection, m_texts));
+        QObject::disconnect(watch);
+        QObject::disconnect(user);
+        EXPECT_TRUE(cancelled);
+        EXPECT_FALSE(m_runner.HasEnded());
+        EXPECT_EQ(m_runner.ClosedOnASilentServer(), !answeredFirst);
+        gate->Open();
+        m_server.ClearFault(Port::Request);
+    }
 }
 
 TEST_F(VaultStatusTest, CancelWhileTheServerIsSilentGivesTheWindowsThreadBackAtOnce)

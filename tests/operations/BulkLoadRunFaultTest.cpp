@@ -18,7 +18,9 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -70,6 +72,26 @@ protected:
     {
         return str(417).arg(QString::number(in), QString::number(failed), QString::number(notProcessed),
                             str(419).arg("0", "0", "0"), load->Report().GetReportPath());
+    }
+
+    // Stands for the seconds a text says the vault was silent for: how long
+    // the run really waited, which a busy machine draws out.
+    static inline const QString kSeconds = QStringLiteral("\x01");
+    // The seconds in text where it holds expected (kSeconds in the place of
+    // each number, all the same), else -1.
+    static int silentSeconds(const QString& text, const QString& expected)
+    {
+        QStringList parts = expected.split(kSeconds);
+        for (QString& part : parts)
+            part = QRegularExpression::escape(part);
+        const QRegularExpressionMatch found = QRegularExpression(parts.join(QStringLiteral("(\\d+)"))).match(text);
+        if (!found.hasMatch())
+            return -1;
+        for (int i = 2; i <= found.lastCapturedIndex(); ++i) {
+            if (found.captured(i) != found.captured(1))
+                return -1;
+        }
+        return found.captured(1).toInt();
     }
 
     std::function<int(const MessageBoxRequest&)> onLost;
@@ -201,7 +223,10 @@ TEST_F(BulkLoadRunFaultTest, CancelEndsARunWhoseServerHasGoneSilent)
             Socket::SetExchangeTimeout(deadline);
         }
     };
+    QElapsedTimer ran;
+    ran.start();
     ASSERT_TRUE(run());
+    const qint64 ranSeconds = (ran.elapsed() + 999) / 1000;
     EXPECT_EQ(lostQuestions, 0) << "the user has said what to do";
     EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"});
     EXPECT_EQ(load->m_failedNames, QStringList{"b.txt"});
@@ -210,11 +235,14 @@ TEST_F(BulkLoadRunFaultTest, CancelEndsARunWhoseServerHasGoneSilent)
     const QString report = reportText();
     for (const QString& line :
          {QStringLiteral("Bulk checkin canceled."),
-          // The deadline as it stands when the answer is given up.
-          str(432) + str(9544).arg("b.txt", QString::number((deadline + 999) / 1000)),
           str(433) + str(9549).arg("b.txt"), str(416).arg("b.txt"), str(9325) + "\r\n    c.txt\r\n"}) {
         EXPECT_TRUE(report.contains(line)) << line.toStdString() << "\n" << report.toStdString();
     }
+    // How long the upload's answer was really waited for, not the deadline
+    // as it stands when it is given up (five minutes by then).
+    const int silent = silentSeconds(report, str(432) + str(9544).arg("b.txt", kSeconds));
+    EXPECT_GE(silent, 1) << report.toStdString();
+    EXPECT_LE(silent, ranSeconds);
     EXPECT_FALSE(report.contains(QStringLiteral("may hold it"))) << report.toStdString();
     EXPECT_EQ(loadedBytes(data("b.txt")), QByteArray("b.txt"));
 }
@@ -514,21 +542,30 @@ TEST_F(BulkLoadRunFaultTest, AServerSilentPastTheExchangeDeadlineIsAskedAboutWhi
         elapsedAtQuestion = elapsed();
         return IDCANCEL;
     };
+    QElapsedTimer ran;
+    ran.start();
     ASSERT_TRUE(run());
+    const qint64 ranSeconds = (ran.elapsed() + 999) / 1000;
     Socket::SetExchangeTimeout(deadline);
     ASSERT_EQ(lostQuestions, 1) << "the vault's silence is asked about once its deadline passed";
     ASSERT_FALSE(asked.isEmpty());
-    // Silent, not lost: the question says what happened.
-    EXPECT_EQ(asked.last().text, str(9543).arg(app.m_connection.GetHost(), "b.txt", "1", "2"));
+    // Silent, not lost: the question says what happened, and for how long
+    // the vault was waited for (the short deadline, or longer on a machine
+    // that kept the run from looking at once).
+    const int waited =
+        silentSeconds(asked.last().text, str(9543).arg(app.m_connection.GetHost(), "b.txt", kSeconds, "2"));
+    EXPECT_GE(waited, 1) << asked.last().text.toStdString();
+    EXPECT_LE(waited, ranSeconds);
+    const QString seconds = QString::number(waited);
     EXPECT_EQ(asked.last().buttonTexts, (QStringList{QString(), str(9339)}));
     EXPECT_EQ(elapsedAtSilence, DurationText(str(435), 0));
     EXPECT_NE(elapsedAtQuestion, elapsedAtSilence) << "the elapsed time went on during the wait";
     EXPECT_EQ(load->m_checkedInNames, QStringList{"a.txt"});
     EXPECT_EQ(load->m_failedNames, QStringList{"b.txt"});
-    const QString account = str(9546).arg("b.txt", "1", "1");
+    const QString account = str(9546).arg("b.txt", seconds, "1");
     EXPECT_EQ(load->finishedSummary, summaryOf(1, 1, 1) + "\n" + account);
     const QString report = reportText();
-    for (const QString& line : {str(432) + str(9544).arg("b.txt", "1"), str(9545).arg("b.txt", "1")}) {
+    for (const QString& line : {str(432) + str(9544).arg("b.txt", seconds), str(9545).arg("b.txt", seconds)}) {
         EXPECT_TRUE(report.contains(line)) << line.toStdString() << "\n" << report.toStdString();
     }
 }

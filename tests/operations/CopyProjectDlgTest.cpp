@@ -39,6 +39,10 @@
 #include <QTest>
 #include <QWindow>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 using Rows = kestCopyProjectRows;
@@ -607,6 +611,10 @@ TEST_F(CopyProjectDlgTest, EachLaterFailureIsToldAndOnlyWhatWasReadIsWritten)
     }
 }
 
+// A Cancel in the status window only closes it while the vault answers: the
+// vault finishes the copy, and the access lists are still copied. So too
+// when the window still said the vault had not answered, though its answer
+// had come before the click.
 TEST_F(CopyProjectDlgTest, CancelInTheStatusWindowLeavesTheServerToFinishAndStillCopiesTheLists)
 {
     for (int i = 0; i < 6; ++i) {
@@ -614,41 +622,111 @@ TEST_F(CopyProjectDlgTest, CancelInTheStatusWindowLeavesTheServerToFinishAndStil
                       CopySourceDocument(QString("washer%1.tvrprt").arg(i), "Main")),
                   0);
     }
-    // The vault holds the copy before its first document until the test
-    // lets it go: it is still copying when the window goes, however many
-    // polls a busy machine lets the window make first.
-    m_server.State().CopyJob().HoldAfter(0);
-    // Cancel once the window shows the vault's first answer: the vault
-    // answers, and the window waits between two polls.
-    bool cancelled = false;
-    auto* tick = new QTimer;
-    QObject::connect(tick, &QTimer::timeout, [&] {
-        auto* window = qobject_cast<kestVaultStatusProgressDialog*>(QApplication::activeModalWidget());
-        if (!window || window->GetDlgItemText(1003).isEmpty())
-            return;
-        tick->stop();
-        cancelled = true;
-        static_cast<QPushButton*>(window->GetDlgItem(IDCANCEL))->click();
-    });
-    tick->start(5);
-    // A pause between polls that only the window's end cuts short.
-    const int result =
-        run([&](kestCopyProjectDlg& d) { d.GetDlgItemAs<QPushButton>(1459)->click(); }, 600000);
-    delete tick;
-    EXPECT_TRUE(cancelled);
-    EXPECT_EQ(result, IDOK);
-    EXPECT_TRUE(m_server.State().CopyJob().IsRunning()) << "the window went before the server was done";
-    // What the vault holds so far is told.
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].text, account({str(9364), holds(0, 8), str(9371), created("Main Copy")}));
-    EXPECT_EQ(access("Main Copy", false), access("Main", false));
-    EXPECT_EQ(access("Main Copy", true), access("Main", true));
-    // The server goes on without the window.
-    m_server.State().CopyJob().HoldAfter(-1);
-    m_server.State().CopyJob().SetStepPause(0);
-    m_server.State().CopyJob().WaitUntilIdle();
-    EXPECT_EQ(projectOf("bolt Copy.tvrprt"), "Main Copy");
-    EXPECT_EQ(copiesInVault(), 8);
+    for (const bool silentFirst : {false, true}) {
+        SCOPED_TRACE(silentFirst ? "on the silent words, answered meanwhile" : "on the vault's answer");
+        removeProject("Main Copy");
+        TestVaultCopyJob& job = m_server.State().CopyJob();
+        job.SetStepPause(TestVaultCopyJob::kUntilPolled);
+        // The vault holds the copy before its first document until the test
+        // lets it go: it is still copying when the window goes, however many
+        // polls a busy machine lets the window make first.
+        job.HoldAfter(0);
+        // The window's first poll is held at the gate from before it is
+        // sent, so the window says the vault is silent; the user presses
+        // Cancel once the vault has answered and the window's worker has
+        // the answer, before the window shows it.
+        auto gate = std::make_shared<TestVaultGate>();
+        std::atomic<bool> opened{false};
+        std::mutex mutex;
+        std::condition_variable posted;
+        bool answerPosted = false;
+        const QString silent = str(9384);
+        bool cancelled = false;
+        struct StatusWindows : QObject
+        {
+            std::function<void(kestVaultStatusProgressDialog*)> made;
+            QList<QPointer<QObject>> seen;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                auto* window = qobject_cast<kestVaultStatusProgressDialog*>(watched);
+                if (event->type() == QEvent::ChildAdded && window && !seen.contains(watched)) {
+                    seen.append(watched);
+                    made(window);
+                }
+                return false;
+            }
+        } windows;
+        windows.made = [&](kestVaultStatusProgressDialog* window) {
+            if (!silentFirst)
+                return;
+            // On the worker's thread, before its first poll.
+            QObject::connect(window, &kestVaultStatusProgressDialog::captionPosted, window,
+                             [&] { m_server.SetFault(Port::Request, TestVaultFault::hold(gate, 0)); },
+                             Qt::DirectConnection);
+            QObject::connect(
+                window, &kestVaultStatusProgressDialog::statusTextPosted, window,
+                [&](const QString& text) {
+                    if (!opened.load() || text == silent)
+                        return;
+                    std::lock_guard<std::mutex> lock(mutex);
+                    answerPosted = true;
+                    posted.notify_all();
+                },
+                Qt::DirectConnection);
+            QObject::connect(
+                window, &kestVaultStatusProgressDialog::statusTextPosted, window,
+                [&, window](const QString& text) {
+                    if (cancelled || text != silent)
+                        return;
+                    cancelled = true;
+                    m_server.ClearFault(Port::Request);
+                    opened = true;
+                    gate->Open();
+                    {
+                        std::unique_lock<std::mutex> lock(mutex);
+                        EXPECT_TRUE(
+                            posted.wait_for(lock, std::chrono::minutes(1), [&] { return answerPosted; }));
+                    }
+                    EXPECT_EQ(window->GetDlgItemText(1003), silent);
+                    static_cast<QPushButton*>(window->GetDlgItem(IDCANCEL))->click();
+                },
+                Qt::QueuedConnection);
+        };
+        qApp->installEventFilter(&windows);
+        // Cancel once the window shows the vault's first answer: the vault
+        // answers, and the window waits between two polls.
+        auto* tick = new QTimer;
+        QObject::connect(tick, &QTimer::timeout, [&] {
+            auto* window = qobject_cast<kestVaultStatusProgressDialog*>(QApplication::activeModalWidget());
+            if (silentFirst || !window || window->GetDlgItemText(1003).isEmpty())
+                return;
+            tick->stop();
+            cancelled = true;
+            static_cast<QPushButton*>(window->GetDlgItem(IDCANCEL))->click();
+        });
+        tick->start(5);
+        asked.clear();
+        // A pause between polls that only the window's end cuts short.
+        const int result =
+            run([&](kestCopyProjectDlg& d) { d.GetDlgItemAs<QPushButton>(1459)->click(); }, 600000);
+        delete tick;
+        qApp->removeEventFilter(&windows);
+        m_server.ClearFault(Port::Request);
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(result, IDOK);
+        EXPECT_TRUE(job.IsRunning()) << "the window went before the server was done";
+        // What the vault holds so far is told.
+        ASSERT_EQ(asked.size(), 1) << askedTexts().join("|").toStdString();
+        EXPECT_EQ(asked[0].text, account({str(9364), holds(0, 8), str(9371), created("Main Copy")}));
+        EXPECT_EQ(access("Main Copy", false), access("Main", false));
+        EXPECT_EQ(access("Main Copy", true), access("Main", true));
+        // The server goes on without the window.
+        job.HoldAfter(-1);
+        job.SetStepPause(0);
+        job.WaitUntilIdle();
+        EXPECT_EQ(projectOf("bolt Copy.tvrprt"), "Main Copy");
+        EXPECT_EQ(copiesInVault(), 8);
+    }
 }
 
 TEST_F(CopyProjectDlgTest, ALoadingThatFailsShowsTheCodeAndLeavesNothingToCopy)

@@ -531,6 +531,8 @@ TEST_F(ExchangeDeadline, AFileTransferFailsOnlyWhenNoBlockMovedForTheTimeout)
         EXPECT_GE(moved, kSteadyBytes);
         EXPECT_LT(moved, kFileBytes);
         EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::TimedOut);
+        // Waited for since the last block moved, however long it all took.
+        EXPECT_GE(Socket::LastExchangeFailure().waitedMs, kTransferMs);
         // Ended by the timeout after the last block moved, with room for a
         // busy machine; the dripping or silent peer would hold on for a minute.
         const qint64 steadyEnded = script.steadyEnded.load();
@@ -672,6 +674,7 @@ TEST_F(ExchangeDeadline, AnUploadThroughARelayWaitsWhileTheRelayStillHoldsItsByt
             EXPECT_FALSE(put);
             EXPECT_EQ(code, 40);
             EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::TimedOut);
+            EXPECT_GE(Socket::LastExchangeFailure().waitedMs, kRelayTimeoutMs);
         }
     }
 }
