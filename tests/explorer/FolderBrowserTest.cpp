@@ -1,0 +1,248 @@
+// The folder browser the pages pick folders in: the desktop's folders as the
+// local tree shows them, files left out, the start folder opened level by
+// level and selected, an edit box and a new-folder button; and the answers
+// its callers act on.
+
+#include "LocalTreeFixture.h"
+#include "app/Screenshot.h"
+#include "explorer/BrowseForFolder.h"
+#include "platform/MountTable.h"
+#include "platform/ShellLook.h"
+#include "support/CancelOnShow.h"
+#include "support/EventLoopGap.h"
+#include "support/FolderBrowserScript.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class FolderBrowserTest : public LocalTreeFixture
+{
+protected:
+    void SetUp() override
+    {
+        LocalTreeFixture::SetUp();
+        SetFolderPicker({});
+        for (const char* folder : {"data/plans/2026", "data/other", "data/locked"})
+            ASSERT_TRUE(QDir(m_root.path()).mkpath(QLatin1String(folder)));
+        MakeFile("data/plans/notes.txt");
+    }
+    void TearDown() override
+    {
+        ::chmod(QFile::encodeName(Path("data/locked")).constData(), 0755);
+        ShellLook::HangAt(QByteArray());
+        MountTable::SetTablePath(QString());
+        LocalTreeFixture::TearDown();
+    }
+
+    struct Answer
+    {
+        HRESULT result = S_FALSE;
+        QString text;
+    };
+    // Browses from `start` as a page does; `script` acts in the browser
+    // once it is up, and one it leaves open is cancelled.
+    Answer Browse(const QString& start, std::function<void(kestFolderBrowserDlg*)> script, bool newFolder = true)
+    {
+        AnswerFolderBrowser(m_modal, [script](kestFolderBrowserDlg* dialog) {
+            ASSERT_TRUE(dialog);
+            script(dialog);
+        });
+        Answer answer{S_FALSE, QStringLiteral("old")};
+        answer.result = BrowseForFolder(nullptr, &start, &answer.text, nullptr, newFolder);
+        return answer;
+    }
+    static QTreeWidgetItem* Selected(kestFolderBrowserDlg* dialog) { return dialog->Tree()->currentItem(); }
+    static QString SelectedPath(kestFolderBrowserDlg* dialog) { return dialog->ItemPath(Selected(dialog)); }
+    static QLineEdit* FolderEdit(kestFolderBrowserDlg* dialog)
+    {
+        return dialog->GetDlgItemAs<QLineEdit>(kestFolderBrowserDlg::kFolderEdit);
+    }
+    static void Press(kestFolderBrowserDlg* dialog, int id) { dialog->GetDlgItemAs<QPushButton>(id)->click(); }
+    static QTreeWidgetItem* ChildOfKind(kestFolderBrowserDlg* dialog, QTreeWidgetItem* item, int kind)
+    {
+        for (int i = 0; item && i < item->childCount(); ++i)
+            if (dialog->Tree()->GetCommands()->GetItemKind(item->child(i)) == kind)
+                return item->child(i);
+        return nullptr;
+    }
+};
+
+TEST_F(FolderBrowserTest, TheStartFolderIsOpenedToAndSelectedAndOKAnswersItsPath)
+{
+    const QString start = Path("data/plans");
+    QString shownText;
+    QStringList plansChildren;
+    bool titleShown = true;
+    bool newFolderShown = false;
+    const Answer answer = Browse(start, [&](kestFolderBrowserDlg* dialog) {
+        EXPECT_EQ(SelectedPath(dialog), start);
+        shownText = FolderEdit(dialog)->text();
+        titleShown = dialog->GetDlgItem(kestFolderBrowserDlg::kTitleLine)->isVisible();
+        newFolderShown = dialog->GetDlgItem(kestFolderBrowserDlg::kNewFolder)->isVisible();
+        // Folders only: the file beside the folder is left out.
+        Expand(Selected(dialog));
+        plansChildren = Labels(Selected(dialog));
+        dialog->resize(380, 440);
+        EXPECT_FALSE(SaveScreenshot(dialog, QStringLiteral("folder_browser")).isEmpty());
+        Press(dialog, IDOK);
+    });
+    EXPECT_EQ(answer.result, S_OK);
+    EXPECT_EQ(answer.text, start);
+    EXPECT_EQ(shownText, start);
+    EXPECT_EQ(plansChildren, QStringList({"2026"}));
+    EXPECT_FALSE(titleShown);
+    EXPECT_TRUE(newFolderShown);
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(FolderBrowserTest, EachWayOutAnswersAsTheCallersExpect)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(kestFolderBrowserDlg*)> act;
+        HRESULT result;
+        QString text;
+        QStringList told;
+    };
+    const auto typeAndOK = [](const QString& typed) {
+        return [typed](kestFolderBrowserDlg* dialog) {
+            FolderEdit(dialog)->setText(typed);
+            Press(dialog, IDOK);
+        };
+    };
+    const Case cases[] = {
+        {"Cancel", [](kestFolderBrowserDlg* dialog) { Press(dialog, IDCANCEL); }, E_ABORT, "old", {}},
+        {"Escape", [](kestFolderBrowserDlg* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }, E_ABORT, "old", {}},
+        {"Computer, which has no path",
+         [](kestFolderBrowserDlg* dialog) {
+             QTreeWidgetItem* desktop = dialog->Tree()->topLevelItem(0);
+             dialog->Tree()->setCurrentItem(ChildOfKind(dialog, desktop, kKindMyComputer));
+             Press(dialog, IDOK);
+         },
+         E_FAIL, "old", {}},
+        {"a whole path typed", typeAndOK(Path("data/other")), S_OK, Path("data/other"), {}},
+        {"a name within the folder selected", typeAndOK("2026"), S_OK, Path("data/plans/2026"), {}},
+        {"a folder that is not there, then Cancel", typeAndOK(Path("data/gone")), E_ABORT, "old",
+         {Str(10060).arg(Path("data/gone"))}},
+        {"a file, then Cancel", typeAndOK(Path("data/plans/notes.txt")), E_ABORT, "old",
+         {Str(10060).arg(Path("data/plans/notes.txt"))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        const Answer answer = Browse(Path("data/plans"), c.act);
+        EXPECT_EQ(answer.result, c.result);
+        EXPECT_EQ(answer.text, c.text);
+        EXPECT_EQ(Asked(), c.told);
+    }
+}
+
+TEST_F(FolderBrowserTest, ANewFolderIsMadeInTheFolderSelectedAndSelectedOrTheUserHearsWhyNot)
+{
+    // Made twice in the same folder: the second takes the next free name.
+    QStringList selected;
+    Browse(Path("data/plans"), [&](kestFolderBrowserDlg* dialog) {
+        for (int i = 0; i < 2; ++i) {
+            dialog->SelectPath(Path("data/plans"));
+            Press(dialog, kestFolderBrowserDlg::kNewFolder);
+            selected << SelectedPath(dialog) << FolderEdit(dialog)->text();
+        }
+    });
+    EXPECT_EQ(selected, QStringList({Path("data/plans/New folder"), Path("data/plans/New folder"),
+                                     Path("data/plans/New folder (2)"), Path("data/plans/New folder (2)")}));
+    EXPECT_TRUE(QFileInfo(Path("data/plans/New folder (2)")).isDir());
+    EXPECT_TRUE(asked.isEmpty());
+
+    // A folder no new folder can be made in.
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(Path("data/locked")).constData(), 0555), 0);
+        Browse(Path("data/locked"), [](kestFolderBrowserDlg* dialog) { Press(dialog, kestFolderBrowserDlg::kNewFolder); });
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].text.startsWith(Str(10064).arg(Path("data/locked"), QString()))) << asked[0].text.toStdString();
+        EXPECT_GT(asked[0].text.size(), Str(10064).arg(Path("data/locked"), QString()).size());
+        EXPECT_TRUE(QDir(Path("data/locked")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    // Without the caller's leave, there is no button.
+    bool shown = true;
+    Browse(Path("data/plans"), [&](kestFolderBrowserDlg* dialog) {
+        shown = dialog->GetDlgItem(kestFolderBrowserDlg::kNewFolder)->isVisible();
+    }, false);
+    EXPECT_FALSE(shown);
+}
+
+TEST_F(FolderBrowserTest, ParsingLooksAtTheFolderAndItsListLeadsBackToIt)
+{
+    Pidl pidl;
+    ASSERT_EQ(ParseFolderPath(nullptr, Path("data/plans"), &pidl), S_OK);
+    EXPECT_EQ(ShellNamespace::PathFromIDList(pidl), Path("data/plans"));
+    for (const QString& none : {Path("data/gone"), Path("data/plans/notes.txt"), QStringLiteral("relative")}) {
+        EXPECT_EQ(ParseFolderPath(nullptr, none, &pidl), E_FAIL) << none.toStdString();
+        EXPECT_TRUE(pidl.isNull());
+    }
+    EXPECT_EQ(ParseFolderPath(nullptr, Path("data/plans"), nullptr), E_FAIL);
+}
+
+// Beside an entry whose every look never returns, the browser waits for each
+// of its looks with the window running, and each wait ends with Cancel or
+// at the look's bound.
+TEST_F(FolderBrowserTest, EveryLookWaitsWithTheWindowRunningAndEndsWithCancel)
+{
+    ASSERT_TRUE(QDir(m_root.path()).mkpath("data/stuck/inner"));
+    struct Case
+    {
+        const char* name;
+        QString start;
+        bool cancel;
+        // What is selected once the browser is up, and the label of stuck.
+        QString selected;
+        QString stuckLabel;
+    };
+    const Case cases[] = {
+        // The start folder's own look: given up, the browser opens at the desktop.
+        {"the start folder", Path("data/stuck"), true, Path("Desktop"), QString()},
+        // Its level's look, which looks at stuck too: given up, the level stays closed.
+        {"a folder beside the start", Path("data/plans"), true, Path("data"), QString()},
+        // Not given up: stuck is marked at the bound, and the start reached.
+        {"a folder beside the start, waited for", Path("data/plans"), false, Path("data/plans"),
+         Str(9422).arg("stuck")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellLook::HangAt(QFile::encodeName(Path("data/stuck")));
+        CancelOnShow canceller;
+        if (c.cancel)
+            qApp->installEventFilter(&canceller);
+        EventLoopGap gap;
+        QString selected;
+        QStringList dataLabels;
+        const Answer answer = Browse(c.start, [&](kestFolderBrowserDlg* dialog) {
+            selected = SelectedPath(dialog);
+            QTreeWidgetItem* item = Selected(dialog);
+            dataLabels = Labels(item && dialog->ItemPath(item) == Path("data") ? item : item ? item->parent() : nullptr);
+            if (!c.cancel) {
+                dialog->resize(380, 440);
+                SaveScreenshot(dialog, QStringLiteral("folder_browser_not_answering"));
+            }
+        });
+        qApp->removeEventFilter(&canceller);
+        EXPECT_LT(gap.LongestMs(), 200);
+        EXPECT_EQ(answer.result, E_ABORT);
+        EXPECT_EQ(answer.text, QStringLiteral("old"));
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(canceller.shown > 0, c.cancel);
+        if (!c.stuckLabel.isEmpty())
+            EXPECT_TRUE(dataLabels.contains(c.stuckLabel)) << dataLabels.join('|').toStdString();
+        EXPECT_FALSE(app.GetStatusDialog()->isVisible());
+    }
+}
+
+} // namespace

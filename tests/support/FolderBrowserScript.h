@@ -1,0 +1,42 @@
+#pragma once
+// The folder browser as its callers run it: a script for the dialog once it
+// is up, and a namespace of the test's own (a desktop, documents and one
+// volume in a temporary folder) for it to show in place of the machine's.
+
+#include "explorer/kestFolderBrowserDlg.h"
+#include "explorer/kestLocalCTreeCtrl.h"
+#include "platform/ShellNamespace.h"
+#include "support/ModalDialogs.h"
+
+#include <QDir>
+
+#include <functional>
+
+// The next folder browser shown is handed to `script`; one it leaves open
+// is cancelled.
+inline void AnswerFolderBrowser(ModalDialogs& modal, std::function<void(kestFolderBrowserDlg*)> script)
+{
+    modal.answerNext([script = std::move(script)](QDialog* dialog) { script(dynamic_cast<kestFolderBrowserDlg*>(dialog)); },
+                     [](QDialog* dialog) { return dynamic_cast<kestFolderBrowserDlg*>(dialog) != nullptr; });
+}
+
+// While it lives, the namespace is the one under `root`, which holds
+// everything on one volume.
+class TestShellLayout
+{
+public:
+    explicit TestShellLayout(const QString& root)
+    {
+        for (const char* folder : {"Desktop", "Documents", "Trash"})
+            QDir(root).mkpath(QLatin1String(folder));
+        ShellLayout layout;
+        layout.desktop = root + QStringLiteral("/Desktop");
+        layout.documents = root + QStringLiteral("/Documents");
+        layout.trash = root + QStringLiteral("/Trash");
+        layout.volumes = {{root, QStringLiteral("Data Disk"), Shell::DRIVE_FIXED}};
+        ShellNamespace::SetLayout(layout);
+    }
+    ~TestShellLayout() { ShellNamespace::ResetLayout(); }
+    TestShellLayout(const TestShellLayout&) = delete;
+    TestShellLayout& operator=(const TestShellLayout&) = delete;
+};
