@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,38 +197,56 @@ TEST_F(FolderBrowserTest, ParsingLooksAtTheFolderAndItsListLeadsBackToIt)
 // at the look's bound.
 TEST_F(FolderBrowserTest, EveryLookWaitsWithTheWindowRunningAndEndsWithCancel)
 {
-    ASSERT_TRUE(QDir(m_root.path()).mkpath("data/stuck/inner"));
+    for (const char* folder : {"data/stuck/inner", "volumes/work/plans", "volumes/stuck"})
+        ASSERT_TRUE(QDir(m_root.path()).mkpath(QLatin1String(folder)));
+    // A fixed volume and a FUSE one that never answers.
+    MakeFile("mountinfo", QStringLiteral("21 1 8:1 / %1/volumes/work rw - ext4 /dev/kest-none rw\n"
+                                         "22 1 0:50 / %1/volumes/stuck rw - fuse.slowfs slowfs rw\n")
+                              .arg(m_root.path())
+                              .toUtf8());
     struct Case
     {
         const char* name;
+        QString hang;
+        bool volumes;
         QString start;
         bool cancel;
-        // What is selected once the browser is up, and the label of stuck.
+        // What is selected once the browser is up (unasked where empty),
+        // and a label the tree shows.
         QString selected;
-        QString stuckLabel;
+        QString shown;
     };
     const Case cases[] = {
         // The start folder's own look: given up, the browser opens at the desktop.
-        {"the start folder", Path("data/stuck"), true, Path("Desktop"), QString()},
+        {"the start folder", Path("data/stuck"), false, Path("data/stuck"), true, Path("Desktop"), QString()},
         // Its level's look, which looks at stuck too: given up, the level stays closed.
-        {"a folder beside the start", Path("data/plans"), true, Path("data"), QString()},
+        {"a folder beside the start", Path("data/stuck"), false, Path("data/plans"), true, Path("data"), QString()},
         // Not given up: stuck is marked at the bound, and the start reached.
-        {"a folder beside the start, waited for", Path("data/plans"), false, Path("data/plans"),
-         Str(9422).arg("stuck")},
+        {"a folder beside the start, waited for", Path("data/stuck"), false, Path("data/plans"), false,
+         Path("data/plans"), Str(9422).arg("stuck")},
+        // The first look at the volumes and Computer's: each given up.
+        {"a volume", Path("volumes/stuck"), true, Path("volumes/work/plans"), true, QString(), QString()},
+        // Not given up: the volume is marked at the bound.
+        {"a volume, waited for", Path("volumes/stuck"), true, Path("volumes/work/plans"), false,
+         Path("volumes/work/plans"), Str(9422).arg(Path("volumes/stuck"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ShellLook::HangAt(QFile::encodeName(Path("data/stuck")));
+        ShellLook::HangAt(QFile::encodeName(c.hang));
+        if (c.volumes) {
+            MountTable::SetTablePath(Path("mountinfo"));
+            ShellNamespace::ResetLayout();
+        }
         CancelOnShow canceller;
         if (c.cancel)
             qApp->installEventFilter(&canceller);
         EventLoopGap gap;
         QString selected;
-        QStringList dataLabels;
+        QStringList labels;
         const Answer answer = Browse(c.start, [&](kestFolderBrowserDlg* dialog) {
             selected = SelectedPath(dialog);
-            QTreeWidgetItem* item = Selected(dialog);
-            dataLabels = Labels(item && dialog->ItemPath(item) == Path("data") ? item : item ? item->parent() : nullptr);
+            for (QTreeWidgetItemIterator it(dialog->Tree()); *it; ++it)
+                labels << (*it)->text(0);
             if (!c.cancel) {
                 dialog->resize(380, 440);
                 SaveScreenshot(dialog, QStringLiteral("folder_browser_not_answering"));
@@ -237,11 +256,13 @@ TEST_F(FolderBrowserTest, EveryLookWaitsWithTheWindowRunningAndEndsWithCancel)
         EXPECT_LT(gap.LongestMs(), 200);
         EXPECT_EQ(answer.result, E_ABORT);
         EXPECT_EQ(answer.text, QStringLiteral("old"));
-        EXPECT_EQ(selected, c.selected);
+        if (!c.selected.isEmpty())
+            EXPECT_EQ(selected, c.selected);
         EXPECT_EQ(canceller.shown > 0, c.cancel);
-        if (!c.stuckLabel.isEmpty())
-            EXPECT_TRUE(dataLabels.contains(c.stuckLabel)) << dataLabels.join('|').toStdString();
+        if (!c.shown.isEmpty())
+            EXPECT_TRUE(labels.contains(c.shown)) << labels.join('|').toStdString();
         EXPECT_FALSE(app.GetStatusDialog()->isVisible());
+        MountTable::SetTablePath(QString());
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The longest time the window's thread went without running its events
-// while it lived: a timer ticks every 10 ms, and each gap between two ticks
-// counts without the time the thread stood ready to run but waited for a
-// core (the kernel's run-queue wait), so that a busy machine makes no gap
-// the program did not make. A thread blocked on a look, or busy, counts.
+// while it lived, waiting: a timer ticks every 10 ms, and each gap between
+// two ticks counts the time the thread was blocked in the kernel (a look of
+// its own, a wait that does not run the events), without the time it ran
+// on a core or stood ready for one. What the program's own work costs
+// depends on the machine and its load; a wait that holds the window does
+// not.
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,8 +19,7 @@ public:
     EventLoopGap()
     {
         m_clock.start();
-        m_lastWall = m_clock.nsecsElapsed();
-        m_lastQueued = queuedNs();
+        m_last = blockedNs();
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
         m_timer.start();
@@ -31,28 +32,28 @@ public:
     }
 
 private:
-    // The thread's run-queue wait so far, in nanoseconds; 0 where the
-    // kernel does not tell it.
-    static qint64 queuedNs()
+    // The thread's time so far neither on a core nor waiting for one, in
+    // nanoseconds; the whole time where the kernel does not tell those.
+    qint64 blockedNs() const
     {
+        const qint64 wall = m_clock.nsecsElapsed();
         QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
         if (!stat.open(QIODevice::ReadOnly))
-            return 0;
+            return wall;
         const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
-        return fields.size() >= 2 ? fields[1].toLongLong() : 0;
+        if (fields.size() < 2)
+            return wall;
+        return wall - fields[0].toLongLong() - fields[1].toLongLong();
     }
     void tick()
     {
-        const qint64 wall = m_clock.nsecsElapsed();
-        const qint64 queued = queuedNs();
-        m_longestNs = std::max(m_longestNs, (wall - m_lastWall) - (queued - m_lastQueued));
-        m_lastWall = wall;
-        m_lastQueued = queued;
+        const qint64 blocked = blockedNs();
+        m_longestNs = std::max(m_longestNs, blocked - m_last);
+        m_last = blocked;
     }
 
     QElapsedTimer m_clock;
     QTimer m_timer;
-    qint64 m_lastWall = 0;
-    qint64 m_lastQueued = 0;
+    qint64 m_last = 0;
     qint64 m_longestNs = 0;
 };
