@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 
 #include <chrono>
 #include <condition_variable>
@@ -165,9 +166,14 @@ HRESULT BrowseForFolder(QWidget* owner, const QString* startFolder, QString* res
     // does not parse leaves the dialog at its own default place.
     QString start;
     Pidl parsed;
+    const QPointer<QWidget> heldOwner(owner);
     if (startFolder && !startFolder->isEmpty() && startFolder->size() <= kMaxStartFolder &&
         ParseFolderPath(owner, *startFolder, &parsed) == S_OK)
         start = QDir::cleanPath(*startFolder);
+    // The look's wait ran the window's events, which may have closed the
+    // owner: nothing is chosen for a window that is gone.
+    if (owner && !heldOwner)
+        return E_ABORT;
     const QString caption = title ? *title : QString();
     const kestFolderChoice choice =
         picker() ? picker()(owner, start, caption, newFolder) : runFolderDialog(owner, start, caption, newFolder);

@@ -51,8 +51,9 @@ bool folderCovers(const QString& folder, const QString& path)
 
 } // namespace
 
-kestFolderBrowserDlg::kestFolderBrowserDlg(QWidget* parent, QString start, QString title, bool newFolder)
-    : CDialog(IDD, parent), m_start(std::move(start)), m_title(std::move(title)), m_newFolder(newFolder)
+kestFolderBrowserDlg::kestFolderBrowserDlg(QWidget* owner, QString start, QString title, bool newFolder)
+    : CDialog(IDD, nullptr), m_owner(owner), m_start(std::move(start)), m_title(std::move(title)),
+      m_newFolder(newFolder)
 {
     OnCommand(kNewFolder, [this] { OnNewFolder(); });
 }
@@ -88,8 +89,12 @@ bool kestFolderBrowserDlg::OnInitDialog()
     if (!self)
         return false;
     InitialFolderCallback(this, kBrowseInitialized, m_start);
-    if (self && m_tree->topLevelItemCount() > 0 && !m_tree->currentItem())
+    if (!self)
+        return false;
+    if (m_tree && m_tree->topLevelItemCount() > 0 && !m_tree->currentItem())
         m_tree->setCurrentItem(m_tree->topLevelItem(0));
+    if (m_owner)
+        move(m_owner->window()->geometry().center() - rect().center());
     return true;
 }
 

@@ -26,8 +26,10 @@ public:
     };
 
     // `start` is selected once the dialog is up (empty: the desktop);
-    // `title`, when not empty, is shown above the tree.
-    kestFolderBrowserDlg(QWidget* parent, QString start, QString title, bool newFolder);
+    // `title`, when not empty, is shown above the tree. The dialog is
+    // placed over `owner` but is no child of it: an owner that goes while
+    // a look waits takes no dialog along that is still running.
+    kestFolderBrowserDlg(QWidget* owner, QString start, QString title, bool newFolder);
     ~kestFolderBrowserDlg() override;
 
     bool OnInitDialog() override;
@@ -55,6 +57,7 @@ private:
     bool Open(QTreeWidgetItem* item);
     void Tell(const QString& text);
 
+    QPointer<QWidget> m_owner;
     QString m_start;
     QString m_title;
     bool m_newFolder;

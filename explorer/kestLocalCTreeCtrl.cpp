@@ -217,8 +217,9 @@ bool kestLocalCTreeCtrl::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
     QPersistentModelIndex caret(currentIndex());
     QTreeWidgetItem* item = currentItem();
     const bool ctrl = modifiers & Qt::ControlModifier;
-    // A tree that only picks a folder changes no file.
-    if (m_bFoldersOnly && key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Home && key != Qt::Key_F5)
+    // A tree that only picks a folder changes no file, and leaves Enter to
+    // its dialog's OK.
+    if (m_bFoldersOnly && key != Qt::Key_Home && key != Qt::Key_F5)
         return false;
     switch (key) {
     case Qt::Key_Return:

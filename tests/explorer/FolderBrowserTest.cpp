@@ -4,6 +4,7 @@
 // its callers act on.
 
 #include "LocalTreeFixture.h"
+#include "app/RecordingHelpOpener.h"
 #include "app/Screenshot.h"
 #include "explorer/BrowseForFolder.h"
 #include "platform/MountTable.h"
@@ -120,6 +121,8 @@ TEST_F(FolderBrowserTest, EachWayOutAnswersAsTheCallersExpect)
         };
     };
     const Case cases[] = {
+        {"Enter in the tree", [](kestFolderBrowserDlg* dialog) { QTest::keyClick(dialog->Tree(), Qt::Key_Return); },
+         S_OK, Path("data/plans"), {}},
         {"Cancel", [](kestFolderBrowserDlg* dialog) { Press(dialog, IDCANCEL); }, E_ABORT, "old", {}},
         {"Escape", [](kestFolderBrowserDlg* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }, E_ABORT, "old", {}},
         {"Computer, which has no path",
@@ -180,6 +183,20 @@ TEST_F(FolderBrowserTest, ANewFolderIsMadeInTheFolderSelectedAndSelectedOrTheUse
     EXPECT_FALSE(shown);
 }
 
+TEST_F(FolderBrowserTest, F1OpensTheBrowsersHelpPage)
+{
+    RecordingHelpOpener opener;
+    app.SetHelpOpener(&opener);
+    app.m_bUseWebHelp = 0;
+    app.m_strHelpFilePath = EnglishResourceFolder() + QStringLiteral("/Morvane.chm");
+    // Pressed where the user is: in the tree, which passes the key on.
+    Browse(Path("data/plans"), [](kestFolderBrowserDlg* dialog) { QTest::keyClick(dialog->Tree(), Qt::Key_F1); });
+    app.SetHelpOpener(nullptr);
+    ASSERT_EQ(opener.run.size(), 1);
+    EXPECT_EQ(QFileInfo(opener.run[0].url.toLocalFile()).fileName(), QStringLiteral("HIDD_BROWSE_FOLDER.htm"));
+    EXPECT_TRUE(QFileInfo(opener.run[0].url.toLocalFile()).isFile());
+}
+
 TEST_F(FolderBrowserTest, ParsingLooksAtTheFolderAndItsListLeadsBackToIt)
 {
     Pidl pidl;
@@ -190,6 +207,23 @@ TEST_F(FolderBrowserTest, ParsingLooksAtTheFolderAndItsListLeadsBackToIt)
         EXPECT_TRUE(pidl.isNull());
     }
     EXPECT_EQ(ParseFolderPath(nullptr, Path("data/plans"), nullptr), E_FAIL);
+}
+
+TEST_F(FolderBrowserTest, AnOwnerThatGoesWhileTheStartFolderIsLookedAtGetsNoBrowser)
+{
+    ShellLook::HangAt(QFile::encodeName(Path("data/plans")));
+    auto* owner = new QWidget;
+    owner->show();
+    // Gone through the events the look's wait runs.
+    QMetaObject::invokeMethod(qApp, [owner] { delete owner; }, Qt::QueuedConnection);
+    CancelOnShow canceller;
+    qApp->installEventFilter(&canceller);
+    const QString start = Path("data/plans");
+    QString text = QStringLiteral("old");
+    const HRESULT result = BrowseForFolder(owner, &start, &text, nullptr, true);
+    qApp->removeEventFilter(&canceller);
+    EXPECT_EQ(result, E_ABORT);
+    EXPECT_EQ(text, QStringLiteral("old"));
 }
 
 // Beside an entry whose every look never returns, the browser waits for each
