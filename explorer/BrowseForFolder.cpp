@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QPointer>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -111,11 +112,16 @@ bool WaitOffThread(const QString& text, QWidget* over, std::function<void()> wor
         std::mutex lock;
         std::condition_variable ended;
         bool done = false;
+        // Set once the window gave up: the thread's looks give up too.
+        std::atomic<bool> abandoned{false};
     };
     const auto shared = std::make_shared<Shared>();
     try {
         std::thread([shared, work = std::move(work)] {
-            work();
+            {
+                const ShellLook::WaitScope scope([&shared] { return shared->abandoned.load(); });
+                work();
+            }
             const std::lock_guard<std::mutex> hold(shared->lock);
             shared->done = true;
             shared->ended.notify_all();
@@ -130,8 +136,10 @@ bool WaitOffThread(const QString& text, QWidget* over, std::function<void()> wor
         hold.unlock();
         const bool givenUp = wait.GivenUp();
         hold.lock();
-        if (givenUp && !shared->done)
+        if (givenUp && !shared->done) {
+            shared->abandoned = true;
             return false;
+        }
     }
     return true;
 }

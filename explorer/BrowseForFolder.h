@@ -59,7 +59,8 @@ kestFolderLook LookAtFolder(QWidget* over, const QString& path);
 
 // Runs `work` on a thread of its own while the window waits for it as for a
 // look, its status window saying `text`: false when the user gave the wait
-// up first (the work then ends on its own, and what it answers is left).
+// up first (the work's looks are then given up too, what else it does ends
+// on its own, and what it answers is left).
 bool WaitOffThread(const QString& text, QWidget* over, std::function<void()> work);
 
 // The message the folder browser sends once it is built, before it shows.
