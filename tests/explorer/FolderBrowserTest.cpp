@@ -104,6 +104,30 @@ TEST_F(FolderBrowserTest, TheStartFolderIsOpenedToAndSelectedAndOKAnswersItsPath
     EXPECT_TRUE(asked.isEmpty());
 }
 
+TEST_F(FolderBrowserTest, AStartFolderIsSelectedAsFarAsTheTreeShowsIt)
+{
+    ASSERT_TRUE(QDir(m_root.path()).mkpath("data/.hidden/inner"));
+    ASSERT_TRUE(QFile::link(Path("data/plans"), Path("data/link")));
+    const struct
+    {
+        const char* name;
+        QString start;
+        QString selected;
+    } cases[] = {
+        {"a folder", Path("data/plans/2026"), Path("data/plans/2026")},
+        // Neither a link nor a hidden folder is shown: what holds it is.
+        {"a folder reached through a link", Path("data/link/2026"), Path("data")},
+        {"a folder within a hidden one", Path("data/.hidden/inner"), Path("data")},
+        {"no folder", Path("data/gone"), Path("Desktop")},
+        {"a file", Path("data/plans/notes.txt"), Path("Desktop")},
+    };
+    for (const auto& c : cases) {
+        QString selected;
+        Browse(c.start, [&selected](kestFolderBrowserDlg* dialog) { selected = SelectedPath(dialog); });
+        EXPECT_EQ(selected, c.selected) << c.name;
+    }
+}
+
 TEST_F(FolderBrowserTest, EachWayOutAnswersAsTheCallersExpect)
 {
     struct Case
