@@ -517,7 +517,10 @@ TEST_F(UnansweringDiskTest, TheFolderPickersFirstLookAtTheVolumesWaitsWithItsCan
     SetFolderPicker(kestFolderPicker());
     EXPECT_EQ(result, E_ABORT);
     EXPECT_TRUE(order.seen.contains(QStringLiteral("status window")));
-    EXPECT_EQ(order.text, Str(9421));
+    // The first wait is for the volumes; the start folder's own look may
+    // wait after it on a busy machine.
+    ASSERT_FALSE(order.texts.isEmpty());
+    EXPECT_EQ(order.texts.first(), Str(9421));
     EXPECT_FALSE(ShellNamespace::VolumeAnswers(Path("volumes/stuck")));
 }
 

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class CancelOnShow : public QObject
 {
@@ -20,11 +21,14 @@ public:
         if (window && event->type() == QEvent::Show) {
             ++shown;
             text = window->m_strText;
+            texts << text;
             if (auto* cancel = window->findChild<QAbstractButton*>(QStringLiteral("1350")))
                 QMetaObject::invokeMethod(cancel, &QAbstractButton::click, Qt::QueuedConnection);
         }
         return false;
     }
     int shown = 0;
+    // What the last status window said, and each in turn.
     QString text;
+    QStringList texts;
 };
