@@ -45,6 +45,7 @@ bool CKestServerAdminApp::GetHelpTopic(int helpId, QString& topic)
         {726, "HIDD_ARCHIVE_REVISION.htm"},
         {727, "HIDD_PP_ADDIN.htm"},
         {728, "HIDD_PP_REVISION_TABLE.htm"},
+        {770, "HIDD_BROWSE_FOLDER.htm"},
         // The network browse dialog (CNetDlg::kHelpId).
         {9602, "HIDD_NETWORK_BROWSE.htm"},
         // Copy Permissions (kestCopyProjectPermissions::kHelpId).

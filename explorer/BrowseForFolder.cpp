@@ -1,13 +1,25 @@
 #include "explorer/BrowseForFolder.h"
 
+#include "explorer/kestFolderBrowserDlg.h"
 #include "explorer/kestShellLookWait.h"
+#include "explorer/qvFileExplorerShellTreeUtils_c.h"
+#include "platform/DetachedLook.h"
+#include "platform/ShellLook.h"
 #include "platform/ShellNamespace.h"
 #include "platform/SystemFileName.h"
 
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QUrl>
+#include <QFile>
+#include <QPointer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -17,27 +29,73 @@ constexpr int kMaxStartFolder = 259;
 
 kestFolderChoice runFolderDialog(QWidget* owner, const QString& startFolder, const QString& title, bool newFolder)
 {
-    QFileDialog dialog(owner, title);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    // Without the new-folder permission the dialog may not create folders.
-    dialog.setOption(QFileDialog::ReadOnly, !newFolder);
-    Pidl start;
-    if (!startFolder.isEmpty() && ParseFolderPath(owner, startFolder, &start) == S_OK)
-        InitialFolderCallback(&dialog, kBrowseInitialized, start);
-    if (dialog.exec() != QDialog::Accepted)
+    kestFolderBrowserDlg dialog(owner, startFolder, title, newFolder);
+    if (dialog.DoModal() != IDOK)
         return {};
-    const QList<QUrl> urls = dialog.selectedUrls();
-    if (urls.isEmpty())
-        return {true, QString()};
-    const QUrl& url = urls.front();
-    return {true, url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString()};
+    return {true, dialog.GetChosenPath()};
 }
 
 kestFolderPicker& picker()
 {
     static kestFolderPicker current;
     return current;
+}
+
+// The look itself, on the thread that waits for it: the entry in its
+// folder (the root alone is the listing of itself), a link followed.
+kestFolderLook lookAtOnThread(const QString& path)
+{
+    if (path == QLatin1String("/")) {
+        const ShellLook::Listing root = ShellLook::ListFolder(path, 0);
+        if (root.answer != ShellLook::Answer::Answered)
+            return kestFolderLook::NotAnswering;
+        return root.opened ? kestFolderLook::Folder : kestFolderLook::NoFolder;
+    }
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    // An entry of any kind is looked at: a file is told from a folder.
+    const ShellLook::Listing listing =
+        ShellLook::LookAtEntry(folder, QFile::encodeName(path.mid(slash + 1)),
+                               ShellLook::ListFolders | ShellLook::ListNonFolders | ShellLook::ListHidden);
+    if (listing.answer != ShellLook::Answer::Answered)
+        return kestFolderLook::NotAnswering;
+    if (!listing.opened || listing.entries.size() != 1)
+        return kestFolderLook::NoFolder;
+    const ShellLook::Entry& entry = listing.entries.front();
+    if (entry.answer != ShellLook::EntryAnswer::Answered)
+        return kestFolderLook::NotAnswering;
+    const bool folderFound =
+        entry.looked && (S_ISDIR(entry.mode) || (S_ISLNK(entry.mode) && entry.reached && S_ISDIR(entry.targetMode)));
+    return folderFound ? kestFolderLook::Folder : kestFolderLook::NoFolder;
+}
+
+// Looks at a folder off the window's thread, and where `pidl` is given
+// and it is a folder, parses it there as well.
+kestFolderLook lookAtFolderOffThread(QWidget* over, const QString& path, Pidl* pidl)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return kestFolderLook::NoFolder;
+    const QString clean = QDir::cleanPath(path);
+    // The first look at the volumes, which parsing asks for, is the
+    // window's own, behind its wait: the thread finds them known.
+    kestShellLookWait::WaitForVolumes();
+    ShellNamespace::Layout();
+    struct Found
+    {
+        kestFolderLook look = kestFolderLook::NotAnswering;
+        Pidl pidl;
+    };
+    const auto found = std::make_shared<Found>();
+    const bool parse = pidl != nullptr;
+    if (!WaitOffThread(qvFileExplorerShellTreeUtils_c::LookingAtText(clean), over, [found, clean, parse] {
+            found->look = lookAtOnThread(clean);
+            if (parse && found->look == kestFolderLook::Folder)
+                found->pidl = ShellNamespace::ParseDisplayName(clean);
+        }))
+        return kestFolderLook::GivenUp;
+    if (pidl)
+        *pidl = found->pidl;
+    return found->look;
 }
 
 } // namespace
@@ -47,35 +105,83 @@ void SetFolderPicker(kestFolderPicker replacement)
     picker() = std::move(replacement);
 }
 
-HRESULT ParseFolderPath(QWidget* /*owner*/, const QString& path, Pidl* pidl)
+bool WaitOffThread(const QString& text, QWidget* over, std::function<void()> work)
+{
+    struct Shared
+    {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+        // Set once the window gave up: the thread's looks give up too.
+        std::atomic<bool> abandoned{false};
+    };
+    const auto shared = std::make_shared<Shared>();
+    try {
+        std::thread([shared, work = std::move(work)] {
+            {
+                const ShellLook::WaitScope scope([&shared] { return shared->abandoned.load(); });
+                work();
+            }
+            const std::lock_guard<std::mutex> hold(shared->lock);
+            shared->done = true;
+            shared->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    kestShellLookWait wait(text, over);
+    std::unique_lock<std::mutex> hold(shared->lock);
+    while (!shared->ended.wait_for(hold, std::chrono::milliseconds(DetachedLook::kPollMs),
+                                   [&shared] { return shared->done; })) {
+        hold.unlock();
+        const bool givenUp = wait.GivenUp();
+        hold.lock();
+        if (givenUp && !shared->done) {
+            shared->abandoned = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+kestFolderLook LookAtFolder(QWidget* over, const QString& path)
+{
+    return lookAtFolderOffThread(over, path, nullptr);
+}
+
+HRESULT ParseFolderPath(QWidget* owner, const QString& path, Pidl* pidl)
 {
     if (!pidl)
         return E_FAIL;
-    *pidl = ShellNamespace::ParseDisplayName(path);
+    *pidl = Pidl();
+    if (lookAtFolderOffThread(owner, path, pidl) != kestFolderLook::Folder)
+        *pidl = Pidl();
     return pidl->isNull() ? E_FAIL : S_OK;
 }
 
-int InitialFolderCallback(QFileDialog* dialog, unsigned int message, const Pidl& start)
+int InitialFolderCallback(kestFolderBrowserDlg* dialog, unsigned int message, const QString& start)
 {
-    if (!dialog || message != kBrowseInitialized)
+    if (!dialog || message != kBrowseInitialized || start.isEmpty())
         return 0;
-    const QString folder = ShellNamespace::PathFromIDList(start);
-    if (!folder.isEmpty())
-        dialog->setDirectory(folder);
+    dialog->SelectPath(start);
     return 0;
 }
 
 HRESULT BrowseForFolder(QWidget* owner, const QString* startFolder, QString* result, const QString* title,
                         bool newFolder)
 {
-    // Parsing the start folder may be the window's first look at the volumes.
-    kestShellLookWait::WaitForVolumes();
-    // A start folder that does not parse leaves the dialog at its own default place.
+    // The start folder is one only where its look finds a folder; one that
+    // does not parse leaves the dialog at its own default place.
     QString start;
     Pidl parsed;
+    const QPointer<QWidget> heldOwner(owner);
     if (startFolder && !startFolder->isEmpty() && startFolder->size() <= kMaxStartFolder &&
-        ParseFolderPath(owner, *startFolder, &parsed) == S_OK && QFileInfo(*startFolder).isDir())
-        start = *startFolder;
+        ParseFolderPath(owner, *startFolder, &parsed) == S_OK)
+        start = QDir::cleanPath(*startFolder);
+    // The look's wait ran the window's events, which may have closed the
+    // owner: nothing is chosen for a window that is gone.
+    if (owner && !heldOwner)
+        return E_ABORT;
     const QString caption = title ? *title : QString();
     const kestFolderChoice choice =
         picker() ? picker()(owner, start, caption, newFolder) : runFolderDialog(owner, start, caption, newFolder);

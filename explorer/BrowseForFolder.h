@@ -1,7 +1,9 @@
 #pragma once
-// The folder picker of the pages: the administrator chooses a folder and the
-// caller gets its file-system path. The picker itself can be replaced, so
-// tests script what the user chooses.
+// The folder picker of the pages: the administrator chooses a folder in the
+// folder browser (kestFolderBrowserDlg) and the caller gets its file-system
+// path. Every look at the disk it makes, the start folder's included, is
+// made off the window's thread, which waits with its Cancel. The picker
+// itself can be replaced, so tests script what the user chooses.
 
 #include "platform/HResult.h"
 #include "platform/ItemIdList.h"
@@ -10,8 +12,8 @@
 
 #include <functional>
 
-class QFileDialog;
 class QWidget;
+class kestFolderBrowserDlg;
 
 // What the user did in the picker: cancelled, or chose a folder, which may
 // have no file-system path (a remote location).
@@ -24,11 +26,11 @@ struct kestFolderChoice
 using kestFolderPicker =
     std::function<kestFolderChoice(QWidget* owner, const QString& startFolder, const QString& title, bool newFolder)>;
 
-// Replaces the picker; an empty function restores the toolkit's folder dialog.
+// Replaces the picker; an empty function restores the folder browser.
 void SetFolderPicker(kestFolderPicker picker);
 
 // Opens the picker at `startFolder` (when given, at most 259 characters and
-// existing; otherwise at the picker's default place).
+// a folder, as a look at it finds; otherwise at the picker's default place).
 // S_OK: a folder was chosen and `result` holds its path (emptied first).
 // E_ABORT: the user cancelled; `result` is unchanged.
 // E_FAIL: the chosen folder has no file-system path, or one whose name the
@@ -36,15 +38,36 @@ void SetFolderPicker(kestFolderPicker picker);
 HRESULT BrowseForFolder(QWidget* owner, const QString* startFolder, QString* result, const QString* title,
                         bool newFolder);
 
-// The absolute item list of `path`, parsed from the desktop down. S_OK with
-// the list in `pidl`; E_FAIL, and a null list, when the path names nothing.
+// The absolute item list of `path`, parsed from the desktop down once a look
+// found it a folder. S_OK with the list in `pidl`; E_FAIL, and a null list,
+// when the path names no folder, did not answer or the user gave it up.
 HRESULT ParseFolderPath(QWidget* owner, const QString& path, Pidl* pidl);
 
-// The message the folder dialog sends once it is built, before it shows.
+// What a look at a folder found.
+enum class kestFolderLook
+{
+    Folder,
+    NoFolder,
+    // Silent past the look's bound.
+    NotAnswering,
+    // The user gave the wait up first.
+    GivenUp,
+};
+// Looks at `path` (a folder, or a link to one) in a look of its own while
+// the window waits, painting, with the status window's Cancel over `over`.
+kestFolderLook LookAtFolder(QWidget* over, const QString& path);
+
+// Runs `work` on a thread of its own while the window waits for it as for a
+// look, its status window saying `text`: false when the user gave the wait
+// up first (the work's looks are then given up too, what else it does ends
+// on its own, and what it answers is left).
+bool WaitOffThread(const QString& text, QWidget* over, std::function<void()> work);
+
+// The message the folder browser sends once it is built, before it shows.
 constexpr unsigned int kBrowseInitialized = 1;
 
-// The folder dialog's set-up hook: once the dialog is built it selects the
-// start folder `start` names. Every other message is left alone; the answer
-// is always 0. The toolkit's dialog has no title line to take away when no
-// title is given: its caption is the window's own.
-int InitialFolderCallback(QFileDialog* dialog, unsigned int message, const Pidl& start);
+// The folder browser's set-up hook: once the dialog is built it selects the
+// start folder, opening the levels that lead to it through their looks.
+// Every other message is left alone; the answer is always 0. The title line
+// shows only where a title is given.
+int InitialFolderCallback(kestFolderBrowserDlg* dialog, unsigned int message, const QString& start);

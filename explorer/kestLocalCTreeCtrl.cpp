@@ -163,6 +163,15 @@ void kestLocalCTreeCtrl::Initialize()
     if (!m_pCommands)
         m_pCommands = std::make_unique<kestLocalServerAdminTreeCmds>(this);
     m_nContext = 0;
+    if (m_bFoldersOnly) {
+        m_pCommands->SetFoldersOnly(true);
+        setDragEnabled(false);
+        setAcceptDrops(false);
+        viewport()->setAcceptDrops(false);
+        setDragDropMode(QAbstractItemView::NoDragDrop);
+        m_pCommands->InitialFill();
+        return;
+    }
     if (CKestServerAdminApp* app = KestApp())
         app->SetLocalItemPathResolver([](QTreeWidget* tree, QTreeWidgetItem* item) {
             auto* local = dynamic_cast<kestLocalCTreeCtrl*>(tree);
@@ -208,6 +217,10 @@ bool kestLocalCTreeCtrl::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
     QPersistentModelIndex caret(currentIndex());
     QTreeWidgetItem* item = currentItem();
     const bool ctrl = modifiers & Qt::ControlModifier;
+    // A tree that only picks a folder changes no file, and leaves Enter to
+    // its dialog's OK.
+    if (m_bFoldersOnly && key != Qt::Key_Home && key != Qt::Key_F5)
+        return false;
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -322,7 +335,7 @@ void kestLocalCTreeCtrl::mousePressEvent(QMouseEvent* event)
 
 void kestLocalCTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (m_pCommands) {
+    if (m_pCommands && !m_bFoldersOnly) {
         const QPoint point = event->position().toPoint();
         m_pCommands->OnDoubleClick(int(event->modifiers()), point.x(), point.y());
     }
@@ -331,7 +344,7 @@ void kestLocalCTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 
 void kestLocalCTreeCtrl::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (!m_pCommands)
+    if (!m_pCommands || m_bFoldersOnly)
         return;
     // The event comes through the viewport, in its coordinates.
     const QPoint point = event->pos();
@@ -382,7 +395,7 @@ void kestLocalCTreeCtrl::onCurrentItemChanged(QTreeWidgetItem* current)
 {
     // The popup preview shows the file selected here.
     CKestServerAdminApp* app = KestApp();
-    if (!app || !current)
+    if (!app || !current || m_bFoldersOnly)
         return;
     const bool moved = app->m_hPreviewItem != current || app->m_pPreviewLocalTree != this;
     app->m_pPreviewTree = this;

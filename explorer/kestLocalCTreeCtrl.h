@@ -28,6 +28,11 @@ public:
     // Called by the owner once the window exists: commands, images, the
     // initial fill and the drop target.
     void Initialize();
+    // Before Initialize: the tree shows the desktop's folders alone (the
+    // folder browser's tree), with its looks and waits, and offers no
+    // file commands, menu, drag, drop or preview.
+    void SetFoldersOnly(bool foldersOnly) { m_bFoldersOnly = foldersOnly; }
+    bool IsFoldersOnly() const { return m_bFoldersOnly; }
     // Frees every item's data before the window goes.
     void DestroyWindow();
     kestLocalServerAdminTreeCmds* GetCommands() const { return m_pCommands.get(); }
@@ -66,5 +71,6 @@ private:
     kestLocalCTreeCtrlDropTarget m_dropTarget;
     std::unique_ptr<kestLocalServerAdminTreeCmds> m_pCommands;
     int m_nContext = 0;
+    bool m_bFoldersOnly = false;
     QPersistentModelIndex m_dropHighlight;
 };

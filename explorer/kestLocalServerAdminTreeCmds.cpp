@@ -116,7 +116,13 @@ QString kestLocalServerAdminTreeCmds::GetKindLabel(int kind)
 bool kestLocalServerAdminTreeCmds::IsKindShown(int kind)
 {
     return kind == kKindDesktop || kind == kKindMyComputer || kind == kKindMyDocuments ||
-           kind == kKindNetwork || kind == kKindDefaultFolder;
+           kind == kKindNetwork || (kind == kKindDefaultFolder && !m_foldersOnly);
+}
+
+void kestLocalServerAdminTreeCmds::SetFoldersOnly(bool foldersOnly)
+{
+    m_foldersOnly = foldersOnly;
+    SetShowFiles(!foldersOnly);
 }
 
 int kestLocalServerAdminTreeCmds::EnsureGlobalSettings()

@@ -61,7 +61,14 @@ public:
     virtual int GetFilesBitmapId() { return 102; }
     virtual int GetMainBitmapId() { return 184; }
 
+    // The desktop's folders alone: its own, Documents, Computer and the
+    // network, with no file and no root of the product's.
+    void SetFoldersOnly(bool foldersOnly);
+
     // Runs the open bulk load dialog's Add for the caret item.
     void AddSelectionToBulkLoad();
     bool ReplaceFromVault(const QString& path, const QString& fileName, bool a, bool b);
+
+private:
+    bool m_foldersOnly = false;
 };

@@ -32,6 +32,11 @@ public:
     // start folder): from then on it waits as the tree's own looks wait.
     static void WaitForVolumes();
 
+    // The same wait for work that runs on a thread of its own rather than
+    // in a look: asked about every DetachedLook::kPollMs, it paints, puts
+    // the status window up in time and tells whether the user gave up.
+    bool GivenUp() { return poll(); }
+
 private:
     bool poll();
     bool heldGone() const { return m_held && m_held->IsGone(); }

@@ -709,10 +709,9 @@ void kestProjectSettingsPP::OnBrowse()
 {
     CKestServerAdminApp* app = KestApp();
     const QString text = GetDlgItemText(kFolderEdit);
-    QString start;
-    if (const std::optional<QString> local = kestServerPathMap::ToLocalPath(text);
-        local && QFileInfo::exists(*local))
-        start = *local;
+    // Whether the folder is there is the browser's look to make, behind its
+    // wait: a volume that does not answer must not hold the page.
+    const QString start = kestServerPathMap::ToLocalPath(text).value_or(QString());
     QString chosen;
     if (BrowseForFolder(this, &start, &chosen, nullptr, true) != S_OK)
         return;

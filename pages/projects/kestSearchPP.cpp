@@ -14,7 +14,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -245,11 +244,9 @@ void kestSearchPP::EnableControls()
 void kestSearchPP::browse(int editId, bool searchSubfolder)
 {
     // The folders are the server's texts: the picker starts at the local
-    // folder one stands for, and a choice is kept in the server's form.
-    QString start;
-    if (const auto local = kestServerPathMap::ToLocalPath(GetDlgItemText(editId));
-        local && QFileInfo(*local).isDir())
-        start = *local;
+    // folder one stands for (where the browser's look finds it), and a
+    // choice is kept in the server's form.
+    const QString start = kestServerPathMap::ToLocalPath(GetDlgItemText(editId)).value_or(QString());
     QString chosen;
     if (BrowseForFolder(this, &start, &chosen, nullptr, true) != S_OK)
         return;

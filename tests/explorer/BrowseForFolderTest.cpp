@@ -6,7 +6,6 @@
 #include "support/RawFileNames.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -118,32 +117,6 @@ TEST_F(BrowseForFolderTest, StartsAtAnExistingFolderOnly)
     BrowseForFolder(nullptr, &tooLong, &result, nullptr, true);
     EXPECT_TRUE(m_script.seenStart.isEmpty());
     EXPECT_EQ(m_script.calls, 3);
-}
-
-TEST_F(BrowseForFolderTest, AFolderParsesIntoTheListThatLeadsBackToIt)
-{
-    QTemporaryDir dir;
-    Pidl pidl;
-    ASSERT_EQ(ParseFolderPath(nullptr, dir.path(), &pidl), S_OK);
-    EXPECT_EQ(ShellNamespace::PathFromIDList(pidl), dir.path());
-    EXPECT_EQ(ParseFolderPath(nullptr, dir.path() + QStringLiteral("/gone"), &pidl), E_FAIL);
-    EXPECT_TRUE(pidl.isNull());
-    EXPECT_EQ(ParseFolderPath(nullptr, dir.path(), nullptr), E_FAIL);
-}
-
-TEST_F(BrowseForFolderTest, TheSetUpHookSelectsTheStartFolderOnceTheDialogIsBuilt)
-{
-    QTemporaryDir start;
-    QTemporaryDir elsewhere;
-    Pidl pidl;
-    ASSERT_EQ(ParseFolderPath(nullptr, start.path(), &pidl), S_OK);
-    QFileDialog dialog;
-    dialog.setDirectory(elsewhere.path());
-    EXPECT_EQ(InitialFolderCallback(&dialog, kBrowseInitialized + 1, pidl), 0);
-    EXPECT_EQ(dialog.directory().absolutePath(), elsewhere.path());
-    EXPECT_EQ(InitialFolderCallback(&dialog, kBrowseInitialized, pidl), 0);
-    EXPECT_EQ(dialog.directory().absolutePath(), start.path());
-    EXPECT_EQ(InitialFolderCallback(nullptr, kBrowseInitialized, pidl), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // the bound is shown as not answering, and the wait's Cancel gives a look up.
 
 #include "LocalTreeFixture.h"
+#include "support/CancelOnShow.h"
 #include "app/Screenshot.h"
 #include "app/kestStatusDialog.h"
 #include "explorer/BrowseForFolder.h"
@@ -70,26 +71,6 @@ extern "C" int access(const char* path, int mode) noexcept
 }
 
 namespace {
-
-// Presses Cancel on the status window as soon as it comes up, from the
-// window's own events.
-class CancelOnShow : public QObject
-{
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* window = qobject_cast<kestStatusDialog*>(watched);
-        if (window && event->type() == QEvent::Show) {
-            shown = true;
-            text = window->m_strText;
-            if (auto* cancel = window->findChild<QAbstractButton*>(QStringLiteral("1350")))
-                QMetaObject::invokeMethod(cancel, &QAbstractButton::click, Qt::QueuedConnection);
-        }
-        return false;
-    }
-    bool shown = false;
-    QString text;
-};
 
 // What the windows show while a look waits, in the order it comes: a paint
 // of the watched widget (due from the start) and the status window, whose
@@ -536,7 +517,10 @@ TEST_F(UnansweringDiskTest, TheFolderPickersFirstLookAtTheVolumesWaitsWithItsCan
     SetFolderPicker(kestFolderPicker());
     EXPECT_EQ(result, E_ABORT);
     EXPECT_TRUE(order.seen.contains(QStringLiteral("status window")));
-    EXPECT_EQ(order.text, Str(9421));
+    // The first wait is for the volumes; the start folder's own look may
+    // wait after it on a busy machine.
+    ASSERT_FALSE(order.texts.isEmpty());
+    EXPECT_EQ(order.texts.first(), Str(9421));
     EXPECT_FALSE(ShellNamespace::VolumeAnswers(Path("volumes/stuck")));
 }
 

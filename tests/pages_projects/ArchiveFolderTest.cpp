@@ -1,6 +1,8 @@
 #include "ProjectPageFixture.h"
 
+#include "platform/ShellLook.h"
 #include "platform/ui/WidgetMessageBox.h"
+#include "support/FolderBrowserScript.h"
 #include "testvault/TestVaultSeed.h"
 
 #include <QDir>
@@ -280,4 +282,26 @@ TEST_F(ArchiveFolderTest, TheDemoVaultSavesWithItsArchiveDriveMapped)
     edit(kestProjectSettingsPP::kDescriptionEdit)->setText("Demo words");
     EXPECT_TRUE(page.SaveProjectSettings());
     EXPECT_TRUE(texts().isEmpty()) << texts().join('|').toStdString();
+}
+
+TEST_F(ArchiveFolderTest, BrowseBesideAFolderThatNeverAnswersKeepsThePageRunningAndItsWaitEndsWithCancel)
+{
+    // The archive folder's every look never returns: the browser's look at
+    // it, the start folder, waits with the page running until Cancel, and
+    // the browser then opens at the desktop.
+    const TestShellLayout layout(m_disk.path());
+    ASSERT_TRUE(QDir(m_disk.path()).mkpath("Stuck"));
+    ShellLook::HangAt(QFile::encodeName(m_disk.filePath("Stuck")));
+    kestProjectSettingsPP& page = openPage();
+    edit(kestProjectSettingsPP::kFolderEdit)->setText("D:\\Stuck");
+    page.SetPageModified(false);
+    const BrowsedCancellingEachWait browsed =
+        BrowseCancellingEachWait(m_modal, [this] { press(kestProjectSettingsPP::kBrowseButton); });
+    ShellLook::HangAt(QByteArray());
+    EXPECT_LT(browsed.longestGapMs, 200);
+    EXPECT_EQ(browsed.cancelled, 1);
+    EXPECT_EQ(browsed.selected, m_disk.filePath("Desktop"));
+    EXPECT_EQ(edit(kestProjectSettingsPP::kFolderEdit)->text(), "D:\\Stuck");
+    EXPECT_FALSE(page.IsModified());
+    EXPECT_TRUE(texts().isEmpty());
 }

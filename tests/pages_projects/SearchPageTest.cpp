@@ -10,9 +10,11 @@
 #include "pages/projects/kestCatalogRun.h"
 #include "pages/projects/kestSearchPP.h"
 #include "pages_server/PagesFixture.h"
+#include "platform/ShellLook.h"
 #include "platform/Socket.h"
 #include "platform/ui/WidgetMessageBox.h"
 #include "protocol/kestServerPathMap.h"
+#include "support/FolderBrowserScript.h"
 #include "testvault/TestVaultGate.h"
 #include "testvault/TestVaultSeed.h"
 
@@ -1194,7 +1196,6 @@ TEST_F(SearchPage, AnUnreachedUnlockSaysTheVaultStaysLocked)
     app.ClearServerGone();
 }
 
-} // namespace search_page
 
 namespace search_page {
 
@@ -1222,6 +1223,35 @@ TEST_F(SearchPage, TheDemoVaultOffersItsCatalog)
     EXPECT_EQ(text(kPdmiFolder), "D:\\Search\\Data\\MSSearch");
     EXPECT_EQ(m_server.State().GlobalSettings().CatalogFolder, "D:\\Search\\Catalog");
     EXPECT_EQ(m_server.State().GlobalSettings().PdmiFolder, "D:\\Search\\Data\\MSSearch");
+}
+
+} // namespace search_page
+
+TEST_F(SearchPage, BrowseBesideAFolderThatNeverAnswersKeepsThePageRunningAndEachWaitEndsWithCancel)
+{
+    // Both folders' every look never returns: the browser's look at each,
+    // its start folder, waits with the page running until Cancel, and the
+    // browser then opens at the desktop.
+    QTemporaryDir local;
+    const TestShellLayout layout(local.path());
+    ASSERT_TRUE(QDir(local.path()).mkpath("Stuck"));
+    ASSERT_TRUE(kestServerPathMap::SetMapping("D:", local.path()));
+    status(1, 1, 0, 1, 0, 0);
+    kestSearchPP& page = open();
+    ShellLook::HangAt(QFile::encodeName(local.filePath("Stuck")));
+    const auto restore = qScopeGuard([] { ShellLook::HangAt(QByteArray()); });
+    for (const auto& [edit, browse] : {std::pair{kPdmiFolder, kBrowsePdmi}, std::pair{kCatalogFolder, kBrowseCatalog}}) {
+        SCOPED_TRACE(browse);
+        page.SetDlgItemText(edit, "D:\\Stuck");
+        page.SetPageModified(false);
+        const BrowsedCancellingEachWait browsed = BrowseCancellingEachWait(m_modal, [this, browse = browse] { click(browse); });
+        EXPECT_LT(browsed.longestGapMs, 200);
+        EXPECT_EQ(browsed.cancelled, 1);
+        EXPECT_EQ(browsed.selected, local.filePath("Desktop"));
+        EXPECT_EQ(text(edit), "D:\\Stuck");
+        EXPECT_FALSE(page.IsPageModified());
+    }
+    EXPECT_TRUE(askedTexts().isEmpty());
 }
 
 } // namespace search_page

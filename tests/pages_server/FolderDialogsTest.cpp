@@ -1,7 +1,9 @@
 #include "ServerPagesFixture.h"
 
 #include "explorer/BrowseForFolder.h"
+#include "platform/ShellLook.h"
 #include "platform/ui/WidgetMessageBox.h"
+#include "support/FolderBrowserScript.h"
 #include "pages/server/kestAddFolderDialog.h"
 #include "pages/server/kestChgFolderDialog.h"
 
@@ -64,6 +66,33 @@ TEST_F(FolderDialogsTest, AddFolderNeedsBothFieldsTrimmedAndBrowsesForTheFolder)
     dialog.OnCmdMsg(kestAddFolderDialog::IDC_BROWSE);
     SetFolderPicker(nullptr);
     EXPECT_EQ(dialog.GetDlgItemText(1102), QStringLiteral("/srv/chosen"));
+}
+
+TEST_F(FolderDialogsTest, AddFolderBrowsesBesideAnEntryThatNeverAnswersWithTheDialogRunning)
+{
+    // The desktop's folder holds an entry whose every look never returns:
+    // opening the desktop in the browser waits with the window running
+    // until Cancel, and the desktop stays closed.
+    QTemporaryDir root;
+    const TestShellLayout layout(root.path());
+    ASSERT_TRUE(QDir(root.path()).mkpath("Desktop/stuck"));
+    ShellLook::HangAt(QFile::encodeName(root.filePath("Desktop/stuck")));
+    kestAddFolderDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    bool opened = true;
+    const BrowsedCancellingEachWait browsed = BrowseCancellingEachWait(
+        m_modal, [&dialog] { dialog.OnCmdMsg(kestAddFolderDialog::IDC_BROWSE); },
+        [&opened](kestFolderBrowserDlg* browser) {
+            QTreeWidgetItem* desktop = browser->Tree()->topLevelItem(0);
+            desktop->setExpanded(true);
+            opened = desktop->isExpanded();
+        });
+    ShellLook::HangAt(QByteArray());
+    EXPECT_LT(browsed.longestGapMs, 200);
+    EXPECT_EQ(browsed.cancelled, 1);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(dialog.GetDlgItemText(1102).isEmpty());
+    EXPECT_TRUE(asked.isEmpty());
 }
 
 TEST_F(FolderDialogsTest, ChangeFolderRefusesEmptyAndUnchangedButTakesACaseChange)
