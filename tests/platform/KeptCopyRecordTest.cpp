@@ -14,6 +14,7 @@
 #include "support/BrokenLook.h"
 #include "support/FileSizeLimit.h"
 #include "support/HungStatusLook.h"
+#include "support/ReachableTempDir.h"
 #include "support/TempStateFolder.h"
 #include "support/UserFileConditions.h"
 
@@ -214,7 +215,7 @@ protected:
     }
 
     TempStateFolder m_state;
-    QTemporaryDir m_dir;
+    ReachableTempDir m_dir;
     QString m_root;
     QString m_new;
     int m_cases = 0;
