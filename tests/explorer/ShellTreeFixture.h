@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include "support/ReachableTempDir.h"
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -101,7 +103,8 @@ protected:
         return root;
     }
 
-    QTemporaryDir m_dir;
+    // The file operations are also tried as another user.
+    ReachableTempDir m_dir;
     QTreeWidget m_tree;
     std::unique_ptr<TestShellTreeCmds> m_cmds;
 };

@@ -10,6 +10,7 @@
 #include "platform/KeptCopyRecord.h"
 #include "platform/WholeFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/ReachableTempDir.h"
 #include "support/UserFileConditions.h"
 
 #include <QDir>
@@ -87,7 +88,7 @@ protected:
         return files;
     }
 
-    QTemporaryDir m_dir;
+    ReachableTempDir m_dir;
     QString m_path;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/UserFileReplacement.h"
 #include "platform/WholeFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/ReachableTempDir.h"
 #include "support/TempStateFolder.h"
 #include "support/UserFileConditions.h"
 
@@ -216,7 +217,7 @@ protected:
 
     // Where the writers note each write in place; another user writes there too.
     TempStateFolder m_state;
-    QTemporaryDir m_dir;
+    ReachableTempDir m_dir;
     QString m_root;
     int m_cases = 0;
 };

@@ -1,5 +1,6 @@
 #include "ServerPagesFixture.h"
 #include "support/FileSizeLimit.h"
+#include "support/ReachableTempDir.h"
 #include "support/UserFileConditions.h"
 
 #include "app/controls/kestCListCtrl.h"
@@ -543,10 +544,9 @@ TEST_F(ServerPageTest, SavedLogKeepsTheFileAsItWasButForItsContent)
 {
     using namespace userfileconditions;
     m_server.State().AppendServerLog("First line of the log.");
-    QTemporaryDir dir;
+    const ReachableTempDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString real = QDir(dir.path()).canonicalPath();
-    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0755), 0);
     auto page = open<kestServerPP>();
     const auto guard = qScopeGuard([] { SetFilePicker(nullptr); });
     int cases = 0;

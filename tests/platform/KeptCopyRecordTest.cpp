@@ -14,6 +14,7 @@
 #include "support/BrokenLook.h"
 #include "support/FileSizeLimit.h"
 #include "support/HungStatusLook.h"
+#include "support/ReachableTempDir.h"
 #include "support/TempStateFolder.h"
 #include "support/UserFileConditions.h"
 #include "support/VolumesByDevice.h"
@@ -219,7 +220,7 @@ protected:
 
     VolumesByDevice m_volumes;
     TempStateFolder m_state;
-    QTemporaryDir m_dir;
+    ReachableTempDir m_dir;
     QString m_root;
     QString m_new;
     int m_cases = 0;

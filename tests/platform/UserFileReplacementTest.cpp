@@ -10,6 +10,7 @@
 #include "platform/FileCreationTime.h"
 #include "platform/WholeFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/ReachableTempDir.h"
 #include "support/UserFileConditions.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ protected:
         FileClock::SetStepForTest(0);
     }
 
-    QTemporaryDir m_dir;
+    ReachableTempDir m_dir;
     QString m_folder;
     QString m_path;
 };

@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "ReachableTempDir.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,8 +30,6 @@ public:
         : m_set(qEnvironmentVariableIsSet(kVariable)), m_previous(qgetenv(kVariable)),
           m_path(m_dir.path() + QStringLiteral("/state"))
     {
-        // Other users pass through to their own folders.
-        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
         ::mkdir(QFile::encodeName(m_path).constData(), 0700);
         qputenv(kVariable, QFile::encodeName(m_path));
     }
@@ -59,7 +59,8 @@ public:
     static constexpr const char* kVariable = "KEST_STATE_FOLDER";
 
 private:
-    QTemporaryDir m_dir;
+    // Other users pass through to their own folders.
+    ReachableTempDir m_dir;
     bool m_set;
     QByteArray m_previous;
     QString m_path;
