@@ -131,12 +131,17 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
     ShellLook::Answer answer = ShellLook::Answer::Answered;
     bool listed = false;
     const kestHeldTreeItem held(parent, GetTree());
+    const std::weak_ptr<const void> alive = Life();
     {
         const kestShellLookWait wait(LookingAtText(ShellNamespace::PathFromIDList(folder->Absolute())),
                                      GetTree() ? GetTree()->window() : nullptr, &held);
         listed = folder->EnumChildren(enumFlags(m_options), kLevelAttributes | SFGAO_HASSUBFOLDER, &children,
                                       &unheld, &answer);
     }
+    // What the wait dispatched deleted this object with its window: nothing
+    // of it is touched again.
+    if (alive.expired())
+        return;
     // What the wait dispatched took the level away: there is none to fill.
     m_levelAnswer = held.IsGone() ? ShellLook::Answer::GivenUp : answer;
     if (held.IsGone())
@@ -223,11 +228,20 @@ bool qvFileExplorerShellTreeUtils_c::ScanLevel(const ShellFolder* folder, const 
 {
     // Only a scan that goes deeper needs to know which children hold folders.
     QList<ShellChild> children;
+    const std::weak_ptr<const void> alive = Life();
     {
         const kestShellLookWait wait(LookingAtText(ShellNamespace::PathFromIDList(folder->Absolute())),
                                      GetTree() ? GetTree()->window() : nullptr, held);
         const quint32 mask = kLevelAttributes | (subfolders ? SFGAO_HASSUBFOLDER : 0);
-        if (!folder->EnumChildren(enumFlags(m_options), mask, &children, nullptr, answer))
+        // The answer is written where the caller asked only once the wait
+        // is over: the caller may have gone with this object meanwhile.
+        ShellLook::Answer looked = ShellLook::Answer::Answered;
+        const bool listed = folder->EnumChildren(enumFlags(m_options), mask, &children, nullptr, &looked);
+        if (alive.expired())
+            return false;
+        if (answer)
+            *answer = looked;
+        if (!listed)
             return false;
     }
     const LevelPlace place{IsSpecialFolder(CSIDL_DESKTOP, parentPidl),
@@ -330,9 +344,13 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     const Pidl folderPidl = followed.isNull() ? GetItemPidl(item) : followed;
     const bool showShortcuts = ShowShortcutsUnder(item);
     const kestHeldTreeItem itemHeld(item, GetTree());
+    const std::weak_ptr<const void> alive = Life();
     // An item that does not answer its own look is not listed either: the
     // level stays as it was last seen.
-    m_levelAnswer = UpdateChildrenButton(item);
+    const ShellLook::Answer itself = UpdateChildrenButton(item);
+    if (alive.expired())
+        return 0;
+    m_levelAnswer = itself;
     if (m_levelAnswer != ShellLook::Answer::Answered)
         return 0;
     if (!force && !IsItemExpanded(item))
@@ -341,7 +359,11 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
         return 0;
 
     qvLevelScan scan;
-    ScanLevel(folder.get(), folderPidl, false, showShortcuts, &scan, &m_levelAnswer, &itemHeld);
+    ShellLook::Answer listed = ShellLook::Answer::Answered;
+    ScanLevel(folder.get(), folderPidl, false, showShortcuts, &scan, &listed, &itemHeld);
+    if (alive.expired())
+        return 0;
+    m_levelAnswer = listed;
     if (itemHeld.IsGone()) {
         m_levelAnswer = ShellLook::Answer::GivenUp;
         return 0;
@@ -490,9 +512,12 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     scan.clear();
 
     int answer = 1;
-    for (const kestHeldTreeItem& child : expandedChildren(item))
+    for (const kestHeldTreeItem& child : expandedChildren(item)) {
         if (QTreeWidgetItem* still = child.Get())
             answer = RefreshLevel(still, false);
+        if (alive.expired())
+            return 0;
+    }
     if (itemHeld.IsGone())
         return 0;
     if (item->childCount() > 0 && changed)
@@ -551,13 +576,15 @@ int qvFileExplorerShellTreeUtils_c::ExpandItem(QTreeWidgetItem* item, int action
     if (action == TVE_EXPAND && !IsItemExpanded(item)) {
         m_levelAnswer = ShellLook::Answer::Answered;
         const kestHeldTreeItem held(item, GetTree());
+        const std::weak_ptr<const void> alive = Life();
         if (item->childCount() > 0)
             RefreshLevel(item, true);
         else
             FillChildren(item);
         // A folder that did not answer, or whose look the user gave up, stays
-        // closed; one that the wait's events took away is left alone.
-        if (m_levelAnswer != ShellLook::Answer::Answered || held.IsGone())
+        // closed; one that the wait's events took away, or this object with
+        // it, is left alone.
+        if (alive.expired() || held.IsGone() || m_levelAnswer != ShellLook::Answer::Answered)
             return 0;
         if (!controlExpands)
             item->setExpanded(true);

@@ -485,12 +485,13 @@ ShellLook::Answer qvFileExplorerShellTreeUtils_c::UpdateChildrenButton(QTreeWidg
         ShellLook::Answer answer = ShellLook::Answer::Answered;
         quint32 attributes = 0;
         const kestHeldTreeItem held(item, GetTree());
+        const std::weak_ptr<const void> alive = Life();
         {
             const kestShellLookWait wait(LookingAtText(path), GetTree() ? GetTree()->window() : nullptr, &held);
             attributes = ShellNamespace::LookAt(
                 pidl, SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK | SFGAO_HASSUBFOLDER, &looked, &answer);
         }
-        if (held.IsGone())
+        if (alive.expired() || held.IsGone())
             return ShellLook::Answer::GivenUp;
         ShowAnswering(item, answer);
         if (answer != ShellLook::Answer::Answered)

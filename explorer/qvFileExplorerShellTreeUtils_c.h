@@ -376,10 +376,15 @@ protected:
     static void ShowVolumeAnswering(QTreeWidgetItem* item, const QString& root);
     // How the last level filled or refreshed answered its look.
     ShellLook::Answer m_levelAnswer = ShellLook::Answer::Answered;
+    // Held across a wait that runs the window's events: what they do may
+    // delete this object with the window that holds it, and a hold that
+    // expired says so before any member is touched again.
+    std::weak_ptr<const void> Life() const { return m_life; }
     // The items a user sees selected, in tree order, collapsed levels left out.
     QList<QTreeWidgetItem*> SelectedVisibleItems() const;
 
 private:
+    std::shared_ptr<const void> m_life = std::make_shared<const char>();
     const ListedChild* m_listedChild = nullptr;
     int m_firstShellCommandId = 1;
     int m_lastShellCommandId = 10000;

@@ -215,7 +215,10 @@ void uiFileExplorerKestCommonTreeCmds_c::RefreshTree(int resync)
     bool seenSamples = false;
     bool seenDefault = false;
     QList<int> toRemove;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    // Each level's refresh waits for its look, and what the wait dispatches
+    // may delete this object with the window holding the tree.
+    const std::weak_ptr<const void> alive = Life();
+    for (int i = 0; !alive.expired() && i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* root = tree->topLevelItem(i);
         switch (GetItemKind(root)) {
         case kKindVaultFolder:
@@ -254,6 +257,8 @@ void uiFileExplorerKestCommonTreeCmds_c::RefreshTree(int resync)
             break;
         }
     }
+    if (alive.expired())
+        return;
     for (int kind : toRemove)
         RemoveKindRoot(kind);
     if (wantRecent && !seenRecent)
@@ -345,6 +350,7 @@ void uiFileExplorerKestCommonTreeCmds_c::ExpandOrCollapse(QTreeWidgetItem* item,
         // Filling waits, and what the wait dispatches may take the item away.
         const kestHeldTreeItem held(item, GetTree());
         const int kind = GetItemKind(item);
+        int opened = 1;
         if (kind == kKindVaultFolder)
             FillVaultFolder(item, 0, 0, 1);
         else if (kind == kKindRecent) {
@@ -352,9 +358,10 @@ void uiFileExplorerKestCommonTreeCmds_c::ExpandOrCollapse(QTreeWidgetItem* item,
                 FillRecentFolder(item);
         } else {
             // The control's own expansion follows below, under the guard.
-            ExpandItem(item, TVE_EXPAND, true);
+            opened = ExpandItem(item, TVE_EXPAND, true);
         }
-        if (held.IsGone())
+        // A folder that did not answer stays closed, as the control keeps it.
+        if (held.IsGone() || !opened)
             return;
         if (!leaveControl) {
             ExpansionGuard guard;

@@ -13,6 +13,7 @@
 #include "platform/ShellLook.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QPointer>
 
 #include <atomic>
@@ -216,6 +217,10 @@ TEST_F(UnansweringDiskTest, AFolderWhoseListingNeverReturnsIsShownNotAnsweringAn
     EXPECT_FALSE(slow->isExpanded());
     EXPECT_EQ(slow->childCount(), 0);
     EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(slow)->Children(), 1);
+    // Opened by the commands, as a search for an item or a drag's hover
+    // opens it: closed all the same.
+    Cmds()->ExpandOrCollapse(slow, TVE_EXPAND, false);
+    EXPECT_FALSE(slow->isExpanded());
     // Another folder of the same volume answers meanwhile.
     Expand(Child(root, "quick"));
     EXPECT_EQ(Labels(Child(root, "quick")), QStringList({"inner.txt"}));
@@ -446,6 +451,68 @@ TEST_F(UnansweringDiskTest, AnItemOrItsLevelTakenAwayWhileItsLookWaitsIsLeftAlon
         Expand(root);
         EXPECT_TRUE(root->isExpanded());
         EXPECT_TRUE(Child(root, "mnt"));
+    }
+}
+
+TEST_F(UnansweringDiskTest, TheDialogHoldingTheTreeDeletedDuringEachWaitIsLeftAlone)
+{
+    // The dialog that holds the tree, and with it the tree's commands, is
+    // deleted by a deferred delete the wait's events run, during the wait
+    // of: a first fill, an open of a folder filled before (its own look),
+    // a refresh of an open folder (its listing) and a refresh of a closed
+    // one (the look that decides its button). Nothing of the commands may
+    // be touched after.
+    enum class Wait
+    {
+        Fill,
+        Expand,
+        RefreshOpen,
+        RefreshClosed,
+    };
+    struct Case
+    {
+        const char* name;
+        Wait wait;
+        const char* silent;
+    };
+    for (const Case& c : {Case{"fill", Wait::Fill, "default/mnt/slow"},
+                          Case{"expand again", Wait::Expand, "default/mnt/slow"},
+                          Case{"refresh, the listing", Wait::RefreshOpen, "default/mnt/slow"},
+                          Case{"refresh, the button", Wait::RefreshClosed, "default/mnt"}}) {
+        SCOPED_TRACE(c.name);
+        ShellLook::HangAt(QByteArray());
+        MakeFile("default/mnt/slow/inner.txt");
+        auto* dialog = new QDialog;
+        auto* tree = new kestLocalCTreeCtrl(dialog);
+        dialog->resize(360, 420);
+        dialog->show();
+        tree->Initialize();
+        QTreeWidgetItem* root = tree->topLevelItem(1);
+        Expand(root);
+        QTreeWidgetItem* mnt = Child(root, "mnt");
+        ASSERT_TRUE(mnt);
+        if (c.wait != Wait::RefreshClosed)
+            Expand(mnt);
+        QTreeWidgetItem* slow = Child(mnt, "slow");
+        if (c.wait == Wait::Expand) {
+            ASSERT_TRUE(slow);
+            Expand(slow);
+            tree->collapseItem(slow);
+        }
+        HangAt(Path(QLatin1String(c.silent)));
+
+        const QPointer<QDialog> held(dialog);
+        QMetaObject::invokeMethod(
+            dialog, [dialog] { dialog->deleteLater(); }, Qt::QueuedConnection);
+        // Opened as a search for an item opens it, by the commands: the
+        // control's own expansion is the control's to survive.
+        if (c.wait == Wait::Fill || c.wait == Wait::Expand)
+            tree->GetCommands()->ExpandOrCollapse(slow, TVE_EXPAND, false);
+        else
+            tree->GetCommands()->RefreshTree(0);
+        EXPECT_TRUE(held.isNull());
+        delete held.data();
+        EXPECT_FALSE(app.GetStatusDialog()->isVisible());
     }
 }
 
