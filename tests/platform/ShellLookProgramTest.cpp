@@ -150,8 +150,9 @@ TEST_P(LookerBeside, RunsOnlyASoundOne)
     case Beside::Looker:
         ASSERT_TRUE(QFile::copy(QStringLiteral(KEST_LOOKER_BUILT), beside));
         ASSERT_EQ(::chmod(native(beside).constData(), c.lookerMode), 0);
-        if (c.otherOwner)
+        if (c.otherOwner) {
             ASSERT_EQ(::chown(native(beside).constData(), 65534, 65534), 0);
+        }
         break;
     case Beside::Folder:
         ASSERT_TRUE(QDir().mkdir(beside));
