@@ -138,8 +138,9 @@ QByteArray uuidText(const VolumeMarks::Marks& marks)
 
 QByteArray birthText(const VolumeMarks::Marks& marks)
 {
-    return marks.born ? QByteArray::number(marks.bornSeconds) + '.' + QByteArray::number(marks.bornNanoseconds)
-                      : kNotKnown;
+    return marks.born
+               ? QByteArray::number(marks.bornSeconds) + '.' + QByteArray::number(marks.bornNanoseconds)
+               : kNotKnown;
 }
 
 bool parseUuid(const QByteArray& text, VolumeMarks::Marks& marks)
@@ -282,12 +283,19 @@ QByteArray folderVolumes(const QString& file, const QString& copy)
     std::optional<quint64> devices[2];
     std::optional<quint64> fileSystems[2];
     VolumeMarks::Marks marks[2];
-    const QString paths[2] = {file, copy};
+    const QByteArray folders[2] = {native(QFileInfo(file).absolutePath()),
+                                   native(QFileInfo(copy).absolutePath())};
     for (int index = 0; index < 2; ++index) {
-        const QByteArray folder = native(QFileInfo(paths[index]).absolutePath());
+        // A copy beside its file: one look tells both.
+        if (index == 1 && folders[1] == folders[0]) {
+            devices[1] = devices[0];
+            fileSystems[1] = fileSystems[0];
+            marks[1] = marks[0];
+            break;
+        }
         struct stat status = {};
         KeptCopyRecord::VolumeSeen seen;
-        if (KeptCopyRecord::SystemStatus(folder, status, seen, true) != 0)
+        if (KeptCopyRecord::SystemStatus(folders[index], status, seen, true) != 0)
             continue;
         devices[index] = status.st_dev;
         if (seen.fileSystem != 0)
@@ -443,8 +451,9 @@ struct Judged
 
     bool valid() const
     {
-        return mark == kJudgedMark && verdict >= Verdict::Unknown && verdict <= Verdict::NotAFile && spot >= Spot::None &&
-               spot <= Spot::Copy && (verdict != Verdict::Unknown || spot != Spot::None);
+        return mark == kJudgedMark && verdict >= Verdict::Unknown && verdict <= Verdict::NotAFile &&
+               spot >= Spot::None && spot <= Spot::Copy &&
+               (verdict != Verdict::Unknown || spot != Spot::None);
     }
 };
 
@@ -513,7 +522,8 @@ struct Looking
     // The test's, or empty for the system's.
     KeptCopyRecord::StatusLook look;
 
-    int status(const QByteArray& path, struct stat& found, KeptCopyRecord::VolumeSeen& volume, bool follow) const
+    int status(const QByteArray& path, struct stat& found, KeptCopyRecord::VolumeSeen& volume,
+               bool follow) const
     {
         if (look)
             return look(path, found, volume, follow);
@@ -739,10 +749,12 @@ std::vector<DetachedLook::Outcome> awaitLooks(const std::vector<std::unique_ptr<
                 which.push_back(at);
             }
         }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (waiting.empty() || left.count() <= 0)
             break;
-        if (::poll(waiting.data(), nfds_t(waiting.size()), int(std::min<qint64>(left.count(), INT_MAX))) < 0) {
+        const int waitMs = int(std::min<qint64>(left.count(), INT_MAX));
+        if (::poll(waiting.data(), nfds_t(waiting.size()), waitMs) < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -760,7 +772,8 @@ std::vector<DetachedLook::Outcome> awaitLooks(const std::vector<std::unique_ptr<
     for (size_t at = 0; at < processes.size(); ++at) {
         if (!processes[at])
             continue;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         over[at] = outcomes[at] ? *outcomes[at]
                                 : processes[at]->Wait(int(std::clamp<qint64>(left.count(), 0, INT_MAX)));
     }
@@ -795,8 +808,8 @@ std::vector<Judgement> judgeInTime(const QList<ReadNote>& notes)
         }
         processes.push_back(std::move(process));
     }
-    const std::vector<DetachedLook::Outcome> outcomes =
-        awaitLooks(processes, std::chrono::steady_clock::now() + std::chrono::milliseconds(lookBoundMs.load()));
+    const std::vector<DetachedLook::Outcome> outcomes = awaitLooks(
+        processes, std::chrono::steady_clock::now() + std::chrono::milliseconds(lookBoundMs.load()));
     for (size_t at = 0; at < lookings.size(); ++at) {
         if (processes[at])
             lookings[at].take(*processes[at], outcomes[at], judged);

@@ -118,8 +118,8 @@ void readBirth(int readable, const struct statx& root, Marks& marks)
         return;
     }
     std::uint64_t stored = 0;
-    if (readable < 0 || ::fgetxattr(readable, kNtfs3gBirth, &stored, sizeof stored) != ssize_t(sizeof stored) ||
-        stored == 0)
+    if (readable < 0 ||
+        ::fgetxattr(readable, kNtfs3gBirth, &stored, sizeof stored) != ssize_t(sizeof stored) || stored == 0)
         return;
     const std::int64_t ticks = std::int64_t(le64toh(stored)) - kNtfsTicksTo1970;
     std::int64_t seconds = ticks / kNtfsTicksASecond;

@@ -25,6 +25,7 @@ private:
     {
         struct stat status = {};
         if (::stat(folder, &status) == 0)
-            std::snprintf(marks.uuid, sizeof marks.uuid, "device %llu", static_cast<unsigned long long>(status.st_dev));
+            std::snprintf(marks.uuid, sizeof marks.uuid, "device %llu",
+                          static_cast<unsigned long long>(status.st_dev));
     }
 };
