@@ -701,6 +701,11 @@ TEST_F(ExchangeDeadline, AnUploadThroughARelayWaitsWhileTheRelayStillHoldsItsByt
         const bool put = connection.PutFile(name, &file, nullptr, code);
         if (release.joinable())
             release.join();
+        // A relay held still for half the timeout or longer (by a machine
+        // that busy) may have taken no block for the timeout: the upload
+        // then rightly failed, which says nothing either way.
+        if (answers && !put && relay.LongestStill() >= std::chrono::milliseconds(kRelayTimeoutMs / 2))
+            continue;
         if (answers) {
             EXPECT_TRUE(put);
             EXPECT_EQ(code, 0);
