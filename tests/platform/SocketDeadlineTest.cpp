@@ -168,12 +168,14 @@ TEST_F(SocketDeadline, ThePeersEndWaitingPastTheDeadlineIsToldAsItsEnd)
         pair.waitUntilClientHolds(c.bytes, true);
         Socket::StartExchange(pair.client);
         char buffer[64];
-        if (c.bytes > 0)
+        if (c.bytes > 0) {
             EXPECT_EQ(Socket::Recv(pair.client, buffer, sizeof buffer), c.bytes);
+        }
         Socket::ClearExchangeFailure();
         EXPECT_EQ(Socket::Recv(pair.client, buffer, sizeof buffer), c.error ? SOCKET_ERROR : 0);
-        if (c.error)
+        if (c.error) {
             EXPECT_EQ(Socket::LastError(), c.error);
+        }
         EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::None);
         EXPECT_TRUE(Socket::PeerEnded(pair.client));
     }

@@ -380,8 +380,8 @@ namespace {
 // The bytes of a file are bounded by the time in which no block moved, not
 // as a whole: a steady peer, which never pauses for more than a thirtieth of
 // the timeout, keeps them moving for longer than the timeout and never meets
-// the deadline, however busy the machine; one that then drips or stops for
-// good meets it within the timeout of its last step.
+// the deadline while it keeps that pace; one that then drips or stops for
+// good meets it once the timeout has passed since its last step.
 constexpr int kTransferMs = 1500;
 constexpr int kPaceMs = kTransferMs / 30;
 constexpr int kSteadySteps = 40;
@@ -412,10 +412,15 @@ bool clientGone(int fd)
 
 // The data port's server for one file: it takes an upload (PutFile) or
 // serves a download (the updater), moving kStep bytes every kPaceMs for
-// kSteadySteps steps, then does what then says. A peer that stops stays
-// silent until the client has given up and closed.
+// kSteadySteps steps, then does what then says: the rest a step at a time
+// without pausing, a drip, or nothing. A peer that stops stays silent until
+// the client has given up and closed. It notes the longest it held still
+// between two steps until the drip or the silence: a machine can keep its
+// thread from running for as long as the timeout.
 struct PacedFilePeer
 {
+    using Clock = std::chrono::steady_clock;
+
     bool upload = false;
     AfterSteady then = AfterSteady::Finish;
     // Of the file's bytes, those the peer took (an upload).
@@ -423,6 +428,31 @@ struct PacedFilePeer
     // When the steady part ended (steady clock, ns); 0 while it runs, and
     // for good when the client left during it.
     std::atomic<qint64> steadyEnded{0};
+    std::atomic<qint64> longestStillNs{0};
+    Clock::time_point lastMove;
+
+    void moved()
+    {
+        const auto now = Clock::now();
+        longestStillNs = std::max<qint64>(longestStillNs.load(), (now - lastMove).count());
+        lastMove = now;
+    }
+
+    // Moves one step (or what is left of the file, when less) and says
+    // whether the client was still there to take it.
+    bool step(int fd, qint64 bytes)
+    {
+        bool whole = true;
+        if (upload) {
+            const qint64 got = peer::Receive(fd, int(bytes)).size();
+            taken += got;
+            whole = got == bytes;
+        } else {
+            whole = peer::Send(fd, QByteArray(int(bytes), 'x'));
+        }
+        moved();
+        return whole;
+    }
 
     void operator()(int fd, int)
     {
@@ -437,25 +467,25 @@ struct PacedFilePeer
             peer::Receive(fd, 4);
         else
             peer::Send(fd, QByteArray::fromHex("00000000") + littleEndian(kFileBytes));
-        const QByteArray step(kStep, 'x');
+        lastMove = Clock::now();
         for (int i = 0; i < kSteadySteps; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kPaceMs));
-            if (clientGone(fd))
-                return;
-            if (upload)
-                taken += peer::Receive(fd, kStep).size();
-            else
-                peer::Send(fd, step);
-        }
-        steadyEnded = std::chrono::steady_clock::now().time_since_epoch().count();
-        if (then == AfterSteady::Finish) {
-            if (upload) {
-                taken += peer::Receive(fd, int(kFileBytes - taken)).size();
-                peer::SendHex(fd, "00000000");
-            } else {
-                peer::Send(fd, QByteArray(int(kFileBytes - kSteadyBytes), 'x'));
+            if (clientGone(fd)) {
+                moved();
                 return;
             }
+            if (!step(fd, kStep))
+                return;
+        }
+        steadyEnded = Clock::now().time_since_epoch().count();
+        if (then == AfterSteady::Finish) {
+            qint64 moving = kSteadyBytes;
+            while (moving < kFileBytes && step(fd, std::min<qint64>(kStep, kFileBytes - moving)))
+                moving += kStep;
+            if (upload && moving >= kFileBytes)
+                peer::SendHex(fd, "00000000");
+            if (!upload)
+                return;
         }
         QElapsedTimer clock;
         clock.start();
@@ -491,14 +521,13 @@ TEST_F(ExchangeDeadline, AFileTransferFailsOnlyWhenNoBlockMovedForTheTimeout)
         const char* name;
         bool upload;
         AfterSteady then;
-        int code;
     } cases[] = {
-        {"download, steady to the end", false, AfterSteady::Finish, 0},
-        {"download, steady then dripping", false, AfterSteady::Drip, 40},
-        {"download, steady then silent", false, AfterSteady::Stop, 40},
-        {"upload, steady to the end", true, AfterSteady::Finish, 0},
-        {"upload, steady then read a few bytes at a time", true, AfterSteady::Drip, 40},
-        {"upload, steady then read no more", true, AfterSteady::Stop, 40},
+        {"download, steady to the end", false, AfterSteady::Finish},
+        {"download, steady then dripping", false, AfterSteady::Drip},
+        {"download, steady then silent", false, AfterSteady::Stop},
+        {"upload, steady to the end", true, AfterSteady::Finish},
+        {"upload, steady then read a few bytes at a time", true, AfterSteady::Drip},
+        {"upload, steady then read no more", true, AfterSteady::Stop},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -519,27 +548,32 @@ TEST_F(ExchangeDeadline, AFileTransferFailsOnlyWhenNoBlockMovedForTheTimeout)
         } else {
             connection.DownloadUpdater(&file, nullptr, code);
         }
-        const qint64 ended = std::chrono::steady_clock::now().time_since_epoch().count();
-        EXPECT_EQ(code, c.code);
         // What reached the receiving end: the whole steady part always,
-        // and the whole file when the peer kept it moving to the end.
+        // and the whole file when the peer kept it moving to the end. A
+        // peer held still for half the timeout or longer (by a machine
+        // that busy) may have left no block moving for the timeout: the
+        // transfer then rightly failed, which says nothing either way.
+        const bool keptPace =
+            std::chrono::nanoseconds(script.longestStillNs.load()) < std::chrono::milliseconds(kTransferMs / 2);
         const qint64 moved = c.upload ? script.taken.load() : qint64(file.GetLength());
         if (c.then == AfterSteady::Finish) {
+            if (code != 0 && !keptPace)
+                continue;
+            EXPECT_EQ(code, 0);
             EXPECT_EQ(moved, kFileBytes);
             continue;
         }
-        EXPECT_GE(moved, kSteadyBytes);
+        EXPECT_EQ(code, 40);
         EXPECT_LT(moved, kFileBytes);
         EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::TimedOut);
-        // Waited for since the last block moved, however long it all took.
+        // Given up once the timeout had passed since the last block moved,
+        // however long it all took; the dripping or silent peer would hold
+        // on for a minute. The bound leaves room for a busy machine.
         EXPECT_GE(Socket::LastExchangeFailure().waitedMs, kTransferMs);
-        // Ended by the timeout after the last block moved, with room for a
-        // busy machine; the dripping or silent peer would hold on for a minute.
-        const qint64 steadyEnded = script.steadyEnded.load();
-        EXPECT_NE(steadyEnded, 0) << "the client left while the bytes were moving";
-        if (steadyEnded != 0) {
-            EXPECT_LT(std::chrono::nanoseconds(ended - steadyEnded),
-                      std::chrono::milliseconds(10 * kTransferMs));
+        EXPECT_LT(Socket::LastExchangeFailure().waitedMs, 20 * kTransferMs);
+        if (keptPace) {
+            EXPECT_GE(moved, kSteadyBytes);
+            EXPECT_NE(script.steadyEnded.load(), 0) << "the client left while the bytes were moving";
         }
     }
 }
@@ -667,6 +701,11 @@ TEST_F(ExchangeDeadline, AnUploadThroughARelayWaitsWhileTheRelayStillHoldsItsByt
         const bool put = connection.PutFile(name, &file, nullptr, code);
         if (release.joinable())
             release.join();
+        // A relay held still for half the timeout or longer (by a machine
+        // that busy) may have taken no block for the timeout: the upload
+        // then rightly failed, which says nothing either way.
+        if (answers && !put && relay.LongestStill() >= std::chrono::milliseconds(kRelayTimeoutMs / 2))
+            continue;
         if (answers) {
             EXPECT_TRUE(put);
             EXPECT_EQ(code, 0);

@@ -52,15 +52,17 @@ inline QByteArray ReceiveRest(int fd)
     return Receive(fd, 1 << 20);
 }
 
-inline void Send(int fd, const QByteArray& bytes)
+// Whether every byte went out before the connection failed.
+inline bool Send(int fd, const QByteArray& bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t sent = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
         if (sent <= 0)
-            return;
+            return false;
         done += sent;
     }
+    return true;
 }
 
 inline void SendHex(int fd, const char* hex)

@@ -67,6 +67,14 @@ public:
         return m_lastTaken;
     }
 
+    // The longest the relay's own thread was kept from running (between two
+    // of its turns, each at most a short poll apart) while it relayed.
+    Clock::duration LongestStill()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_longestStill;
+    }
+
 private:
     static constexpr int kPiece = 16384;
 
@@ -113,7 +121,14 @@ private:
         bool serverDone = false;
         bool serverShut = false;
         char buffer[kPiece];
+        Clock::time_point lastTurn = start;
         while (!m_stop) {
+            {
+                const Clock::time_point now = Clock::now();
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_longestStill = std::max(m_longestStill, now - lastTurn);
+                lastTurn = now;
+            }
             const qint64 may = allowance(start, takenHere);
             pollfd p[2] = {{client, 0, 0}, {server, 0, 0}};
             if (!clientDone && may > 0)
@@ -170,6 +185,7 @@ private:
     std::condition_variable m_changed;
     qint64 m_taken = 0;
     Clock::time_point m_lastTaken;
+    Clock::duration m_longestStill{};
     // Last: its thread starts at once and runs the relay on what is above.
     LoopbackPeer m_peer;
 };
