@@ -318,11 +318,13 @@ TEST_F(FolderBrowserTest, EveryLookWaitsWithTheWindowRunningAndEndsWithCancel)
         EXPECT_LT(gap.LongestMs(), 200);
         EXPECT_EQ(answer.result, E_ABORT);
         EXPECT_EQ(answer.text, QStringLiteral("old"));
-        if (!c.selected.isEmpty())
+        if (!c.selected.isEmpty()) {
             EXPECT_EQ(selected, c.selected);
+        }
         EXPECT_EQ(canceller.shown > 0, !c.cancel.isEmpty());
-        if (!c.shown.isEmpty())
+        if (!c.shown.isEmpty()) {
             EXPECT_TRUE(labels.contains(c.shown)) << labels.join('|').toStdString();
+        }
         EXPECT_FALSE(app.GetStatusDialog()->isVisible());
         MountTable::SetTablePath(QString());
     }
