@@ -73,7 +73,8 @@ kestFolderLook lookAtOnThread(const QString& path)
 // and it is a folder, parses it there as well.
 kestFolderLook lookAtFolderOffThread(QWidget* over, const QString& path, Pidl* pidl)
 {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+    // Only a whole path of the disk is looked at, never a resource's.
+    if (!path.startsWith(QLatin1Char('/')))
         return kestFolderLook::NoFolder;
     const QString clean = QDir::cleanPath(path);
     // The first look at the volumes, which parsing asks for, is the

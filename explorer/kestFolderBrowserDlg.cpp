@@ -72,6 +72,7 @@ bool kestFolderBrowserDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     if (auto* line = GetDlgItemAs<QLabel>(kTitleLine)) {
+        line->setTextFormat(Qt::PlainText);
         line->setText(m_title);
         line->setVisible(!m_title.isEmpty());
     }
@@ -182,12 +183,14 @@ void kestFolderBrowserDlg::OnOK()
         return;
     }
     // A folder typed: a whole path, or one within the folder selected.
+    // (A resource's path, which the toolkit counts as whole, is none here.)
     const QString base = ItemPath(item);
-    if (typed.isEmpty() || (!QDir::isAbsolutePath(typed) && base.isEmpty())) {
+    const bool whole = typed.startsWith(QLatin1Char('/'));
+    if (typed.isEmpty() || (!whole && base.isEmpty())) {
         Tell(browserText(kBrowserNoPathString));
         return;
     }
-    const QString path = QDir::cleanPath(QDir::isAbsolutePath(typed) ? typed : base + QLatin1Char('/') + typed);
+    const QString path = QDir::cleanPath(whole ? typed : base + QLatin1Char('/') + typed);
     const QPointer<kestFolderBrowserDlg> self(this);
     const kestFolderLook found = LookAtFolder(this, path);
     if (!self)

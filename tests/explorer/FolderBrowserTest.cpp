@@ -226,7 +226,8 @@ TEST_F(FolderBrowserTest, ParsingLooksAtTheFolderAndItsListLeadsBackToIt)
     Pidl pidl;
     ASSERT_EQ(ParseFolderPath(nullptr, Path("data/plans"), &pidl), S_OK);
     EXPECT_EQ(ShellNamespace::PathFromIDList(pidl), Path("data/plans"));
-    for (const QString& none : {Path("data/gone"), Path("data/plans/notes.txt"), QStringLiteral("relative")}) {
+    for (const QString& none :
+         {Path("data/gone"), Path("data/plans/notes.txt"), QStringLiteral("relative"), QStringLiteral(":/kestBrenlowRes")}) {
         EXPECT_EQ(ParseFolderPath(nullptr, none, &pidl), E_FAIL) << none.toStdString();
         EXPECT_TRUE(pidl.isNull());
     }
@@ -268,7 +269,8 @@ TEST_F(FolderBrowserTest, EveryLookWaitsWithTheWindowRunningAndEndsWithCancel)
         QString hang;
         bool volumes;
         QString start;
-        bool cancel;
+        // The wait whose Cancel is pressed; none where empty.
+        QString cancel;
         // What is selected once the browser is up (unasked where empty),
         // and a label the tree shows.
         QString selected;
@@ -276,16 +278,18 @@ TEST_F(FolderBrowserTest, EveryLookWaitsWithTheWindowRunningAndEndsWithCancel)
     };
     const Case cases[] = {
         // The start folder's own look: given up, the browser opens at the desktop.
-        {"the start folder", Path("data/stuck"), false, Path("data/stuck"), true, Path("Desktop"), QString()},
+        {"the start folder", Path("data/stuck"), false, Path("data/stuck"), Str(9420).arg(Path("data/stuck")),
+         Path("Desktop"), QString()},
         // Its level's look, which looks at stuck too: given up, the level stays closed.
-        {"a folder beside the start", Path("data/stuck"), false, Path("data/plans"), true, Path("data"), QString()},
+        {"a folder beside the start", Path("data/stuck"), false, Path("data/plans"), Str(9420).arg(Path("data")),
+         Path("data"), QString()},
         // Not given up: stuck is marked at the bound, and the start reached.
-        {"a folder beside the start, waited for", Path("data/stuck"), false, Path("data/plans"), false,
+        {"a folder beside the start, waited for", Path("data/stuck"), false, Path("data/plans"), QString(),
          Path("data/plans"), Str(9422).arg("stuck")},
         // The first look at the volumes and Computer's: each given up.
-        {"a volume", Path("volumes/stuck"), true, Path("volumes/work/plans"), true, QString(), QString()},
+        {"a volume", Path("volumes/stuck"), true, Path("volumes/work/plans"), Str(9421), QString(), QString()},
         // Not given up: the volume is marked at the bound.
-        {"a volume, waited for", Path("volumes/stuck"), true, Path("volumes/work/plans"), false,
+        {"a volume, waited for", Path("volumes/stuck"), true, Path("volumes/work/plans"), QString(),
          Path("volumes/work/plans"), Str(9422).arg(Path("volumes/stuck"))},
     };
     for (const Case& c : cases) {
@@ -295,8 +299,8 @@ TEST_F(FolderBrowserTest, EveryLookWaitsWithTheWindowRunningAndEndsWithCancel)
             MountTable::SetTablePath(Path("mountinfo"));
             ShellNamespace::ResetLayout();
         }
-        CancelOnShow canceller;
-        if (c.cancel)
+        CancelOnShow canceller(c.cancel);
+        if (!c.cancel.isEmpty())
             qApp->installEventFilter(&canceller);
         EventLoopGap gap;
         QString selected;
@@ -305,7 +309,7 @@ TEST_F(FolderBrowserTest, EveryLookWaitsWithTheWindowRunningAndEndsWithCancel)
             selected = SelectedPath(dialog);
             for (QTreeWidgetItemIterator it(dialog->Tree()); *it; ++it)
                 labels << (*it)->text(0);
-            if (!c.cancel) {
+            if (c.cancel.isEmpty()) {
                 dialog->resize(380, 440);
                 SaveScreenshot(dialog, QStringLiteral("folder_browser_not_answering"));
             }
@@ -314,11 +318,13 @@ TEST_F(FolderBrowserTest, EveryLookWaitsWithTheWindowRunningAndEndsWithCancel)
         EXPECT_LT(gap.LongestMs(), 200);
         EXPECT_EQ(answer.result, E_ABORT);
         EXPECT_EQ(answer.text, QStringLiteral("old"));
-        if (!c.selected.isEmpty())
+        if (!c.selected.isEmpty()) {
             EXPECT_EQ(selected, c.selected);
-        EXPECT_EQ(canceller.shown > 0, c.cancel);
-        if (!c.shown.isEmpty())
+        }
+        EXPECT_EQ(canceller.shown > 0, !c.cancel.isEmpty());
+        if (!c.shown.isEmpty()) {
             EXPECT_TRUE(labels.contains(c.shown)) << labels.join('|').toStdString();
+        }
         EXPECT_FALSE(app.GetStatusDialog()->isVisible());
         MountTable::SetTablePath(QString());
     }

@@ -296,7 +296,8 @@ TEST_F(ArchiveFolderTest, BrowseBesideAFolderThatNeverAnswersKeepsThePageRunning
     edit(kestProjectSettingsPP::kFolderEdit)->setText("D:\\Stuck");
     page.SetPageModified(false);
     const BrowsedCancellingEachWait browsed =
-        BrowseCancellingEachWait(m_modal, [this] { press(kestProjectSettingsPP::kBrowseButton); });
+        BrowseCancellingEachWait(m_modal, str(9420).arg(m_disk.filePath("Stuck")),
+                                 [this] { press(kestProjectSettingsPP::kBrowseButton); });
     ShellLook::HangAt(QByteArray());
     EXPECT_LT(browsed.longestGapMs, 200);
     EXPECT_EQ(browsed.cancelled, 1);

@@ -1244,7 +1244,8 @@ TEST_F(SearchPage, BrowseBesideAFolderThatNeverAnswersKeepsThePageRunningAndEach
         SCOPED_TRACE(browse);
         page.SetDlgItemText(edit, "D:\\Stuck");
         page.SetPageModified(false);
-        const BrowsedCancellingEachWait browsed = BrowseCancellingEachWait(m_modal, [this, browse = browse] { click(browse); });
+        const BrowsedCancellingEachWait browsed = BrowseCancellingEachWait(m_modal, str(9420).arg(local.filePath("Stuck")),
+                                                                           [this, browse = browse] { click(browse); });
         EXPECT_LT(browsed.longestGapMs, 200);
         EXPECT_EQ(browsed.cancelled, 1);
         EXPECT_EQ(browsed.selected, local.filePath("Desktop"));

@@ -81,7 +81,8 @@ TEST_F(FolderDialogsTest, AddFolderBrowsesBesideAnEntryThatNeverAnswersWithTheDi
     ASSERT_TRUE(dialog.Create());
     bool opened = true;
     const BrowsedCancellingEachWait browsed = BrowseCancellingEachWait(
-        m_modal, [&dialog] { dialog.OnCmdMsg(kestAddFolderDialog::IDC_BROWSE); },
+        m_modal, CKestServerAdminApp::LoadString(9420).arg(root.filePath("Desktop")),
+        [&dialog] { dialog.OnCmdMsg(kestAddFolderDialog::IDC_BROWSE); },
         [&opened](kestFolderBrowserDlg* browser) {
             QTreeWidgetItem* desktop = browser->Tree()->topLevelItem(0);
             desktop->setExpanded(true);

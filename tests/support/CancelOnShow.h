@@ -15,20 +15,31 @@
 class CancelOnShow : public QObject
 {
 public:
+    // With `only`, the status windows that say anything else are left to
+    // end on their own: on a busy machine any wait may last long enough
+    // to show one.
+    explicit CancelOnShow(QString only = QString()) : m_only(std::move(only)) {}
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* window = qobject_cast<kestStatusDialog*>(watched);
         if (window && event->type() == QEvent::Show) {
+            texts << window->m_strText;
+            if (!m_only.isEmpty() && window->m_strText != m_only)
+                return false;
             ++shown;
             text = window->m_strText;
-            texts << text;
             if (auto* cancel = window->findChild<QAbstractButton*>(QStringLiteral("1350")))
                 QMetaObject::invokeMethod(cancel, &QAbstractButton::click, Qt::QueuedConnection);
         }
         return false;
     }
+    // The status windows cancelled, and what the last of them said.
     int shown = 0;
-    // What the last status window said, and each in turn.
     QString text;
+    // What each status window shown said, in turn.
     QStringList texts;
+
+private:
+    QString m_only;
 };

@@ -35,13 +35,14 @@ struct BrowsedCancellingEachWait
 };
 
 // Runs `browse` (a caller's Browse) with the Cancel of each wait's status
-// window pressed as it comes up; `inBrowser`, when given, acts in the
-// browser once it is up, which is then cancelled.
-inline BrowsedCancellingEachWait BrowseCancellingEachWait(ModalDialogs& modal, const std::function<void()>& browse,
+// window that says `waitText` pressed as it comes up; `inBrowser`, when
+// given, acts in the browser once it is up, which is then cancelled.
+inline BrowsedCancellingEachWait BrowseCancellingEachWait(ModalDialogs& modal, const QString& waitText,
+                                                          const std::function<void()>& browse,
                                                           std::function<void(kestFolderBrowserDlg*)> inBrowser = {})
 {
     BrowsedCancellingEachWait done;
-    CancelOnShow canceller;
+    CancelOnShow canceller(waitText);
     qApp->installEventFilter(&canceller);
     EventLoopGap gap;
     AnswerFolderBrowser(modal, [&done, inBrowser = std::move(inBrowser)](kestFolderBrowserDlg* browser) {
