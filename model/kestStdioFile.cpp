@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileClock.h"
 #include "platform/LargeBlock.h"
+#include "platform/OpenForWriting.h"
 #include "platform/ReplyBudget.h"
 #include "platform/UserFile.h"
 #include "platform/UserFileReplacement.h"
@@ -330,6 +331,9 @@ int kestStdioFile::open(const QString& path, bool mayConvert)
         Close();
         return error;
     }
+    // A save under way across that look may land after the read: a rewrite
+    // of what was read would go over it.
+    m_bOpenForWritingAtLook = IsOpenForWriting(m_file.handle()) == OpenForWriting::Yes;
     m_nFileSize = m_file.size();
     // The text is held whole in the end (a table's cells, a block), so it
     // may take no more than a table the server sends may: a file in the
@@ -390,7 +394,7 @@ int kestStdioFile::ReplaceFileRead(const QString& path, const QByteArray& bytes,
 {
     // Through a link the file it names is rewritten, and the link stays:
     // the file that was read, and no other the link was pointed at since.
-    UserFileReplacement replacement(path, m_file.handle(), &m_opened);
+    UserFileReplacement replacement(path, m_file.handle(), &m_opened, m_bOpenForWritingAtLook);
     if (!replacement.IsReady())
         return replacement.SystemError();
     errno = 0;
@@ -411,7 +415,7 @@ int kestStdioFile::ReplaceFileRead(const QString& path, const QByteArray& bytes,
 
 int kestStdioFile::RemoveFileRead(const QString& path)
 {
-    UserFileReplacement replacement(path, m_file.handle(), &m_opened);
+    UserFileReplacement replacement(path, m_file.handle(), &m_opened, m_bOpenForWritingAtLook);
     if (!replacement.RemoveFound())
         return replacement.SystemError() != 0 ? replacement.SystemError() : ESTALE;
     return 0;

@@ -74,4 +74,6 @@ private:
     // The file as it was opened, before a byte of it was read: a rewrite
     // goes only over the file still as it was then.
     struct stat m_opened = {};
+    // Another program held it open for writing right after that look.
+    bool m_bOpenForWritingAtLook = false;
 };

@@ -90,6 +90,7 @@ enum : unsigned int
     kBackOverLostSaveText = 9342,
     kSaveAsideText = 9343,
     kSavesAsideText = 9344,
+    kBackOverUnseenSaveText = 10000,
     kLockedKeptText = 9522,
     kMayHoldKeptText = 9523,
     kMayHoldText = 9524,
@@ -799,7 +800,10 @@ void kestBulkLoad::settleFailedOriginal(kestOriginalFile& original)
     case kestOriginalFile::NotWritten:
         return;
     case kestOriginalFile::RestoredOverSave:
-        id = original.IsSaveFound() ? kBackOverSaveText : kBackOverLostSaveText;
+        id = kBackOverSaveText;
+        // Gone from its name is known only when the look found nothing there.
+        if (!original.IsSaveFound())
+            id = original.SaveLookError() == ENOENT ? kBackOverLostSaveText : kBackOverUnseenSaveText;
         break;
     case kestOriginalFile::KeptBesideNewer:
         id = kUserSavedText;
@@ -820,6 +824,9 @@ void kestBulkLoad::settleFailedOriginal(kestOriginalFile& original)
     const bool backOverSave = result == kestOriginalFile::RestoredOverSave;
     QString line =
         text(id).arg(path, backOverSave ? save : kestBulkCheckInReport::Field(original.KeptPath()));
+    if (id == kBackOverUnseenSaveText)
+        line = line.arg(qt_error_string(original.SaveLookError()));
+    line = withReason(line, original.RestoreErrorString());
     // The original went back over a save, and the file changed again after.
     if (!backOverSave && original.IsSaveFound())
         line += QLatin1Char(' ') + text(kSaveAsideText).arg(save);
@@ -1035,6 +1042,10 @@ bool kestBulkLoad::SendBulkCheckIn(const QString& name, const QString& path, con
     QString reason;
     if (changesFile && !resumed) {
         if (!original.Keep()) {
+            // A program that holds a lock on the file holds it open for
+            // writing too: the lock is told, as it is right before a write.
+            if (original.KeepError() == ETXTBSY && lockedNow())
+                return fail(kWriteFailedText, name);
             m_report.WriteReportError(
                 withReason(text(kWriteFailedText).arg(shown), original.KeepErrorString().isEmpty()
                                                                   ? refusalReason(original.KeepError())

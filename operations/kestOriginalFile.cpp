@@ -2,6 +2,7 @@
 
 #include "platform/FileClock.h"
 #include "platform/InPlaceWrite.h"
+#include "platform/OpenForWriting.h"
 #include "platform/UserFile.h"
 #include "platform/WholeFile.h"
 
@@ -175,6 +176,14 @@ bool kestOriginalFile::Keep()
             ::close(source);
         return false;
     }
+    // A save under way across the look would land after the copy: the
+    // original kept would not be the file, and nothing is written into it.
+    if (IsOpenForWriting(source) == OpenForWriting::Yes) {
+        m_nKeepError = ETXTBSY;
+        m_strKeepError = OpenForWritingReason();
+        ::close(source);
+        return false;
+    }
     m_accessedNs = originalfile::nanoseconds(st.st_atim);
     m_modifiedNs = originalfile::nanoseconds(st.st_mtim);
     m_kept = originalfile::identityOf(st);
@@ -297,6 +306,8 @@ kestOriginalFile::RestoreResult kestOriginalFile::Restore()
     const PutBack back = putBack();
     m_strSave = back.save;
     m_bSaveFound = back.saveFound;
+    m_nSaveLookError = back.saveLookError;
+    m_strRestoreError = back.refusal;
     // The original is in the file: its copy is not needed any more, and a
     // save it came in over lies where SavePath() says.
     if (back.outcome == PutBack::Back || back.outcome == PutBack::BackOverSave) {
@@ -345,9 +356,12 @@ kestOriginalFile::PutBack kestOriginalFile::putBack() const
             temporary >= 0 && originalfile::copyBytes(kept, temporary) && ::fstat(temporary, &copied) == 0;
         if (written && replacement.Commit(originalfile::putBackRename())) {
             done.outcome = PutBack::Back;
+        } else if (replacement.GetStatus() == UserFileReplacement::OpenElsewhere) {
+            done.refusal = OpenForWritingReason();
         } else if (written && replacement.GetStatus() == UserFileReplacement::ReplacedOverChange) {
             done.saveFound = !replacement.LeftAside().isEmpty();
             done.save = done.saveFound ? replacement.LeftAside() : hidden;
+            done.saveLookError = replacement.LeftAsideLookError();
             // The original went in all the same, as long as the file is
             // still the copy that took its place.
             done.outcome = kestFileIdentity::Of(m_strFile) == originalfile::identityOf(copied)

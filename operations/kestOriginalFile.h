@@ -69,9 +69,10 @@ public:
         KeptBesideNewer,
         // The user removed the file: it stays gone, the original lies at KeptPath().
         KeptFileGone,
-        // Its bytes could not be written back (a full disk), or the file is
-        // one its writer left without saying as what: the file stays as the
-        // check-in left it, the original lies at KeptPath().
+        // Its bytes could not be written back (a full disk; another program
+        // holds the file open for writing, as RestoreErrorString says), or
+        // the file is one its writer left without saying as what: the file
+        // stays as the check-in left it, the original lies at KeptPath().
         RestoreFailed,
         // Nothing was to go back (KeepBeside): the file stays as the
         // check-in left it, the original lies at KeptPath().
@@ -140,8 +141,13 @@ public:
     // back, was left: the hidden name it came out under; empty when the
     // put-back took the place of no save.
     const QString& SavePath() const { return m_strSave; }
-    // Whether that save was still found there.
+    // Whether that save was still found there, and when not, why the look
+    // at it failed (ENOENT: nothing lies there now).
     bool IsSaveFound() const { return m_bSaveFound; }
+    int SaveLookError() const { return m_nSaveLookError; }
+    // Why the original did not go back, where the file's state does not
+    // say it (another program holds it open for writing); else empty.
+    const QString& RestoreErrorString() const { return m_strRestoreError; }
 
     // The plain name beside the file that an original left for the user
     // takes: "name (original).ext", numbered when that is taken.
@@ -178,6 +184,9 @@ private:
         // whether it still lies there.
         QString save;
         bool saveFound = false;
+        int saveLookError = 0;
+        // Why nothing went in, where the file's state does not say it.
+        QString refusal;
     };
     // The kept bytes written back into the file, while it is the one the
     // check-in wrote.
@@ -198,6 +207,8 @@ private:
     QString m_strKept;
     QString m_strSave;
     bool m_bSaveFound = false;
+    int m_nSaveLookError = 0;
+    QString m_strRestoreError;
     int m_nKeepError = 0;
     bool m_bSettled = false;
     bool m_bWritten = false;

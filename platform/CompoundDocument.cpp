@@ -355,6 +355,10 @@ HRESULT ReplacementResult(const UserFileReplacement& replacement)
         return STG_E_NOTCURRENT;
     case UserFileReplacement::NotRegular:
         return STG_E_ACCESSDENIED;
+    // As the system the documents come from answers for a file another
+    // program has open for writing.
+    case UserFileReplacement::OpenElsewhere:
+        return STG_E_SHAREVIOLATION;
     case UserFileReplacement::NotPutBack:
     case UserFileReplacement::Failed:
         break;
@@ -859,11 +863,13 @@ HRESULT CompoundDocument::Commit()
     if (reopened.fd < 0 || !FileClock::SettledLook(reopened.fd, &status) || !AsWritten(status, asLeft))
         return S_OK;
     reopened.size = qint64(status.st_size);
+    // Found before the read, which asks whether a save is under way.
+    auto next = std::make_unique<UserFileReplacement>(d->path, reopened.fd, &status);
     if (FAILED(ReadDocumentFile(QFile::encodeName(target), reopened)))
         return S_OK;
     d->root = std::move(reopened.root);
     d->fileSize = reopened.size;
-    d->replacement = std::make_unique<UserFileReplacement>(d->path, reopened.fd, &status);
+    d->replacement = std::move(next);
     if (hadLock && ::flock(reopened.fd, LOCK_EX | LOCK_NB) == 0)
         d->lockFd = reopened.Release();
     return S_OK;

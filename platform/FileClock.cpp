@@ -91,7 +91,7 @@ bool SettledLook(int fd, struct stat* status)
         waitingFor = settled;
         // The coarse clock moves only at a tick, which may come a little
         // after the time it will show: a short sleep more, not a busy look.
-        const qint64 sleep = std::max(wait, tick / 4);
+        const qint64 sleep = std::min(std::max(wait, tick / 4), start + kLongestLookNs - waited);
         const struct timespec span = {time_t(sleep / kSecond), long(sleep % kSecond)};
         ::clock_nanosleep(CLOCK_MONOTONIC, 0, &span, nullptr);
     }

@@ -13,8 +13,12 @@
 // later, and a comparison sees it. A file that is "racily clean" is treated
 // so by careful version-control tools too.
 //
-// A look waits only for a step that ends within kLongestWaitNs, and never
-// longer than kLongestLookNs in all, whatever the wall clock does. A file
+// A look waits only for a step that ends within kLongestWaitNs. A file
+// changed again while the look waits is waited for again while less than
+// kLongestWaitNs has passed since the look began, so a file that keeps
+// changing is followed that long and then for one more step of its clock;
+// a coarse clock late at its tick is waited for until it moves. A look
+// ends within kLongestLookNs, whatever the clocks do. A file
 // system whose clock counts in steps longer than that (whole seconds, as
 // FAT's and some FUSE file systems' do), and one whose times come from
 // another machine's clock (a network share), is looked at without waiting:

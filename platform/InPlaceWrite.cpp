@@ -1,6 +1,7 @@
 #include "platform/InPlaceWrite.h"
 
 #include "platform/FileAttributes.h"
+#include "platform/FileClock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -135,9 +136,12 @@ void SetInPlaceWriteHook(std::function<void(InPlaceStep)> hook)
 InPlaceResult WriteInPlace(int target, int source, int backup, int& error,
                            const std::function<bool()>& beforeTouching, std::optional<struct stat>* left)
 {
+    // Taken once the clock has passed the write's own stamp: a save
+    // another program makes right after it, of the same size, is stamped
+    // later and never taken for this write.
     const auto noteLeft = [target, left] {
         struct stat now = {};
-        if (left && ::fstat(target, &now) == 0)
+        if (left && FileClock::SettledLook(target, &now))
             *left = now;
     };
     struct stat old = {};

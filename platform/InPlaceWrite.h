@@ -34,7 +34,8 @@ enum class InPlaceResult
 // left, when given, receives target's status from its own descriptor as
 // this write left it, whenever it changed the file: the new content synced
 // (Written), or the old put back with its times and so a new change time
-// (NotWritten); a file left untouched leaves it empty.
+// (NotWritten), looked at once the clock passed that change (a change
+// after it differs); a file left untouched leaves it empty.
 InPlaceResult WriteInPlace(int target, int source, int backup, int& error,
                            const std::function<bool()>& beforeTouching = {},
                            std::optional<struct stat>* left = nullptr);

@@ -2,6 +2,7 @@
 
 #include "platform/FileClock.h"
 #include "platform/MessageBox.h"
+#include "platform/OpenForWriting.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/SystemFileName.h"
 #include "platform/UserFile.h"
@@ -264,6 +265,12 @@ Outcome CopyFileBytes(Run& run, const QString& source, const QString& target, st
         ::close(in);
         return FailReading(run, source, error);
     }
+    // A save under way across that look lands after the copy read the
+    // file: a move would then remove it.
+    if (run.noteCarried && IsOpenForWriting(in) == OpenForWriting::Yes) {
+        ::close(in);
+        return Fail(run, QStringLiteral("\"%1\" was not moved: %2").arg(source, OpenForWritingReason()));
+    }
     const int out = ::open(Native(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
         const int error = errno;
@@ -431,7 +438,9 @@ Outcome CopyWhole(Run& run, const QString& source, const QString& target)
 // put there since stays, and so does a file changed since its copy, which
 // holds it as it was. A folder is judged by its identity alone: its times
 // change as its items go, and it goes only when nothing is left in it.
-// Answers the first error met, 0 when none.
+// A file another program holds open for writing stays too: its save may
+// still land. Answers the first error met (ETXTBSY for such a file), 0
+// when none.
 int RemoveCarried(const std::vector<CarriedItem>& carried)
 {
     int firstError = 0;
@@ -452,6 +461,12 @@ int RemoveCarried(const std::vector<CarriedItem>& carried)
         if (!folder &&
             !(lostAName.count(identity) ? SameContent(st, item.status) : SameState(st, item.status)))
             continue;
+        if (S_ISREG(st.st_mode) && IsOpenForWritingAt(AT_FDCWD, item.path.constData(), identity.first,
+                                                      identity.second) == OpenForWriting::Yes) {
+            if (firstError == 0)
+                firstError = ETXTBSY;
+            continue;
+        }
         // A folder that is not empty holds what came after the copy, which
         // is named by itself: its refusal is no reason to give.
         if ((folder ? ::rmdir(item.path.constData()) : ::unlink(item.path.constData())) == 0) {
@@ -603,7 +618,12 @@ Outcome CopyOrMoveOne(Run& run, bool move, const QString& source, const QString&
         ListStayed(Native(info.filePath()), stayed);
         if (stayed.refusedCount > 0) {
             ReportError(run, caption,
-                        (error != 0
+                        (error == ETXTBSY
+                             ? QStringLiteral("\"%1\" was copied, but what follows stayed in its old place, "
+                                              "as another program has it open for writing: the copy holds "
+                                              "it as it was before.")
+                                   .arg(info.fileName())
+                         : error != 0
                              ? QStringLiteral("\"%1\" was copied, but not all of it could be removed from "
                                               "its old place (%2). What follows stayed there:")
                                    .arg(info.fileName(), ErrorText(error))

@@ -3,6 +3,7 @@
 #include "platform/FileClock.h"
 #include "platform/InPlaceWrite.h"
 #include "platform/KeptCopyRecord.h"
+#include "platform/OpenForWriting.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/UserFile.h"
 
@@ -84,7 +85,8 @@ UserFileReplacement::UserFileReplacement(const QString& path) : m_path(path)
     resolve();
 }
 
-UserFileReplacement::UserFileReplacement(const QString& path, int readFd, const struct stat* asRead)
+UserFileReplacement::UserFileReplacement(const QString& path, int readFd, const struct stat* asRead,
+                                         bool openForWritingAtRead)
     : m_path(path), m_read(true)
 {
     lastError.clear();
@@ -101,8 +103,20 @@ UserFileReplacement::UserFileReplacement(const QString& path, int readFd, const 
     }
     m_asRead = asRead ? *asRead : read;
     // The link was pointed elsewhere between the read and the resolving.
-    if (!m_exists || !sameFile(read, m_device, m_inode))
+    if (!m_exists || !sameFile(read, m_device, m_inode)) {
         fail(Moved, ESTALE);
+        return;
+    }
+    // Asked after the look, before a caller that looked here reads: a save
+    // whose write spans the look holds the file open for writing.
+    if (openForWritingAtRead || openElsewhere(readFd))
+        fail(OpenElsewhere, ETXTBSY);
+}
+
+bool UserFileReplacement::openElsewhere(int readFd)
+{
+    m_openElsewhere = m_openElsewhere || IsOpenForWriting(readFd) == OpenForWriting::Yes;
+    return m_openElsewhere;
 }
 
 UserFileReplacement::~UserFileReplacement()
@@ -439,6 +453,8 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
             return error == EEXIST ? fail(Moved, ESTALE) : fail(Failed, error);
         }
     } else if (!unchangedAt(m_name.constData(), false)) {
+        if (m_openElsewhere)
+            return fail(OpenElsewhere, ETXTBSY);
         // Changed by another program since its attributes were read: its
         // content, rights or names stay as that program left them.
         m_changed = true;
@@ -454,15 +470,17 @@ bool UserFileReplacement::replaceByRename(const RenameFunction& rename)
         const bool same = ::fstatat(m_folder, temporary, &out, AT_SYMLINK_NOFOLLOW) == 0 &&
                           sameFile(out, m_device, m_inode);
         // The swap itself gives the file a new change time, so what came
-        // out is compared with what was read, attribute by attribute.
-        m_changed = same && !unchangedAt(temporary, true);
-        if (!same || m_changed) {
+        // out is compared with what was read, attribute by attribute; one
+        // another program opened for writing in that instant may still
+        // take its save, which would land in the file swapped out.
+        m_changed = same && !unchangedAt(temporary, true) && !m_openElsewhere;
+        if (!same || m_changed || m_openElsewhere) {
             // Another program saved or changed the file in the instant
             // between the last look and the swap: its file goes back, and
             // the new copy goes.
             if (rename(m_folder, temporary, m_name.constData(), RENAME_EXCHANGE) != 0)
                 return notSwappedBack(errno, written);
-            return fail(Moved, ESTALE);
+            return m_openElsewhere ? fail(OpenElsewhere, ETXTBSY) : fail(Moved, ESTALE);
         }
         // The old file, swapped out, goes.
         ::unlinkat(m_folder, temporary, 0);
@@ -489,8 +507,10 @@ bool UserFileReplacement::notSwappedBack(int error, const struct stat& written)
     // What came out must not be removed as the temporary file: it stays for
     // the user, and the next start names it.
     struct stat out = {};
-    if (::fstatat(m_folder, m_temporaryName.constData(), &out, AT_SYMLINK_NOFOLLOW) == 0)
-        m_oldContent = m_temporary;
+    m_oldContent = m_temporary;
+    if (::fstatat(m_folder, m_temporaryName.constData(), &out, AT_SYMLINK_NOFOLLOW) != 0)
+        m_leftAsideError = errno;
+    m_openElsewhere = false;
     m_temporaryName.clear();
     m_newCopyRecord.Keep();
     m_changed = false;
@@ -506,14 +526,15 @@ bool UserFileReplacement::notSwappedBack(int error, const struct stat& written)
     return fail(ReplacedOverChange, error);
 }
 
-bool UserFileReplacement::unchangedAt(const char* name, bool swappedOut) const
+bool UserFileReplacement::unchangedAt(const char* name, bool swappedOut)
 {
     const int fd = ::openat(m_folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat now = {};
     FileAttributes attributes;
-    const bool read = ::fstat(fd, &now) == 0 && FileAttributes::Read(fd, attributes);
+    const bool read = ::fstat(fd, &now) == 0 && FileAttributes::Read(fd, attributes) &&
+                      sameFile(now, m_device, m_inode) && !openElsewhere(fd);
     ::close(fd);
     if (!read || !sameFile(now, m_device, m_inode) || now.st_nlink != m_oldStatus.st_nlink ||
         now.st_size != m_oldStatus.st_size || !FileClock::SameTime(now.st_mtim, m_oldStatus.st_mtim) ||
@@ -526,6 +547,12 @@ bool UserFileReplacement::replaceInPlace()
 {
     if (!m_exists)
         return fail(Failed, EACCES);
+    // Asked before this writer opens the file for writing itself, which the
+    // answer would count.
+    if (IsOpenForWritingAt(m_folder, m_name.constData(), m_device, m_inode) == OpenForWriting::Yes) {
+        m_openElsewhere = true;
+        return fail(OpenElsewhere, ETXTBSY);
+    }
     const int target = openInFolder(O_RDWR, m_device, m_inode);
     if (target < 0)
         return fail(errno == ESTALE ? Moved : Failed, errno);
@@ -568,6 +595,11 @@ bool UserFileReplacement::replaceInPlace()
     if (result == InPlaceResult::Written)
         runHook(afterReplaceHook());
     ::close(target);
+    // A program that opened the file for writing meanwhile may save into
+    // it after the look the write took: the file is then known as nothing
+    // a later look takes for this write's.
+    if (left && IsOpenForWritingAt(m_folder, m_name.constData(), m_device, m_inode) == OpenForWriting::Yes)
+        left.reset();
     ::close(backup);
     if (result == InPlaceResult::NotPutBack) {
         // The old content stays where it was copied, for the user, and the
@@ -648,7 +680,10 @@ bool UserFileReplacement::RemoveFound()
         return fail(errno == ESTALE ? Moved : Failed, errno);
     struct stat now = {};
     const bool asRead = ::fstat(fd, &now) == 0 && asReadStill(now);
+    const bool held = asRead && openElsewhere(fd);
     ::close(fd);
+    if (held)
+        return fail(OpenElsewhere, ETXTBSY);
     if (!asRead) {
         m_changed = true;
         return fail(Moved, ESTALE);
@@ -706,7 +741,13 @@ QString UserFileReplacement::ErrorString() const
                               "back: the old content is in \"%3\", and stays there until you remove it.")
             .arg(m_path, qt_error_string(m_error), m_oldContent);
     case ReplacedOverChange:
-        if (m_oldContent.isEmpty())
+        if (m_leftAsideError != 0 && m_leftAsideError != ENOENT)
+            return QStringLiteral("\"%1\" may hold the new content: it took the file's place as another "
+                                  "program changed the file or put another in its place, and what it took "
+                                  "the place of could not be put back (%2); it came out as \"%3\", which "
+                                  "could not be looked at (%4), so it may still lie there.")
+                .arg(m_path, qt_error_string(m_error), m_oldContent, qt_error_string(m_leftAsideError));
+        if (m_leftAsideError != 0)
             return QStringLiteral("\"%1\" may hold the new content: it took the file's place as another "
                                   "program changed the file or put another in its place, and what it took "
                                   "the place of could not be put back (%2), nor found.")
@@ -716,6 +757,8 @@ QString UserFileReplacement::ErrorString() const
                               "could not be put back (%2): that is in \"%3\", and stays there until you "
                               "remove it.")
             .arg(m_path, qt_error_string(m_error), m_oldContent);
+    case OpenElsewhere:
+        return QStringLiteral("\"%1\" was not written: %2").arg(m_path, OpenForWritingReason());
     case Failed:
         break;
     }

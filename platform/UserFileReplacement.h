@@ -60,6 +60,9 @@ public:
         // (SystemError() says why): the file may hold the new content, and
         // what came out lies for the user where ErrorString() says.
         ReplacedOverChange,
+        // Another program holds the file open for writing: nothing is
+        // written or removed, and the file stays as that program leaves it.
+        OpenElsewhere,
     };
     // The step that swaps the temporary file in, and back should what came
     // out be another program's, as renameat2(2) within the open folder (0,
@@ -77,8 +80,13 @@ public:
     // write another program made since is kept, and this one refused. A
     // caller that read the file before this gives the look it took before
     // the read, taken by FileClock::SettledLook, so that a change in the
-    // same tick of the clock is not the same look.
-    UserFileReplacement(const QString& path, int readFd, const struct stat* asRead = nullptr);
+    // same tick of the clock is not the same look, and says whether
+    // another program held the file open for writing right after that look
+    // (OpenForWriting): a save under way then may land after the read, and
+    // the file is not written. Asked again here, and right before the new
+    // content goes in or the file is removed.
+    UserFileReplacement(const QString& path, int readFd, const struct stat* asRead = nullptr,
+                        bool openForWritingAtRead = false);
     // A temporary file not committed is removed.
     ~UserFileReplacement();
     UserFileReplacement(const UserFileReplacement&) = delete;
@@ -129,12 +137,17 @@ public:
     // After ReplacedOverChange or NotPutBack: where what could not go back
     // lies for the user, as ErrorString() names it; empty when it was not
     // found there.
-    const QString& LeftAside() const { return m_oldContent; }
+    QString LeftAside() const { return m_leftAsideError == 0 ? m_oldContent : QString(); }
+    // When it was not found there: why the look at the name it came out
+    // under failed (ENOENT when nothing lies there; another error says
+    // nothing of whether it is there).
+    int LeftAsideLookError() const { return m_leftAsideError; }
 
     // Why the last step failed, as a sentence the caller may show.
     QString ErrorString() const;
     // The same as a system error number (ESTALE for a file that moved,
-    // ENODEV or EISDIR for a file that is not a regular file).
+    // ENODEV or EISDIR for a file that is not a regular file, ETXTBSY for
+    // one another program holds open for writing).
     int SystemError() const { return m_error; }
 
     // Why the last replacement begun on this thread was refused or failed,
@@ -188,7 +201,12 @@ private:
     // Whether the file under name in the folder is the file found as it
     // was when its attributes were read; its change time is not compared
     // once it has been swapped out, since the swap gives it a new one.
-    bool unchangedAt(const char* name, bool swappedOut) const;
+    // Another program holding it open for writing is no file unchanged, and
+    // notes m_openElsewhere.
+    bool unchangedAt(const char* name, bool swappedOut);
+    // Whether another program holds the file found open for writing, asked
+    // through a descriptor of its own; notes m_openElsewhere.
+    bool openElsewhere(int readFd);
     bool replaceInPlace();
     void closeTemporary();
 
@@ -217,6 +235,10 @@ private:
     FileAttributes m_oldAttributes;
     // Refused since another program changed the file meanwhile.
     bool m_changed = false;
+    // Refused since another program holds it open for writing.
+    bool m_openElsewhere = false;
+    // Why what came out of the file's place was not found under its name.
+    int m_leftAsideError = 0;
     // Where the old content lies when it could not be put back, or what
     // another program left in the file's place when it could not be
     // swapped back.

@@ -17,6 +17,7 @@
 #include "support/ReachableTempDir.h"
 #include "support/TempStateFolder.h"
 #include "support/UserFileConditions.h"
+#include "support/WriteHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -495,6 +496,117 @@ TEST_F(UserFileWritersTest, AWriteInPlaceThatFailsHalfWayLeavesTheOldContent)
         EXPECT_EQ(userfileconditions::statOf(path).st_mtim.tv_nsec, times[1].tv_nsec) << label;
         EXPECT_EQ(userfileconditions::statOf(path).st_ino, userfileconditions::statOf(other).st_ino) << label;
         EXPECT_EQ(entries(folder), (QStringList{"other name.tvrprt", "part.tvrprt"})) << label;
+    }
+}
+
+TEST_F(UserFileWritersTest, AFileAnotherProgramHoldsOpenForWritingIsNotWrittenAndItsSaveLands)
+{
+    // The system stamps a file when a write begins, not when its bytes land:
+    // a save whose write spans the writer's look is stamped before it, and
+    // lands after the writer read the file. Its program holds the file open
+    // for writing meanwhile, from before the writer's look or from after the
+    // writer read the file: each writer refuses, says why, and changes
+    // nothing, whether it would put a new copy in the file's place or write
+    // it in place (the file has a second name); the save, made once the
+    // writer is done, lands whole.
+    const QString reason = "another program has it open for writing";
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const QString& path, const QByteArray& which)> make;
+        // Runs the writer, calling hold where the other program opens the
+        // file; the refusal the caller would show.
+        std::function<QString(const QString& path, const std::function<void()>& hold)> write;
+    };
+    const auto saveWhole = [](const QString& path, const std::function<void()>& hold) {
+        hold();
+        QString error;
+        return SaveWholeFile(path, "written", &error) ? QString() : error;
+    };
+    const auto convert = [](const QString& path, const std::function<void()>& hold) {
+        hold();
+        kestStdioFile file;
+        UserFileReplacement::ClearLastError();
+        return file.Open(path) == 0 ? QString() : UserFileReplacement::LastErrorString();
+    };
+    const auto openAndCommit = [](bool holdFirst) {
+        return [holdFirst](const QString& path, const std::function<void()>& hold) {
+            if (holdFirst)
+                hold();
+            CompoundDocument document;
+            UserFileReplacement::ClearLastError();
+            const HRESULT opened = document.Open(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE);
+            if (opened != S_OK)
+                return opened == STG_E_SHAREVIOLATION ? UserFileReplacement::LastErrorString()
+                                                      : QStringLiteral("not opened");
+            if (!holdFirst)
+                hold();
+            return commitDocument(document);
+        };
+    };
+    const auto keep = [](const QString& path, const std::function<void()>& hold) {
+        hold();
+        kestOriginalFile original(path);
+        if (original.Keep())
+            return QString();
+        EXPECT_EQ(original.KeepError(), ETXTBSY);
+        return original.KeepErrorString();
+    };
+    // The bulk check-in wrote the file and failed: the original goes back
+    // only into a file nobody holds open for writing.
+    const auto putBack = [](const QString& path, const std::function<void()>& hold) {
+        kestOriginalFile original(path);
+        EXPECT_TRUE(original.Keep());
+        {
+            const UserFileWriteScope keptOnly = original.WriteScope();
+            CompoundDocument document;
+            EXPECT_EQ(document.Open(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE), S_OK);
+            EXPECT_EQ(commitDocument(document), QString());
+            original.NoteWritten(keptOnly);
+        }
+        hold();
+        if (original.Restore() == kestOriginalFile::Restored)
+            return QString();
+        EXPECT_TRUE(QFile::remove(kestOriginalFile::PlainKeptName(path, 1)));
+        return original.RestoreErrorString();
+    };
+    const Case cases[] = {
+        {"compound document, held before it is read", writeDocument, openAndCommit(true)},
+        {"compound document, held after it was read", writeDocument, openAndCommit(false)},
+        {"whole-file save", writeBytes, saveWhole},
+        {"code-page conversion",
+         [](const QString& path, const QByteArray& which) {
+             return writeBytes(path, "table\t" + which + "\r\n");
+         },
+         convert},
+        {"bulk check-in's write", writeDocument, keep},
+        {"bulk check-in's put-back", writeDocument, putBack},
+    };
+    for (const bool twoNames : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string label = std::string(c.name) + (twoNames ? ", two names" : ", one name");
+            const QString folder = freshFolder();
+            const QString path = folder + "/part.tvrprt";
+            ASSERT_TRUE(c.make(path, "A")) << label;
+            if (twoNames) {
+                ASSERT_EQ(::link(QFile::encodeName(path).constData(),
+                                 QFile::encodeName(path + ".other").constData()),
+                          0);
+            }
+            const QStringList names = entries(folder);
+            std::optional<WriteHolder> other;
+            QByteArray held;
+            const QString refusal = c.write(path, [&] {
+                held = FileBytes(path);
+                other.emplace(path);
+                ASSERT_TRUE(other->IsHolding()) << label;
+            });
+            EXPECT_TRUE(refusal.contains(reason)) << label << ": " << refusal.toStdString();
+            EXPECT_EQ(FileBytes(path), held) << label;
+            ASSERT_TRUE(other && other->SaveAndEnd("saved")) << label;
+            EXPECT_EQ(FileBytes(path), held + "saved") << label;
+            EXPECT_EQ(entries(folder), names) << label;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/SystemFileName.h"
 #include "support/FileSizeLimit.h"
 #include "support/RawFileNames.h"
+#include "support/WriteHolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -401,6 +403,61 @@ TEST_F(ShellFileOperationTest, AMoveAcrossFileSystemsLeavesAFileThatChangedAfter
         EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList({"a.bin"}))
             << c.name;
+    }
+}
+
+// A file another program holds open for writing may take a save whose bytes
+// land after the move's copy read it, stamped before the copy's look: the
+// move leaves it where it is, held from before the move (nothing is
+// copied or removed) or opened while the move copied the rest (the copy
+// stands, and the file stays and is named), and the save lands whole.
+TEST_F(ShellFileOperationTest, AMoveAcrossFileSystemsLeavesAFileAnotherProgramHoldsOpenForWriting)
+{
+    const QString other = OtherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    for (const bool fromBefore : {true, false}) {
+        const char* label = fromBefore ? "held from before the move" : "opened while the rest was copied";
+        const QString dir = other + "/dir";
+        QDir(dir).removeRecursively();
+        QDir(Path("to/dir")).removeRecursively();
+        QDir().mkpath(dir + "/sub");
+        for (const char* name : {"/a.bin", "/sub/b.bin"}) {
+            QFile file(dir + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1000, 'x'));
+        }
+        std::optional<WriteHolder> holder;
+        if (fromBefore)
+            holder.emplace(dir + "/a.bin");
+        ProgressByName([&](qint64, qint64, const QString& name) {
+            if (name == "b.bin" && !holder)
+                holder.emplace(dir + "/a.bin");
+            return true;
+        });
+        asked.clear();
+        EXPECT_EQ(Run(FO_MOVE, {dir}, {Path("to")}), SHELL_OP_FAILED) << label;
+        ASSERT_TRUE(holder && holder->IsHolding()) << label;
+        ASSERT_EQ(asked.size(), 1) << label;
+        const QString expected =
+            fromBefore
+                ? QString("Cannot move \"dir\": \"%1/a.bin\" was not moved: another program has it open "
+                          "for writing")
+                      .arg(dir)
+                : QString("\"dir\" was copied, but what follows stayed in its old place, as another "
+                          "program has it open for writing");
+        EXPECT_TRUE(asked[0].text.startsWith(expected)) << asked[0].text.toStdString();
+        if (fromBefore) {
+            EXPECT_FALSE(QFileInfo::exists(Path("to/dir"))) << label;
+            EXPECT_EQ(Entries("to"), QStringList()) << label;
+        } else {
+            EXPECT_TRUE(asked[0].text.endsWith("\n\"" + dir + "/a.bin\"")) << asked[0].text.toStdString();
+            EXPECT_EQ(QFileInfo(Path("to/dir/sub/b.bin")).size(), 1000) << label;
+        }
+        ASSERT_TRUE(holder->SaveAndEnd("saved")) << label;
+        QFile moved(dir + "/a.bin");
+        ASSERT_TRUE(moved.open(QIODevice::ReadOnly)) << label;
+        EXPECT_EQ(moved.readAll(), QByteArray(1000, 'x') + "saved") << label;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/ReachableTempDir.h"
 #include "support/UserFileConditions.h"
+#include "support/WriteHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <optional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -269,6 +271,30 @@ TEST_F(UserFileReplacementTest, ASwapBackRefusedAnswersThatTheNewContentIsInPlac
     EXPECT_FALSE(UserFileWriteScope::Allows(m_path, m_path, &now));
     // Nothing more goes over what lies there now.
     EXPECT_LT(file.OpenTemporary(), 0);
+}
+
+TEST_F(UserFileReplacementTest, AFileOpenedForWritingInTheInstantOfTheSwapGoesBackAndItsSaveLands)
+{
+    // Another program opens the file for writing after the writer's last
+    // look, in the instant before the swap: its save would land in the file
+    // swapped out, which the writer removes. The file goes back in its
+    // place, the write is refused and says why, and the save lands in it.
+    std::optional<WriteHolder> other;
+    int swaps = 0;
+    const UserFileReplacement::RenameFunction rename = [&](int folder, const char* temporary,
+                                                           const char* target, unsigned int flags) {
+        if (flags == RENAME_EXCHANGE && ++swaps == 1) {
+            other.emplace(m_path);
+            EXPECT_TRUE(other->IsHolding());
+        }
+        return ::renameat2(folder, temporary, folder, target, flags);
+    };
+    const QString refusal = replace(m_path, "new content", rename);
+    EXPECT_EQ(swaps, 2) << "the swap, then the swap back";
+    EXPECT_TRUE(refusal.contains("another program has it open for writing")) << refusal.toStdString();
+    ASSERT_TRUE(other && other->SaveAndEnd(", saved"));
+    EXPECT_EQ(fileBytes(m_path), "old content, saved");
+    EXPECT_EQ(entries(m_folder), QStringList{"part.tvrprt"});
 }
 
 TEST_F(UserFileReplacementTest, AFileThatMayNotBeChangedIsRefusedAndNoCopyIsLeft)

@@ -1,0 +1,74 @@
+#include "platform/OpenForWriting.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The signal a broken lease sends: ignored unless a handler takes it, and,
+// not being a real-time one, never refused for a full queue, which would
+// send SIGIO in its place.
+constexpr int kLeaseBrokenSignal = SIGURG;
+
+std::function<void(int)>& leaseHeldHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+} // namespace
+
+OpenForWriting IsOpenForWriting(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0)
+        return OpenForWriting::Unknown;
+    if ((flags & O_ACCMODE) != O_RDONLY) {
+        errno = EBADF;
+        return OpenForWriting::Unknown;
+    }
+    if (::fcntl(fd, F_SETSIG, kLeaseBrokenSignal) != 0)
+        return OpenForWriting::Unknown;
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0)
+        return errno == EAGAIN ? OpenForWriting::Yes : OpenForWriting::Unknown;
+    if (const std::function<void(int)>& hook = leaseHeldHook())
+        hook(fd);
+    // Broken while held: a program is opening the file for writing now.
+    const bool broken = ::fcntl(fd, F_GETLEASE) != F_RDLCK;
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    return broken ? OpenForWriting::Yes : OpenForWriting::No;
+}
+
+OpenForWriting IsOpenForWritingAt(int folder, const char* name, dev_t device, ino_t inode)
+{
+    // Never waiting on a pipe, nor taking a terminal, put there meanwhile.
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return OpenForWriting::Unknown;
+    struct stat status = {};
+    OpenForWriting answer = OpenForWriting::Unknown;
+    if (::fstat(fd, &status) != 0)
+        answer = OpenForWriting::Unknown;
+    else if (!S_ISREG(status.st_mode) || status.st_dev != device || status.st_ino != inode)
+        errno = ESTALE;
+    else
+        answer = IsOpenForWriting(fd);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return answer;
+}
+
+QString OpenForWritingReason()
+{
+    return QStringLiteral(
+        "another program has it open for writing, and it is left as that program leaves it.");
+}
+
+void SetLeaseHeldHookForTest(std::function<void(int fd)> hook)
+{
+    leaseHeldHook() = std::move(hook);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Whether any process holds a file open for writing.
+//
+// The kernel stamps a file's times when a write begins, not when its bytes
+// land: a save whose write spans a writer's look at the file is stamped
+// before that look, its bytes land after the writer read the file, and no
+// later look tells it. While such a save is under way its program holds the
+// file open for writing, and that is what a read lease tells: the system
+// grants one on a descriptor open for reading only while no descriptor, and
+// no shared writable mapping, holds the file open for writing, in any
+// process. The lease is given back at once. A program opening the file for
+// writing in that instant breaks it, which the system tells the holder by a
+// signal: here one whose default is to be ignored, never the default SIGIO,
+// which would end the program.
+//
+// The system grants a lease only to the file's owner (or a process with
+// the right to lease), on a file system that keeps leases (ext4, xfs,
+// btrfs, tmpfs; not NFS, SMB or FUSE): elsewhere the answer is unknown, and
+// a writer keeps its other checks.
+
+#include <QString>
+
+#include <functional>
+#include <sys/types.h>
+
+enum class OpenForWriting
+{
+    No,
+    Yes,
+    Unknown, // no lease can be had here; errno says why
+};
+
+// For the file open on fd, which must be open for reading only. A
+// descriptor of this process open for writing counts as another program's:
+// a writer asks before it opens the file for writing itself.
+OpenForWriting IsOpenForWriting(int fd);
+
+// The same for the regular file of this device and inode under name in the
+// folder open on folder (AT_FDCWD for a path), opened for reading afresh:
+// Unknown, errno ESTALE, when another file lies there now.
+OpenForWriting IsOpenForWritingAt(int folder, const char* name, dev_t device, ino_t inode);
+
+// Why a write or a move of a file is refused while it is open for writing
+// elsewhere: the end of a sentence that names the file ("... was not
+// written: " and this).
+QString OpenForWritingReason();
+
+// For tests: runs while the lease is held, with its descriptor, as a
+// program opening the file for writing in that instant would.
+void SetLeaseHeldHookForTest(std::function<void(int fd)> hook);
