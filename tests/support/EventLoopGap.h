@@ -5,7 +5,9 @@
 // its own, a wait that does not run the events), without the time it ran
 // on a core or stood ready for one. What the program's own work costs
 // depends on the machine and its load; a wait that holds the window does
-// not.
+// not. (A look's program is started from the window's thread, which the
+// start holds until the program runs: on a machine far busier than its
+// cores, that alone may come near the bounds the tests set.)
 
 #include <QElapsedTimer>
 #include <QFile>
