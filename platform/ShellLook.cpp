@@ -28,6 +28,7 @@ thread_local const std::function<bool()>* t_poll = nullptr;
 QByteArray g_hangAt;
 int g_startDelayMs = 0;
 bool g_kindsUntold = false;
+std::function<void(int going)> g_lookEnded;
 
 constexpr const char* kLookerName = "kestBrenlowLook";
 
@@ -101,11 +102,13 @@ Answer waitFor(const std::vector<DetachedLook*>& looks)
     for (;;) {
         waiting.clear();
         bool allRunning = true;
+        bool ended = false;
         for (DetachedLook* look : looks) {
             if (look->Descriptor() < 0)
                 continue;
             const qsizetype before = look->Bytes().size();
             const bool over = look->ReadAvailable();
+            ended = ended || over;
             if (over || look->Bytes().size() != before)
                 heard = Clock::now();
             if (!over) {
@@ -113,6 +116,8 @@ Answer waitFor(const std::vector<DetachedLook*>& looks)
                 allRunning = allRunning && !look->Bytes().isEmpty();
             }
         }
+        if (ended && g_lookEnded)
+            g_lookEnded(int(waiting.size()));
         if (waiting.empty())
             return Answer::Answered;
         const auto now = Clock::now();
@@ -186,6 +191,11 @@ void DelayStarts(int milliseconds)
 void SetKindsUntold(bool untold)
 {
     g_kindsUntold = untold;
+}
+
+void SetLookEndedHook(std::function<void(int going)> hook)
+{
+    g_lookEnded = std::move(hook);
 }
 
 QList<RootLook> LookAtRoots(const QStringList& roots, const QList<bool>& lookInto, bool* givenUp)

@@ -72,23 +72,49 @@ extern "C" int access(const char* path, int mode) noexcept
 namespace {
 
 // Presses Cancel on the status window as soon as it comes up, from the
-// window's own events.
+// window's own events; or, told to wait for the others, once it is up and
+// every look waited for with the silent one has ended, so that Cancel gives
+// up the silent look alone however long a busy machine takes over the others.
 class CancelOnShow : public QObject
 {
 public:
+    ~CancelOnShow() override { ShellLook::SetLookEndedHook({}); }
+    void WaitForTheOtherLooks()
+    {
+        m_othersEnded = false;
+        ShellLook::SetLookEndedHook([this](int going) {
+            // A wait of one look alone is no wait for the silent one.
+            if (going != 1 || m_othersEnded)
+                return;
+            m_othersEnded = true;
+            cancelOnceBoth();
+        });
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* window = qobject_cast<kestStatusDialog*>(watched);
         if (window && event->type() == QEvent::Show) {
             shown = true;
             text = window->m_strText;
-            if (auto* cancel = window->findChild<QAbstractButton*>(QStringLiteral("1350")))
-                QMetaObject::invokeMethod(cancel, &QAbstractButton::click, Qt::QueuedConnection);
+            m_window = window;
+            cancelOnceBoth();
         }
         return false;
     }
     bool shown = false;
     QString text;
+
+private:
+    void cancelOnceBoth()
+    {
+        if (!m_window || !m_othersEnded)
+            return;
+        if (auto* cancel = m_window->findChild<QAbstractButton*>(QStringLiteral("1350")))
+            QMetaObject::invokeMethod(cancel, &QAbstractButton::click, Qt::QueuedConnection);
+        m_window = nullptr;
+    }
+    QPointer<kestStatusDialog> m_window;
+    bool m_othersEnded = true;
 };
 
 // What the windows show while a look waits, in the order it comes: a paint
@@ -196,6 +222,7 @@ TEST_F(UnansweringDiskTest, TheVolumesComeFromTheMountTableAndOneThatNeverAnswer
     QTreeWidgetItem* computer = ChildOfKind(desktop, kKindMyComputer);
     ASSERT_TRUE(computer);
     CancelOnShow watcher;
+    watcher.WaitForTheOtherLooks();
     qApp->installEventFilter(&watcher);
     Expand(computer);
     qApp->removeEventFilter(&watcher);
@@ -208,8 +235,11 @@ TEST_F(UnansweringDiskTest, TheVolumesComeFromTheMountTableAndOneThatNeverAnswer
     EXPECT_EQ(Labels(computer), QStringList({Str(9422).arg(Path("volumes/stuck")), Path("volumes/work")}));
     // The silent one keeps its button unread; the fixed one has what its
     // root's look found.
+    ASSERT_EQ(computer->childCount(), 2);
     EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(computer->child(0))->Children(), 1);
-    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(Child(computer, Path("volumes/work")))->Children(), 1);
+    QTreeWidgetItem* work = Child(computer, Path("volumes/work"));
+    ASSERT_TRUE(work);
+    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(work)->Children(), 1);
     Tree()->resize(560, 240);
     EXPECT_FALSE(SaveScreenshot(Tree(), QStringLiteral("local_tree_volume_not_answering")).isEmpty());
 
@@ -498,6 +528,7 @@ TEST_F(UnansweringDiskTest, TheFirstLookAtTheVolumesWaitsWithTheWindowPaintingAn
     // The tree's first items ask for the layout: its look at the volumes
     // waits as every look of the tree does.
     ShownInOrder order(&behind);
+    order.WaitForTheOtherLooks();
     qApp->installEventFilter(&order);
     Tree();
     qApp->removeEventFilter(&order);
