@@ -29,6 +29,7 @@ thread_local const std::function<bool()>* t_poll = nullptr;
 QByteArray g_hangAt;
 int g_startDelayMs = 0;
 bool g_kindsUntold = false;
+std::function<void(int going)> g_lookEnded;
 
 // Starts the looking program at a look: 0, or why it could not be started.
 int startLook(DetachedLook* look, const char* what, unsigned options, const QByteArray& path,
@@ -72,11 +73,13 @@ Answer waitFor(const std::vector<DetachedLook*>& looks)
     for (;;) {
         waiting.clear();
         bool allRunning = true;
+        bool ended = false;
         for (DetachedLook* look : looks) {
             if (look->Descriptor() < 0)
                 continue;
             const qsizetype before = look->Bytes().size();
             const bool over = look->ReadAvailable();
+            ended = ended || over;
             if (over || look->Bytes().size() != before)
                 heard = Clock::now();
             if (!over) {
@@ -84,6 +87,8 @@ Answer waitFor(const std::vector<DetachedLook*>& looks)
                 allRunning = allRunning && !look->Bytes().isEmpty();
             }
         }
+        if (ended && g_lookEnded)
+            g_lookEnded(int(waiting.size()));
         if (waiting.empty())
             return Answer::Answered;
         const auto now = Clock::now();
@@ -157,6 +162,11 @@ void DelayStarts(int milliseconds)
 void SetKindsUntold(bool untold)
 {
     g_kindsUntold = untold;
+}
+
+void SetLookEndedHook(std::function<void(int going)> hook)
+{
+    g_lookEnded = std::move(hook);
 }
 
 QList<RootLook> LookAtRoots(const QStringList& roots, const QList<bool>& lookInto, bool* givenUp)

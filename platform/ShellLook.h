@@ -67,6 +67,10 @@ void DelayStarts(int milliseconds);
 // For tests: the listings made from now on tell no kind of their entries
 // (DT_UNKNOWN), as some file systems' (FUSE ones among them) do.
 void SetKindsUntold(bool untold);
+// For tests: called on the waiting thread once a look waited for has ended
+// and all it wrote has been read, with how many of the looks waited for
+// together are still going; empty: nothing is called.
+void SetLookEndedHook(std::function<void(int going)> hook);
 
 enum class RootState
 {

@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -22,6 +23,11 @@ constexpr int kSliceMs = 50;
 // A request on its way is looked for this often: a poll would not wait
 // while part of it is there already.
 constexpr int kUnreadSliceMs = 5;
+// How long a client that has begun its request may pause before the rest:
+// as long as a client's own receive waits. A busy machine may hold a client
+// back for seconds between the parts of one request, and only the client's
+// deadlines, which the tests look at, may end that exchange.
+constexpr int kInsideRequestMs = 600000;
 } // namespace
 
 TestVaultIdleWatch::TestVaultIdleWatch() : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
@@ -136,7 +142,8 @@ void TestVaultConnection::Take(char* out, qint64 count)
         }
         if (m_limit >= 0 && m_receivedCount + want > m_limit)
             throw TestVaultError("more than " + std::to_string(m_limit) + " bytes from a client not logged in");
-        if (!waitReadable(m_idleTimeoutMs)) {
+        const bool insideRequest = m_receivedCount > 0 && !m_replyDone;
+        if (!waitReadable(insideRequest ? std::max(m_idleTimeoutMs, kInsideRequestMs) : m_idleTimeoutMs)) {
             throwIfCutShort();
             throw TestVaultClosed("client silent too long");
         }

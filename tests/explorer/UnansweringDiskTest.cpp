@@ -178,6 +178,7 @@ TEST_F(UnansweringDiskTest, TheVolumesComeFromTheMountTableAndOneThatNeverAnswer
     QTreeWidgetItem* computer = ChildOfKind(desktop, kKindMyComputer);
     ASSERT_TRUE(computer);
     CancelOnShow watcher;
+    watcher.WaitForTheOtherLooks();
     qApp->installEventFilter(&watcher);
     Expand(computer);
     qApp->removeEventFilter(&watcher);
@@ -190,8 +191,11 @@ TEST_F(UnansweringDiskTest, TheVolumesComeFromTheMountTableAndOneThatNeverAnswer
     EXPECT_EQ(Labels(computer), QStringList({Str(9422).arg(Path("volumes/stuck")), Path("volumes/work")}));
     // The silent one keeps its button unread; the fixed one has what its
     // root's look found.
+    ASSERT_EQ(computer->childCount(), 2);
     EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(computer->child(0))->Children(), 1);
-    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(Child(computer, Path("volumes/work")))->Children(), 1);
+    QTreeWidgetItem* work = Child(computer, Path("volumes/work"));
+    ASSERT_TRUE(work);
+    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(work)->Children(), 1);
     Tree()->resize(560, 240);
     EXPECT_FALSE(SaveScreenshot(Tree(), QStringLiteral("local_tree_volume_not_answering")).isEmpty());
 
@@ -546,6 +550,7 @@ TEST_F(UnansweringDiskTest, TheFirstLookAtTheVolumesWaitsWithTheWindowPaintingAn
     // The tree's first items ask for the layout: its look at the volumes
     // waits as every look of the tree does.
     ShownInOrder order(&behind);
+    order.WaitForTheOtherLooks();
     qApp->installEventFilter(&order);
     Tree();
     qApp->removeEventFilter(&order);

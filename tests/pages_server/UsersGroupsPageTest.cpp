@@ -330,19 +330,21 @@ TEST_F(UsersPage, CancelWhileRecordsAreReadEndsTheFillAtOnceAndQuietly)
 {
     open();
     // Every read after the list of names is held unanswered.
-    m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::stall().afterConnections(1));
+    m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::hold().afterConnections(1));
     asked.clear();
     QElapsedTimer clock;
     qint64 cancelledAt = -1;
     clock.start();
+    // The waiting window may come up for the list already on a busy
+    // machine: Cancel is pressed only once a record's read is held.
     reloadWhileWaiting([&](kestContactingServerDialog* window) {
-        if (cancelledAt >= 0)
+        if (cancelledAt >= 0 || m_server.Held() == 0)
             return;
         cancelledAt = clock.elapsed();
         window->GetDlgItemAs<QPushButton>(IDCANCEL)->click();
     });
     ASSERT_GE(cancelledAt, 0);
-    // Counted from the Cancel; the held reads would wait minutes.
+    // Counted from the Cancel; the held reads would wait until the server stops.
     EXPECT_LT(clock.elapsed() - cancelledAt, 10000);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(app.IsServerGone());

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -273,7 +274,7 @@ TEST(DxfDrawingTest, AGarbledBinaryDrawingIsRefusedWithItsReason)
 
 TEST(DxfDrawingTest, ADrawingCutAnywhereIsRefusedAndOnlyTheWholeOneReads)
 {
-    // Cut at the start of every group, in every form: no cut reads as a
+    // Cut at the start of a group, in every form: no cut reads as a
     // drawing, whatever it holds up to the cut, for a cut between two groups
     // leaves blocks, inserts and references unread. Cuts inside a group are
     // the group reader's to show.
@@ -281,6 +282,20 @@ TEST(DxfDrawingTest, ADrawingCutAnywhereIsRefusedAndOnlyTheWholeOneReads)
     const DxfPairs pairs = TextDxfPairs(lf);
     ASSERT_GT(pairs.size(), 1000);
     ASSERT_EQ(pairs.last(), (QPair<int, QByteArray>(0, "EOF")));
+    // Each cut reads the drawing up to it, so a cut before every group costs
+    // the square of the drawing. Where the data end, the readers hold only
+    // the section and entity open and the kind of value read last: the cuts
+    // come before each group that begins an entity or section, where all
+    // read so far is whole, and, for each group code, right after its first
+    // group, so that the data end after a value of every kind.
+    QList<qsizetype> cutBefore{0};
+    QSet<int> codesEnding;
+    for (qsizetype i = 1; i < pairs.size(); ++i) {
+        const int ending = pairs[i - 1].first;
+        if (pairs[i].first == 0 || !codesEnding.contains(ending))
+            cutBefore.append(i);
+        codesEnding.insert(ending);
+    }
     // Where each group of a text form starts: at every other line.
     const auto textStarts = [&pairs](const QByteArray& text) {
         QList<qsizetype> starts{0};
@@ -317,9 +332,11 @@ TEST(DxfDrawingTest, ADrawingCutAnywhereIsRefusedAndOnlyTheWholeOneReads)
         ASSERT_TRUE(DxfDrawing::Read(bytes, drawing)) << drawing.error.toStdString();
         ASSERT_FALSE(drawing.blocks.isEmpty());
         QList<qsizetype> readAsWhole;
-        for (const qsizetype cut : starts)
+        for (const qsizetype group : cutBefore) {
+            const qsizetype cut = starts[group];
             if (DxfDrawing::Read(bytes.first(cut), drawing) || drawing.error.isEmpty())
                 readAsWhole.append(cut);
+        }
         EXPECT_TRUE(readAsWhole.isEmpty())
             << readAsWhole.size() << " cuts read as whole drawings, the first at byte "
             << readAsWhole.value(0);
