@@ -25,6 +25,10 @@ constexpr int kMaxName = 260;
 constexpr unsigned int kLookingAtFolderString = 9420;
 constexpr unsigned int kLookingAtVolumesString = 9421;
 constexpr unsigned int kNotAnsweringString = 9422;
+constexpr unsigned int kCutShortString = 10100;
+constexpr unsigned int kUnreadableString = 10101;
+constexpr unsigned int kTooLargeString = 10102;
+constexpr unsigned int kNotStartedString = 10103;
 // Where an item keeps its label without the mark of a folder that did not
 // answer, so that the mark goes again once the folder answers.
 constexpr int kUnmarkedLabelRole = Qt::UserRole + 0x4E41;
@@ -60,6 +64,23 @@ std::vector<kestHeldTreeItem> expandedChildren(QTreeWidgetItem* item)
             children.emplace_back(item->child(i), tree, index);
     }
     return children;
+}
+
+// The mark of an item whose look failed, saying why.
+unsigned int markOf(ShellLook::Answer answer)
+{
+    switch (answer) {
+    case ShellLook::Answer::CutShort:
+        return kCutShortString;
+    case ShellLook::Answer::Unreadable:
+        return kUnreadableString;
+    case ShellLook::Answer::TooLarge:
+        return kTooLargeString;
+    case ShellLook::Answer::NotStarted:
+        return kNotStartedString;
+    default:
+        return kNotAnsweringString;
+    }
 }
 
 } // namespace
@@ -624,11 +645,10 @@ void qvFileExplorerShellTreeUtils_c::ShowAnswering(QTreeWidgetItem* item, ShellL
         }
         return;
     }
-    if (unmarked.isValid())
-        return;
-    const QString label = item->text(0);
+    // A look that failed again, perhaps for another reason, says the latest.
+    const QString label = unmarked.isValid() ? unmarked.toString() : item->text(0);
     item->setData(0, kUnmarkedLabelRole, label);
-    item->setText(0, CKestServerAdminApp::LoadString(kNotAnsweringString).arg(label).left(kMaxItemLabel));
+    item->setText(0, CKestServerAdminApp::LoadString(markOf(answer)).arg(label).left(kMaxItemLabel));
 }
 
 void qvFileExplorerShellTreeUtils_c::ShowVolumeAnswering(QTreeWidgetItem* item, const QString& root)

@@ -28,6 +28,10 @@ thread_local const std::function<bool()>* t_poll = nullptr;
 QByteArray g_hangAt;
 int g_startDelayMs = 0;
 bool g_kindsUntold = false;
+QByteArray g_breakAt;
+bool g_lookerMissing = false;
+// The places the looking program was looked for, once it was looked for.
+QByteArrayList g_lookerTried;
 
 constexpr const char* kLookerName = "kestBrenlowLook";
 
@@ -48,6 +52,7 @@ const QByteArray& lookerPath()
 #ifdef KEST_LOOKER_BUILT
         tried.append(QByteArray(KEST_LOOKER_BUILT));
 #endif
+        g_lookerTried = tried;
         for (const QByteArray& candidate : std::as_const(tried))
             if (::access(candidate.constData(), X_OK) == 0)
                 return candidate;
@@ -66,12 +71,13 @@ int startLook(DetachedLook* look, const char* what, unsigned options, const QByt
     // Without its looking program the program cannot look: told once, and
     // never taken for a folder that is not there.
     const QByteArray& looker = lookerPath();
-    if (looker.isEmpty())
+    if (looker.isEmpty() || g_lookerMissing)
         return ENOEXEC;
     QList<QByteArray> arguments = {looker,
                                    QByteArray::number(qint64(::getpid())),
                                    g_hangAt,
                                    QByteArray::number(g_startDelayMs),
+                                   g_breakAt,
                                    what,
                                    QByteArray::number(options),
                                    path};
@@ -188,6 +194,24 @@ void SetKindsUntold(bool untold)
     g_kindsUntold = untold;
 }
 
+void BreakListingOf(const QByteArray& native, Breakage how)
+{
+    const char* const names[] = {kBreakCut, kBreakGarbled, kBreakOversized, kBreakKilled};
+    g_breakAt = native.isEmpty() ? QByteArray() : QByteArray(names[int(how)]) + kBreakSeparator + native;
+}
+
+void SetLookerMissing(bool missing)
+{
+    g_lookerMissing = missing;
+}
+
+QString MissingLooker()
+{
+    if (!lookerPath().isEmpty() && !g_lookerMissing)
+        return QString();
+    return QString::fromLocal8Bit(g_lookerTried.join(" or "));
+}
+
 QList<RootLook> LookAtRoots(const QStringList& roots, const QList<bool>& lookInto, bool* givenUp)
 {
     std::vector<std::unique_ptr<DetachedLook>> looks;
@@ -220,14 +244,29 @@ QList<RootLook> LookAtRoots(const QStringList& roots, const QList<bool>& lookInt
 
 namespace {
 
+enum class Read
+{
+    Whole,
+    // The bytes end before the listing does.
+    Short,
+    // The bytes are not a listing's.
+    Bad,
+};
+
+Read readListing(QByteArrayView bytes, Listing* listing, bool silent);
+
 Listing listInLook(const QString& path, const QByteArray* only, unsigned options)
 {
     Listing listing;
     DetachedLook look;
     listing.error = startLook(&look, only ? kLookAtEntry : kListFolder,
                               options | (g_kindsUntold ? unsigned(kKindsUntold) : 0u), QFile::encodeName(path), only);
-    if (listing.error != 0)
+    // A look that never began is told apart from a folder that could not
+    // be opened: it says nothing of the folder.
+    if (listing.error != 0) {
+        listing.answer = Answer::NotStarted;
         return listing;
+    }
     listing.answer = waitFor({&look});
     // A look that went silent once every name came lists them all.
     Listing named;
@@ -235,14 +274,22 @@ Listing listInLook(const QString& path, const QByteArray* only, unsigned options
         return named;
     if (listing.answer != Answer::Answered)
         return listing;
-    if (!look.IsDone() || !ReadListing(written(look), &listing)) {
+    // What the look brought and the program refuses is no answer of the
+    // folder's: the folder is told so, and looked at again when asked.
+    Answer refused = Answer::Answered;
+    if (!look.IsDone())
+        refused = look.error() == EFBIG ? Answer::TooLarge : Answer::CutShort;
+    else if (const Read read = readListing(written(look), &listing, false); read != Read::Whole)
+        refused = read == Read::Short ? Answer::CutShort : Answer::Unreadable;
+    if (refused != Answer::Answered) {
         listing = Listing();
+        listing.answer = refused;
         listing.error = look.error() != 0 ? look.error() : EIO;
     }
     return listing;
 }
 
-bool readListing(QByteArrayView bytes, Listing* listing, bool silent)
+Read readListing(QByteArrayView bytes, Listing* listing, bool silent)
 {
     constexpr qsizetype headSize = qsizetype(SizeOf<Head>());
     constexpr qsizetype nameSize = qsizetype(SizeOf<Name>());
@@ -250,8 +297,10 @@ bool readListing(QByteArrayView bytes, Listing* listing, bool silent)
     const char* data = bytes.data();
     const qsizetype size = bytes.size();
     *listing = Listing();
-    if (size < 1 + headSize || data[0] != kHead)
-        return false;
+    if (size > 0 && data[0] != kHead)
+        return Read::Bad;
+    if (size < 1 + headSize)
+        return Read::Short;
     const auto head = readFields<Head>(data + 1);
     listing->opened = head.opened != 0;
     listing->error = head.error;
@@ -260,29 +309,37 @@ bool readListing(QByteArrayView bytes, Listing* listing, bool silent)
     listing->gid = head.gid;
     qsizetype at = 1 + headSize;
     while (at < size && data[at] == kName) {
-        if (!listing->opened || size - at - 1 < nameSize)
-            return false;
+        if (!listing->opened)
+            return Read::Bad;
+        if (size - at - 1 < nameSize)
+            return Read::Short;
         const auto name = readFields<Name>(data + at + 1);
-        if (name.size == 0 || name.size > kMaxName || size - at - 1 - nameSize < name.size)
-            return false;
+        if (name.size == 0 || name.size > kMaxName)
+            return Read::Bad;
+        if (size - at - 1 - nameSize < name.size)
+            return Read::Short;
         Entry entry;
         entry.type = name.type;
         entry.name = QByteArray(data + at + 1 + nameSize, name.size);
         // A name is a name: one that could lead elsewhere is no listing's.
         if (entry.name.contains('/') || entry.name.contains('\0') || entry.name == "." || entry.name == "..")
-            return false;
+            return Read::Bad;
         listing->entries.append(std::move(entry));
         at += 1 + nameSize + name.size;
     }
     // Without every name there is no listing, even of a silent look.
-    if (at >= size || data[at] != kNamesEnd)
-        return false;
+    if (at >= size)
+        return Read::Short;
+    if (data[at] != kNamesEnd)
+        return Read::Bad;
     ++at;
     qsizetype looked = 0;
     QList<qsizetype> leftOut;
     while (at < size && data[at] == kLook) {
-        if (looked == listing->entries.size() || size - at - 1 < lookSize)
-            return false;
+        if (looked == listing->entries.size())
+            return Read::Bad;
+        if (size - at - 1 < lookSize)
+            return Read::Short;
         const auto look = readFields<Look>(data + at + 1);
         Entry& entry = listing->entries[looked];
         entry.looked = look.flags & kLooked;
@@ -305,15 +362,15 @@ bool readListing(QByteArrayView bytes, Listing* listing, bool silent)
     }
     if (at < size) {
         if (data[at] != kEnd || at != size - 1 || looked != listing->entries.size())
-            return false;
+            return Read::Bad;
     } else if (!silent) {
-        return false;
+        return Read::Short;
     }
     for (qsizetype i = looked; i < listing->entries.size(); ++i)
         listing->entries[i].answer = i == looked ? EntryAnswer::NotAnswering : EntryAnswer::NotAsked;
     for (qsizetype i = leftOut.size(); i-- > 0;)
         listing->entries.removeAt(leftOut[i]);
-    return true;
+    return Read::Whole;
 }
 
 } // namespace
@@ -330,7 +387,7 @@ Listing LookAtEntry(const QString& folder, const QByteArray& name, unsigned opti
 
 bool ReadListing(QByteArrayView bytes, Listing* listing, bool silent)
 {
-    if (readListing(bytes, listing, silent))
+    if (readListing(bytes, listing, silent) == Read::Whole)
         return true;
     // Nothing of a listing that is not whole is taken.
     *listing = Listing();

@@ -37,6 +37,16 @@ enum class Answer
     NotAnswering,
     // The thread's wait gave it up first.
     GivenUp,
+    // The look ended before its answer was whole: its program was killed,
+    // or ended early.
+    CutShort,
+    // The look's answer is not one the program reads.
+    Unreadable,
+    // The look's answer is longer than any the program takes (a folder of
+    // far too many entries).
+    TooLarge,
+    // The looking program could not be started (see MissingLooker).
+    NotStarted,
 };
 
 // While it lives, the looks this thread makes ask poll about every
@@ -67,6 +77,24 @@ void DelayStarts(int milliseconds);
 // For tests: the listings made from now on tell no kind of their entries
 // (DT_UNKNOWN), as some file systems' (FUSE ones among them) do.
 void SetKindsUntold(bool untold);
+
+// For tests: the listings of this folder made from now on go wrong in their
+// looking program, as `how` says; an empty folder restores them.
+enum class Breakage
+{
+    CutShort,
+    Garbled,
+    Oversized,
+    Killed,
+};
+void BreakListingOf(const QByteArray& native, Breakage how);
+// For tests: the looks made from now on find no looking program, as where
+// it was not installed; false restores it.
+void SetLookerMissing(bool missing);
+
+// Where the looking program was looked for, where it is not there (every
+// look then answers NotStarted); empty while it is found.
+QString MissingLooker();
 
 enum class RootState
 {

@@ -126,6 +126,8 @@ protected:
         g_watchedFolder[0] = 0;
         ShellLook::SetKindsUntold(false);
         ShellLook::HangAt(QByteArray());
+        ShellLook::BreakListingOf(QByteArray(), ShellLook::Breakage::CutShort);
+        ShellLook::SetLookerMissing(false);
         MountTable::SetTablePath(QString());
         LocalTreeFixture::TearDown();
     }
@@ -471,6 +473,82 @@ TEST_F(UnansweringDiskTest, AnItemOrItsLevelTakenAwayWhileItsLookWaitsIsLeftAlon
         EXPECT_TRUE(root->isExpanded());
         EXPECT_TRUE(Child(root, "mnt"));
     }
+}
+
+TEST_F(UnansweringDiskTest, AListingTheProgramRefusesMarksTheFolderWithWhyAndIsLookedAtAgain)
+{
+    struct Case
+    {
+        const char* name;
+        ShellLook::Breakage how;
+        unsigned int mark;
+    };
+    for (const Case& c : {Case{"cut short", ShellLook::Breakage::CutShort, 10100},
+                          Case{"garbled", ShellLook::Breakage::Garbled, 10101},
+                          Case{"over the limit", ShellLook::Breakage::Oversized, 10102},
+                          Case{"its program killed", ShellLook::Breakage::Killed, 10100}}) {
+        SCOPED_TRACE(c.name);
+        m_tree.reset();
+        ShellLook::BreakListingOf(QByteArray(), c.how);
+        MakeFile("default/broken/inner.txt");
+        Expand(DefaultRoot());
+        QTreeWidgetItem* broken = Child(DefaultRoot(), "broken");
+        ASSERT_TRUE(broken);
+        const QString marked = Str(c.mark).arg("broken");
+        ShellLook::BreakListingOf(QFile::encodeName(Path("default/broken")), c.how);
+
+        // Opened: marked with why, closed, and its button kept.
+        Expand(broken);
+        EXPECT_EQ(broken->text(0), marked);
+        EXPECT_FALSE(broken->isExpanded());
+        EXPECT_EQ(broken->childCount(), 0);
+        EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(broken)->Children(), 1);
+
+        // Opened again once the listing comes whole: looked at again.
+        ShellLook::BreakListingOf(QByteArray(), c.how);
+        Expand(broken);
+        EXPECT_EQ(broken->text(0), QStringLiteral("broken"));
+        EXPECT_TRUE(broken->isExpanded());
+        EXPECT_EQ(Labels(broken), QStringList({"inner.txt"}));
+
+        // A refresh refused keeps the level as it was last seen, marked; the
+        // next one that comes whole takes the mark away.
+        ShellLook::BreakListingOf(QFile::encodeName(Path("default/broken")), c.how);
+        Cmds()->RefreshTree(0);
+        EXPECT_EQ(broken->text(0), marked);
+        EXPECT_EQ(Labels(broken), QStringList({"inner.txt"}));
+        ShellLook::BreakListingOf(QByteArray(), c.how);
+        Cmds()->RefreshTree(0);
+        EXPECT_EQ(broken->text(0), QStringLiteral("broken"));
+    }
+}
+
+TEST_F(UnansweringDiskTest, AMissingLookingProgramIsToldOnceWithWhereItWasLookedFor)
+{
+    MakeFile("default/inner/notes.txt");
+    MakeFile("Desktop/readme.txt");
+    ShellLook::SetLookerMissing(true);
+    const QString places = ShellLook::MissingLooker();
+    ASSERT_FALSE(places.isEmpty());
+    QTreeWidgetItem* root = DefaultRoot();
+    const QString label = root->text(0);
+
+    Expand(root);
+    Expand(Tree()->topLevelItem(0));
+    QCoreApplication::processEvents();
+    // Each folder is marked, keeps its button, and the user hears why once.
+    EXPECT_EQ(root->text(0), Str(10103).arg(label));
+    EXPECT_FALSE(root->isExpanded());
+    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(root)->Children(), 1);
+    EXPECT_EQ(Asked(), QStringList({Str(10104).arg(places)}));
+    Expand(root);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Asked().size(), 1);
+
+    ShellLook::SetLookerMissing(false);
+    Expand(root);
+    EXPECT_TRUE(root->isExpanded());
+    EXPECT_EQ(root->text(0), label);
 }
 
 TEST_F(UnansweringDiskTest, TheDialogHoldingTheTreeDeletedDuringEachWaitIsLeftAlone)
