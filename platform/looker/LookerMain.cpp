@@ -14,6 +14,7 @@
 // empty and 0 otherwise: they can only make the look slower, silent or
 // refused.
 
+#include "platform/PutOrEnd.h"
 #include "platform/ShellLookRecords.h"
 #include "platform/looker/DiskLook.h"
 #include "platform/looker/RecordOut.h"
@@ -45,20 +46,6 @@ long number(const char* text)
     ::_exit(2);
 }
 
-void put(const void* data, size_t size)
-{
-    const char* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t wrote = ::write(kOut, at, size);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            ::_exit(0);
-        at += wrote;
-        size -= size_t(wrote);
-    }
-}
-
 // The test seam BREAK: where it names the folder listed, the listing goes
 // wrong as it says, in place of the look.
 void breakListing(const char* seam, const char* folder)
@@ -75,16 +62,16 @@ void breakListing(const char* seam, const char* folder)
         ::raise(SIGKILL);
     if (is(kBreakCut)) {
         const char head[] = {kHead, 1, 0};
-        put(head, sizeof head);
+        PutOrEnd(kOut, head, sizeof head);
     } else if (is(kBreakGarbled)) {
         char head[1 + SizeOf<Head>() + 2] = {kHead};
         head[sizeof head - 2] = '?';
         head[sizeof head - 1] = kEnd;
-        put(head, sizeof head);
+        PutOrEnd(kOut, head, sizeof head);
     } else if (is(kBreakOversized)) {
         static char block[64 * 1024];
         for (size_t wrote = 0; wrote < kOversizedBytes; wrote += sizeof block)
-            put(block, sizeof block);
+            PutOrEnd(kOut, block, sizeof block);
     }
     ::_exit(0);
 }
