@@ -216,19 +216,27 @@ QList<RootLook> LookAtRoots(const QStringList& roots, const QList<bool>& lookInt
 {
     std::vector<std::unique_ptr<DetachedLook>> looks;
     std::vector<DetachedLook*> started;
+    std::vector<bool> begun;
     for (qsizetype i = 0; i < roots.size(); ++i) {
         looks.push_back(std::make_unique<DetachedLook>());
-        if (startLook(looks.back().get(), kLookAtRoot, lookInto.value(i), QFile::encodeName(roots[i])) == 0)
+        begun.push_back(startLook(looks.back().get(), kLookAtRoot, lookInto.value(i), QFile::encodeName(roots[i])) ==
+                        0);
+        if (begun.back())
             started.push_back(looks.back().get());
     }
     const Answer answer = waitFor(started);
     if (givenUp)
         *givenUp = answer == Answer::GivenUp;
     QList<RootLook> found;
-    for (const auto& look : looks) {
+    for (size_t i = 0; i < looks.size(); ++i) {
+        const DetachedLook* look = looks[i].get();
         RootLook root;
         const QByteArrayView bytes = written(*look);
-        if (!look->IsDone() || bytes.size() != qsizetype(kRootSize)) {
+        // A root whose look the user gave up may answer all the same: it
+        // is not taken for one that does not.
+        if (!begun[i] || (answer == Answer::GivenUp && !look->IsDone())) {
+            root.state = RootState::NotLooked;
+        } else if (!look->IsDone() || bytes.size() != qsizetype(kRootSize)) {
             root.state = RootState::NotAnswering;
         } else {
             const auto contents = quint8(bytes.at(1));

@@ -102,6 +102,9 @@ enum class RootState
     // Answered, and is no folder (or its file system tells no sizes).
     NoFolder,
     NotAnswering,
+    // Its look was given up before it answered, or could not be started:
+    // nothing is known of it.
+    NotLooked,
 };
 
 // What a look at a volume's root found.

@@ -203,18 +203,36 @@ TEST_F(UnansweringDiskTest, TheVolumesComeFromTheMountTableAndOneThatNeverAnswer
     Expand(computer);
     qApp->removeEventFilter(&watcher);
     // The silent volume waited for behind the status window, and its Cancel
-    // ended the wait; the volumes are shown all the same.
+    // ended the wait; the volumes are shown all the same, the one whose look
+    // was given up not looked at (never taken for one that does not answer).
     EXPECT_TRUE(watcher.shown);
     EXPECT_EQ(watcher.text, Str(9421));
     EXPECT_TRUE(computer->isExpanded());
-    // Drives come in the order of their roots.
-    EXPECT_EQ(Labels(computer), QStringList({Str(9422).arg(Path("volumes/stuck")), Path("volumes/work")}));
+    // Drives come in the order of their roots. The others answered before
+    // the Cancel, or, on a machine slower than it, are not looked at
+    // either (the single file's mount then among them): none is taken for
+    // one that does not answer.
+    QTreeWidgetItem* stuck = Child(computer, Str(10105).arg(Path("volumes/stuck")));
+    ASSERT_TRUE(stuck);
+    QTreeWidgetItem* work = Child(computer, Path("volumes/work"));
+    if (!work)
+        work = Child(computer, Str(10105).arg(Path("volumes/work")));
+    ASSERT_TRUE(work);
+    EXPECT_LT(computer->indexOfChild(stuck), computer->indexOfChild(work));
+    for (const QString& label : Labels(computer))
+        EXPECT_FALSE(label.endsWith(Str(9422).arg(QString()))) << label.toStdString();
     // The silent one keeps its button unread; the fixed one has what its
     // root's look found.
-    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(computer->child(0))->Children(), 1);
-    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(Child(computer, Path("volumes/work")))->Children(), 1);
+    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(stuck)->Children(), 1);
+    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(work)->Children(), 1);
     Tree()->resize(560, 240);
-    EXPECT_FALSE(SaveScreenshot(Tree(), QStringLiteral("local_tree_volume_not_answering")).isEmpty());
+    EXPECT_FALSE(SaveScreenshot(Tree(), QStringLiteral("local_tree_volume_not_looked_at")).isEmpty());
+
+    // Opened, the volume not looked at is looked at: still silent, it is
+    // shown not answering, and stays closed.
+    Expand(stuck);
+    EXPECT_EQ(stuck->text(0), Str(9422).arg(Path("volumes/stuck")));
+    EXPECT_FALSE(stuck->isExpanded());
 
     // Once it answers, the mark goes.
     ShellLook::HangAt(QByteArray());
@@ -651,10 +669,29 @@ TEST_F(UnansweringDiskTest, TheFirstLookAtTheVolumesWaitsWithTheWindowPaintingAn
     EXPECT_TRUE(order.seen.contains(QStringLiteral("status window")));
     EXPECT_EQ(order.text, Str(9421));
     EXPECT_FALSE(app.GetStatusDialog()->isVisible());
-    // Given up, the silent volume counts as not answering; the other answered.
+    // Given up, the silent volume is not looked at, never taken for one
+    // that does not answer; the other answered, unless the machine was
+    // slower than the Cancel.
+    EXPECT_EQ(ShellNamespace::VolumeState(Path("volumes/stuck")), ShellLook::RootState::NotLooked);
     EXPECT_FALSE(ShellNamespace::VolumeAnswers(Path("volumes/stuck")));
-    EXPECT_TRUE(ShellNamespace::VolumeAnswers(Path("volumes/work")));
+    EXPECT_NE(ShellNamespace::VolumeState(Path("volumes/work")), ShellLook::RootState::NotAnswering);
     EXPECT_EQ(Cmds()->GetItemKind(Tree()->topLevelItem(0)), kKindDesktop);
+
+    // Opened once it answers, it is looked at again and listed.
+    ShellLook::HangAt(QByteArray());
+    MakeFile("volumes/stuck/plan.tvrdrw");
+    QTreeWidgetItem* desktop = Tree()->topLevelItem(0);
+    Expand(desktop);
+    QTreeWidgetItem* computer = ChildOfKind(desktop, kKindMyComputer);
+    ASSERT_TRUE(computer);
+    // Computer's own listing looks at every volume again: the mark is of
+    // the first look alone.
+    Expand(computer);
+    QTreeWidgetItem* stuck = Child(computer, Path("volumes/stuck"));
+    ASSERT_TRUE(stuck);
+    Expand(stuck);
+    EXPECT_TRUE(stuck->isExpanded());
+    EXPECT_EQ(Labels(stuck), QStringList({"plan.tvrdrw"}));
 }
 
 TEST_F(UnansweringDiskTest, TheFolderPickersFirstLookAtTheVolumesWaitsWithItsCancelWhereNoTreeCameFirst)
