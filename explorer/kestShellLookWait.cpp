@@ -4,11 +4,41 @@
 #include "app/kestRequestWait.h"
 #include "app/kestStatusDialog.h"
 #include "explorer/qvFileExplorerShellTreeUtils_c.h"
+#include "platform/MessageBox.h"
 #include "platform/ShellNamespace.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QScopedValueRollback>
+
+namespace {
+
+constexpr unsigned int kLookerMissingString = 10104;
+
+// Without its looking program no look can be made, and every folder and
+// volume is marked so: the user hears why, and where it was looked for,
+// once. The box runs the window's events, so it comes after what waited
+// is done with.
+void tellMissingLooker()
+{
+    static bool told = false;
+    if (told)
+        return;
+    const QString places = ShellLook::MissingLooker();
+    if (places.isEmpty() || !QCoreApplication::instance())
+        return;
+    told = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [places] {
+            MessageBox(QApplication::activeWindow(),
+                       CKestServerAdminApp::LoadString(kLookerMissingString).arg(places), AfxGetAppName(),
+                       MB_OK | MB_ICONSTOP);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
 
 kestShellLookWait::kestShellLookWait(QString text, QWidget* over, const kestHeldTreeItem* held)
     : m_text(std::move(text)), m_over(over), m_held(held), m_scope([this] { return poll(); })
@@ -18,6 +48,7 @@ kestShellLookWait::kestShellLookWait(QString text, QWidget* over, const kestHeld
 
 kestShellLookWait::~kestShellLookWait()
 {
+    tellMissingLooker();
     CKestServerAdminApp* app = KestApp();
     if (!m_shown || m_borrowed || !app)
         return;

@@ -25,6 +25,11 @@ constexpr int kMaxName = 260;
 constexpr unsigned int kLookingAtFolderString = 9420;
 constexpr unsigned int kLookingAtVolumesString = 9421;
 constexpr unsigned int kNotAnsweringString = 9422;
+constexpr unsigned int kCutShortString = 10100;
+constexpr unsigned int kUnreadableString = 10101;
+constexpr unsigned int kTooLargeString = 10102;
+constexpr unsigned int kNotStartedString = 10103;
+constexpr unsigned int kNotLookedAtString = 10105;
 // Where an item keeps its label without the mark of a folder that did not
 // answer, so that the mark goes again once the folder answers.
 constexpr int kUnmarkedLabelRole = Qt::UserRole + 0x4E41;
@@ -60,6 +65,41 @@ std::vector<kestHeldTreeItem> expandedChildren(QTreeWidgetItem* item)
             children.emplace_back(item->child(i), tree, index);
     }
     return children;
+}
+
+// The mark of an item whose look failed, saying why.
+unsigned int markOf(ShellLook::Answer answer)
+{
+    switch (answer) {
+    case ShellLook::Answer::CutShort:
+        return kCutShortString;
+    case ShellLook::Answer::Unreadable:
+        return kUnreadableString;
+    case ShellLook::Answer::TooLarge:
+        return kTooLargeString;
+    case ShellLook::Answer::NotStarted:
+        return kNotStartedString;
+    default:
+        return kNotAnsweringString;
+    }
+}
+
+void unmark(QTreeWidgetItem* item)
+{
+    const QVariant unmarked = item->data(0, kUnmarkedLabelRole);
+    if (unmarked.isValid()) {
+        item->setText(0, unmarked.toString());
+        item->setData(0, kUnmarkedLabelRole, QVariant());
+    }
+}
+
+// A look that failed again, perhaps for another reason, says the latest.
+void mark(QTreeWidgetItem* item, unsigned int text)
+{
+    const QVariant unmarked = item->data(0, kUnmarkedLabelRole);
+    const QString label = unmarked.isValid() ? unmarked.toString() : item->text(0);
+    item->setData(0, kUnmarkedLabelRole, label);
+    item->setText(0, CKestServerAdminApp::LoadString(text).arg(label).left(kMaxItemLabel));
 }
 
 } // namespace
@@ -577,6 +617,20 @@ int qvFileExplorerShellTreeUtils_c::ExpandItem(QTreeWidgetItem* item, int action
         m_levelAnswer = ShellLook::Answer::Answered;
         const kestHeldTreeItem held(item, GetTree());
         const std::weak_ptr<const void> alive = Life();
+        // A volume whose look was given up is looked at first: whether it
+        // answers decides its mark, and whether it is listed.
+        const QString root = GetShellItemPath(item, false);
+        if (!root.isEmpty() && ShellNamespace::VolumeState(root) == ShellLook::RootState::NotLooked) {
+            {
+                const kestShellLookWait look(LookingAtText(root), GetTree() ? GetTree()->window() : nullptr, &held);
+                ShellNamespace::LookAgainAtVolume(root);
+            }
+            if (alive.expired() || held.IsGone())
+                return 0;
+            ShowVolumeAnswering(item, root);
+            if (!ShellNamespace::VolumeAnswers(root))
+                return 0;
+        }
         if (item->childCount() > 0)
             RefreshLevel(item, true);
         else
@@ -616,25 +670,27 @@ void qvFileExplorerShellTreeUtils_c::ShowAnswering(QTreeWidgetItem* item, ShellL
 {
     if (!item || answer == ShellLook::Answer::GivenUp)
         return;
-    const QVariant unmarked = item->data(0, kUnmarkedLabelRole);
-    if (answer == ShellLook::Answer::Answered) {
-        if (unmarked.isValid()) {
-            item->setText(0, unmarked.toString());
-            item->setData(0, kUnmarkedLabelRole, QVariant());
-        }
-        return;
-    }
-    if (unmarked.isValid())
-        return;
-    const QString label = item->text(0);
-    item->setData(0, kUnmarkedLabelRole, label);
-    item->setText(0, CKestServerAdminApp::LoadString(kNotAnsweringString).arg(label).left(kMaxItemLabel));
+    if (answer == ShellLook::Answer::Answered)
+        unmark(item);
+    else
+        mark(item, markOf(answer));
 }
 
 void qvFileExplorerShellTreeUtils_c::ShowVolumeAnswering(QTreeWidgetItem* item, const QString& root)
 {
-    ShowAnswering(item, ShellNamespace::VolumeAnswers(root) ? ShellLook::Answer::Answered
-                                                            : ShellLook::Answer::NotAnswering);
+    if (!item)
+        return;
+    switch (ShellNamespace::VolumeState(root)) {
+    case ShellLook::RootState::NotAnswering:
+        mark(item, kNotAnsweringString);
+        break;
+    case ShellLook::RootState::NotLooked:
+        mark(item, kNotLookedAtString);
+        break;
+    default:
+        unmark(item);
+        break;
+    }
 }
 
 void qvFileExplorerShellTreeUtils_c::OnItemExpandedNotify(const qvTreeViewNotify& notify, long* result)

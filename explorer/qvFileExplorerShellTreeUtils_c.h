@@ -370,8 +370,9 @@ protected:
     // children: a removable, network or CD drive, and one whose root did
     // not answer its look (a look of the window's own would hang there).
     static bool IsUnreadDrive(int driveType, const QString& root);
-    // Marks an item whose folder did not answer its look by its label, and
-    // takes the mark away once it answers; a look given up changes nothing.
+    // Marks an item whose folder did not answer its look, or answered what
+    // the program refuses, by its label saying why, and takes the mark away
+    // once it answers; a look given up changes nothing.
     static void ShowAnswering(QTreeWidgetItem* item, ShellLook::Answer answer);
     static void ShowVolumeAnswering(QTreeWidgetItem* item, const QString& root);
     // How the last level filled or refreshed answered its look.

@@ -30,6 +30,8 @@ QByteArray g_hangAt;
 int g_startDelayMs = 0;
 bool g_kindsUntold = false;
 std::function<void(int going)> g_lookEnded;
+QByteArray g_breakAt;
+bool g_lookerMissing = false;
 
 // Starts the looking program at a look: 0, or why it could not be started.
 int startLook(DetachedLook* look, const char* what, unsigned options, const QByteArray& path,
@@ -38,12 +40,13 @@ int startLook(DetachedLook* look, const char* what, unsigned options, const QByt
     // Without its looking program the program cannot look: told once, and
     // never taken for a folder that is not there.
     const QByteArray& looker = LookerToRun();
-    if (looker.isEmpty())
+    if (looker.isEmpty() || g_lookerMissing)
         return ENOEXEC;
     QList<QByteArray> arguments = {looker,
                                    QByteArray::number(qint64(::getpid())),
                                    g_hangAt,
                                    QByteArray::number(g_startDelayMs),
+                                   g_breakAt,
                                    what,
                                    QByteArray::number(options),
                                    path};
@@ -169,23 +172,51 @@ void SetLookEndedHook(std::function<void(int going)> hook)
     g_lookEnded = std::move(hook);
 }
 
+void BreakListingOf(const QByteArray& native, Breakage how)
+{
+    const char* const names[] = {kBreakCut, kBreakGarbled, kBreakOversized, kBreakKilled};
+    g_breakAt = native.isEmpty() ? QByteArray() : QByteArray(names[int(how)]) + kBreakSeparator + native;
+}
+
+void SetLookerMissing(bool missing)
+{
+    g_lookerMissing = missing;
+}
+
+QString MissingLooker()
+{
+    if (!LookerToRun().isEmpty() && !g_lookerMissing)
+        return QString();
+    const QString refusal = LookerRefusal();
+    return refusal.isEmpty() ? QStringLiteral("The program that looks at the disk, %1, is not there.").arg(LookerPath())
+                             : refusal;
+}
+
 QList<RootLook> LookAtRoots(const QStringList& roots, const QList<bool>& lookInto, bool* givenUp)
 {
     std::vector<std::unique_ptr<DetachedLook>> looks;
     std::vector<DetachedLook*> started;
+    std::vector<bool> begun;
     for (qsizetype i = 0; i < roots.size(); ++i) {
         looks.push_back(std::make_unique<DetachedLook>());
-        if (startLook(looks.back().get(), kLookAtRoot, lookInto.value(i), QFile::encodeName(roots[i])) == 0)
+        begun.push_back(startLook(looks.back().get(), kLookAtRoot, lookInto.value(i), QFile::encodeName(roots[i])) ==
+                        0);
+        if (begun.back())
             started.push_back(looks.back().get());
     }
     const Answer answer = waitFor(started);
     if (givenUp)
         *givenUp = answer == Answer::GivenUp;
     QList<RootLook> found;
-    for (const auto& look : looks) {
+    for (size_t i = 0; i < looks.size(); ++i) {
+        const DetachedLook* look = looks[i].get();
         RootLook root;
         const QByteArrayView bytes = written(*look);
-        if (!look->IsDone() || bytes.size() != qsizetype(kRootSize)) {
+        // A root whose look the user gave up may answer all the same: it
+        // is not taken for one that does not.
+        if (!begun[i] || (answer == Answer::GivenUp && !look->IsDone())) {
+            root.state = RootState::NotLooked;
+        } else if (!look->IsDone() || bytes.size() != qsizetype(kRootSize)) {
             root.state = RootState::NotAnswering;
         } else {
             const auto contents = quint8(bytes.at(1));
@@ -201,14 +232,29 @@ QList<RootLook> LookAtRoots(const QStringList& roots, const QList<bool>& lookInt
 
 namespace {
 
+enum class Read
+{
+    Whole,
+    // The bytes end before the listing does.
+    Short,
+    // The bytes are not a listing's.
+    Bad,
+};
+
+Read readListing(QByteArrayView bytes, Listing* listing, bool silent);
+
 Listing listInLook(const QString& path, const QByteArray* only, unsigned options)
 {
     Listing listing;
     DetachedLook look;
     listing.error = startLook(&look, only ? kLookAtEntry : kListFolder,
                               options | (g_kindsUntold ? unsigned(kKindsUntold) : 0u), QFile::encodeName(path), only);
-    if (listing.error != 0)
+    // A look that never began is told apart from a folder that could not
+    // be opened: it says nothing of the folder.
+    if (listing.error != 0) {
+        listing.answer = Answer::NotStarted;
         return listing;
+    }
     listing.answer = waitFor({&look});
     // A look that went silent once every name came lists them all.
     Listing named;
@@ -216,14 +262,22 @@ Listing listInLook(const QString& path, const QByteArray* only, unsigned options
         return named;
     if (listing.answer != Answer::Answered)
         return listing;
-    if (!look.IsDone() || !ReadListing(written(look), &listing)) {
+    // What the look brought and the program refuses is no answer of the
+    // folder's: the folder is told so, and looked at again when asked.
+    Answer refused = Answer::Answered;
+    if (!look.IsDone())
+        refused = look.error() == EFBIG ? Answer::TooLarge : Answer::CutShort;
+    else if (const Read read = readListing(written(look), &listing, false); read != Read::Whole)
+        refused = read == Read::Short ? Answer::CutShort : Answer::Unreadable;
+    if (refused != Answer::Answered) {
         listing = Listing();
+        listing.answer = refused;
         listing.error = look.error() != 0 ? look.error() : EIO;
     }
     return listing;
 }
 
-bool readListing(QByteArrayView bytes, Listing* listing, bool silent)
+Read readListing(QByteArrayView bytes, Listing* listing, bool silent)
 {
     constexpr qsizetype headSize = qsizetype(SizeOf<Head>());
     constexpr qsizetype nameSize = qsizetype(SizeOf<Name>());
@@ -231,8 +285,10 @@ bool readListing(QByteArrayView bytes, Listing* listing, bool silent)
     const char* data = bytes.data();
     const qsizetype size = bytes.size();
     *listing = Listing();
-    if (size < 1 + headSize || data[0] != kHead)
-        return false;
+    if (size > 0 && data[0] != kHead)
+        return Read::Bad;
+    if (size < 1 + headSize)
+        return Read::Short;
     const auto head = readFields<Head>(data + 1);
     listing->opened = head.opened != 0;
     listing->error = head.error;
@@ -241,29 +297,37 @@ bool readListing(QByteArrayView bytes, Listing* listing, bool silent)
     listing->gid = head.gid;
     qsizetype at = 1 + headSize;
     while (at < size && data[at] == kName) {
-        if (!listing->opened || size - at - 1 < nameSize)
-            return false;
+        if (!listing->opened)
+            return Read::Bad;
+        if (size - at - 1 < nameSize)
+            return Read::Short;
         const auto name = readFields<Name>(data + at + 1);
-        if (name.size == 0 || name.size > kMaxName || size - at - 1 - nameSize < name.size)
-            return false;
+        if (name.size == 0 || name.size > kMaxName)
+            return Read::Bad;
+        if (size - at - 1 - nameSize < name.size)
+            return Read::Short;
         Entry entry;
         entry.type = name.type;
         entry.name = QByteArray(data + at + 1 + nameSize, name.size);
         // A name is a name: one that could lead elsewhere is no listing's.
         if (entry.name.contains('/') || entry.name.contains('\0') || entry.name == "." || entry.name == "..")
-            return false;
+            return Read::Bad;
         listing->entries.append(std::move(entry));
         at += 1 + nameSize + name.size;
     }
     // Without every name there is no listing, even of a silent look.
-    if (at >= size || data[at] != kNamesEnd)
-        return false;
+    if (at >= size)
+        return Read::Short;
+    if (data[at] != kNamesEnd)
+        return Read::Bad;
     ++at;
     qsizetype looked = 0;
     QList<qsizetype> leftOut;
     while (at < size && data[at] == kLook) {
-        if (looked == listing->entries.size() || size - at - 1 < lookSize)
-            return false;
+        if (looked == listing->entries.size())
+            return Read::Bad;
+        if (size - at - 1 < lookSize)
+            return Read::Short;
         const auto look = readFields<Look>(data + at + 1);
         Entry& entry = listing->entries[looked];
         entry.looked = look.flags & kLooked;
@@ -286,15 +350,15 @@ bool readListing(QByteArrayView bytes, Listing* listing, bool silent)
     }
     if (at < size) {
         if (data[at] != kEnd || at != size - 1 || looked != listing->entries.size())
-            return false;
+            return Read::Bad;
     } else if (!silent) {
-        return false;
+        return Read::Short;
     }
     for (qsizetype i = looked; i < listing->entries.size(); ++i)
         listing->entries[i].answer = i == looked ? EntryAnswer::NotAnswering : EntryAnswer::NotAsked;
     for (qsizetype i = leftOut.size(); i-- > 0;)
         listing->entries.removeAt(leftOut[i]);
-    return true;
+    return Read::Whole;
 }
 
 } // namespace
@@ -311,7 +375,7 @@ Listing LookAtEntry(const QString& folder, const QByteArray& name, unsigned opti
 
 bool ReadListing(QByteArrayView bytes, Listing* listing, bool silent)
 {
-    if (readListing(bytes, listing, silent))
+    if (readListing(bytes, listing, silent) == Read::Whole)
         return true;
     // Nothing of a listing that is not whole is taken.
     *listing = Listing();

@@ -37,6 +37,16 @@ enum class Answer
     NotAnswering,
     // The thread's wait gave it up first.
     GivenUp,
+    // The look ended before its answer was whole: its program was killed,
+    // or ended early.
+    CutShort,
+    // The look's answer is not one the program reads.
+    Unreadable,
+    // The look's answer is longer than any the program takes (a folder of
+    // far too many entries).
+    TooLarge,
+    // The looking program could not be started (see MissingLooker).
+    NotStarted,
 };
 
 // While it lives, the looks this thread makes ask poll about every
@@ -72,12 +82,34 @@ void SetKindsUntold(bool untold);
 // together are still going; empty: nothing is called.
 void SetLookEndedHook(std::function<void(int going)> hook);
 
+// For tests: the listings of this folder made from now on go wrong in their
+// looking program, as `how` says; an empty folder restores them.
+enum class Breakage
+{
+    CutShort,
+    Garbled,
+    Oversized,
+    Killed,
+};
+void BreakListingOf(const QByteArray& native, Breakage how);
+// For tests: the looks made from now on find no looking program, as where
+// it was not installed; false restores it.
+void SetLookerMissing(bool missing);
+
+// Why no look can be made, naming where the looking program was looked for,
+// as a plain sentence (every look then answers NotStarted); empty while it
+// can be run.
+QString MissingLooker();
+
 enum class RootState
 {
     Folder,
     // Answered, and is no folder (or its file system tells no sizes).
     NoFolder,
     NotAnswering,
+    // Its look was given up before it answered, or could not be started:
+    // nothing is known of it.
+    NotLooked,
 };
 
 // What a look at a volume's root found.

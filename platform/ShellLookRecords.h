@@ -118,4 +118,14 @@ constexpr const char* kLookAtRoot = "root";
 constexpr const char* kListFolder = "list";
 constexpr const char* kLookAtEntry = "entry";
 
+// For tests: how a listing's look goes wrong (ShellLook::BreakListingOf),
+// passed to the looking program as the way, the separator and the folder.
+constexpr const char* kBreakCut = "cut";
+constexpr const char* kBreakGarbled = "garbled";
+constexpr const char* kBreakOversized = "oversized";
+constexpr const char* kBreakKilled = "killed";
+constexpr char kBreakSeparator = ':';
+// More than the program takes from one look (DetachedLook::kMaxBytes).
+constexpr size_t kOversizedBytes = (size_t(64) << 20) + (size_t(1) << 20);
+
 } // namespace ShellLookRecords

@@ -951,12 +951,40 @@ void ShellNamespace::RefreshVolumes()
 
 bool ShellNamespace::VolumeAnswers(const QString& root)
 {
+    const ShellLook::RootState state = VolumeState(root);
+    return state != ShellLook::RootState::NotAnswering && state != ShellLook::RootState::NotLooked;
+}
+
+ShellLook::RootState ShellNamespace::VolumeState(const QString& root)
+{
     const ShellLayout layout = Layout();
     for (const QList<ShellVolume>& list : {layout.volumes, layout.shares})
         for (const ShellVolume& volume : list)
             if (volume.root == root)
-                return volume.look.state != ShellLook::RootState::NotAnswering;
-    return true;
+                return volume.look.state;
+    return ShellLook::RootState::Folder;
+}
+
+void ShellNamespace::LookAgainAtVolume(const QString& root)
+{
+    const ShellLayout layout = Layout();
+    QList<ShellVolume> volume;
+    for (const QList<ShellVolume>& list : {layout.volumes, layout.shares})
+        for (const ShellVolume& each : list)
+            if (each.root == root && volume.isEmpty())
+                volume.append(each);
+    if (volume.isEmpty())
+        return;
+    const quint64 generation = LayoutGeneration();
+    // Looked at without the lock, as RefreshVolumes looks.
+    lookAtVolumes(&volume);
+    QMutexLocker lock(&g_layoutLock);
+    if (!g_layout || generation != LayoutGeneration())
+        return;
+    for (QList<ShellVolume>* list : {&g_layout->volumes, &g_layout->shares})
+        for (ShellVolume& each : *list)
+            if (each.root == root)
+                each.look = volume.first().look;
 }
 
 quint64 ShellNamespace::LayoutGeneration()

@@ -172,8 +172,15 @@ public:
     // layout was set), and one look at each root (ShellLook) tells which
     // are folders, what a fixed drive's root holds and which do not answer.
     static void RefreshVolumes();
-    // False for a volume (by its root) whose root did not answer the last look.
+    // False for a volume (by its root) whose root did not answer the last
+    // look, or was not looked at (its look given up).
     static bool VolumeAnswers(const QString& root);
+    // What the last look at the volume at that root found (Folder for a
+    // root that is no volume's).
+    static ShellLook::RootState VolumeState(const QString& root);
+    // Looks at the root of that volume again, alone: one its last look did
+    // not come to is looked at when the user opens it.
+    static void LookAgainAtVolume(const QString& root);
     // Changes whenever the folders behind the lists may have: what was
     // worked out of a list under one value holds while it stays.
     static quint64 LayoutGeneration();

@@ -4,14 +4,17 @@
 // answer keeps it in the kernel for good; the program reads it for as long
 // as it cares to and leaves it behind.
 //
-//   kestBrenlowLook PARENT HANG DELAY root INTO PATH
-//   kestBrenlowLook PARENT HANG DELAY list OPTIONS PATH
-//   kestBrenlowLook PARENT HANG DELAY entry OPTIONS FOLDER NAME
+//   kestBrenlowLook PARENT HANG DELAY BREAK root INTO PATH
+//   kestBrenlowLook PARENT HANG DELAY BREAK list OPTIONS PATH
+//   kestBrenlowLook PARENT HANG DELAY BREAK entry OPTIONS FOLDER NAME
 //
 // PARENT is the program's process, which the look dies with; HANG (a
-// path) and DELAY (milliseconds before it begins) are seams for tests,
-// empty and 0 otherwise: they can only make the look slower or silent.
+// path), DELAY (milliseconds before it begins) and BREAK (a way a
+// folder's listing goes wrong, ':' and the folder) are seams for tests,
+// empty and 0 otherwise: they can only make the look slower, silent or
+// refused.
 
+#include "platform/PutOrEnd.h"
 #include "platform/ShellLookRecords.h"
 #include "platform/looker/DiskLook.h"
 #include "platform/looker/RecordOut.h"
@@ -43,6 +46,36 @@ long number(const char* text)
     ::_exit(2);
 }
 
+// The test seam BREAK: where it names the folder listed, the listing goes
+// wrong as it says, in place of the look.
+void breakListing(const char* seam, const char* folder)
+{
+    using namespace ShellLookRecords;
+    const char* separator = std::strchr(seam, kBreakSeparator);
+    if (!separator || std::strcmp(separator + 1, folder) != 0)
+        return;
+    const size_t length = size_t(separator - seam);
+    const auto is = [seam, length](const char* way) {
+        return std::strlen(way) == length && std::strncmp(seam, way, length) == 0;
+    };
+    if (is(kBreakKilled))
+        ::raise(SIGKILL);
+    if (is(kBreakCut)) {
+        const char head[] = {kHead, 1, 0};
+        PutOrEnd(kOut, head, sizeof head);
+    } else if (is(kBreakGarbled)) {
+        char head[1 + SizeOf<Head>() + 2] = {kHead};
+        head[sizeof head - 2] = '?';
+        head[sizeof head - 1] = kEnd;
+        PutOrEnd(kOut, head, sizeof head);
+    } else if (is(kBreakOversized)) {
+        static char block[64 * 1024];
+        for (size_t wrote = 0; wrote < kOversizedBytes; wrote += sizeof block)
+            PutOrEnd(kOut, block, sizeof block);
+    }
+    ::_exit(0);
+}
+
 void pauseFor(long milliseconds)
 {
     timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000};
@@ -55,7 +88,7 @@ void pauseFor(long milliseconds)
 int main(int argc, char** argv)
 {
     using namespace ShellLookRecords;
-    if (argc < 7)
+    if (argc < 8)
         refuse("too few arguments");
     // A program killed outright takes its looks with it, where the kernel
     // lets them die.
@@ -72,18 +105,20 @@ int main(int argc, char** argv)
     if (::write(kOut, &started, 1) != 1)
         return 0;
     DiskLook::HangAt(argv[2]);
-    const char* what = argv[4];
-    const long options = number(argv[5]);
+    const char* what = argv[5];
+    const long options = number(argv[6]);
     if (options < 0)
         refuse("no options");
+    if (std::strcmp(what, kListFolder) == 0 && argv[4][0] != 0)
+        breakListing(argv[4], argv[7]);
     {
         RecordOut records(kOut);
         if (std::strcmp(what, kLookAtRoot) == 0)
-            DiskLook::LookAtRoot(records, argv[6], options != 0);
+            DiskLook::LookAtRoot(records, argv[7], options != 0);
         else if (std::strcmp(what, kListFolder) == 0)
-            DiskLook::ListFolder(records, argv[6], nullptr, unsigned(options));
-        else if (std::strcmp(what, kLookAtEntry) == 0 && argc >= 8)
-            DiskLook::ListFolder(records, argv[6], argv[7], unsigned(options));
+            DiskLook::ListFolder(records, argv[7], nullptr, unsigned(options));
+        else if (std::strcmp(what, kLookAtEntry) == 0 && argc >= 9)
+            DiskLook::ListFolder(records, argv[7], argv[8], unsigned(options));
         else
             refuse("no look asked for");
     }

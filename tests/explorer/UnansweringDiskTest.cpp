@@ -107,6 +107,8 @@ protected:
         g_watchedFolder[0] = 0;
         ShellLook::SetKindsUntold(false);
         ShellLook::HangAt(QByteArray());
+        ShellLook::BreakListingOf(QByteArray(), ShellLook::Breakage::CutShort);
+        ShellLook::SetLookerMissing(false);
         MountTable::SetTablePath(QString());
         LocalTreeFixture::TearDown();
     }
@@ -183,21 +185,36 @@ TEST_F(UnansweringDiskTest, TheVolumesComeFromTheMountTableAndOneThatNeverAnswer
     Expand(computer);
     qApp->removeEventFilter(&watcher);
     // The silent volume waited for behind the status window, and its Cancel
-    // ended the wait; the volumes are shown all the same.
+    // ended the wait; the volumes are shown all the same, the one whose look
+    // was given up not looked at (never taken for one that does not answer).
     EXPECT_TRUE(watcher.shown);
     EXPECT_EQ(watcher.text, Str(9421));
     EXPECT_TRUE(computer->isExpanded());
-    // Drives come in the order of their roots.
-    EXPECT_EQ(Labels(computer), QStringList({Str(9422).arg(Path("volumes/stuck")), Path("volumes/work")}));
+    // Drives come in the order of their roots. The others answered before
+    // the Cancel, or, on a machine slower than it, are not looked at
+    // either (the single file's mount then among them): none is taken for
+    // one that does not answer.
+    QTreeWidgetItem* stuck = Child(computer, Str(10105).arg(Path("volumes/stuck")));
+    ASSERT_TRUE(stuck);
+    QTreeWidgetItem* work = Child(computer, Path("volumes/work"));
+    if (!work)
+        work = Child(computer, Str(10105).arg(Path("volumes/work")));
+    ASSERT_TRUE(work);
+    EXPECT_LT(computer->indexOfChild(stuck), computer->indexOfChild(work));
+    for (const QString& label : Labels(computer))
+        EXPECT_FALSE(label.endsWith(Str(9422).arg(QString()))) << label.toStdString();
     // The silent one keeps its button unread; the fixed one has what its
     // root's look found.
-    ASSERT_EQ(computer->childCount(), 2);
-    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(computer->child(0))->Children(), 1);
-    QTreeWidgetItem* work = Child(computer, Path("volumes/work"));
-    ASSERT_TRUE(work);
+    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(stuck)->Children(), 1);
     EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(work)->Children(), 1);
     Tree()->resize(560, 240);
-    EXPECT_FALSE(SaveScreenshot(Tree(), QStringLiteral("local_tree_volume_not_answering")).isEmpty());
+    EXPECT_FALSE(SaveScreenshot(Tree(), QStringLiteral("local_tree_volume_not_looked_at")).isEmpty());
+
+    // Opened, the volume not looked at is looked at: still silent, it is
+    // shown not answering, and stays closed.
+    Expand(stuck);
+    EXPECT_EQ(stuck->text(0), Str(9422).arg(Path("volumes/stuck")));
+    EXPECT_FALSE(stuck->isExpanded());
 
     // Once it answers, the mark goes.
     ShellLook::HangAt(QByteArray());
@@ -458,6 +475,82 @@ TEST_F(UnansweringDiskTest, AnItemOrItsLevelTakenAwayWhileItsLookWaitsIsLeftAlon
     }
 }
 
+TEST_F(UnansweringDiskTest, AListingTheProgramRefusesMarksTheFolderWithWhyAndIsLookedAtAgain)
+{
+    struct Case
+    {
+        const char* name;
+        ShellLook::Breakage how;
+        unsigned int mark;
+    };
+    for (const Case& c : {Case{"cut short", ShellLook::Breakage::CutShort, 10100},
+                          Case{"garbled", ShellLook::Breakage::Garbled, 10101},
+                          Case{"over the limit", ShellLook::Breakage::Oversized, 10102},
+                          Case{"its program killed", ShellLook::Breakage::Killed, 10100}}) {
+        SCOPED_TRACE(c.name);
+        m_tree.reset();
+        ShellLook::BreakListingOf(QByteArray(), c.how);
+        MakeFile("default/broken/inner.txt");
+        Expand(DefaultRoot());
+        QTreeWidgetItem* broken = Child(DefaultRoot(), "broken");
+        ASSERT_TRUE(broken);
+        const QString marked = Str(c.mark).arg("broken");
+        ShellLook::BreakListingOf(QFile::encodeName(Path("default/broken")), c.how);
+
+        // Opened: marked with why, closed, and its button kept.
+        Expand(broken);
+        EXPECT_EQ(broken->text(0), marked);
+        EXPECT_FALSE(broken->isExpanded());
+        EXPECT_EQ(broken->childCount(), 0);
+        EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(broken)->Children(), 1);
+
+        // Opened again once the listing comes whole: looked at again.
+        ShellLook::BreakListingOf(QByteArray(), c.how);
+        Expand(broken);
+        EXPECT_EQ(broken->text(0), QStringLiteral("broken"));
+        EXPECT_TRUE(broken->isExpanded());
+        EXPECT_EQ(Labels(broken), QStringList({"inner.txt"}));
+
+        // A refresh refused keeps the level as it was last seen, marked; the
+        // next one that comes whole takes the mark away.
+        ShellLook::BreakListingOf(QFile::encodeName(Path("default/broken")), c.how);
+        Cmds()->RefreshTree(0);
+        EXPECT_EQ(broken->text(0), marked);
+        EXPECT_EQ(Labels(broken), QStringList({"inner.txt"}));
+        ShellLook::BreakListingOf(QByteArray(), c.how);
+        Cmds()->RefreshTree(0);
+        EXPECT_EQ(broken->text(0), QStringLiteral("broken"));
+    }
+}
+
+TEST_F(UnansweringDiskTest, AMissingLookingProgramIsToldOnceWithWhereItWasLookedFor)
+{
+    MakeFile("default/inner/notes.txt");
+    MakeFile("Desktop/readme.txt");
+    ShellLook::SetLookerMissing(true);
+    const QString places = ShellLook::MissingLooker();
+    ASSERT_FALSE(places.isEmpty());
+    QTreeWidgetItem* root = DefaultRoot();
+    const QString label = root->text(0);
+
+    Expand(root);
+    Expand(Tree()->topLevelItem(0));
+    QCoreApplication::processEvents();
+    // Each folder is marked, keeps its button, and the user hears why once.
+    EXPECT_EQ(root->text(0), Str(10103).arg(label));
+    EXPECT_FALSE(root->isExpanded());
+    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(root)->Children(), 1);
+    EXPECT_EQ(Asked(), QStringList({Str(10104).arg(places)}));
+    Expand(root);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Asked().size(), 1);
+
+    ShellLook::SetLookerMissing(false);
+    Expand(root);
+    EXPECT_TRUE(root->isExpanded());
+    EXPECT_EQ(root->text(0), label);
+}
+
 TEST_F(UnansweringDiskTest, TheDialogHoldingTheTreeDeletedDuringEachWaitIsLeftAlone)
 {
     // The dialog that holds the tree, and with it the tree's commands, is
@@ -559,10 +652,29 @@ TEST_F(UnansweringDiskTest, TheFirstLookAtTheVolumesWaitsWithTheWindowPaintingAn
     EXPECT_TRUE(order.seen.contains(QStringLiteral("status window")));
     EXPECT_EQ(order.text, Str(9421));
     EXPECT_FALSE(app.GetStatusDialog()->isVisible());
-    // Given up, the silent volume counts as not answering; the other answered.
+    // Given up, the silent volume is not looked at, never taken for one
+    // that does not answer; the other answered, unless the machine was
+    // slower than the Cancel.
+    EXPECT_EQ(ShellNamespace::VolumeState(Path("volumes/stuck")), ShellLook::RootState::NotLooked);
     EXPECT_FALSE(ShellNamespace::VolumeAnswers(Path("volumes/stuck")));
-    EXPECT_TRUE(ShellNamespace::VolumeAnswers(Path("volumes/work")));
+    EXPECT_NE(ShellNamespace::VolumeState(Path("volumes/work")), ShellLook::RootState::NotAnswering);
     EXPECT_EQ(Cmds()->GetItemKind(Tree()->topLevelItem(0)), kKindDesktop);
+
+    // Opened once it answers, it is looked at again and listed.
+    ShellLook::HangAt(QByteArray());
+    MakeFile("volumes/stuck/plan.tvrdrw");
+    QTreeWidgetItem* desktop = Tree()->topLevelItem(0);
+    Expand(desktop);
+    QTreeWidgetItem* computer = ChildOfKind(desktop, kKindMyComputer);
+    ASSERT_TRUE(computer);
+    // Computer's own listing looks at every volume again: the mark is of
+    // the first look alone.
+    Expand(computer);
+    QTreeWidgetItem* stuck = Child(computer, Path("volumes/stuck"));
+    ASSERT_TRUE(stuck);
+    Expand(stuck);
+    EXPECT_TRUE(stuck->isExpanded());
+    EXPECT_EQ(Labels(stuck), QStringList({"plan.tvrdrw"}));
 }
 
 TEST_F(UnansweringDiskTest, TheFolderPickersFirstLookAtTheVolumesWaitsWithItsCancelWhereNoTreeCameFirst)
