@@ -14,6 +14,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
@@ -215,6 +216,7 @@ bool kestLocalCTreeCtrl::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
         return false;
     // The command may delete the item; it is found again by its place.
     QPersistentModelIndex caret(currentIndex());
+    const QPointer<kestLocalCTreeCtrl> self(this);
     QTreeWidgetItem* item = currentItem();
     const bool ctrl = modifiers & Qt::ControlModifier;
     // A tree that only picks a folder changes no file, and leaves Enter to
@@ -266,6 +268,9 @@ bool kestLocalCTreeCtrl::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
     default:
         return false;
     }
+    // A command's look waits, and what the wait dispatches may take the tree away.
+    if (!self)
+        return true;
     if (QTreeWidgetItem* again = caret.isValid() ? itemFromIndex(caret) : nullptr) {
         if (again != currentItem())
             setCurrentItem(again);

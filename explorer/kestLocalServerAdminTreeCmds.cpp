@@ -214,6 +214,15 @@ int kestLocalServerAdminTreeCmds::ShowContextMenu(int, int x, int y, bool locked
 
     if (!item || IsLabelLocked(item) || GetItemKind(item) == kKindVaultFolder)
         return popup->TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RETURNCMD, screen, nullptr);
+    // What the item allows is what one look at it finds, behind the
+    // window's wait: given up, no menu comes; an item that did not answer
+    // has the tree's own menu alone.
+    quint32 attributes = 0;
+    const ShellLook::Answer looked = LookAtItem(item, &attributes);
+    if (looked == ShellLook::Answer::GivenUp)
+        return 0;
+    if (looked != ShellLook::Answer::Answered)
+        return popup->TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RETURNCMD, screen, nullptr);
     const int chosen = TrackShellContextMenu(popup, GetItemPidl(item), screen.x(), screen.y(),
                                              popup->GetMenuItemCount(), true, CanRename(item));
     if (chosen == -1)

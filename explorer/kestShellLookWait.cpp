@@ -4,12 +4,20 @@
 #include "app/kestRequestWait.h"
 #include "app/kestStatusDialog.h"
 #include "explorer/qvFileExplorerShellTreeUtils_c.h"
+#include "platform/DetachedLook.h"
 #include "platform/MessageBox.h"
 #include "platform/ShellNamespace.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QScopedValueRollback>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -88,7 +96,41 @@ bool kestShellLookWait::poll()
 void kestShellLookWait::WaitForVolumes()
 {
     ShellNamespace::SetVolumesWait([](const std::function<void()>& look) {
-        const kestShellLookWait wait(qvFileExplorerShellTreeUtils_c::LookingAtText(QString()), QApplication::activeWindow());
+        const kestShellLookWait wait(qvFileExplorerShellTreeUtils_c::LookingAtText(QString()),
+                                     QApplication::activeWindow());
         look();
     });
+}
+
+bool kestShellLookWait::RunOffThread(const QString& text, QWidget* over, const kestHeldTreeItem* held,
+                                     std::function<void()> work)
+{
+    struct Shared
+    {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+    };
+    const auto shared = std::make_shared<Shared>();
+    try {
+        std::thread([shared, work = std::move(work)] {
+            work();
+            const std::lock_guard<std::mutex> hold(shared->lock);
+            shared->done = true;
+            shared->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    kestShellLookWait wait(text, over, held);
+    std::unique_lock<std::mutex> hold(shared->lock);
+    while (!shared->ended.wait_for(hold, std::chrono::milliseconds(DetachedLook::kPollMs),
+                                   [&shared] { return shared->done; })) {
+        hold.unlock();
+        const bool givenUp = wait.GivenUp();
+        hold.lock();
+        if (givenUp && !shared->done)
+            return false;
+    }
+    return !wait.heldGone();
 }

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class kestShellLookWait
 {
 public:
@@ -36,6 +38,14 @@ public:
     // in a look: asked about every DetachedLook::kPollMs, it paints, puts
     // the status window up in time and tells whether the user gave up.
     bool GivenUp() { return poll(); }
+
+    // Runs `work` on a thread of its own (a look the looking program does
+    // not make, such as parsing a path component by component) while the
+    // window waits as for a look; false where the wait gave it up, or the
+    // held item went, first: the work is then left to end on its own, and
+    // must hold nothing of the caller's.
+    static bool RunOffThread(const QString& text, QWidget* over, const kestHeldTreeItem* held,
+                             std::function<void()> work);
 
 private:
     bool poll();

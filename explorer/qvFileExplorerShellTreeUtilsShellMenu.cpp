@@ -5,6 +5,7 @@
 #include "explorer/qvFileExplorerShellTreeUtils_c.h"
 
 #include "explorer/kestHeldTreeItem.h"
+#include "explorer/kestShellLookWait.h"
 #include "platform/ShellClipboardFiles.h"
 #include "platform/ShellFileOperation.h"
 #include "platform/SystemFileName.h"
@@ -97,14 +98,23 @@ int qvFileExplorerShellTreeUtils_c::RunShellContextMenu(CMenu* menu, const Pidl&
     const bool haveDesktop = EnsureDesktopFolder();
     // Items outside the file system (Computer, Network) have no menu of the shell.
     const QString path = ShellNamespace::PathFromIDList(pidl);
-    if (haveDesktop && menu && !path.isEmpty()) {
+    // What the item allows is what a look at it found, behind the window's
+    // wait. Given up, nothing is shown; an item that did not answer has
+    // the tree's own menu alone.
+    quint32 attributes = 0;
+    ShellLook::Answer looked = ShellLook::Answer::Answered;
+    if (haveDesktop && menu && !path.isEmpty())
+        looked = LookAtPidl(pidl, &attributes);
+    if (looked == ShellLook::Answer::GivenUp)
+        return 0;
+    if (haveDesktop && menu && !path.isEmpty() && looked == ShellLook::Answer::Answered) {
         if (addSeparator && menu->GetMenuItemCount() > 0) {
             menu->AppendMenu(MF_SEPARATOR);
             ++insertPosition;
         }
-        const quint32 attributes = ShellNamespace::Attributes(
-            pidl, SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_FOLDER);
-        m_activeContextMenu = std::make_unique<ShellContextMenu>(path, attributes);
+        m_activeContextMenu = std::make_unique<ShellContextMenu>(
+            path,
+            attributes & (SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_FOLDER));
         m_activeContextMenu->QueryContextMenu(menu, unsigned(qMax(insertPosition, 0)), m_firstShellCommandId,
                                               m_lastShellCommandId,
                                               CMF_EXPLORE | (canRename ? CMF_CANRENAME : CMF_NORMAL));
@@ -229,13 +239,17 @@ void qvFileExplorerShellTreeUtils_c::InvokeShellCommand(ShellContextMenu* contex
         } else {
             if (!selected || OpenItemHook(selected))
                 return;
-            target = GetShellItemPath(selected, true);
             // A folder opens where it is shown: its level unfolds in the tree,
-            // as Enter unfolds it.
-            if (QFileInfo(target).isDir()) {
+            // as Enter unfolds it. What it is, its look tells; one that does
+            // not answer is not opened.
+            quint32 attributes = 0;
+            if (LookAtItem(selected, &attributes) != ShellLook::Answer::Answered)
+                return;
+            if (attributes & SFGAO_FOLDER) {
                 selected->setExpanded(true);
                 return;
             }
+            target = GetShellItemPath(selected, true);
         }
         const qsizetype dot = target.lastIndexOf(QLatin1Char('.'));
         const QString extension = dot < 0 ? QString() : target.mid(dot + 1).toUpper();
@@ -320,7 +334,8 @@ bool qvFileExplorerShellTreeUtils_c::RenameItem(QTreeWidgetItem* item, const QSt
         RefreshLevel(parent, false);
         if (renamed && !held.IsGone())
             for (int i = 0; i < parent->childCount(); ++i)
-                if (QTreeWidgetItem* child = parent->child(i); m_tree && GetShellItemPath(child, true) == newPath) {
+                if (QTreeWidgetItem* child = parent->child(i);
+                    m_tree && GetShellItemPath(child, true) == newPath) {
                     m_tree->setCurrentItem(child);
                     break;
                 }
@@ -371,6 +386,52 @@ bool qvFileExplorerShellTreeUtils_c::IsPointInEditChild(QWidget* window, QWidget
 
 // --- deleting, moving, copying
 
+bool qvFileExplorerShellTreeUtils_c::ForEachSelectedAllowed(
+    bool (qvFileExplorerShellTreeUtils_c::*allows)(QTreeWidgetItem*),
+    const std::function<void(QTreeWidgetItem*)>& take)
+{
+    // Each item is looked at behind the window's wait, and what the wait
+    // dispatches may take the others away: each is held, and used only
+    // right after its own look, which its check then takes as it is.
+    QList<kestHeldTreeItem> held;
+    for (QTreeWidgetItem* selected : SelectedVisibleItems())
+        held.append(kestHeldTreeItem(selected, m_tree));
+    for (const kestHeldTreeItem& hold : std::as_const(held)) {
+        QTreeWidgetItem* selected = hold.Get();
+        if (!selected)
+            continue;
+        quint32 attributes = 0;
+        const ShellLook::Answer answer = LookAtItem(selected, &attributes);
+        if (answer == ShellLook::Answer::GivenUp)
+            return false;
+        if (answer == ShellLook::Answer::Answered && (this->*allows)(selected))
+            take(selected);
+    }
+    return true;
+}
+
+ShellLook::Answer qvFileExplorerShellTreeUtils_c::LookAtPidl(const Pidl& pidl, quint32* attributes)
+{
+    // The item the menu is for was mostly looked at a moment ago.
+    if (const KeptLook* kept = KeptLookOf(nullptr, pidl)) {
+        *attributes = kept->attributes;
+        return ShellLook::Answer::Answered;
+    }
+    QTreeWidgetItem* current = m_tree ? m_tree->currentItem() : nullptr;
+    if (current && GetItemPidl(current) == pidl)
+        return LookAtItem(current, attributes);
+    ShellChild looked;
+    ShellLook::Answer answer = ShellLook::Answer::Answered;
+    const kestHeldTreeItem tree(nullptr, m_tree);
+    {
+        const kestShellLookWait wait(LookingAtText(ShellNamespace::PathFromIDList(pidl)),
+                                     m_tree ? m_tree->window() : nullptr, &tree);
+        *attributes =
+            ShellNamespace::LookAt(pidl, SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK, &looked, &answer);
+    }
+    return tree.IsGone() ? ShellLook::Answer::GivenUp : answer;
+}
+
 QList<QTreeWidgetItem*> qvFileExplorerShellTreeUtils_c::SelectedVisibleItems() const
 {
     QList<QTreeWidgetItem*> found;
@@ -393,17 +454,19 @@ QList<QTreeWidgetItem*> qvFileExplorerShellTreeUtils_c::SelectedVisibleItems() c
 bool qvFileExplorerShellTreeUtils_c::DeleteSelectedItems(QTreeWidgetItem* item)
 {
     QStringList paths;
-    for (QTreeWidgetItem* selected : SelectedVisibleItems()) {
-        if (!CanDelete(selected))
-            continue;
-        const QString path = GetShellItemPath(selected, false);
-        if (!path.isEmpty() && !DeleteItemHook(selected))
-            paths << path;
-    }
+    const bool looked =
+        ForEachSelectedAllowed(&qvFileExplorerShellTreeUtils_c::CanDelete, [&](QTreeWidgetItem* selected) {
+            const QString path = GetShellItemPath(selected, false);
+            if (!path.isEmpty() && !DeleteItemHook(selected))
+                paths << path;
+        });
+    if (!looked)
+        return false;
     if (paths.isEmpty())
         return false;
+    const kestHeldTreeItem heldItem(item, m_tree);
     const bool deleted = RunFileOperation(m_tree, FO_DELETE, paths);
-    if (deleted && item && item->parent())
+    if (deleted && heldItem.Get() && item->parent())
         RefreshLevel(item->parent(), false);
     return deleted;
 }
@@ -463,13 +526,14 @@ bool qvFileExplorerShellTreeUtils_c::CopySelectedToClipboard()
     if (!m_tree)
         return false;
     QStringList paths;
-    for (QTreeWidgetItem* selected : SelectedVisibleItems()) {
-        if (!CanCopy(selected))
-            continue;
-        const QString path = GetShellItemPath(selected, false);
-        if (!path.isEmpty())
-            paths << path;
-    }
+    const bool looked =
+        ForEachSelectedAllowed(&qvFileExplorerShellTreeUtils_c::CanCopy, [&](QTreeWidgetItem* selected) {
+            const QString path = GetShellItemPath(selected, false);
+            if (!path.isEmpty())
+                paths << path;
+        });
+    if (!looked)
+        return false;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return false;

@@ -6,10 +6,12 @@
 #include "platform/ui/ShellContextMenu.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QTreeWidget>
+
+#include <chrono>
+#include <memory>
 
 using namespace Shell;
 
@@ -181,22 +183,22 @@ QString qvFileExplorerShellTreeUtils_c::GetItemName(QTreeWidgetItem* item)
 
 bool qvFileExplorerShellTreeUtils_c::CanRename(QTreeWidgetItem* item)
 {
-    return HasItemAttribute(item, SFGAO_CANRENAME);
+    return ItemAllows(item, SFGAO_CANRENAME);
 }
 
 bool qvFileExplorerShellTreeUtils_c::CanDelete(QTreeWidgetItem* item)
 {
-    return HasItemAttribute(item, SFGAO_CANDELETE);
+    return ItemAllows(item, SFGAO_CANDELETE);
 }
 
 bool qvFileExplorerShellTreeUtils_c::CanMove(QTreeWidgetItem* item)
 {
-    return HasItemAttribute(item, SFGAO_CANMOVE);
+    return ItemAllows(item, SFGAO_CANMOVE);
 }
 
 bool qvFileExplorerShellTreeUtils_c::CanCopy(QTreeWidgetItem* item)
 {
-    return HasItemAttribute(item, SFGAO_CANCOPY);
+    return ItemAllows(item, SFGAO_CANCOPY);
 }
 
 bool qvFileExplorerShellTreeUtils_c::EditItemLabel(QTreeWidgetItem* item)
@@ -362,6 +364,62 @@ bool qvFileExplorerShellTreeUtils_c::IsItemExpanded(QTreeWidgetItem* item) const
     return item && item->isExpanded();
 }
 
+ShellLook::Answer qvFileExplorerShellTreeUtils_c::LookAtItem(QTreeWidgetItem* item, quint32* attributes)
+{
+    *attributes = 0;
+    const Pidl pidl = GetItemPidl(item);
+    if (pidl.isNull())
+        return ShellLook::Answer::Answered;
+    if (const KeptLook* kept = KeptLookOf(item, pidl)) {
+        *attributes = kept->attributes;
+        return ShellLook::Answer::Answered;
+    }
+    ShellChild looked;
+    ShellLook::Answer answer = ShellLook::Answer::Answered;
+    quint32 found = 0;
+    const kestHeldTreeItem held(item, m_tree);
+    {
+        const kestShellLookWait wait(LookingAtText(ShellNamespace::PathFromIDList(pidl)),
+                                     m_tree ? m_tree->window() : nullptr, &held);
+        found = ShellNamespace::LookAt(pidl, SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK, &looked, &answer);
+    }
+    if (held.IsGone() || answer == ShellLook::Answer::GivenUp)
+        return ShellLook::Answer::GivenUp;
+    ShowAnswering(item, answer);
+    if (answer != ShellLook::Answer::Answered)
+        return answer;
+    m_keptLooks.append({item, pidl, found, SteadyMs()});
+    *attributes = found;
+    return answer;
+}
+
+qint64 qvFileExplorerShellTreeUtils_c::SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+const qvFileExplorerShellTreeUtils_c::KeptLook*
+qvFileExplorerShellTreeUtils_c::KeptLookOf(const QTreeWidgetItem* item, const Pidl& pidl)
+{
+    // Long enough for the checks of one command, and for a menu's choice
+    // that follows its look.
+    constexpr qint64 kKeptMs = 2000;
+    const qint64 now = SteadyMs();
+    m_keptLooks.removeIf([now](const KeptLook& kept) { return now - kept.atMs > kKeptMs; });
+    for (const KeptLook& kept : std::as_const(m_keptLooks))
+        if ((!item || kept.item == item) && kept.pidl == pidl)
+            return &kept;
+    return nullptr;
+}
+
+bool qvFileExplorerShellTreeUtils_c::ItemAllows(QTreeWidgetItem* item, quint32 mask)
+{
+    quint32 attributes = 0;
+    return LookAtItem(item, &attributes) == ShellLook::Answer::Answered && (attributes & mask) == mask;
+}
+
 bool qvFileExplorerShellTreeUtils_c::HasItemAttribute(QTreeWidgetItem* item, quint32 mask)
 {
     return HasPidlAttribute(GetItemPidl(item), mask);
@@ -443,28 +501,12 @@ bool qvFileExplorerShellTreeUtils_c::HasChildren(quint32 attributes, const QStri
             return true;
         return m_followShortcuts && link;
     }
-    if ((m_options & ShowFiles) && folder) {
-        // A cheap look on disk first: any entry that is neither hidden nor a system file.
-        if (!path.isEmpty()) {
-            QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-            while (it.hasNext()) {
-                const QString entry = it.next();
-                const quint32 found = ShellNamespace::FileAttributes(entry);
-                if (found != 0 && !(found & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
-                    return true;
-            }
-        }
-        if (pidl.isNull() || !EnsureDesktopFolder())
-            return true;
-        if (const std::unique_ptr<ShellFolder> bound = m_desktopFolder->BindToObject(pidl)) {
-            const quint32 flags =
-                SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | ((m_options & ShowHidden) ? SHCONTF_INCLUDEHIDDEN : 0);
-            QList<Pidl> children;
-            if (bound->EnumObjects(flags, &children) && !children.isEmpty())
-                return true;
-        }
-    }
-    return m_followShortcuts && link ? IsShortcutToFolder(path) : false;
+    // No look told what the folder holds (a special folder, an item built
+    // from its list alone): it keeps its button, and opening it is a look
+    // of its own. A link leads where the look at it found.
+    if ((m_options & ShowFiles) && folder)
+        return true;
+    return m_followShortcuts && link && folder;
 }
 
 ShellLook::Answer qvFileExplorerShellTreeUtils_c::UpdateChildrenButton(QTreeWidgetItem* item)
@@ -487,7 +529,8 @@ ShellLook::Answer qvFileExplorerShellTreeUtils_c::UpdateChildrenButton(QTreeWidg
         const kestHeldTreeItem held(item, GetTree());
         const std::weak_ptr<const void> alive = Life();
         {
-            const kestShellLookWait wait(LookingAtText(path), GetTree() ? GetTree()->window() : nullptr, &held);
+            const kestShellLookWait wait(LookingAtText(path), GetTree() ? GetTree()->window() : nullptr,
+                                         &held);
             attributes = ShellNamespace::LookAt(
                 pidl, SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK | SFGAO_HASSUBFOLDER, &looked, &answer);
         }
@@ -622,10 +665,52 @@ QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::InsertPidl(QTreeWidgetItem* par
     return InsertShellItem(parent, pidl, 0, -1, insertAfter);
 }
 
+Pidl qvFileExplorerShellTreeUtils_c::ParsePathWaiting(const QString& path, bool* givenUp)
+{
+    *givenUp = false;
+    if (path.isEmpty())
+        return Pidl();
+    // The first look at the volumes, which parsing asks for, is the
+    // window's own, behind its wait: the thread finds them known.
+    ShellNamespace::Layout();
+    const auto parsed = std::make_shared<Pidl>();
+    const kestHeldTreeItem tree(nullptr, m_tree);
+    if (!kestShellLookWait::RunOffThread(
+            LookingAtText(path), m_tree ? m_tree->window() : nullptr, &tree,
+            [parsed, path] { *parsed = ShellNamespace::ParseDisplayName(path); })) {
+        *givenUp = true;
+        return Pidl();
+    }
+    return *parsed;
+}
+
 QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::InsertPath(QTreeWidgetItem* parent, const QString& path,
                                                             QTreeWidgetItem* insertAfter)
 {
-    return InsertPidl(parent, ShellNamespace::ParseDisplayName(path), insertAfter);
+    const kestHeldTreeItem heldParent(parent, m_tree);
+    const kestHeldTreeItem heldAfter(insertAfter, m_tree);
+    bool givenUp = false;
+    const Pidl pidl = ParsePathWaiting(path, &givenUp);
+    if (pidl.isNull() || heldParent.IsGone())
+        return nullptr;
+    // The item is built from a look at it, as a listing's entry is built
+    // from the listing's look: nothing of it is looked at by the window.
+    ShellChild looked;
+    ShellLook::Answer answer = ShellLook::Answer::Answered;
+    quint32 attributes = 0;
+    {
+        const kestShellLookWait wait(LookingAtText(path), m_tree ? m_tree->window() : nullptr, &heldParent);
+        attributes = ShellNamespace::LookAt(
+            pidl, SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK | SFGAO_HASSUBFOLDER, &looked, &answer);
+    }
+    if (heldParent.IsGone() || answer != ShellLook::Answer::Answered || attributes == 0)
+        return nullptr;
+    const ListedChild told{&pidl, ShellNamespace::DisplayName(pidl), looked.path, true, &looked};
+    const ListedChild* const outer = m_listedChild;
+    m_listedChild = &told;
+    QTreeWidgetItem* item = InsertShellItem(parent, pidl, attributes, -1, heldAfter.Get());
+    m_listedChild = outer;
+    return item;
 }
 
 QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::InsertSpecialFolder(QTreeWidgetItem* parent,

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -129,8 +130,8 @@ public:
     // `listedModified` is what the listing's look found of the entry's
     // modification time (empty where it did not reach it); null where no
     // listing told.
-    virtual bool GetStateImage(const QString& path, quint32 attributes, const std::optional<qint64>* listedModified,
-                               int* index) = 0;
+    virtual bool GetStateImage(const QString& path, quint32 attributes,
+                               const std::optional<qint64>* listedModified, int* index) = 0;
     virtual bool GetOverlayImage(const QString& path, quint32 attributes, int* index);
     // The extension without the dot.
     virtual void GetExtension(const QString& path, QString* extension) = 0;
@@ -214,6 +215,19 @@ public:
     bool IsShortcutToFolder(const QString& path);
     bool IsHiddenDesktopShortcut(quint32 attributes, const QString& path);
     bool IsItemExpanded(QTreeWidgetItem* item) const;
+    // What a look of its own, behind the window's wait, finds of an item
+    // on disk: its attributes as a listing's look finds an entry's (a
+    // special folder's are told without a look). An item that did not
+    // answer is marked so. The looks are kept a moment, so that the checks
+    // of one command look once. GivenUp where the user gave the look up or
+    // the item went meanwhile: the caller then touches nothing of the tree,
+    // nor of this object, which may have gone with it.
+    ShellLook::Answer LookAtItem(QTreeWidgetItem* item, quint32* attributes);
+    // Whether the look at the item answered and found every bit of `mask`.
+    bool ItemAllows(QTreeWidgetItem* item, quint32 mask);
+    // The same look for the item a list names: the tree's current item
+    // where it is that one, else a look held by the tree alone.
+    ShellLook::Answer LookAtPidl(const Pidl& pidl, quint32* attributes);
     bool HasItemAttribute(QTreeWidgetItem* item, quint32 mask);
     bool HasPidlAttribute(const Pidl& pidl, quint32 mask);
     void BuildExcludedList();
@@ -234,8 +248,15 @@ public:
                                      int driveType, QTreeWidgetItem* insertAfter = nullptr);
     QTreeWidgetItem* InsertPidl(QTreeWidgetItem* parent, const Pidl& pidl,
                                 QTreeWidgetItem* insertAfter = nullptr);
+    // The path is parsed, and its item looked at, behind the window's wait;
+    // null where it is not there, did not answer or was given up.
     QTreeWidgetItem* InsertPath(QTreeWidgetItem* parent, const QString& path,
                                 QTreeWidgetItem* insertAfter = nullptr);
+    // The list of a path on disk, parsed off the window's thread while the
+    // window waits as for a look; null where there is none, or where the
+    // wait gave it up (`givenUp`: the caller then touches nothing of the
+    // tree, nor of this object).
+    Pidl ParsePathWaiting(const QString& path, bool* givenUp);
     QTreeWidgetItem* InsertSpecialFolder(QTreeWidgetItem* parent, int specialFolder,
                                          QTreeWidgetItem* insertAfter = nullptr);
     QTreeWidgetItem* InsertSpecialFolderLast(QTreeWidgetItem* parent, int specialFolder);
@@ -249,7 +270,8 @@ public:
     // `answer`, when given, says whether the folder answered its look; the
     // look is given up once `held`, when given, is gone.
     bool ScanLevel(const ShellFolder* folder, const Pidl& parentPidl, bool subfolders, bool showShortcuts,
-                   qvLevelScan* scan, ShellLook::Answer* answer = nullptr, const kestHeldTreeItem* held = nullptr);
+                   qvLevelScan* scan, ShellLook::Answer* answer = nullptr,
+                   const kestHeldTreeItem* held = nullptr);
     int RefreshLevel(QTreeWidgetItem* item, bool force);
     int RefreshLevelOf(QTreeWidgetItem* item, bool force) { return RefreshLevel(item, force); }
     void UpdateItemFromEntry(QTreeWidgetItem* item, const qvFileExplorerShellUtilsFolderContainer_c* entry);
@@ -383,10 +405,29 @@ protected:
     std::weak_ptr<const void> Life() const { return m_life; }
     // The items a user sees selected, in tree order, collapsed levels left out.
     QList<QTreeWidgetItem*> SelectedVisibleItems() const;
+    // Hands `take` each of them whose look answered and that `allows`
+    // allows; false where a look was given up: the caller then touches
+    // nothing of the tree, nor of this object.
+    bool ForEachSelectedAllowed(bool (qvFileExplorerShellTreeUtils_c::*allows)(QTreeWidgetItem*),
+                                const std::function<void(QTreeWidgetItem*)>& take);
 
 private:
     std::shared_ptr<const void> m_life = std::make_shared<const char>();
     const ListedChild* m_listedChild = nullptr;
+    // The last looks at items (see LookAtItem), each with its item's list
+    // and when it answered.
+    struct KeptLook
+    {
+        const QTreeWidgetItem* item = nullptr;
+        Pidl pidl;
+        quint32 attributes = 0;
+        qint64 atMs = 0;
+    };
+    QList<KeptLook> m_keptLooks;
+    static qint64 SteadyMs();
+    // The kept look at the item (at any item, where null) of that list,
+    // while it is fresh.
+    const KeptLook* KeptLookOf(const QTreeWidgetItem* item, const Pidl& pidl);
     int m_firstShellCommandId = 1;
     int m_lastShellCommandId = 10000;
     QTreeWidget* m_tree = nullptr;

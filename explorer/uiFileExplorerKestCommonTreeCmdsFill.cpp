@@ -10,13 +10,11 @@
 #include "explorer/uiFileExplorerTreeItemData_c.h"
 #include "platform/ShellNamespace.h"
 
-#include <QFileInfo>
 #include <QTreeWidget>
 
 using namespace Shell;
 
 namespace {
-
 
 // Set while the commands expand or collapse an item in the control.
 bool g_expansionGuard = false;
@@ -94,20 +92,21 @@ bool uiFileExplorerKestCommonTreeCmds_c::AddDesktopRoot(QTreeWidgetItem*)
 bool uiFileExplorerKestCommonTreeCmds_c::AddDefaultFolderRoot(QTreeWidgetItem*)
 {
     const QString path = GetKindFolderPath(kKindDefaultFolder);
-    // The file-system root stands where a drive root would.
-    if (path.isEmpty() || (!QFileInfo::exists(path) && path != QLatin1String("/")))
+    if (path.isEmpty())
         return true;
+    // A folder that is not there gets no item, its look telling.
     QTreeWidgetItem* item = InsertPath(nullptr, path);
     if (!item)
         return false;
-    item->setText(0, QStringLiteral("%1 (%2)").arg(GetKindLabel(kKindDefaultFolder), path).left(kMaxItemLabel));
+    item->setText(0,
+                  QStringLiteral("%1 (%2)").arg(GetKindLabel(kKindDefaultFolder), path).left(kMaxItemLabel));
     return true;
 }
 
 bool uiFileExplorerKestCommonTreeCmds_c::AddSamplesRoot(QTreeWidgetItem* parent)
 {
     const QString path = GetKindFolderPath(kKindSamples);
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
+    if (path.isEmpty()) {
         uiFileExplorerKestCommonRegistry_c::SetShowSamples(0);
         return true;
     }
@@ -450,7 +449,8 @@ bool uiFileExplorerKestCommonTreeCmds_c::BuildShellItem(const Pidl& pidl, QTreeW
     }
     if (driveType == -1) {
         const ListedChild* listed = ListedChildOf(pidl);
-        applyStateImages(path, info.attributes, listed && listed->child ? &listed->child->modified : nullptr, desc);
+        applyStateImages(path, info.attributes, listed && listed->child ? &listed->child->modified : nullptr,
+                         desc);
     }
     desc->children = isDrive ? 1 : (HasChildren(info.attributes, path, pidl) ? 1 : 0);
 
@@ -532,10 +532,14 @@ QTreeWidgetItem* uiFileExplorerKestCommonTreeCmds_c::AddFileItem(QTreeWidgetItem
                                                                  int state, int imageFlag, int boldFlag,
                                                                  int value1)
 {
-    QTreeWidget* tree = GetTree();
-    if (!tree)
+    if (!GetTree())
         return nullptr;
-    const Pidl pidl = ShellNamespace::ParseDisplayName(path);
+    const kestHeldTreeItem heldParent(parent, GetTree());
+    bool givenUp = false;
+    const Pidl pidl = ParsePathWaiting(path, &givenUp);
+    if (givenUp || heldParent.IsGone())
+        return nullptr;
+    QTreeWidget* tree = GetTree();
     QString label = path;
     if (!pidl.isNull()) {
         const QString display = ShellNamespace::DisplayName(pidl);
@@ -562,10 +566,15 @@ QTreeWidgetItem* uiFileExplorerKestCommonTreeCmds_c::AddFileItem(QTreeWidgetItem
 QTreeWidgetItem* uiFileExplorerKestCommonTreeCmds_c::AddPathItem(QTreeWidgetItem* parent, const QString& path,
                                                                  int state, QTreeWidgetItem* insertAfter)
 {
-    QTreeWidget* tree = GetTree();
-    if (!tree)
+    if (!GetTree())
         return nullptr;
-    const Pidl pidl = ShellNamespace::ParseDisplayName(path);
+    const kestHeldTreeItem heldParent(parent, GetTree());
+    const kestHeldTreeItem heldAfter(insertAfter, GetTree());
+    bool givenUp = false;
+    const Pidl pidl = ParsePathWaiting(path, &givenUp);
+    if (givenUp || heldParent.IsGone() || heldAfter.IsGone())
+        return nullptr;
+    QTreeWidget* tree = GetTree();
     const QString name = GetNameFromPath(path);
     auto* item = newFileItem(path, name, path,
                              std::make_unique<uiFileExplorerTreeItemData_c>(pidl, kKindPathItem, name, path));

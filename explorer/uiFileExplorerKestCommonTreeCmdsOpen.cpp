@@ -51,9 +51,15 @@ bool uiFileExplorerKestCommonTreeCmds_c::OpenItem(QTreeWidgetItem* item, int fla
     if (!item)
         return false;
     FetchVirtualItem(item);
-    const QString path = openablePath(item);
-    if (path.isEmpty())
+    if (openablePath(item).isEmpty())
         return false;
+    // The file is looked at behind the window's wait before it is handed
+    // on: one that does not answer, or whose look was given up, is not
+    // opened (the wait may have taken the item away).
+    quint32 attributes = 0;
+    if (LookAtItem(item, &attributes) != ShellLook::Answer::Answered)
+        return false;
+    const QString path = openablePath(item);
     if (HandleOpenPath(path, flag))
         return true;
     return OpenFile(path, flag);
@@ -168,7 +174,9 @@ QTreeWidgetItem* uiFileExplorerKestCommonTreeCmds_c::FindItemByPidl(const Pidl& 
 QTreeWidgetItem* uiFileExplorerKestCommonTreeCmds_c::FindItemByPath(const QString& path)
 {
     // The whole path: a cut one might name another file.
-    return FindItemByPidl(ShellNamespace::ParseDisplayName(path));
+    bool givenUp = false;
+    const Pidl pidl = ParsePathWaiting(path, &givenUp);
+    return givenUp ? nullptr : FindItemByPidl(pidl);
 }
 
 int uiFileExplorerKestCommonTreeCmds_c::SelectItemTarget()

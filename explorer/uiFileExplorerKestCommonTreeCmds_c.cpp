@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QPointer>
 #include <QTreeWidget>
 
 using namespace Shell;
@@ -196,14 +197,19 @@ int uiFileExplorerKestCommonTreeCmds_c::GetItemKind(QTreeWidgetItem* item)
 
 int uiFileExplorerKestCommonTreeCmds_c::ClassifyItem(const QString& path, const Pidl& pidl, bool knownFolder)
 {
-    if (!path.isEmpty() && !knownFolder && !QFileInfo(path).isDir())
+    // The shell's own folders are known by their lists alone, with no look
+    // at the disk where they lie.
+    int special = -1;
+    for (int kind :
+         {kKindDesktop, kKindMyComputer, kKindMyDocuments, kKindNetwork, kKindRecent, kKindFavorites})
+        if (special == -1 && IsSpecialFolder(KindToShellFolder(kind), pidl))
+            special = kind;
+    if (special == -1 && !path.isEmpty() && !knownFolder && !QFileInfo(path).isDir())
         return kKindFile;
     if (!path.isEmpty() && m_defaultFolderFill && IsDefaultFolderPath(path))
         return kKindDefaultFolder;
-    for (int kind :
-         {kKindDesktop, kKindMyComputer, kKindMyDocuments, kKindNetwork, kKindRecent, kKindFavorites})
-        if (IsSpecialFolder(KindToShellFolder(kind), pidl))
-            return kind;
+    if (special != -1)
+        return special;
     if (path.isEmpty())
         return kKindFolder;
     if (m_samplesFill && IsSamplesFolderPath(path))
@@ -391,9 +397,11 @@ bool uiFileExplorerKestCommonTreeCmds_c::EditItemLabel(QTreeWidgetItem* item)
 
 bool uiFileExplorerKestCommonTreeCmds_c::DeleteSelectedItems(QTreeWidgetItem* item)
 {
+    // The looks' waits may take the tree away, and these commands with it.
+    const QPointer<QTreeWidget> tree(GetTree());
     qvFileExplorerShellTreeUtils_c::DeleteSelectedItems(item);
-    if (GetTree())
-        GetTree()->setFocus();
+    if (tree)
+        tree->setFocus();
     return true;
 }
 

@@ -262,8 +262,9 @@ const Resolved& resolved(const Pidl& pidl)
                     if (items[i].data() - 2 - pidl.constData() == kept.parent.size())
                         below = i;
             }
-            kept.parentResolved = below > 0 ? resolveNames(kept.parentResolved, items, below, items.size() - 1)
-                                            : resolveItems(ShellNamespace::Layout(), items, items.size() - 1);
+            kept.parentResolved = below > 0
+                                      ? resolveNames(kept.parentResolved, items, below, items.size() - 1)
+                                      : resolveItems(ShellNamespace::Layout(), items, items.size() - 1);
             kept.parent = parent.toByteArray();
             kept.parentGeneration = generation;
         }
@@ -402,63 +403,6 @@ bool hasSubfolder(int at, const char* native)
     }
     ::closedir(dir);
     return found;
-}
-
-// Walks the entries of a folder on disk that `flags` list, each with its
-// kind as the listing tells it (a link is a shortcut, listed with the
-// files even when it leads to a folder); false when the folder cannot be
-// read. The kinds come from the listing itself where the file system gives
-// them, so a folder of many files costs no look at each. `visit` gets the
-// open folder, the entry's name and kind, and the look at it when telling
-// the kind took one. An entry whose name the program cannot hold is never
-// visited: its path in text would name another file; `unheld`, when given,
-// gets that path to tell the user.
-template <typename Visit>
-bool walkFolder(const QString& path, quint32 flags, Visit visit, QStringList* unheld = nullptr)
-{
-    // Opening it is the one look: a path that is no folder, or one this
-    // process may not read, cannot be listed.
-    DIR* dir = ::opendir(QFile::encodeName(path).constData());
-    if (!dir)
-        return false;
-    const int at = dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* raw = entry->d_name;
-        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
-            continue;
-        // A name is hidden by its leading dot, the same byte in any encoding.
-        if (raw[0] == '.' && !(flags & SHCONTF_INCLUDEHIDDEN))
-            continue;
-        struct stat status
-        {
-        };
-        std::optional<bool> looked;
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            looked = ::fstatat(at, raw, &status, AT_SYMLINK_NOFOLLOW) == 0;
-            isFolder = *looked && S_ISDIR(status.st_mode);
-        }
-        if (!(flags & (isFolder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
-            continue;
-        if (!SystemFileName::CanHold(raw)) {
-            if (unheld)
-                unheld->append(childPath(path, QFile::decodeName(raw)));
-            continue;
-        }
-        visit(at, raw, isFolder, looked, status);
-    }
-    ::closedir(dir);
-    return true;
-}
-
-bool listFolder(const QString& path, quint32 flags, QList<Pidl>* children, QStringList* unheld)
-{
-    return walkFolder(
-        path, flags,
-        [children](int, const char* raw, bool isFolder, const auto&, const auto&) {
-            children->append(textItemList(isFolder ? kFolder : kFile, QFile::decodeName(raw)));
-        },
-        unheld);
 }
 
 // The attributes of a file-system entry as its look found it (and the look
@@ -603,6 +547,21 @@ bool listFolderLooked(const QString& path, const Pidl& folderPidl, quint32 flags
         child.name = name;
         fillLooked(&child, entry, writable, mask);
         children->append(std::move(child));
+    }
+    return true;
+}
+
+// The children of a folder on disk as one-item lists, listed as
+// listFolderLooked lists them, `absentIsEmpty` as there.
+bool listFolderItems(const QString& path, const Pidl& folderPidl, quint32 flags, QList<Pidl>* children,
+                     QStringList* unheld, bool absentIsEmpty)
+{
+    QList<ShellChild> listed;
+    if (!listFolderLooked(path, folderPidl, flags, 0, &listed, unheld, nullptr, absentIsEmpty))
+        return false;
+    for (const ShellChild& child : std::as_const(listed)) {
+        int count = 0;
+        children->append(PidlFromItems({lastItem(child.absolute, &count).toByteArray()}));
     }
     return true;
 }
@@ -844,7 +803,10 @@ QHash<QString, QString> deviceLabels()
 
 // Looks at each volume's root, a fixed drive's entries as well: its button
 // follows from them. Removable, network and CD drives are never read for it.
-void lookAtVolumes(QList<ShellVolume>* volumes)
+// The documents folder, where `documents` names one, is looked at beside
+// them: it may lie on a volume that does not answer, or be a link into one.
+void lookAtVolumes(QList<ShellVolume>* volumes, const QString& documents = QString(),
+                   ShellLook::RootState* documentsState = nullptr)
 {
     QStringList roots;
     QList<bool> lookInto;
@@ -852,15 +814,23 @@ void lookAtVolumes(QList<ShellVolume>* volumes)
         roots.append(volume.root);
         lookInto.append(volume.driveType == DRIVE_FIXED);
     }
+    const bool withDocuments = documentsState && !documents.isEmpty();
+    if (withDocuments) {
+        roots.append(documents);
+        lookInto.append(false);
+    }
     const QList<ShellLook::RootLook> looks = ShellLook::LookAtRoots(roots, lookInto);
     for (qsizetype i = 0; i < volumes->size(); ++i)
         (*volumes)[i].look = looks.value(i);
+    if (withDocuments)
+        *documentsState = looks.value(volumes->size()).state;
 }
 
 // The mounted volumes, and among them the network shares: named by the
 // mount table, each root then looked at in a look of its own, as one that
 // does not answer must hold neither the window nor the program.
-void detectVolumes(QList<ShellVolume>* volumes, QList<ShellVolume>* shares)
+void detectVolumes(QList<ShellVolume>* volumes, QList<ShellVolume>* shares, const QString& documents,
+                   ShellLook::RootState* documentsState)
 {
     struct Found
     {
@@ -891,7 +861,7 @@ void detectVolumes(QList<ShellVolume>* volumes, QList<ShellVolume>* shares)
     QList<ShellVolume> all;
     for (const Found& each : found)
         all.append(each.volume);
-    lookAtVolumes(&all);
+    lookAtVolumes(&all, documents, documentsState);
     volumes->clear();
     shares->clear();
     for (const ShellVolume& volume : std::as_const(all)) {
@@ -913,7 +883,7 @@ ShellLayout ShellNamespace::DetectLayout()
     layout.documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     layout.trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                    QStringLiteral("/Trash/files");
-    detectVolumes(&layout.volumes, &layout.shares);
+    detectVolumes(&layout.volumes, &layout.shares, layout.documents, &layout.documentsState);
     return layout;
 }
 
@@ -937,16 +907,17 @@ void ShellNamespace::RefreshVolumes()
     // wait dispatches meanwhile may ask for the layout. A set layout keeps
     // its volumes; only their roots are looked at again.
     if (set) {
-        lookAtVolumes(&before.volumes);
+        lookAtVolumes(&before.volumes, before.documents, &before.documentsState);
         lookAtVolumes(&before.shares);
     } else {
-        detectVolumes(&before.volumes, &before.shares);
+        detectVolumes(&before.volumes, &before.shares, before.documents, &before.documentsState);
     }
     QMutexLocker lock(&g_layoutLock);
     if (!g_layout || generation != LayoutGeneration())
         return;
     g_layout->volumes = before.volumes;
     g_layout->shares = before.shares;
+    g_layout->documentsState = before.documentsState;
 }
 
 bool ShellNamespace::VolumeAnswers(const QString& root)
@@ -1065,7 +1036,7 @@ Pidl ShellNamespace::SpecialFolderLocation(int csidl)
     case CSIDL_DESKTOP:
         return PidlFromItems({});
     case CSIDL_PERSONAL:
-        if (layout.documents.isEmpty() || !QFileInfo(layout.documents).isDir())
+        if (layout.documents.isEmpty() || layout.documentsState == ShellLook::RootState::NoFolder)
             return Pidl();
         return PidlFromItems({specialItem(csidl)});
     case CSIDL_BITBUCKET:
@@ -1246,7 +1217,7 @@ int ShellNamespace::DriveType(const QString& path)
         for (const ShellVolume& volume : list)
             if (volume.root == clean)
                 return volume.look.state == ShellLook::RootState::NoFolder ? DRIVE_NO_ROOT_DIR
-                                                                            : volume.driveType;
+                                                                           : volume.driveType;
     return DRIVE_NO_ROOT_DIR;
 }
 
@@ -1291,9 +1262,7 @@ bool ShellFolder::EnumObjects(quint32 flags, QList<Pidl>* children, QStringList*
     children->clear();
     if (r.kind == 0) {
         desktopItems(flags, children);
-        if (!r.childBase.isEmpty() && QFileInfo(r.childBase).isDir())
-            return listFolder(r.childBase, flags, children, unheld);
-        return true;
+        return r.childBase.isEmpty() || listFolderItems(r.childBase, m_pidl, flags, children, unheld, true);
     }
     if (r.kind == kSpecial && (r.special == CSIDL_DRIVES || r.special == CSIDL_NETWORK)) {
         // Drives come and go while the program runs: each listing asks anew.
@@ -1304,9 +1273,9 @@ bool ShellFolder::EnumObjects(quint32 flags, QList<Pidl>* children, QStringList*
                 children->append(PidlFromItems({textItem(kRoot, volume.root)}));
         return true;
     }
-    if (r.kind == kSpecial && r.special == CSIDL_BITBUCKET && !QFileInfo(r.childBase).isDir())
-        return true; // an empty trash has no folder yet
-    return listFolder(r.childBase, flags, children, unheld);
+    // An empty trash has no folder yet.
+    const bool trash = r.kind == kSpecial && r.special == CSIDL_BITBUCKET;
+    return listFolderItems(r.childBase, m_pidl, flags, children, unheld, trash);
 }
 
 bool ShellFolder::EnumChildren(quint32 flags, quint32 mask, QList<ShellChild>* children, QStringList* unheld,

@@ -112,6 +112,10 @@ struct ShellLayout
     QString desktop;
     QString documents;
     QString trash;
+    // What the last look at the documents folder found, made with the
+    // looks at the volumes; until one is made it counts as a folder, whose
+    // own listing then tells whether it answers.
+    ShellLook::RootState documentsState = ShellLook::RootState::Folder;
     QList<ShellVolume> volumes;
     QList<ShellVolume> shares;
 };
@@ -185,7 +189,9 @@ public:
     // worked out of a list under one value holds while it stays.
     static quint64 LayoutGeneration();
 
-    // Null when the folder cannot be located.
+    // Null when the folder cannot be located: Documents where the layout
+    // names none, or where its last look found no folder there. No look at
+    // the disk.
     static Pidl SpecialFolderLocation(int csidl);
     // The file-system path of an item; empty for items outside the file system.
     static QString PathFromIDList(const Pidl& pidl);
@@ -249,7 +255,9 @@ public:
     explicit ShellFolder(const Pidl& absolute);
     const Pidl& Absolute() const { return m_pidl; }
 
-    // The children as one-item lists; false when the folder cannot be listed.
+    // The children as one-item lists; false when the folder cannot be
+    // listed. A folder on disk is listed in a look of its own, as
+    // EnumChildren lists it.
     bool EnumObjects(quint32 flags, QList<Pidl>* children, QStringList* unheld = nullptr) const;
     // The children with their paths and attributes, SFGAO_HASSUBFOLDER
     // only where `mask` asks for it: what EnumObjects, PathFromIDList and

@@ -7,7 +7,6 @@
 #include "platform/ui/DesktopOpener.h"
 
 #include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QUrl>
 
@@ -50,7 +49,8 @@ int ShellContextMenu::QueryContextMenu(CMenu* menu, unsigned int position, int i
 {
     if (!menu || m_path.isEmpty())
         return 0;
-    const bool folder = QFileInfo(m_path).isDir();
+    // Its kind is what the look at it found: no look of the menu's own.
+    const bool folder = m_attributes & Shell::SFGAO_FOLDER;
     const bool wanted[kVerbCount] = {
         true,
         (flags & CMF_CANRENAME) && (m_attributes & Shell::SFGAO_CANRENAME),

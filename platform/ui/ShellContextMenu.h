@@ -20,7 +20,8 @@ enum : unsigned int
 class ShellContextMenu
 {
 public:
-    // The menu of an item with its shell attributes.
+    // The menu of an item with its shell attributes, as a look at it found
+    // them (SFGAO_FOLDER offers Paste).
     ShellContextMenu(const QString& path, quint32 attributes);
 
     // Inserts the item's commands at a position with ids idFirst + offset;

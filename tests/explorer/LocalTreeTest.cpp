@@ -63,10 +63,15 @@ protected:
     QList<int> Menu(const QPoint& point, int choose, const QString& screenshot = QString())
     {
         QList<int> seen;
-        QTimer::singleShot(0, [&] {
+        // The menu comes once the look at the item has answered, which the
+        // window waits for with its events running.
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu)
                 return;
+            poll.stop();
             QAction* chosen = nullptr;
             for (QAction* action : menu->actions()) {
                 seen << (action->isSeparator() ? 0 : action->data().toInt());
@@ -82,6 +87,7 @@ protected:
                 menu->close();
             }
         });
+        poll.start();
         QContextMenuEvent event(QContextMenuEvent::Mouse, point, Tree()->viewport()->mapToGlobal(point));
         QApplication::sendEvent(Tree()->viewport(), &event);
         return seen;
@@ -435,7 +441,8 @@ TEST_F(LocalTreeTest, RenamingThroughTheEditorRenamesOnDiskAndRelabels)
                 return edit;
         return static_cast<QLineEdit*>(nullptr);
     };
-    struct Case {
+    struct Case
+    {
         const char* label;
         const char* typed;
         const char* shown;

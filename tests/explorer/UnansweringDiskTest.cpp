@@ -11,15 +11,20 @@
 #include "explorer/uiFileExplorerKestCommonTreeCmds_c.h"
 #include "platform/MountTable.h"
 #include "platform/ShellLook.h"
+#include "platform/ui/CMenu.h"
+#include "support/EventLoopGap.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QPointer>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -361,12 +366,114 @@ TEST_F(UnansweringDiskTest, AnEntryOfNoKindThatNeverAnswersIsShownWithoutALookOf
         bool AreStateImagesShown() override { return true; }
         bool IsLoggedIn() override { return true; }
     } shown(Tree());
-    for (const std::optional<qint64>& modified : {std::optional<qint64>(), std::optional<qint64>(1000000000)}) {
+    for (const std::optional<qint64>& modified :
+         {std::optional<qint64>(), std::optional<qint64>(1000000000)}) {
         int index = -1;
-        EXPECT_TRUE(shown.GetStateImage(Path("default/fuse/silent"), Shell::SFGAO_FILESYSTEM, &modified, &index));
+        EXPECT_TRUE(
+            shown.GetStateImage(Path("default/fuse/silent"), Shell::SFGAO_FILESYSTEM, &modified, &index));
         EXPECT_EQ(index, 2);
     }
     EXPECT_EQ(g_watchedLooks, 0);
+}
+
+TEST_F(UnansweringDiskTest, EveryCommandOnAFileBesideOneThatNeverAnswersLooksBehindTheWaitAndItsCancel)
+{
+    ASSERT_TRUE(QDir(m_root.path()).mkpath("default/fuse/folder"));
+    for (const char* name : {"default/fuse/silent", "default/fuse/plan.txt"})
+        MakeFile(name);
+    QTreeWidgetItem* root = DefaultRoot();
+    Expand(root);
+    QTreeWidgetItem* fuse = Child(root, "fuse");
+    ASSERT_TRUE(fuse);
+    ShellLook::SetKindsUntold(true);
+    HangAt(Path("default/fuse/silent"));
+    Expand(fuse);
+    QTreeWidgetItem* plan = Child(fuse, "plan.txt");
+    ASSERT_TRUE(plan);
+    // The file system serialises the folder behind the stuck look: every
+    // look into it from now on never returns, and the window must make
+    // none of its own.
+    HangAt(Path("default/fuse"));
+    WatchLooksUnder(Path("default/fuse"));
+    const Pidl pidl = Cmds()->GetItemPidl(plan);
+    QGuiApplication::clipboard()->clear();
+    const auto shellCommand = [this, &pidl](int verb) {
+        return [this, &pidl, verb] {
+            CMenu menu;
+            menu.CreatePopupMenu();
+            Cmds()->ExecuteShellContextMenuCommand(&menu, pidl, 0, 0, 0, false, true, verb);
+        };
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> run;
+    } commands[] = {
+        {"right-click",
+         [this, plan] {
+             EXPECT_EQ(Cmds()->ShowContextMenu(0, OnLabel(plan).x(), OnLabel(plan).y(), false), 0);
+         }},
+        {"menu's Open", shellCommand(1)},
+        {"menu's Rename", shellCommand(2)},
+        {"menu's Delete", shellCommand(3)},
+        {"menu's Copy", shellCommand(4)},
+        {"menu's Paste", shellCommand(5)},
+        {"F2", [this] { Key(Qt::Key_F2); }},
+        {"Delete", [this] { Key(Qt::Key_Delete); }},
+        {"Ctrl+C", [this] { Key(Qt::Key_C, Qt::ControlModifier); }},
+        {"the tree's Open", [this] { Tree()->OnCommand(kestLocalServerAdminTreeCmds::kCommandOpen); }},
+        {"double-click", [this, plan] { Cmds()->OnDoubleClick(0, OnLabel(plan).x(), OnLabel(plan).y()); }},
+    };
+    EventLoopGap gap;
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.name);
+        Tree()->setCurrentItem(plan);
+        CancelOnShow watcher;
+        qApp->installEventFilter(&watcher);
+        command.run();
+        qApp->removeEventFilter(&watcher);
+        // The look waited behind the status window, whose Cancel ended the
+        // command there: nothing was done to the file.
+        EXPECT_TRUE(watcher.shown);
+        EXPECT_FALSE(app.GetStatusDialog()->isVisible());
+        EXPECT_FALSE(plan->flags() & Qt::ItemIsEditable);
+        EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+        EXPECT_TRUE(asked.isEmpty());
+    }
+    EXPECT_EQ(g_watchedLooks, 0);
+    EXPECT_LT(gap.LongestMs(), 200);
+    g_watchedFolder[0] = 0;
+    EXPECT_TRUE(Exists("default/fuse/plan.txt"));
+}
+
+TEST_F(UnansweringDiskTest, TheDesktopOpensWhereDocumentsIsALinkIntoAPlaceThatNeverAnswers)
+{
+    ASSERT_TRUE(QDir(m_root.path()).mkpath("stuck"));
+    ASSERT_TRUE(QFile::link(Path("Documents"), Path("stuck/Documents")));
+    MakeFile("Documents/notes.txt");
+    ShellLayout layout = ShellNamespace::Layout();
+    layout.documents = Path("stuck/Documents");
+    ShellNamespace::SetLayout(layout);
+    HangAt(Path("stuck/Documents"));
+    WatchLooksUnder(Path("stuck"));
+    EventLoopGap gap;
+
+    QTreeWidgetItem* desktop = Tree()->topLevelItem(0);
+    Expand(desktop);
+    EXPECT_TRUE(desktop->isExpanded());
+    QTreeWidgetItem* documents = ChildOfKind(desktop, kKindMyDocuments);
+    ASSERT_TRUE(documents);
+    // Nothing told what it holds: it keeps its button, and opening it is
+    // the look that waits, with its Cancel.
+    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(documents)->Children(), 1);
+    CancelOnShow watcher;
+    qApp->installEventFilter(&watcher);
+    Expand(documents);
+    qApp->removeEventFilter(&watcher);
+    EXPECT_TRUE(watcher.shown);
+    EXPECT_FALSE(documents->isExpanded());
+    EXPECT_EQ(g_watchedLooks, 0);
+    EXPECT_LT(gap.LongestMs(), 200);
 }
 
 TEST_F(UnansweringDiskTest, TheDesktopsOwnFolderIsListedWithinTheBound)
@@ -426,10 +533,10 @@ TEST_F(UnansweringDiskTest, AnItemOrItsLevelTakenAwayWhileItsLookWaitsIsLeftAlon
         Open open;
         bool level;
     };
-    for (const Case& c : {Case{"first, the item", Open::First, false}, Case{"first, its level", Open::First, true},
-                          Case{"again, the item", Open::Again, false}, Case{"again, its level", Open::Again, true},
-                          Case{"refresh, the item", Open::Refresh, false},
-                          Case{"refresh, its level", Open::Refresh, true}}) {
+    for (const Case& c :
+         {Case{"first, the item", Open::First, false}, Case{"first, its level", Open::First, true},
+          Case{"again, the item", Open::Again, false}, Case{"again, its level", Open::Again, true},
+          Case{"refresh, the item", Open::Refresh, false}, Case{"refresh, its level", Open::Refresh, true}}) {
         SCOPED_TRACE(c.name);
         m_tree.reset();
         ShellLook::HangAt(QByteArray());
