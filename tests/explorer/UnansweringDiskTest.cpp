@@ -634,10 +634,13 @@ TEST_F(UnansweringDiskTest, AMissingLookingProgramIsToldOnceWithWhereItWasLooked
 {
     MakeFile("default/inner/notes.txt");
     MakeFile("Desktop/readme.txt");
+    // The tree stands before the looking program goes: its default folder
+    // is placed through a look of its own.
+    QTreeWidgetItem* root = DefaultRoot();
+    ASSERT_TRUE(root);
     ShellLook::SetLookerMissing(true);
     const QString places = ShellLook::MissingLooker();
     ASSERT_FALSE(places.isEmpty());
-    QTreeWidgetItem* root = DefaultRoot();
     const QString label = root->text(0);
 
     Expand(root);
