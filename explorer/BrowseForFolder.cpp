@@ -3,7 +3,6 @@
 #include "explorer/kestFolderBrowserDlg.h"
 #include "explorer/kestShellLookWait.h"
 #include "explorer/qvFileExplorerShellTreeUtils_c.h"
-#include "platform/DetachedLook.h"
 #include "platform/ShellLook.h"
 #include "platform/ShellNamespace.h"
 #include "platform/SystemFileName.h"
@@ -12,14 +11,8 @@
 #include <QFile>
 #include <QPointer>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -108,41 +101,7 @@ void SetFolderPicker(kestFolderPicker replacement)
 
 bool WaitOffThread(const QString& text, QWidget* over, std::function<void()> work)
 {
-    struct Shared
-    {
-        std::mutex lock;
-        std::condition_variable ended;
-        bool done = false;
-        // Set once the window gave up: the thread's looks give up too.
-        std::atomic<bool> abandoned{false};
-    };
-    const auto shared = std::make_shared<Shared>();
-    try {
-        std::thread([shared, work = std::move(work)] {
-            {
-                const ShellLook::WaitScope scope([&shared] { return shared->abandoned.load(); });
-                work();
-            }
-            const std::lock_guard<std::mutex> hold(shared->lock);
-            shared->done = true;
-            shared->ended.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return false;
-    }
-    kestShellLookWait wait(text, over);
-    std::unique_lock<std::mutex> hold(shared->lock);
-    while (!shared->ended.wait_for(hold, std::chrono::milliseconds(DetachedLook::kPollMs),
-                                   [&shared] { return shared->done; })) {
-        hold.unlock();
-        const bool givenUp = wait.GivenUp();
-        hold.lock();
-        if (givenUp && !shared->done) {
-            shared->abandoned = true;
-            return false;
-        }
-    }
-    return true;
+    return kestShellLookWait::RunOffThread(text, over, nullptr, std::move(work));
 }
 
 kestFolderLook LookAtFolder(QWidget* over, const QString& path)

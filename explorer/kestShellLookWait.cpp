@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QScopedValueRollback>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -110,11 +111,16 @@ bool kestShellLookWait::RunOffThread(const QString& text, QWidget* over, const k
         std::mutex lock;
         std::condition_variable ended;
         bool done = false;
+        // Set once the window gave up: the thread's looks give up too.
+        std::atomic<bool> abandoned{false};
     };
     const auto shared = std::make_shared<Shared>();
     try {
         std::thread([shared, work = std::move(work)] {
-            work();
+            {
+                const ShellLook::WaitScope scope([&shared] { return shared->abandoned.load(); });
+                work();
+            }
             const std::lock_guard<std::mutex> hold(shared->lock);
             shared->done = true;
             shared->ended.notify_all();
@@ -129,8 +135,10 @@ bool kestShellLookWait::RunOffThread(const QString& text, QWidget* over, const k
         hold.unlock();
         const bool givenUp = wait.GivenUp();
         hold.lock();
-        if (givenUp && !shared->done)
+        if (givenUp && !shared->done) {
+            shared->abandoned = true;
             return false;
+        }
     }
     return !wait.heldGone();
 }

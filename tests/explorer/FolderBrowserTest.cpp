@@ -315,7 +315,7 @@ TEST_F(FolderBrowserTest, EveryLookWaitsWithTheWindowRunningAndEndsWithCancel)
             }
         });
         qApp->removeEventFilter(&canceller);
-        EXPECT_LT(gap.LongestMs(), 200);
+        EXPECT_LT(gap.LongestMs(), kWindowHeldMs);
         EXPECT_EQ(answer.result, E_ABORT);
         EXPECT_EQ(answer.text, QStringLiteral("old"));
         if (!c.selected.isEmpty()) {

@@ -441,7 +441,7 @@ TEST_F(UnansweringDiskTest, EveryCommandOnAFileBesideOneThatNeverAnswersLooksBeh
         EXPECT_TRUE(asked.isEmpty());
     }
     EXPECT_EQ(g_watchedLooks, 0);
-    EXPECT_LT(gap.LongestMs(), 200);
+    EXPECT_LT(gap.LongestMs(), kWindowHeldMs);
     g_watchedFolder[0] = 0;
     EXPECT_TRUE(Exists("default/fuse/plan.txt"));
 }
@@ -473,7 +473,7 @@ TEST_F(UnansweringDiskTest, TheDesktopOpensWhereDocumentsIsALinkIntoAPlaceThatNe
     EXPECT_TRUE(watcher.shown);
     EXPECT_FALSE(documents->isExpanded());
     EXPECT_EQ(g_watchedLooks, 0);
-    EXPECT_LT(gap.LongestMs(), 200);
+    EXPECT_LT(gap.LongestMs(), kWindowHeldMs);
 }
 
 TEST_F(UnansweringDiskTest, TheDesktopsOwnFolderIsListedWithinTheBound)

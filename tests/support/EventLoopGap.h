@@ -5,9 +5,13 @@
 // its own, a wait that does not run the events), without the time it ran
 // on a core or stood ready for one. What the program's own work costs
 // depends on the machine and its load; a wait that holds the window does
-// not. (A look's program is started from the window's thread, which the
-// start holds until the program runs: on a machine far busier than its
-// cores, that alone may come near the bounds the tests set.)
+// not.
+//
+// The bound the tests hold a gap to: a look of the window's own at what
+// never answers holds it for good, or 3 s at least; the start of a look's
+// program holds it until the program runs, which on a machine far busier
+// than its cores was seen to take up to 700 ms.
+constexpr qint64 kWindowHeldMs = 1000;
 
 #include <QElapsedTimer>
 #include <QFile>
