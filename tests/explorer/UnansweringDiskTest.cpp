@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -156,6 +157,23 @@ protected:
     }
     // A folder of the default folder, expanded as the user does.
     QTreeWidgetItem* ExpandedDefault() const { return m_tree->topLevelItem(1); }
+    // The default folder's "fuse", shown, holding `folder` and the files
+    // named: a volume whose listing tells no kinds, whose entry "silent"
+    // never answers a look.
+    QTreeWidgetItem* KindlessFolderBesideSilent(const char* folder, std::initializer_list<const char*> files)
+    {
+        if (!QDir(m_root.path()).mkpath(QStringLiteral("default/fuse/") + QLatin1String(folder)))
+            return nullptr;
+        MakeFile("default/fuse/silent");
+        for (const char* name : files)
+            MakeFile(QStringLiteral("default/fuse/") + QLatin1String(name));
+        QTreeWidgetItem* root = DefaultRoot();
+        Expand(root);
+        QTreeWidgetItem* fuse = Child(root, "fuse");
+        ShellLook::SetKindsUntold(true);
+        HangAt(Path("default/fuse/silent"));
+        return fuse;
+    }
 };
 
 TEST_F(UnansweringDiskTest, TheVolumesComeFromTheMountTableAndOneThatNeverAnswersIsShownSo)
@@ -329,18 +347,11 @@ TEST_F(UnansweringDiskTest, AFolderHoldingOneEntryThatNeverAnswersListsTheOthers
 
 TEST_F(UnansweringDiskTest, AnEntryOfNoKindThatNeverAnswersIsShownWithoutALookOfTheWindows)
 {
-    ASSERT_TRUE(QDir(m_root.path()).mkpath("default/fuse/folder/inner"));
-    for (const char* name : {"default/fuse/silent", "default/fuse/notes.qqz", "default/fuse/plan.txt"})
-        MakeFile(name);
-    QTreeWidgetItem* root = DefaultRoot();
-    Expand(root);
-    QTreeWidgetItem* fuse = Child(root, "fuse");
-    ASSERT_TRUE(fuse);
     // A FUSE volume whose listing tells no kinds, with one entry whose every
     // look never returns: the look's process waits on it to the bound, and
     // the window must make none.
-    ShellLook::SetKindsUntold(true);
-    HangAt(Path("default/fuse/silent"));
+    QTreeWidgetItem* fuse = KindlessFolderBesideSilent("folder/inner", {"notes.qqz", "plan.txt"});
+    ASSERT_TRUE(fuse);
     WatchLooksUnder(Path("default/fuse"));
 
     Expand(fuse);
@@ -378,15 +389,8 @@ TEST_F(UnansweringDiskTest, AnEntryOfNoKindThatNeverAnswersIsShownWithoutALookOf
 
 TEST_F(UnansweringDiskTest, EveryCommandOnAFileBesideOneThatNeverAnswersLooksBehindTheWaitAndItsCancel)
 {
-    ASSERT_TRUE(QDir(m_root.path()).mkpath("default/fuse/folder"));
-    for (const char* name : {"default/fuse/silent", "default/fuse/plan.txt"})
-        MakeFile(name);
-    QTreeWidgetItem* root = DefaultRoot();
-    Expand(root);
-    QTreeWidgetItem* fuse = Child(root, "fuse");
+    QTreeWidgetItem* fuse = KindlessFolderBesideSilent("folder", {"plan.txt"});
     ASSERT_TRUE(fuse);
-    ShellLook::SetKindsUntold(true);
-    HangAt(Path("default/fuse/silent"));
     Expand(fuse);
     QTreeWidgetItem* plan = Child(fuse, "plan.txt");
     ASSERT_TRUE(plan);
