@@ -26,12 +26,17 @@ public:
 
     // Where such folders are made: the run's temporary folder where others
     // may pass through it (or where nobody acts as another user), else the
-    // first shared one they may.
+    // test script's shared folder or the first shared one they may.
     static QString Base()
     {
         const QString own = QDir::tempPath();
         if (::geteuid() != 0 || OthersMayEnter(own))
             return own;
+        // The test script's own shared folder, removed with its run, so a
+        // test stopped half-way leaves nothing behind.
+        const QString run = qEnvironmentVariable("KEST_TEST_SHARED_TMPDIR");
+        if (!run.isEmpty() && OthersMayEnter(run))
+            return run;
         for (const QString& shared : {QStringLiteral("/tmp"), QStringLiteral("/var/tmp")})
             if (OthersMayEnter(shared) && ::access(QFile::encodeName(shared).constData(), W_OK | X_OK) == 0)
                 return shared;
