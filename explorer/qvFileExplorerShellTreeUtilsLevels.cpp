@@ -381,9 +381,6 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     const auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
     if (!shellItem || !shellItem->Data() || shellItem->Data()->m_pidl.isNull() || !EnsureDesktopFolder())
         return 0;
-    Pidl followed;
-    const std::unique_ptr<ShellFolder> folder = GetItemFolder(item, &followed);
-    const Pidl folderPidl = followed.isNull() ? GetItemPidl(item) : followed;
     const bool showShortcuts = ShowShortcutsUnder(item);
     const kestHeldTreeItem itemHeld(item, GetTree());
     const std::weak_ptr<const void> alive = Life();
@@ -397,8 +394,13 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
         return 0;
     if (!force && !IsItemExpanded(item))
         return 1;
+    // Bound only where its level is listed: a closed item, a file among
+    // them, is not looked at to be bound.
+    Pidl followed;
+    const std::unique_ptr<ShellFolder> folder = GetItemFolder(item, &followed);
     if (!folder)
         return 0;
+    const Pidl folderPidl = followed.isNull() ? GetItemPidl(item) : followed;
 
     qvLevelScan scan;
     ShellLook::Answer listed = ShellLook::Answer::Answered;
