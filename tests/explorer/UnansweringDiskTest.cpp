@@ -494,8 +494,10 @@ TEST_F(UnansweringDiskTest, EntriesOfNoKindTheLookNeverCameToAreNotLookedAtUntil
 {
     // Every entry but the silent one is listed after it: its listing told
     // no kind of any, and no look came to them.
-    QTreeWidgetItem* fuse = KindlessFolderBesideSilent({"folder/inner", "more/inner"}, {"notes.qqz", "plan.txt"});
+    QTreeWidgetItem* fuse =
+        KindlessFolderBesideSilent({"folder/inner", "more/inner"}, {".hidden", "notes.qqz", "plan.txt"});
     ASSERT_TRUE(fuse);
+    Cmds()->SetShowHidden(true);
     WatchLooksUnder(Path("default/fuse"));
     EventLoopGap gap;
     Expand(fuse);
@@ -503,7 +505,7 @@ TEST_F(UnansweringDiskTest, EntriesOfNoKindTheLookNeverCameToAreNotLookedAtUntil
     const auto notLookedAt = [](const char* name) { return Str(10105).arg(QLatin1String(name)); };
     const auto shell = [](QTreeWidgetItem* item) { return qvFileExplorerShellTreeItem_c::From(item); };
     // Each may be a folder: it keeps a button, and says it was not looked at.
-    for (const char* name : {"folder", "more", "notes.qqz", "plan.txt"}) {
+    for (const char* name : {"folder", "more", ".hidden", "notes.qqz", "plan.txt"}) {
         SCOPED_TRACE(name);
         QTreeWidgetItem* item = Child(fuse, notLookedAt(name));
         ASSERT_TRUE(item);
@@ -545,10 +547,13 @@ TEST_F(UnansweringDiskTest, EntriesOfNoKindTheLookNeverCameToAreNotLookedAtUntil
     EXPECT_EQ(shell(plan)->Children(), 0);
 
     // A refresh once the silent entry answers too shows every entry as what
-    // it is, the opened folder kept open.
+    // it is, the opened folder kept open; the next one finds each as it
+    // shows, the hidden one dimmed.
     ShellLook::HangAt(QByteArray());
     Cmds()->RefreshTree(0);
-    EXPECT_EQ(Labels(fuse), QStringList({"folder", "more", "notes.qqz", "plan.txt", m_silent}));
+    Cmds()->RefreshTree(0);
+    EXPECT_EQ(Labels(fuse), QStringList({"folder", "more", ".hidden", "notes.qqz", "plan.txt", m_silent}));
+    EXPECT_TRUE(shell(Child(fuse, ".hidden"))->State() & TVIS_CUT);
     for (const char* name : {"folder", "more"}) {
         SCOPED_TRACE(name);
         QTreeWidgetItem* item = Child(fuse, name);
