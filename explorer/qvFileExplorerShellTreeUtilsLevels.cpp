@@ -748,11 +748,19 @@ bool qvFileExplorerShellTreeUtils_c::LookAtItemOfUnknownKind(QTreeWidgetItem* it
     // Gone meanwhile, it is left for the level's next listing to take away.
     if (m_levelAnswer != ShellLook::Answer::Answered || attributes == 0)
         return false;
+    const bool folder = attributes & SFGAO_FOLDER;
+    // Where files are not shown (a folder picker), one found a file goes
+    // once the expansion that looked at it is over: its callers still hold it.
+    if (!folder && !(m_options & ShowFiles) && GetTree()) {
+        QMetaObject::invokeMethod(
+            GetTree(), [found = kestHeldTreeItem(item, GetTree())] { delete found.Get(); }, Qt::QueuedConnection);
+        return false;
+    }
     if (!RebuildShellItem(item, looked))
         return false;
     if (QTreeWidgetItem* parent = item->parent())
         SortChildren(parent);
-    return (attributes & SFGAO_FOLDER) != 0;
+    return folder;
 }
 
 void qvFileExplorerShellTreeUtils_c::ShowVolumeAnswering(QTreeWidgetItem* item, const QString& root)

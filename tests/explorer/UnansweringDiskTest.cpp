@@ -572,6 +572,19 @@ TEST_F(UnansweringDiskTest, EntriesOfNoKindTheLookNeverCameToAreNotLookedAtUntil
     EXPECT_LT(gap.LongestMs(), kWindowHeldMs);
 }
 
+TEST_F(UnansweringDiskTest, WhereFilesAreNotShownAnEntryOfNoKindFoundAFileWhenOpenedGoes)
+{
+    QTreeWidgetItem* fuse = KindlessFolderBesideSilent({"folder/inner"}, {"plan.txt"});
+    ASSERT_TRUE(fuse);
+    Cmds()->SetShowFiles(false);
+    Expand(fuse);
+    QTreeWidgetItem* plan = Child(fuse, Str(10105).arg("plan.txt"));
+    ASSERT_TRUE(plan);
+    Expand(plan);
+    QCoreApplication::sendPostedEvents(Tree(), QEvent::MetaCall);
+    EXPECT_EQ(Labels(fuse), QStringList({Str(10105).arg("folder"), Str(9422).arg(m_silent)}));
+}
+
 TEST_F(UnansweringDiskTest, TheDesktopOpensWhereDocumentsIsALinkIntoAPlaceThatNeverAnswers)
 {
     ASSERT_TRUE(QDir(m_root.path()).mkpath("stuck"));
