@@ -503,7 +503,7 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
         if (found[size_t(i)] < 0)
             continue;
         qvLevelEntry& listed = scan[size_t(found[size_t(i)])];
-        if (listed.driveType == -1 && !listed.path.isEmpty()) {
+        if (listed.driveType == -1 && !listed.path.isEmpty() && GetItemSpecialFolder(child) == -1) {
             const bool childKindUnknown = qvFileExplorerShellTreeItem_c::From(child)->Data()->m_kindUnknown;
             // An entry the look did not come to this time stays as it was
             // last seen.
