@@ -4,7 +4,6 @@
 #include "app/PathUtils.h"
 #include "model/kestPathNames.h"
 
-#include <QFileInfo>
 #include <QTreeWidget>
 
 namespace {
@@ -53,10 +52,9 @@ bool kestLocalTreeCmds::GetStateImage(const QString& path, quint32 attributes,
 {
     if (!AreStateImagesShown() || !IsLoggedIn())
         return false;
-    // An entry a listing told is known by what its look found: it is not
+    // An entry is known by what the look that found it told: it is not
     // looked at again, as it may be one that does not answer.
-    if (path.isEmpty() || (attributes & Shell::SFGAO_FOLDER) || (!listedModified && QFileInfo(path).isDir()) ||
-        IsShortcutExtension(path))
+    if (path.isEmpty() || (attributes & Shell::SFGAO_FOLDER) || IsShortcutExtension(path))
         return false;
     if (index) {
         const int comparison =

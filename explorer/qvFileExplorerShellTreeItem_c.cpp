@@ -8,10 +8,16 @@
 qvFileExplorerShellTreeItem_c::qvFileExplorerShellTreeItem_c(qvShellTreeItemDesc&& desc)
     : QTreeWidgetItem(UserType)
 {
-    m_data = std::move(desc.param);
+    Rebuild(std::move(desc));
+}
+
+void qvFileExplorerShellTreeItem_c::Rebuild(qvShellTreeItemDesc&& desc)
+{
+    SetData(std::move(desc.param));
     setText(0, desc.text);
     SetChildren(desc.children);
     SetImages(desc.image, desc.selectedImage);
+    m_state = 0;
     if (desc.mask & TVIF_STATE)
         SetState(desc.state, desc.stateMask);
 }

@@ -41,6 +41,10 @@ class qvFileExplorerShellTreeItem_c : public QTreeWidgetItem
 {
 public:
     explicit qvFileExplorerShellTreeItem_c(qvShellTreeItemDesc&& desc);
+    // The item stands for what `desc` describes from now on, in its place
+    // (its row, selection and children kept): an entry whose kind a look
+    // told only later.
+    void Rebuild(qvShellTreeItemDesc&& desc);
 
     // The item of a tree as a shell item; null for items of another kind.
     static qvFileExplorerShellTreeItem_c* From(QTreeWidgetItem* item);

@@ -220,8 +220,8 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
         m_listedChild = outer;
         if (!item)
             continue;
-        if (child.answer == ShellLook::EntryAnswer::NotAnswering)
-            ShowAnswering(item, ShellLook::Answer::NotAnswering);
+        if (driveType == -1)
+            ShowEntryAnswering(item, child.answer, child.kindKnown);
         // The key a refresh looks the child up by, from the path at hand:
         // the first refresh then works out no key again.
         const QStringView last = NameViewOfPath(path);
@@ -291,6 +291,7 @@ bool qvFileExplorerShellTreeUtils_c::ScanLevel(const ShellFolder* folder, const 
         qvLevelEntry entry;
         PlaceChild(folder, parentPidl, listed, &entry.absolute, &entry.path);
         entry.answer = listed.answer;
+        entry.kindKnown = listed.kindKnown;
         entry.contentsLooked = listed.contentsLooked;
         entry.holdsShown = listed.holdsShown;
         entry.holdsHidden = listed.holdsHidden;
@@ -340,13 +341,14 @@ bool qvFileExplorerShellTreeUtils_c::ScanFolder(const ShellFolder* folder, const
         auto entry = std::make_unique<qvFileExplorerShellUtilsFolderContainer_c>(
             listed.hasChildren, listed.attributes, listed.absolute, listed.path);
         entry->m_driveType = listed.driveType;
+        // Only a folder holds subfolders, as the listing's look found it: it
+        // is not looked at again to be bound.
         if (depth > 0 && (listed.attributes & SFGAO_HASSUBFOLDER)) {
-            if (const std::unique_ptr<ShellFolder> sub = folder->BindToObject(LastItemOf(listed.absolute))) {
-                auto nested = std::make_unique<qvFolderSnapshot>();
-                ScanFolder(sub.get(), listed.absolute, depth - 1, nested.get(), showShortcuts);
-                if (!nested->empty())
-                    entry->m_children = std::move(nested);
-            }
+            const ShellFolder sub(listed.absolute);
+            auto nested = std::make_unique<qvFolderSnapshot>();
+            ScanFolder(&sub, listed.absolute, depth - 1, nested.get(), showShortcuts);
+            if (!nested->empty())
+                entry->m_children = std::move(nested);
         }
         if (!listed.name.isEmpty())
             (*snapshot)[std::move(listed.name)] = std::move(entry);
@@ -379,9 +381,6 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     const auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
     if (!shellItem || !shellItem->Data() || shellItem->Data()->m_pidl.isNull() || !EnsureDesktopFolder())
         return 0;
-    Pidl followed;
-    const std::unique_ptr<ShellFolder> folder = GetItemFolder(item, &followed);
-    const Pidl folderPidl = followed.isNull() ? GetItemPidl(item) : followed;
     const bool showShortcuts = ShowShortcutsUnder(item);
     const kestHeldTreeItem itemHeld(item, GetTree());
     const std::weak_ptr<const void> alive = Life();
@@ -395,8 +394,13 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
         return 0;
     if (!force && !IsItemExpanded(item))
         return 1;
+    // Bound only where its level is listed: a closed item, a file among
+    // them, is not looked at to be bound.
+    Pidl followed;
+    const std::unique_ptr<ShellFolder> folder = GetItemFolder(item, &followed);
     if (!folder)
         return 0;
+    const Pidl folderPidl = followed.isNull() ? GetItemPidl(item) : followed;
 
     qvLevelScan scan;
     ShellLook::Answer listed = ShellLook::Answer::Answered;
@@ -494,10 +498,26 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     // unchanged level then costs no object or copy per child. A taken
     // entry's list and path are not needed again.
     qvFileExplorerShellUtilsFolderContainer_c entry(0, 0, Pidl(), QString());
+    bool changed = false;
     for (const auto& [child, i] : inMemory) {
         if (found[size_t(i)] < 0)
             continue;
         qvLevelEntry& listed = scan[size_t(found[size_t(i)])];
+        if (listed.driveType == -1 && !listed.path.isEmpty() && GetItemSpecialFolder(child) == -1) {
+            const bool childKindUnknown = qvFileExplorerShellTreeItem_c::From(child)->Data()->m_kindUnknown;
+            // An entry the look did not come to this time stays as it was
+            // last seen.
+            if (!listed.kindKnown) {
+                ShowEntryAnswering(child, listed.answer, !childKindUnknown);
+                continue;
+            }
+            // One whose kind the look told since, or whose kind changed,
+            // is built again as what it is now.
+            if (childKindUnknown || GetItemPidl(child) != listed.absolute) {
+                changed = RebuildShellItem(child, ChildOfEntry(listed)) || changed;
+                continue;
+            }
+        }
         entry.m_pidl = std::move(listed.absolute);
         entry.m_path = std::move(listed.path);
         entry.m_hasChildren = listed.hasChildren;
@@ -508,13 +528,10 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
         UpdateItemFromEntry(child, &entry);
         if (listed.driveType != -1)
             ShowVolumeAnswering(child, entry.m_path);
-        else if (listed.answer != ShellLook::EntryAnswer::NotAsked)
-            ShowAnswering(child, listed.answer == ShellLook::EntryAnswer::Answered
-                                     ? ShellLook::Answer::Answered
-                                     : ShellLook::Answer::NotAnswering);
+        else
+            ShowEntryAnswering(child, listed.answer, listed.kindKnown);
     }
     // From the last: each removal leaves the rows before it where they are.
-    bool changed = false;
     for (int i = count; i-- > 0;) {
         if (found[size_t(i)] >= 0)
             continue;
@@ -531,21 +548,15 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
             // a fill builds it (one the look never came to from its kind
             // alone): a look of the window's own would wait where the
             // listing's went silent, or on a volume silent since.
-            ShellChild looked;
-            looked.name = scan[e].name;
-            looked.answer = scan[e].answer;
-            looked.contentsLooked = scan[e].contentsLooked;
-            looked.holdsShown = scan[e].holdsShown;
-            looked.holdsHidden = scan[e].holdsHidden;
-            looked.modified = scan[e].modified;
-            const ListedChild told{&scan[e].absolute, scan[e].name, scan[e].path, true, &looked};
+            const ShellChild looked = ChildOfEntry(scan[e]);
+            const ListedChild told{&looked.absolute, looked.name, looked.path, true, &looked};
             const ListedChild* const outer = m_listedChild;
             m_listedChild = &told;
-            QTreeWidgetItem* inserted = InsertShellItem(item, PidlCopy(scan[e].absolute), scan[e].attributes,
-                                                        scan[e].driveType, nullptr);
+            QTreeWidgetItem* inserted =
+                InsertShellItem(item, looked.absolute, looked.attributes, scan[e].driveType, nullptr);
             m_listedChild = outer;
-            if (inserted && scan[e].answer == ShellLook::EntryAnswer::NotAnswering)
-                ShowAnswering(inserted, ShellLook::Answer::NotAnswering);
+            if (inserted)
+                ShowEntryAnswering(inserted, looked.answer, looked.kindKnown);
         }
         changed = true;
     }
@@ -572,9 +583,8 @@ void qvFileExplorerShellTreeUtils_c::UpdateItemFromEntry(
     if (!shellItem || !entry)
         return;
     const bool childrenDiffer = (entry->m_hasChildren != 0) != (shellItem->Children() != 0);
-    bool cut = false;
-    if ((entry->m_attributes & SFGAO_GHOSTED) && !HasItemAttribute(item, SFGAO_GHOSTED))
-        cut = true;
+    // Whether the item shows dimmed already is the item's own to tell.
+    const bool cut = (entry->m_attributes & SFGAO_GHOSTED) && !(shellItem->State() & TVIS_CUT);
     int overlay = 0;
     const bool hasOverlay = GetOverlayImage(entry->m_path, entry->m_attributes, &overlay);
     int stateImage = 0;
@@ -631,6 +641,12 @@ int qvFileExplorerShellTreeUtils_c::ExpandItem(QTreeWidgetItem* item, int action
             if (!ShellNamespace::VolumeAnswers(root))
                 return 0;
         }
+        // An entry its listing told no kind of is looked at first: what it
+        // is decides whether there is a level to open.
+        const auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
+        if (shellItem && shellItem->Data() && shellItem->Data()->m_kindUnknown &&
+            !LookAtItemOfUnknownKind(item))
+            return 0;
         if (item->childCount() > 0)
             RefreshLevel(item, true);
         else
@@ -674,6 +690,77 @@ void qvFileExplorerShellTreeUtils_c::ShowAnswering(QTreeWidgetItem* item, ShellL
         unmark(item);
     else
         mark(item, markOf(answer));
+}
+
+void qvFileExplorerShellTreeUtils_c::ShowEntryAnswering(QTreeWidgetItem* item, ShellLook::EntryAnswer answer,
+                                                        bool kindKnown)
+{
+    if (!item)
+        return;
+    switch (answer) {
+    case ShellLook::EntryAnswer::Answered:
+        unmark(item);
+        break;
+    case ShellLook::EntryAnswer::NotAnswering:
+        mark(item, kNotAnsweringString);
+        break;
+    case ShellLook::EntryAnswer::NotAsked:
+        if (!kindKnown)
+            mark(item, kNotLookedAtString);
+        break;
+    }
+}
+
+ShellChild qvFileExplorerShellTreeUtils_c::ChildOfEntry(const qvLevelEntry& entry)
+{
+    ShellChild child;
+    child.absolute = entry.absolute;
+    child.path = entry.path;
+    child.name = entry.name;
+    child.attributes = entry.attributes;
+    child.answer = entry.answer;
+    child.kindKnown = entry.kindKnown;
+    child.contentsLooked = entry.contentsLooked;
+    child.holdsShown = entry.holdsShown;
+    child.holdsHidden = entry.holdsHidden;
+    child.modified = entry.modified;
+    return child;
+}
+
+bool qvFileExplorerShellTreeUtils_c::LookAtItemOfUnknownKind(QTreeWidgetItem* item)
+{
+    const Pidl pidl = GetItemPidl(item);
+    const QString path = ShellNamespace::PathFromIDList(pidl);
+    ShellChild looked;
+    ShellLook::Answer answer = ShellLook::Answer::Answered;
+    quint32 attributes = 0;
+    const kestHeldTreeItem held(item, GetTree());
+    const std::weak_ptr<const void> alive = Life();
+    {
+        const kestShellLookWait wait(LookingAtText(path), GetTree() ? GetTree()->window() : nullptr, &held);
+        attributes = ShellNamespace::LookAt(pidl, SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK | SFGAO_HASSUBFOLDER,
+                                            &looked, &answer);
+    }
+    if (alive.expired())
+        return false;
+    m_levelAnswer = held.IsGone() ? ShellLook::Answer::GivenUp : answer;
+    ShowAnswering(held.Get(), m_levelAnswer);
+    // Gone meanwhile, it is left for the level's next listing to take away.
+    if (m_levelAnswer != ShellLook::Answer::Answered || attributes == 0)
+        return false;
+    const bool folder = attributes & SFGAO_FOLDER;
+    // Where files are not shown (a folder picker), one found a file goes
+    // once the expansion that looked at it is over: its callers still hold it.
+    if (!folder && !(m_options & ShowFiles) && GetTree()) {
+        QMetaObject::invokeMethod(
+            GetTree(), [found = kestHeldTreeItem(item, GetTree())] { delete found.Get(); }, Qt::QueuedConnection);
+        return false;
+    }
+    if (!RebuildShellItem(item, looked))
+        return false;
+    if (QTreeWidgetItem* parent = item->parent())
+        SortChildren(parent);
+    return folder;
 }
 
 void qvFileExplorerShellTreeUtils_c::ShowVolumeAnswering(QTreeWidgetItem* item, const QString& root)

@@ -218,7 +218,10 @@ QString qvFileExplorerShellTreeUtils_c::ReadShellInfo(const Pidl& pidl, quint32 
 {
     const ListedChild* listed = ListedChildOf(pidl);
     info->displayName = listed ? listed->displayName : ShellNamespace::DisplayName(pidl);
-    info->attributes = attributes != 0 ? attributes : ShellNamespace::Attributes(pidl, 0xFFFFFFFFu);
+    // What a listing told is all there is of the entry: a look of the
+    // window's own would wait where the listing's went silent.
+    info->attributes =
+        attributes != 0 || listed ? attributes : ShellNamespace::Attributes(pidl, 0xFFFFFFFFu);
     return listed ? listed->path : ShellNamespace::PathFromIDList(pidl);
 }
 
@@ -483,11 +486,15 @@ bool qvFileExplorerShellTreeUtils_c::HasChildren(quint32 attributes, const QStri
     // given unlooked, so it does not count.)
     if (folder && (attributes & SFGAO_HASSUBFOLDER) && (m_options & ShowFolders) && !SubfoldersUnknown(pidl))
         return true;
+    // An entry the listing's look never came to is known by its kind alone:
+    // a folder keeps its button, and opening it is a look of its own. One
+    // whose kind the listing did not tell may be a folder: it keeps its
+    // button too, and opening it looks at what it is.
+    const ListedChild* listed = ListedChildOf(pidl);
+    if (listed && listed->child && !listed->child->kindKnown)
+        return true;
     if (!folder && !link)
         return false;
-    // An entry the listing's look never came to is known by its kind alone:
-    // a folder keeps its button, and opening it is a look of its own.
-    const ListedChild* listed = ListedChildOf(pidl);
     if (listed && listed->child && listed->child->answer != ShellLook::EntryAnswer::Answered)
         return folder;
     // The level's listing looked at the child already: a link it found
@@ -639,7 +646,7 @@ QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::MakeShellItem(QTreeWidgetItem* 
     if (!m_tree || pidl.isNull())
         return nullptr;
     qvShellTreeItemDesc desc;
-    if (!BuildShellItem(pidl, parent, attributes, &desc, driveType))
+    if (!DescribeShellItem(parent, pidl, attributes, driveType, &desc))
         return nullptr;
     auto* item = new qvFileExplorerShellTreeItem_c(std::move(desc));
     if (m_setImageList)
@@ -647,6 +654,44 @@ QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::MakeShellItem(QTreeWidgetItem* 
     if (driveType != -1)
         ShowVolumeAnswering(item, ShellNamespace::PathFromIDList(pidl));
     return item;
+}
+
+bool qvFileExplorerShellTreeUtils_c::DescribeShellItem(QTreeWidgetItem* parent, const Pidl& pidl,
+                                                       quint32 attributes, int driveType,
+                                                       qvShellTreeItemDesc* desc)
+{
+    if (!BuildShellItem(pidl, parent, attributes, desc, driveType) || !desc->param)
+        return false;
+    const ListedChild* listed = ListedChildOf(pidl);
+    desc->param->m_kindUnknown = listed && listed->child && !listed->child->kindKnown;
+    return true;
+}
+
+bool qvFileExplorerShellTreeUtils_c::RebuildShellItem(QTreeWidgetItem* item, const ShellChild& looked)
+{
+    auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
+    if (!shellItem || looked.absolute.isNull())
+        return false;
+    const ListedChild told{&looked.absolute, looked.name, looked.path, true, &looked};
+    const ListedChild* const outer = m_listedChild;
+    m_listedChild = &told;
+    qvShellTreeItemDesc desc;
+    const bool described = DescribeShellItem(item->parent(), looked.absolute, looked.attributes, -1, &desc);
+    m_listedChild = outer;
+    if (!described)
+        return false;
+    // The mark of the item it stood for goes with its label, and the level
+    // it showed with its kind.
+    ShowAnswering(item, ShellLook::Answer::Answered);
+    if (item->childCount() > 0) {
+        item->setExpanded(false);
+        qDeleteAll(item->takeChildren());
+    }
+    shellItem->Rebuild(std::move(desc));
+    if (m_setImageList)
+        item->setIcon(0, systemIcon(looked.absolute));
+    ShowEntryAnswering(item, looked.answer, looked.kindKnown);
+    return true;
 }
 
 QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::InsertShellItem(QTreeWidgetItem* parent, const Pidl& pidl,

@@ -61,6 +61,7 @@ struct qvLevelEntry
     // Whether the listing's look came to the child (see ShellChild), and
     // what it found there that the tree shows.
     ShellLook::EntryAnswer answer = ShellLook::EntryAnswer::Answered;
+    bool kindKnown = true;
     bool contentsLooked = false;
     bool holdsShown = false;
     bool holdsHidden = false;
@@ -337,6 +338,20 @@ protected:
     // A tree item of a shell item, built but not yet in the tree.
     QTreeWidgetItem* MakeShellItem(QTreeWidgetItem* parent, const Pidl& pidl, quint32 attributes,
                                    int driveType);
+    // What the item of a shell item shows and holds, as MakeShellItem builds it.
+    bool DescribeShellItem(QTreeWidgetItem* parent, const Pidl& pidl, quint32 attributes, int driveType,
+                           qvShellTreeItemDesc* desc);
+    // The item stands for the child on disk a look found from now on, in
+    // its place: its kind, image, button and mark as a listing that told
+    // them would have built it.
+    bool RebuildShellItem(QTreeWidgetItem* item, const ShellChild& looked);
+    // Where the item's kind was not told by its listing: it is looked at
+    // behind the window's wait and rebuilt as what the look found. True
+    // where it is a folder now to be opened; m_levelAnswer says how the
+    // look answered.
+    bool LookAtItemOfUnknownKind(QTreeWidgetItem* item);
+    // A level's entry as the listing's look found it, to build its item from.
+    static ShellChild ChildOfEntry(const qvLevelEntry& entry);
     // The show-shortcuts flag for the children of an item.
     bool ShowShortcutsUnder(QTreeWidgetItem* item);
     // The key of an existing child, formed as a snapshot forms the key of its entry.
@@ -396,6 +411,10 @@ protected:
     // the program refuses, by its label saying why, and takes the mark away
     // once it answers; a look given up changes nothing.
     static void ShowAnswering(QTreeWidgetItem* item, ShellLook::Answer answer);
+    // The same for an entry of a listing: one the look went silent on is not
+    // answering, and one it never came to whose kind is not known is not
+    // looked at; one of a known kind is shown by that kind alone.
+    static void ShowEntryAnswering(QTreeWidgetItem* item, ShellLook::EntryAnswer answer, bool kindKnown);
     static void ShowVolumeAnswering(QTreeWidgetItem* item, const QString& root);
     // How the last level filled or refreshed answered its look.
     ShellLook::Answer m_levelAnswer = ShellLook::Answer::Answered;

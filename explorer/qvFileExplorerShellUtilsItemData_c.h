@@ -24,6 +24,10 @@ public:
     Pidl m_pidl;
     // The special folder's id; -1 for every other item, 0 for the desktop root.
     int m_specialFolder = -1;
+    // Built from a listing that told no kind of the entry, which no look
+    // reached: listed as a file, it may be a folder, and is looked at when
+    // opened.
+    bool m_kindUnknown = false;
 
     // The shell's name of the item when it was inserted.
     const QString& GetDisplayName() const { return m_displayName; }

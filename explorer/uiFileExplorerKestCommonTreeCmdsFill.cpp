@@ -447,11 +447,12 @@ bool uiFileExplorerKestCommonTreeCmds_c::BuildShellItem(const Pidl& pidl, QTreeW
         desc->state = TVIS_CUT;
         desc->stateMask = TVIS_CUT;
     }
-    if (driveType == -1) {
-        const ListedChild* listed = ListedChildOf(pidl);
+    // An entry whose kind its listing did not tell may be a folder, which
+    // shows no state: it shows one once a look tells it is a file.
+    const ListedChild* listed = ListedChildOf(pidl);
+    if (driveType == -1 && !(listed && listed->child && !listed->child->kindKnown))
         applyStateImages(path, info.attributes, listed && listed->child ? &listed->child->modified : nullptr,
                          desc);
-    }
     desc->children = isDrive ? 1 : (HasChildren(info.attributes, path, pidl) ? 1 : 0);
 
     const auto* data = static_cast<const uiFileExplorerTreeItemData_c*>(desc->param.get());

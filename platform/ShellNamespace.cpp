@@ -483,6 +483,7 @@ bool writableFolder(const ShellLook::Listing& listing)
 void fillLooked(ShellChild* child, const ShellLook::Entry& entry, bool writable, quint32 mask)
 {
     child->answer = entry.answer;
+    child->kindKnown = entry.type != DT_UNKNOWN || entry.looked;
     if (entry.answer != ShellLook::EntryAnswer::Answered) {
         child->attributes = SFGAO_FILESYSTEM | (entry.type == DT_DIR ? SFGAO_FOLDER : 0) |
                             (entry.type == DT_LNK ? SFGAO_LINK : 0) |
@@ -1202,8 +1203,15 @@ quint32 ShellNamespace::LookAt(const Pidl& pidl, quint32 mask, ShellChild* child
         return 0;
     const quint32 kind = child->attributes;
     fillLooked(child, entry, writableFolder(listing), mask);
-    if (r.kind == kRoot)
+    if (r.kind == kRoot) {
         child->attributes = kind;
+    } else if (const char found = S_ISDIR(entry.mode) ? kFolder : kFile; found != r.kind) {
+        Pidl parent;
+        Pidl last;
+        PidlSplitLast(pidl, &parent, &last);
+        child->absolute = childItemList(QByteArrayView(parent.constData(), qMax(PidlSize(parent) - 2, 0)), found,
+                                        QByteArrayView(name.toUtf8()));
+    }
     return child->attributes;
 }
 

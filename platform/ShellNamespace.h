@@ -206,6 +206,8 @@ public:
     // of its own (ShellLook) rather than by the calling thread; the shell's
     // own items and drives answer as Attributes does, without a look. 0
     // where it does not exist, or where `answer` says it did not answer.
+    // The child's list names the kind the look found: a folder listed as a
+    // file where its listing told no kind is a folder's list there.
     static quint32 LookAt(const Pidl& pidl, quint32 mask, ShellChild* child, ShellLook::Answer* answer);
     // The kind of the volume at that root, as its look found it: no look at
     // the disk.
@@ -242,6 +244,10 @@ struct ShellChild
     // known by its listed kind alone (SFGAO_FOLDER, SFGAO_LINK), with no
     // rights and nothing of what it holds.
     ShellLook::EntryAnswer answer = ShellLook::EntryAnswer::Answered;
+    // False where neither the listing told the entry's kind (some FUSE
+    // volumes' do not) nor a look at it came: it is then listed as a file,
+    // and may be a folder.
+    bool kindKnown = true;
     // The modification time (seconds) of what a child on disk leads to,
     // where the look reached it: what the tree shows of its times, without
     // a look of the window's own.

@@ -129,6 +129,38 @@ TEST_F(FolderLevelTest, ARefreshKeepsTheFirstOfTwoItemsOfOneFileAndUpdatesEachKe
     EXPECT_EQ(Shell(first)->Children(), 0);
 }
 
+TEST_F(FolderLevelTest, ARefreshBuildsAnEntryReplacedByOneOfAnotherKindAsWhatItIsNow)
+{
+    // An opened folder replaced by a file of its name, and a file by a folder.
+    MakeFile("data/p/swap/inner.txt");
+    MakeFile("data/p/flip");
+    QTreeWidgetItem* root = Expanded("data/p");
+    QTreeWidgetItem* swap = Child(root, "swap");
+    ASSERT_NE(swap, nullptr);
+    m_cmds->ExpandItem(swap, TVE_EXPAND, false);
+    ASSERT_TRUE(swap->isExpanded());
+    ASSERT_TRUE(QDir(Path("data/p/swap")).removeRecursively());
+    MakeFile("data/p/swap");
+    ASSERT_TRUE(QFile::remove(Path("data/p/flip")));
+    MakeFile("data/p/flip/inner.txt");
+
+    m_cmds->RefreshLevel(root, false);
+    // Each is the item it was, standing for what is there now, in the
+    // place of its kind: folders first.
+    EXPECT_EQ(Labels(root), QStringList({"flip", "swap"}));
+    EXPECT_EQ(Child(root, "swap"), swap);
+    for (const char* name : {"flip", "swap"})
+        EXPECT_EQ(m_cmds->GetItemPidl(Child(root, name)), ShellNamespace::ParseDisplayName(Path("data/p/") + name))
+            << name;
+    EXPECT_FALSE(swap->isExpanded());
+    EXPECT_EQ(swap->childCount(), 0);
+    EXPECT_EQ(Shell(swap)->Children(), 0);
+    QTreeWidgetItem* flip = Child(root, "flip");
+    EXPECT_EQ(Shell(flip)->Children(), 1);
+    m_cmds->ExpandItem(flip, TVE_EXPAND, false);
+    EXPECT_EQ(Labels(flip), QStringList({"inner.txt"}));
+}
+
 TEST_F(FolderLevelTest, ADriveNamedApartFromItsFolderSurvivesARefresh)
 {
     MakeFile("data/x.txt");

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <initializer_list>
@@ -67,6 +68,10 @@ extern "C" int stat(const char* __restrict path, struct stat* __restrict found) 
 extern "C" int stat64(const char* __restrict path, struct stat64* __restrict found) noexcept
 {
     return watched(path) ? -1 : int(::syscall(SYS_newfstatat, AT_FDCWD, path, found, 0));
+}
+extern "C" int lstat(const char* __restrict path, struct stat* __restrict found) noexcept
+{
+    return watched(path) ? -1 : int(::syscall(SYS_newfstatat, AT_FDCWD, path, found, AT_SYMLINK_NOFOLLOW));
 }
 extern "C" int lstat64(const char* __restrict path, struct stat64* __restrict found) noexcept
 {
@@ -157,23 +162,57 @@ protected:
     }
     // A folder of the default folder, expanded as the user does.
     QTreeWidgetItem* ExpandedDefault() const { return m_tree->topLevelItem(1); }
-    // The default folder's "fuse", shown, holding `folder` and the files
-    // named: a volume whose listing tells no kinds, whose entry "silent"
-    // never answers a look.
-    QTreeWidgetItem* KindlessFolderBesideSilent(const char* folder, std::initializer_list<const char*> files)
+    // The default folder's "fuse", shown, holding the folders and files
+    // named: a volume whose listing tells no kinds, whose entry m_silent
+    // never answers a look. The file system lists a folder in an order of
+    // its own (some by a hash of the names, some as the entries were made):
+    // the silent entry is named and made again until the folder lists it
+    // first, so that the look never comes to any other.
+    QTreeWidgetItem* KindlessFolderBesideSilent(std::initializer_list<const char*> folders,
+                                                std::initializer_list<const char*> files)
     {
-        if (!QDir(m_root.path()).mkpath(QStringLiteral("default/fuse/") + QLatin1String(folder)))
-            return nullptr;
-        MakeFile("default/fuse/silent");
-        for (const char* name : files)
-            MakeFile(QStringLiteral("default/fuse/") + QLatin1String(name));
+        const QString folder = Path("default/fuse");
+        for (int attempt = 0; m_silent.isEmpty(); ++attempt) {
+            if (attempt == 500 || !QDir(folder).removeRecursively())
+                return nullptr;
+            const QString silent = attempt == 0 ? QStringLiteral("silent") : QStringLiteral("silent-%1").arg(attempt);
+            const bool madeFirst = attempt % 2 == 0;
+            if (madeFirst)
+                MakeFile(QStringLiteral("default/fuse/") + silent);
+            for (const char* name : folders)
+                if (!QDir(folder).mkpath(QLatin1String(name)))
+                    return nullptr;
+            for (const char* name : files)
+                MakeFile(QStringLiteral("default/fuse/") + QLatin1String(name));
+            if (!madeFirst)
+                MakeFile(QStringLiteral("default/fuse/") + silent);
+            if (FirstListed(folder) == silent)
+                m_silent = silent;
+        }
         QTreeWidgetItem* root = DefaultRoot();
         Expand(root);
         QTreeWidgetItem* fuse = Child(root, "fuse");
         ShellLook::SetKindsUntold(true);
-        HangAt(Path("default/fuse/silent"));
+        HangAt(Path(QStringLiteral("default/fuse/") + m_silent));
         return fuse;
     }
+    // The name a folder's listing gives first.
+    static QString FirstListed(const QString& folder)
+    {
+        DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+        QString first;
+        while (dir && first.isEmpty()) {
+            const dirent* entry = ::readdir(dir);
+            if (!entry)
+                break;
+            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+                first = QFile::decodeName(entry->d_name);
+        }
+        if (dir)
+            ::closedir(dir);
+        return first;
+    }
+    QString m_silent;
 };
 
 TEST_F(UnansweringDiskTest, TheVolumesComeFromTheMountTableAndOneThatNeverAnswersIsShownSo)
@@ -350,13 +389,13 @@ TEST_F(UnansweringDiskTest, AnEntryOfNoKindThatNeverAnswersIsShownWithoutALookOf
     // A FUSE volume whose listing tells no kinds, with one entry whose every
     // look never returns: the look's process waits on it to the bound, and
     // the window must make none.
-    QTreeWidgetItem* fuse = KindlessFolderBesideSilent("folder/inner", {"notes.qqz", "plan.txt"});
+    QTreeWidgetItem* fuse = KindlessFolderBesideSilent({"folder/inner"}, {"notes.qqz", "plan.txt"});
     ASSERT_TRUE(fuse);
     WatchLooksUnder(Path("default/fuse"));
 
     Expand(fuse);
     EXPECT_TRUE(fuse->isExpanded());
-    const QString silentLabel = Str(9422).arg("silent");
+    const QString silentLabel = Str(9422).arg(m_silent);
     ASSERT_TRUE(Child(fuse, silentLabel));
     EXPECT_EQ(Labels(fuse).size(), 4);
     EXPECT_EQ(g_watchedLooks, 0);
@@ -367,7 +406,8 @@ TEST_F(UnansweringDiskTest, AnEntryOfNoKindThatNeverAnswersIsShownWithoutALookOf
     WatchLooksUnder(Path("default/fuse"));
     Cmds()->RefreshTree(0);
     EXPECT_TRUE(Child(fuse, silentLabel));
-    EXPECT_TRUE(Child(fuse, "added.qqy"));
+    // Listed before the silent entry or after it, as the file system orders it.
+    EXPECT_TRUE(Child(fuse, "added.qqy") || Child(fuse, Str(10105).arg("added.qqy")));
     EXPECT_EQ(g_watchedLooks, 0);
 
     // Where the state images show, an entry's comes from its look's time.
@@ -381,7 +421,7 @@ TEST_F(UnansweringDiskTest, AnEntryOfNoKindThatNeverAnswersIsShownWithoutALookOf
          {std::optional<qint64>(), std::optional<qint64>(1000000000)}) {
         int index = -1;
         EXPECT_TRUE(
-            shown.GetStateImage(Path("default/fuse/silent"), Shell::SFGAO_FILESYSTEM, &modified, &index));
+            shown.GetStateImage(Path("default/fuse/" + m_silent), Shell::SFGAO_FILESYSTEM, &modified, &index));
         EXPECT_EQ(index, 2);
     }
     EXPECT_EQ(g_watchedLooks, 0);
@@ -389,10 +429,10 @@ TEST_F(UnansweringDiskTest, AnEntryOfNoKindThatNeverAnswersIsShownWithoutALookOf
 
 TEST_F(UnansweringDiskTest, EveryCommandOnAFileBesideOneThatNeverAnswersLooksBehindTheWaitAndItsCancel)
 {
-    QTreeWidgetItem* fuse = KindlessFolderBesideSilent("folder", {"plan.txt"});
+    QTreeWidgetItem* fuse = KindlessFolderBesideSilent({"folder"}, {"plan.txt"});
     ASSERT_TRUE(fuse);
     Expand(fuse);
-    QTreeWidgetItem* plan = Child(fuse, "plan.txt");
+    QTreeWidgetItem* plan = Child(fuse, Str(10105).arg("plan.txt"));
     ASSERT_TRUE(plan);
     // The file system serialises the folder behind the stuck look: every
     // look into it from now on never returns, and the window must make
@@ -448,6 +488,101 @@ TEST_F(UnansweringDiskTest, EveryCommandOnAFileBesideOneThatNeverAnswersLooksBeh
     EXPECT_LT(gap.LongestMs(), kWindowHeldMs);
     g_watchedFolder[0] = 0;
     EXPECT_TRUE(Exists("default/fuse/plan.txt"));
+}
+
+TEST_F(UnansweringDiskTest, EntriesOfNoKindTheLookNeverCameToAreNotLookedAtUntilOpenedOrRefreshed)
+{
+    // Every entry but the silent one is listed after it: its listing told
+    // no kind of any, and no look came to them.
+    QTreeWidgetItem* fuse =
+        KindlessFolderBesideSilent({"folder/inner", "more/inner"}, {".hidden", "notes.qqz", "plan.txt"});
+    ASSERT_TRUE(fuse);
+    Cmds()->SetShowHidden(true);
+    WatchLooksUnder(Path("default/fuse"));
+    EventLoopGap gap;
+    Expand(fuse);
+    ASSERT_TRUE(fuse->isExpanded());
+    const auto notLookedAt = [](const char* name) { return Str(10105).arg(QLatin1String(name)); };
+    const auto shell = [](QTreeWidgetItem* item) { return qvFileExplorerShellTreeItem_c::From(item); };
+    // Each may be a folder: it keeps a button, and says it was not looked at.
+    for (const char* name : {"folder", "more", ".hidden", "notes.qqz", "plan.txt"}) {
+        SCOPED_TRACE(name);
+        QTreeWidgetItem* item = Child(fuse, notLookedAt(name));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(shell(item)->Children(), 1);
+    }
+    Tree()->resize(560, 240);
+    EXPECT_FALSE(SaveScreenshot(Tree(), QStringLiteral("local_tree_entries_not_looked_at")).isEmpty());
+    const int folderImage = shell(fuse)->Image();
+
+    // Opened while the volume holds every look, the look waits behind the
+    // status window, whose Cancel leaves the entry as it was.
+    QTreeWidgetItem* folder = Child(fuse, notLookedAt("folder"));
+    HangAt(Path("default/fuse"));
+    CancelOnShow watcher;
+    qApp->installEventFilter(&watcher);
+    Expand(folder);
+    qApp->removeEventFilter(&watcher);
+    EXPECT_TRUE(watcher.shown);
+    EXPECT_FALSE(app.GetStatusDialog()->isVisible());
+    EXPECT_FALSE(folder->isExpanded());
+    EXPECT_EQ(folder->text(0), notLookedAt("folder"));
+    EXPECT_EQ(shell(folder)->Children(), 1);
+
+    // Once the others answer, opening an entry looks at it first: a folder
+    // opens as one, and a file shows as one and stays closed.
+    HangAt(Path("default/fuse/" + m_silent));
+    Expand(folder);
+    EXPECT_TRUE(folder->isExpanded());
+    EXPECT_EQ(folder->text(0), QStringLiteral("folder"));
+    EXPECT_EQ(Cmds()->GetItemKind(folder), kKindFolder);
+    EXPECT_EQ(shell(folder)->Image(), folderImage);
+    EXPECT_EQ(Labels(folder), QStringList({"inner"}));
+    QTreeWidgetItem* plan = Child(fuse, notLookedAt("plan.txt"));
+    ASSERT_TRUE(plan);
+    Expand(plan);
+    EXPECT_FALSE(plan->isExpanded());
+    EXPECT_EQ(plan->text(0), QStringLiteral("plan.txt"));
+    EXPECT_EQ(Cmds()->GetItemKind(plan), kKindFile);
+    EXPECT_EQ(shell(plan)->Children(), 0);
+
+    // A refresh once the silent entry answers too shows every entry as what
+    // it is, the opened folder kept open; the next one finds each as it
+    // shows, the hidden one dimmed.
+    ShellLook::HangAt(QByteArray());
+    Cmds()->RefreshTree(0);
+    Cmds()->RefreshTree(0);
+    EXPECT_EQ(Labels(fuse), QStringList({"folder", "more", ".hidden", "notes.qqz", "plan.txt", m_silent}));
+    EXPECT_TRUE(shell(Child(fuse, ".hidden"))->State() & TVIS_CUT);
+    for (const char* name : {"folder", "more"}) {
+        SCOPED_TRACE(name);
+        QTreeWidgetItem* item = Child(fuse, name);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(Cmds()->GetItemKind(item), kKindFolder);
+        EXPECT_EQ(shell(item)->Image(), folderImage);
+        EXPECT_EQ(shell(item)->Children(), 1);
+    }
+    QTreeWidgetItem* notes = Child(fuse, "notes.qqz");
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(Cmds()->GetItemKind(notes), kKindFile);
+    EXPECT_EQ(shell(notes)->Children(), 0);
+    EXPECT_TRUE(folder->isExpanded());
+    EXPECT_EQ(Labels(folder), QStringList({"inner"}));
+    EXPECT_EQ(g_watchedLooks, 0);
+    EXPECT_LT(gap.LongestMs(), kWindowHeldMs);
+}
+
+TEST_F(UnansweringDiskTest, WhereFilesAreNotShownAnEntryOfNoKindFoundAFileWhenOpenedGoes)
+{
+    QTreeWidgetItem* fuse = KindlessFolderBesideSilent({"folder/inner"}, {"plan.txt"});
+    ASSERT_TRUE(fuse);
+    Cmds()->SetShowFiles(false);
+    Expand(fuse);
+    QTreeWidgetItem* plan = Child(fuse, Str(10105).arg("plan.txt"));
+    ASSERT_TRUE(plan);
+    Expand(plan);
+    QCoreApplication::sendPostedEvents(Tree(), QEvent::MetaCall);
+    EXPECT_EQ(Labels(fuse), QStringList({Str(10105).arg("folder"), Str(9422).arg(m_silent)}));
 }
 
 TEST_F(UnansweringDiskTest, TheDesktopOpensWhereDocumentsIsALinkIntoAPlaceThatNeverAnswers)
