@@ -2,6 +2,8 @@
 
 #include "platform/ShellLook.h"
 #include "platform/ui/WidgetMessageBox.h"
+#include "support/CancelOnShow.h"
+#include "support/EventLoopGap.h"
 #include "support/FolderBrowserScript.h"
 #include "testvault/TestVaultSeed.h"
 
@@ -305,4 +307,57 @@ TEST_F(ArchiveFolderTest, BrowseBesideAFolderThatNeverAnswersKeepsThePageRunning
     EXPECT_EQ(edit(kestProjectSettingsPP::kFolderEdit)->text(), "D:\\Stuck");
     EXPECT_FALSE(page.IsModified());
     EXPECT_TRUE(texts().isEmpty());
+}
+
+// Saved with an archive folder whose every look never returns, the page
+// waits with the window running: Cancel, or the look's bound, saves nothing
+// and says which, and the page keeps what was typed.
+TEST_F(ArchiveFolderTest, SavingBesideAFolderThatNeverAnswersSavesNothingAndSaysWhy)
+{
+    setComputerName(QSysInfo::machineHostName());
+    ASSERT_TRUE(QDir(m_disk.path()).mkpath("Stuck"));
+    const QString stuck = m_disk.filePath("Stuck");
+    const QString folderBefore = m_server.State().GlobalSettings().ArchiveDirectory;
+    const struct
+    {
+        const char* name;
+        bool cancel;
+        QString told;
+    } cases[] = {
+        {"cancelled", true, str(10122).arg("D:\\Stuck")},
+        {"silent past the look's bound", false, str(10121).arg("D:\\Stuck")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kestProjectSettingsPP& page = openPage();
+        ASSERT_TRUE(page.IsServerOnThisComputerFlag());
+        edit(kestProjectSettingsPP::kDescriptionEdit)->setText("Alpha words");
+        edit(kestProjectSettingsPP::kFolderEdit)->setText("D:\\Stuck");
+        ShellLook::HangAt(QFile::encodeName(stuck));
+        CancelOnShow canceller(str(9420).arg("D:\\Stuck"));
+        if (c.cancel)
+            qApp->installEventFilter(&canceller);
+        bool saved = true;
+        qint64 held = 0;
+        {
+            EventLoopGap gap;
+            saved = page.SaveProjectSettings();
+            held = gap.LongestMs();
+        }
+        qApp->removeEventFilter(&canceller);
+        ShellLook::HangAt(QByteArray());
+        EXPECT_FALSE(saved);
+        EXPECT_LT(held, kWindowHeldMs);
+        EXPECT_EQ(canceller.shown, c.cancel ? 1 : 0);
+        EXPECT_EQ(texts(), QStringList{c.told});
+        // Only the project list was read; nothing was written.
+        EXPECT_EQ(requests(), QList<int>{1034});
+        EXPECT_EQ(m_server.State().GlobalSettings().ArchiveDirectory, folderBefore);
+        TestVaultState::Project alpha;
+        ASSERT_TRUE(m_server.State().FindProject("Alpha", &alpha));
+        EXPECT_EQ(alpha.Info.Description, "Alpha description");
+        EXPECT_TRUE(page.IsModified());
+        EXPECT_EQ(edit(kestProjectSettingsPP::kFolderEdit)->text(), "D:\\Stuck");
+        EXPECT_EQ(edit(kestProjectSettingsPP::kDescriptionEdit)->text(), "Alpha words");
+    }
 }
