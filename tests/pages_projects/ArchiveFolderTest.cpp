@@ -5,6 +5,7 @@
 #include "support/CancelOnShow.h"
 #include "support/EventLoopGap.h"
 #include "support/FolderBrowserScript.h"
+#include "support/StuckFolder.h"
 #include "testvault/TestVaultSeed.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
+
+#include <optional>
 
 class ArchiveFolderTest : public ProjectPageTest
 {
@@ -322,10 +325,14 @@ TEST_F(ArchiveFolderTest, SavingBesideAFolderThatNeverAnswersSavesNothingAndSays
     {
         const char* name;
         bool cancel;
+        // The program's own looks never answer, rather than the looking
+        // program's: the mapping's links are followed there.
+        bool ownLooks;
         QString told;
     } cases[] = {
-        {"cancelled", true, str(10122).arg("D:\\Stuck")},
-        {"silent past the look's bound", false, str(10121).arg("D:\\Stuck")},
+        {"cancelled", true, false, str(10122).arg("D:\\Stuck")},
+        {"cancelled while its links are followed", true, true, str(10122).arg("D:\\Stuck")},
+        {"silent past the look's bound", false, false, str(10121).arg("D:\\Stuck")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -333,7 +340,11 @@ TEST_F(ArchiveFolderTest, SavingBesideAFolderThatNeverAnswersSavesNothingAndSays
         ASSERT_TRUE(page.IsServerOnThisComputerFlag());
         edit(kestProjectSettingsPP::kDescriptionEdit)->setText("Alpha words");
         edit(kestProjectSettingsPP::kFolderEdit)->setText("D:\\Stuck");
-        ShellLook::HangAt(QFile::encodeName(stuck));
+        std::optional<StuckFolder> ownStuck;
+        if (c.ownLooks)
+            ownStuck.emplace(stuck);
+        else
+            ShellLook::HangAt(QFile::encodeName(stuck));
         CancelOnShow canceller(str(9420).arg("D:\\Stuck"));
         if (c.cancel)
             qApp->installEventFilter(&canceller);
@@ -346,6 +357,8 @@ TEST_F(ArchiveFolderTest, SavingBesideAFolderThatNeverAnswersSavesNothingAndSays
         }
         qApp->removeEventFilter(&canceller);
         ShellLook::HangAt(QByteArray());
+        EXPECT_EQ(StuckFolder::WindowLooks(), 0);
+        ownStuck.reset();
         EXPECT_FALSE(saved);
         EXPECT_LT(held, kWindowHeldMs);
         EXPECT_EQ(canceller.shown, c.cancel ? 1 : 0);
@@ -359,5 +372,61 @@ TEST_F(ArchiveFolderTest, SavingBesideAFolderThatNeverAnswersSavesNothingAndSays
         EXPECT_TRUE(page.IsModified());
         EXPECT_EQ(edit(kestProjectSettingsPP::kFolderEdit)->text(), "D:\\Stuck");
         EXPECT_EQ(edit(kestProjectSettingsPP::kDescriptionEdit)->text(), "Alpha words");
+    }
+}
+
+// Browse turns the folder's text into a local folder, and the folder chosen
+// into the server's form, following their links off the window's thread:
+// beside a folder whose looks never answer, each waits with the page
+// running, and Cancel starts the browser at its own place, or keeps the
+// folder as it was.
+TEST_F(ArchiveFolderTest, BrowseFollowsLinksOffTheWindowsThreadAndEachWaitEndsWithCancel)
+{
+    setComputerName(QSysInfo::machineHostName());
+    ASSERT_TRUE(QDir(m_disk.path()).mkpath("Stuck"));
+    const QString stuck = m_disk.filePath("Stuck");
+    const struct
+    {
+        const char* name;
+        QString folder;
+        QString chosen;
+        QString waitText;
+        QString start;
+        QString folderAfter;
+    } cases[] = {
+        {"the folder's text", "D:\\Stuck", m_disk.filePath("Existing"), str(9420).arg("D:\\Stuck"), QString(),
+         "D:\\Existing"},
+        {"the folder chosen", "D:\\", stuck, str(9420).arg(stuck), m_disk.path(), "D:\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kestProjectSettingsPP& page = openPage();
+        edit(kestProjectSettingsPP::kFolderEdit)->setText(c.folder);
+        page.SetPageModified(false);
+        QString start = QStringLiteral("unasked");
+        SetFolderPicker([&](QWidget*, const QString& from, const QString&, bool) {
+            start = from;
+            return kestFolderChoice{true, c.chosen};
+        });
+        const StuckFolder stuckFolder(stuck);
+        CancelOnShow canceller(c.waitText);
+        qApp->installEventFilter(&canceller);
+        qint64 held = 0;
+        {
+            EventLoopGap gap;
+            press(kestProjectSettingsPP::kBrowseButton);
+            held = gap.LongestMs();
+        }
+        qApp->removeEventFilter(&canceller);
+        EXPECT_LT(held, kWindowHeldMs);
+        EXPECT_EQ(canceller.shown, 1);
+        EXPECT_EQ(StuckFolder::WindowLooks(), 0);
+        if (c.start.isEmpty())
+            EXPECT_TRUE(start.isEmpty()) << start.toStdString();
+        else
+            EXPECT_EQ(QDir(start), QDir(c.start));
+        EXPECT_EQ(edit(kestProjectSettingsPP::kFolderEdit)->text(), c.folderAfter);
+        EXPECT_EQ(page.IsModified(), c.folderAfter != c.folder);
+        EXPECT_TRUE(texts().isEmpty());
     }
 }

@@ -8,83 +8,9 @@
 #include "protocol/kestServerPathMap.h"
 #include "support/CancelOnShow.h"
 #include "support/EventLoopGap.h"
+#include "support/StuckFolder.h"
 
 #include <QLineEdit>
-
-#include <atomic>
-#include <cerrno>
-#include <condition_variable>
-#include <cstring>
-#include <fcntl.h>
-#include <mutex>
-#include <string>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <thread>
-#include <unistd.h>
-
-namespace {
-
-// A folder whose looks, made in the program's own process, never answer:
-// one off the window's thread waits until the test lets it go; one of the
-// window's fails at once and is counted, so that it fails the test rather
-// than holding it.
-std::mutex g_stuckLock;
-std::condition_variable g_stuckLet;
-std::string g_stuck;
-bool g_let = false;
-std::thread::id g_window;
-std::atomic<int> g_windowLooks{0};
-
-bool stuckAt(const char* path)
-{
-    std::unique_lock<std::mutex> hold(g_stuckLock);
-    if (g_stuck.empty() || !path || std::strncmp(path, g_stuck.c_str(), g_stuck.size()) != 0)
-        return false;
-    if (std::this_thread::get_id() == g_window) {
-        ++g_windowLooks;
-        errno = EIO;
-        return true;
-    }
-    g_stuckLet.wait(hold, [] { return g_let; });
-    return false;
-}
-
-// While it lives, every look at `path` and below it never answers.
-class StuckFolder
-{
-public:
-    explicit StuckFolder(const QString& path)
-    {
-        const std::lock_guard<std::mutex> hold(g_stuckLock);
-        g_stuck = QFile::encodeName(path).toStdString();
-        g_let = false;
-        g_window = std::this_thread::get_id();
-        g_windowLooks = 0;
-    }
-    ~StuckFolder()
-    {
-        const std::lock_guard<std::mutex> hold(g_stuckLock);
-        g_stuck.clear();
-        g_let = true;
-        g_stuckLet.notify_all();
-    }
-    StuckFolder(const StuckFolder&) = delete;
-    StuckFolder& operator=(const StuckFolder&) = delete;
-};
-
-} // namespace
-
-// The looks the walks of a folder tree and the following of links make, in
-// place of the C library's.
-extern "C" int stat(const char* __restrict path, struct stat* __restrict found) noexcept
-{
-    return stuckAt(path) ? -1 : int(::syscall(SYS_newfstatat, AT_FDCWD, path, found, 0));
-}
-extern "C" int lstat(const char* __restrict path, struct stat* __restrict found) noexcept
-{
-    return stuckAt(path) ? -1 : int(::syscall(SYS_newfstatat, AT_FDCWD, path, found, AT_SYMLINK_NOFOLLOW));
-}
 
 class ToolboxPageTest : public ServerPagesTest
 {
@@ -381,7 +307,7 @@ TEST_F(ToolboxPageTest, TheToolboxDataIsLookedForOffTheWindowsThreadAndCancelWri
         qApp->removeEventFilter(&canceller);
         EXPECT_LT(held, kWindowHeldMs);
         EXPECT_EQ(canceller.shown, 1);
-        EXPECT_EQ(g_windowLooks, 0);
+        EXPECT_EQ(StuckFolder::WindowLooks(), 0);
         EXPECT_TRUE(wasAsked(10125));
         EXPECT_TRUE(page->IsOffline());
         const int from = adminCount();
@@ -404,7 +330,7 @@ TEST_F(ToolboxPageTest, TheToolboxDataIsLookedForOffTheWindowsThreadAndCancelWri
     qApp->removeEventFilter(&canceller);
     EXPECT_LT(held, kWindowHeldMs);
     EXPECT_EQ(canceller.shown, 1);
-    EXPECT_EQ(g_windowLooks, 0);
+    EXPECT_EQ(StuckFolder::WindowLooks(), 0);
     EXPECT_EQ(page->FolderList()->GetItemCount(), 0);
     EXPECT_FALSE(page->IsModified());
 }
@@ -432,7 +358,7 @@ TEST_F(ToolboxPageTest, ATypedFolderIsFollowedOffTheWindowsThreadAndCancelAddsNo
     qApp->removeEventFilter(&canceller);
     EXPECT_LT(held, kWindowHeldMs);
     EXPECT_EQ(canceller.shown, 1);
-    EXPECT_EQ(g_windowLooks, 0);
+    EXPECT_EQ(StuckFolder::WindowLooks(), 0);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(page->FolderList()->GetItemCount(), rows);
     EXPECT_FALSE(page->IsModified());
