@@ -34,32 +34,19 @@ kestFolderPicker& picker()
     return current;
 }
 
-// The look itself, on the thread that waits for it: the entry in its
-// folder (the root alone is the listing of itself), a link followed.
 kestFolderLook lookAtOnThread(const QString& path)
 {
-    if (path == QLatin1String("/")) {
-        const ShellLook::Listing root = ShellLook::ListFolder(path, 0);
-        if (root.answer != ShellLook::Answer::Answered)
-            return kestFolderLook::NotAnswering;
-        return root.opened ? kestFolderLook::Folder : kestFolderLook::NoFolder;
-    }
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
-    // An entry of any kind is looked at: a file is told from a folder.
-    const ShellLook::Listing listing =
-        ShellLook::LookAtEntry(folder, QFile::encodeName(path.mid(slash + 1)),
-                               ShellLook::ListFolders | ShellLook::ListNonFolders | ShellLook::ListHidden);
-    if (listing.answer != ShellLook::Answer::Answered)
-        return kestFolderLook::NotAnswering;
-    if (!listing.opened || listing.entries.size() != 1)
+    switch (LookAtPath(path)) {
+    case kestPathFound::Folder:
+        return kestFolderLook::Folder;
+    case kestPathFound::Nothing:
+    case kestPathFound::Other:
         return kestFolderLook::NoFolder;
-    const ShellLook::Entry& entry = listing.entries.front();
-    if (entry.answer != ShellLook::EntryAnswer::Answered)
-        return kestFolderLook::NotAnswering;
-    const bool folderFound =
-        entry.looked && (S_ISDIR(entry.mode) || (S_ISLNK(entry.mode) && entry.reached && S_ISDIR(entry.targetMode)));
-    return folderFound ? kestFolderLook::Folder : kestFolderLook::NoFolder;
+    case kestPathFound::NotAnswering:
+    case kestPathFound::GivenUp:
+        break;
+    }
+    return kestFolderLook::NotAnswering;
 }
 
 // Looks at a folder off the window's thread, and where `pidl` is given
@@ -94,6 +81,36 @@ kestFolderLook lookAtFolderOffThread(QWidget* over, const QString& path, Pidl* p
 
 } // namespace
 
+kestPathFound LookAtPath(const QString& path)
+{
+    const auto unanswered = [](ShellLook::Answer answer) {
+        return answer == ShellLook::Answer::GivenUp ? kestPathFound::GivenUp : kestPathFound::NotAnswering;
+    };
+    if (path == QLatin1String("/")) {
+        const ShellLook::Listing root = ShellLook::ListFolder(path, 0);
+        if (root.answer != ShellLook::Answer::Answered)
+            return unanswered(root.answer);
+        return root.opened ? kestPathFound::Folder : kestPathFound::Other;
+    }
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    // An entry of any kind is looked at: a file is told from a folder.
+    const ShellLook::Listing listing =
+        ShellLook::LookAtEntry(folder, QFile::encodeName(path.mid(slash + 1)),
+                               ShellLook::ListFolders | ShellLook::ListNonFolders | ShellLook::ListHidden);
+    if (listing.answer != ShellLook::Answer::Answered)
+        return unanswered(listing.answer);
+    if (!listing.opened || listing.entries.size() != 1)
+        return kestPathFound::Nothing;
+    const ShellLook::Entry& entry = listing.entries.front();
+    if (entry.answer != ShellLook::EntryAnswer::Answered)
+        return kestPathFound::NotAnswering;
+    if (!entry.looked)
+        return kestPathFound::Nothing;
+    const bool folderFound = S_ISDIR(entry.mode) || (S_ISLNK(entry.mode) && entry.reached && S_ISDIR(entry.targetMode));
+    return folderFound ? kestPathFound::Folder : kestPathFound::Other;
+}
+
 void SetFolderPicker(kestFolderPicker replacement)
 {
     picker() = std::move(replacement);
@@ -117,6 +134,34 @@ HRESULT ParseFolderPath(QWidget* owner, const QString& path, Pidl* pidl)
     if (lookAtFolderOffThread(owner, path, pidl) != kestFolderLook::Folder)
         *pidl = Pidl();
     return pidl->isNull() ? E_FAIL : S_OK;
+}
+
+QString LocalFolderOfServerText(QWidget* over, const QString& serverText)
+{
+    if (serverText.trimmed().isEmpty())
+        return QString();
+    const auto local = std::make_shared<QString>();
+    if (!WaitOffThread(qvFileExplorerShellTreeUtils_c::LookingAtText(serverText), over,
+                       [local, serverText] { *local = kestServerPathMap::ToLocalPath(serverText).value_or(QString()); }))
+        return QString();
+    return *local;
+}
+
+kestServerFolderForm ServerFormOfFolder(QWidget* over, const QString& chosen)
+{
+    const auto found = std::make_shared<kestServerFolderForm>();
+    if (!WaitOffThread(qvFileExplorerShellTreeUtils_c::LookingAtText(chosen), over, [found, chosen] {
+            found->form = kestServerPathMap::ToServerPath(chosen, &found->refusal);
+            if (found->refusal == kestServerFormRefusal::BackslashInName)
+                found->backslashFolder = kestServerPathMap::BackslashNamedFolderOf(chosen);
+            if (found->backslashFolder.isEmpty())
+                found->backslashFolder = chosen;
+        })) {
+        kestServerFolderForm given;
+        given.givenUp = true;
+        return given;
+    }
+    return *found;
 }
 
 int InitialFolderCallback(kestFolderBrowserDlg* dialog, unsigned int message, const QString& start)

@@ -7,10 +7,12 @@
 
 #include "platform/HResult.h"
 #include "platform/ItemIdList.h"
+#include "protocol/kestServerPathMap.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 class kestFolderBrowserDlg;
@@ -57,11 +59,50 @@ enum class kestFolderLook
 // the window waits, painting, with the status window's Cancel over `over`.
 kestFolderLook LookAtFolder(QWidget* over, const QString& path);
 
+// What a look at one whole path of the disk found.
+enum class kestPathFound
+{
+    Nothing,
+    Folder,
+    // Anything else there: a file, a link that leads to no folder (or
+    // nowhere).
+    Other,
+    // Silent past the look's bound.
+    NotAnswering,
+    // The thread's wait gave it up first.
+    GivenUp,
+};
+// Looks at `path` (whole and clean) in a look of this thread's own: on the
+// window's thread, inside a kestShellLookWait; elsewhere, within
+// WaitOffThread's work.
+kestPathFound LookAtPath(const QString& path);
+
 // Runs `work` on a thread of its own while the window waits for it as for a
 // look, its status window saying `text`: false when the user gave the wait
 // up first (the work's looks are then given up too, what else it does ends
 // on its own, and what it answers is left).
 bool WaitOffThread(const QString& text, QWidget* over, std::function<void()> work);
+
+// The local folder a server's folder text stands for (see
+// kestServerPathMap::ToLocalPath), found off the window's thread, where the
+// mapping's links are followed: empty where no mapping covers it, or where
+// the user gave the wait up.
+QString LocalFolderOfServerText(QWidget* over, const QString& serverText);
+
+// The server's form of a folder chosen on this disk (see
+// kestServerPathMap::ToServerPath), found off the window's thread, where
+// its links are followed.
+struct kestServerFolderForm
+{
+    // The user gave the wait up first: nothing else is known.
+    bool givenUp = false;
+    std::optional<QString> form;
+    kestServerFormRefusal refusal = kestServerFormRefusal::None;
+    // For a name holding a backslash, the folder to name (the chosen one's
+    // own where its links lead to none).
+    QString backslashFolder;
+};
+kestServerFolderForm ServerFormOfFolder(QWidget* over, const QString& chosen);
 
 // The message the folder browser sends once it is built, before it shows.
 constexpr unsigned int kBrowseInitialized = 1;

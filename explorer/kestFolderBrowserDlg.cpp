@@ -139,9 +139,7 @@ bool kestFolderBrowserDlg::Open(QTreeWidgetItem* item)
 {
     if (item->isExpanded())
         return true;
-    const kestHeldTreeItem held(item, m_tree);
-    item->setExpanded(true);
-    return !held.IsGone() && held.Get()->isExpanded();
+    return m_tree->OpenItem(item);
 }
 
 bool kestFolderBrowserDlg::SelectPath(const QString& wanted)

@@ -342,7 +342,12 @@ void kestLocalCTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (m_pCommands && !m_bFoldersOnly) {
         const QPoint point = event->position().toPoint();
+        // The double-click's look waits with the window's events running,
+        // which may take the tree away.
+        const QPointer<kestLocalCTreeCtrl> self(this);
         m_pCommands->OnDoubleClick(int(event->modifiers()), point.x(), point.y());
+        if (!self)
+            return;
     }
     QTreeWidget::mouseDoubleClickEvent(event);
 }
@@ -353,7 +358,12 @@ void kestLocalCTreeCtrl::contextMenuEvent(QContextMenuEvent* event)
         return;
     // The event comes through the viewport, in its coordinates.
     const QPoint point = event->pos();
+    // The menu's look waits with the window's events running, which may
+    // take the tree away.
+    const QPointer<kestLocalCTreeCtrl> self(this);
     const int command = m_pCommands->ShowContextMenu(0, point.x(), point.y(), false);
+    if (!self)
+        return;
     if (command > 0)
         OnCommand(command);
     event->accept();
@@ -365,24 +375,56 @@ void kestLocalCTreeCtrl::onItemExpanded(QTreeWidgetItem* item)
 {
     if (!m_pCommands)
         return;
+    if (uiFileExplorerKestCommonTreeCmds_c::IsExpansionGuardSet()) {
+        tellExpanded(item);
+        return;
+    }
+    // The view goes on with its own expansion once this returns, so the
+    // look, whose wait runs the window's events (which may delete the tree
+    // and its dialog), comes from a queued call: the item stays closed
+    // until its level answers.
+    {
+        const QSignalBlocker blocker(this);
+        item->setExpanded(false);
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, index = QPersistentModelIndex(indexFromItem(item))] {
+            if (QTreeWidgetItem* asked = itemFromIndex(index))
+                OpenItem(asked);
+        },
+        Qt::QueuedConnection);
+}
+
+bool kestLocalCTreeCtrl::OpenItem(QTreeWidgetItem* item)
+{
+    if (!item || !m_pCommands)
+        return false;
+    if (item->isExpanded())
+        return true;
     qvTreeViewNotify notify;
     notify.action = TVE_EXPAND;
     notify.itemNew = item;
-    if (!uiFileExplorerKestCommonTreeCmds_c::IsExpansionGuardSet()) {
-        {
-            const QSignalBlocker blocker(this);
-            item->setExpanded(false);
-        }
-        long kept = 0;
-        const kestHeldTreeItem held(item, this);
-        m_pCommands->OnItemExpanding(notify, &kept);
-        // A folder that did not answer its look stays closed; one that the
-        // look's wait took away is not touched again.
-        if (kept || held.IsGone())
-            return;
+    long kept = 0;
+    const kestHeldTreeItem held(item, this);
+    m_pCommands->OnItemExpanding(notify, &kept);
+    // A folder that did not answer its look stays closed; one that the
+    // look's wait took away, the tree with it, is not touched again.
+    if (held.IsGone() || kept)
+        return false;
+    {
         const QSignalBlocker blocker(this);
         item->setExpanded(true);
     }
+    tellExpanded(item);
+    return true;
+}
+
+void kestLocalCTreeCtrl::tellExpanded(QTreeWidgetItem* item)
+{
+    qvTreeViewNotify notify;
+    notify.action = TVE_EXPAND;
+    notify.itemNew = item;
     m_pCommands->OnItemExpanded(notify, nullptr);
 }
 

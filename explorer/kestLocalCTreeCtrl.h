@@ -36,6 +36,12 @@ public:
     // Frees every item's data before the window goes.
     void DestroyWindow();
     kestLocalServerAdminTreeCmds* GetCommands() const { return m_pCommands.get(); }
+    // Opens an item's level through its look and its wait, from outside the
+    // view's own expansion (which the tree answers with a queued open):
+    // false when it stayed closed (its look did not answer or was given
+    // up) or went away. The wait runs the window's events, which may take
+    // the tree away: a caller holds what it uses after.
+    bool OpenItem(QTreeWidgetItem* item);
 
     // The key handler: true when the key was handled.
     bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -66,6 +72,7 @@ protected:
 private:
     void onItemExpanded(QTreeWidgetItem* item);
     void onItemCollapsed(QTreeWidgetItem* item);
+    void tellExpanded(QTreeWidgetItem* item);
     void onCurrentItemChanged(QTreeWidgetItem* current);
 
     kestLocalCTreeCtrlDropTarget m_dropTarget;

@@ -4,11 +4,13 @@
 #include "app/kestWaitCursor.h"
 #include "explorer/kestLocalCTreeCtrl.h"
 #include "explorer/kestLocalDragData.h"
+#include "explorer/BrowseForFolder.h"
+#include "explorer/kestHeldTreeItem.h"
 #include "explorer/kestLocalServerAdminTreeCmds.h"
+#include "explorer/kestShellLookWait.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QScrollBar>
 #include <QThread>
 
@@ -22,6 +24,7 @@ enum : unsigned int
     kNoVaultDragString = 381,
     kNoFileListString = 382,
     kEmptyFileListString = 383,
+    kDestinationSilentString = 10120,
 };
 
 // Shared by every drop target: the item last under the cursor and how many
@@ -74,12 +77,10 @@ int kestLocalCTreeCtrlDropTarget::OnDragOver(int keyState, const QPoint& point)
     const QPersistentModelIndex index(item ? m_pTree->indexFromItem(item) : QModelIndex());
     if (item && onItem && index == g_lastHovered) {
         if (++g_hoverCount >= kHoverExpandCount) {
-            m_pCommands->ExpandOrCollapse(item, TVE_EXPAND, false);
+            // Through the tree's own expansion, whose look (and the wait
+            // that runs the window's events) comes after this drag event.
+            m_pTree->expandItem(item);
             g_hoverCount = 0;
-            // The expansion waits for its look, and what the wait dispatched
-            // may have taken the item away.
-            item = index.isValid() ? m_pTree->itemFromIndex(index) : nullptr;
-            onItem = item != nullptr;
         }
     } else {
         g_hoverCount = 0;
@@ -178,7 +179,24 @@ int kestLocalCTreeCtrlDropTarget::fileDrop(const QStringList& files, int default
         return kDropDone;
     }
 
-    if (QFileInfo::exists(destination) && app()) {
+    // Whether an entry of the name is there already (a link counts,
+    // wherever it leads) is asked of a look while the window waits with its
+    // Cancel. Its wait runs the window's events, which may take the folder
+    // or the whole tree (and this target with it) away: the drop then ends
+    // with nothing done, as it does at Cancel.
+    const kestHeldTreeItem held(target, m_pTree);
+    kestPathFound found = kestPathFound::GivenUp;
+    {
+        const kestShellLookWait wait(qvFileExplorerShellTreeUtils_c::LookingAtText(folder), m_pTree->window());
+        found = LookAtPath(QDir::cleanPath(QDir(folder).absoluteFilePath(fileName)));
+    }
+    if (held.IsGone() || found == kestPathFound::GivenUp)
+        return kDropDone;
+    if (found == kestPathFound::NotAnswering) {
+        showError(m_pTree, CKestServerAdminApp::LoadString(kDestinationSilentString).arg(folder, fileName));
+        return kDropDone;
+    }
+    if (found != kestPathFound::Nothing && app()) {
         // Cancel stops the drop as No does: nothing was agreed to.
         const int answer = app()->MsgYesNoCancel(
             m_pTree, CKestServerAdminApp::LoadString(kOverwriteQuestion).arg(destination));

@@ -24,15 +24,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +71,9 @@ constexpr unsigned int kSingleProjectStringId = 709;
 constexpr unsigned int kCopyPermissionsStringId = 711;
 constexpr unsigned int kServerPlaceUnknownStringId = 9433;
 constexpr unsigned int kBackslashNameStringId = 9741;
+constexpr unsigned int kLookingAtFolderStringId = 9420;
+constexpr unsigned int kFolderSilentStringId = 10121;
+constexpr unsigned int kFolderLookCancelledStringId = 10122;
 
 constexpr int kProjectExistsReply = 1004;
 constexpr int kProjectHasDocumentsReply = 301;
@@ -73,14 +81,6 @@ constexpr int kProjectHasDocumentsReply = 301;
 QString loadString(unsigned int id)
 {
     return CKestServerAdminApp::LoadString(id);
-}
-
-// The refusal names the folder whose name holds the backslash, which may lie
-// where a link of the chosen path leads rather than in its text.
-QString backslashFolder(const QString& chosen)
-{
-    const QString named = kestServerPathMap::BackslashNamedFolderOf(chosen);
-    return named.isEmpty() ? chosen : named;
 }
 
 // Sets a flag for as long as the object lives.
@@ -113,6 +113,57 @@ bool isAsciiLetter(QChar c)
 {
     return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
            (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+
+// What the probes of an archive folder on this disk found.
+enum class VaultFolderFound
+{
+    Usable,
+    Refused,
+    NotAnswering,
+};
+
+bool hasVaultFolderForm(const QString& folder)
+{
+    if (folder.isEmpty())
+        return true;
+    if (folder.size() < 2)
+        return false;
+    if (isAsciiLetter(folder[0]))
+        return folder[1] == QLatin1Char(':');
+    return folder[0] == QLatin1Char('\\') && folder[1] == QLatin1Char('\\');
+}
+
+std::optional<QString> vaultFolderOnThisDisk(const QString& folder, bool serverOnThisComputer)
+{
+    // Only a folder text that a mapping covers is looked at on this disk.
+    if (folder.isEmpty() || !serverOnThisComputer)
+        return std::nullopt;
+    return kestServerPathMap::ToLocalPath(folder);
+}
+
+VaultFolderFound lookAtVaultFolder(const QString& local)
+{
+    const QString path = QDir::cleanPath(QDir(local).absolutePath());
+    switch (LookAtPath(path)) {
+    case kestPathFound::Nothing: {
+        // Only the last component is made, and removed again at once.
+        const QByteArray native = QFile::encodeName(path);
+        if (::mkdir(native.constData(), 0777) != 0)
+            return VaultFolderFound::Refused;
+        ::rmdir(native.constData());
+        return VaultFolderFound::Usable;
+    }
+    case kestPathFound::Folder:
+        return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0 ? VaultFolderFound::Usable
+                                                                               : VaultFolderFound::Refused;
+    case kestPathFound::Other:
+        return VaultFolderFound::Refused;
+    case kestPathFound::NotAnswering:
+    case kestPathFound::GivenUp:
+        break;
+    }
+    return VaultFolderFound::NotAnswering;
 }
 
 } // namespace
@@ -647,43 +698,49 @@ bool kestProjectSettingsPP::LoadVaultFolder()
 
 bool kestProjectSettingsPP::ValidateVaultFolder(const QString& folder, bool serverOnThisComputer)
 {
-    if (folder.isEmpty())
-        return true;
-    if (folder.size() < 2)
+    if (!hasVaultFolderForm(folder))
         return false;
-    if (isAsciiLetter(folder[0])) {
-        if (folder[1] != QLatin1Char(':'))
-            return false;
-    } else if (folder[0] != QLatin1Char('\\') || folder[1] != QLatin1Char('\\')) {
-        return false;
-    }
-    if (!serverOnThisComputer)
-        return true;
-    // Only a folder text that a mapping covers is looked at on this disk.
-    const std::optional<QString> local = kestServerPathMap::ToLocalPath(folder);
-    if (!local)
-        return true;
-    const QFileInfo info(*local);
-    if (!info.exists()) {
-        // Only the last component is made, and removed again at once.
-        QDir parent = info.absoluteDir();
-        if (!parent.exists() || !parent.mkdir(info.fileName()))
-            return false;
-        parent.rmdir(info.fileName());
-        return true;
-    }
-    if (!info.isDir())
-        return false;
-    return info.isReadable() && info.isWritable();
+    const std::optional<QString> local = vaultFolderOnThisDisk(folder, serverOnThisComputer);
+    return !local || lookAtVaultFolder(*local) == VaultFolderFound::Usable;
 }
 
 bool kestProjectSettingsPP::ValidateVaultFolder(const QString& folder)
 {
-    if (ValidateVaultFolder(folder, m_bServerOnThisComputer))
+    CKestServerAdminApp* app = KestApp();
+    VaultFolderFound found = VaultFolderFound::Usable;
+    if (!hasVaultFolderForm(folder)) {
+        found = VaultFolderFound::Refused;
+    } else if (m_bServerOnThisComputer && !folder.isEmpty()) {
+        // The mapping's folder is followed through its links and the folder
+        // probed off the window's thread, behind its wait: a volume that
+        // does not answer holds neither the page nor the window.
+        const auto answer = std::make_shared<VaultFolderFound>(VaultFolderFound::NotAnswering);
+        const QPointer<kestProjectSettingsPP> self(this);
+        const bool answered =
+            WaitOffThread(loadString(kLookingAtFolderStringId).arg(folder), this, [answer, folder] {
+                const std::optional<QString> local = vaultFolderOnThisDisk(folder, true);
+                *answer = local ? lookAtVaultFolder(*local) : VaultFolderFound::Usable;
+            });
+        if (!self)
+            return false;
+        if (!answered) {
+            app->MsgError(this, loadString(kFolderLookCancelledStringId).arg(folder));
+            return false;
+        }
+        found = *answer;
+    }
+    switch (found) {
+    case VaultFolderFound::Usable:
         return true;
+    case VaultFolderFound::NotAnswering:
+        app->MsgError(this, loadString(kFolderSilentStringId).arg(folder));
+        return false;
+    case VaultFolderFound::Refused:
+        break;
+    }
     // The administrator is told for a remote server as well: a silent failed
     // save would leave no clue what to correct.
-    KestApp()->MsgError(this, FormatString(loadString(kBadFolderStringId), folder));
+    app->MsgError(this, FormatString(loadString(kBadFolderStringId), folder));
     return false;
 }
 
@@ -709,22 +766,26 @@ void kestProjectSettingsPP::OnBrowse()
 {
     CKestServerAdminApp* app = KestApp();
     const QString text = GetDlgItemText(kFolderEdit);
-    // Whether the folder is there is the browser's look to make, behind its
-    // wait: a volume that does not answer must not hold the page.
-    const QString start = kestServerPathMap::ToLocalPath(text).value_or(QString());
+    // Where the folder is, and whether it is there, are looks to make
+    // behind a wait: a volume that does not answer must not hold the page.
+    const QPointer<kestProjectSettingsPP> self(this);
+    const QString start = LocalFolderOfServerText(this, text);
+    if (!self)
+        return;
     QString chosen;
     if (BrowseForFolder(this, &start, &chosen, nullptr, true) != S_OK)
         return;
     // The server must be able to reach the folder under a name of its own.
-    kestServerFormRefusal refusal = kestServerFormRefusal::None;
-    const std::optional<QString> serverPath = kestServerPathMap::ToServerPath(chosen, &refusal);
-    if (!serverPath) {
-        app->MsgError(this, refusal == kestServerFormRefusal::BackslashInName
-                                ? loadString(kBackslashNameStringId).arg(backslashFolder(chosen))
+    const kestServerFolderForm server = ServerFormOfFolder(this, chosen);
+    if (!self || server.givenUp)
+        return;
+    if (!server.form) {
+        app->MsgError(this, server.refusal == kestServerFormRefusal::BackslashInName
+                                ? loadString(kBackslashNameStringId).arg(server.backslashFolder)
                                 : FormatString(loadString(kBadFolderStringId), chosen));
         return;
     }
-    SetDlgItemText(kFolderEdit, *serverPath);
+    SetDlgItemText(kFolderEdit, *server.form);
     SetPageModified(true);
 }
 

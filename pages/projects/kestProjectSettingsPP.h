@@ -75,9 +75,12 @@ public:
     // cannot go on.
     bool ReadServerPlace();
     bool LoadVaultFolder();
+    // The check the page saves behind: its probes run off the window's
+    // thread while the window waits with its Cancel; a refused folder, one
+    // that does not answer and a Cancel are each told, and answer false.
     bool ValidateVaultFolder(const QString& folder);
     // The syntax and, for a server on this computer whose folder text a
-    // mapping covers, the probes on the local disk.
+    // mapping covers, the probes on the local disk, made on this thread.
     static bool ValidateVaultFolder(const QString& folder, bool serverOnThisComputer);
     bool SaveVaultFolder();
 

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
 
@@ -245,24 +246,28 @@ void kestSearchPP::browse(int editId, bool searchSubfolder)
 {
     // The folders are the server's texts: the picker starts at the local
     // folder one stands for (where the browser's look finds it), and a
-    // choice is kept in the server's form.
-    const QString start = kestServerPathMap::ToLocalPath(GetDlgItemText(editId)).value_or(QString());
+    // choice is kept in the server's form. Both follow links off the
+    // window's thread, behind a wait.
+    const QPointer<kestSearchPP> self(this);
+    const QString start = LocalFolderOfServerText(this, GetDlgItemText(editId));
+    if (!self)
+        return;
     QString chosen;
     if (BrowseForFolder(this, &start, &chosen, nullptr, true) != S_OK)
         return;
-    kestServerFormRefusal refusal = kestServerFormRefusal::None;
-    const auto serverForm = kestServerPathMap::ToServerPath(chosen, &refusal);
-    if (!serverForm) {
+    const kestServerFolderForm server = ServerFormOfFolder(this, chosen);
+    if (!self || server.givenUp)
+        return;
+    if (!server.form) {
         // The folder has no form the server knows: say so rather than
         // drop the choice.
-        const bool backslash = refusal == kestServerFormRefusal::BackslashInName;
-        const QString named = backslash ? kestServerPathMap::BackslashNamedFolderOf(chosen) : QString();
+        const bool backslash = server.refusal == kestServerFormRefusal::BackslashInName;
         KestApp()->MsgError(this, CKestServerAdminApp::LoadString(backslash ? kBackslashFolderStringId
                                                                             : kUnreachableFolderStringId)
-                                      .arg(named.isEmpty() ? chosen : named));
+                                      .arg(backslash ? server.backslashFolder : chosen));
         return;
     }
-    SetDlgItemText(editId, searchSubfolder ? WithSearchSubfolder(*serverForm) : *serverForm);
+    SetDlgItemText(editId, searchSubfolder ? WithSearchSubfolder(*server.form) : *server.form);
     SetPageModified(true);
 }
 

@@ -2,6 +2,10 @@
 
 #include "explorer/BrowseForFolder.h"
 
+#include <QPointer>
+
+#include <optional>
+
 kestAddFolderDialog::kestAddFolderDialog(QWidget* parent) : kestNameDialogBase(kTemplateId, 0, 0, 0, parent)
 {
     SetPathFields({IDC_FOLDER});
@@ -36,8 +40,12 @@ void kestAddFolderDialog::OnBrowse()
     if (BrowseForFolder(this, &start, &chosen, nullptr, true) != S_OK)
         return;
     // Said at the choice, as the other folder choices do, not only at OK.
-    if (HasBackslashFolderName(chosen)) {
-        RefuseBackslashFolder(chosen);
+    const QPointer<kestAddFolderDialog> self(this);
+    const std::optional<QString> named = BackslashFolderNameWaiting(chosen);
+    if (!self || !named)
+        return;
+    if (!named->isEmpty()) {
+        RefuseBackslashFolder(*named);
         return;
     }
     SetDlgItemText(IDC_FOLDER, chosen);

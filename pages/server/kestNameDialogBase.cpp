@@ -1,13 +1,16 @@
 #include "pages/server/kestNameDialogBase.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "explorer/BrowseForFolder.h"
 #include "model/kestPathNames.h"
 #include "protocol/kestServerPathMap.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 kestNameDialogBase::kestNameDialogBase(unsigned int templateId, int nameId, unsigned int emptyStringId,
@@ -107,24 +110,33 @@ QString kestNameDialogBase::BackslashFolderName(const QString& folder)
     return kestServerPathMap::BackslashNamedFolderOf(folder);
 }
 
-bool kestNameDialogBase::HasBackslashFolderName(const QString& folder)
+std::optional<QString> kestNameDialogBase::BackslashFolderNameWaiting(const QString& folder)
 {
-    return !BackslashFolderName(folder).isEmpty();
+    if (!QDir::isAbsolutePath(folder))
+        return QString();
+    const auto named = std::make_shared<QString>();
+    if (!WaitOffThread(CKestServerAdminApp::LoadString(kLookingAtFolderStringId).arg(folder), this,
+                       [named, folder] { *named = BackslashFolderName(folder); }))
+        return std::nullopt;
+    return *named;
 }
 
-void kestNameDialogBase::RefuseBackslashFolder(const QString& folder)
+void kestNameDialogBase::RefuseBackslashFolder(const QString& named)
 {
     if (CKestServerAdminApp* app = KestApp())
-        app->MsgError(
-            this, CKestServerAdminApp::LoadString(kBackslashNameStringId).arg(BackslashFolderName(folder)));
+        app->MsgError(this, CKestServerAdminApp::LoadString(kBackslashNameStringId).arg(named));
 }
 
 bool kestNameDialogBase::CheckFolderNames(int id)
 {
-    const QString folder = GetDlgItemText(id);
-    if (!HasBackslashFolderName(folder))
+    const QPointer<kestNameDialogBase> self(this);
+    const std::optional<QString> named = BackslashFolderNameWaiting(GetDlgItemText(id));
+    // Given up, the dialog stays as it is, to be tried again or closed.
+    if (!self || !named)
+        return false;
+    if (named->isEmpty())
         return true;
-    RefuseBackslashFolder(folder);
+    RefuseBackslashFolder(*named);
     if (QWidget* field = GetDlgItem(id))
         field->setFocus();
     return false;

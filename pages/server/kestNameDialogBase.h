@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <initializer_list>
+#include <optional>
 
 class kestNameDialogBase : public CDialog
 {
@@ -26,14 +27,14 @@ public:
     static constexpr unsigned int kPathTooLongStringId = 9560;
     // The message of a local folder with a name holding a backslash.
     static constexpr unsigned int kBackslashNameStringId = 9741;
+    static constexpr unsigned int kLookingAtFolderStringId = 9420;
 
-    // Whether a folder text is a local folder with a name, as given or where
-    // it really lies, that holds a backslash: the vault's forms separate
-    // names by backslashes, so it has no form there. A text in the server's
-    // own form ("D:\Lib") is no local path: its backslashes separate.
-    static bool HasBackslashFolderName(const QString& folder);
-    // The folder whose name holds the backslash, as the text names it or,
-    // when the text holds none, where it really lies; empty when none does.
+    // The folder whose name holds a backslash on a local folder text's way,
+    // as the text names it or, when the text holds none, where it really
+    // lies; empty when none does. The vault's forms separate names by
+    // backslashes, so such a folder has no form there. A text in the
+    // server's own form ("D:\Lib") is no local path: its backslashes
+    // separate.
     static QString BackslashFolderName(const QString& folder);
 
     // The name field takes no more than a name may hold (a longer name the
@@ -64,10 +65,16 @@ protected:
     // field's text is longer than the system takes.
     bool CheckPathLength(int id);
     // False, after the message with the focus on the field, when the path
-    // field's folder has a name holding a backslash (HasBackslashFolderName).
+    // field's folder has a name holding a backslash (BackslashFolderName);
+    // false as well where the user gave up the look that follows its links.
     bool CheckFolderNames(int id);
+    // BackslashFolderName, found off the window's thread (a folder's links
+    // are followed, which a volume that does not answer would hold) while
+    // the window waits with its Cancel: nothing where the user gave it up.
+    // The wait runs the window's events: the caller holds the dialog.
+    std::optional<QString> BackslashFolderNameWaiting(const QString& folder);
     // The message for such a folder, naming the folder whose name holds it.
-    void RefuseBackslashFolder(const QString& folder);
+    void RefuseBackslashFolder(const QString& named);
 
     // The focus on the edited name; the field of referenceId (0 for none),
     // which shows the current name, is passed over. False when the focus was

@@ -3,6 +3,7 @@
 #include "app/CKestServerAdminApp.h"
 #include "app/controls/kestCListCtrl.h"
 #include "app/kestWaitCursor.h"
+#include "explorer/BrowseForFolder.h"
 #include "model/kestFileData.h"
 #include "model/kestGlobalSettings.h"
 #include "model/kestProjectInfo.h"
@@ -17,8 +18,12 @@
 
 #include <QDir>
 #include <QHeaderView>
+#include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QStandardItemModel>
+
+#include <memory>
 
 namespace {
 
@@ -47,6 +52,13 @@ enum : int
 };
 
 constexpr int kNoProjects = 304;
+
+enum : unsigned int
+{
+    kLookingForToolboxDataString = 10123,
+    kLookingForToolboxDataAllString = 10124,
+    kToolboxLookCancelledString = 10125,
+};
 
 QString toolboxText(unsigned int id)
 {
@@ -243,6 +255,21 @@ QString kestToolboxSettingsPP::MakeProjectName(bool toolboxData) const
     }
 }
 
+std::optional<QList<bool>> kestToolboxSettingsPP::lookForToolboxData(const QStringList& folders)
+{
+    if (folders.isEmpty())
+        return QList<bool>();
+    const auto found = std::make_shared<QList<bool>>();
+    const QString text = folders.size() == 1 ? toolboxText(kLookingForToolboxDataString).arg(folders.front())
+                                             : toolboxText(kLookingForToolboxDataAllString);
+    if (!WaitOffThread(text, this, [found, folders] {
+            for (const QString& folder : folders)
+                found->append(isToolboxData(folder));
+        }))
+        return std::nullopt;
+    return *found;
+}
+
 bool kestToolboxSettingsPP::CheckVaultFolder(const QString& folder)
 {
     CKestServerAdminApp* app = KestApp();
@@ -267,6 +294,17 @@ void kestToolboxSettingsPP::ReadPage()
     QList<kestListedProject> projects;
     if (ReadResult(1035, admin.GetGlobalSettings(settings)) || ReadResult(1034, readProjects(admin, projects)))
         return;
+    // Which folder holds the toolbox data decides the names of the projects
+    // the page saves: a page that could not tell writes nothing.
+    const QPointer<kestToolboxSettingsPP> self(this);
+    const std::optional<QList<bool>> toolboxData = lookForToolboxData(settings.m_ToolboxFolders);
+    if (!self)
+        return;
+    if (!toolboxData) {
+        app->MsgError(this, toolboxText(kToolboxLookCancelledString));
+        MarkReadFailed();
+        return;
+    }
     m_checkInAllowedAsLoaded = settings.m_ToolboxAllowCheckIn != 0;
     SetChecked(TBX_CHECKIN_ALLOWED, m_checkInAllowedAsLoaded);
     SetChecked(TBX_CHECKIN_REFUSED, !m_checkInAllowedAsLoaded);
@@ -279,7 +317,7 @@ void kestToolboxSettingsPP::ReadPage()
     for (qsizetype i = 0; m_list && i < settings.m_ToolboxFolders.size(); ++i) {
         auto entry = std::make_unique<kestToolboxFolderItem>();
         const QString& folder = settings.m_ToolboxFolders[i];
-        entry->m_bToolboxData = isToolboxData(folder);
+        entry->m_bToolboxData = toolboxData->at(i);
         // A folder the project list leaves without a name gets a fresh one,
         // so it is saved with a project of its own.
         entry->m_ProjectName = i < settings.m_ToolboxProjects.size() ? settings.m_ToolboxProjects[i]
@@ -303,6 +341,7 @@ void kestToolboxSettingsPP::ReadPage()
 void kestToolboxSettingsPP::OnAddFolder()
 {
     CKestServerAdminApp* app = KestApp();
+    const QPointer<kestToolboxSettingsPP> self(this);
     kestAddFolderDialog dialog(this);
     if (!m_list)
         return;
@@ -313,7 +352,11 @@ void kestToolboxSettingsPP::OnAddFolder()
         if (dialog.DoModal() != IDOK)
             return;
         folder = dialog.m_strFolder;
-        toolboxData = isToolboxData(folder);
+        const std::optional<QList<bool>> looked = lookForToolboxData({folder});
+        // Given up, nothing is added.
+        if (!self || !looked)
+            return;
+        toolboxData = looked->front();
         QString refusal;
         if (toolboxData && HoldsToolboxData())
             refusal = toolboxText(600);
@@ -339,6 +382,7 @@ void kestToolboxSettingsPP::OnAddFolder()
 void kestToolboxSettingsPP::OnChangeFolder()
 {
     CKestServerAdminApp* app = KestApp();
+    const QPointer<kestToolboxSettingsPP> self(this);
     const int row = selectedRow();
     kestToolboxFolderItem* entry = EntryAt(row);
     if (!entry)
@@ -352,7 +396,11 @@ void kestToolboxSettingsPP::OnChangeFolder()
         if (dialog.DoModal() != IDOK)
             return;
         folder = dialog.m_strNewFolder;
-        toolboxData = isToolboxData(folder);
+        const std::optional<QList<bool>> looked = lookForToolboxData({folder});
+        // Given up, nothing changes.
+        if (!self || !looked)
+            return;
+        toolboxData = looked->front();
         if (toolboxData && HoldsToolboxData() && !entry->m_bToolboxData)
             app->MsgError(this, toolboxText(600));
         else if (rowOfFolder(folder) >= 0)

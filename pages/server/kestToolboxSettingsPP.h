@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class kestCListCtrl;
@@ -79,6 +80,11 @@ private:
     int selectedRow() const;
     // The folder of a row that shows this folder (any case), -1 when none.
     int rowOfFolder(const QString& folder) const;
+    // Whether each folder holds the toolbox data: a walk of its tree where
+    // a mapping makes it local, off the window's thread while the window
+    // waits with its Cancel. Nothing where the user gave the wait up; the
+    // wait runs the window's events, so the caller holds the page.
+    std::optional<QList<bool>> lookForToolboxData(const QStringList& folders);
 
     kestCListCtrl* m_list = nullptr;
     std::vector<std::unique_ptr<kestToolboxFolderItem>> m_entries;

@@ -13,8 +13,10 @@
 #include "support/EventLoopGap.h"
 #include "support/FolderBrowserScript.h"
 
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
@@ -249,6 +251,54 @@ TEST_F(FolderBrowserTest, AnOwnerThatGoesWhileTheStartFolderIsLookedAtGetsNoBrow
     qApp->removeEventFilter(&canceller);
     EXPECT_EQ(result, E_ABORT);
     EXPECT_EQ(text, QStringLiteral("old"));
+}
+
+// The tree's own arrow opens a level from a queued call, never inside the
+// view's expansion: the dialog deleted while that level's look waits (from
+// the events the wait runs) takes nothing down with it.
+TEST_F(FolderBrowserTest, ADialogDeletedWhileTheArrowsLevelIsLookedAtTakesNothingDown)
+{
+    // Deletes the dialog, later, once a wait's status window comes up.
+    class DeleteOnShow : public QObject
+    {
+    public:
+        explicit DeleteOnShow(QObject* doomed) : m_doomed(doomed) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (m_doomed && event->type() == QEvent::Show && qobject_cast<kestStatusDialog*>(watched)) {
+                m_doomed->deleteLater();
+                m_doomed = nullptr;
+            }
+            return false;
+        }
+
+    private:
+        QPointer<QObject> m_doomed;
+    };
+    auto* dialog = new kestFolderBrowserDlg(nullptr, QString(), QString(), false);
+    const QPointer<kestFolderBrowserDlg> alive(dialog);
+    ASSERT_TRUE(dialog->Create());
+    dialog->resize(380, 440);
+    dialog->show();
+    kestLocalCTreeCtrl* tree = dialog->Tree();
+    ASSERT_TRUE(tree);
+    QTreeWidgetItem* desktop = tree->topLevelItem(0);
+    ASSERT_TRUE(desktop);
+    ASSERT_FALSE(desktop->isExpanded());
+    ShellLook::HangAt(QFile::encodeName(Path("Desktop")));
+    DeleteOnShow deleter(dialog);
+    qApp->installEventFilter(&deleter);
+    QEventLoop gone;
+    QObject::connect(dialog, &QObject::destroyed, &gone, &QEventLoop::quit);
+    // A press on the item's arrow, as the user opens it.
+    const QRect row = tree->visualItemRect(desktop);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(row.left() - tree->indentation() / 2, row.center().y()));
+    if (alive)
+        gone.exec();
+    qApp->removeEventFilter(&deleter);
+    EXPECT_FALSE(alive);
+    EXPECT_FALSE(app.GetStatusDialog()->isVisible());
 }
 
 // Beside an entry whose every look never returns, the browser waits for each

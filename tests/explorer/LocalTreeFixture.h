@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 class LocalTreeFixture : public AppTest
 {
@@ -83,11 +84,21 @@ protected:
             labels << item->child(i)->text(0);
         return labels;
     }
-    // Expands an item as the user does: through the control.
-    static void Expand(QTreeWidgetItem* item) { item->setExpanded(true); }
+    // Expands an item as the user does: through the control, whose open
+    // comes from a queued call, run here.
+    static void Expand(QTreeWidgetItem* item)
+    {
+        const QPointer<QTreeWidget> tree(item->treeWidget());
+        item->setExpanded(true);
+        if (tree)
+            QCoreApplication::sendPostedEvents(tree, QEvent::MetaCall);
+    }
+    // A key as the user presses it, with the open it may queue run.
     bool Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        return Tree()->OnKeyDown(key, modifiers);
+        const bool handled = Tree()->OnKeyDown(key, modifiers);
+        QCoreApplication::sendPostedEvents(Tree(), QEvent::MetaCall);
+        return handled;
     }
     // The texts of the message boxes shown.
     QStringList Asked() const

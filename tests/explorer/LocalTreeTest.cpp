@@ -4,9 +4,12 @@
 #include "app/kestBulkSelectionTarget.h"
 #include "explorer/kestLocalDragData.h"
 #include "pages/projects/kestPopupPreviewDialog.h"
+#include "platform/ShellLook.h"
 #include "platform/ui/DesktopOpener.h"
 #include "platform/ui/WidgetMessageBox.h"
+#include "support/CancelOnShow.h"
 #include "support/DesktopAssociations.h"
+#include "support/EventLoopGap.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -386,6 +389,53 @@ TEST_F(LocalTreeTest, DropsOnAFolder)
     EXPECT_TRUE(Exists("default/in/moved.txt"));
 }
 
+// Whether the file dropped is there already is asked of a look while the
+// window runs: where it never answers, the drop ends with nothing done,
+// silently at Cancel and saying why at the look's bound.
+TEST_F(LocalTreeTest, ADropBesideAFileThatNeverAnswersWaitsWithTheWindowRunningAndDropsNothing)
+{
+    MakeFile("default/in/there.txt", "old");
+    MakeFile("data/there.txt", "new");
+    QTreeWidgetItem* folder = Folder();
+    kestLocalCTreeCtrlDropTarget& target = Tree()->DropTarget();
+    target.m_pause = [](int) {};
+    app.m_bVaultDrag = true;
+    const QPoint in = OnLabel(Child(folder, "in"));
+    const struct
+    {
+        const char* name;
+        bool cancel;
+        QStringList shown;
+    } cases[] = {
+        {"cancelled", true, {}},
+        {"silent past the look's bound", false, {Str(10120).arg(Path("default/in"), "there.txt")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        ShellLook::HangAt(QFile::encodeName(Path("default/in/there.txt")));
+        CancelOnShow canceller(Str(9420).arg(Path("default/in")));
+        if (c.cancel)
+            qApp->installEventFilter(&canceller);
+        int answer = 0;
+        qint64 held = 0;
+        {
+            EventLoopGap gap;
+            answer = target.OnDropEx(Drop({Path("data/there.txt")}, 1), DROPEFFECT_MOVE, 7, in);
+            held = gap.LongestMs();
+        }
+        qApp->removeEventFilter(&canceller);
+        ShellLook::HangAt(QByteArray());
+        EXPECT_EQ(answer, 12300);
+        EXPECT_LT(held, kWindowHeldMs);
+        EXPECT_EQ(canceller.shown, c.cancel ? 1 : 0);
+        // Neither the overwrite question nor the fetch came.
+        EXPECT_EQ(Asked(), c.shown);
+        EXPECT_EQ(QFile(Path("default/in/there.txt")).size(), 3);
+        EXPECT_FALSE(app.GetStatusDialog()->isVisible());
+    }
+}
+
 TEST_F(LocalTreeTest, HoverExpandsAFolderAndTheEdgesScroll)
 {
     MakeFile("default/in/there.txt");
@@ -402,6 +452,9 @@ TEST_F(LocalTreeTest, HoverExpandsAFolderAndTheEdgesScroll)
         target.OnDragOver(0, OnLabel(in));
     EXPECT_FALSE(in->isExpanded());
     target.OnDragOver(0, OnLabel(in));
+    // The folder opens once its look answers, after the drag's event.
+    EXPECT_FALSE(in->isExpanded());
+    QCoreApplication::sendPostedEvents(Tree(), QEvent::MetaCall);
     EXPECT_TRUE(in->isExpanded());
     EXPECT_EQ(kestLocalCTreeCtrlDropTarget::HoverCount(), 0);
     // The indent restarts the count.

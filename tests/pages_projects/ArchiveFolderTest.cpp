@@ -2,7 +2,10 @@
 
 #include "platform/ShellLook.h"
 #include "platform/ui/WidgetMessageBox.h"
+#include "support/CancelOnShow.h"
+#include "support/EventLoopGap.h"
 #include "support/FolderBrowserScript.h"
+#include "support/StuckFolder.h"
 #include "testvault/TestVaultSeed.h"
 
 #include <QDir>
@@ -10,6 +13,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
+
+#include <optional>
 
 class ArchiveFolderTest : public ProjectPageTest
 {
@@ -305,4 +310,123 @@ TEST_F(ArchiveFolderTest, BrowseBesideAFolderThatNeverAnswersKeepsThePageRunning
     EXPECT_EQ(edit(kestProjectSettingsPP::kFolderEdit)->text(), "D:\\Stuck");
     EXPECT_FALSE(page.IsModified());
     EXPECT_TRUE(texts().isEmpty());
+}
+
+// Saved with an archive folder whose every look never returns, the page
+// waits with the window running: Cancel, or the look's bound, saves nothing
+// and says which, and the page keeps what was typed.
+TEST_F(ArchiveFolderTest, SavingBesideAFolderThatNeverAnswersSavesNothingAndSaysWhy)
+{
+    setComputerName(QSysInfo::machineHostName());
+    ASSERT_TRUE(QDir(m_disk.path()).mkpath("Stuck"));
+    const QString stuck = m_disk.filePath("Stuck");
+    const QString folderBefore = m_server.State().GlobalSettings().ArchiveDirectory;
+    const struct
+    {
+        const char* name;
+        bool cancel;
+        // The program's own looks never answer, rather than the looking
+        // program's: the mapping's links are followed there.
+        bool ownLooks;
+        QString told;
+    } cases[] = {
+        {"cancelled", true, false, str(10122).arg("D:\\Stuck")},
+        {"cancelled while its links are followed", true, true, str(10122).arg("D:\\Stuck")},
+        {"silent past the look's bound", false, false, str(10121).arg("D:\\Stuck")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kestProjectSettingsPP& page = openPage();
+        ASSERT_TRUE(page.IsServerOnThisComputerFlag());
+        edit(kestProjectSettingsPP::kDescriptionEdit)->setText("Alpha words");
+        edit(kestProjectSettingsPP::kFolderEdit)->setText("D:\\Stuck");
+        std::optional<StuckFolder> ownStuck;
+        if (c.ownLooks)
+            ownStuck.emplace(stuck);
+        else
+            ShellLook::HangAt(QFile::encodeName(stuck));
+        CancelOnShow canceller(str(9420).arg("D:\\Stuck"));
+        if (c.cancel)
+            qApp->installEventFilter(&canceller);
+        bool saved = true;
+        qint64 held = 0;
+        {
+            EventLoopGap gap;
+            saved = page.SaveProjectSettings();
+            held = gap.LongestMs();
+        }
+        qApp->removeEventFilter(&canceller);
+        ShellLook::HangAt(QByteArray());
+        EXPECT_EQ(StuckFolder::WindowLooks(), 0);
+        ownStuck.reset();
+        EXPECT_FALSE(saved);
+        EXPECT_LT(held, kWindowHeldMs);
+        EXPECT_EQ(canceller.shown, c.cancel ? 1 : 0);
+        EXPECT_EQ(texts(), QStringList{c.told});
+        // Only the project list was read; nothing was written.
+        EXPECT_EQ(requests(), QList<int>{1034});
+        EXPECT_EQ(m_server.State().GlobalSettings().ArchiveDirectory, folderBefore);
+        TestVaultState::Project alpha;
+        ASSERT_TRUE(m_server.State().FindProject("Alpha", &alpha));
+        EXPECT_EQ(alpha.Info.Description, "Alpha description");
+        EXPECT_TRUE(page.IsModified());
+        EXPECT_EQ(edit(kestProjectSettingsPP::kFolderEdit)->text(), "D:\\Stuck");
+        EXPECT_EQ(edit(kestProjectSettingsPP::kDescriptionEdit)->text(), "Alpha words");
+    }
+}
+
+// Browse turns the folder's text into a local folder, and the folder chosen
+// into the server's form, following their links off the window's thread:
+// beside a folder whose looks never answer, each waits with the page
+// running, and Cancel starts the browser at its own place, or keeps the
+// folder as it was.
+TEST_F(ArchiveFolderTest, BrowseFollowsLinksOffTheWindowsThreadAndEachWaitEndsWithCancel)
+{
+    setComputerName(QSysInfo::machineHostName());
+    ASSERT_TRUE(QDir(m_disk.path()).mkpath("Stuck"));
+    const QString stuck = m_disk.filePath("Stuck");
+    const struct
+    {
+        const char* name;
+        QString folder;
+        QString chosen;
+        QString waitText;
+        QString start;
+        QString folderAfter;
+    } cases[] = {
+        {"the folder's text", "D:\\Stuck", m_disk.filePath("Existing"), str(9420).arg("D:\\Stuck"), QString(),
+         "D:\\Existing"},
+        {"the folder chosen", "D:\\", stuck, str(9420).arg(stuck), m_disk.path(), "D:\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kestProjectSettingsPP& page = openPage();
+        edit(kestProjectSettingsPP::kFolderEdit)->setText(c.folder);
+        page.SetPageModified(false);
+        QString start = QStringLiteral("unasked");
+        SetFolderPicker([&](QWidget*, const QString& from, const QString&, bool) {
+            start = from;
+            return kestFolderChoice{true, c.chosen};
+        });
+        const StuckFolder stuckFolder(stuck);
+        CancelOnShow canceller(c.waitText);
+        qApp->installEventFilter(&canceller);
+        qint64 held = 0;
+        {
+            EventLoopGap gap;
+            press(kestProjectSettingsPP::kBrowseButton);
+            held = gap.LongestMs();
+        }
+        qApp->removeEventFilter(&canceller);
+        EXPECT_LT(held, kWindowHeldMs);
+        EXPECT_EQ(canceller.shown, 1);
+        EXPECT_EQ(StuckFolder::WindowLooks(), 0);
+        if (c.start.isEmpty())
+            EXPECT_TRUE(start.isEmpty()) << start.toStdString();
+        else
+            EXPECT_EQ(QDir(start), QDir(c.start));
+        EXPECT_EQ(edit(kestProjectSettingsPP::kFolderEdit)->text(), c.folderAfter);
+        EXPECT_EQ(page.IsModified(), c.folderAfter != c.folder);
+        EXPECT_TRUE(texts().isEmpty());
+    }
 }

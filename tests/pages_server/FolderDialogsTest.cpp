@@ -86,6 +86,8 @@ TEST_F(FolderDialogsTest, AddFolderBrowsesBesideAnEntryThatNeverAnswersWithTheDi
         [&opened](kestFolderBrowserDlg* browser) {
             QTreeWidgetItem* desktop = browser->Tree()->topLevelItem(0);
             desktop->setExpanded(true);
+            // The tree's open, queued by the view's expansion, runs here.
+            QCoreApplication::sendPostedEvents(browser->Tree(), QEvent::MetaCall);
             opened = desktop->isExpanded();
         });
     ShellLook::HangAt(QByteArray());

@@ -6,6 +6,9 @@
 #include "pages/server/kestChgFolderDialog.h"
 #include "pages/server/kestToolboxSettingsPP.h"
 #include "protocol/kestServerPathMap.h"
+#include "support/CancelOnShow.h"
+#include "support/EventLoopGap.h"
+#include "support/StuckFolder.h"
 
 #include <QLineEdit>
 
@@ -278,4 +281,85 @@ TEST_F(ToolboxPageTest, CleanUpIsOfferedOnlyWhereTheVaultAllowsIt)
     click(*page, 1582);
     EXPECT_EQ(requests(), QList<int>{1501});
     EXPECT_TRUE(wasAsked(745));
+}
+
+// Whether a folder holds the toolbox data is a walk of its tree, made off
+// the window's thread: beside a folder whose looks never answer, the load
+// and an added folder wait with the window running, and Cancel leaves the
+// page offline, or adds nothing.
+TEST_F(ToolboxPageTest, TheToolboxDataIsLookedForOffTheWindowsThreadAndCancelWritesNothing)
+{
+    ASSERT_TRUE(kestServerPathMap::SetMapping("L:", m_dir.path()));
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("stuck/inner"));
+    const QString waitText = CKestServerAdminApp::LoadString(10123).arg("L:\\stuck");
+    setFolders({"L:\\stuck"}, {"Standard Library References-1"});
+    {
+        const StuckFolder stuck(m_dir.filePath("stuck"));
+        CancelOnShow canceller(waitText);
+        qApp->installEventFilter(&canceller);
+        qint64 held = 0;
+        std::unique_ptr<kestToolboxSettingsPP> page;
+        {
+            EventLoopGap gap;
+            page = open<kestToolboxSettingsPP>();
+            held = gap.LongestMs();
+        }
+        qApp->removeEventFilter(&canceller);
+        EXPECT_LT(held, kWindowHeldMs);
+        EXPECT_EQ(canceller.shown, 1);
+        EXPECT_EQ(StuckFolder::WindowLooks(), 0);
+        EXPECT_TRUE(wasAsked(10125));
+        EXPECT_TRUE(page->IsOffline());
+        const int from = adminCount();
+        EXPECT_FALSE(page->Save());
+        EXPECT_EQ(adminCount(), from);
+    }
+
+    setFolders({}, {});
+    auto page = open<kestToolboxSettingsPP>();
+    ASSERT_FALSE(page->IsOffline());
+    const StuckFolder stuck(m_dir.filePath("stuck"));
+    CancelOnShow canceller(waitText);
+    qApp->installEventFilter(&canceller);
+    qint64 held = 0;
+    {
+        EventLoopGap gap;
+        add(*page, "Stuck", "L:\\stuck");
+        held = gap.LongestMs();
+    }
+    qApp->removeEventFilter(&canceller);
+    EXPECT_LT(held, kWindowHeldMs);
+    EXPECT_EQ(canceller.shown, 1);
+    EXPECT_EQ(StuckFolder::WindowLooks(), 0);
+    EXPECT_EQ(page->FolderList()->GetItemCount(), 0);
+    EXPECT_FALSE(page->IsModified());
+}
+
+// A folder typed in the add dialog is followed through its links, for a
+// name holding a backslash, off the window's thread: beside a folder whose
+// looks never answer, OK waits with the window running, and Cancel leaves
+// the dialog as it was, adding nothing.
+TEST_F(ToolboxPageTest, ATypedFolderIsFollowedOffTheWindowsThreadAndCancelAddsNothing)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("stuck/inner"));
+    const QString typed = m_dir.filePath("stuck/inner");
+    auto page = open<kestToolboxSettingsPP>();
+    ASSERT_FALSE(page->IsOffline());
+    const int rows = page->FolderList()->GetItemCount();
+    const StuckFolder stuck(m_dir.filePath("stuck"));
+    CancelOnShow canceller(CKestServerAdminApp::LoadString(9420).arg(typed));
+    qApp->installEventFilter(&canceller);
+    qint64 held = 0;
+    {
+        EventLoopGap gap;
+        add(*page, "Stuck", typed);
+        held = gap.LongestMs();
+    }
+    qApp->removeEventFilter(&canceller);
+    EXPECT_LT(held, kWindowHeldMs);
+    EXPECT_EQ(canceller.shown, 1);
+    EXPECT_EQ(StuckFolder::WindowLooks(), 0);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(page->FolderList()->GetItemCount(), rows);
+    EXPECT_FALSE(page->IsModified());
 }

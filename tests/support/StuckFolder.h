@@ -1,0 +1,92 @@
+#pragma once
+// A folder whose looks, made in the program's own process (the walks of a
+// folder tree, the following of links), never answer: while a StuckFolder
+// lives, a look at its path or below it off the window's thread waits until
+// the object goes; one of the window's own fails at once and is counted,
+// so that it fails the test rather than holding it.
+//
+// It takes the place of the C library's stat and lstat for the whole test
+// program: include it in one source file of a program only.
+
+#include <QFile>
+#include <QString>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+class StuckFolder
+{
+public:
+    explicit StuckFolder(const QString& path)
+    {
+        const std::lock_guard<std::mutex> hold(state().lock);
+        state().path = QFile::encodeName(path).toStdString();
+        state().let = false;
+        state().window = std::this_thread::get_id();
+        state().windowLooks = 0;
+    }
+    ~StuckFolder()
+    {
+        const std::lock_guard<std::mutex> hold(state().lock);
+        state().path.clear();
+        state().let = true;
+        state().letGo.notify_all();
+    }
+    StuckFolder(const StuckFolder&) = delete;
+    StuckFolder& operator=(const StuckFolder&) = delete;
+
+    // The looks the window's thread made at the folder.
+    static int WindowLooks() { return state().windowLooks; }
+
+    // True where the look fails (the window's own); a look of another
+    // thread returns once the folder is let go, and is then made.
+    static bool Stuck(const char* path)
+    {
+        std::unique_lock<std::mutex> hold(state().lock);
+        const std::string& stuck = state().path;
+        if (stuck.empty() || !path || std::strncmp(path, stuck.c_str(), stuck.size()) != 0)
+            return false;
+        if (std::this_thread::get_id() == state().window) {
+            ++state().windowLooks;
+            errno = EIO;
+            return true;
+        }
+        state().letGo.wait(hold, [] { return state().let; });
+        return false;
+    }
+
+private:
+    struct State
+    {
+        std::mutex lock;
+        std::condition_variable letGo;
+        std::string path;
+        bool let = false;
+        std::thread::id window;
+        std::atomic<int> windowLooks{0};
+    };
+    static State& state()
+    {
+        static State instance;
+        return instance;
+    }
+};
+
+extern "C" int stat(const char* __restrict path, struct stat* __restrict found) noexcept
+{
+    return StuckFolder::Stuck(path) ? -1 : int(::syscall(SYS_newfstatat, AT_FDCWD, path, found, 0));
+}
+extern "C" int lstat(const char* __restrict path, struct stat* __restrict found) noexcept
+{
+    return StuckFolder::Stuck(path) ? -1
+                                    : int(::syscall(SYS_newfstatat, AT_FDCWD, path, found, AT_SYMLINK_NOFOLLOW));
+}
