@@ -370,24 +370,28 @@ kestOriginalFile::PutBack kestOriginalFile::putBack() const
         }
         if (kept >= 0)
             ::close(kept);
+        // The file as the put-back left it, as its writer told it; over a
+        // save, the copy that took the file's place.
         if (done.outcome == PutBack::Back || done.outcome == PutBack::BackOverSave)
-            putBackTimes(writtenOnly.Wrote() ? writtenOnly.Device() : st.st_dev,
-                         writtenOnly.Wrote() ? writtenOnly.Inode() : st.st_ino);
+            putBackTimes(done.outcome == PutBack::Back ? writtenOnly.Written() : copied);
     }
     ::close(found);
     return done;
 }
 
-void kestOriginalFile::putBackTimes(dev_t device, ino_t inode) const
+void kestOriginalFile::putBackTimes(const struct stat& left) const
 {
     struct stat st;
     const int fd = OpenUserFile(m_strFile, nullptr, O_NOFOLLOW, &st);
     if (fd < 0)
         return;
-    // Onto the file just written and no other.
+    // Onto the file just written and no other, and only as it was left: a
+    // save another program made into it since, of the same size too, keeps
+    // its own times, or it would pass for the original it is not.
     const timespec times[2] = {originalfile::timespecOf(m_accessedNs),
                                originalfile::timespecOf(m_modifiedNs)};
-    if (st.st_dev == device && st.st_ino == inode && st.st_size == m_kept.size &&
+    if (st.st_dev == left.st_dev && st.st_ino == left.st_ino && st.st_size == m_kept.size &&
+        st.st_size == left.st_size && FileClock::SameTime(st.st_mtim, left.st_mtim) &&
         ::futimens(fd, times) != 0) {
         // the bytes are back; a file we may write but do not own keeps the
         // time of this write

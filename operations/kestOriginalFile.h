@@ -191,8 +191,9 @@ private:
     // The kept bytes written back into the file, while it is the one the
     // check-in wrote.
     PutBack putBack() const;
-    // And the original's times, onto the file of this device and inode.
-    void putBackTimes(dev_t device, ino_t inode) const;
+    // And the original's times, onto the file while it is as the put-back
+    // left it (left: its device, inode, size and modification time).
+    void putBackTimes(const struct stat& left) const;
     // Gives the kept original a plain name the user can find (beside the
     // file where possible), so it is not mistaken for litter.
     void setAside();

@@ -481,6 +481,44 @@ TEST_F(OriginalFileTest, TheOriginalIsACopyThatAWriteInPlaceLeavesAsItWas)
     }
 }
 
+TEST_F(OriginalFileTest, ASaveRightAfterTheOriginalWentBackKeepsItsOwnTimes)
+{
+    // Another program saves the file, keeping its size, right after the
+    // original's bytes went back and before the original's times would
+    // follow them: the save keeps its own times, or it would pass for the
+    // original, whether the put-back replaced the file or wrote into it (the
+    // file has a second name).
+    for (const bool twoNames : {false, true}) {
+        const char* label = twoNames ? "written in place" : "replaced";
+        const QString folder = m_dir.filePath(QLatin1String(label));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/part.doc");
+        writeBytes(path, "original bytes");
+        if (twoNames) {
+            ASSERT_EQ(
+                ::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".other").constData()),
+                0);
+        }
+        kestOriginalFile original(path);
+        ASSERT_TRUE(original.Keep()) << label;
+        saveInPlace(path, "the vault's values");
+        original.NoteWritten();
+        const QByteArray save = "another save!!";
+        ASSERT_EQ(save.size(), QByteArray("original bytes").size());
+        struct stat saved = {};
+        UserFileReplacement::SetAfterReplaceHook([&] {
+            saveInPlace(path, save);
+            saved = statOf(path);
+        });
+        const auto noHook = qScopeGuard([] { UserFileReplacement::SetAfterReplaceHook({}); });
+        original.Restore();
+        const struct stat after = statOf(path);
+        EXPECT_EQ(bytesOf(path), save) << label;
+        EXPECT_EQ(after.st_mtim.tv_sec, saved.st_mtim.tv_sec) << label;
+        EXPECT_EQ(after.st_mtim.tv_nsec, saved.st_mtim.tv_nsec) << label;
+    }
+}
+
 TEST_F(OriginalFileTest, AnOriginalLeftForTheUserIsTheirsAndNobodyElses)
 {
     // The check-in wrote the file and could not put the original back: the
