@@ -113,15 +113,19 @@ bool qvFileExplorerShellTreeUtils_c::ShowShortcutsUnder(QTreeWidgetItem* item)
 }
 
 bool qvFileExplorerShellTreeUtils_c::AdmitChild(const Pidl& absolute, const QString& path, quint32 found,
-                                                const LevelPlace& place, bool showShortcuts,
-                                                quint32* attributes, int* driveType)
+                                                ShellLook::EntryAnswer answer, const LevelPlace& place,
+                                                bool showShortcuts, quint32* attributes, int* driveType)
 {
     if (IsExcluded(absolute))
         return false;
     *attributes = found;
     if (IsFilteredOut(*attributes, showShortcuts))
         return false;
-    if (place.underDesktop && IsHiddenDesktopShortcut(*attributes, path))
+    // A link whose look did not answer (one into a volume that does not
+    // answer) is shown, marked so: following it to tell where it leads
+    // would hold the window as long as that volume.
+    if (place.underDesktop && answer == ShellLook::EntryAnswer::Answered &&
+        IsHiddenDesktopShortcut(*attributes, path))
         return false;
     *driveType = -1;
     if (place.underComputer) {
@@ -206,7 +210,8 @@ void qvFileExplorerShellTreeUtils_c::FillFolderLevel(const ShellFolder* folder, 
         const bool listedHere = PlaceChild(folder, parentPidl, child, &absolute, &path);
         quint32 attributes = 0;
         int driveType = -1;
-        if (!AdmitChild(absolute, path, child.attributes, place, showShortcuts, &attributes, &driveType))
+        if (!AdmitChild(absolute, path, child.attributes, child.answer, place, showShortcuts, &attributes,
+                        &driveType))
             continue;
         // A child of a folder on disk is built from what its listing told,
         // a drive from what the look at its root found.
@@ -296,8 +301,8 @@ bool qvFileExplorerShellTreeUtils_c::ScanLevel(const ShellFolder* folder, const 
         entry.holdsShown = listed.holdsShown;
         entry.holdsHidden = listed.holdsHidden;
         entry.modified = listed.modified;
-        if (!AdmitChild(entry.absolute, entry.path, listed.attributes, place, showShortcuts, &entry.attributes,
-                        &entry.driveType))
+        if (!AdmitChild(entry.absolute, entry.path, listed.attributes, listed.answer, place, showShortcuts,
+                        &entry.attributes, &entry.driveType))
             continue;
         // Removable, network and CD drives are never read to decide their
         // button, nor a drive that did not answer.

@@ -364,10 +364,10 @@ protected:
         bool underComputer = false;
     };
     // Whether a child of a level is shown, with its attributes (those its
-    // listing found) and its kind of drive; filling and scanning a level
-    // skip the same children.
-    bool AdmitChild(const Pidl& absolute, const QString& path, quint32 found, const LevelPlace& place,
-                    bool showShortcuts, quint32* attributes, int* driveType);
+    // listing found, with the answer its look got) and its kind of drive;
+    // filling and scanning a level skip the same children.
+    bool AdmitChild(const Pidl& absolute, const QString& path, quint32 found, ShellLook::EntryAnswer answer,
+                    const LevelPlace& place, bool showShortcuts, quint32* attributes, int* driveType);
     // The absolute list and path of a listed child of the level
     // `parentPidl` names; true when they are the listing's own.
     static bool PlaceChild(const ShellFolder* folder, const Pidl& parentPidl, const ShellChild& child,

@@ -264,9 +264,16 @@ bool uiFileExplorerKestCommonTreeCmds_c::CreateItemData(qvShellFileInfo info, co
 {
     // A file-system folder as the level's listing looked at it (a link
     // to a folder counts as one, as a look at its path would find).
-    const bool knownFolder = (info.attributes & SFGAO_FOLDER) && (info.attributes & SFGAO_FILESYSTEM) &&
-                             ListedChildOf(pidl) != nullptr;
-    const int kind = kindHint != -1 ? kindHint : ClassifyItem(path, pidl, knownFolder);
+    const ListedChild* listed = ListedChildOf(pidl);
+    const bool knownFolder =
+        (info.attributes & SFGAO_FOLDER) && (info.attributes & SFGAO_FILESYSTEM) && listed != nullptr;
+    // An entry that did not answer the listing's look (a link into a volume
+    // that does not answer) is known by its listed kind alone: a look of the
+    // window's own would wait as long as that volume.
+    const bool silent = listed && listed->child && listed->child->answer != ShellLook::EntryAnswer::Answered;
+    const int kind = kindHint != -1           ? kindHint
+                     : silent && !knownFolder ? int(kKindFile)
+                                              : ClassifyItem(path, pidl, knownFolder);
     // A file's name is mostly its display name: then both share one text.
     const QStringView last = NameViewOfPath(path);
     const QString name = path.isEmpty()             ? info.displayName

@@ -615,6 +615,27 @@ TEST_F(UnansweringDiskTest, TheDesktopOpensWhereDocumentsIsALinkIntoAPlaceThatNe
     EXPECT_LT(gap.LongestMs(), kWindowHeldMs);
 }
 
+TEST_F(UnansweringDiskTest, ALinkOnTheDesktopThatNeverAnswersIsShownWithoutALookOfTheWindows)
+{
+    // The desktop holds a link whose look never returns (one into a volume
+    // that does not answer): the desktop opens with the link marked beside
+    // the other entries, and the window never follows it itself.
+    ASSERT_TRUE(QDir(m_root.path()).mkpath("stuck/target"));
+    ASSERT_TRUE(QFile::link(Path("stuck/target"), Path("Desktop/Parts")));
+    MakeFile("Desktop/notes.txt");
+    HangAt(Path("Desktop/Parts"));
+    WatchLooksUnder(Path("Desktop"));
+    EventLoopGap gap;
+
+    QTreeWidgetItem* desktop = Tree()->topLevelItem(0);
+    Expand(desktop);
+    EXPECT_TRUE(desktop->isExpanded());
+    EXPECT_TRUE(Child(desktop, Str(9422).arg("Parts")));
+    EXPECT_TRUE(Child(desktop, "notes.txt"));
+    EXPECT_EQ(g_watchedLooks, 0);
+    EXPECT_LT(gap.LongestMs(), kWindowHeldMs);
+}
+
 TEST_F(UnansweringDiskTest, TheDesktopsOwnFolderIsListedWithinTheBound)
 {
     MakeFile("Desktop/readme.txt");
