@@ -9,6 +9,7 @@
 #include <csignal>
 #include <deque>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <pthread.h>
 #include <poll.h>
@@ -69,23 +70,85 @@ void closeAllButOut()
     ::_exit(0);
 }
 
-// The child, once killed or ended, is reaped by a thread of its own: it may
-// sit in the kernel for good, and a thread waiting for a child holds
-// nothing, not even the program's end.
+// The one Owner, whose run() goes on a thread made on first use that lives
+// as long as the program, and that the program's signals leave for its
+// other threads; null when no thread could be made.
+template <typename Owner> Owner* lifelong()
+{
+    static Owner* const owner = [] {
+        auto* made = new Owner;
+        sigset_t all;
+        sigset_t before;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &before);
+        try {
+            std::thread([made] { made->run(); }).detach();
+        } catch (const std::system_error&) {
+            delete made;
+            made = nullptr;
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return made;
+    }();
+    return owner;
+}
+
+// Reaps the children killed or ended, asking after each without waiting
+// for it: one may sit in the kernel for good, and holds nothing then. One
+// thread for all: a thread made per look would be made by the window's
+// thread, which then waits for the memory map its making takes.
+class Reaper
+{
+public:
+    void Add(pid_t child)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            m_added.push_back(child);
+        }
+        m_anyAdded.notify_one();
+    }
+
+    [[noreturn]] void run()
+    {
+        std::vector<pid_t> children;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> hold(m_lock);
+                if (children.empty())
+                    m_anyAdded.wait(hold, [this] { return !m_added.empty(); });
+                else
+                    m_anyAdded.wait_for(hold, kAskAgain);
+                children.insert(children.end(), m_added.begin(), m_added.end());
+                m_added.clear();
+            }
+            std::erase_if(children, [](pid_t child) {
+                int status = 0;
+                return ::waitpid(child, &status, WNOHANG) != 0;
+            });
+        }
+    }
+
+private:
+    // How often a child that has not ended yet is asked after.
+    static constexpr std::chrono::milliseconds kAskAgain{100};
+
+    std::mutex m_lock;
+    std::condition_variable m_anyAdded;
+    std::vector<pid_t> m_added;
+};
+
+// The child, once killed or ended, is reaped at once where it is over,
+// else by the reaper.
 void reap(pid_t child)
 {
     int status = 0;
     if (::waitpid(child, &status, WNOHANG) != 0)
         return;
-    try {
-        std::thread([child] {
-            int ended = 0;
-            while (::waitpid(child, &ended, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // Left a zombie until the program ends: nothing else is lost.
-    }
+    if (auto* reaper = lifelong<Reaper>())
+        reaper->Add(child);
+    // Without one it is left a zombie until the program ends: nothing else
+    // is lost.
 }
 
 } // namespace
@@ -153,28 +216,6 @@ int spawnProgram(const ProgramStart& start, pid_t* child)
 class Starter
 {
 public:
-    // Null when no thread could be made.
-    static Starter* Get()
-    {
-        static Starter* const starter = [] {
-            auto* made = new Starter;
-            // The program's signals are for its other threads.
-            sigset_t all;
-            sigset_t before;
-            sigfillset(&all);
-            ::pthread_sigmask(SIG_SETMASK, &all, &before);
-            try {
-                std::thread([made] { made->run(); }).detach();
-            } catch (const std::system_error&) {
-                delete made;
-                made = nullptr;
-            }
-            ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-            return made;
-        }();
-        return starter;
-    }
-
     void Ask(ProgramStart start)
     {
         {
@@ -184,7 +225,6 @@ public:
         m_anyAsked.notify_one();
     }
 
-private:
     [[noreturn]] void run()
     {
         for (;;) {
@@ -197,6 +237,7 @@ private:
         }
     }
 
+private:
     static void begin(const ProgramStart& start)
     {
         Launch& launch = *start.launch;
@@ -276,7 +317,7 @@ bool DetachedLook::Start(const Work& work)
 
 bool DetachedLook::Spawn(const QByteArray& path, const QList<QByteArray>& arguments)
 {
-    Starter* const starter = Starter::Get();
+    Starter* const starter = lifelong<Starter>();
     int ends[2];
     if (!begin(ends))
         return false;

@@ -142,7 +142,7 @@ TEST(DetachedLook, AProgramStillStartingWhenItsLookIsGivenUpLeavesNoChild)
     DetachedLook last;
     ASSERT_TRUE(last.Spawn("/bin/true", {"true"}));
     ASSERT_EQ(last.Wait(24 * 60 * 60 * 1000), DetachedLook::Outcome::Done);
-    // Killed and reaped by threads of their own: waited for until gone.
+    // Killed, then reaped: waited for until gone.
     while (!children().isEmpty())
         QThread::msleep(10);
 }
