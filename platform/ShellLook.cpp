@@ -119,7 +119,9 @@ Answer waitFor(const std::vector<DetachedLook*>& looks)
                 look->Abandon();
             return end;
         }
-        const int slice = int(std::min<qint64>(DetachedLook::kPollMs, left));
+        // A look that writes does not put off the next ask: the window's
+        // events run every kPollMs however the looks write.
+        const int slice = int(std::min<qint64>(DetachedLook::kPollMs - since(asked), left));
         ::poll(waiting.data(), nfds_t(waiting.size()), std::max(slice, 1));
     }
 }
