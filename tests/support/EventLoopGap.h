@@ -12,6 +12,12 @@
 // work then, and a gap leaves out what the busiest of them ran or stood
 // ready meanwhile. The program gives its pool nothing else to do.
 //
+// Some kernels (a virtual machine's, seen) leave out of a thread's count
+// part of the time it stood ready: a watcher looks at the thread every few
+// milliseconds, and a gap leaves out too the time it saw the thread
+// running or ready from one look to the next (a few looks' time at most
+// where the watcher itself came late).
+//
 // The bound the tests hold a gap to: the window's timer never stops longer.
 // A look of the window's own at what never answers holds it for good, or
 // 3 s at least; the window's waits run its events every few tens of
@@ -156,7 +162,10 @@ private:
     {
         const qint64 blocked = blockedNs();
         const qint64 now = nowNs();
-        const qint64 gap = std::max<qint64>(0, blocked - m_last - poolBusiestNs());
+        const qint64 seenReady = m_seenReadyNs.load();
+        const qint64 held = std::min(blocked - m_last, now - m_lastTick - (seenReady - m_lastSeenReady));
+        const qint64 gap = std::max<qint64>(0, held - poolBusiestNs());
+        m_lastSeenReady = seenReady;
         if (gap > m_longestNs) {
             m_longestNs = gap;
             m_longestFromNs = m_lastTick;
@@ -166,15 +175,18 @@ private:
         m_lastTick = now;
     }
 
-    // The thread's state, its system call (number only) and kernel stack
-    // (function names only); empty while it runs or waits for a core.
-    std::string place() const
+    // The thread's state: 'R' while it runs or waits for a core.
+    char state() const
     {
         const std::string stat = readOf(m_tid, "stat");
         const size_t close = stat.rfind(')');
-        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'R')
-            return std::string();
-        std::string where(1, stat[close + 2]);
+        return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+    }
+    // Where a thread held in `state` is: the state, its system call (number
+    // only) and kernel stack (function names only).
+    std::string place(char state) const
+    {
+        std::string where(1, state);
         const std::string call = readOf(m_tid, "syscall");
         where += " call " + call.substr(0, call.find(' '));
         const std::string stack = readOf(m_tid, "stack");
@@ -191,10 +203,20 @@ private:
     void watch()
     {
         constexpr qint64 everyNs = 2000000;
+        char before = '?';
+        qint64 beforeNs = 0;
         while (!m_stop.load()) {
             const qint64 now = nowNs();
-            std::string where = place();
-            if (!where.empty()) {
+            const char seen = state();
+            // From one look to the next it ran or stood ready; where the
+            // watcher itself came late it may not have, and no more than
+            // a few looks' time counts.
+            if (seen == 'R' && before == 'R')
+                m_seenReadyNs += std::min(now - beforeNs, 10 * everyNs);
+            before = seen;
+            beforeNs = now;
+            if (seen != 'R' && seen != '?') {
+                std::string where = place(seen);
                 // A place seen again soon after is one stretch there.
                 if (!m_held.empty() && m_held.back().where == where && now - m_held.back().toNs < 10 * everyNs)
                     m_held.back().toNs = now;
@@ -221,6 +243,9 @@ private:
     qint64 m_longestFromNs = 0;
     qint64 m_longestToNs = 0;
     QHash<pid_t, qint64> m_poolActive;
+    qint64 m_lastSeenReady = 0;
+    // The time the watcher saw the thread running or ready, in nanoseconds.
+    std::atomic<qint64> m_seenReadyNs{0};
     // Written by the watcher alone until it is stopped.
     std::vector<Held> m_held;
     std::atomic<bool> m_stop{false};
