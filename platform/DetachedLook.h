@@ -17,11 +17,17 @@
 // writes to descriptor 3. Either holds no other descriptor of ours (a
 // server's connection stays the program's alone, its standard streams lead
 // nowhere), and dies with the program where it can.
+//
+// A program is started by a thread that lives as long as the program: the
+// start holds the thread that starts it until the program runs, which on a
+// busy machine is long enough to stop the window, and the program dies with
+// the thread that started it, not with the program.
 
 #include <QByteArray>
 #include <QList>
 
 #include <functional>
+#include <memory>
 #include <sys/types.h>
 
 class DetachedLook
@@ -57,9 +63,11 @@ public:
     // Starts work in a child process; false with errno when none could be
     // made (the look then never ran).
     bool Start(const Work& work);
-    // Starts the program at `path` with `arguments` (its own name first);
-    // false with errno when it could not be started (ENOENT: there is no
-    // such program). The program makes sure itself that it dies with ours.
+    // Starts the program at `path` with `arguments` (its own name first)
+    // without waiting for it to run; false with errno when no start could
+    // be asked for. A program that could not be started ends the look
+    // Failed, error() saying why (ENOENT: there is no such program). The
+    // program makes sure itself that it dies with ours.
     bool Spawn(const QByteArray& path, const QList<QByteArray>& arguments);
     // Readable whenever the child wrote, and at its end; -1 once the look
     // is over. For a caller that watches it in its event loop.
@@ -84,11 +92,16 @@ public:
     // when the program no longer reads (it gave the look up).
     static void Put(int out, const void* data, size_t size);
 
+    // A program's start, shared by its look and the thread that makes it.
+    struct Launch;
+
 private:
     bool begin(int ends[2]);
+    void takeLaunched();
     void finish();
 
     pid_t m_child = -1;
+    std::shared_ptr<Launch> m_launch;
     int m_in = -1;
     QByteArray m_bytes;
     bool m_done = false;

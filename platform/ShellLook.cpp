@@ -33,7 +33,15 @@ std::function<void(int going)> g_lookEnded;
 QByteArray g_breakAt;
 bool g_lookerMissing = false;
 
-// Starts the looking program at a look: 0, or why it could not be started.
+// A looking program that is not there cannot look: never taken for a
+// folder that is not there.
+int lookError(int error)
+{
+    return error == ENOENT ? ENOEXEC : error;
+}
+
+// Asks for the looking program's start at a look: 0, or why it could not
+// be asked for. A program that then cannot be started fails the look.
 int startLook(DetachedLook* look, const char* what, unsigned options, const QByteArray& path,
               const QByteArray* name = nullptr)
 {
@@ -52,8 +60,7 @@ int startLook(DetachedLook* look, const char* what, unsigned options, const QByt
                                    path};
     if (name)
         arguments.append(*name);
-    const int failed = look->Spawn(looker, arguments) ? 0 : look->error();
-    return failed == ENOENT ? ENOEXEC : failed;
+    return look->Spawn(looker, arguments) ? 0 : lookError(look->error());
 }
 
 bool givesUp()
@@ -112,7 +119,9 @@ Answer waitFor(const std::vector<DetachedLook*>& looks)
                 look->Abandon();
             return end;
         }
-        const int slice = int(std::min<qint64>(DetachedLook::kPollMs, left));
+        // A look that writes does not put off the next ask: the window's
+        // events run every kPollMs however the looks write.
+        const int slice = int(std::min<qint64>(DetachedLook::kPollMs - since(asked), left));
         ::poll(waiting.data(), nfds_t(waiting.size()), std::max(slice, 1));
     }
 }
@@ -272,7 +281,7 @@ Listing listInLook(const QString& path, const QByteArray* only, unsigned options
     if (refused != Answer::Answered) {
         listing = Listing();
         listing.answer = refused;
-        listing.error = look.error() != 0 ? look.error() : EIO;
+        listing.error = look.error() != 0 ? lookError(look.error()) : EIO;
     }
     return listing;
 }

@@ -13,10 +13,15 @@ inline QString ArtefactFolder()
 }
 
 // The saved file's path, or empty when the picture could not be saved.
-inline QString SaveScreenshot(QWidget* window, const QString& name)
+inline QString SaveScreenshot(const QPixmap& picture, const QString& name)
 {
-    if (!window || !QDir().mkpath(ArtefactFolder()))
+    if (picture.isNull() || !QDir().mkpath(ArtefactFolder()))
         return QString();
     const QString path = ArtefactFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
-    return window->grab().save(path, "PNG") ? path : QString();
+    return picture.save(path, "PNG") ? path : QString();
+}
+
+inline QString SaveScreenshot(QWidget* window, const QString& name)
+{
+    return window ? SaveScreenshot(window->grab(), name) : QString();
 }

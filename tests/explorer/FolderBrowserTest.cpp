@@ -355,17 +355,21 @@ TEST_F(FolderBrowserTest, EveryLookWaitsWithTheWindowRunningAndEndsWithCancel)
         EventLoopGap gap;
         QString selected;
         QStringList labels;
+        // Saved once the gap is read: writing the file is the test's own
+        // look at the disk, not the window's.
+        QPixmap picture;
         const Answer answer = Browse(c.start, [&](kestFolderBrowserDlg* dialog) {
             selected = SelectedPath(dialog);
             for (QTreeWidgetItemIterator it(dialog->Tree()); *it; ++it)
                 labels << (*it)->text(0);
             if (c.cancel.isEmpty()) {
                 dialog->resize(380, 440);
-                SaveScreenshot(dialog, QStringLiteral("folder_browser_not_answering"));
+                picture = dialog->grab();
             }
         });
         qApp->removeEventFilter(&canceller);
-        EXPECT_LT(gap.LongestMs(), kWindowHeldMs);
+        EXPECT_LT(gap.LongestMs(), kWindowHeldMs) << gap.Where().toStdString();
+        SaveScreenshot(picture, QStringLiteral("folder_browser_not_answering"));
         EXPECT_EQ(answer.result, E_ABORT);
         EXPECT_EQ(answer.text, QStringLiteral("old"));
         if (!c.selected.isEmpty()) {

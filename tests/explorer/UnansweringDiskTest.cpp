@@ -485,7 +485,7 @@ TEST_F(UnansweringDiskTest, EveryCommandOnAFileBesideOneThatNeverAnswersLooksBeh
         EXPECT_TRUE(asked.isEmpty());
     }
     EXPECT_EQ(g_watchedLooks, 0);
-    EXPECT_LT(gap.LongestMs(), kWindowHeldMs);
+    EXPECT_LT(gap.LongestMs(), kWindowHeldMs) << gap.Where().toStdString();
     g_watchedFolder[0] = 0;
     EXPECT_TRUE(Exists("default/fuse/plan.txt"));
 }
@@ -612,7 +612,7 @@ TEST_F(UnansweringDiskTest, TheDesktopOpensWhereDocumentsIsALinkIntoAPlaceThatNe
     EXPECT_TRUE(watcher.shown);
     EXPECT_FALSE(documents->isExpanded());
     EXPECT_EQ(g_watchedLooks, 0);
-    EXPECT_LT(gap.LongestMs(), kWindowHeldMs);
+    EXPECT_LT(gap.LongestMs(), kWindowHeldMs) << gap.Where().toStdString();
 }
 
 TEST_F(UnansweringDiskTest, ALinkOnTheDesktopThatNeverAnswersIsShownWithoutALookOfTheWindows)

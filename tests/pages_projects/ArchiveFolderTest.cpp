@@ -304,7 +304,7 @@ TEST_F(ArchiveFolderTest, BrowseBesideAFolderThatNeverAnswersKeepsThePageRunning
         BrowseCancellingEachWait(m_modal, str(9420).arg(m_disk.filePath("Stuck")),
                                  [this] { press(kestProjectSettingsPP::kBrowseButton); });
     ShellLook::HangAt(QByteArray());
-    EXPECT_LT(browsed.longestGapMs, kWindowHeldMs);
+    EXPECT_LT(browsed.longestGapMs, kWindowHeldMs) << browsed.heldWhere;
     EXPECT_EQ(browsed.cancelled, 1);
     EXPECT_EQ(browsed.selected, m_disk.filePath("Desktop"));
     EXPECT_EQ(edit(kestProjectSettingsPP::kFolderEdit)->text(), "D:\\Stuck");

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -107,6 +111,50 @@ TEST(DetachedLook, AChildThatWritesMoreThanALookMayTakeFails)
     EXPECT_EQ(look.Wait(24 * 60 * 60 * 1000), DetachedLook::Outcome::Failed);
     EXPECT_EQ(look.error(), EFBIG);
     EXPECT_LE(look.Bytes().size(), DetachedLook::kMaxBytes);
+}
+
+// The processes this one started and has not reaped, zombies among them.
+QList<QByteArray> children()
+{
+    QList<QByteArray> found;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile list(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (list.open(QIODevice::ReadOnly))
+            found += list.readAll().split(' ');
+    }
+    found.removeAll(QByteArray());
+    return found;
+}
+
+// A program whose start was asked for when its look was given up is killed
+// once it runs, and reaped: none is left, not even a zombie, and the look
+// never waited for it.
+TEST(DetachedLook, AProgramStillStartingWhenItsLookIsGivenUpLeavesNoChild)
+{
+    for (int round = 0; round < 20; ++round) {
+        DetachedLook look;
+        ASSERT_TRUE(look.Spawn("/bin/sleep", {"sleep", "86400"}));
+        look.Abandon();
+        EXPECT_EQ(look.Descriptor(), -1);
+    }
+    // Programs start in the order asked: once a later one ran and ended,
+    // each of those above was started or dropped.
+    DetachedLook last;
+    ASSERT_TRUE(last.Spawn("/bin/true", {"true"}));
+    ASSERT_EQ(last.Wait(24 * 60 * 60 * 1000), DetachedLook::Outcome::Done);
+    // Killed, then reaped: waited for until gone.
+    while (!children().isEmpty())
+        QThread::msleep(10);
+}
+
+TEST(DetachedLook, AProgramThatCannotBeStartedFailsItsLook)
+{
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    DetachedLook look;
+    ASSERT_TRUE(look.Spawn(QFile::encodeName(empty.filePath(QStringLiteral("none"))), {"none"}));
+    EXPECT_EQ(look.Wait(24 * 60 * 60 * 1000), DetachedLook::Outcome::Failed);
+    EXPECT_EQ(look.error(), ENOENT);
 }
 
 } // namespace detachedlook

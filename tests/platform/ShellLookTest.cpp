@@ -148,10 +148,12 @@ QString linkTarget(const QString& link)
     return size > 0 ? QFile::decodeName(QByteArray(target, size)) : QString();
 }
 
-// The processes of this one whose program can be read, by pid.
+// The processes of this one whose program can be read and runs, by pid: a
+// child still starting is a copy of this one until its program runs.
 QMap<qint64, QString> childPrograms()
 {
     QMap<qint64, QString> programs;
+    const QString ours = linkTarget(QStringLiteral("/proc/self/exe"));
     const QByteArray parent = " " + QByteArray::number(qint64(::getpid())) + " ";
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -163,7 +165,7 @@ QMap<qint64, QString> childPrograms()
         if (!fields.mid(1).startsWith(parent))
             continue;
         const QString program = linkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
-        if (!program.isEmpty())
+        if (!program.isEmpty() && program != ours)
             programs.insert(pid.toLongLong(), program);
     }
     return programs;

@@ -7,59 +7,247 @@
 // depends on the machine and its load; a wait that holds the window does
 // not.
 //
-// The bound the tests hold a gap to: a look of the window's own at what
-// never answers holds it for good, or 3 s at least; the start of a look's
-// program holds it until the program runs, which on a machine far busier
-// than its cores was seen to take up to 700 ms.
-constexpr qint64 kWindowHeldMs = 1000;
+// The toolkit paints a large area in slices on its thread pool, and the
+// window's thread waits for them: the pool's threads are the window's own
+// work then, and a gap leaves out what the busiest of them ran or stood
+// ready meanwhile. The program gives its pool nothing else to do.
+//
+// Some kernels (a virtual machine's, seen) leave out of a thread's count
+// part of the time it stood ready: a watcher looks at the thread every few
+// milliseconds, and a gap leaves out too the time it saw the thread
+// running or ready from one look to the next (a few looks' time at most
+// where the watcher itself came late).
+//
+// The bound the tests hold a gap to: the window's timer never stops longer.
+// A look of the window's own at what never answers holds it for good, or
+// 3 s at least; the window's waits run its events every few tens of
+// milliseconds.
+constexpr qint64 kWindowHeldMs = 200;
 
 #include <QElapsedTimer>
-#include <QFile>
+#include <QHash>
+#include <QMap>
+#include <QString>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 class EventLoopGap
 {
 public:
-    EventLoopGap()
+    EventLoopGap() : m_tid(::gettid())
     {
         m_clock.start();
         m_last = blockedNs();
+        m_lastTick = nowNs();
+        poolBusiestNs();
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
         m_timer.start();
+        m_watcher = std::thread([this] { watch(); });
     }
+    ~EventLoopGap() { stopWatching(); }
+    EventLoopGap(const EventLoopGap&) = delete;
+    EventLoopGap& operator=(const EventLoopGap&) = delete;
+
     // In milliseconds, the gap up to now included.
     qint64 LongestMs()
     {
         tick();
         return m_longestNs / 1000000;
     }
+    // Where the thread was held in the longest gap, as a watcher saw it
+    // every few milliseconds: each place the kernel kept it (its state,
+    // system call and, where it may be read, kernel stack) with the time
+    // seen there, most first. Watching ends here.
+    QString Where()
+    {
+        tick();
+        stopWatching();
+        QMap<std::string, qint64> seen;
+        for (const Held& held : m_held) {
+            const qint64 from = std::max(held.fromNs, m_longestFromNs);
+            const qint64 to = std::min(held.toNs, m_longestToNs);
+            if (to >= from)
+                seen[held.where] += to - from;
+        }
+        QList<std::pair<qint64, std::string>> places;
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            places.append({it.value(), it.key()});
+        std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        QString told = QStringLiteral("the window's thread, in its longest gap (%1 ms):").arg(m_longestNs / 1000000);
+        for (const auto& [ns, where] : std::as_const(places))
+            told += QStringLiteral("\n  %1 ms at %2").arg(ns / 1000000).arg(QString::fromStdString(where));
+        return told;
+    }
 
 private:
+    // One stretch in which the watcher saw the thread held at one place.
+    struct Held
+    {
+        qint64 fromNs;
+        qint64 toNs;
+        std::string where;
+    };
+
+    static qint64 nowNs()
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    // What /proc tells of the thread `tid` of this program; empty where
+    // it tells nothing.
+    static std::string readOf(pid_t tid, const char* what)
+    {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/%s", int(tid), what);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return std::string();
+        char text[2048];
+        const ssize_t got = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        return std::string(text, size_t(std::max<ssize_t>(got, 0)));
+    }
+    // From a thread's schedstat, its time on a core and waiting for one;
+    // -1 where the kernel does not tell those.
+    static qint64 activeNs(const std::string& schedstat)
+    {
+        long long ran = 0;
+        long long ready = 0;
+        return std::sscanf(schedstat.c_str(), "%lld %lld", &ran, &ready) == 2 ? ran + ready : -1;
+    }
     // The thread's time so far neither on a core nor waiting for one, in
     // nanoseconds; the whole time where the kernel does not tell those.
     qint64 blockedNs() const
     {
-        const qint64 wall = m_clock.nsecsElapsed();
-        QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            return wall;
-        const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
-        if (fields.size() < 2)
-            return wall;
-        return wall - fields[0].toLongLong() - fields[1].toLongLong();
+        const qint64 active = activeNs(readOf(m_tid, "schedstat"));
+        return m_clock.nsecsElapsed() - std::max<qint64>(active, 0);
+    }
+    // The most any of the toolkit's pool threads ran or stood ready for a
+    // core since the last call, in nanoseconds.
+    qint64 poolBusiestNs()
+    {
+        qint64 busiest = 0;
+        QHash<pid_t, qint64> seen;
+        DIR* tasks = ::opendir("/proc/self/task");
+        while (tasks) {
+            const dirent* task = ::readdir(tasks);
+            if (!task)
+                break;
+            const auto tid = pid_t(std::atoi(task->d_name));
+            if (tid <= 0 || readOf(tid, "comm") != "Thread (pooled)\n")
+                continue;
+            const qint64 active = activeNs(readOf(tid, "schedstat"));
+            busiest = std::max(busiest, active - m_poolActive.value(tid, 0));
+            seen.insert(tid, active);
+        }
+        if (tasks)
+            ::closedir(tasks);
+        m_poolActive = seen;
+        return busiest;
     }
     void tick()
     {
         const qint64 blocked = blockedNs();
-        m_longestNs = std::max(m_longestNs, blocked - m_last);
+        const qint64 now = nowNs();
+        const qint64 seenReady = m_seenReadyNs.load();
+        const qint64 held = std::min(blocked - m_last, now - m_lastTick - (seenReady - m_lastSeenReady));
+        const qint64 gap = std::max<qint64>(0, held - poolBusiestNs());
+        m_lastSeenReady = seenReady;
+        if (gap > m_longestNs) {
+            m_longestNs = gap;
+            m_longestFromNs = m_lastTick;
+            m_longestToNs = now;
+        }
         m_last = blocked;
+        m_lastTick = now;
+    }
+
+    // The thread's state: 'R' while it runs or waits for a core.
+    char state() const
+    {
+        const std::string stat = readOf(m_tid, "stat");
+        const size_t close = stat.rfind(')');
+        return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+    }
+    // Where a thread held in `state` is: the state, its system call (number
+    // only) and kernel stack (function names only).
+    std::string place(char state) const
+    {
+        std::string where(1, state);
+        const std::string call = readOf(m_tid, "syscall");
+        where += " call " + call.substr(0, call.find(' '));
+        const std::string stack = readOf(m_tid, "stack");
+        for (size_t at = 0; at < stack.size();) {
+            const size_t end = std::min(stack.find('\n', at), stack.size());
+            const std::string line = stack.substr(at, end - at);
+            const size_t name = line.find("] ");
+            if (name != std::string::npos)
+                where += " < " + line.substr(name + 2, line.find('+', name) - name - 2);
+            at = end + 1;
+        }
+        return where;
+    }
+    void watch()
+    {
+        constexpr qint64 everyNs = 2000000;
+        char before = '?';
+        qint64 beforeNs = 0;
+        while (!m_stop.load()) {
+            const qint64 now = nowNs();
+            const char seen = state();
+            // From one look to the next it ran or stood ready; where the
+            // watcher itself came late it may not have, and no more than
+            // a few looks' time counts.
+            if (seen == 'R' && before == 'R')
+                m_seenReadyNs += std::min(now - beforeNs, 10 * everyNs);
+            before = seen;
+            beforeNs = now;
+            if (seen != 'R' && seen != '?') {
+                std::string where = place(seen);
+                // A place seen again soon after is one stretch there.
+                if (!m_held.empty() && m_held.back().where == where && now - m_held.back().toNs < 10 * everyNs)
+                    m_held.back().toNs = now;
+                else
+                    m_held.push_back({now, now, std::move(where)});
+            }
+            const timespec pause{0, everyNs};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    void stopWatching()
+    {
+        m_stop = true;
+        if (m_watcher.joinable())
+            m_watcher.join();
     }
 
     QElapsedTimer m_clock;
     QTimer m_timer;
+    const pid_t m_tid;
     qint64 m_last = 0;
+    qint64 m_lastTick = 0;
     qint64 m_longestNs = 0;
+    qint64 m_longestFromNs = 0;
+    qint64 m_longestToNs = 0;
+    QHash<pid_t, qint64> m_poolActive;
+    qint64 m_lastSeenReady = 0;
+    // The time the watcher saw the thread running or ready, in nanoseconds.
+    std::atomic<qint64> m_seenReadyNs{0};
+    // Written by the watcher alone until it is stopped.
+    std::vector<Held> m_held;
+    std::atomic<bool> m_stop{false};
+    std::thread m_watcher;
 };

@@ -14,6 +14,7 @@
 #include <QDir>
 
 #include <functional>
+#include <string>
 
 // The next folder browser shown is handed to `script`; one it leaves open
 // is cancelled.
@@ -28,6 +29,8 @@ struct BrowsedCancellingEachWait
 {
     // The longest the window's events waited meanwhile, in milliseconds.
     qint64 longestGapMs = 0;
+    // Where the window's thread was held in that gap (EventLoopGap::Where).
+    std::string heldWhere;
     // The waits whose status window came up, each cancelled at once.
     int cancelled = 0;
     // The folder the browser showed selected once it was up.
@@ -53,6 +56,7 @@ inline BrowsedCancellingEachWait BrowseCancellingEachWait(ModalDialogs& modal, c
     browse();
     qApp->removeEventFilter(&canceller);
     done.longestGapMs = gap.LongestMs();
+    done.heldWhere = gap.Where().toStdString();
     done.cancelled = canceller.shown;
     return done;
 }
