@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTest>
 
 #include <atomic>
 #include <cerrno>
@@ -640,6 +641,42 @@ TEST_F(UnansweringDiskTest, AFilesVaultStateComesFromTheTimeALookFoundWithoutALo
     }
     EXPECT_EQ(g_watchedLooks, 0);
     EXPECT_LT(gap.LongestMs(), kWindowHeldMs);
+}
+
+TEST_F(UnansweringDiskTest, OpeningAnEntryOfNoKindThatALookFindsAFolderOpensItInTheTree)
+{
+    QTreeWidgetItem* fuse = KindlessFolderBesideSilent({"folder/inner", "more/inner"}, {"plan.txt"});
+    ASSERT_TRUE(fuse);
+    Expand(fuse);
+    const struct
+    {
+        const char* name;
+        const char* entry;
+        std::function<void(QTreeWidgetItem*)> open;
+    } cases[] = {
+        {"double-click", "folder",
+         [this](QTreeWidgetItem* item) {
+             Tree()->scrollToItem(item);
+             QTest::mouseDClick(Tree()->viewport(), Qt::LeftButton, {}, OnLabel(item));
+         }},
+        {"the tree's Open", "more",
+         [this](QTreeWidgetItem* item) {
+             Tree()->setCurrentItem(item);
+             Tree()->OnCommand(kestLocalServerAdminTreeCmds::kCommandOpen);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTreeWidgetItem* item = Child(fuse, Str(10105).arg(QLatin1String(c.entry)));
+        ASSERT_TRUE(item);
+        c.open(item);
+        // Built as the folder it is and opened, no file handed on.
+        EXPECT_EQ(item->text(0), QLatin1String(c.entry));
+        EXPECT_EQ(Cmds()->GetItemKind(item), kKindFolder);
+        EXPECT_TRUE(item->isExpanded());
+        EXPECT_EQ(Labels(item), QStringList({"inner"}));
+        EXPECT_TRUE(asked.isEmpty());
+    }
 }
 
 TEST_F(UnansweringDiskTest, TheDesktopOpensWhereDocumentsIsALinkIntoAPlaceThatNeverAnswers)
