@@ -2,8 +2,10 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "app/PathUtils.h"
+#include "explorer/qvFileExplorerShellTreeItem_c.h"
 #include "model/kestPathNames.h"
 
+#include <QDateTime>
 #include <QTreeWidget>
 
 namespace {
@@ -11,6 +13,14 @@ namespace {
 QTreeWidgetItem* nextVisible(QTreeWidget* tree, QTreeWidgetItem* item)
 {
     return tree->itemBelow(item);
+}
+
+// The file's time as a look found it against the vault's: a file the look
+// did not reach counts as newer than the vault's copy.
+int compareLooked(const std::optional<qint64>& modified, qint64 time)
+{
+    return CKestServerAdminApp::CompareFileTime(modified ? QDateTime::fromSecsSinceEpoch(*modified) : QDateTime(),
+                                                time, true);
 }
 
 } // namespace
@@ -53,18 +63,12 @@ bool kestLocalTreeCmds::GetStateImage(const QString& path, quint32 attributes,
     if (!AreStateImagesShown() || !IsLoggedIn())
         return false;
     // An entry is known by what the look that found it told: it is not
-    // looked at again, as it may be one that does not answer.
-    if (path.isEmpty() || (attributes & Shell::SFGAO_FOLDER) || IsShortcutExtension(path))
+    // looked at again, as it may be one that does not answer. One no look
+    // told of shows no state until one does.
+    if (path.isEmpty() || !listedModified || (attributes & Shell::SFGAO_FOLDER) || IsShortcutExtension(path))
         return false;
-    if (index) {
-        const int comparison =
-            listedModified
-                ? CKestServerAdminApp::CompareFileTime(*listedModified ? QDateTime::fromSecsSinceEpoch(**listedModified)
-                                                                       : QDateTime(),
-                                                       0, true)
-                : CompareLocalFileTime(path, 0, true);
-        *index = StateFromComparison(comparison);
-    }
+    if (index)
+        *index = StateFromComparison(compareLooked(*listedModified, 0));
     return true;
 }
 
@@ -77,10 +81,26 @@ void kestLocalTreeCmds::GetExtension(const QString& path, QString* extension)
 bool kestLocalTreeCmds::GetStateFromFileTime(QTreeWidgetItem* item, int* state)
 {
     int found = 0;
-    if (AreStateImagesShown() && IsLoggedIn())
-        found = StateFromComparison(CompareLocalFileTime(GetItemPath(item, false), 0, true));
+    if (AreStateImagesShown() && IsLoggedIn()) {
+        int comparison = 0;
+        if (!CompareLookedFileTime(item, 0, &comparison))
+            return false;
+        found = StateFromComparison(comparison);
+    }
     if (state)
         *state = found;
+    return true;
+}
+
+bool kestLocalTreeCmds::CompareLookedFileTime(QTreeWidgetItem* item, qint64 time, int* comparison)
+{
+    // The file is not looked at from the window: a volume that does not
+    // answer would hold it for good.
+    const auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
+    const qvFileExplorerShellUtilsItemData_c* data = shellItem ? shellItem->Data() : nullptr;
+    if (!data || !data->m_modifiedLooked)
+        return false;
+    *comparison = compareLooked(data->m_modified, time);
     return true;
 }
 
@@ -116,8 +136,8 @@ void kestLocalTreeCmds::UpdateStateFromFileTime(QTreeWidgetItem* item, qint64 ti
     if (!AreStateImagesShown())
         return;
     int state = 5;
-    if (time > 0)
-        state = CompareLocalFileTime(GetItemPath(item, false), time, true);
+    if (time > 0 && !CompareLookedFileTime(item, time, &state))
+        return;
     SetStateImage(item, StateFromComparison(state));
 }
 

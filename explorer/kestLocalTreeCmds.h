@@ -41,6 +41,10 @@ public:
     static bool IsShortcutExtension(const QString& path);
     static QTreeWidgetItem* FirstSelected(QTreeWidget* tree);
     static QTreeWidgetItem* NextSelected(QTreeWidget* tree, QTreeWidgetItem* item);
+    // The item's file time, as the look that built or listed it found it,
+    // compared with `time` as CompareLocalFileTime does; false where no look
+    // gave the item a time.
+    static bool CompareLookedFileTime(QTreeWidgetItem* item, qint64 time, int* comparison);
     // The file-time comparison as a state image: 1 same → 3, 2 newer → 2, 3 older → 1.
     static int StateFromComparison(int comparison);
 };

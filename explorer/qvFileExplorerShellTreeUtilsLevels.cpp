@@ -621,6 +621,10 @@ void qvFileExplorerShellTreeUtils_c::UpdateItemFromEntry(
     }
     if (!hasStateImage)
         shellItem->SetState(0, TVIS_STATEIMAGEMASK);
+    if (entry->m_listed && shellItem->Data()) {
+        shellItem->Data()->m_modifiedLooked = true;
+        shellItem->Data()->m_modified = entry->m_modified;
+    }
 }
 
 int qvFileExplorerShellTreeUtils_c::ExpandItem(QTreeWidgetItem* item, int action, bool controlExpands)
@@ -738,14 +742,9 @@ bool qvFileExplorerShellTreeUtils_c::LookAtItemOfUnknownKind(QTreeWidgetItem* it
     const QString path = ShellNamespace::PathFromIDList(pidl);
     ShellChild looked;
     ShellLook::Answer answer = ShellLook::Answer::Answered;
-    quint32 attributes = 0;
     const kestHeldTreeItem held(item, GetTree());
     const std::weak_ptr<const void> alive = Life();
-    {
-        const kestShellLookWait wait(LookingAtText(path), GetTree() ? GetTree()->window() : nullptr, &held);
-        attributes = ShellNamespace::LookAt(pidl, SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK | SFGAO_HASSUBFOLDER,
-                                            &looked, &answer);
-    }
+    const quint32 attributes = LookAtWaiting(pidl, path, &held, &looked, &answer);
     if (alive.expired())
         return false;
     m_levelAnswer = held.IsGone() ? ShellLook::Answer::GivenUp : answer;

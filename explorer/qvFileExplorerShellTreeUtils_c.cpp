@@ -663,7 +663,11 @@ bool qvFileExplorerShellTreeUtils_c::DescribeShellItem(QTreeWidgetItem* parent, 
     if (!BuildShellItem(pidl, parent, attributes, desc, driveType) || !desc->param)
         return false;
     const ListedChild* listed = ListedChildOf(pidl);
-    desc->param->m_kindUnknown = listed && listed->child && !listed->child->kindKnown;
+    if (listed && listed->child) {
+        desc->param->m_kindUnknown = !listed->child->kindKnown;
+        desc->param->m_modifiedLooked = true;
+        desc->param->m_modified = listed->child->modified;
+    }
     return true;
 }
 
@@ -710,6 +714,15 @@ QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::InsertPidl(QTreeWidgetItem* par
     return InsertShellItem(parent, pidl, 0, -1, insertAfter);
 }
 
+quint32 qvFileExplorerShellTreeUtils_c::LookAtWaiting(const Pidl& pidl, const QString& path,
+                                                      const kestHeldTreeItem* held, ShellChild* looked,
+                                                      ShellLook::Answer* answer)
+{
+    const kestShellLookWait wait(LookingAtText(path), m_tree ? m_tree->window() : nullptr, held);
+    return ShellNamespace::LookAt(pidl, SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK | SFGAO_HASSUBFOLDER, looked,
+                                  answer);
+}
+
 Pidl qvFileExplorerShellTreeUtils_c::ParsePathWaiting(const QString& path, bool* givenUp)
 {
     *givenUp = false;
@@ -742,12 +755,7 @@ QTreeWidgetItem* qvFileExplorerShellTreeUtils_c::InsertPath(QTreeWidgetItem* par
     // from the listing's look: nothing of it is looked at by the window.
     ShellChild looked;
     ShellLook::Answer answer = ShellLook::Answer::Answered;
-    quint32 attributes = 0;
-    {
-        const kestShellLookWait wait(LookingAtText(path), m_tree ? m_tree->window() : nullptr, &heldParent);
-        attributes = ShellNamespace::LookAt(
-            pidl, SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_LINK | SFGAO_HASSUBFOLDER, &looked, &answer);
-    }
+    const quint32 attributes = LookAtWaiting(pidl, path, &heldParent, &looked, &answer);
     if (heldParent.IsGone() || answer != ShellLook::Answer::Answered || attributes == 0)
         return nullptr;
     const ListedChild told{&pidl, ShellNamespace::DisplayName(pidl), looked.path, true, &looked};

@@ -350,6 +350,10 @@ protected:
     // where it is a folder now to be opened; m_levelAnswer says how the
     // look answered.
     bool LookAtItemOfUnknownKind(QTreeWidgetItem* item);
+    // A look at a shell item behind the window's wait, whose Cancel gives it
+    // up, as LookAt answers it: `held` is the item the wait is for.
+    quint32 LookAtWaiting(const Pidl& pidl, const QString& path, const kestHeldTreeItem* held, ShellChild* looked,
+                          ShellLook::Answer* answer);
     // A level's entry as the listing's look found it, to build its item from.
     static ShellChild ChildOfEntry(const qvLevelEntry& entry);
     // The show-shortcuts flag for the children of an item.

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class qvFileExplorerShellUtilsItemData_c
 {
 public:
@@ -28,6 +30,12 @@ public:
     // reached: listed as a file, it may be a folder, and is looked at when
     // opened.
     bool m_kindUnknown = false;
+    // The file's modification time as the look that built or last listed
+    // the item found it (none where that look did not reach it): its vault
+    // state is worked out from it, never from a look of the window's own.
+    // m_modifiedLooked is false where no look gave one.
+    bool m_modifiedLooked = false;
+    std::optional<qint64> m_modified;
 
     // The shell's name of the item when it was inserted.
     const QString& GetDisplayName() const { return m_displayName; }

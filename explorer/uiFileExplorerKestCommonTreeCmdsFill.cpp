@@ -540,6 +540,15 @@ QTreeWidgetItem* uiFileExplorerKestCommonTreeCmds_c::AddFileItem(QTreeWidgetItem
     const Pidl pidl = ParsePathWaiting(path, &givenUp);
     if (givenUp || heldParent.IsGone())
         return nullptr;
+    // The file's time, which its vault state is worked out from, comes from
+    // a look of its own: the window never looks at the file.
+    ShellChild looked;
+    ShellLook::Answer answer = ShellLook::Answer::NotAnswering;
+    const std::weak_ptr<const void> alive = Life();
+    if (!pidl.isNull())
+        LookAtWaiting(pidl, path, &heldParent, &looked, &answer);
+    if (alive.expired() || heldParent.IsGone() || answer == ShellLook::Answer::GivenUp)
+        return nullptr;
     QTreeWidget* tree = GetTree();
     QString label = path;
     if (!pidl.isNull()) {
@@ -551,6 +560,10 @@ QTreeWidgetItem* uiFileExplorerKestCommonTreeCmds_c::AddFileItem(QTreeWidgetItem
     auto* item =
         newFileItem(GetNameFromPath(label), name, path,
                     std::make_unique<uiFileExplorerQvTreeItemData_c>(pidl, kKindFileByPath, name, path));
+    if (answer == ShellLook::Answer::Answered) {
+        item->Data()->m_modifiedLooked = true;
+        item->Data()->m_modified = looked.modified;
+    }
     insertItem(tree, parent, nullptr, item);
     SetStateImage(item, AreStateImagesShown() ? state : 0);
     if (imageFlag != -1)

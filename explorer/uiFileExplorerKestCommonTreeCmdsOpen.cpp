@@ -56,9 +56,25 @@ bool uiFileExplorerKestCommonTreeCmds_c::OpenItem(QTreeWidgetItem* item, int fla
     // The file is looked at behind the window's wait before it is handed
     // on: one that does not answer, or whose look was given up, is not
     // opened (the wait may have taken the item away).
-    quint32 attributes = 0;
-    if (LookAtItem(item, &attributes) != ShellLook::Answer::Answered)
-        return false;
+    const auto* shellItem = qvFileExplorerShellTreeItem_c::From(item);
+    if (shellItem && shellItem->Data() && shellItem->Data()->m_kindUnknown) {
+        // Listed as a file, it may be a folder: it is built as what the look
+        // finds, and a folder opens in the tree, as its button opens it.
+        const kestHeldTreeItem held(item, GetTree());
+        const std::weak_ptr<const void> alive = Life();
+        if (LookAtItemOfUnknownKind(item)) {
+            if (alive.expired() || held.IsGone())
+                return false;
+            ExpandOrCollapse(item, TVE_EXPAND, false);
+            return true;
+        }
+        if (alive.expired() || held.IsGone() || shellItem->Data()->m_kindUnknown)
+            return false;
+    } else {
+        quint32 attributes = 0;
+        if (LookAtItem(item, &attributes) != ShellLook::Answer::Answered)
+            return false;
+    }
     const QString path = openablePath(item);
     if (HandleOpenPath(path, flag))
         return true;

@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTest>
 
 #include <atomic>
 #include <cerrno>
@@ -103,6 +104,14 @@ public:
 
 private:
     QWidget* m_painted;
+};
+
+// The commands of a tree that shows vault states, logged in.
+struct StateImagesShown : kestLocalServerAdminTreeCmds
+{
+    using kestLocalServerAdminTreeCmds::kestLocalServerAdminTreeCmds;
+    bool AreStateImagesShown() override { return true; }
+    bool IsLoggedIn() override { return true; }
 };
 
 class UnansweringDiskTest : public LocalTreeFixture
@@ -411,12 +420,7 @@ TEST_F(UnansweringDiskTest, AnEntryOfNoKindThatNeverAnswersIsShownWithoutALookOf
     EXPECT_EQ(g_watchedLooks, 0);
 
     // Where the state images show, an entry's comes from its look's time.
-    struct StateImagesShown : kestLocalServerAdminTreeCmds
-    {
-        using kestLocalServerAdminTreeCmds::kestLocalServerAdminTreeCmds;
-        bool AreStateImagesShown() override { return true; }
-        bool IsLoggedIn() override { return true; }
-    } shown(Tree());
+    StateImagesShown shown(Tree());
     for (const std::optional<qint64>& modified :
          {std::optional<qint64>(), std::optional<qint64>(1000000000)}) {
         int index = -1;
@@ -583,6 +587,96 @@ TEST_F(UnansweringDiskTest, WhereFilesAreNotShownAnEntryOfNoKindFoundAFileWhenOp
     Expand(plan);
     QCoreApplication::sendPostedEvents(Tree(), QEvent::MetaCall);
     EXPECT_EQ(Labels(fuse), QStringList({Str(10105).arg("folder"), Str(9422).arg(m_silent)}));
+}
+
+TEST_F(UnansweringDiskTest, AFilesVaultStateComesFromTheTimeALookFoundWithoutALookOfTheWindows)
+{
+    constexpr qint64 kSaved = 1600000000;
+    for (const char* name : {"default/work/plan.tvrprt", "default/work/added.tvrdrw"}) {
+        MakeFile(QLatin1String(name));
+        QFile file(Path(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(kSaved), QFileDevice::FileModificationTime));
+    }
+    QTreeWidgetItem* root = DefaultRoot();
+    Expand(root);
+    QTreeWidgetItem* work = Child(root, "work");
+    ASSERT_TRUE(work);
+    Expand(work);
+    QTreeWidgetItem* listed = Child(work, "plan.tvrprt");
+    ASSERT_TRUE(listed);
+    EventLoopGap gap;
+    StateImagesShown shown(Tree());
+    // A file added by its path, as Recent's are, is looked at behind the wait.
+    QTreeWidgetItem* added = shown.AddFileItem(work, Path("default/work/added.tvrdrw"), 0);
+    ASSERT_TRUE(added);
+    // From here on a look of the window's at the folder fails at once, where
+    // on a volume that does not answer it would hold the window for good.
+    WatchLooksUnder(Path("default/work"));
+    const auto state = [](QTreeWidgetItem* item) {
+        return int((qvFileExplorerShellTreeItem_c::From(item)->State() & TVIS_STATEIMAGEMASK) >> 12);
+    };
+    // Refreshed as Recent's children and the vault folder's files are:
+    // against no vault time, each is newer.
+    shown.RefreshRecentChildren(work);
+    shown.UpdateFileItems(Path("default/work/plan.tvrprt"), 8);
+    EXPECT_EQ(state(listed), 2);
+    EXPECT_EQ(state(added), 2);
+    const struct
+    {
+        const char* name;
+        qint64 vaultTime;
+        int state;
+    } cases[] = {
+        {"same time", kSaved, 3},
+        {"vault's newer", kSaved + 100, 1},
+        {"vault's older", kSaved - 100, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (QTreeWidgetItem* item : {listed, added}) {
+            shown.UpdateStateFromFileTime(item, c.vaultTime);
+            EXPECT_EQ(state(item), c.state) << item->text(0).toStdString();
+        }
+    }
+    EXPECT_EQ(g_watchedLooks, 0);
+    EXPECT_LT(gap.LongestMs(), kWindowHeldMs);
+}
+
+TEST_F(UnansweringDiskTest, OpeningAnEntryOfNoKindThatALookFindsAFolderOpensItInTheTree)
+{
+    QTreeWidgetItem* fuse = KindlessFolderBesideSilent({"folder/inner", "more/inner"}, {"plan.txt"});
+    ASSERT_TRUE(fuse);
+    Expand(fuse);
+    const struct
+    {
+        const char* name;
+        const char* entry;
+        std::function<void(QTreeWidgetItem*)> open;
+    } cases[] = {
+        {"double-click", "folder",
+         [this](QTreeWidgetItem* item) {
+             Tree()->scrollToItem(item);
+             QTest::mouseDClick(Tree()->viewport(), Qt::LeftButton, {}, OnLabel(item));
+         }},
+        {"the tree's Open", "more",
+         [this](QTreeWidgetItem* item) {
+             Tree()->setCurrentItem(item);
+             Tree()->OnCommand(kestLocalServerAdminTreeCmds::kCommandOpen);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTreeWidgetItem* item = Child(fuse, Str(10105).arg(QLatin1String(c.entry)));
+        ASSERT_TRUE(item);
+        c.open(item);
+        // Built as the folder it is and opened, no file handed on.
+        EXPECT_EQ(item->text(0), QLatin1String(c.entry));
+        EXPECT_EQ(Cmds()->GetItemKind(item), kKindFolder);
+        EXPECT_TRUE(item->isExpanded());
+        EXPECT_EQ(Labels(item), QStringList({"inner"}));
+        EXPECT_TRUE(asked.isEmpty());
+    }
 }
 
 TEST_F(UnansweringDiskTest, TheDesktopOpensWhereDocumentsIsALinkIntoAPlaceThatNeverAnswers)
