@@ -504,14 +504,18 @@ bool qvFileExplorerShellTreeUtils_c::HasChildren(quint32 attributes, const QStri
         return false;
     if (listed && listed->child && listed->child->contentsLooked) {
         const ShellChild& child = *listed->child;
-        if ((m_options & ShowFiles) && (child.holdsShown || ((m_options & ShowHidden) && child.holdsHidden)))
+        const bool holds = child.holdsShown || ((m_options & ShowHidden) && child.holdsHidden);
+        // With files left out, what it holds counts only where the look did
+        // not tell whether any of it is a folder (a volume's root): it may be.
+        if (holds && ((m_options & ShowFiles) || SubfoldersUnknown(pidl)))
             return true;
         return m_followShortcuts && link;
     }
-    // No look told what the folder holds (a special folder, an item built
-    // from its list alone): it keeps its button, and opening it is a look
-    // of its own. A link leads where the look at it found.
-    if ((m_options & ShowFiles) && folder)
+    // No look told what the folder holds (a volume, a special folder, an
+    // item built from its list alone): it may hold folders as well as files,
+    // so it keeps its button, and opening it is a look of its own. A link
+    // leads where the look at it found.
+    if (folder)
         return true;
     return m_followShortcuts && link && folder;
 }

@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -128,6 +129,29 @@ TEST_F(FolderBrowserTest, AStartFolderIsSelectedAsFarAsTheTreeShowsIt)
         Browse(c.start, [&selected](kestFolderBrowserDlg* dialog) { selected = SelectedPath(dialog); });
         EXPECT_EQ(selected, c.selected) << c.name;
     }
+}
+
+// Files left out, a volume or a special folder no look has opened yet may
+// still hold folders: it keeps its button, as the local tree's does.
+TEST_F(FolderBrowserTest, AVolumeOrSpecialFolderNotYetOpenedKeepsItsButton)
+{
+    for (const char* folder : {"volumes/work/plans", "volumes/other/inner", "Documents/projects"})
+        ASSERT_TRUE(QDir(m_root.path()).mkpath(QLatin1String(folder)));
+    MakeFile("mountinfo", QStringLiteral("21 1 8:1 / %1/volumes/work rw - ext4 /dev/kest-none rw\n"
+                                         "22 1 8:2 / %1/volumes/other rw - ext4 /dev/kest-none2 rw\n")
+                              .arg(m_root.path())
+                              .toUtf8());
+    MountTable::SetTablePath(Path("mountinfo"));
+    ShellNamespace::ResetLayout();
+    QMap<QString, bool> buttons;
+    Browse(Path("volumes/work/plans"), [&buttons, this](kestFolderBrowserDlg* dialog) {
+        for (QTreeWidgetItemIterator it(dialog->Tree()); *it; ++it) {
+            const QString path = dialog->ItemPath(*it);
+            if (path == Path("volumes/other") || path == Path("Documents"))
+                buttons[path] = (*it)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
+        }
+    });
+    EXPECT_EQ(buttons, (QMap<QString, bool>{{Path("volumes/other"), true}, {Path("Documents"), true}}));
 }
 
 TEST_F(FolderBrowserTest, EachWayOutAnswersAsTheCallersExpect)
