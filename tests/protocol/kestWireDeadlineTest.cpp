@@ -661,7 +661,6 @@ constexpr int kRelayedBytes = 1 << 20;
 // still makes it fail.
 TEST_F(ExchangeDeadline, AnUploadThroughARelayWaitsWhileTheRelayStillHoldsItsBytes)
 {
-    Socket::SetExchangeTimeout(kRelayTimeoutMs);
     // The wait for the answer is bounded by the room it is given, not by a
     // single wait's shorter bound.
     Socket::SetReceiveTimeout(kRelayTimeoutMs * 60);
@@ -681,8 +680,12 @@ TEST_F(ExchangeDeadline, AnUploadThroughARelayWaitsWhileTheRelayStillHoldsItsByt
             vault.SetFault(TestVaultServer::Port::Data, TestVaultFault::stall());
         kestConnection connection;
         connection.Init("127.0.0.1", vault.RequestPort(), relay.Port(), "ann", "pw", 2, 0);
+        // Logging in is no part of what is measured, and a loaded machine
+        // may take the vault longer than the upload's timeout to let one in.
+        Socket::SetExchangeTimeout(kRelayTimeoutMs * 60);
         kestError login;
         ASSERT_TRUE(connection.Login(login)) << login.GetErrorCode();
+        Socket::SetExchangeTimeout(kRelayTimeoutMs);
         std::thread release;
         if (answers) {
             release = std::thread([&] {
