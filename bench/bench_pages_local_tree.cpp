@@ -50,6 +50,15 @@ struct Folder
     }
 };
 
+// Expands an item as the user does: through the control, whose open comes
+// from a queued call, run here.
+void expand(QTreeWidgetItem* item)
+{
+    QTreeWidget* tree = item->treeWidget();
+    item->setExpanded(true);
+    QCoreApplication::sendPostedEvents(tree, QEvent::MetaCall);
+}
+
 // The floor: what listing the folder costs at all.
 bool plainListing(const QString& path)
 {
@@ -118,7 +127,7 @@ void BM_ExpandFolder(benchmark::State& state)
             QTreeWidgetItem* root = f.root();
             root->setExpanded(false);
             f.tree->GetCommands()->DeleteChildren(root);
-            root->setExpanded(true);
+            expand(root);
             return root->childCount() == state.range(0);
         },
         [&] { return plainListing(f.folder->path); });
@@ -127,7 +136,7 @@ void BM_ExpandFolder(benchmark::State& state)
 void BM_RefreshFolder(benchmark::State& state)
 {
     Fixture& f = fixture(int(state.range(0)));
-    f.root()->setExpanded(true);
+    expand(f.root());
     paired::Run(
         state,
         [&] {
@@ -149,7 +158,7 @@ int walkByRow(QTreeWidgetItem* parent)
 void BM_SearchTree(benchmark::State& state)
 {
     Fixture& f = fixture(int(state.range(0)));
-    f.root()->setExpanded(true);
+    expand(f.root());
     paired::Run(
         state,
         [&] {
@@ -265,7 +274,7 @@ void BM_ExpandDeepTree(benchmark::State& state)
             item->setExpanded(false);
             f.tree->GetCommands()->DeleteChildren(item);
             for (int level = 0; level <= f.depth; ++level) {
-                item->setExpanded(true);
+                expand(item);
                 if (level == f.depth)
                     return item->childCount() == kFilesPerLevel;
                 QTreeWidgetItem* next = nullptr;
