@@ -573,7 +573,7 @@ TEST_F(UnansweringDiskTest, EntriesOfNoKindTheLookNeverCameToAreNotLookedAtUntil
     EXPECT_TRUE(folder->isExpanded());
     EXPECT_EQ(Labels(folder), QStringList({"inner"}));
     EXPECT_EQ(g_watchedLooks, 0);
-    EXPECT_LT(gap.LongestMs(), kWindowHeldMs);
+    EXPECT_LT(gap.LongestMs(), kWindowHeldMs) << gap.Where().toStdString();
 }
 
 TEST_F(UnansweringDiskTest, WhereFilesAreNotShownAnEntryOfNoKindFoundAFileWhenOpenedGoes)
@@ -640,7 +640,7 @@ TEST_F(UnansweringDiskTest, AFilesVaultStateComesFromTheTimeALookFoundWithoutALo
         }
     }
     EXPECT_EQ(g_watchedLooks, 0);
-    EXPECT_LT(gap.LongestMs(), kWindowHeldMs);
+    EXPECT_LT(gap.LongestMs(), kWindowHeldMs) << gap.Where().toStdString();
 }
 
 TEST_F(UnansweringDiskTest, OpeningAnEntryOfNoKindThatALookFindsAFolderOpensItInTheTree)
@@ -727,7 +727,7 @@ TEST_F(UnansweringDiskTest, ALinkOnTheDesktopThatNeverAnswersIsShownWithoutALook
     EXPECT_TRUE(Child(desktop, Str(9422).arg("Parts")));
     EXPECT_TRUE(Child(desktop, "notes.txt"));
     EXPECT_EQ(g_watchedLooks, 0);
-    EXPECT_LT(gap.LongestMs(), kWindowHeldMs);
+    EXPECT_LT(gap.LongestMs(), kWindowHeldMs) << gap.Where().toStdString();
 }
 
 TEST_F(UnansweringDiskTest, TheDesktopsOwnFolderIsListedWithinTheBound)
