@@ -425,9 +425,10 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
 
     // The scan's children by key, in one array of places: each holds an
     // entry's number plus one (0 when free) and its key's hash, so a look
-    // compares texts only where the hashes agree. Where two share a key the
-    // later listed holds it, as a snapshot keeps the later; the other is
-    // dropped.
+    // compares texts only where the hashes agree. Two entries may share a
+    // key (the desktop lists a link named as one of its special folders):
+    // both stay, and a child takes the one of its own list, as a fill
+    // shows both.
     struct Place
     {
         quint32 hash = 0;
@@ -439,29 +440,38 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
     const size_t mask = places - 1;
     std::vector<Place> byKey(places);
     const qvSnapshotKeyHash hash;
-    const auto placeOf = [&](const QString& key, quint32 h) {
-        size_t at = h & mask;
-        while (byKey[at].entry != 0 &&
-               (byKey[at].hash != h || scan[size_t(byKey[at].entry - 1)].name != key))
-            at = (at + 1) & mask;
-        return at;
-    };
-    const auto entryOf = [&](const QString& key) { return byKey[placeOf(key, quint32(hash(key)))].entry; };
-    // Whether an entry holds its key's place: the one a child of that key takes.
-    std::vector<bool> held(scan.size(), false);
+    std::vector<bool> shared(scan.size(), false);
     for (size_t e = 0; e < scan.size(); ++e) {
         if (scan[e].name.isEmpty())
             continue;
         const quint32 h = quint32(hash(scan[e].name));
-        Place& place = byKey[placeOf(scan[e].name, h)];
-        if (place.entry != 0)
-            held[size_t(place.entry - 1)] = false;
-        place = Place{h, int(e) + 1};
-        held[e] = true;
+        size_t at = h & mask;
+        for (; byKey[at].entry != 0; at = (at + 1) & mask) {
+            const size_t other = size_t(byKey[at].entry - 1);
+            if (byKey[at].hash == h && scan[other].name == scan[e].name)
+                shared[other] = shared[e] = true;
+        }
+        byKey[at] = Place{h, int(e) + 1};
     }
+    // The entry of a key, where several share it the one of the child's
+    // list; else the first, whose list may differ as its kind changed.
+    const auto entryOf = [&](const QString& key, const Pidl& pidl) {
+        const quint32 h = quint32(hash(key));
+        int first = 0;
+        for (size_t at = h & mask; byKey[at].entry != 0; at = (at + 1) & mask) {
+            const int e = byKey[at].entry;
+            if (byKey[at].hash != h || scan[size_t(e - 1)].name != key)
+                continue;
+            if (!shared[size_t(e - 1)] || scan[size_t(e - 1)].absolute == pidl)
+                return e;
+            if (first == 0)
+                first = e;
+        }
+        return first;
+    };
 
     // Each child takes the entry of its key, the first in the level's order
-    // where two share one; the others go. The children are visited in the
+    // where two take one; the others go. The children are visited in the
     // order of their memory, which is mostly the order they were listed
     // in, as their entries are listed again: a large level is then read
     // through, not jumped about in.
@@ -485,7 +495,9 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
         if (!shellChild || !shellChild->Data())
             continue;
         const QString key = ChildKey(child);
-        const int e = next < scan.size() && held[next] && scan[next].name == key ? int(next) : entryOf(key) - 1;
+        const bool nextFits = next < scan.size() && scan[next].name == key &&
+                              (!shared[next] || scan[next].absolute == GetItemPidl(child));
+        const int e = nextFits ? int(next) : entryOf(key, GetItemPidl(child)) - 1;
         found[size_t(i)] = e;
         if (e != kNone)
             next = size_t(e) + 1;
@@ -544,7 +556,7 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
         changed = true;
     }
     for (size_t e = 0; e < scan.size(); ++e) {
-        if (taken[e] || !held[e])
+        if (taken[e] || scan[e].name.isEmpty())
             continue;
         if (scan[e].driveType != -1 || scan[e].path.isEmpty()) {
             InsertShellItem(item, PidlCopy(scan[e].absolute), 0, scan[e].driveType, nullptr);

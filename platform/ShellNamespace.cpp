@@ -483,7 +483,9 @@ bool writableFolder(const ShellLook::Listing& listing)
 void fillLooked(ShellChild* child, const ShellLook::Entry& entry, bool writable, quint32 mask)
 {
     child->answer = entry.answer;
-    child->kindKnown = entry.type != DT_UNKNOWN || entry.looked;
+    // A link the look never came to may lead to a folder as well as to a
+    // file: what it is is known only once it answers.
+    child->kindKnown = entry.looked || (entry.type != DT_UNKNOWN && entry.type != DT_LNK);
     if (entry.answer != ShellLook::EntryAnswer::Answered) {
         child->attributes = SFGAO_FILESYSTEM | (entry.type == DT_DIR ? SFGAO_FOLDER : 0) |
                             (entry.type == DT_LNK ? SFGAO_LINK : 0) |

@@ -245,8 +245,8 @@ struct ShellChild
     // rights and nothing of what it holds.
     ShellLook::EntryAnswer answer = ShellLook::EntryAnswer::Answered;
     // False where neither the listing told the entry's kind (some FUSE
-    // volumes' do not) nor a look at it came: it is then listed as a file,
-    // and may be a folder.
+    // volumes' do not, and a link's tells nothing of what it leads to) nor
+    // a look at it came: it is then listed as a file, and may be a folder.
     bool kindKnown = true;
     // The modification time (seconds) of what a child on disk leads to,
     // where the look reached it: what the tree shows of its times, without

@@ -149,6 +149,37 @@ TEST_F(LocalTreeTest, ShowsTheDesktopThenTheDefaultFolderWithTheirKinds)
     EXPECT_EQ(Cmds()->GetItemPath(file, false), Path("default/report.txt"));
 }
 
+TEST_F(LocalTreeTest, ARefreshOfTheDesktopShowsALinkNamedAsItsDocumentsAsAFreshOpenDoes)
+{
+    // A link on the desktop shares its name with the desktop's Documents.
+    ASSERT_TRUE(QDir(m_root.path()).mkpath("data/Parts"));
+    ASSERT_TRUE(QFile::link(Path("data/Parts"), Path("Desktop/Documents")));
+    MakeFile("Desktop/notes.txt");
+    QTreeWidgetItem* desktop = Tree()->topLevelItem(0);
+    // Each row's label, kind and path, as one text.
+    const auto shown = [&] {
+        QStringList rows;
+        for (int i = 0; i < desktop->childCount(); ++i)
+            rows << QStringLiteral("%1|%2|%3")
+                        .arg(desktop->child(i)->text(0))
+                        .arg(Cmds()->GetItemKind(desktop->child(i)))
+                        .arg(Cmds()->GetItemPath(desktop->child(i), false));
+        return rows.join('\n').toStdString();
+    };
+    Expand(desktop);
+    const std::string fresh = shown();
+    EXPECT_NE(fresh.find(QStringLiteral("Documents|%1|%2").arg(kKindMyDocuments).arg(Path("Documents")).toStdString()),
+              std::string::npos)
+        << fresh;
+    EXPECT_NE(fresh.find(Path("data/Parts").toStdString()), std::string::npos) << fresh;
+
+    Tree()->setCurrentItem(desktop);
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        EXPECT_TRUE(Key(Qt::Key_F5));
+        EXPECT_EQ(shown(), fresh);
+    }
+}
+
 TEST_F(LocalTreeTest, KeysActOnTheCaretItem)
 {
     MakeFile("default/a.txt", "a");

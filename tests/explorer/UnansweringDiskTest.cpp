@@ -730,6 +730,28 @@ TEST_F(UnansweringDiskTest, ALinkOnTheDesktopThatNeverAnswersIsShownWithoutALook
     EXPECT_LT(gap.LongestMs(), kWindowHeldMs) << gap.Where().toStdString();
 }
 
+TEST_F(UnansweringDiskTest, ALinkOnTheDesktopShownNotAnsweringOpensAsTheFolderItLeadsToOnceItAnswers)
+{
+    ASSERT_TRUE(QDir(m_root.path()).mkpath("stuck/Parts/inner"));
+    ASSERT_TRUE(QFile::link(Path("stuck/Parts"), Path("Desktop/Parts")));
+    HangAt(Path("Desktop/Parts"));
+    QTreeWidgetItem* desktop = Tree()->topLevelItem(0);
+    Expand(desktop);
+    QTreeWidgetItem* link = Child(desktop, Str(9422).arg("Parts"));
+    ASSERT_TRUE(link);
+    // It may lead to a folder: it keeps its button meanwhile.
+    EXPECT_EQ(qvFileExplorerShellTreeItem_c::From(link)->Children(), 1);
+
+    HangAt(QString());
+    Tree()->scrollToItem(link);
+    QTest::mouseDClick(Tree()->viewport(), Qt::LeftButton, {}, OnLabel(link));
+    EXPECT_TRUE(asked.isEmpty()) << Asked().join('\n').toStdString();
+    EXPECT_EQ(link->text(0), QLatin1String("Parts"));
+    EXPECT_EQ(Cmds()->GetItemKind(link), kKindFolder);
+    EXPECT_TRUE(link->isExpanded());
+    EXPECT_EQ(Labels(link), QStringList({"inner"}));
+}
+
 TEST_F(UnansweringDiskTest, TheDesktopsOwnFolderIsListedWithinTheBound)
 {
     MakeFile("Desktop/readme.txt");
