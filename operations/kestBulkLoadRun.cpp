@@ -463,13 +463,24 @@ bool kestBulkLoad::RunBulkCheckIn()
     const int skip = app->MsgYesNoCancel(m_pBoxOwner, text(kSkipExistingText));
     if (skip == IDCANCEL)
         return false;
+    // The run's own requests wait past the contacting window, so a Cancel
+    // the user gave that window before the run is honoured here: nothing
+    // is sent, written or switched on the page. The settings come first so
+    // that such a Cancel finds the page as the user left it.
+    app->RefreshGlobalSettings();
+    if (app->IsHeldByCancel())
+        return false;
     if (skip == IDYES) {
         m_bSkipExisting = true;
         m_nRevisionRule = RevisionFromDocument;
         OnRevisionRuleSwitched();
         ApplyRevisionRule();
+        // A run that never began skips nothing the next time.
+        if (app->IsHeldByCancel()) {
+            m_bSkipExisting = false;
+            return false;
+        }
     }
-    app->RefreshGlobalSettings();
     TakeOptionsFromControls();
     if (!m_report.WriteReportHeader(m_strProjectName))
         return false;

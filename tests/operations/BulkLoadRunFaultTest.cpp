@@ -7,6 +7,7 @@
 #include "BulkLoadRunFixture.h"
 #include "RefusedSwapBack.h"
 #include "app/Screenshot.h"
+#include "support/CancelOnShow.h"
 #include "app/kestRequestWait.h"
 #include "app/controls/kestListBox.h"
 #include "model/kestDocumentSummary.h"
@@ -168,6 +169,51 @@ TEST_F(BulkLoadRunFaultTest, ALostServerIsAskedOnceAndStopAccountsForWhatWasNotA
     EXPECT_EQ(finished.GetDlgItemAs<QLabel>(kestBulkLoadFinishedDialog::kSummaryText)->text(),
               load->finishedSummary);
     SaveScreenshot(&finished, QStringLiteral("BulkLoadFinishedAfterStop"));
+}
+
+// The vault is silent to the request before the run (the settings it
+// refreshes) and the user cancels its contacting window: the run never
+// starts, whichever answer was given to the question of documents the
+// vault has, and the dialog stays as it was.
+TEST_F(BulkLoadRunFaultTest, CancelOnTheContactingWindowBeforeTheRunStartsNothing)
+{
+    writeThree();
+    const QStringList revisionsBefore = column(kestBulkLoadFilesGrid::kRevisionColumn);
+    const int ruleBefore = load->m_nRevisionRule;
+    CancelOnShow cancel;
+    cancel.contacting = true;
+    qApp->installEventFilter(&cancel);
+    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&cancel); });
+    for (const int skipExisting : {IDNO, IDYES}) {
+        const auto gate = std::make_shared<TestVaultGate>();
+        TestVaultFault silent = TestVaultFault::hold(gate, 1);
+        silent.connections = 1;
+        m_server.SetFault(TestVaultServer::Port::Request, silent);
+        const int windowsBefore = cancel.contactingShown;
+        const int dataBefore = m_server.Accepted(TestVaultServer::Port::Data);
+        const int requestsBefore = m_server.Accepted(TestVaultServer::Port::Request);
+
+        EXPECT_FALSE(run(skipExisting)) << skipExisting;
+        const int requestsAfter = m_server.Accepted(TestVaultServer::Port::Request);
+        gate->Open();
+        m_server.ClearFaults();
+
+        EXPECT_EQ(cancel.contactingShown, windowsBefore + 1) << skipExisting;
+        EXPECT_EQ(m_server.Accepted(TestVaultServer::Port::Data), dataBefore) << "no upload: " << skipExisting;
+        EXPECT_EQ(requestsAfter, requestsBefore + 1) << "the settings alone: " << skipExisting;
+        EXPECT_TRUE(load->m_checkedInNames.isEmpty() && load->m_failedNames.isEmpty()) << skipExisting;
+        EXPECT_TRUE(load->finishedSummary.isEmpty()) << "no run to account for: " << skipExisting;
+        EXPECT_FALSE(QFileInfo::exists(load->Report().GetReportPath())) << skipExisting;
+        EXPECT_FALSE(load->m_bSkipExisting) << skipExisting;
+        EXPECT_EQ(load->m_nRevisionRule, ruleBefore) << skipExisting;
+        EXPECT_EQ(column(kestBulkLoadFilesGrid::kRevisionColumn), revisionsBefore) << skipExisting;
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+            EXPECT_TRUE(vaultDocument(name).Name.isEmpty()) << name;
+            EXPECT_EQ(loadedBytes(data(name)), QByteArray(name));
+        }
+        // The held command has ended: the next one reaches the vault again.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !app.IsServerGone(); }, 60000));
+    }
 }
 
 TEST_F(BulkLoadRunFaultTest, RetryChecksTheSameDocumentInOnceTheServerAnswersAgain)
