@@ -294,13 +294,8 @@ bool qvFileExplorerShellTreeUtils_c::ScanLevel(const ShellFolder* folder, const 
     scan->reserve(scan->size() + size_t(children.size()));
     for (const ShellChild& listed : children) {
         qvLevelEntry entry;
+        static_cast<ShellChild&>(entry) = listed;
         PlaceChild(folder, parentPidl, listed, &entry.absolute, &entry.path);
-        entry.answer = listed.answer;
-        entry.kindKnown = listed.kindKnown;
-        entry.contentsLooked = listed.contentsLooked;
-        entry.holdsShown = listed.holdsShown;
-        entry.holdsHidden = listed.holdsHidden;
-        entry.modified = listed.modified;
         if (!AdmitChild(entry.absolute, entry.path, listed.attributes, listed.answer, place, showShortcuts,
                         &entry.attributes, &entry.driveType))
             continue;
@@ -531,7 +526,7 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
             // One whose kind the look told since, or whose kind changed,
             // is built again as what it is now.
             if (childKindUnknown || GetItemPidl(child) != listed.absolute) {
-                changed = RebuildShellItem(child, ChildOfEntry(listed)) || changed;
+                changed = RebuildShellItem(child, listed) || changed;
                 continue;
             }
         }
@@ -565,7 +560,7 @@ int qvFileExplorerShellTreeUtils_c::RefreshLevel(QTreeWidgetItem* item, bool for
             // a fill builds it (one the look never came to from its kind
             // alone): a look of the window's own would wait where the
             // listing's went silent, or on a volume silent since.
-            const ShellChild looked = ChildOfEntry(scan[e]);
+            const ShellChild& looked = scan[e];
             const ListedChild told{&looked.absolute, looked.name, looked.path, true, &looked};
             const ListedChild* const outer = m_listedChild;
             m_listedChild = &told;
@@ -730,22 +725,6 @@ void qvFileExplorerShellTreeUtils_c::ShowEntryAnswering(QTreeWidgetItem* item, S
             mark(item, kNotLookedAtString);
         break;
     }
-}
-
-ShellChild qvFileExplorerShellTreeUtils_c::ChildOfEntry(const qvLevelEntry& entry)
-{
-    ShellChild child;
-    child.absolute = entry.absolute;
-    child.path = entry.path;
-    child.name = entry.name;
-    child.attributes = entry.attributes;
-    child.answer = entry.answer;
-    child.kindKnown = entry.kindKnown;
-    child.contentsLooked = entry.contentsLooked;
-    child.holdsShown = entry.holdsShown;
-    child.holdsHidden = entry.holdsHidden;
-    child.modified = entry.modified;
-    return child;
 }
 
 bool qvFileExplorerShellTreeUtils_c::LookAtItemOfUnknownKind(QTreeWidgetItem* item)

@@ -46,26 +46,16 @@ struct qvShellFileInfo
     int iconIndex = 0;
 };
 
-// One child of a folder level as a scan admits it: what a snapshot entry
-// holds, without an object of its own. A refresh compares a level with
-// these and builds tree items only for the children that are new.
-struct qvLevelEntry
+// One child of a folder level as a scan admits it: what its listing's look
+// told (placed in the tree's namespace, its attributes as admitted, `name`
+// the key its level's item is found by: its file name, else its display
+// name), with what the tree decides of it, and no object of its own. A
+// refresh compares a level with these and builds tree items only for the
+// children that are new.
+struct qvLevelEntry : ShellChild
 {
-    Pidl absolute;
-    QString path;
-    // The key the level's item of the child is found by: its file name, else its display name.
-    QString name;
-    quint32 attributes = 0;
     int driveType = -1;
     int hasChildren = 0;
-    // Whether the listing's look came to the child (see ShellChild), and
-    // what it found there that the tree shows.
-    ShellLook::EntryAnswer answer = ShellLook::EntryAnswer::Answered;
-    bool kindKnown = true;
-    bool contentsLooked = false;
-    bool holdsShown = false;
-    bool holdsHidden = false;
-    std::optional<qint64> modified;
 };
 using qvLevelScan = std::vector<qvLevelEntry>;
 
@@ -355,7 +345,6 @@ protected:
     quint32 LookAtWaiting(const Pidl& pidl, const QString& path, const kestHeldTreeItem* held, ShellChild* looked,
                           ShellLook::Answer* answer);
     // A level's entry as the listing's look found it, to build its item from.
-    static ShellChild ChildOfEntry(const qvLevelEntry& entry);
     // The show-shortcuts flag for the children of an item.
     bool ShowShortcutsUnder(QTreeWidgetItem* item);
     // The key of an existing child, formed as a snapshot forms the key of its entry.

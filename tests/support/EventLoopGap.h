@@ -25,7 +25,7 @@
 // machine loaded beyond its cores, without telling where it was held: the
 // bound leaves room for that until it is known, and still fails any look
 // of the window's own at what never answers.
-constexpr qint64 kWindowHeldMs = 1000;
+constexpr qint64 kWindowHeldMs = 200;
 
 #include <QElapsedTimer>
 #include <QHash>
