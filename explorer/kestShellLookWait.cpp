@@ -8,8 +8,10 @@
 #include "platform/MessageBox.h"
 #include "platform/ShellNamespace.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QScopedValueRollback>
 
 #include <atomic>
@@ -47,12 +49,27 @@ void tellMissingLooker()
         Qt::QueuedConnection);
 }
 
+// The window's looks run its events kPollMs after they last ran, also
+// across looks that each answer sooner: the looks are told each time the
+// window's event loop runs.
+void followEvents()
+{
+    static QPointer<QAbstractEventDispatcher> told;
+    QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+    if (!events || events == told)
+        return;
+    told = events;
+    QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, [] { ShellLook::EventsRan(); });
+    QObject::connect(events, &QAbstractEventDispatcher::awake, [] { ShellLook::EventsRan(); });
+}
+
 } // namespace
 
 kestShellLookWait::kestShellLookWait(QString text, QWidget* over, const kestHeldTreeItem* held)
     : m_text(std::move(text)), m_over(over), m_held(held), m_scope([this] { return poll(); })
 {
     m_clock.start();
+    followEvents();
 }
 
 kestShellLookWait::~kestShellLookWait()
@@ -96,6 +113,7 @@ bool kestShellLookWait::poll()
 
 void kestShellLookWait::WaitForVolumes()
 {
+    followEvents();
     ShellNamespace::SetVolumesWait([](const std::function<void()>& look) {
         const kestShellLookWait wait(qvFileExplorerShellTreeUtils_c::LookingAtText(QString()),
                                      QApplication::activeWindow());
@@ -130,10 +148,12 @@ bool kestShellLookWait::RunOffThread(const QString& text, QWidget* over, const k
     }
     kestShellLookWait wait(text, over, held);
     std::unique_lock<std::mutex> hold(shared->lock);
-    while (!shared->ended.wait_for(hold, std::chrono::milliseconds(DetachedLook::kPollMs),
-                                   [&shared] { return shared->done; })) {
+    // Its first wait ends when the window's events are due, as a look's
+    // does: works that each end sooner, one after another, still run them.
+    while (!shared->ended.wait_for(hold, ShellLook::UntilEventsDue(), [&shared] { return shared->done; })) {
         hold.unlock();
         const bool givenUp = wait.GivenUp();
+        ShellLook::EventsRan();
         hold.lock();
         if (givenUp && !shared->done) {
             shared->abandoned = true;

@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QtDebug>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 #include <vector>
@@ -23,7 +25,10 @@ using namespace ShellLookRecords;
 using Clock = std::chrono::steady_clock;
 
 thread_local WaitScope* t_scope = nullptr;
-thread_local const std::function<bool()>* t_poll = nullptr;
+// When this thread's events last ran, where it tells (the window's thread
+// does): its looks ask their wait kPollMs after that at the latest, however
+// many looks come one after another.
+thread_local std::optional<Clock::time_point> t_eventsRan;
 
 // The tests' seams, passed to each looking program.
 QByteArray g_hangAt;
@@ -65,7 +70,11 @@ int startLook(DetachedLook* look, const char* what, unsigned options, const QByt
 
 bool givesUp()
 {
-    return t_poll && *t_poll && (*t_poll)();
+    if (!t_scope)
+        return false;
+    const bool gaveUp = t_scope->GivesUp();
+    t_eventsRan = Clock::now();
+    return gaveUp;
 }
 
 // Waits for the looks together until each is over, until none has brought
@@ -76,9 +85,19 @@ bool givesUp()
 // its own, kStartMs.
 Answer waitFor(const std::vector<DetachedLook*>& looks)
 {
+    // A wait given up (its Cancel pressed) gives up each look made after
+    // at once: a look begun under it would otherwise hold the window until
+    // it first asks, a whole kPollMs, with the window's events not run.
+    if (t_scope && t_scope->GaveUp()) {
+        for (DetachedLook* look : looks)
+            look->Abandon();
+        return Answer::GivenUp;
+    }
     const auto begun = Clock::now();
     auto heard = begun;
-    auto asked = heard;
+    // Looks that each answer within kPollMs, made one after another, would
+    // otherwise never run the window's events between them.
+    auto asked = t_eventsRan && t_scope ? std::min(*t_eventsRan, begun) : begun;
     std::vector<pollfd> waiting;
     for (;;) {
         waiting.clear();
@@ -152,13 +171,32 @@ template <typename Record> Record readFields(const char* at)
 WaitScope::WaitScope(std::function<bool()> poll) : m_poll(std::move(poll)), m_outer(t_scope)
 {
     t_scope = this;
-    t_poll = &m_poll;
 }
 
 WaitScope::~WaitScope()
 {
     t_scope = m_outer;
-    t_poll = m_outer ? &m_outer->m_poll : nullptr;
+}
+
+bool WaitScope::GivesUp()
+{
+    if (!m_gaveUp && m_poll && m_poll())
+        m_gaveUp = true;
+    return m_gaveUp;
+}
+
+void EventsRan()
+{
+    t_eventsRan = Clock::now();
+}
+
+std::chrono::milliseconds UntilEventsDue()
+{
+    const auto poll = std::chrono::milliseconds(DetachedLook::kPollMs);
+    if (!t_eventsRan)
+        return poll;
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *t_eventsRan);
+    return std::clamp(poll - since, std::chrono::milliseconds(0), poll);
 }
 
 void HangAt(const QByteArray& native)

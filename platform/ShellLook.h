@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <sys/types.h>
 
@@ -52,7 +53,8 @@ enum class Answer
 // While it lives, the looks this thread makes ask poll about every
 // DetachedLook::kPollMs whether to give up (true gives up): the window's
 // wait, which keeps painting and offers Cancel. Scopes nest; the innermost
-// asks.
+// asks. Once given up, a scope stays so: every look made in it after that
+// is given up at once, without being waited for or asking again.
 class WaitScope
 {
 public:
@@ -61,10 +63,25 @@ public:
     WaitScope(const WaitScope&) = delete;
     WaitScope& operator=(const WaitScope&) = delete;
 
+    // Asks poll, unless it gave up before.
+    bool GivesUp();
+    bool GaveUp() const { return m_gaveUp; }
+
 private:
     std::function<bool()> m_poll;
     WaitScope* m_outer;
+    bool m_gaveUp = false;
 };
+
+// Tells that this thread's events ran just now (the window's thread, each
+// time its event loop runs): its looks then ask their wait kPollMs after
+// that at the latest, also where each answers sooner and many come one
+// after another.
+void EventsRan();
+// How long a wait that runs the events of this thread may wait before it
+// runs them: kPollMs after they last ran (as far as EventsRan tells), never
+// less than none.
+std::chrono::milliseconds UntilEventsDue();
 
 // For tests: the looks made from now on never return from a look at this
 // path (a volume's root, a folder listed, an entry of a listing); an empty

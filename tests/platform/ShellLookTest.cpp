@@ -2,6 +2,7 @@
 // what the tree asks of each entry, and its records are read as outside
 // bytes: a listing cut short, or naming a path instead of a name, is none.
 
+#include "platform/DetachedLook.h"
 #include "platform/ShellLook.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace shelllook {
@@ -216,6 +219,48 @@ TEST(ShellLook, ALookIsMadeByTheLookingProgramHoldingNothingOfOurs)
     // Killed and reaped by the program: waited for until it is gone.
     while (QFile::exists(QStringLiteral("/proc/%1").arg(pid)))
         QThread::msleep(10);
+}
+
+TEST(ShellLook, AWaitOnceGivenUpGivesUpEachLookMadeAfterAtOnce)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("inner")));
+    int asked = 0;
+    ShellLook::WaitScope scope([&asked] {
+        ++asked;
+        return true;
+    });
+    ShellLook::HangAt(QFile::encodeName(root.path()));
+    EXPECT_EQ(ShellLook::ListFolder(root.path(), ShellLook::ListFolders).answer, ShellLook::Answer::GivenUp);
+    EXPECT_EQ(asked, 1);
+    // Neither a look that would never answer nor one that would at once is
+    // waited for, nor asks again: the user's Cancel holds for the rest of
+    // the wait.
+    EXPECT_EQ(ShellLook::ListFolder(root.path(), ShellLook::ListFolders).answer, ShellLook::Answer::GivenUp);
+    ShellLook::HangAt(QByteArray());
+    EXPECT_EQ(ShellLook::ListFolder(root.path(), ShellLook::ListFolders).answer, ShellLook::Answer::GivenUp);
+    bool givenUp = false;
+    ShellLook::LookAtRoots({root.path()}, {false}, &givenUp);
+    EXPECT_TRUE(givenUp);
+    EXPECT_EQ(asked, 1);
+}
+
+TEST(ShellLook, ALookMadeWhenTheWaitsEventsAreDueAsksItAtOnceHoweverSoonItAnswers)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    int asked = 0;
+    ShellLook::WaitScope scope([&asked] {
+        ++asked;
+        return false;
+    });
+    // As after other looks, each answering sooner than the wait asks.
+    ShellLook::EventsRan();
+    std::this_thread::sleep_for(std::chrono::milliseconds(DetachedLook::kPollMs + 10));
+    EXPECT_EQ(ShellLook::UntilEventsDue().count(), 0);
+    EXPECT_EQ(ShellLook::ListFolder(root.path(), ShellLook::ListFolders).answer, ShellLook::Answer::Answered);
+    EXPECT_GE(asked, 1);
 }
 
 TEST(ShellLook, ALookAtOneEntryTellsWhatItIsOrThatItIsNotThere)

@@ -21,10 +21,7 @@
 // The bound the tests hold a gap to: the window's timer never stops longer.
 // A look of the window's own at what never answers holds it for good, or
 // 3 s at least; the window's waits run its events every few tens of
-// milliseconds. A gap of 427 ms was still met once in a whole run on a
-// machine loaded beyond its cores, without telling where it was held: the
-// bound leaves room for that until it is known, and still fails any look
-// of the window's own at what never answers.
+// milliseconds, also across many short looks one after another.
 constexpr qint64 kWindowHeldMs = 200;
 
 #include <QElapsedTimer>
