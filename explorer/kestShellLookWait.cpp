@@ -153,7 +153,6 @@ bool kestShellLookWait::RunOffThread(const QString& text, QWidget* over, const k
     while (!shared->ended.wait_for(hold, ShellLook::UntilEventsDue(), [&shared] { return shared->done; })) {
         hold.unlock();
         const bool givenUp = wait.GivenUp();
-        ShellLook::EventsRan();
         hold.lock();
         if (givenUp && !shared->done) {
             shared->abandoned = true;

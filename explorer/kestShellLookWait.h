@@ -36,8 +36,9 @@ public:
 
     // The same wait for work that runs on a thread of its own rather than
     // in a look: asked about every DetachedLook::kPollMs, it paints, puts
-    // the status window up in time and tells whether the user gave up.
-    bool GivenUp() { return poll(); }
+    // the status window up in time and tells whether the user gave up,
+    // asked as its looks ask it (once given up, it stays so).
+    bool GivenUp() { return m_scope.GivesUp(); }
 
     // Runs `work` on a thread of its own (a look the looking program does
     // not make, such as parsing a path component by component) while the

@@ -70,11 +70,7 @@ int startLook(DetachedLook* look, const char* what, unsigned options, const QByt
 
 bool givesUp()
 {
-    if (!t_scope)
-        return false;
-    const bool gaveUp = t_scope->GivesUp();
-    t_eventsRan = Clock::now();
-    return gaveUp;
+    return t_scope && t_scope->GivesUp();
 }
 
 // Waits for the looks together until each is over, until none has brought
@@ -182,6 +178,9 @@ bool WaitScope::GivesUp()
 {
     if (!m_gaveUp && m_poll && m_poll())
         m_gaveUp = true;
+    // Asked, its events ran (the window's wait runs them): the next ask is
+    // due kPollMs from now, also on a thread whose event loop tells nothing.
+    t_eventsRan = Clock::now();
     return m_gaveUp;
 }
 

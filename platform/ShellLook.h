@@ -63,7 +63,8 @@ public:
     WaitScope(const WaitScope&) = delete;
     WaitScope& operator=(const WaitScope&) = delete;
 
-    // Asks poll, unless it gave up before.
+    // Asks poll, unless it gave up before; the thread's events count as
+    // run now (see EventsRan).
     bool GivesUp();
     bool GaveUp() const { return m_gaveUp; }
 
