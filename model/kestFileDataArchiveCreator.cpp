@@ -199,13 +199,21 @@ kestError kestFileDataArchiveCreator::CreateFromFile(const QString& path, bool r
     kestFileDataArchiveReader reader(this);
     // Set before opening, so the file's time reaches the block's creator.
     file.SetTokenHandler(&reader);
+    UserFileReplacement::ClearLastError();
     const int opened = file.Open(path);
     if (opened == 2)
         return kestError(52);
-    if (opened != 0)
-        return kestError(50, QStringLiteral("kestFileDataArchiveCreator::CreateFromFile(%1) failed: %2 (%3)")
-                                 .arg(path, FormatErrorMessage(opened))
-                                 .arg(opened));
+    if (opened != 0) {
+        // A conversion the writer refused says why in the writer's words
+        // (another program holds the file, it moved); the bare system error
+        // would only say the file was busy.
+        const QString refused = UserFileReplacement::LastErrorString();
+        return kestError(50, QStringLiteral("kestFileDataArchiveCreator::CreateFromFile(%1) failed: %2")
+                                 .arg(path, refused.isEmpty() ? QStringLiteral("%1 (%2)")
+                                                                    .arg(FormatErrorMessage(opened))
+                                                                    .arg(opened)
+                                                              : refused));
+    }
     if (file.GetFileSize() == 0) {
         // Only the empty file read goes, never one the path leads to now.
         if (removeIfEmpty && file.RemoveFileRead(path) != 0)

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +21,55 @@ std::function<void(int)>& leaseHeldHook()
     return hook;
 }
 
+struct LeaseSeam
+{
+    long fileSystemType = 0;
+    int leaseError = 0;
+};
+
+LeaseSeam& leaseSeam()
+{
+    static LeaseSeam seam;
+    return seam;
+}
+
+// A network client (NFS, SMB) refuses a lease whenever the server has not
+// delegated the file to it, with the same EAGAIN that tells a writer here,
+// and a FUSE mount's lease knows only the programs that open the file
+// through it on this machine. Only where the kernel keeps every open of the
+// file itself does a refused lease mean a writer.
+bool KeepsItsOwnLeases(int fd)
+{
+    long type = leaseSeam().fileSystemType;
+    if (type == 0) {
+        struct statfs status = {};
+        if (::fstatfs(fd, &status) != 0)
+            return false;
+        type = long(status.f_type);
+    }
+    switch (static_cast<unsigned long>(type)) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+        return true;
+    default:
+        errno = EOPNOTSUPP;
+        return false;
+    }
+}
+
+int SetReadLease(int fd)
+{
+    if (const int error = leaseSeam().leaseError) {
+        errno = error;
+        return -1;
+    }
+    return ::fcntl(fd, F_SETLEASE, F_RDLCK);
+}
+
 } // namespace
 
 OpenForWriting IsOpenForWriting(int fd)
@@ -30,9 +81,11 @@ OpenForWriting IsOpenForWriting(int fd)
         errno = EBADF;
         return OpenForWriting::Unknown;
     }
+    if (!KeepsItsOwnLeases(fd))
+        return OpenForWriting::Unknown;
     if (::fcntl(fd, F_SETSIG, kLeaseBrokenSignal) != 0)
         return OpenForWriting::Unknown;
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0)
+    if (SetReadLease(fd) != 0)
         return errno == EAGAIN ? OpenForWriting::Yes : OpenForWriting::Unknown;
     if (const std::function<void(int)>& hook = leaseHeldHook())
         hook(fd);
@@ -71,4 +124,9 @@ QString OpenForWritingReason()
 void SetLeaseHeldHookForTest(std::function<void(int fd)> hook)
 {
     leaseHeldHook() = std::move(hook);
+}
+
+void SetLeaseFileSystemForTest(long fileSystemType, int leaseError)
+{
+    leaseSeam() = LeaseSeam{fileSystemType, leaseError};
 }

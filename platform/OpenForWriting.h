@@ -14,9 +14,19 @@
 // which would end the program.
 //
 // The system grants a lease only to the file's owner (or a process with
-// the right to lease), on a file system that keeps leases (ext4, xfs,
-// btrfs, tmpfs; not NFS, SMB or FUSE): elsewhere the answer is unknown, and
-// a writer keeps its other checks.
+// the right to lease). Its answer is taken only on a file system whose
+// leases the kernel keeps itself, every open of the file passing through
+// it: the local disk file systems (ext2 to ext4, xfs, btrfs, f2fs) and
+// tmpfs. An NFS or SMB client refuses a lease whenever the server has not
+// handed it the file, as if a writer held it, and a FUSE mount's lease sees
+// only the programs that open the file through the mount on this machine:
+// there, and on any file system not known to keep leases, the answer is
+// unknown, and a writer keeps its other checks. Even where it holds, it
+// knows nothing of another machine writing a shared volume.
+//
+// Another program opening the file for writing without blocking in the
+// instant the lease is held fails with EWOULDBLOCK and may try again; one
+// that blocks waits until the lease is given back.
 
 #include <QString>
 
@@ -27,7 +37,7 @@ enum class OpenForWriting
 {
     No,
     Yes,
-    Unknown, // no lease can be had here; errno says why
+    Unknown, // no lease that tells can be had here; errno says why
 };
 
 // For the file open on fd, which must be open for reading only. A
@@ -48,3 +58,8 @@ QString OpenForWritingReason();
 // For tests: runs while the lease is held, with its descriptor, as a
 // program opening the file for writing in that instant would.
 void SetLeaseHeldHookForTest(std::function<void(int fd)> hook);
+
+// For tests: every file asked about is taken to lie on a file system of
+// this type (0: its own), and the lease is refused with this error (0: the
+// system is asked), as a network client refuses one it cannot have.
+void SetLeaseFileSystemForTest(long fileSystemType, int leaseError);

@@ -8,6 +8,7 @@
 #include "platform/ReplyBudget.h"
 #include "platform/UserFileReplacement.h"
 #include "support/FileSizeLimit.h"
+#include "support/WriteHolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -417,6 +418,25 @@ TEST_F(TextFile, ATextLargerThanAReplyMayHoldIsRefusedUnread)
         EXPECT_FALSE(table.LoadText(file, false, false, false)) << c.name;
         EXPECT_EQ(read(file), c.bytes) << c.name;
     }
+}
+
+TEST_F(TextFile, AConversionRefusedByTheWriterSaysWhyInItsWords)
+{
+    // A table in the code page is converted where it lies; another program
+    // holding it open for writing keeps it as it is, and the block's
+    // creator passes on why, not a bare system error.
+    const QByteArray bytes = "a\tb\r\n";
+    const QString file = write("held.txt", bytes);
+    WriteHolder other(file);
+    ASSERT_TRUE(other.IsHolding());
+    kestFileDataArchiveCreator creator;
+    const kestError error = creator.CreateFromFile(file);
+    EXPECT_EQ(error.GetErrorCode(), 50);
+    EXPECT_TRUE(error.GetErrorMessage().contains("another program has it open for writing"))
+        << qPrintable(error.GetErrorMessage());
+    EXPECT_FALSE(error.GetErrorMessage().contains(QStringLiteral("(%1)").arg(ETXTBSY)))
+        << qPrintable(error.GetErrorMessage());
+    EXPECT_EQ(read(file), bytes);
 }
 
 TEST_F(TextFile, ASparseFileOfManyGigabytesIsRefusedBeforeItIsRead)

@@ -11,6 +11,7 @@
 #include "platform/CompoundDocument.h"
 #include "platform/FileClock.h"
 #include "platform/InPlaceWrite.h"
+#include "platform/OpenForWriting.h"
 #include "platform/UserFileReplacement.h"
 #include "platform/WholeFile.h"
 #include "support/FileSizeLimit.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -31,6 +33,8 @@
 #include <iostream>
 #include <optional>
 
+#include <cerrno>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -499,25 +503,19 @@ TEST_F(UserFileWritersTest, AWriteInPlaceThatFailsHalfWayLeavesTheOldContent)
     }
 }
 
-TEST_F(UserFileWritersTest, AFileAnotherProgramHoldsOpenForWritingIsNotWrittenAndItsSaveLands)
+// Each writer of a user's file, calling hold where another program would
+// open the file for writing.
+struct HeldWriterCase
 {
-    // The system stamps a file when a write begins, not when its bytes land:
-    // a save whose write spans the writer's look is stamped before it, and
-    // lands after the writer read the file. Its program holds the file open
-    // for writing meanwhile, from before the writer's look or from after the
-    // writer read the file: each writer refuses, says why, and changes
-    // nothing, whether it would put a new copy in the file's place or write
-    // it in place (the file has a second name); the save, made once the
-    // writer is done, lands whole.
-    const QString reason = "another program has it open for writing";
-    struct Case
-    {
-        const char* name;
-        std::function<bool(const QString& path, const QByteArray& which)> make;
-        // Runs the writer, calling hold where the other program opens the
-        // file; the refusal the caller would show.
-        std::function<QString(const QString& path, const std::function<void()>& hold)> write;
-    };
+    const char* name;
+    std::function<bool(const QString& path, const QByteArray& which)> make;
+    // Runs the writer, calling hold where the other program opens the
+    // file; the refusal the caller would show.
+    std::function<QString(const QString& path, const std::function<void()>& hold)> write;
+};
+
+std::vector<HeldWriterCase> heldWriterCases()
+{
     const auto saveWhole = [](const QString& path, const std::function<void()>& hold) {
         hold();
         QString error;
@@ -570,7 +568,7 @@ TEST_F(UserFileWritersTest, AFileAnotherProgramHoldsOpenForWritingIsNotWrittenAn
         EXPECT_TRUE(QFile::remove(kestOriginalFile::PlainKeptName(path, 1)));
         return original.RestoreErrorString();
     };
-    const Case cases[] = {
+    return {
         {"compound document, held before it is read", writeDocument, openAndCommit(true)},
         {"compound document, held after it was read", writeDocument, openAndCommit(false)},
         {"whole-file save", writeBytes, saveWhole},
@@ -582,8 +580,21 @@ TEST_F(UserFileWritersTest, AFileAnotherProgramHoldsOpenForWritingIsNotWrittenAn
         {"bulk check-in's write", writeDocument, keep},
         {"bulk check-in's put-back", writeDocument, putBack},
     };
+}
+
+TEST_F(UserFileWritersTest, AFileAnotherProgramHoldsOpenForWritingIsNotWrittenAndItsSaveLands)
+{
+    // The system stamps a file when a write begins, not when its bytes land:
+    // a save whose write spans the writer's look is stamped before it, and
+    // lands after the writer read the file. Its program holds the file open
+    // for writing meanwhile, from before the writer's look or from after the
+    // writer read the file: each writer refuses, says why, and changes
+    // nothing, whether it would put a new copy in the file's place or write
+    // it in place (the file has a second name); the save, made once the
+    // writer is done, lands whole.
+    const QString reason = "another program has it open for writing";
     for (const bool twoNames : {false, true}) {
-        for (const Case& c : cases) {
+        for (const HeldWriterCase& c : heldWriterCases()) {
             const std::string label = std::string(c.name) + (twoNames ? ", two names" : ", one name");
             const QString folder = freshFolder();
             const QString path = folder + "/part.tvrprt";
@@ -606,6 +617,33 @@ TEST_F(UserFileWritersTest, AFileAnotherProgramHoldsOpenForWritingIsNotWrittenAn
             ASSERT_TRUE(other && other->SaveAndEnd("saved")) << label;
             EXPECT_EQ(FileBytes(path), held + "saved") << label;
             EXPECT_EQ(entries(folder), names) << label;
+        }
+    }
+}
+
+TEST_F(UserFileWritersTest, OnAShareThatGrantsNoLeaseAFileNobodyHoldsIsWritten)
+{
+    // A network client refuses a lease it was not delegated as a writer's
+    // hold would be refused: there the refusal tells nothing, and each
+    // writer writes a file nobody holds.
+    const struct
+    {
+        const char* name;
+        long type;
+    } shares[] = {
+        {"NFS", NFS_SUPER_MAGIC},
+        {"SMB", long(CIFS_SUPER_MAGIC)},
+        {"SMB3", long(SMB2_SUPER_MAGIC)},
+        {"FUSE", FUSE_SUPER_MAGIC},
+    };
+    const auto unseam = qScopeGuard([] { SetLeaseFileSystemForTest(0, 0); });
+    for (const auto& share : shares) {
+        SetLeaseFileSystemForTest(share.type, EAGAIN);
+        for (const HeldWriterCase& c : heldWriterCases()) {
+            const std::string label = std::string(share.name) + ", " + c.name;
+            const QString path = freshFolder() + "/part.tvrprt";
+            ASSERT_TRUE(c.make(path, "A")) << label;
+            EXPECT_EQ(c.write(path, [] {}), QString()) << label;
         }
     }
 }

@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -37,7 +39,11 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write("content"), 7);
     }
-    void TearDown() override { SetLeaseHeldHookForTest({}); }
+    void TearDown() override
+    {
+        SetLeaseHeldHookForTest({});
+        SetLeaseFileSystemForTest(0, 0);
+    }
 
     int openFile(int flags) const { return ::open(QFile::encodeName(m_path).constData(), flags | O_CLOEXEC); }
 
@@ -108,6 +114,60 @@ TEST_F(OpenForWritingTest, ALeaseBrokenWhileItIsHeldEndsNothingAndTellsTheWriter
     EXPECT_EQ(sigioCount.load(), 0);
     SetLeaseHeldHookForTest({});
     EXPECT_EQ(IsOpenForWriting(reader), OpenForWriting::No) << "given back";
+}
+
+TEST_F(OpenForWritingTest, ARefusedLeaseTellsAHolderOnlyWhereTheKernelKeepsTheLeases)
+{
+    // A network client refuses a lease its server did not delegate with
+    // the EAGAIN a writer's hold gets here; a FUSE mount's lease sees only
+    // the programs opening the file through it.
+    const struct
+    {
+        const char* name;
+        long type;
+        OpenForWriting answer;
+    } cases[] = {
+        {"ext4", EXT4_SUPER_MAGIC, OpenForWriting::Yes},
+        {"xfs", XFS_SUPER_MAGIC, OpenForWriting::Yes},
+        {"btrfs", long(BTRFS_SUPER_MAGIC), OpenForWriting::Yes},
+        {"tmpfs", TMPFS_MAGIC, OpenForWriting::Yes},
+        {"NFS", NFS_SUPER_MAGIC, OpenForWriting::Unknown},
+        {"SMB", long(CIFS_SUPER_MAGIC), OpenForWriting::Unknown},
+        {"SMB3", long(SMB2_SUPER_MAGIC), OpenForWriting::Unknown},
+        {"FUSE", FUSE_SUPER_MAGIC, OpenForWriting::Unknown},
+        {"overlay", OVERLAYFS_SUPER_MAGIC, OpenForWriting::Unknown},
+    };
+    const int reader = openFile(O_RDONLY);
+    ASSERT_GE(reader, 0);
+    const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+    for (const auto& c : cases) {
+        SetLeaseFileSystemForTest(c.type, EAGAIN);
+        EXPECT_EQ(IsOpenForWriting(reader), c.answer) << c.name;
+    }
+}
+
+TEST_F(OpenForWritingTest, AFileHeldOnTheLocalDiskOrInMemoryIsTold)
+{
+    // The folders the tests' files lie in and memory's own file system.
+    for (const QString& folder : {m_dir.path(), QStringLiteral("/dev/shm")}) {
+        struct statfs status = {};
+        ASSERT_EQ(::statfs(QFile::encodeName(folder).constData(), &status), 0) << folder.toStdString();
+        if (status.f_type != EXT4_SUPER_MAGIC && status.f_type != TMPFS_MAGIC)
+            continue;
+        QTemporaryDir dir(folder + "/kest-lease-XXXXXX");
+        ASSERT_TRUE(dir.isValid()) << folder.toStdString();
+        const QString path = dir.filePath("part.tvrprt");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("content") == 7);
+        file.close();
+        const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+        EXPECT_EQ(IsOpenForWriting(reader), OpenForWriting::No) << folder.toStdString();
+        WriteHolder other(path);
+        ASSERT_TRUE(other.IsHolding());
+        EXPECT_EQ(IsOpenForWriting(reader), OpenForWriting::Yes) << folder.toStdString();
+    }
 }
 
 } // namespace

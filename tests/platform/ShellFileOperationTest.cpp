@@ -1,6 +1,7 @@
 #include "platform/ShellFileOperation.h"
 #include "platform/FileClock.h"
 #include "platform/MessageBox.h"
+#include "platform/OpenForWriting.h"
 #include "platform/SystemFileName.h"
 #include "support/FileSizeLimit.h"
 #include "support/RawFileNames.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
@@ -17,7 +19,9 @@
 #include <functional>
 #include <optional>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 
 namespace {
@@ -320,6 +324,29 @@ TEST_F(ShellFileOperationTest, AMoveAcrossFileSystemsRemovesOnlyWhatItCarriedAnd
     EXPECT_EQ(QFileInfo(Path("to/dir/sub/b.bin")).size(), 1000);
     EXPECT_EQ(QDir(other + "/dir").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({"late.txt"}));
+}
+
+// A network client refuses every lease its server did not delegate, as a
+// writer's hold is refused here: the move carries a file nobody holds.
+TEST_F(ShellFileOperationTest, AMoveAcrossFileSystemsFromAShareThatGrantsNoLeaseMovesTheFiles)
+{
+    const QString other = OtherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    QDir().mkpath(other + "/dir/sub");
+    for (const char* name : {"/dir/a.bin", "/dir/sub/b.bin"}) {
+        QFile file(other + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'x'));
+    }
+    SetLeaseFileSystemForTest(NFS_SUPER_MAGIC, EAGAIN);
+    const auto unseam = qScopeGuard([] { SetLeaseFileSystemForTest(0, 0); });
+    asked.clear();
+    EXPECT_EQ(Run(FO_MOVE, {other + "/dir"}, {Path("to")}), 0);
+    EXPECT_EQ(asked.size(), 0);
+    EXPECT_EQ(QFileInfo(Path("to/dir/a.bin")).size(), 1000);
+    EXPECT_EQ(QFileInfo(Path("to/dir/sub/b.bin")).size(), 1000);
+    EXPECT_FALSE(QFileInfo::exists(other + "/dir"));
 }
 
 // A file changed in its old place after its copy was made, while the move
