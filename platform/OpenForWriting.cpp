@@ -36,8 +36,10 @@ LeaseSeam& leaseSeam()
 // A network client (NFS, SMB) refuses a lease whenever the server has not
 // delegated the file to it, with the same EAGAIN that tells a writer here,
 // and a FUSE mount's lease knows only the programs that open the file
-// through it on this machine. Only where the kernel keeps every open of the
-// file itself does a refused lease mean a writer.
+// through it on this machine, not those its daemon serves otherwise. Only
+// where the kernel keeps every open of the file itself does a refused lease
+// mean a writer: on a local disk, in memory, and on an overlay of those (a
+// container's root), whose programs open its files through it.
 bool KeepsItsOwnLeases(int fd)
 {
     long type = leaseSeam().fileSystemType;
@@ -54,6 +56,7 @@ bool KeepsItsOwnLeases(int fd)
     case F2FS_SUPER_MAGIC:
     case TMPFS_MAGIC:
     case RAMFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
         return true;
     default:
         errno = EOPNOTSUPP;

@@ -16,8 +16,9 @@
 // The system grants a lease only to the file's owner (or a process with
 // the right to lease). Its answer is taken only on a file system whose
 // leases the kernel keeps itself, every open of the file passing through
-// it: the local disk file systems (ext2 to ext4, xfs, btrfs, f2fs) and
-// tmpfs. An NFS or SMB client refuses a lease whenever the server has not
+// it: the local disk file systems (ext2 to ext4, xfs, btrfs, f2fs), tmpfs,
+// and an overlay of them, for the programs that open the file through the
+// overlay (not one writing its layers' folders directly). An NFS or SMB client refuses a lease whenever the server has not
 // handed it the file, as if a writer held it, and a FUSE mount's lease sees
 // only the programs that open the file through the mount on this machine:
 // there, and on any file system not known to keep leases, the answer is

@@ -135,7 +135,8 @@ TEST_F(OpenForWritingTest, ARefusedLeaseTellsAHolderOnlyWhereTheKernelKeepsTheLe
         {"SMB", long(CIFS_SUPER_MAGIC), OpenForWriting::Unknown},
         {"SMB3", long(SMB2_SUPER_MAGIC), OpenForWriting::Unknown},
         {"FUSE", FUSE_SUPER_MAGIC, OpenForWriting::Unknown},
-        {"overlay", OVERLAYFS_SUPER_MAGIC, OpenForWriting::Unknown},
+        {"overlay", OVERLAYFS_SUPER_MAGIC, OpenForWriting::Yes},
+        {"unknown", 0x1234, OpenForWriting::Unknown},
     };
     const int reader = openFile(O_RDONLY);
     ASSERT_GE(reader, 0);
@@ -152,7 +153,8 @@ TEST_F(OpenForWritingTest, AFileHeldOnTheLocalDiskOrInMemoryIsTold)
     for (const QString& folder : {m_dir.path(), QStringLiteral("/dev/shm")}) {
         struct statfs status = {};
         ASSERT_EQ(::statfs(QFile::encodeName(folder).constData(), &status), 0) << folder.toStdString();
-        if (status.f_type != EXT4_SUPER_MAGIC && status.f_type != TMPFS_MAGIC)
+        if (status.f_type != EXT4_SUPER_MAGIC && status.f_type != TMPFS_MAGIC &&
+            status.f_type != OVERLAYFS_SUPER_MAGIC)
             continue;
         QTemporaryDir dir(folder + "/kest-lease-XXXXXX");
         ASSERT_TRUE(dir.isValid()) << folder.toStdString();
