@@ -84,13 +84,14 @@ bool kestFolderBrowserDlg::OnInitDialog()
     m_tree->SetFoldersOnly(true);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) { ShowSelected(current); });
     // The tree's first level is the first look at the volumes, behind its
-    // wait; what that wait dispatches may close the dialog.
+    // wait; what that wait dispatches may end the dialog, or delete it.
+    // Ended, it is set up no further.
     const QPointer<kestFolderBrowserDlg> self(this);
     m_tree->Initialize();
-    if (!self)
+    if (!self || HasEnded())
         return false;
     InitialFolderCallback(this, kBrowseInitialized, m_start);
-    if (!self)
+    if (!self || HasEnded())
         return false;
     if (m_tree && m_tree->topLevelItemCount() > 0 && !m_tree->currentItem())
         m_tree->setCurrentItem(m_tree->topLevelItem(0));
@@ -144,17 +145,19 @@ bool kestFolderBrowserDlg::Open(QTreeWidgetItem* item)
 
 bool kestFolderBrowserDlg::SelectPath(const QString& wanted)
 {
-    if (!m_tree || m_tree->topLevelItemCount() == 0 || wanted.isEmpty())
+    if (!m_tree || m_tree->topLevelItemCount() == 0 || wanted.isEmpty() || HasEnded())
         return false;
     const QString path = QDir::cleanPath(wanted);
     const QPointer<kestFolderBrowserDlg> self(this);
     QTreeWidgetItem* item = m_tree->topLevelItem(0);
-    // Each level opens through its look, and its wait may close the
-    // dialog or take the level away: only what is still there is used.
+    // Each level opens through its look, and its wait may end the dialog
+    // (with the answer the user chose, which stands), delete it, or take
+    // the level away: only what is still there is used, and an ended
+    // dialog opens no level more.
     while (ItemPath(item) != path) {
         const kestHeldTreeItem held(item, m_tree);
         const bool opened = Open(item);
-        if (!self)
+        if (!self || HasEnded())
             return false;
         item = held.Get();
         if (!opened || !item)
@@ -191,7 +194,8 @@ void kestFolderBrowserDlg::OnOK()
     const QString path = QDir::cleanPath(whole ? typed : base + QLatin1Char('/') + typed);
     const QPointer<kestFolderBrowserDlg> self(this);
     const kestFolderLook found = LookAtFolder(this, path);
-    if (!self)
+    // Ended while the look waited, the dialog keeps the answer it was given.
+    if (!self || HasEnded())
         return;
     switch (found) {
     case kestFolderLook::Folder:
@@ -239,7 +243,7 @@ void kestFolderBrowserDlg::OnNewFolder()
                 made->name = name;
         }
     });
-    if (!self || !answered)
+    if (!self || !answered || HasEnded())
         return;
     if (made->error != 0) {
         Tell(browserText(kBrowserNewFolderFailed).arg(parent, SystemErrorText(made->error)));

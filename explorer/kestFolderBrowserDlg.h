@@ -42,7 +42,8 @@ public:
     kestLocalCTreeCtrl* Tree() const { return m_tree.data(); }
     // Opens the levels that lead to `path`, each through its look, and
     // selects the deepest item reached; false when that is not `path`
-    // (a level that did not answer, was given up or does not hold it).
+    // (a level that did not answer, was given up or does not hold it), and
+    // for a dialog ended before or meanwhile, which it leaves as it is.
     bool SelectPath(const QString& path);
 
     // The file-system path of a tree item; empty where it has none.

@@ -186,6 +186,15 @@ kestToolboxFolderItem* kestToolboxSettingsPP::EntryAt(int row) const
     return reinterpret_cast<kestToolboxFolderItem*>(m_list->GetItemData(row));
 }
 
+kestToolboxFolderItem* kestToolboxSettingsPP::heldEntry(const QPersistentModelIndex& held) const
+{
+    // A list read again removed every row it held, and a window taken
+    // down took its model along: either leaves the index invalid.
+    if (!held.isValid())
+        return nullptr;
+    return EntryAt(held.row());
+}
+
 bool kestToolboxSettingsPP::HoldsToolboxData() const
 {
     for (const auto& entry : m_entries)
@@ -353,8 +362,8 @@ void kestToolboxSettingsPP::OnAddFolder()
             return;
         folder = dialog.m_strFolder;
         const std::optional<QList<bool>> looked = lookForToolboxData({folder});
-        // Given up, nothing is added.
-        if (!self || !looked)
+        // Given up, or the page's window taken down meanwhile, nothing is added.
+        if (!self || !looked || !m_list)
             return;
         toolboxData = looked->front();
         QString refusal;
@@ -368,8 +377,12 @@ void kestToolboxSettingsPP::OnAddFolder()
         if (refusal.isEmpty())
             break;
         app->MsgError(this, refusal);
+        if (!self)
+            return;
     }
     CheckVaultFolder(folder);
+    if (!self || !m_list)
+        return;
     auto entry = std::make_unique<kestToolboxFolderItem>();
     entry->m_bToolboxData = toolboxData;
     entry->m_ProjectName = MakeProjectName(toolboxData);
@@ -384,9 +397,13 @@ void kestToolboxSettingsPP::OnChangeFolder()
     CKestServerAdminApp* app = KestApp();
     const QPointer<kestToolboxSettingsPP> self(this);
     const int row = selectedRow();
-    kestToolboxFolderItem* entry = EntryAt(row);
-    if (!entry)
+    if (!EntryAt(row))
         return;
+    // The dialog, the look and the server's answer each run the window's
+    // events, which may read the list again or take the page's window
+    // down: the row is held by the list, and its entry found again after
+    // each. An entry gone meanwhile is changed no more.
+    const QPersistentModelIndex held(m_list->model()->index(row, 0));
     kestChgFolderDialog dialog(this);
     dialog.m_strOldFolder = dialog.m_strNewFolder = m_list->GetItemText(row, 1);
     // A refused folder brings the dialog back with it as typed.
@@ -400,6 +417,9 @@ void kestToolboxSettingsPP::OnChangeFolder()
         // Given up, nothing changes.
         if (!self || !looked)
             return;
+        const kestToolboxFolderItem* entry = heldEntry(held);
+        if (!entry)
+            return;
         toolboxData = looked->front();
         if (toolboxData && HoldsToolboxData() && !entry->m_bToolboxData)
             app->MsgError(this, toolboxText(600));
@@ -407,14 +427,21 @@ void kestToolboxSettingsPP::OnChangeFolder()
             app->MsgError(this, toolboxText(262).arg(folder));
         else
             break;
+        if (!self)
+            return;
     }
     CheckVaultFolder(folder);
+    if (!self)
+        return;
+    const kestToolboxFolderItem* entry = heldEntry(held);
+    if (!entry)
+        return;
     // The entry moves to the end of the list with its new folder.
     const auto owned = std::find_if(m_entries.begin(), m_entries.end(),
-                                    [entry](const auto& held) { return held.get() == entry; });
+                                    [entry](const auto& kept) { return kept.get() == entry; });
     std::unique_ptr<kestToolboxFolderItem> moved = std::move(*owned);
     m_entries.erase(owned);
-    m_list->DeleteItem(row);
+    m_list->DeleteItem(held.row());
     appendRow(std::move(moved), folder);
     UpdateButtons();
     SetPageModified(true);
@@ -423,18 +450,27 @@ void kestToolboxSettingsPP::OnChangeFolder()
 void kestToolboxSettingsPP::OnDeleteFolder()
 {
     CKestServerAdminApp* app = KestApp();
+    const QPointer<kestToolboxSettingsPP> self(this);
     const int row = selectedRow();
     kestToolboxFolderItem* entry = EntryAt(row);
     if (!entry)
         return;
+    // The question and the server's answer run the window's events, as a
+    // change's waits do: the row is held, and its entry found again after.
+    const QPersistentModelIndex held(m_list->model()->index(row, 0));
     const QString question = toolboxText(602).arg(m_list->GetItemText(row, 1), entry->m_Description);
-    if (app->MsgOkCancel(this, question) != IDOK)
+    if (app->MsgOkCancel(this, question) != IDOK || !self)
+        return;
+    entry = heldEntry(held);
+    if (!entry)
         return;
     kestFileData blockers;
     // A folder whose project was never created has nothing to delete on the
     // server; one the server no longer knows is gone as well.
     const int rc =
         entry->m_bProjectOnServer ? app->m_adminConnection.DeleteProject(entry->m_ProjectName, blockers) : 0;
+    if (!self)
+        return;
     if (rc != 0 && !(rc == kUnknownProjectReply && blockers.GetRowCount() == 0)) {
         // The project stays on the server, so its row stays too; the
         // documents that keep it are named.
@@ -447,9 +483,12 @@ void kestToolboxSettingsPP::OnDeleteFolder()
         app->MsgServerError(this, rc, toolboxText(603).arg(documents.join(QStringLiteral("\n"))));
         return;
     }
+    entry = heldEntry(held);
+    if (!entry)
+        return;
     const auto owned = std::find_if(m_entries.begin(), m_entries.end(),
-                                    [entry](const auto& held) { return held.get() == entry; });
-    m_list->DeleteItem(row);
+                                    [entry](const auto& kept) { return kept.get() == entry; });
+    m_list->DeleteItem(held.row());
     m_entries.erase(owned);
     UpdateButtons();
     SetPageModified(true);

@@ -8,6 +8,7 @@
 #include "app/kestAdminPageBase.h"
 
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QString>
 
 #include <memory>
@@ -78,6 +79,9 @@ private:
     int appendRow(std::unique_ptr<kestToolboxFolderItem> entry, const QString& folder);
     void clearRows();
     int selectedRow() const;
+    // The entry of a row held across a wait that runs the window's events;
+    // null once the row is gone (the list read again, the window taken down).
+    kestToolboxFolderItem* heldEntry(const QPersistentModelIndex& held) const;
     // The folder of a row that shows this folder (any case), -1 when none.
     int rowOfFolder(const QString& folder) const;
     // Whether each folder holds the toolbox data: a walk of its tree where

@@ -211,11 +211,9 @@ int CDialog::DoModal()
         return -1;
     m_created = true;
     setResult(0);
-    m_endedInInitDialog = false;
-    m_inInitDialog = true;
+    m_ended = false;
     OnInitDialog();
-    m_inInitDialog = false;
-    if (m_endedInInitDialog) {
+    if (m_ended) {
         m_created = false;
         return QDialog::result();
     }
@@ -233,6 +231,7 @@ bool CDialog::Create(QWidget* parent)
     if (!LoadTemplate())
         return false;
     m_created = true;
+    m_ended = false;
     OnInitDialog();
     return true;
 }
@@ -276,8 +275,6 @@ bool CDialog::OnHelpInfo()
 
 void CDialog::EndDialog(int result)
 {
-    if (m_inInitDialog)
-        m_endedInInitDialog = true;
     done(result);
 }
 
@@ -289,6 +286,12 @@ void CDialog::accept()
 void CDialog::reject()
 {
     OnCmdMsg(2);
+}
+
+void CDialog::done(int result)
+{
+    m_ended = true;
+    QDialog::done(result);
 }
 
 void CDialog::keyPressEvent(QKeyEvent* event)

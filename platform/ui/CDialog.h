@@ -51,6 +51,10 @@ public:
     // F1 and the Help button; the default does nothing.
     virtual bool OnHelpInfo();
     void EndDialog(int result);
+    // Whether the dialog was ended (EndDialog, or the toolkit's done) since
+    // DoModal or Create last began it: a handler whose wait ran the
+    // window's events does nothing more for a dialog ended meanwhile.
+    bool HasEnded() const { return m_ended; }
 
     QWidget* GetDlgItem(int id) const;
     template <class T>
@@ -76,6 +80,7 @@ public:
     // Enter on the default button and Escape or the close box come here.
     void accept() override;
     void reject() override;
+    void done(int result) override;
 
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);
@@ -94,8 +99,7 @@ private:
     unsigned int m_templateId;
     QWidget* m_content = nullptr;
     bool m_created = false;
-    bool m_inInitDialog = false;
-    bool m_endedInInitDialog = false;
+    bool m_ended = false;
 };
 
 // Controls of our own that templates name by their class: the factory

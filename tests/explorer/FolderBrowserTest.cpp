@@ -9,6 +9,7 @@
 #include "explorer/BrowseForFolder.h"
 #include "platform/MountTable.h"
 #include "platform/ShellLook.h"
+#include "support/ActOnShow.h"
 #include "support/CancelOnShow.h"
 #include "support/EventLoopGap.h"
 #include "support/FolderBrowserScript.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
+
+#include <atomic>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -405,6 +408,57 @@ TEST_F(FolderBrowserTest, EveryLookWaitsWithTheWindowRunningAndEndsWithCancel)
         }
         EXPECT_FALSE(app.GetStatusDialog()->isVisible());
         MountTable::SetTablePath(QString());
+    }
+}
+
+// The start folder is opened to level by level, each behind its look's
+// wait, before the browser shows: ended from the events one of those waits
+// runs (with Cancel, or OK on a folder typed), it opens no level more and
+// starts no look after that, and answers as it was ended.
+TEST_F(FolderBrowserTest, ABrowserEndedWhileItOpensToItsStartFolderOpensNoMore)
+{
+    ASSERT_TRUE(QDir(m_root.path()).mkpath("data/stuck"));
+    // Listing data looks at stuck, which never answers: data's wait comes up.
+    ShellLook::HangAt(QFile::encodeName(Path("data/stuck")));
+    const struct
+    {
+        const char* name;
+        QString typed;
+        int pressed;
+        QString chosen;
+    } cases[] = {
+        {"Cancel", QString(), IDCANCEL, QString()},
+        {"OK on a folder typed", Path("data/other"), IDOK, Path("data/other")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kestFolderBrowserDlg dialog(nullptr, Path("data/plans/2026"), QString(), false);
+        const ActOnShow press(Str(9420).arg(Path("data")), [&dialog, &c] {
+            if (!c.typed.isEmpty())
+                FolderEdit(&dialog)->setText(c.typed);
+            Press(&dialog, c.pressed);
+        });
+        // The looks that ended, and how many had once the dialog ended.
+        std::atomic<int> looksEnded{0};
+        int endedAtTheEnd = -1;
+        ShellLook::SetLookEndedHook([&looksEnded](int) { ++looksEnded; });
+        QObject::connect(&dialog, &QDialog::finished, [&looksEnded, &endedAtTheEnd] { endedAtTheEnd = looksEnded; });
+        const int result = dialog.DoModal();
+        ShellLook::SetLookEndedHook({});
+        EXPECT_TRUE(press.acted);
+        EXPECT_EQ(result, c.pressed);
+        EXPECT_EQ(dialog.GetChosenPath(), c.chosen);
+        EXPECT_EQ(looksEnded, endedAtTheEnd);
+        // data's level was listed once its silent entry was marked; the
+        // level below it was never opened.
+        bool plansListed = false;
+        for (QTreeWidgetItemIterator it(dialog.Tree()); *it; ++it)
+            if (dialog.ItemPath(*it) == Path("data/plans")) {
+                plansListed = true;
+                EXPECT_FALSE((*it)->isExpanded());
+            }
+        EXPECT_TRUE(plansListed);
+        EXPECT_FALSE(app.GetStatusDialog()->isVisible());
     }
 }
 

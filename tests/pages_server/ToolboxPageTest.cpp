@@ -6,6 +6,7 @@
 #include "pages/server/kestChgFolderDialog.h"
 #include "pages/server/kestToolboxSettingsPP.h"
 #include "protocol/kestServerPathMap.h"
+#include "support/ActOnShow.h"
 #include "support/CancelOnShow.h"
 #include "support/EventLoopGap.h"
 #include "support/StuckFolder.h"
@@ -332,6 +333,40 @@ TEST_F(ToolboxPageTest, TheToolboxDataIsLookedForOffTheWindowsThreadAndCancelWri
     EXPECT_EQ(canceller.shown, 1);
     EXPECT_EQ(StuckFolder::WindowLooks(), 0);
     EXPECT_EQ(page->FolderList()->GetItemCount(), 0);
+    EXPECT_FALSE(page->IsModified());
+}
+
+// A changed folder is looked at for the toolbox data with the window
+// running: the list read again meanwhile (in another order, as the vault
+// now holds it) no longer holds the entry being changed, and the change
+// then ends with the list as read, touching none of its rows.
+TEST_F(ToolboxPageTest, AListReadAgainWhileAChangedFolderIsLookedAtIsLeftAsRead)
+{
+    ASSERT_TRUE(kestServerPathMap::SetMapping("L:", m_dir.path()));
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("stuck/inner"));
+    setFolders({"D:\\LibA", "D:\\LibB"}, {"Standard Library References-1", "Standard Library References-2"});
+    auto page = open<kestToolboxSettingsPP>();
+    ASSERT_EQ(page->FolderList()->GetItemCount(), 2);
+    select(*page, 0);
+    auto stuck = std::make_unique<StuckFolder>(m_dir.filePath("stuck"));
+    // Once the look's status window is up the page reads the list again;
+    // then the look answers.
+    const ActOnShow reload(CKestServerAdminApp::LoadString(10123).arg("L:\\stuck"), [&] {
+        setFolders({"D:\\LibB", "D:\\LibA"}, {"Standard Library References-2", "Standard Library References-1"});
+        page->LoadSettings();
+        stuck.reset();
+    });
+    whenModal([](QWidget* dialog) {
+        static_cast<QLineEdit*>(FindDlgItem(dialog, 1104))->setText("L:\\stuck");
+        static_cast<CDialog*>(dialog)->OnCmdMsg(IDOK);
+    });
+    click(*page, 1095);
+    EXPECT_TRUE(reload.acted);
+    ASSERT_EQ(page->FolderList()->GetItemCount(), 2);
+    EXPECT_EQ(page->FolderList()->GetItemText(0, 1), QStringLiteral("D:\\LibB"));
+    EXPECT_EQ(page->FolderList()->GetItemText(1, 1), QStringLiteral("D:\\LibA"));
+    EXPECT_EQ(page->EntryAt(0)->m_ProjectName, QStringLiteral("Standard Library References-2"));
+    EXPECT_EQ(page->EntryAt(1)->m_ProjectName, QStringLiteral("Standard Library References-1"));
     EXPECT_FALSE(page->IsModified());
 }
 
