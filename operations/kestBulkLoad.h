@@ -21,7 +21,6 @@
 #include "operations/kestCheckInReferences.h"
 #include "operations/kestOriginalFile.h"
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 

@@ -325,10 +325,11 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
         m_pGrid->SetTopRow(std::max(1, m_nRowsBeforeAdd - 2));
         m_pGrid->setFocus();
     }
-    // A stopped Add says what it did and left instead of "nothing added".
+    // A stopped Add says what it did and left instead of "nothing added";
+    // one the user cancelled skipped nothing, and says nothing.
     if (app && m_addStop)
         app->MsgWarning(m_pBoxOwner, account);
-    else if (app && added == 0)
+    else if (app && added == 0 && !m_bAddCancelled)
         app->MsgInfo(m_pBoxOwner, bulkadd::text(bulkadd::kNothingAddedText));
     m_strAddRoot.clear();
     return added > 0;
