@@ -6,10 +6,10 @@
 #include "platform/DxfDrawing.h"
 
 #include "app/CKestServerAdminApp.h"
-#include "model/kestDocumentInfo2.h"
-#include "model/kestDocumentSummary.h"
 #include "explorer/BrowseForFolder.h"
 #include "explorer/qvFileExplorerShellTreeUtils_c.h"
+#include "model/kestDocumentInfo2.h"
+#include "model/kestDocumentSummary.h"
 #include "model/kestPathNames.h"
 #include "operations/kestBulkAddWalk.h"
 #include "operations/kestBulkLoadFileData.h"
@@ -293,15 +293,17 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
             return m_bAddCancelled.load();
         };
         const Socket::WaiterScope waiting(duringAdd);
-        const ShellLook::WaitScope walking(duringAdd);
         m_nAddMode = chosen.isFolder ? kestBulkLoadFileData::AddedWithFolder : kestBulkLoadFileData::AddedAsFile;
         if (m_pAddLog)
             m_pAddLog->StartAdd(this, path, chosen.isFolder);
         // The whole tree below a folder is found before anything is added,
         // off the window's thread: given up, the Add ends with nothing added.
         const auto walk = std::make_shared<kestBulkAddWalk>();
-        const bool walked =
-            chosen.isFolder && ShellLook::RunOffThread([walk, path] { *walk = kestBulkAddWalk::Walk(path); });
+        bool walked = false;
+        if (chosen.isFolder) {
+            const ShellLook::WaitScope walking(duringAdd);
+            walked = ShellLook::RunOffThread([walk, path] { *walk = kestBulkAddWalk::Walk(path); });
+        }
         m_nAddFiles = walked ? walk->Files() : chosen.isFolder ? 0 : 1;
         if (logging())
             m_pAddLog->SetFilesToConsider(m_nAddFiles);
