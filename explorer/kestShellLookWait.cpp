@@ -14,13 +14,6 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -124,40 +117,6 @@ void kestShellLookWait::WaitForVolumes()
 bool kestShellLookWait::RunOffThread(const QString& text, QWidget* over, const kestHeldTreeItem* held,
                                      std::function<void()> work)
 {
-    struct Shared
-    {
-        std::mutex lock;
-        std::condition_variable ended;
-        bool done = false;
-        // Set once the window gave up: the thread's looks give up too.
-        std::atomic<bool> abandoned{false};
-    };
-    const auto shared = std::make_shared<Shared>();
-    try {
-        std::thread([shared, work = std::move(work)] {
-            {
-                const ShellLook::WaitScope scope([&shared] { return shared->abandoned.load(); });
-                work();
-            }
-            const std::lock_guard<std::mutex> hold(shared->lock);
-            shared->done = true;
-            shared->ended.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return false;
-    }
     kestShellLookWait wait(text, over, held);
-    std::unique_lock<std::mutex> hold(shared->lock);
-    // Its first wait ends when the window's events are due, as a look's
-    // does: works that each end sooner, one after another, still run them.
-    while (!shared->ended.wait_for(hold, ShellLook::UntilEventsDue(), [&shared] { return shared->done; })) {
-        hold.unlock();
-        const bool givenUp = wait.GivenUp();
-        hold.lock();
-        if (givenUp && !shared->done) {
-            shared->abandoned = true;
-            return false;
-        }
-    }
-    return !wait.heldGone();
+    return ShellLook::RunOffThread(std::move(work)) && !wait.heldGone();
 }

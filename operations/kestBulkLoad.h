@@ -21,7 +21,6 @@
 #include "operations/kestCheckInReferences.h"
 #include "operations/kestOriginalFile.h"
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +35,7 @@ class QFileInfo;
 class QWidget;
 class kestAdminConnection;
 class kestAutoCADPropertyUtils;
+class kestBulkAddWalk;
 class kestBulkLoadFileData;
 class kestBulkLoadFilesGrid;
 class kestConfigInfo;
@@ -149,7 +149,8 @@ public:
     // Adds a file or a whole folder; false when the path was refused (after
     // its box) or nothing was added (after box 442).
     bool AddBulkPath(const QString& path);
-    void ScanBulkFolder(const QString& folder);
+    // The walk's folder `index` and all below it, as the walk found them.
+    void ScanBulkFolder(const kestBulkAddWalk& walk, int index);
     void AddBulkFile(const QString& path);
     bool PassesFileFilter(int typeCode, const QString& path) const;
     bool FillBulkRefInfo(const QString& path, const QString& name, kestRefInfo* info,
@@ -314,7 +315,9 @@ private:
     // Scrolls the grid to the row placed last, if any is still to be shown.
     void showPlacedRow();
     kestBulkLoadFileData* newRecord(const QString& name, int typeCode) const;
-    bool isAllowedRoot(const QString& path) const;
+    // A hidden or read-only path the Add takes all the same: the root of
+    // its volume (as looked at), the vault folder or the documents folder.
+    bool isAllowedRoot(const QString& path, bool volumeRoot) const;
     void logSkip(void (kestBulkAddProgressDialog::*skip)(const QString&), const QString& path);
     // A file without a server form (a name in its path holds a backslash)
     // is refused, and the log says why: true then.
@@ -389,8 +392,6 @@ private:
     bool waitForAddServer(const QString& name);
     // The Add was stopped or cancelled: nothing more is asked or added.
     bool addEnded() const { return m_bAddLogActive && m_bAddCancelled; }
-    // The files below the folder that the Add will look at.
-    int countAddFiles(const QString& folder, QSet<QString>& counted);
     void fileConsidered();
     // What a stopped Add says of itself: the rows it added and the files
     // it did not look at, and why.
@@ -423,9 +424,6 @@ private:
     // box, the end of the Add), not for every row, each scroll laying out
     // the grid anew.
     int m_nPlacedRow = 0;
-    // The real folders this Add has scanned, so a link back up is not
-    // followed again.
-    QSet<QString> m_scannedFolders;
     // The files the Add has to look at, and those it has looked at.
     int m_nAddFiles = 0;
     int m_nAddFilesDone = 0;

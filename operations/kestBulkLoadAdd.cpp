@@ -6,13 +6,17 @@
 #include "platform/DxfDrawing.h"
 
 #include "app/CKestServerAdminApp.h"
+#include "explorer/BrowseForFolder.h"
+#include "explorer/qvFileExplorerShellTreeUtils_c.h"
 #include "model/kestDocumentInfo2.h"
 #include "model/kestDocumentSummary.h"
 #include "model/kestPathNames.h"
+#include "operations/kestBulkAddWalk.h"
 #include "operations/kestBulkLoadFileData.h"
 #include "operations/kestBulkLoadFilesGrid.h"
 #include "operations/kestRefInfo.h"
 #include "platform/MessageBox.h"
+#include "platform/ShellLook.h"
 #include "platform/Socket.h"
 #include "platform/SystemFileName.h"
 #include "protocol/kestConnection.h"
@@ -28,15 +32,11 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QStorageInfo>
 
-#include <cerrno>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace bulkadd {
 
@@ -122,26 +122,6 @@ QString typeTextFallback(int type)
     }
 }
 
-// Why a link among the files leads to no file, 0 for anything else. Asked
-// before its mode bits: a link to nothing has none, and would pass for a
-// read-only file.
-int brokenLinkReason(const QFileInfo& entry)
-{
-    if (!entry.isSymLink() || entry.exists())
-        return 0;
-    struct stat status = {};
-    if (::stat(QFile::encodeName(entry.filePath()).constData(), &status) == 0)
-        return 0;
-    if (errno == ELOOP)
-        return SkipLinkLoop;
-    return errno == ENOENT || errno == ENOTDIR ? SkipDanglingLink : 0;
-}
-
-QString joinPath(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 QString adminUser()
 {
     const CKestServerAdminApp* app = KestApp();
@@ -209,11 +189,11 @@ bool kestBulkLoad::refusedWithoutServerForm(const QString& path)
     return true;
 }
 
-bool kestBulkLoad::isAllowedRoot(const QString& path) const
+bool kestBulkLoad::isAllowedRoot(const QString& path, bool volumeRoot) const
 {
-    const QString clean = QDir::cleanPath(path);
-    if (clean == QDir::rootPath() || QStorageInfo(clean).rootPath() == clean)
+    if (volumeRoot)
         return true;
+    const QString clean = QDir::cleanPath(path);
     const auto same = [&clean](const QString& folder) {
         return !folder.isEmpty() && QDir::cleanPath(folder).compare(clean, Qt::CaseInsensitive) == 0;
     };
@@ -265,22 +245,26 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
     };
     if (selected.isEmpty())
         return error(bulkadd::text(bulkadd::kCannotAddText).arg(bulkadd::text(bulkadd::kSelectedItemText)));
-    // Before the look for it: a path whose name was lost in text names
-    // another file, or none, and "not found" would not say why.
-    if (!SystemFileName::PathIsHeld(selected))
+    // Looked at off the window's thread, which waits with its Cancel: a
+    // volume that does not answer holds neither. Given up, nothing is added
+    // and nothing is said.
+    const auto looked = std::make_shared<kestBulkAddWalk::Chosen>();
+    if (!WaitOffThread(qvFileExplorerShellTreeUtils_c::LookingAtText(selected), m_pBoxOwner,
+                       [looked, selected] { *looked = kestBulkAddWalk::LookAtChosen(selected); }))
+        return false;
+    const kestBulkAddWalk::Chosen& chosen = *looked;
+    if (!chosen.held)
         return error(SystemFileName::RefusalText(selected));
-    const QFileInfo info(selected);
-    if (!info.exists())
+    if (!chosen.exists)
         return error(bulkadd::text(bulkadd::kFileNotFoundText).arg(selected));
-    const QString path = QDir::cleanPath(info.absoluteFilePath());
+    const QString& path = chosen.path;
     if (m_strVaultFolder.isEmpty() && app)
         app->GetDefaultFolder(m_strVaultFolder);
     if (m_strDocumentsFolder.isEmpty())
         m_strDocumentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     m_bAddCancelled = false;
-    const bool hidden = info.fileName().startsWith(QLatin1Char('.'));
-    if ((hidden || IsReadOnly(info)) && !isAllowedRoot(path))
-        return error(bulkadd::text(hidden ? bulkadd::kHiddenText : bulkadd::kReadOnlyText).arg(selected));
+    if ((chosen.hidden || chosen.readOnly) && !isAllowedRoot(path, chosen.volumeRoot))
+        return error(bulkadd::text(chosen.hidden ? bulkadd::kHiddenText : bulkadd::kReadOnlyText).arg(selected));
     ShowAddLog();
 
     m_strAddRoot = path;
@@ -293,35 +277,39 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
         ~AddToolboxEnd() { toolbox.reset(); }
     } addToolboxEnd{m_addToolbox};
     m_nRowsBeforeAdd = m_pGrid ? m_pGrid->RowCount() : 0;
-    m_scannedFolders.clear();
     m_nAddFiles = 0;
     m_nAddFilesDone = 0;
     m_addStop.reset();
     m_bAddLogActive = true;
     OnBusyChanged(true);
     {
-        // The Add's requests wait without the contacting window: the log
-        // with its Cancel stays in reach, and Cancel gives a waiting request
-        // up at once, and every one after it.
-        const Socket::WaiterScope waiting([this] {
+        // The Add's requests and its walk wait without the contacting
+        // window or the status window: the log with its Cancel stays in
+        // reach, and Cancel gives a waiting request or walk up at once, and
+        // every one after it.
+        const auto duringAdd = [this] {
             if (m_duringAdd)
                 m_duringAdd();
             return m_bAddCancelled.load();
-        });
-        m_nAddMode = info.isDir() ? kestBulkLoadFileData::AddedWithFolder : kestBulkLoadFileData::AddedAsFile;
+        };
+        const Socket::WaiterScope waiting(duringAdd);
+        m_nAddMode = chosen.isFolder ? kestBulkLoadFileData::AddedWithFolder : kestBulkLoadFileData::AddedAsFile;
         if (m_pAddLog)
-            m_pAddLog->StartAdd(this, path, info.isDir());
-        if (info.isDir()) {
-            QSet<QString> counted;
-            m_nAddFiles = countAddFiles(path, counted);
-        } else {
-            m_nAddFiles = 1;
+            m_pAddLog->StartAdd(this, path, chosen.isFolder);
+        // The whole tree below a folder is found before anything is added,
+        // off the window's thread: given up, the Add ends with nothing added.
+        const auto walk = std::make_shared<kestBulkAddWalk>();
+        bool walked = false;
+        if (chosen.isFolder) {
+            const ShellLook::WaitScope walking(duringAdd);
+            walked = ShellLook::RunOffThread([walk, path] { *walk = kestBulkAddWalk::Walk(path); });
         }
+        m_nAddFiles = walked ? walk->Files() : chosen.isFolder ? 0 : 1;
         if (logging())
             m_pAddLog->SetFilesToConsider(m_nAddFiles);
-        if (info.isDir())
-            ScanBulkFolder(path);
-        else
+        if (walked)
+            ScanBulkFolder(*walk, 0);
+        else if (!chosen.isFolder)
             AddBulkFile(path);
     }
     showPlacedRow();
@@ -339,41 +327,14 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
         m_pGrid->SetTopRow(std::max(1, m_nRowsBeforeAdd - 2));
         m_pGrid->setFocus();
     }
-    // A stopped Add says what it did and left instead of "nothing added".
+    // A stopped Add says what it did and left instead of "nothing added";
+    // one the user cancelled skipped nothing, and says nothing.
     if (app && m_addStop)
         app->MsgWarning(m_pBoxOwner, account);
-    else if (app && added == 0)
+    else if (app && added == 0 && !m_bAddCancelled)
         app->MsgInfo(m_pBoxOwner, bulkadd::text(bulkadd::kNothingAddedText));
     m_strAddRoot.clear();
-    m_scannedFolders.clear();
     return added > 0;
-}
-
-int kestBulkLoad::countAddFiles(const QString& folder, QSet<QString>& counted)
-{
-    if (m_bAddCancelled)
-        return 0;
-    if (m_duringAdd)
-        m_duringAdd();
-    // As the scan goes: each real folder once, hidden and read-only
-    // folders not entered, every other entry that is no folder a file.
-    const QString real = QFileInfo(folder).canonicalFilePath();
-    if (real.isEmpty() || counted.contains(real))
-        return 0;
-    counted.insert(real);
-    int files = 0;
-    for (const SystemFileName::UnheldEntry& unheld : SystemFileName::UnheldEntries(folder))
-        files += unheld.isFolder ? 0 : 1;
-    for (const QFileInfo& entry : QDir(folder).entryInfoList(
-             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (SystemFileName::IsUnheldIn(folder, entry.fileName()))
-            continue;
-        if (!entry.isDir())
-            ++files;
-        else if (!entry.fileName().startsWith(QLatin1Char('.')) && !IsReadOnly(entry))
-            files += countAddFiles(bulkadd::joinPath(folder, entry.fileName()), counted);
-    }
-    return files;
 }
 
 void kestBulkLoad::fileConsidered()
@@ -442,25 +403,18 @@ bool kestBulkLoad::waitForAddServer(const QString& name)
     return false;
 }
 
-void kestBulkLoad::ScanBulkFolder(const QString& folder)
+void kestBulkLoad::ScanBulkFolder(const kestBulkAddWalk& walk, int index)
 {
-    if (folder.isEmpty() || m_bAddCancelled)
-        return;
-    step();
     if (m_bAddCancelled)
         return;
-    // Each real folder once: a link back to a folder above would otherwise
-    // be followed for ever.
-    const QString real = QFileInfo(folder).canonicalFilePath();
-    if (real.isEmpty() || m_scannedFolders.contains(real))
+    step();
+    const kestBulkAddWalk::Folder& folder = walk.FolderAt(index);
+    if (m_bAddCancelled || !folder.entered)
         return;
-    m_scannedFolders.insert(real);
-    // Entries whose names the program cannot hold: their paths in text
-    // name other files, or none, so neither they nor anything below them is
-    // added under a name that is not their own. The listing in text leaves
-    // them out without a word; the log says which and why.
-    for (const SystemFileName::UnheldEntry& unheld : SystemFileName::UnheldEntries(folder)) {
-        const QString path = bulkadd::joinPath(folder, unheld.name);
+    // Entries whose names the program cannot hold: the listing in text
+    // leaves them out without a word; the log says which and why.
+    for (const SystemFileName::UnheldEntry& unheld : folder.unheld) {
+        const QString path = kestBulkAddWalk::PathIn(folder.path, unheld.name);
         if (unheld.isFolder) {
             if (logging())
                 m_pAddLog->AddNote(path + QStringLiteral(" : ") + SkipReasonText(SkipUnheldName));
@@ -470,39 +424,35 @@ void kestBulkLoad::ScanBulkFolder(const QString& folder)
             fileConsidered();
         }
     }
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                   QDir::Name);
-    for (const QFileInfo& entry : entries) {
+    for (const kestBulkAddWalk::Entry& entry : folder.entries) {
         if (m_bAddCancelled)
             return;
-        // A twin in text of a name told above is not surely this file's own.
-        if (SystemFileName::IsUnheldIn(folder, entry.fileName()))
-            continue;
-        const QString path = bulkadd::joinPath(folder, entry.fileName());
-        const bool isFolder = entry.isDir();
-        if (entry.fileName().startsWith(QLatin1Char('.'))) {
-            if (isFolder) {
-                logSkip(&kestBulkAddProgressDialog::SkipHiddenFolder, folder);
-            } else {
-                logSkip(&kestBulkAddProgressDialog::SkipHiddenFile, path);
-                fileConsidered();
-            }
-        } else if (const int reason = bulkadd::brokenLinkReason(entry)) {
-            if (logging())
-                m_pAddLog->SkipFile(path, reason);
+        switch (entry.kind) {
+        case kestBulkAddWalk::Kind::HiddenFolder:
+            logSkip(&kestBulkAddProgressDialog::SkipHiddenFolder, folder.path);
+            break;
+        case kestBulkAddWalk::Kind::HiddenFile:
+            logSkip(&kestBulkAddProgressDialog::SkipHiddenFile, entry.path);
             fileConsidered();
-        } else if (IsReadOnly(entry)) {
-            if (isFolder) {
-                logSkip(&kestBulkAddProgressDialog::SkipReadOnlyFolder, folder);
-            } else {
-                logSkip(&kestBulkAddProgressDialog::SkipReadOnlyFile, path);
-                fileConsidered();
-            }
-        } else if (isFolder) {
-            ScanBulkFolder(path);
-        } else {
-            AddBulkFile(path);
+            break;
+        case kestBulkAddWalk::Kind::BrokenLink:
+            if (logging())
+                m_pAddLog->SkipFile(entry.path, entry.linkReason);
+            fileConsidered();
+            break;
+        case kestBulkAddWalk::Kind::ReadOnlyFolder:
+            logSkip(&kestBulkAddProgressDialog::SkipReadOnlyFolder, folder.path);
+            break;
+        case kestBulkAddWalk::Kind::ReadOnlyFile:
+            logSkip(&kestBulkAddProgressDialog::SkipReadOnlyFile, entry.path);
+            fileConsidered();
+            break;
+        case kestBulkAddWalk::Kind::Folder:
+            ScanBulkFolder(walk, entry.folder);
+            break;
+        case kestBulkAddWalk::Kind::File:
+            AddBulkFile(entry.path);
+            break;
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include "app/CKestServerAdminApp.h"
 #include "app/kestProcessLauncher.h"
+#include "explorer/BrowseForFolder.h"
+#include "explorer/qvFileExplorerShellTreeUtils_c.h"
 #include "platform/UserFile.h"
 #include "platform/ui/PlainToolkitTexts.h"
 
@@ -20,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 // Named, so the helpers stay apart from those of the sources compiled beside this one.
 namespace bulkloadrun {
@@ -314,7 +317,18 @@ void kestBulkLoadFinishedDialog::OpenReport()
 {
     const QFileInfo report(m_strReportPath);
     CKestServerAdminApp* app = KestApp();
-    if (m_strReportPath.isEmpty() || !report.isFile()) {
+    // The report's folder may be the user's anywhere: it is looked at off
+    // the window's thread, which waits with its Cancel. Given up, nothing
+    // opens and nothing is said.
+    const auto isFile = std::make_shared<bool>(false);
+    const QPointer<kestBulkLoadFinishedDialog> looking(this);
+    const QString looked = m_strReportPath;
+    if (!looked.isEmpty() && !WaitOffThread(qvFileExplorerShellTreeUtils_c::LookingAtText(looked), this,
+                                            [isFile, looked] { *isFile = QFileInfo(looked).isFile(); }))
+        return;
+    if (!looking)
+        return;
+    if (m_strReportPath.isEmpty() || !*isFile) {
         if (app)
             app->MsgWarning(this, CKestServerAdminApp::LoadString(bulkloadrun::kOpenFailed).arg(m_strReportPath));
         return;

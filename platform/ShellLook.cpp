@@ -8,12 +8,17 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <poll.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -196,6 +201,47 @@ std::chrono::milliseconds UntilEventsDue()
         return poll;
     const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *t_eventsRan);
     return std::clamp(poll - since, std::chrono::milliseconds(0), poll);
+}
+
+bool RunOffThread(std::function<void()> work)
+{
+    if (t_scope && t_scope->GaveUp())
+        return false;
+    struct Shared
+    {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+        // Set once the waiting thread gave up: the work's looks give up too.
+        std::atomic<bool> abandoned{false};
+    };
+    const auto shared = std::make_shared<Shared>();
+    try {
+        std::thread([shared, work = std::move(work)] {
+            {
+                const WaitScope scope([&shared] { return shared->abandoned.load(); });
+                work();
+            }
+            const std::lock_guard<std::mutex> hold(shared->lock);
+            shared->done = true;
+            shared->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    std::unique_lock<std::mutex> hold(shared->lock);
+    // Its first wait ends when the thread's events are due, as a look's
+    // does: works that each end sooner, one after another, still run them.
+    while (!shared->ended.wait_for(hold, UntilEventsDue(), [&shared] { return shared->done; })) {
+        hold.unlock();
+        const bool gaveUp = givesUp();
+        hold.lock();
+        if (gaveUp && !shared->done) {
+            shared->abandoned = true;
+            return false;
+        }
+    }
+    return true;
 }
 
 void HangAt(const QByteArray& native)

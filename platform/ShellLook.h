@@ -84,6 +84,14 @@ void EventsRan();
 // less than none.
 std::chrono::milliseconds UntilEventsDue();
 
+// Runs `work` on a thread of its own, whose looks give up once this thread's
+// wait does, and waits for it, asking the wait (the innermost WaitScope) as
+// a look asks it, from kPollMs after the thread's events last ran; without
+// a wait it waits for the work to end. False where the wait gave up first,
+// or had given up before, or no thread could be made: the work is then left
+// to end on its own (or never ran), and must hold nothing of the caller's.
+bool RunOffThread(std::function<void()> work);
+
 // For tests: the looks made from now on never return from a look at this
 // path (a volume's root, a folder listed, an entry of a listing); an empty
 // one restores them.

@@ -1,11 +1,13 @@
 // The bulk load dialog against a running test vault, driven by control id:
 // the messages of its set-up, the Add from the tree by button and by the
-// tree's command, the controls an Add or a run locks, the mapping button,
-// and a run to its finished window; with screenshots of each window.
+// tree's command, the controls an Add or a run locks, an Add's waits for a
+// volume that does not answer, the mapping button, and a run to its
+// finished window; with screenshots of each window.
 
 #include "BulkLoadFixture.h"
 #include "app/Screenshot.h"
 #include "app/kestRequestWait.h"
+#include "explorer/qvFileExplorerShellTreeUtils_c.h"
 #include "operations/kestBulkLoadDialog.h"
 #include "operations/kestOperationsRegistration.h"
 #include "pages/projects/kestMapPropertiesOpener.h"
@@ -13,6 +15,9 @@
 #include "model/kestFileData.h"
 #include "platform/DocumentManager.h"
 #include "testvault/TestVaultDocuments.h"
+#include "support/CancelOnShow.h"
+#include "support/EventLoopGap.h"
+#include "support/StuckFolder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -272,6 +277,78 @@ TEST_F(BulkLoadDialogTest, TheAddLogOpensOnlyForAPathTheAddAccepts)
         EXPECT_FALSE(SaveScreenshot(d->AddLog(), QStringLiteral("BulkLoadAddLogAfterRefusals")).isEmpty());
     });
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The Add looks at the chosen path, and walks a chosen folder, off the
+// window's thread: where a volume does not answer, the dialog runs its
+// events and Cancel ends the Add while the volume is still silent, with
+// nothing added and nothing said. The chosen path's wait is the status
+// window's; the walk's, the log's, as the Add's requests wait.
+TEST_F(BulkLoadDialogTest, AnAddOnAVolumeThatDoesNotAnswerWaitsWithCancel)
+{
+    const QString stopped = data("sub/stopped");
+    ASSERT_TRUE(QDir().mkpath(stopped));
+    QFile inner(stopped + QStringLiteral("/inner.txt"));
+    ASSERT_TRUE(inner.open(QIODevice::WriteOnly));
+    inner.close();
+    const struct
+    {
+        const char* name;
+        QString chosen;
+        bool walked;
+    } cases[] = {
+        {"a file on it", inner.fileName(), false},
+        {"a folder holding it", data("sub"), true},
+    };
+    auto d = dialog();
+    runModal(*d, [&] {
+        const std::function<void()> pump = d->m_duringAdd;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            asked.clear();
+            m_selected = c.chosen;
+            CancelOnShow canceller(qvFileExplorerShellTreeUtils_c::LookingAtText(c.chosen));
+            qApp->installEventFilter(&canceller);
+            // The log's Cancel, once the walk waits at the silent volume.
+            bool logCancelled = false;
+            d->m_duringAdd = [&] {
+                kestBulkAddProgressDialog* log = d->AddLog();
+                if (!logCancelled && StuckFolder::HeldLooks() > 0 && log && log->IsOpen()) {
+                    logCancelled = true;
+                    QMetaObject::invokeMethod(
+                        log->GetDlgItemAs<QAbstractButton>(kestBulkAddProgressDialog::kCancelButton),
+                        &QAbstractButton::click, Qt::QueuedConnection);
+                }
+                pump();
+            };
+            qint64 held = 0;
+            int stillSilent = 0;
+            {
+                const StuckFolder stuck(stopped);
+                {
+                    EventLoopGap gap;
+                    click(*d, kestBulkLoadDialog::kAddButton);
+                    held = gap.LongestMs();
+                }
+                stillSilent = StuckFolder::HeldLooks();
+                EXPECT_EQ(StuckFolder::WindowLooks(), 0);
+            }
+            qApp->removeEventFilter(&canceller);
+            d->m_duringAdd = pump;
+            EXPECT_LT(held, kWindowHeldMs);
+            EXPECT_GT(stillSilent, 0) << "the Add waited for the volume";
+            EXPECT_EQ(canceller.shown, c.walked ? 0 : 1);
+            EXPECT_EQ(logCancelled, c.walked);
+            EXPECT_EQ(d->FilesGrid()->RowCount(), 0);
+            EXPECT_TRUE(asked.isEmpty()) << askedTexts().join('|').toStdString();
+            EXPECT_TRUE(d->GetDlgItem(kestBulkLoadDialog::kAddButton)->isEnabled());
+        }
+        // The volume answers again: the same Add takes the whole folder.
+        m_selected = data("sub");
+        click(*d, kestBulkLoadDialog::kAddButton);
+        EXPECT_EQ(gridColumn(d->FilesGrid(), d->FilesGrid()->Column(kestBulkLoadFilesGrid::kNameColumn)),
+                  (QStringList{"plan.txt", "list.txt", "inner.txt"}));
+    });
 }
 
 // Dragged by the mouse, the tree's handle moves width between the tree and

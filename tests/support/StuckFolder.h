@@ -5,8 +5,9 @@
 // the object goes; one of the window's own fails at once and is counted,
 // so that it fails the test rather than holding it.
 //
-// It takes the place of the C library's stat and lstat for the whole test
-// program: include it in one source file of a program only.
+// It takes the place of the C library's looks at a path (stat, lstat and
+// their 64-bit and statx forms, access, opendir) for the whole test program:
+// include it in one source file of a program only.
 
 #include <QFile>
 #include <QString>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
@@ -46,6 +48,8 @@ public:
 
     // The looks the window's thread made at the folder.
     static int WindowLooks() { return state().windowLooks; }
+    // The looks of other threads waiting at the folder now.
+    static int HeldLooks() { return state().held; }
 
     // True where the look fails (the window's own); a look of another
     // thread returns once the folder is let go, and is then made.
@@ -60,7 +64,9 @@ public:
             errno = EIO;
             return true;
         }
+        ++state().held;
         state().letGo.wait(hold, [] { return state().let; });
+        --state().held;
         return false;
     }
 
@@ -73,6 +79,7 @@ private:
         bool let = false;
         std::thread::id window;
         std::atomic<int> windowLooks{0};
+        std::atomic<int> held{0};
     };
     static State& state()
     {
@@ -89,4 +96,34 @@ extern "C" int lstat(const char* __restrict path, struct stat* __restrict found)
 {
     return StuckFolder::Stuck(path) ? -1
                                     : int(::syscall(SYS_newfstatat, AT_FDCWD, path, found, AT_SYMLINK_NOFOLLOW));
+}
+extern "C" int stat64(const char* __restrict path, struct stat64* __restrict found) noexcept
+{
+    return StuckFolder::Stuck(path) ? -1 : int(::syscall(SYS_newfstatat, AT_FDCWD, path, found, 0));
+}
+extern "C" int lstat64(const char* __restrict path, struct stat64* __restrict found) noexcept
+{
+    return StuckFolder::Stuck(path) ? -1
+                                    : int(::syscall(SYS_newfstatat, AT_FDCWD, path, found, AT_SYMLINK_NOFOLLOW));
+}
+extern "C" int statx(int at, const char* __restrict path, int flags, unsigned int mask,
+                     struct statx* __restrict found) noexcept
+{
+    return StuckFolder::Stuck(path) ? -1 : int(::syscall(SYS_statx, at, path, flags, mask, found));
+}
+extern "C" int access(const char* path, int mode) noexcept
+{
+    return StuckFolder::Stuck(path) ? -1 : int(::syscall(SYS_faccessat, AT_FDCWD, path, mode));
+}
+extern "C" DIR* opendir(const char* path)
+{
+    if (StuckFolder::Stuck(path))
+        return nullptr;
+    const int folder = int(::syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder < 0)
+        return nullptr;
+    DIR* opened = ::fdopendir(folder);
+    if (!opened)
+        ::close(folder);
+    return opened;
 }
