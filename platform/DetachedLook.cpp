@@ -27,6 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What a look's bytes grow by steps up to (see ReadAvailable).
+constexpr qsizetype kFirstRoom = qsizetype(1) << 20;
+
 // The descriptor the child writes to: every other one of the program's is
 // closed in the child.
 constexpr int kChildOut = 3;
@@ -344,12 +347,14 @@ bool DetachedLook::Spawn(const QByteArray& path, const QList<QByteArray>& argume
     return true;
 }
 
-bool DetachedLook::ReadAvailable()
+bool DetachedLook::ReadAvailable(Clock::time_point until)
 {
     if (m_in < 0)
         return true;
     char block[64 * 1024];
-    for (;;) {
+    for (bool first = true;; first = false) {
+        if (!first && Clock::now() >= until)
+            return false;
         const ssize_t got = ::read(m_in, block, sizeof block);
         if (got > 0) {
             if (m_bytes.size() + got > kMaxBytes) {
@@ -357,6 +362,11 @@ bool DetachedLook::ReadAvailable()
                 Abandon();
                 return true;
             }
+            // Past its first MiB, a look is given room at once for all it
+            // may bring: grown by steps, what came would be copied whole at
+            // each step, tens of MiB in one go at the last.
+            if (m_bytes.size() + got > m_bytes.capacity() && m_bytes.size() >= kFirstRoom)
+                m_bytes.reserve(kMaxBytes);
             m_bytes.append(block, got);
             continue;
         }
@@ -379,25 +389,30 @@ bool DetachedLook::ReadAvailable()
 DetachedLook::Outcome DetachedLook::Wait(int boundMs, const std::function<bool()>& poll)
 {
     const auto end = Clock::now() + std::chrono::milliseconds(std::max(boundMs, 0));
+    const auto every = std::chrono::milliseconds(kPollMs);
+    auto asked = Clock::now();
     for (;;) {
-        if (ReadAvailable())
+        if (ReadAvailable(poll ? std::min(asked + every, end) : end))
             return m_done ? Outcome::Done : Outcome::Failed;
-        const auto now = Clock::now();
+        auto now = Clock::now();
+        if (poll && now - asked >= every) {
+            if (poll()) {
+                Abandon();
+                return Outcome::GivenUp;
+            }
+            asked = now = Clock::now();
+        }
         if (now >= end) {
             Abandon();
             return Outcome::TimedOut;
         }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+        const auto due = poll ? std::min(asked + every, end) : end;
         pollfd ready{m_in, POLLIN, 0};
-        const int slice = int(std::min<qint64>(left, poll ? kPollMs : left));
-        if (::poll(&ready, 1, slice) < 0 && errno != EINTR) {
+        const auto slice = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+        if (::poll(&ready, 1, int(std::max<qint64>(slice, 0))) < 0 && errno != EINTR) {
             m_error = errno;
             Abandon();
             return Outcome::Failed;
-        }
-        if (ready.revents == 0 && poll && poll()) {
-            Abandon();
-            return Outcome::GivenUp;
         }
     }
 }

@@ -26,6 +26,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <sys/types.h>
@@ -72,11 +73,15 @@ public:
     // Readable whenever the child wrote, and at its end; -1 once the look
     // is over. For a caller that watches it in its event loop.
     int Descriptor() const { return m_in; }
-    // Takes what the child wrote so far without waiting; true once the look
-    // is over (done, or failed: see Result).
-    bool ReadAvailable();
+    // Takes what the child wrote so far without waiting, and stops taking
+    // once `until` has passed (after one read at least): a child that writes
+    // as fast as it is read never leaves the pipe empty, and would hold the
+    // caller, and the window's events with it, for as long as it writes.
+    // The rest is taken by the next call. True once the look is over (done,
+    // or failed: see IsDone).
+    bool ReadAvailable(std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
     // Waits until the look is over, for at most boundMs, asking poll about
-    // every kPollMs (true gives the look up).
+    // every kPollMs (true gives the look up), also while the child writes.
     Outcome Wait(int boundMs, const std::function<bool()>& poll = {});
     // Stops caring: the child is killed and left to end on its own.
     void Abandon();

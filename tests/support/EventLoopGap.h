@@ -18,6 +18,13 @@
 // running or ready from one look to the next (a few looks' time at most
 // where the watcher itself came late).
 //
+// Beside it, the longest time by the wall clock between two ticks: a thread
+// kept busy by a wait that does not run the events (reading a look that
+// writes as fast as it is read), or waiting on a busy painting pool, is
+// never blocked and leaves no gap, but it holds the window all the same.
+// What the program itself costs counts there, and the load of the machine:
+// a test holds it to the same bound where what it catches is far beyond it.
+//
 // The bound the tests hold a gap to: the window's timer never stops longer.
 // A look of the window's own at what never answers holds it for good, or
 // 3 s at least; the window's waits run its events every few tens of
@@ -65,6 +72,13 @@ public:
     {
         tick();
         return m_longestNs / 1000000;
+    }
+    // In milliseconds, the longest time between two ticks by the wall
+    // clock, the time up to now included.
+    qint64 LongestWallMs()
+    {
+        tick();
+        return m_longestWallNs / 1000000;
     }
     // Where the thread was held in the longest gap, as a watcher saw it
     // every few milliseconds: each place the kernel kept it (its state,
@@ -166,6 +180,7 @@ private:
         const qint64 held = std::min(blocked - m_last, now - m_lastTick - (seenReady - m_lastSeenReady));
         const qint64 gap = std::max<qint64>(0, held - poolBusiestNs());
         m_lastSeenReady = seenReady;
+        m_longestWallNs = std::max(m_longestWallNs, now - m_lastTick);
         if (gap > m_longestNs) {
             m_longestNs = gap;
             m_longestFromNs = m_lastTick;
@@ -240,6 +255,7 @@ private:
     qint64 m_last = 0;
     qint64 m_lastTick = 0;
     qint64 m_longestNs = 0;
+    qint64 m_longestWallNs = 0;
     qint64 m_longestFromNs = 0;
     qint64 m_longestToNs = 0;
     QHash<pid_t, qint64> m_poolActive;
