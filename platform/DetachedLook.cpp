@@ -21,14 +21,16 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What a look's bytes grow by steps up to (see ReadAvailable).
-constexpr qsizetype kFirstRoom = qsizetype(1) << 20;
+// The most one part of a look's bytes holds while it goes: what one read
+// takes.
+constexpr qsizetype kPartBytes = qsizetype(64) << 10;
 
 // The descriptor the child writes to: every other one of the program's is
 // closed in the child.
@@ -286,6 +288,8 @@ bool DetachedLook::begin(int ends[2])
 {
     Abandon();
     m_bytes.clear();
+    m_parts.clear();
+    m_size = 0;
     m_done = false;
     m_error = 0;
     if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -351,23 +355,20 @@ bool DetachedLook::ReadAvailable(Clock::time_point until)
 {
     if (m_in < 0)
         return true;
-    char block[64 * 1024];
+    char block[kPartBytes];
     for (bool first = true;; first = false) {
         if (!first && Clock::now() >= until)
             return false;
         const ssize_t got = ::read(m_in, block, sizeof block);
         if (got > 0) {
-            if (m_bytes.size() + got > kMaxBytes) {
+            if (m_size + got > kMaxBytes) {
                 m_error = EFBIG;
+                // Not joined: nothing of it is taken.
+                m_parts.clear();
                 Abandon();
                 return true;
             }
-            // Past its first MiB, a look is given room at once for all it
-            // may bring: grown by steps, what came would be copied whole at
-            // each step, tens of MiB in one go at the last.
-            if (m_bytes.size() + got > m_bytes.capacity() && m_bytes.size() >= kFirstRoom)
-                m_bytes.reserve(kMaxBytes);
-            m_bytes.append(block, got);
+            keep(block, got);
             continue;
         }
         if (got == 0) {
@@ -384,6 +385,14 @@ bool DetachedLook::ReadAvailable(Clock::time_point until)
         Abandon();
         return true;
     }
+}
+
+void DetachedLook::keep(const char* block, qsizetype size)
+{
+    if (m_parts.isEmpty() || m_parts.last().size() + size > kPartBytes)
+        m_parts.append(QByteArray());
+    m_parts.last().append(block, size);
+    m_size += size;
 }
 
 DetachedLook::Outcome DetachedLook::Wait(int boundMs, const std::function<bool()>& poll)
@@ -444,6 +453,14 @@ void DetachedLook::takeLaunched()
 void DetachedLook::finish()
 {
     takeLaunched();
+    if (m_parts.size() == 1) {
+        m_bytes = std::move(m_parts.first());
+    } else if (!m_parts.isEmpty()) {
+        m_bytes.reserve(m_size);
+        for (const QByteArray& part : std::as_const(m_parts))
+            m_bytes.append(part);
+    }
+    m_parts.clear();
     if (m_in >= 0)
         ::close(m_in);
     m_in = -1;

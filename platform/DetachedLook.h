@@ -86,8 +86,11 @@ public:
     // Stops caring: the child is killed and left to end on its own.
     void Abandon();
 
-    // What the child wrote, whole records or not.
+    // What the child wrote, whole records or not, once the look is over;
+    // none of a look that wrote more than it may take.
     const QByteArray& Bytes() const { return m_bytes; }
+    // How many bytes the child wrote so far, while the look goes as well.
+    qint64 Size() const { return m_size; }
     // Done once the child closed its end; Failed with error() after Start
     // or a read failed, or past kMaxBytes.
     bool IsDone() const { return m_done; }
@@ -102,6 +105,7 @@ public:
 
 private:
     bool begin(int ends[2]);
+    void keep(const char* block, qsizetype size);
     void takeLaunched();
     void finish();
 
@@ -109,6 +113,13 @@ private:
     std::shared_ptr<Launch> m_launch;
     int m_in = -1;
     QByteArray m_bytes;
+    // What came while the look goes, in parts of what one read takes: one
+    // room grown for all of it would be copied, or made, whole at a time,
+    // tens of MiB in one go for a large look; a part that small comes from
+    // the allocator's pools, never mapped and unmapped on its own. Joined
+    // into m_bytes at the look's end.
+    QList<QByteArray> m_parts;
+    qint64 m_size = 0;
     bool m_done = false;
     int m_error = 0;
 };

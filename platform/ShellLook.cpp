@@ -103,16 +103,16 @@ Answer waitFor(const std::vector<DetachedLook*>& looks)
         for (DetachedLook* look : looks) {
             if (look->Descriptor() < 0)
                 continue;
-            const qsizetype before = look->Bytes().size();
+            const qint64 before = look->Size();
             // A look that writes as fast as it is read is read until the
             // wait is due, and on after it asked.
             const bool over = look->ReadAvailable(asked + every);
             ended = ended || over;
-            if (over || look->Bytes().size() != before)
+            if (over || look->Size() != before)
                 heard = Clock::now();
             if (!over) {
                 waiting.push_back({look->Descriptor(), POLLIN, 0});
-                allRunning = allRunning && !look->Bytes().isEmpty();
+                allRunning = allRunning && look->Size() > 0;
             }
         }
         if (ended && g_lookEnded)

@@ -132,11 +132,11 @@ TEST(DetachedLook, AChildThatWritesAsFastAsItIsReadIsReadInSlicesWithNothingLost
             DetachedLook::Put(out, numbers, sizeof numbers);
         }
     }));
-    qsizetype mostTaken = 0;
+    qint64 mostTaken = 0;
     for (;;) {
-        const qsizetype before = look.Bytes().size();
+        const qint64 before = look.Size();
         const bool over = look.ReadAvailable(std::chrono::steady_clock::now());
-        mostTaken = std::max(mostTaken, look.Bytes().size() - before);
+        mostTaken = std::max(mostTaken, look.Size() - before);
         if (over)
             break;
         pollfd written{look.Descriptor(), POLLIN, 0};
@@ -144,7 +144,7 @@ TEST(DetachedLook, AChildThatWritesAsFastAsItIsReadIsReadInSlicesWithNothingLost
     }
     ASSERT_TRUE(look.IsDone());
     // One read's worth at a time, far less than the whole.
-    EXPECT_LE(mostTaken, qsizetype(1) << 20);
+    EXPECT_LE(mostTaken, qint64(1) << 20);
     ASSERT_EQ(look.Bytes().size(), qsizetype(kNumbers * sizeof(quint32)));
     const auto* numbers = reinterpret_cast<const quint32*>(look.Bytes().constData());
     int misplaced = 0;

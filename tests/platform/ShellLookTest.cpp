@@ -412,40 +412,46 @@ TEST(ShellLook, AnEntryItsLookFindsOfAKindNotListedIsLeftOut)
 
 // A look whose program writes as fast as it is read (here a listing over
 // the limit) never leaves its pipe empty: the wait is still asked, and the
-// window's events run, every kPollMs by the wall clock, and the listing is
-// refused whole once it passes the limit. The thread is kept busy reading,
-// never blocked, so only the wall clock tells.
+// window's events run, every kPollMs, and the listing is refused whole once
+// it passes the limit. The thread is kept busy reading, never blocked, so
+// the wall clock tells, less the time the thread stood ready for a core
+// (see EventLoopGap).
 TEST(ShellLook, ALookThatWritesAsFastAsItIsReadStillAsksItsWaitInTime)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
-    Clock::duration longest{};
+    qint64 lastReady = EventLoopGap::ReadyNs();
+    qint64 longestMs = 0;
     int asked = 0;
     const auto ask = [&] {
         const auto now = Clock::now();
-        longest = std::max(longest, now - last);
+        const qint64 ready = EventLoopGap::ReadyNs();
+        const qint64 heldMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count() -
+                              (ready - lastReady) / 1000000;
+        longestMs = std::max(longestMs, heldMs);
         last = now;
+        lastReady = ready;
+        ++asked;
     };
     ShellLook::BreakListingOf(QFile::encodeName(root.path()), ShellLook::Breakage::Oversized);
     ShellLook::Listing listing;
     {
-        ShellLook::WaitScope scope([&] {
+        ShellLook::WaitScope scope([&ask] {
             ask();
-            ++asked;
             return false;
         });
         ShellLook::EventsRan();
         last = Clock::now();
+        lastReady = EventLoopGap::ReadyNs();
         listing = ShellLook::ListFolder(root.path(), ShellLook::ListNonFolders);
         ask();
     }
     ShellLook::BreakListingOf(QByteArray(), ShellLook::Breakage::Oversized);
     EXPECT_EQ(listing.answer, ShellLook::Answer::TooLarge);
     EXPECT_TRUE(listing.entries.isEmpty());
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), kWindowHeldMs)
-        << asked << " asks";
+    EXPECT_LT(longestMs, kWindowHeldMs) << asked << " asks";
 }
 
 } // namespace shelllook
