@@ -21,11 +21,16 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The most one part of a look's bytes holds while it goes: what one read
+// takes.
+constexpr qsizetype kPartBytes = qsizetype(64) << 10;
 
 // The descriptor the child writes to: every other one of the program's is
 // closed in the child.
@@ -283,6 +288,8 @@ bool DetachedLook::begin(int ends[2])
 {
     Abandon();
     m_bytes.clear();
+    m_parts.clear();
+    m_size = 0;
     m_done = false;
     m_error = 0;
     if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -344,20 +351,24 @@ bool DetachedLook::Spawn(const QByteArray& path, const QList<QByteArray>& argume
     return true;
 }
 
-bool DetachedLook::ReadAvailable()
+bool DetachedLook::ReadAvailable(Clock::time_point until)
 {
     if (m_in < 0)
         return true;
-    char block[64 * 1024];
-    for (;;) {
+    char block[kPartBytes];
+    for (bool first = true;; first = false) {
+        if (!first && Clock::now() >= until)
+            return false;
         const ssize_t got = ::read(m_in, block, sizeof block);
         if (got > 0) {
-            if (m_bytes.size() + got > kMaxBytes) {
+            if (m_size + got > kMaxBytes) {
                 m_error = EFBIG;
+                // Not joined: nothing of it is taken.
+                m_parts.clear();
                 Abandon();
                 return true;
             }
-            m_bytes.append(block, got);
+            keep(block, got);
             continue;
         }
         if (got == 0) {
@@ -376,28 +387,41 @@ bool DetachedLook::ReadAvailable()
     }
 }
 
+void DetachedLook::keep(const char* block, qsizetype size)
+{
+    if (m_parts.isEmpty() || m_parts.last().size() + size > kPartBytes)
+        m_parts.append(QByteArray());
+    m_parts.last().append(block, size);
+    m_size += size;
+}
+
 DetachedLook::Outcome DetachedLook::Wait(int boundMs, const std::function<bool()>& poll)
 {
     const auto end = Clock::now() + std::chrono::milliseconds(std::max(boundMs, 0));
+    const auto every = std::chrono::milliseconds(kPollMs);
+    auto asked = Clock::now();
     for (;;) {
-        if (ReadAvailable())
+        if (ReadAvailable(poll ? std::min(asked + every, end) : end))
             return m_done ? Outcome::Done : Outcome::Failed;
-        const auto now = Clock::now();
+        auto now = Clock::now();
+        if (poll && now - asked >= every) {
+            if (poll()) {
+                Abandon();
+                return Outcome::GivenUp;
+            }
+            asked = now = Clock::now();
+        }
         if (now >= end) {
             Abandon();
             return Outcome::TimedOut;
         }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+        const auto due = poll ? std::min(asked + every, end) : end;
         pollfd ready{m_in, POLLIN, 0};
-        const int slice = int(std::min<qint64>(left, poll ? kPollMs : left));
-        if (::poll(&ready, 1, slice) < 0 && errno != EINTR) {
+        const auto slice = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+        if (::poll(&ready, 1, int(std::max<qint64>(slice, 0))) < 0 && errno != EINTR) {
             m_error = errno;
             Abandon();
             return Outcome::Failed;
-        }
-        if (ready.revents == 0 && poll && poll()) {
-            Abandon();
-            return Outcome::GivenUp;
         }
     }
 }
@@ -429,6 +453,14 @@ void DetachedLook::takeLaunched()
 void DetachedLook::finish()
 {
     takeLaunched();
+    if (m_parts.size() == 1) {
+        m_bytes = std::move(m_parts.first());
+    } else if (!m_parts.isEmpty()) {
+        m_bytes.reserve(m_size);
+        for (const QByteArray& part : std::as_const(m_parts))
+            m_bytes.append(part);
+    }
+    m_parts.clear();
     if (m_in >= 0)
         ::close(m_in);
     m_in = -1;

@@ -26,6 +26,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <sys/types.h>
@@ -72,17 +73,24 @@ public:
     // Readable whenever the child wrote, and at its end; -1 once the look
     // is over. For a caller that watches it in its event loop.
     int Descriptor() const { return m_in; }
-    // Takes what the child wrote so far without waiting; true once the look
-    // is over (done, or failed: see Result).
-    bool ReadAvailable();
+    // Takes what the child wrote so far without waiting, and stops taking
+    // once `until` has passed (after one read at least): a child that writes
+    // as fast as it is read never leaves the pipe empty, and would hold the
+    // caller, and the window's events with it, for as long as it writes.
+    // The rest is taken by the next call. True once the look is over (done,
+    // or failed: see IsDone).
+    bool ReadAvailable(std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
     // Waits until the look is over, for at most boundMs, asking poll about
-    // every kPollMs (true gives the look up).
+    // every kPollMs (true gives the look up), also while the child writes.
     Outcome Wait(int boundMs, const std::function<bool()>& poll = {});
     // Stops caring: the child is killed and left to end on its own.
     void Abandon();
 
-    // What the child wrote, whole records or not.
+    // What the child wrote, whole records or not, once the look is over;
+    // none of a look that wrote more than it may take.
     const QByteArray& Bytes() const { return m_bytes; }
+    // How many bytes the child wrote so far, while the look goes as well.
+    qint64 Size() const { return m_size; }
     // Done once the child closed its end; Failed with error() after Start
     // or a read failed, or past kMaxBytes.
     bool IsDone() const { return m_done; }
@@ -97,6 +105,7 @@ public:
 
 private:
     bool begin(int ends[2]);
+    void keep(const char* block, qsizetype size);
     void takeLaunched();
     void finish();
 
@@ -104,6 +113,13 @@ private:
     std::shared_ptr<Launch> m_launch;
     int m_in = -1;
     QByteArray m_bytes;
+    // What came while the look goes, in parts of what one read takes: one
+    // room grown for all of it would be copied, or made, whole at a time,
+    // tens of MiB in one go for a large look; a part that small comes from
+    // the allocator's pools, never mapped and unmapped on its own. Joined
+    // into m_bytes at the look's end.
+    QList<QByteArray> m_parts;
+    qint64 m_size = 0;
     bool m_done = false;
     int m_error = 0;
 };

@@ -99,6 +99,7 @@ Answer waitFor(const std::vector<DetachedLook*>& looks)
     // Looks that each answer within kPollMs, made one after another, would
     // otherwise never run the window's events between them.
     auto asked = t_eventsRan && t_scope ? std::min(*t_eventsRan, begun) : begun;
+    const auto every = std::chrono::milliseconds(DetachedLook::kPollMs);
     std::vector<pollfd> waiting;
     for (;;) {
         waiting.clear();
@@ -107,14 +108,16 @@ Answer waitFor(const std::vector<DetachedLook*>& looks)
         for (DetachedLook* look : looks) {
             if (look->Descriptor() < 0)
                 continue;
-            const qsizetype before = look->Bytes().size();
-            const bool over = look->ReadAvailable();
+            const qint64 before = look->Size();
+            // A look that writes as fast as it is read is read until the
+            // wait is due, and on after it asked.
+            const bool over = look->ReadAvailable(asked + every);
             ended = ended || over;
-            if (over || look->Bytes().size() != before)
+            if (over || look->Size() != before)
                 heard = Clock::now();
             if (!over) {
                 waiting.push_back({look->Descriptor(), POLLIN, 0});
-                allRunning = allRunning && !look->Bytes().isEmpty();
+                allRunning = allRunning && look->Size() > 0;
             }
         }
         if (ended && g_lookEnded)
@@ -129,10 +132,12 @@ Answer waitFor(const std::vector<DetachedLook*>& looks)
         Answer end = Answer::Answered;
         if (left <= 0) {
             end = Answer::NotAnswering;
-        } else if (now - asked >= std::chrono::milliseconds(DetachedLook::kPollMs)) {
-            asked = now;
+        } else if (now - asked >= every) {
             if (givesUp())
                 end = Answer::GivenUp;
+            // Counted from the end of the ask: where the window's events
+            // take long to run, the looks are still read between them.
+            asked = Clock::now();
         }
         if (end != Answer::Answered) {
             for (DetachedLook* look : looks)
@@ -141,7 +146,8 @@ Answer waitFor(const std::vector<DetachedLook*>& looks)
         }
         // A look that writes does not put off the next ask: the window's
         // events run every kPollMs however the looks write.
-        const int slice = int(std::min<qint64>(DetachedLook::kPollMs - since(asked), left));
+        const auto due = std::chrono::ceil<std::chrono::milliseconds>(asked + every - Clock::now()).count();
+        const int slice = int(std::min<qint64>(due, left));
         ::poll(waiting.data(), nfds_t(waiting.size()), std::max(slice, 1));
     }
 }
@@ -448,8 +454,22 @@ Read readListing(QByteArrayView bytes, Listing* listing, bool silent)
     }
     for (qsizetype i = looked; i < listing->entries.size(); ++i)
         listing->entries[i].answer = i == looked ? EntryAnswer::NotAnswering : EntryAnswer::NotAsked;
-    for (qsizetype i = leftOut.size(); i-- > 0;)
-        listing->entries.removeAt(leftOut[i]);
+    // Taken out in one pass: one at a time, a large folder's entries would
+    // be moved once for each taken out before them.
+    if (!leftOut.isEmpty()) {
+        QList<Entry>& entries = listing->entries;
+        qsizetype kept = 0;
+        for (qsizetype i = 0, next = 0; i < entries.size(); ++i) {
+            if (next < leftOut.size() && leftOut[next] == i) {
+                ++next;
+                continue;
+            }
+            if (kept != i)
+                entries[kept] = std::move(entries[i]);
+            ++kept;
+        }
+        entries.resize(kept);
+    }
     return Read::Whole;
 }
 

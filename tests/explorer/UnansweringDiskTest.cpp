@@ -880,8 +880,14 @@ TEST_F(UnansweringDiskTest, AListingTheProgramRefusesMarksTheFolderWithWhyAndIsL
         const QString marked = Str(c.mark).arg("broken");
         ShellLook::BreakListingOf(QFile::encodeName(Path("default/broken")), c.how);
 
-        // Opened: marked with why, closed, and its button kept.
+        // Opened: marked with why, closed, and its button kept. The window's
+        // events ran throughout, also while a listing over the limit came as
+        // fast as it was read, which keeps the thread busy, never blocked:
+        // the wall clock tells that.
+        EventLoopGap gap;
         Expand(broken);
+        EXPECT_LT(gap.LongestMs(), kWindowHeldMs) << gap.Where().toStdString();
+        EXPECT_LT(gap.LongestWallMs(), kWindowHeldMs);
         EXPECT_EQ(broken->text(0), marked);
         EXPECT_FALSE(broken->isExpanded());
         EXPECT_EQ(broken->childCount(), 0);

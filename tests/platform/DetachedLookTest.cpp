@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <poll.h>
 #include <fcntl.h>
@@ -111,6 +113,44 @@ TEST(DetachedLook, AChildThatWritesMoreThanALookMayTakeFails)
     EXPECT_EQ(look.Wait(24 * 60 * 60 * 1000), DetachedLook::Outcome::Failed);
     EXPECT_EQ(look.error(), EFBIG);
     EXPECT_LE(look.Bytes().size(), DetachedLook::kMaxBytes);
+}
+
+// A child that writes as fast as it is read never leaves the pipe empty:
+// a read given a time already passed takes what one read brings and
+// returns, the look still going, and the next goes on where it stopped,
+// nothing lost nor out of order.
+TEST(DetachedLook, AChildThatWritesAsFastAsItIsReadIsReadInSlicesWithNothingLost)
+{
+    constexpr quint32 kNumbers = 4 << 20;
+    constexpr quint32 kBlock = 64 * 1024;
+    DetachedLook look;
+    ASSERT_TRUE(look.Start([](int out) {
+        static quint32 numbers[kBlock];
+        for (quint32 from = 0; from < kNumbers; from += kBlock) {
+            for (quint32 i = 0; i < kBlock; ++i)
+                numbers[i] = from + i;
+            DetachedLook::Put(out, numbers, sizeof numbers);
+        }
+    }));
+    qint64 mostTaken = 0;
+    for (;;) {
+        const qint64 before = look.Size();
+        const bool over = look.ReadAvailable(std::chrono::steady_clock::now());
+        mostTaken = std::max(mostTaken, look.Size() - before);
+        if (over)
+            break;
+        pollfd written{look.Descriptor(), POLLIN, 0};
+        ::poll(&written, 1, -1);
+    }
+    ASSERT_TRUE(look.IsDone());
+    // One read's worth at a time, far less than the whole.
+    EXPECT_LE(mostTaken, qint64(1) << 20);
+    ASSERT_EQ(look.Bytes().size(), qsizetype(kNumbers * sizeof(quint32)));
+    const auto* numbers = reinterpret_cast<const quint32*>(look.Bytes().constData());
+    int misplaced = 0;
+    for (quint32 i = 0; i < kNumbers; ++i)
+        misplaced += numbers[i] != i;
+    EXPECT_EQ(misplaced, 0);
 }
 
 // The processes this one started and has not reaped, zombies among them.

@@ -4,6 +4,7 @@
 
 #include "platform/DetachedLook.h"
 #include "platform/ShellLook.h"
+#include "support/EventLoopGap.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <dirent.h>
@@ -20,6 +22,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace shelllook {
 
@@ -380,14 +383,75 @@ TEST(ShellLook, ASilentLooksRecordsAreTakenOnlyOnceEveryNameCameAndUpToAWholeRec
 
 TEST(ShellLook, AnEntryItsLookFindsOfAKindNotListedIsLeftOut)
 {
-    // A name that came with no kind is told by its look (0x40: left out).
-    const QByteArray bytes = head(true) + name("a", char(DT_UNKNOWN)) + name("b", char(DT_UNKNOWN)) +
-                             kNamesEnd + look(0x40) + look() + 'Z';
+    // Names that came with no kind are told by their look (0x40: left out);
+    // the others keep their order, wherever those left out stand.
+    const struct
+    {
+        const char* leftOut;
+        const char* kept;
+    } cases[] = {
+        {"a", "bcdef"}, {"f", "abcde"}, {"ace", "bdf"}, {"bcf", "ade"}, {"abcdef", ""}, {"", "abcdef"},
+    };
+    for (const auto& c : cases) {
+        QByteArray names = head(true);
+        QByteArray looks;
+        for (const char letter : QByteArray("abcdef")) {
+            names += name(QByteArray(1, letter), char(DT_UNKNOWN));
+            looks += std::strchr(c.leftOut, letter) ? look(0x40) : look();
+        }
+        ShellLook::Listing listing;
+        ASSERT_TRUE(ShellLook::ReadListing(names + kNamesEnd + looks + 'Z', &listing)) << c.leftOut;
+        QByteArray kept;
+        for (const ShellLook::Entry& entry : std::as_const(listing.entries)) {
+            kept += entry.name;
+            EXPECT_TRUE(entry.looked) << c.leftOut;
+        }
+        EXPECT_EQ(kept, QByteArray(c.kept)) << c.leftOut;
+    }
+}
+
+// A look whose program writes as fast as it is read (here a listing over
+// the limit) never leaves its pipe empty: the wait is still asked, and the
+// window's events run, every kPollMs, and the listing is refused whole once
+// it passes the limit. The thread is kept busy reading, never blocked, so
+// the wall clock tells, less the time the thread stood ready for a core
+// (see EventLoopGap).
+TEST(ShellLook, ALookThatWritesAsFastAsItIsReadStillAsksItsWaitInTime)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    qint64 lastReady = EventLoopGap::ReadyNs();
+    qint64 longestMs = 0;
+    int asked = 0;
+    const auto ask = [&] {
+        const auto now = Clock::now();
+        const qint64 ready = EventLoopGap::ReadyNs();
+        const qint64 heldMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count() -
+                              (ready - lastReady) / 1000000;
+        longestMs = std::max(longestMs, heldMs);
+        last = now;
+        lastReady = ready;
+        ++asked;
+    };
+    ShellLook::BreakListingOf(QFile::encodeName(root.path()), ShellLook::Breakage::Oversized);
     ShellLook::Listing listing;
-    ASSERT_TRUE(ShellLook::ReadListing(bytes, &listing));
-    ASSERT_EQ(listing.entries.size(), 1);
-    EXPECT_EQ(listing.entries[0].name, QByteArray("b"));
-    EXPECT_TRUE(listing.entries[0].looked);
+    {
+        ShellLook::WaitScope scope([&ask] {
+            ask();
+            return false;
+        });
+        ShellLook::EventsRan();
+        last = Clock::now();
+        lastReady = EventLoopGap::ReadyNs();
+        listing = ShellLook::ListFolder(root.path(), ShellLook::ListNonFolders);
+        ask();
+    }
+    ShellLook::BreakListingOf(QByteArray(), ShellLook::Breakage::Oversized);
+    EXPECT_EQ(listing.answer, ShellLook::Answer::TooLarge);
+    EXPECT_TRUE(listing.entries.isEmpty());
+    EXPECT_LT(longestMs, kWindowHeldMs) << asked << " asks";
 }
 
 } // namespace shelllook

@@ -18,6 +18,17 @@
 // running or ready from one look to the next (a few looks' time at most
 // where the watcher itself came late).
 //
+// Beside it, the longest time by the wall clock between two ticks: a thread
+// kept busy by a wait that does not run the events (reading a look that
+// writes as fast as it is read), or waiting on a busy painting pool, is
+// never blocked and leaves no gap, but it holds the window all the same.
+// Left out of it is the time the kernel kept the thread ready without a
+// core (as it tells): on a machine running far more than its cores, a
+// thread of a few milliseconds' work was seen to wait over 800 ms for one
+// in a single stretch, which no program shortens. What the program itself
+// costs counts, so a test holds it to the bound below where what it
+// catches is far beyond it.
+//
 // The bound the tests hold a gap to: the window's timer never stops longer.
 // A look of the window's own at what never answers holds it for good, or
 // 3 s at least; the window's waits run its events every few tens of
@@ -50,6 +61,7 @@ public:
         m_clock.start();
         m_last = blockedNs();
         m_lastTick = nowNs();
+        m_lastReady = readyNs(readOf(m_tid, "schedstat"));
         poolBusiestNs();
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
@@ -66,6 +78,17 @@ public:
         tick();
         return m_longestNs / 1000000;
     }
+    // In milliseconds, the longest time between two ticks by the wall
+    // clock, the time up to now included, less the time the thread stood
+    // ready for a core meanwhile.
+    qint64 LongestWallMs()
+    {
+        tick();
+        return m_longestWallNs / 1000000;
+    }
+    // The time the calling thread stood ready for a core so far, in
+    // nanoseconds; 0 where the kernel does not tell.
+    static qint64 ReadyNs() { return readyNs(readOf(::gettid(), "schedstat")); }
     // Where the thread was held in the longest gap, as a watcher saw it
     // every few milliseconds: each place the kernel kept it (its state,
     // system call and, where it may be read, kernel stack) with the time
@@ -128,6 +151,14 @@ private:
         long long ready = 0;
         return std::sscanf(schedstat.c_str(), "%lld %lld", &ran, &ready) == 2 ? ran + ready : -1;
     }
+    // From a thread's schedstat, its time waiting for a core; 0 where the
+    // kernel does not tell.
+    static qint64 readyNs(const std::string& schedstat)
+    {
+        long long ran = 0;
+        long long ready = 0;
+        return std::sscanf(schedstat.c_str(), "%lld %lld", &ran, &ready) == 2 ? ready : 0;
+    }
     // The thread's time so far neither on a core nor waiting for one, in
     // nanoseconds; the whole time where the kernel does not tell those.
     qint64 blockedNs() const
@@ -162,10 +193,15 @@ private:
     {
         const qint64 blocked = blockedNs();
         const qint64 now = nowNs();
+        // Read beside the clock: the pool's threads are read after, which
+        // on a busy machine may take long.
+        const qint64 ready = readyNs(readOf(m_tid, "schedstat"));
         const qint64 seenReady = m_seenReadyNs.load();
         const qint64 held = std::min(blocked - m_last, now - m_lastTick - (seenReady - m_lastSeenReady));
         const qint64 gap = std::max<qint64>(0, held - poolBusiestNs());
         m_lastSeenReady = seenReady;
+        m_longestWallNs = std::max(m_longestWallNs, now - m_lastTick - (ready - m_lastReady));
+        m_lastReady = ready;
         if (gap > m_longestNs) {
             m_longestNs = gap;
             m_longestFromNs = m_lastTick;
@@ -240,6 +276,8 @@ private:
     qint64 m_last = 0;
     qint64 m_lastTick = 0;
     qint64 m_longestNs = 0;
+    qint64 m_longestWallNs = 0;
+    qint64 m_lastReady = 0;
     qint64 m_longestFromNs = 0;
     qint64 m_longestToNs = 0;
     QHash<pid_t, qint64> m_poolActive;
