@@ -70,6 +70,9 @@ struct SocketState
     Clock::time_point followStart;
     bool followHandedAll = false;
     bool answerRoomGiven = false;
+    // Whether any byte has left on the connection: until one has, a send
+    // does not call the thread's window first.
+    bool spoken = false;
     // When the exchange last moved on: it began, a block of a file moved,
     // or the last of an upload was taken. What a wait that fails on the
     // deadline has waited is counted from here.
@@ -267,13 +270,26 @@ SocketLook lookAtSocket(SOCKET s)
     return look;
 }
 
-// Adds what a send handed to the kernel to a followed socket's count.
+// Notes that a send handed bytes to the kernel: the connection has spoken,
+// and a followed socket counts them.
 void noteHanded(SOCKET s, ssize_t sent)
 {
     std::lock_guard<std::mutex> lock(g_deadlineMutex);
     const auto found = g_sockets.find(s);
-    if (found != g_sockets.end() && found->second.followBlock > 0)
+    if (found == g_sockets.end())
+        return;
+    found->second.spoken = true;
+    if (found->second.followBlock > 0)
         found->second.handed += sent;
+}
+
+// Whether bytes have left on the socket; one the layer did not connect is
+// taken to have spoken.
+bool hasSpoken(SOCKET s)
+{
+    std::lock_guard<std::mutex> lock(g_deadlineMutex);
+    const auto found = g_sockets.find(s);
+    return found == g_sockets.end() || found->second.spoken;
 }
 
 // Waits until the socket is ready for the events (none: for the time alone),
@@ -895,7 +911,12 @@ int Socket::SendParts(SOCKET s, const void* first, int firstLength, const void* 
             noteFailure(Failure::Cancelled, peerPort(s));
             return fail(ECANCELED);
         }
-        if (!keepWindowAlive(s))
+        // A connection just made carries its first bytes before the window
+        // is called: what the window runs may hold the thread for seconds,
+        // and the connection would sit silent all that time, long enough
+        // for the server to end it as a client that never asked; a server
+        // silent about the request would then be told as one that ended it.
+        if (hasSpoken(s) && !keepWindowAlive(s))
             return SOCKET_ERROR;
         const ssize_t sent = sendParts(s, first, size_t(firstLength), second, size_t(secondLength));
         if (sent >= 0) {

@@ -94,6 +94,16 @@ protected:
         return sheet;
     }
 
+    // What the vault did with the admin connections it ended: a silent
+    // vault ends none, so a test that met something else names why.
+    std::string adminConnectionsEnded() const
+    {
+        QStringList notes;
+        for (const TestVaultRecord& record : m_server.Connections(TestVaultServer::Port::Admin))
+            notes.append(record.Note.isEmpty() ? QStringLiteral("answered") : record.Note);
+        return "admin connections the vault ended: " + notes.join("; ").toStdString();
+    }
+
     int m_timeout = 0;
 };
 
@@ -364,7 +374,8 @@ TEST_F(ServerGoneTest, TheLostServerBoxSpeaksOfTheWindowInFront)
         QWidget* parent = c.dialog ? static_cast<QWidget*>(&dialog) : &page;
         app.MsgServerError(parent, app.m_adminConnection.GetUsers(users), QString());
         ASSERT_EQ(asked.size(), 1);
-        EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(c.text).arg("127.0.0.1").arg(port));
+        EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(c.text).arg("127.0.0.1").arg(port))
+            << adminConnectionsEnded();
         if (c.dialog) {
             EXPECT_FALSE(asked[0].text.contains("choose a tab"));
         }

@@ -2,7 +2,9 @@
 // arrived by the time a receive or a wait found the deadline passed are
 // taken, however long the machine kept the thread from running; what comes
 // later is not, and the peer's end is told as its end. A wait given up on
-// the deadline says how long the exchange had waited.
+// the deadline says how long the exchange had waited. A connection carries
+// its first bytes before the thread's window is called, so the window never
+// keeps a request from its server.
 #include "platform/Socket.h"
 
 #include <QByteArray>
@@ -256,4 +258,39 @@ TEST_F(SocketDeadline, AWaitGivenUpOnTheDeadlineSaysHowLongTheExchangeWaited)
     EXPECT_EQ(failure.kind, Socket::Failure::TimedOut);
     EXPECT_GE(failure.waitedMs, kTimeoutMs);
     EXPECT_LE(failure.waitedMs, waited);
+}
+
+// What the thread's window runs may hold it for longer than a server waits
+// for a client that has asked nothing, and past the exchange's deadline.
+// The request has left by the time the window runs, so a server that keeps
+// silent about it is told as silent, never as one that ended the connection.
+TEST_F(SocketDeadline, ARequestLeavesBeforeTheWindowHoldsTheThreadSoASilentServerIsToldAsSilent)
+{
+    Socket::SetExchangeTimeout(0);
+    LoopbackPair pair;
+    Socket::StartExchange(pair.client);
+    bool called = false;
+    bool asked = false;
+    const Socket::WaiterScope window([&] {
+        if (std::exchange(called, true))
+            return false;
+        // The window's work outlasts the server's patience: holding no
+        // request by then, it ends the connection of a client that never
+        // asked. The bound is for a request that never comes.
+        pollfd request{pair.server, POLLIN, 0};
+        asked = ::poll(&request, 1, 20000) > 0;
+        if (!asked)
+            pair.closeServer(false);
+        return false;
+    });
+    // The window is due its call by the time the request goes out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const char request[] = "request";
+    EXPECT_EQ(Socket::Send(pair.client, request, sizeof request), int(sizeof request));
+    char answer[16];
+    EXPECT_EQ(Socket::Recv(pair.client, answer, sizeof answer), SOCKET_ERROR);
+    EXPECT_TRUE(called);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Socket::LastError(), ETIMEDOUT);
+    EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::TimedOut);
 }

@@ -288,14 +288,20 @@ TEST(TestVaultLoad, UploadsAreKeptOnlyForALoggedInClientAndOnlyUntilTheirCheckIn
 TEST(TestVaultLoad, AnAdminRequestFromAStrangerCannotMakeTheServerHoldItsParameters)
 {
     TestVaultServer server;
+    // Only the limit on a stranger's bytes ends this connection: a busy
+    // machine may keep the client from sending for longer than the vault
+    // waits for a silent one.
+    server.SetIdleTimeout(600000);
     ASSERT_TRUE(server.Start()) << server.LastError().toStdString();
-    // A user name of 8 Mi units, from a user the vault does not know.
+    // A user name of 8 Mi units, from a user the vault does not know, made
+    // whole before the connection is.
     TestVaultWriter name;
     name.Raw(QByteArray::fromHex("fffeffffffff"));
     name.Int(8 << 20);
-    const QByteArray parameters = name.Bytes() + QByteArray(16 << 20, 'a');
+    const QByteArray request =
+        AdminRequest("mallory", "guess", TestVaultAdminPort::kAddUser) + name.Bytes() + QByteArray(16 << 20, 'a');
     RawClient client(server.AdminPort());
-    client.Send(AdminRequest("mallory", "guess", TestVaultAdminPort::kAddUser) + parameters);
+    client.Send(request);
     client.ReadToEnd();
     ASSERT_TRUE(server.WaitForConnections(Port::Admin, 1));
     const TestVaultRecord record = server.Connections(Port::Admin).first();
