@@ -2,6 +2,7 @@
 // server-error box that turns a reply code into words.
 #include "app/CKestServerAdminApp.h"
 
+#include "app/kestContactingServerDialog.h"
 #include "app/kestRequestWait.h"
 #include "app/kestServerAdminPS.h"
 #include "app/kestStatusDialog.h"
@@ -43,6 +44,11 @@ constexpr unsigned int kServerSilentInDialogText = 9435;
 bool overSheet(QWidget* parent)
 {
     QWidget* front = parent ? parent->window() : QApplication::activeModalWidget();
+    // The contacting window stays up until the thread is idle, so a box
+    // about the request it stood for comes up while it is still in front:
+    // what counts is the window it was shown over.
+    if (qobject_cast<kestContactingServerDialog*>(front))
+        front = front->parentWidget() ? front->parentWidget()->window() : nullptr;
     const auto* dialog = qobject_cast<QDialog*>(front);
     return !dialog || qobject_cast<CPropertySheet*>(front) || qobject_cast<CPropertyPage*>(front) ||
            (!dialog->isModal() && dialog->windowModality() == Qt::NonModal);

@@ -266,15 +266,33 @@ TEST_F(ServerGoneTest, AStoppedServerEndsTheCommandWithOneMessageNamingServerAnd
 
 TEST_F(ServerGoneTest, AServerSilentPastTheExchangeDeadlineIsSaidOnceAsNotAnswering)
 {
-    Socket::SetExchangeTimeout(300);
-    m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::stall());
-    kestServerInfo info;
-    const int code = app.m_adminConnection.GetServerInfo(info);
-    app.MsgServerError(nullptr, code, QString());
-    QStringList users;
-    app.MsgServerError(nullptr, app.m_adminConnection.GetUsers(users), QString());
-    ASSERT_EQ(asked.size(), 1) << code;
-    EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(9151).arg("127.0.0.1").arg(m_server.AdminPort()));
+    // The contacting window stays up until the thread is idle: a box shown
+    // meanwhile speaks of the window that window was shown over, not of it.
+    for (const bool contactingShown : {false, true}) {
+        const char* label = contactingShown ? "contacting window still up" : "nothing in front";
+        Socket::SetExchangeTimeout(300);
+        m_server.SetFault(TestVaultServer::Port::Admin, TestVaultFault::stall());
+        asked.clear();
+        kestServerInfo info;
+        const int code = app.m_adminConnection.GetServerInfo(info);
+        std::unique_ptr<kestContactingServerDialog> contacting;
+        if (contactingShown) {
+            contacting = std::make_unique<kestContactingServerDialog>(nullptr);
+            contacting->Create();
+            contacting->setWindowModality(Qt::ApplicationModal);
+            contacting->ShowWindow(SW_SHOW);
+            ASSERT_EQ(QApplication::activeModalWidget(), contacting.get()) << label;
+        }
+        app.MsgServerError(nullptr, code, QString());
+        QStringList users;
+        app.MsgServerError(nullptr, app.m_adminConnection.GetUsers(users), QString());
+        ASSERT_EQ(asked.size(), 1) << label << ": " << code;
+        EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(9151).arg("127.0.0.1").arg(m_server.AdminPort()))
+            << label;
+        contacting.reset();
+        m_server.ClearFaults();
+        app.ClearServerGone();
+    }
 }
 
 TEST_F(ServerGoneTest, RetryAndTheShownTabLoadTheCurrentPageAgain)
