@@ -7,7 +7,7 @@
 #include "BulkLoadRunFixture.h"
 #include "RefusedSwapBack.h"
 #include "app/Screenshot.h"
-#include "support/CancelOnShow.h"
+#include "app/kestContactingServerDialog.h"
 #include "app/kestRequestWait.h"
 #include "app/controls/kestListBox.h"
 #include "model/kestDocumentSummary.h"
@@ -177,28 +177,50 @@ TEST_F(BulkLoadRunFaultTest, ALostServerIsAskedOnceAndStopAccountsForWhatWasNotA
 // vault has, and the dialog stays as it was.
 TEST_F(BulkLoadRunFaultTest, CancelOnTheContactingWindowBeforeTheRunStartsNothing)
 {
+    // A Cancel that went unheard would leave the request to wait out the
+    // vault's silence: for a minute here, far beyond any wait of a busy
+    // machine, so that the test says so rather than hangs.
+    const int deadline = Socket::ExchangeTimeout();
+    const auto restore = qScopeGuard([deadline] { Socket::SetExchangeTimeout(deadline); });
+    Socket::SetExchangeTimeout(60000);
     writeThree();
     const QStringList revisionsBefore = column(kestBulkLoadFilesGrid::kRevisionColumn);
     const int ruleBefore = load->m_nRevisionRule;
-    CancelOnShow cancel;
-    cancel.contacting = true;
-    qApp->installEventFilter(&cancel);
-    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&cancel); });
+    // The user presses Cancel on the contacting window while the vault
+    // holds the settings request, from the window's own events. The window
+    // need not come up for that request: one that came up for a slow
+    // request before (the fixture's, on a busy machine) stays up for the
+    // next request of the same command, and is the one to cancel.
+    std::shared_ptr<TestVaultGate> gate;
+    bool pressed = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        kestContactingServerDialog* window = app.GetRequestWait()->Window();
+        if (pressed || !gate || !gate->Holding() || !window || !window->isVisible())
+            return;
+        pressed = true;
+        window->GetDlgItemAs<QAbstractButton>(IDCANCEL)->click();
+    });
+    watch.start();
     for (const int skipExisting : {IDNO, IDYES}) {
-        const auto gate = std::make_shared<TestVaultGate>();
+        gate = std::make_shared<TestVaultGate>();
+        pressed = false;
         TestVaultFault silent = TestVaultFault::hold(gate, 1);
         silent.connections = 1;
         m_server.SetFault(TestVaultServer::Port::Request, silent);
-        const int windowsBefore = cancel.contactingShown;
         const int dataBefore = m_server.Accepted(TestVaultServer::Port::Data);
         const int requestsBefore = m_server.Accepted(TestVaultServer::Port::Request);
 
         EXPECT_FALSE(run(skipExisting)) << skipExisting;
+        const bool heldByCancel = app.IsHeldByCancel();
         const int requestsAfter = m_server.Accepted(TestVaultServer::Port::Request);
         gate->Open();
         m_server.ClearFaults();
 
-        EXPECT_EQ(cancel.contactingShown, windowsBefore + 1) << skipExisting;
+        EXPECT_TRUE(pressed) << "a contacting window was up while the vault held the settings request: "
+                             << skipExisting;
+        EXPECT_TRUE(heldByCancel) << "the Cancel, not the exchange's deadline, ended the request: " << skipExisting;
         EXPECT_EQ(m_server.Accepted(TestVaultServer::Port::Data), dataBefore) << "no upload: " << skipExisting;
         EXPECT_EQ(requestsAfter, requestsBefore + 1) << "the settings alone: " << skipExisting;
         EXPECT_TRUE(load->m_checkedInNames.isEmpty() && load->m_failedNames.isEmpty()) << skipExisting;
@@ -212,7 +234,8 @@ TEST_F(BulkLoadRunFaultTest, CancelOnTheContactingWindowBeforeTheRunStartsNothin
             EXPECT_EQ(loadedBytes(data(name)), QByteArray(name));
         }
         // The held command has ended: the next one reaches the vault again.
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !app.IsServerGone(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !app.IsServerGone(); }, 60000))
+            << "the command the Cancel held back has ended: " << skipExisting;
     }
 }
 

@@ -1,10 +1,8 @@
 #pragma once
-// Presses Cancel on the application's status window (and, when asked, on
-// the contacting window) as soon as it comes up, from the window's own
-// events: a wait for a look that never answers ends as the user ends it.
-// Installed on the application.
+// Presses Cancel on the application's status window as soon as it comes
+// up, from the window's own events: a wait for a look that never answers
+// ends as the user ends it. Installed on the application.
 
-#include "app/kestContactingServerDialog.h"
 #include "app/kestStatusDialog.h"
 #include "platform/ShellLook.h"
 
@@ -40,21 +38,8 @@ public:
         });
     }
 
-    // Set, the contacting window a request of the window's thread shows
-    // is cancelled as it comes up too; off, a busy machine's slow request
-    // is left to end on its own.
-    bool contacting = false;
-    // The contacting windows cancelled.
-    int contactingShown = 0;
-
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* wait = qobject_cast<kestContactingServerDialog*>(watched);
-        if (contacting && wait && event->type() == QEvent::Show) {
-            ++contactingShown;
-            if (auto* cancel = wait->findChild<QAbstractButton*>(QStringLiteral("2")))
-                QMetaObject::invokeMethod(cancel, &QAbstractButton::click, Qt::QueuedConnection);
-        }
         auto* window = qobject_cast<kestStatusDialog*>(watched);
         if (window && event->type() == QEvent::Show) {
             texts << window->m_strText;

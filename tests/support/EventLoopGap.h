@@ -29,6 +29,18 @@
 // costs counts, so a test holds it to the bound below where what it
 // catches is far beyond it.
 //
+// Every thread of the program shares one map of its memory, which the
+// kernel changes under a lock: the window's thread mapping memory (the
+// sanitizer's allocator does, for a large block or a new run of small
+// ones) waits while another of the program's threads, or a looking program
+// being started, holds it, and on a busy machine that one may stand a long
+// while before it runs again. That wait is the machine's, not the window's:
+// a gap leaves out the time the watcher saw the thread waiting for the map
+// from one look to the next, where those looks came on time (the watcher
+// runs ahead of every thread of ordinary priority where the system lets
+// it). Where they did not, the wait stays in the gap, and Where tells it
+// and how late the watcher came.
+//
 // The bound the tests hold a gap to: the window's timer never stops longer.
 // A look of the window's own at what never answers holds it for good, or
 // 3 s at least; the window's waits run its events every few tens of
@@ -48,6 +60,8 @@ constexpr qint64 kWindowHeldMs = 200;
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -109,8 +123,15 @@ public:
             places.append({it.value(), it.key()});
         std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         QString told = QStringLiteral("the window's thread, in its longest gap (%1 ms):").arg(m_longestNs / 1000000);
-        for (const auto& [ns, where] : std::as_const(places))
+        for (const auto& [ns, where] : std::as_const(places)) {
             told += QStringLiteral("\n  %1 ms at %2").arg(ns / 1000000).arg(QString::fromStdString(where));
+            if (waitsForMemoryMap(where))
+                told += QStringLiteral(" (waiting for the memory map: left out where looked at on time)");
+        }
+        told += QStringLiteral("\n  the watcher looked every %1 ms at worst, %2")
+                    .arg(m_latestLookNs / 1000000)
+                    .arg(m_aheadOfOthers ? QStringLiteral("ahead of the ordinary threads")
+                                         : QStringLiteral("at ordinary priority"));
         return told;
     }
 
@@ -197,11 +218,14 @@ private:
         // on a busy machine may take long.
         const qint64 ready = readyNs(readOf(m_tid, "schedstat"));
         const qint64 seenReady = m_seenReadyNs.load();
-        const qint64 held = std::min(blocked - m_last, now - m_lastTick - (seenReady - m_lastSeenReady));
+        const qint64 seenMapWait = m_seenMapWaitNs.load();
+        const qint64 held = std::min(blocked - m_last, now - m_lastTick - (seenReady - m_lastSeenReady)) -
+                            (seenMapWait - m_lastSeenMapWait);
         const qint64 gap = std::max<qint64>(0, held - poolBusiestNs());
         m_lastSeenReady = seenReady;
         m_longestWallNs = std::max(m_longestWallNs, now - m_lastTick - (ready - m_lastReady));
         m_lastReady = ready;
+        m_lastSeenMapWait = seenMapWait;
         if (gap > m_longestNs) {
             m_longestNs = gap;
             m_longestFromNs = m_lastTick;
@@ -236,29 +260,64 @@ private:
         }
         return where;
     }
+    // Whether a place is a wait for the lock over the program's memory map:
+    // the thread sleeps uninterruptibly right in the call that maps, unmaps
+    // or protects memory, or in a page fault's look for its area (the
+    // kernel's stacks leave the lock's own functions out).
+    static bool waitsForMemoryMap(const std::string& where)
+    {
+        if (where.rfind("D call ", 0) != 0)
+            return false;
+        const size_t first = where.find(" < ");
+        if (first == std::string::npos)
+            return false;
+        const std::string top = where.substr(first + 3, where.find(" < ", first + 3) - first - 3);
+        for (const char* taker : {"vm_mmap_pgoff", "__vm_munmap", "do_mprotect_pkey", "lock_mm_and_find_vma"}) {
+            if (top == taker)
+                return true;
+        }
+        return false;
+    }
     void watch()
     {
         constexpr qint64 everyNs = 2000000;
+        // Two looks at most this far apart saw the thread throughout.
+        constexpr qint64 onTimeNs = 5 * everyNs;
+        // Ahead of every thread of ordinary priority, where the system lets
+        // it: the looks then come on time however busy the machine is.
+        const sched_param first{1};
+        m_aheadOfOthers = ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &first) == 0;
         char before = '?';
+        bool mapWaitBefore = false;
         qint64 beforeNs = 0;
         while (!m_stop.load()) {
             const qint64 now = nowNs();
             const char seen = state();
+            if (beforeNs != 0)
+                m_latestLookNs = std::max(m_latestLookNs, now - beforeNs);
             // From one look to the next it ran or stood ready; where the
             // watcher itself came late it may not have, and no more than
             // a few looks' time counts.
             if (seen == 'R' && before == 'R')
                 m_seenReadyNs += std::min(now - beforeNs, 10 * everyNs);
             before = seen;
+            const qint64 sinceNs = beforeNs;
             beforeNs = now;
+            bool mapWait = false;
             if (seen != 'R' && seen != '?') {
                 std::string where = place(seen);
+                mapWait = waitsForMemoryMap(where);
+                // From one look to the next, both on time, it waited for
+                // the memory map.
+                if (mapWait && mapWaitBefore && now - sinceNs <= onTimeNs)
+                    m_seenMapWaitNs += now - sinceNs;
                 // A place seen again soon after is one stretch there.
                 if (!m_held.empty() && m_held.back().where == where && now - m_held.back().toNs < 10 * everyNs)
                     m_held.back().toNs = now;
                 else
                     m_held.push_back({now, now, std::move(where)});
             }
+            mapWaitBefore = mapWait;
             const timespec pause{0, everyNs};
             ::nanosleep(&pause, nullptr);
         }
@@ -282,8 +341,17 @@ private:
     qint64 m_longestToNs = 0;
     QHash<pid_t, qint64> m_poolActive;
     qint64 m_lastSeenReady = 0;
+    qint64 m_lastSeenMapWait = 0;
     // The time the watcher saw the thread running or ready, in nanoseconds.
     std::atomic<qint64> m_seenReadyNs{0};
+    // The time the watcher saw the thread waiting for the memory map, from
+    // one look on time to the next, in nanoseconds.
+    std::atomic<qint64> m_seenMapWaitNs{0};
+    // Written by the watcher alone until it is stopped: the longest time
+    // from one of its looks to the next, and whether it ran ahead of the
+    // ordinary threads.
+    qint64 m_latestLookNs = 0;
+    bool m_aheadOfOthers = false;
     // Written by the watcher alone until it is stopped.
     std::vector<Held> m_held;
     std::atomic<bool> m_stop{false};
