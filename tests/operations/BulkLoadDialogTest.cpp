@@ -322,6 +322,7 @@ TEST_F(BulkLoadDialogTest, AnAddOnAVolumeThatDoesNotAnswerWaitsWithCancel)
                 pump();
             };
             qint64 held = 0;
+            QString heldWhere;
             int stillSilent = 0;
             {
                 const StuckFolder stuck(stopped);
@@ -329,13 +330,15 @@ TEST_F(BulkLoadDialogTest, AnAddOnAVolumeThatDoesNotAnswerWaitsWithCancel)
                     EventLoopGap gap;
                     click(*d, kestBulkLoadDialog::kAddButton);
                     held = gap.LongestMs();
+                    if (held >= kWindowHeldMs)
+                        heldWhere = gap.Where();
                 }
                 stillSilent = StuckFolder::HeldLooks();
                 EXPECT_EQ(StuckFolder::WindowLooks(), 0);
             }
             qApp->removeEventFilter(&canceller);
             d->m_duringAdd = pump;
-            EXPECT_LT(held, kWindowHeldMs);
+            EXPECT_LT(held, kWindowHeldMs) << heldWhere.toStdString();
             EXPECT_GT(stillSilent, 0) << "the Add waited for the volume";
             EXPECT_EQ(canceller.shown, c.walked ? 0 : 1);
             EXPECT_EQ(logCancelled, c.walked);
