@@ -33,14 +33,13 @@ LeaseSeam& leaseSeam()
     return seam;
 }
 
-// A network client (NFS, SMB) refuses a lease whenever the server has not
-// delegated the file to it, with the same EAGAIN that tells a writer here,
-// and a FUSE mount's lease knows only the programs that open the file
-// through it on this machine, not those its daemon serves otherwise. Only
-// where the kernel keeps every open of the file itself does a refused lease
-// mean a writer: on a local disk, in memory, and on an overlay of those (a
-// container's root), whose programs open its files through it.
-bool KeepsItsOwnLeases(int fd)
+// A network client (NFS, SMB) refuses a lease whenever its server has not
+// delegated the file to it, with the same EAGAIN that tells a writer
+// elsewhere. Every other file system leaves the lease to the kernel, which
+// refuses it only while a program of this machine holds the file open for
+// writing through the mount it lies on; one that keeps no leases refuses
+// with another error.
+bool ARefusedLeaseTellsAWriter(int fd)
 {
     long type = leaseSeam().fileSystemType;
     if (type == 0) {
@@ -50,17 +49,14 @@ bool KeepsItsOwnLeases(int fd)
         type = long(status.f_type);
     }
     switch (static_cast<unsigned long>(type)) {
-    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case RAMFS_MAGIC:
-    case OVERLAYFS_SUPER_MAGIC:
-        return true;
-    default:
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
         errno = EOPNOTSUPP;
         return false;
+    default:
+        return true;
     }
 }
 
@@ -84,7 +80,7 @@ OpenForWriting IsOpenForWriting(int fd)
         errno = EBADF;
         return OpenForWriting::Unknown;
     }
-    if (!KeepsItsOwnLeases(fd))
+    if (!ARefusedLeaseTellsAWriter(fd))
         return OpenForWriting::Unknown;
     if (::fcntl(fd, F_SETSIG, kLeaseBrokenSignal) != 0)
         return OpenForWriting::Unknown;

@@ -14,16 +14,21 @@
 // which would end the program.
 //
 // The system grants a lease only to the file's owner (or a process with
-// the right to lease). Its answer is taken only on a file system whose
-// leases the kernel keeps itself, every open of the file passing through
-// it: the local disk file systems (ext2 to ext4, xfs, btrfs, f2fs), tmpfs,
-// and an overlay of them, for the programs that open the file through the
-// overlay (not one writing its layers' folders directly). An NFS or SMB client refuses a lease whenever the server has not
-// handed it the file, as if a writer held it, and a FUSE mount's lease sees
-// only the programs that open the file through the mount on this machine:
-// there, and on any file system not known to keep leases, the answer is
-// unknown, and a writer keeps its other checks. Even where it holds, it
-// knows nothing of another machine writing a shared volume.
+// the right to lease). An NFS or SMB client refuses one whenever the server
+// has not handed it the file, as if a writer held it: there the answer is
+// unknown without asking. Everywhere else the kernel keeps the lease itself
+// (or, on a file system that keeps none, refuses it with another error,
+// and the answer is unknown too), and a refusal tells a program of this
+// machine that holds the file open for writing through the mount it lies
+// on: on a local disk (ext2 to ext4, xfs, btrfs, f2fs, a USB stick's vfat
+// or exfat, ntfs3), in memory (tmpfs, ramfs), on a FUSE file system, or on
+// an overlay of them. It does not see a program that writes a FUSE file
+// system's backing files or an overlay's layers directly, nor one holding a
+// file through an overlay by a shared writable mapping whose descriptor it
+// has closed: the mapping holds the layer's file, not the overlay's, and
+// the overlay grants the lease. Where the answer is unknown a writer keeps
+// its other checks. Even where it holds, it knows nothing of another
+// machine writing a shared volume, one a FUSE file system shows among them.
 //
 // Another program opening the file for writing without blocking in the
 // instant the lease is held fails with EWOULDBLOCK and may try again; one

@@ -14,7 +14,9 @@
 #include "platform/OpenForWriting.h"
 #include "platform/UserFileReplacement.h"
 #include "platform/WholeFile.h"
+#include "support/FatVolume.h"
 #include "support/FileSizeLimit.h"
+#include "support/FuseBindMount.h"
 #include "support/ReachableTempDir.h"
 #include "support/TempStateFolder.h"
 #include "support/UserFileConditions.h"
@@ -171,6 +173,14 @@ std::vector<Writer> writers(WriterState& state)
     };
 }
 
+// A new folder under root for one case, numbered by cases.
+QString caseFolder(const QString& root, int* cases)
+{
+    const QString folder = root + QStringLiteral("/case%1").arg(++*cases);
+    EXPECT_TRUE(QDir(root).mkpath(folder));
+    return folder;
+}
+
 class UserFileWritersTest : public ::testing::Test
 {
 protected:
@@ -213,12 +223,7 @@ protected:
     }
 
     // A new folder of the test's for one case.
-    QString freshFolder()
-    {
-        const QString folder = m_root + QStringLiteral("/case%1").arg(++m_cases);
-        EXPECT_TRUE(QDir(m_root).mkpath(folder));
-        return folder;
-    }
+    QString freshFolder() { return caseFolder(m_root, &m_cases); }
 
     // Where the writers note each write in place; another user writes there too.
     TempStateFolder m_state;
@@ -582,27 +587,33 @@ std::vector<HeldWriterCase> heldWriterCases()
     };
 }
 
-TEST_F(UserFileWritersTest, AFileAnotherProgramHoldsOpenForWritingIsNotWrittenAndItsSaveLands)
+// Each writer, with part.tvrprt of a fresh folder under root held open for
+// writing by another program from before the writer's look or from after
+// the writer read it, refuses, says why and changes nothing, whether it
+// would put a new copy in the file's place or write it in place (the file
+// has a second name, where the file system can give it one); the save,
+// made once the writer is done, lands whole. The file is made under made,
+// which shows the same folders as root. Says how many writes were refused.
+void expectEveryWriterKeepsAHeldFile(const QString& root, const QString& made, bool withTwoNames,
+                                     const std::string& where)
 {
-    // The system stamps a file when a write begins, not when its bytes land:
-    // a save whose write spans the writer's look is stamped before it, and
-    // lands after the writer read the file. Its program holds the file open
-    // for writing meanwhile, from before the writer's look or from after the
-    // writer read the file: each writer refuses, says why, and changes
-    // nothing, whether it would put a new copy in the file's place or write
-    // it in place (the file has a second name); the save, made once the
-    // writer is done, lands whole.
     const QString reason = "another program has it open for writing";
+    int cases = 0;
+    int refused = 0;
     for (const bool twoNames : {false, true}) {
+        if (twoNames && !withTwoNames)
+            continue;
         for (const HeldWriterCase& c : heldWriterCases()) {
-            const std::string label = std::string(c.name) + (twoNames ? ", two names" : ", one name");
-            const QString folder = freshFolder();
-            const QString path = folder + "/part.tvrprt";
-            ASSERT_TRUE(c.make(path, "A")) << label;
+            const std::string label = where + ", " + c.name + (twoNames ? ", two names" : ", one name");
+            const QString name = caseFolder(made, &cases).mid(made.size()) + "/part.tvrprt";
+            const QString folder = QFileInfo(root + name).absolutePath();
+            const QString path = root + name;
+            ASSERT_TRUE(c.make(made + name, "A")) << label;
             if (twoNames) {
-                ASSERT_EQ(::link(QFile::encodeName(path).constData(),
-                                 QFile::encodeName(path + ".other").constData()),
-                          0);
+                ASSERT_EQ(::link(QFile::encodeName(made + name).constData(),
+                                 QFile::encodeName(made + name + ".other").constData()),
+                          0)
+                    << label;
             }
             const QStringList names = entries(folder);
             std::optional<WriteHolder> other;
@@ -612,6 +623,7 @@ TEST_F(UserFileWritersTest, AFileAnotherProgramHoldsOpenForWritingIsNotWrittenAn
                 other.emplace(path);
                 ASSERT_TRUE(other->IsHolding()) << label;
             });
+            refused += refusal.contains(reason) ? 1 : 0;
             EXPECT_TRUE(refusal.contains(reason)) << label << ": " << refusal.toStdString();
             EXPECT_EQ(FileBytes(path), held) << label;
             ASSERT_TRUE(other && other->SaveAndEnd("saved")) << label;
@@ -619,6 +631,41 @@ TEST_F(UserFileWritersTest, AFileAnotherProgramHoldsOpenForWritingIsNotWrittenAn
             EXPECT_EQ(entries(folder), names) << label;
         }
     }
+    std::cout << where << ": " << refused << " of " << cases << " writes refused\n";
+}
+
+TEST_F(UserFileWritersTest, AFileAnotherProgramHoldsOpenForWritingIsNotWrittenAndItsSaveLands)
+{
+    // The system stamps a file when a write begins, not when its bytes land:
+    // a save whose write spans the writer's look is stamped before it, and
+    // lands after the writer read the file. Its program holds the file open
+    // for writing meanwhile.
+    expectEveryWriterKeepsAHeldFile(m_root, m_root, true, "local");
+}
+
+TEST_F(UserFileWritersTest, AFileHeldThroughAFuseMountIsNotWrittenAndItsSaveLands)
+{
+    // A FUSE file system (an ntfs-3g disk, sshfs) leaves the lease to the
+    // kernel, which sees every program opening the file through the mount.
+    // The files are there before the test, made behind the mount: one
+    // made through it and closed is renamed and removed by the daemon some
+    // time later, a change of its names after the writer read it.
+    FuseBindMount fuse;
+    if (const QString why = fuse.Start(); !why.isEmpty())
+        GTEST_SKIP() << "no FUSE mount: " << why.toStdString();
+    expectEveryWriterKeepsAHeldFile(fuse.Path(), fuse.Shown(), true, "FUSE");
+}
+
+TEST_F(UserFileWritersTest, AFileHeldOnAFatVolumeIsNotWrittenAndItsSaveLands)
+{
+    // A USB stick's FAT keeps the kernel's own leases; it cannot give a file
+    // a second name.
+    QString why;
+    const std::unique_ptr<QTemporaryDir> fat = FatVolumeFolder(&why);
+    if (!fat)
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(fat->isValid()) << fat->errorString().toStdString();
+    expectEveryWriterKeepsAHeldFile(fat->path(), fat->path(), false, "FAT");
 }
 
 TEST_F(UserFileWritersTest, OnAShareThatGrantsNoLeaseAFileNobodyHoldsIsWritten)
@@ -632,9 +679,9 @@ TEST_F(UserFileWritersTest, OnAShareThatGrantsNoLeaseAFileNobodyHoldsIsWritten)
         long type;
     } shares[] = {
         {"NFS", NFS_SUPER_MAGIC},
-        {"SMB", long(CIFS_SUPER_MAGIC)},
-        {"SMB3", long(SMB2_SUPER_MAGIC)},
-        {"FUSE", FUSE_SUPER_MAGIC},
+        {"SMB", SMB_SUPER_MAGIC},
+        {"CIFS", long(CIFS_SUPER_MAGIC)},
+        {"SMB2", long(SMB2_SUPER_MAGIC)},
     };
     const auto unseam = qScopeGuard([] { SetLeaseFileSystemForTest(0, 0); });
     for (const auto& share : shares) {

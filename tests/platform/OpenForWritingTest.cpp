@@ -2,6 +2,8 @@
 // taken and given back at once; a lease broken in that instant ends nothing.
 
 #include "platform/OpenForWriting.h"
+#include "support/FatVolume.h"
+#include "support/FuseBindMount.h"
 #include "support/WriteHolder.h"
 
 #include <gtest/gtest.h>
@@ -116,60 +118,103 @@ TEST_F(OpenForWritingTest, ALeaseBrokenWhileItIsHeldEndsNothingAndTellsTheWriter
     EXPECT_EQ(IsOpenForWriting(reader), OpenForWriting::No) << "given back";
 }
 
-TEST_F(OpenForWritingTest, ARefusedLeaseTellsAHolderOnlyWhereTheKernelKeepsTheLeases)
+TEST_F(OpenForWritingTest, ARefusedLeaseTellsAHolderEverywhereButOnAnNfsOrSmbShare)
 {
     // A network client refuses a lease its server did not delegate with
-    // the EAGAIN a writer's hold gets here; a FUSE mount's lease sees only
-    // the programs opening the file through it.
+    // the EAGAIN a writer's hold gets elsewhere; everywhere else the kernel
+    // keeps the lease itself, whatever the file system.
     const struct
     {
         const char* name;
         long type;
         OpenForWriting answer;
     } cases[] = {
+        {"NFS", NFS_SUPER_MAGIC, OpenForWriting::Unknown},
+        {"SMB", SMB_SUPER_MAGIC, OpenForWriting::Unknown},
+        {"CIFS", long(CIFS_SUPER_MAGIC), OpenForWriting::Unknown},
+        {"SMB2", long(SMB2_SUPER_MAGIC), OpenForWriting::Unknown},
         {"ext4", EXT4_SUPER_MAGIC, OpenForWriting::Yes},
         {"xfs", XFS_SUPER_MAGIC, OpenForWriting::Yes},
         {"btrfs", long(BTRFS_SUPER_MAGIC), OpenForWriting::Yes},
         {"tmpfs", TMPFS_MAGIC, OpenForWriting::Yes},
-        {"NFS", NFS_SUPER_MAGIC, OpenForWriting::Unknown},
-        {"SMB", long(CIFS_SUPER_MAGIC), OpenForWriting::Unknown},
-        {"SMB3", long(SMB2_SUPER_MAGIC), OpenForWriting::Unknown},
-        {"FUSE", FUSE_SUPER_MAGIC, OpenForWriting::Unknown},
+        {"ramfs", long(RAMFS_MAGIC), OpenForWriting::Yes},
         {"overlay", OVERLAYFS_SUPER_MAGIC, OpenForWriting::Yes},
-        {"unknown", 0x1234, OpenForWriting::Unknown},
+        {"FUSE", FUSE_SUPER_MAGIC, OpenForWriting::Yes},
+        {"vfat", MSDOS_SUPER_MAGIC, OpenForWriting::Yes},
+        {"exfat", EXFAT_SUPER_MAGIC, OpenForWriting::Yes},
+        {"unknown", 0x1234, OpenForWriting::Yes},
     };
     const int reader = openFile(O_RDONLY);
     ASSERT_GE(reader, 0);
     const auto closeReader = qScopeGuard([reader] { ::close(reader); });
     for (const auto& c : cases) {
         SetLeaseFileSystemForTest(c.type, EAGAIN);
+        errno = 0;
         EXPECT_EQ(IsOpenForWriting(reader), c.answer) << c.name;
+        if (c.answer == OpenForWriting::Unknown)
+            EXPECT_EQ(errno, EOPNOTSUPP) << c.name;
     }
+    // A file system that keeps no leases says so with another error.
+    SetLeaseFileSystemForTest(FUSE_SUPER_MAGIC, EINVAL);
+    EXPECT_EQ(IsOpenForWriting(reader), OpenForWriting::Unknown);
+}
+
+// Nobody holds the file at path, then a program of this machine holds it
+// open for writing: it is told.
+void expectAHolderTold(const QString& path, const std::string& where)
+{
+    const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0) << where;
+    const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+    EXPECT_EQ(IsOpenForWriting(reader), OpenForWriting::No) << where;
+    WriteHolder other(path);
+    ASSERT_TRUE(other.IsHolding()) << where;
+    EXPECT_EQ(IsOpenForWriting(reader), OpenForWriting::Yes) << where;
+}
+
+QString writeFile(const QString& folder)
+{
+    const QString path = folder + "/part.tvrprt";
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("content") == 7) << path.toStdString();
+    return path;
 }
 
 TEST_F(OpenForWritingTest, AFileHeldOnTheLocalDiskOrInMemoryIsTold)
 {
     // The folders the tests' files lie in and memory's own file system.
     for (const QString& folder : {m_dir.path(), QStringLiteral("/dev/shm")}) {
-        struct statfs status = {};
-        ASSERT_EQ(::statfs(QFile::encodeName(folder).constData(), &status), 0) << folder.toStdString();
-        if (status.f_type != EXT4_SUPER_MAGIC && status.f_type != TMPFS_MAGIC &&
-            status.f_type != OVERLAYFS_SUPER_MAGIC)
-            continue;
         QTemporaryDir dir(folder + "/kest-lease-XXXXXX");
         ASSERT_TRUE(dir.isValid()) << folder.toStdString();
-        const QString path = dir.filePath("part.tvrprt");
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("content") == 7);
-        file.close();
-        const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(reader, 0);
-        const auto closeReader = qScopeGuard([reader] { ::close(reader); });
-        EXPECT_EQ(IsOpenForWriting(reader), OpenForWriting::No) << folder.toStdString();
-        WriteHolder other(path);
-        ASSERT_TRUE(other.IsHolding());
-        EXPECT_EQ(IsOpenForWriting(reader), OpenForWriting::Yes) << folder.toStdString();
+        expectAHolderTold(writeFile(dir.path()), folder.toStdString());
     }
+}
+
+TEST_F(OpenForWritingTest, AFileHeldThroughAFuseMountIsToldAndOneWrittenBehindItIsNot)
+{
+    FuseBindMount fuse;
+    if (const QString why = fuse.Start(); !why.isEmpty())
+        GTEST_SKIP() << "no FUSE mount: " << why.toStdString();
+    const QString path = writeFile(fuse.Path());
+    expectAHolderTold(path, "through the mount");
+    // A program writing the folder the mount shows, not through the mount,
+    // holds a file the mount's lease does not know.
+    const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+    WriteHolder behind(fuse.Shown() + "/part.tvrprt");
+    ASSERT_TRUE(behind.IsHolding());
+    EXPECT_EQ(IsOpenForWriting(reader), OpenForWriting::No);
+}
+
+TEST_F(OpenForWritingTest, AFileHeldOnAFatVolumeIsTold)
+{
+    QString why;
+    const std::unique_ptr<QTemporaryDir> fat = FatVolumeFolder(&why);
+    if (!fat)
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(fat->isValid()) << fat->errorString().toStdString();
+    expectAHolderTold(writeFile(fat->path()), "FAT");
 }
 
 } // namespace
