@@ -4,6 +4,7 @@
 #include "platform/OpenForWriting.h"
 #include "platform/SystemFileName.h"
 #include "support/FileSizeLimit.h"
+#include "support/FuseBindMount.h"
 #include "support/RawFileNames.h"
 #include "support/WriteHolder.h"
 
@@ -107,6 +108,7 @@ protected:
             return QString();
         return m_other->path();
     }
+    void ExpectTheMoveLeavesAHeldFile(const QString& other, std::initializer_list<bool> fromBeforeCases);
     static bool RawExists(const QString& folder, const QByteArray& name)
     {
         struct stat st;
@@ -438,12 +440,10 @@ TEST_F(ShellFileOperationTest, AMoveAcrossFileSystemsLeavesAFileThatChangedAfter
 // move leaves it where it is, held from before the move (nothing is
 // copied or removed) or opened while the move copied the rest (the copy
 // stands, and the file stays and is named), and the save lands whole.
-TEST_F(ShellFileOperationTest, AMoveAcrossFileSystemsLeavesAFileAnotherProgramHoldsOpenForWriting)
+void ShellFileOperationTest::ExpectTheMoveLeavesAHeldFile(const QString& other,
+                                                          std::initializer_list<bool> fromBeforeCases)
 {
-    const QString other = OtherFileSystem();
-    if (other.isEmpty())
-        GTEST_SKIP() << "no second file system";
-    for (const bool fromBefore : {true, false}) {
+    for (const bool fromBefore : fromBeforeCases) {
         const char* label = fromBefore ? "held from before the move" : "opened while the rest was copied";
         const QString dir = other + "/dir";
         QDir(dir).removeRecursively();
@@ -486,6 +486,27 @@ TEST_F(ShellFileOperationTest, AMoveAcrossFileSystemsLeavesAFileAnotherProgramHo
         ASSERT_TRUE(moved.open(QIODevice::ReadOnly)) << label;
         EXPECT_EQ(moved.readAll(), QByteArray(1000, 'x') + "saved") << label;
     }
+}
+
+TEST_F(ShellFileOperationTest, AMoveAcrossFileSystemsLeavesAFileAnotherProgramHoldsOpenForWriting)
+{
+    const QString other = OtherFileSystem();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no second file system";
+    ExpectTheMoveLeavesAHeldFile(other, {true, false});
+}
+
+// A FUSE file system leaves the lease to the kernel, which sees every
+// program opening the file through the mount. Held from before the move
+// only: a file the move copied and removed at once may still count as open
+// to the daemon, which then keeps it under a hidden name of its own a while,
+// and the move names that as left behind.
+TEST_F(ShellFileOperationTest, AMoveFromAFuseMountLeavesAFileAnotherProgramHoldsOpenForWriting)
+{
+    FuseBindMount fuse;
+    if (const QString why = fuse.Start(); !why.isEmpty())
+        GTEST_SKIP() << "no FUSE mount: " << why.toStdString();
+    ExpectTheMoveLeavesAHeldFile(fuse.Path(), {true});
 }
 
 } // namespace
