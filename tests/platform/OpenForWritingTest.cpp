@@ -151,8 +151,9 @@ TEST_F(OpenForWritingTest, ARefusedLeaseTellsAHolderEverywhereButOnAnNfsOrSmbSha
         SetLeaseFileSystemForTest(c.type, EAGAIN);
         errno = 0;
         EXPECT_EQ(IsOpenForWriting(reader), c.answer) << c.name;
-        if (c.answer == OpenForWriting::Unknown)
+        if (c.answer == OpenForWriting::Unknown) {
             EXPECT_EQ(errno, EOPNOTSUPP) << c.name;
+        }
     }
     // A file system that keeps no leases says so with another error.
     SetLeaseFileSystemForTest(FUSE_SUPER_MAGIC, EINVAL);
