@@ -27,6 +27,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A socket listening on a port of loopback the system chose, with the
+// backlog given, and its address.
+int listenOnLoopback(int backlog, sockaddr_in* address)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    *address = sockaddr_in{};
+    address->sin_family = AF_INET;
+    address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(address), sizeof *address), 0);
+    EXPECT_EQ(::listen(listener, backlog), 0);
+    socklen_t length = sizeof *address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(address), &length);
+    return listener;
+}
+
 // A connection on loopback: the client end made by the socket layer, the
 // server end played by the test on its own thread.
 struct LoopbackPair
@@ -37,14 +52,8 @@ struct LoopbackPair
 
     LoopbackPair()
     {
-        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(listener, 1), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        listener = listenOnLoopback(1, &address);
         client = Socket::ConnectAddress(address.sin_addr.s_addr, ntohs(address.sin_port), 20000);
         EXPECT_NE(client, INVALID_SOCKET);
         server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -306,14 +315,8 @@ TEST_F(SocketDeadline, AConnectionTheVaultEndedWhileTheWindowHeldTheThreadIsMade
 {
     for (const bool reset : {false, true}) {
         SCOPED_TRACE(reset ? "reset" : "closed");
-        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::listen(listener, 0), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        const int listener = listenOnLoopback(0, &address);
         // Fills the queue: a backlog of none holds one connection not yet taken.
         const int earlier = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_EQ(::connect(earlier, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
