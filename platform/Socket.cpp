@@ -344,7 +344,17 @@ int waitReady(SOCKET s, short events, int timeoutMs, int knownPort = -1, short* 
             return fail(ETIMEDOUT);
         }
         now = Clock::now();
-        if (wait.Sliced() && msUntilPollDue(now) == 0 && wait.Poll()) {
+        if (!wait.Sliced() || msUntilPollDue(now) > 0)
+            continue;
+        // What became ready as the slice ran out is taken before the window
+        // is called: a connection made meanwhile carries its first bytes
+        // before whatever the window runs can hold the thread.
+        if (s != INVALID_SOCKET && ::poll(&p, 1, 0) > 0) {
+            if (revents)
+                *revents = p.revents;
+            return 1;
+        }
+        if (wait.Poll()) {
             noteFailure(Socket::Failure::Cancelled, portForFailure());
             return fail(ECANCELED);
         }
@@ -826,15 +836,13 @@ SOCKET Socket::Connect(const QString& host, quint16 port, int timeoutMs)
     return ConnectAddress(address, port, timeoutMs);
 }
 
-SOCKET Socket::ConnectAddress(quint32 addressNetworkOrder, quint16 port, int timeoutMs)
+namespace {
+
+// One connect within the time-out, as ConnectAddress makes it; whether the
+// thread's window was called while it waited.
+SOCKET connectOnce(quint32 addressNetworkOrder, quint16 port, int timeoutMs, bool* windowCalled)
 {
-    // A request given up must not reach the server: a connect that succeeds
-    // at once would otherwise carry it there before any wait could stop it.
-    if (abandoned()) {
-        t_lastError = ECANCELED;
-        noteFailure(Failure::Cancelled, port);
-        return INVALID_SOCKET;
-    }
+    *windowCalled = false;
     // Non-blocking from the start and for good: every send and receive of
     // the layer waits in its own bounded, cancellable poll, so the mode is
     // never switched back and forth.
@@ -860,9 +868,12 @@ SOCKET Socket::ConnectAddress(quint32 addressNetworkOrder, quint16 port, int tim
     }
     if (result < 0) {
         short revents = 0;
-        if (waitReady(s, POLLOUT, timeoutMs, port, &revents) < 0) {
+        const Clock::time_point polledBefore = t_lastPoll;
+        const int ready = waitReady(s, POLLOUT, timeoutMs, port, &revents);
+        *windowCalled = t_lastPoll != polledBefore;
+        if (ready < 0) {
             if (t_lastError == ETIMEDOUT)
-                noteFailure(Failure::Unreachable, port);
+                noteFailure(Socket::Failure::Unreachable, port);
             ::close(s);
             return INVALID_SOCKET;
         }
@@ -878,6 +889,51 @@ SOCKET Socket::ConnectAddress(quint32 addressNetworkOrder, quint16 port, int tim
             return INVALID_SOCKET;
         }
     }
+    return s;
+}
+
+// Whether the server has ended a connection on which nothing was sent yet:
+// it closed or reset it, having said nothing.
+bool endedUnasked(SOCKET s)
+{
+    char next = 0;
+    const ssize_t got = ::recv(s, &next, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && endsConnection(errno));
+}
+
+} // namespace
+
+SOCKET Socket::ConnectAddress(quint32 addressNetworkOrder, quint16 port, int timeoutMs)
+{
+    const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    SOCKET s = INVALID_SOCKET;
+    for (int attempt = 1;; ++attempt) {
+        // A request given up must not reach the server: a connect that
+        // succeeds at once would otherwise carry it there before any wait
+        // could stop it.
+        if (abandoned()) {
+            t_lastError = ECANCELED;
+            noteFailure(Failure::Cancelled, port);
+            return INVALID_SOCKET;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
+        bool windowCalled = false;
+        s = connectOnce(addressNetworkOrder, port, int(std::clamp<qint64>(left, 0, 0x7FFFFFFF)), &windowCalled);
+        // A connection made while the window held the thread sat silent
+        // until the window let go, and a server may end a client that asks
+        // nothing for that long: said nothing about a request it never had,
+        // it is asked again on a fresh connection, once, while the time
+        // lasts. A connection it reset before the wait saw it made is the
+        // same silence.
+        const bool endedMeanwhile = attempt == 1 && windowCalled && Clock::now() < giveUp &&
+                                    (s != INVALID_SOCKET ? endedUnasked(s) : t_lastError == ECONNRESET);
+        if (!endedMeanwhile)
+            break;
+        if (s != INVALID_SOCKET)
+            ::close(s);
+    }
+    if (s == INVALID_SOCKET)
+        return INVALID_SOCKET;
     SetNoDelay(s);
     {
         std::lock_guard<std::mutex> lock(g_deadlineMutex);

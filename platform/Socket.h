@@ -27,6 +27,10 @@ public:
 
     // A fresh non-blocking socket connected within the time-out, with
     // TCP_NODELAY set, or INVALID_SOCKET. A refused or timed-out connect is never a connection.
+    // The wait calls the thread's window only while the connection is not
+    // yet made, so its first bytes leave before the next call; one made
+    // while a call held the thread, and ended by the server before anything
+    // was sent on it, is made again once within the time-out.
     static SOCKET Connect(const QString& host, quint16 port, int timeoutMs);
     static SOCKET ConnectAddress(quint32 addressNetworkOrder, quint16 port, int timeoutMs);
 

@@ -24,7 +24,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -55,6 +57,41 @@ public:
     }
 
     int loads = 0;
+};
+
+// Takes the thread's waits in place of the window's hook, passing each call
+// on to it, and counts those begun while counting says so.
+class CountedWaits : public Socket::WaitHook
+{
+public:
+    explicit CountedWaits(std::function<bool()> counting)
+        : m_window(Socket::ThreadWaitHook()), m_counting(std::move(counting))
+    {
+        Socket::SetThreadWaitHook(this);
+    }
+    ~CountedWaits() override { Socket::SetThreadWaitHook(m_window); }
+    CountedWaits(const CountedWaits&) = delete;
+    CountedWaits& operator=(const CountedWaits&) = delete;
+
+    bool Abandoned() override { return m_window && m_window->Abandoned(); }
+    void WaitBegins() override
+    {
+        counted += m_counting() ? 1 : 0;
+        if (m_window)
+            m_window->WaitBegins();
+    }
+    bool Poll() override { return m_window && m_window->Poll(); }
+    void WaitEnds() override
+    {
+        if (m_window)
+            m_window->WaitEnds();
+    }
+
+    int counted = 0;
+
+private:
+    Socket::WaitHook* m_window;
+    std::function<bool()> m_counting;
 };
 
 } // namespace
@@ -227,11 +264,15 @@ TEST_F(ServerGoneTest, AStoppedServerEndsTheCommandWithOneMessageNamingServerAnd
     const quint16 adminPort = m_server.AdminPort();
     m_server.Stop();
     answers = {IDCANCEL};
-    QElapsedTimer clock;
-    clock.start();
-    sheet.ShowActivePageAgain();
-    // The later requests of the command fail at once, not each after its own wait.
-    EXPECT_LT(clock.elapsed(), 1000);
+    {
+        // The later requests of the command fail at once, not each after its
+        // own wait (a connect's, a pause between attempts): they come after
+        // the message, and no wait begins then.
+        const CountedWaits waits([this] { return !asked.isEmpty(); });
+        ASSERT_EQ(Socket::ThreadWaitHook(), &waits);
+        sheet.ShowActivePageAgain();
+        EXPECT_EQ(waits.counted, 0);
+    }
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(9150).arg("127.0.0.1").arg(adminPort));
     EXPECT_FALSE(asked[0].text.contains("answered with error"));

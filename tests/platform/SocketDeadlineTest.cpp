@@ -4,7 +4,8 @@
 // later is not, and the peer's end is told as its end. A wait given up on
 // the deadline says how long the exchange had waited. A connection carries
 // its first bytes before the thread's window is called, so the window never
-// keeps a request from its server.
+// keeps a request from its server; one the server ended while the window
+// held the thread, before anything was sent on it, is made again.
 #include "platform/Socket.h"
 
 #include <QByteArray>
@@ -26,6 +27,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A socket listening on a port of loopback the system chose, with the
+// backlog given, and its address.
+int listenOnLoopback(int backlog, sockaddr_in* address)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    *address = sockaddr_in{};
+    address->sin_family = AF_INET;
+    address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(address), sizeof *address), 0);
+    EXPECT_EQ(::listen(listener, backlog), 0);
+    socklen_t length = sizeof *address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(address), &length);
+    return listener;
+}
+
 // A connection on loopback: the client end made by the socket layer, the
 // server end played by the test on its own thread.
 struct LoopbackPair
@@ -36,14 +52,8 @@ struct LoopbackPair
 
     LoopbackPair()
     {
-        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(listener, 1), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        listener = listenOnLoopback(1, &address);
         client = Socket::ConnectAddress(address.sin_addr.s_addr, ntohs(address.sin_port), 20000);
         EXPECT_NE(client, INVALID_SOCKET);
         server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -293,4 +303,63 @@ TEST_F(SocketDeadline, ARequestLeavesBeforeTheWindowHoldsTheThreadSoASilentServe
     EXPECT_TRUE(asked);
     EXPECT_EQ(Socket::LastError(), ETIMEDOUT);
     EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::TimedOut);
+}
+
+// A connect that has not gone through yet (the vault's queue of connections
+// is full, so its first call is dropped and tried again by the kernel) is
+// made while the thread's window holds the thread. The vault's patience
+// with a client that asks nothing runs out before the window lets go: it
+// ends that connection, by a close or a reset. The request still reaches
+// it, on a connection of its own, and nothing was sent on the one it ended.
+TEST_F(SocketDeadline, AConnectionTheVaultEndedWhileTheWindowHeldTheThreadIsMadeAgainForTheRequest)
+{
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "closed");
+        sockaddr_in address{};
+        const int listener = listenOnLoopback(0, &address);
+        // Fills the queue: a backlog of none holds one connection not yet taken.
+        const int earlier = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(earlier, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+        // What the vault found on each connection it took; the bound is for a
+        // connection that never comes.
+        const auto takeNext = [&] {
+            pollfd waiting{listener, POLLIN, 0};
+            return ::poll(&waiting, 1, 20000) > 0 ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+        };
+        int calls = 0;
+        int endedHad = -1;
+        const Socket::WaiterScope window([&] {
+            if (++calls > 1)
+                return false;
+            ::close(takeNext());
+            const int silent = takeNext();
+            if (silent < 0)
+                return false;
+            int waiting = 0;
+            ::ioctl(silent, FIONREAD, &waiting);
+            endedHad = waiting;
+            if (reset) {
+                linger abortive{1, 0};
+                ::setsockopt(silent, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+            }
+            ::close(silent);
+            return false;
+        });
+        const SOCKET client = Socket::ConnectAddress(address.sin_addr.s_addr, ntohs(address.sin_port), 60000);
+        ASSERT_NE(client, INVALID_SOCKET);
+        EXPECT_GE(calls, 1);
+        EXPECT_EQ(endedHad, 0);
+        const char request[] = "request";
+        EXPECT_EQ(Socket::Send(client, request, sizeof request), int(sizeof request));
+        const int asked = takeNext();
+        ASSERT_GE(asked, 0);
+        char received[sizeof request] = {};
+        EXPECT_EQ(::recv(asked, received, sizeof received, MSG_WAITALL), ssize_t(sizeof request));
+        EXPECT_STREQ(received, request);
+        ::close(asked);
+        Socket::HardClose(client);
+        ::close(earlier);
+        ::close(listener);
+    }
 }
