@@ -50,6 +50,24 @@
 // 3 s at least; the window's waits run its events every few tens of
 // milliseconds, also across many short looks one after another.
 constexpr qint64 kWindowHeldMs = 200;
+// The bound the tests hold the wall-clock time to. Under the sanitizers the
+// program's own work runs several times slower, and the window's thread was
+// seen running 200 to 750 ms in one stretch (a dialog shown the first time,
+// at load 10 to 17) where the plain build stays far under kWindowHeldMs; a
+// look of the window's own at what never answers still shows there, and
+// the plain build's run holds the wall clock to kWindowHeldMs.
+#if defined(__SANITIZE_ADDRESS__)
+#define KEST_GAP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KEST_GAP_SANITIZED 1
+#endif
+#endif
+#ifdef KEST_GAP_SANITIZED
+constexpr qint64 kWindowWallHeldMs = 2000;
+#else
+constexpr qint64 kWindowWallHeldMs = kWindowHeldMs;
+#endif
 
 #include <gtest/gtest.h>
 
@@ -121,21 +139,24 @@ public:
                 watcherTold())
             .mid(1);
     }
-    // Whether the window's events waited less than boundMs, up to now, by
-    // the gap and by the wall clock both; where not, by how much and where
-    // the thread was held in each stretch that went over, and watching
-    // ends.
-    testing::AssertionResult HeldUnder(qint64 boundMs)
+    // Whether the window's events waited less than boundMs by the gap and
+    // less than wallBoundMs by the wall clock, up to now; where not, by how
+    // much and where the thread was held in each stretch that went over,
+    // and watching ends.
+    testing::AssertionResult HeldUnder(qint64 boundMs, qint64 wallBoundMs = kWindowWallHeldMs)
     {
         tick();
         const qint64 boundNs = boundMs * 1000000;
-        if (m_longestNs < boundNs && m_longestWallNs < boundNs)
+        const qint64 wallBoundNs = std::max(boundMs, wallBoundMs) * 1000000;
+        if (m_longestNs < boundNs && m_longestWallNs < wallBoundNs)
             return testing::AssertionSuccess();
         stopWatching();
-        QString told = QStringLiteral("the window's events waited %1 ms or more").arg(boundMs);
+        QString told = QStringLiteral("the window's events waited %1 ms or more by the gap, or %2 ms by the wall clock")
+                           .arg(boundMs)
+                           .arg(std::max(boundMs, wallBoundMs));
         if (m_longestNs >= boundNs)
             told += placesIn(QStringLiteral("in its longest gap"), m_longestNs, m_longestFromNs, m_longestToNs);
-        if (m_longestWallNs >= boundNs)
+        if (m_longestWallNs >= wallBoundNs)
             told += placesIn(QStringLiteral("in its longest time by the wall clock, less its time ready for a core"),
                              m_longestWallNs, m_longestWallFromNs, m_longestWallToNs);
         return testing::AssertionFailure() << (told + watcherTold()).toStdString();
