@@ -28,8 +28,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The most one part of a look's bytes holds while it goes: what one read
-// takes.
+// What one read takes, and what one part of a look's bytes holds while it
+// goes: its room, made once at this size (a header and the closing zero
+// besides), stays below the size above which the allocator maps a block of
+// its own, 128 KiB where nobody set it otherwise.
 constexpr qsizetype kPartBytes = qsizetype(64) << 10;
 
 // The descriptor the child writes to: every other one of the program's is
@@ -389,10 +391,18 @@ bool DetachedLook::ReadAvailable(Clock::time_point until)
 
 void DetachedLook::keep(const char* block, qsizetype size)
 {
-    if (m_parts.isEmpty() || m_parts.last().size() + size > kPartBytes)
-        m_parts.append(QByteArray());
-    m_parts.last().append(block, size);
     m_size += size;
+    while (size > 0) {
+        if (m_parts.isEmpty() || m_parts.last().size() == kPartBytes) {
+            m_parts.append(QByteArray());
+            m_parts.last().reserve(kPartBytes);
+        }
+        QByteArray& part = m_parts.last();
+        const qsizetype taken = std::min(size, kPartBytes - part.size());
+        part.append(block, taken);
+        block += taken;
+        size -= taken;
+    }
 }
 
 DetachedLook::Outcome DetachedLook::Wait(int boundMs, const std::function<bool()>& poll)

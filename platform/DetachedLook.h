@@ -115,9 +115,11 @@ private:
     QByteArray m_bytes;
     // What came while the look goes, in parts of what one read takes: one
     // room grown for all of it would be copied, or made, whole at a time,
-    // tens of MiB in one go for a large look; a part that small comes from
-    // the allocator's pools, never mapped and unmapped on its own. Joined
-    // into m_bytes at the look's end.
+    // tens of MiB in one go for a large look. Each part's room is made at
+    // its size and filled, never grown: it then stays below the size the
+    // allocator maps on its own and comes from its pools, so a large look
+    // dropped is not a thousand blocks unmapped one by one. Joined into
+    // m_bytes at the look's end.
     QList<QByteArray> m_parts;
     qint64 m_size = 0;
     bool m_done = false;

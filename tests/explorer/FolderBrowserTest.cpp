@@ -395,7 +395,7 @@ TEST_F(FolderBrowserTest, EveryLookWaitsWithTheWindowRunningAndEndsWithCancel)
             }
         });
         qApp->removeEventFilter(&canceller);
-        EXPECT_LT(gap.LongestMs(), kWindowHeldMs) << gap.Where().toStdString();
+        EXPECT_TRUE(gap.HeldUnder(kWindowHeldMs));
         SaveScreenshot(picture, QStringLiteral("folder_browser_not_answering"));
         EXPECT_EQ(answer.result, E_ABORT);
         EXPECT_EQ(answer.text, QStringLiteral("old"));

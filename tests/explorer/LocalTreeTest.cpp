@@ -449,16 +449,16 @@ TEST_F(LocalTreeTest, ADropBesideAFileThatNeverAnswersWaitsWithTheWindowRunningA
         if (c.cancel)
             qApp->installEventFilter(&canceller);
         int answer = 0;
-        qint64 held = 0;
+        testing::AssertionResult held = testing::AssertionSuccess();
         {
             EventLoopGap gap;
             answer = target.OnDropEx(Drop({Path("data/there.txt")}, 1), DROPEFFECT_MOVE, 7, in);
-            held = gap.LongestMs();
+            held = gap.HeldUnder(kWindowHeldMs);
         }
         qApp->removeEventFilter(&canceller);
         ShellLook::HangAt(QByteArray());
         EXPECT_EQ(answer, 12300);
-        EXPECT_LT(held, kWindowHeldMs);
+        EXPECT_TRUE(held);
         EXPECT_EQ(canceller.shown, c.cancel ? 1 : 0);
         // Neither the overwrite question nor the fetch came.
         EXPECT_EQ(Asked(), c.shown);

@@ -489,7 +489,7 @@ TEST_F(UnansweringDiskTest, EveryCommandOnAFileBesideOneThatNeverAnswersLooksBeh
         EXPECT_TRUE(asked.isEmpty());
     }
     EXPECT_EQ(g_watchedLooks, 0);
-    EXPECT_LT(gap.LongestMs(), kWindowHeldMs) << gap.Where().toStdString();
+    EXPECT_TRUE(gap.HeldUnder(kWindowHeldMs));
     g_watchedFolder[0] = 0;
     EXPECT_TRUE(Exists("default/fuse/plan.txt"));
 }
@@ -573,7 +573,7 @@ TEST_F(UnansweringDiskTest, EntriesOfNoKindTheLookNeverCameToAreNotLookedAtUntil
     EXPECT_TRUE(folder->isExpanded());
     EXPECT_EQ(Labels(folder), QStringList({"inner"}));
     EXPECT_EQ(g_watchedLooks, 0);
-    EXPECT_LT(gap.LongestMs(), kWindowHeldMs) << gap.Where().toStdString();
+    EXPECT_TRUE(gap.HeldUnder(kWindowHeldMs));
 }
 
 TEST_F(UnansweringDiskTest, WhereFilesAreNotShownAnEntryOfNoKindFoundAFileWhenOpenedGoes)
@@ -640,7 +640,7 @@ TEST_F(UnansweringDiskTest, AFilesVaultStateComesFromTheTimeALookFoundWithoutALo
         }
     }
     EXPECT_EQ(g_watchedLooks, 0);
-    EXPECT_LT(gap.LongestMs(), kWindowHeldMs) << gap.Where().toStdString();
+    EXPECT_TRUE(gap.HeldUnder(kWindowHeldMs));
 }
 
 TEST_F(UnansweringDiskTest, OpeningAnEntryOfNoKindThatALookFindsAFolderOpensItInTheTree)
@@ -706,7 +706,7 @@ TEST_F(UnansweringDiskTest, TheDesktopOpensWhereDocumentsIsALinkIntoAPlaceThatNe
     EXPECT_TRUE(watcher.shown);
     EXPECT_FALSE(documents->isExpanded());
     EXPECT_EQ(g_watchedLooks, 0);
-    EXPECT_LT(gap.LongestMs(), kWindowHeldMs) << gap.Where().toStdString();
+    EXPECT_TRUE(gap.HeldUnder(kWindowHeldMs));
 }
 
 TEST_F(UnansweringDiskTest, ALinkOnTheDesktopThatNeverAnswersIsShownWithoutALookOfTheWindows)
@@ -727,7 +727,7 @@ TEST_F(UnansweringDiskTest, ALinkOnTheDesktopThatNeverAnswersIsShownWithoutALook
     EXPECT_TRUE(Child(desktop, Str(9422).arg("Parts")));
     EXPECT_TRUE(Child(desktop, "notes.txt"));
     EXPECT_EQ(g_watchedLooks, 0);
-    EXPECT_LT(gap.LongestMs(), kWindowHeldMs) << gap.Where().toStdString();
+    EXPECT_TRUE(gap.HeldUnder(kWindowHeldMs));
 }
 
 TEST_F(UnansweringDiskTest, ALinkOnTheDesktopShownNotAnsweringOpensAsTheFolderItLeadsToOnceItAnswers)
@@ -886,8 +886,7 @@ TEST_F(UnansweringDiskTest, AListingTheProgramRefusesMarksTheFolderWithWhyAndIsL
         // the wall clock tells that.
         EventLoopGap gap;
         Expand(broken);
-        EXPECT_LT(gap.LongestMs(), kWindowHeldMs) << gap.Where().toStdString();
-        EXPECT_LT(gap.LongestWallMs(), kWindowHeldMs);
+        EXPECT_TRUE(gap.HeldUnder(kWindowHeldMs));
         EXPECT_EQ(broken->text(0), marked);
         EXPECT_FALSE(broken->isExpanded());
         EXPECT_EQ(broken->childCount(), 0);

@@ -321,24 +321,21 @@ TEST_F(BulkLoadDialogTest, AnAddOnAVolumeThatDoesNotAnswerWaitsWithCancel)
                 }
                 pump();
             };
-            qint64 held = 0;
-            QString heldWhere;
+            testing::AssertionResult held = testing::AssertionSuccess();
             int stillSilent = 0;
             {
                 const StuckFolder stuck(stopped);
                 {
                     EventLoopGap gap;
                     click(*d, kestBulkLoadDialog::kAddButton);
-                    held = gap.LongestMs();
-                    if (held >= kWindowHeldMs)
-                        heldWhere = gap.Where();
+                    held = gap.HeldUnder(kWindowHeldMs);
                 }
                 stillSilent = StuckFolder::HeldLooks();
                 EXPECT_EQ(StuckFolder::WindowLooks(), 0);
             }
             qApp->removeEventFilter(&canceller);
             d->m_duringAdd = pump;
-            EXPECT_LT(held, kWindowHeldMs) << heldWhere.toStdString();
+            EXPECT_TRUE(held);
             EXPECT_GT(stillSilent, 0) << "the Add waited for the volume";
             EXPECT_EQ(canceller.shown, c.walked ? 0 : 1);
             EXPECT_EQ(logCancelled, c.walked);

@@ -304,7 +304,7 @@ TEST_F(ArchiveFolderTest, BrowseBesideAFolderThatNeverAnswersKeepsThePageRunning
         BrowseCancellingEachWait(m_modal, str(9420).arg(m_disk.filePath("Stuck")),
                                  [this] { press(kestProjectSettingsPP::kBrowseButton); });
     ShellLook::HangAt(QByteArray());
-    EXPECT_LT(browsed.longestGapMs, kWindowHeldMs) << browsed.heldWhere;
+    EXPECT_TRUE(browsed.held);
     EXPECT_EQ(browsed.cancelled, 1);
     EXPECT_EQ(browsed.selected, m_disk.filePath("Desktop"));
     EXPECT_EQ(edit(kestProjectSettingsPP::kFolderEdit)->text(), "D:\\Stuck");
@@ -349,18 +349,18 @@ TEST_F(ArchiveFolderTest, SavingBesideAFolderThatNeverAnswersSavesNothingAndSays
         if (c.cancel)
             qApp->installEventFilter(&canceller);
         bool saved = true;
-        qint64 held = 0;
+        testing::AssertionResult held = testing::AssertionSuccess();
         {
             EventLoopGap gap;
             saved = page.SaveProjectSettings();
-            held = gap.LongestMs();
+            held = gap.HeldUnder(kWindowHeldMs);
         }
         qApp->removeEventFilter(&canceller);
         ShellLook::HangAt(QByteArray());
         EXPECT_EQ(StuckFolder::WindowLooks(), 0);
         ownStuck.reset();
         EXPECT_FALSE(saved);
-        EXPECT_LT(held, kWindowHeldMs);
+        EXPECT_TRUE(held);
         EXPECT_EQ(canceller.shown, c.cancel ? 1 : 0);
         EXPECT_EQ(texts(), QStringList{c.told});
         // Only the project list was read; nothing was written.
@@ -411,14 +411,14 @@ TEST_F(ArchiveFolderTest, BrowseFollowsLinksOffTheWindowsThreadAndEachWaitEndsWi
         const StuckFolder stuckFolder(stuck);
         CancelOnShow canceller(c.waitText);
         qApp->installEventFilter(&canceller);
-        qint64 held = 0;
+        testing::AssertionResult held = testing::AssertionSuccess();
         {
             EventLoopGap gap;
             press(kestProjectSettingsPP::kBrowseButton);
-            held = gap.LongestMs();
+            held = gap.HeldUnder(kWindowHeldMs);
         }
         qApp->removeEventFilter(&canceller);
-        EXPECT_LT(held, kWindowHeldMs);
+        EXPECT_TRUE(held);
         EXPECT_EQ(canceller.shown, 1);
         EXPECT_EQ(StuckFolder::WindowLooks(), 0);
         if (c.start.isEmpty())

@@ -298,15 +298,15 @@ TEST_F(ToolboxPageTest, TheToolboxDataIsLookedForOffTheWindowsThreadAndCancelWri
         const StuckFolder stuck(m_dir.filePath("stuck"));
         CancelOnShow canceller(waitText);
         qApp->installEventFilter(&canceller);
-        qint64 held = 0;
+        testing::AssertionResult held = testing::AssertionSuccess();
         std::unique_ptr<kestToolboxSettingsPP> page;
         {
             EventLoopGap gap;
             page = open<kestToolboxSettingsPP>();
-            held = gap.LongestMs();
+            held = gap.HeldUnder(kWindowHeldMs);
         }
         qApp->removeEventFilter(&canceller);
-        EXPECT_LT(held, kWindowHeldMs);
+        EXPECT_TRUE(held);
         EXPECT_EQ(canceller.shown, 1);
         EXPECT_EQ(StuckFolder::WindowLooks(), 0);
         EXPECT_TRUE(wasAsked(10125));
@@ -322,14 +322,14 @@ TEST_F(ToolboxPageTest, TheToolboxDataIsLookedForOffTheWindowsThreadAndCancelWri
     const StuckFolder stuck(m_dir.filePath("stuck"));
     CancelOnShow canceller(waitText);
     qApp->installEventFilter(&canceller);
-    qint64 held = 0;
+    testing::AssertionResult held = testing::AssertionSuccess();
     {
         EventLoopGap gap;
         add(*page, "Stuck", "L:\\stuck");
-        held = gap.LongestMs();
+        held = gap.HeldUnder(kWindowHeldMs);
     }
     qApp->removeEventFilter(&canceller);
-    EXPECT_LT(held, kWindowHeldMs);
+    EXPECT_TRUE(held);
     EXPECT_EQ(canceller.shown, 1);
     EXPECT_EQ(StuckFolder::WindowLooks(), 0);
     EXPECT_EQ(page->FolderList()->GetItemCount(), 0);
@@ -384,14 +384,14 @@ TEST_F(ToolboxPageTest, ATypedFolderIsFollowedOffTheWindowsThreadAndCancelAddsNo
     const StuckFolder stuck(m_dir.filePath("stuck"));
     CancelOnShow canceller(CKestServerAdminApp::LoadString(9420).arg(typed));
     qApp->installEventFilter(&canceller);
-    qint64 held = 0;
+    testing::AssertionResult held = testing::AssertionSuccess();
     {
         EventLoopGap gap;
         add(*page, "Stuck", typed);
-        held = gap.LongestMs();
+        held = gap.HeldUnder(kWindowHeldMs);
     }
     qApp->removeEventFilter(&canceller);
-    EXPECT_LT(held, kWindowHeldMs);
+    EXPECT_TRUE(held);
     EXPECT_EQ(canceller.shown, 1);
     EXPECT_EQ(StuckFolder::WindowLooks(), 0);
     EXPECT_TRUE(asked.isEmpty());

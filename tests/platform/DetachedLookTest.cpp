@@ -19,6 +19,7 @@
 #include <cstring>
 #include <poll.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,6 +152,55 @@ TEST(DetachedLook, AChildThatWritesAsFastAsItIsReadIsReadInSlicesWithNothingLost
     for (quint32 i = 0; i < kNumbers; ++i)
         misplaced += numbers[i] != i;
     EXPECT_EQ(misplaced, 0);
+}
+
+// A large look's bytes sit in the allocator's pools while it goes, never in
+// blocks mapped one by one: dropped on the window's thread, a thousand such
+// blocks were unmapped a call each, holding the window for seconds on a busy
+// machine. Reads of every size fill the parts, as a pipe hands them out.
+constexpr qint64 kWritten = qint64(16) << 20;
+TEST(DetachedLook, ALargeLooksBytesStayInTheAllocatorsPoolsWhileItGoes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+#define KEST_TEST_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KEST_TEST_OWN_ALLOCATOR 1
+#endif
+#endif
+#ifdef KEST_TEST_OWN_ALLOCATOR
+    GTEST_SKIP() << "the sanitizer's allocator keeps blocks of its own; the plain build tells";
+#else
+    // The allocator's own first bound, which it raises for good once a block
+    // over it is freed: an earlier test may have, and every part would then
+    // pass here whatever its size.
+    ASSERT_EQ(::mallopt(M_MMAP_THRESHOLD, 128 * 1024), 1);
+    DetachedLook look;
+    ASSERT_TRUE(look.Start([](int out) {
+        static char block[128 * 1024];
+        // Odd sizes, so that reads end anywhere within a part.
+        qint64 put = 0;
+        for (qint64 size = 1; put < kWritten; size = size % 99991 + 4093) {
+            size = std::min(size, kWritten - put);
+            DetachedLook::Put(out, block, size_t(size));
+            put += size;
+        }
+        neverReturns(out);
+    }));
+    const size_t mappedBefore = ::mallinfo2().hblks;
+    for (;;) {
+        ASSERT_FALSE(look.ReadAvailable());
+        if (look.Size() == kWritten)
+            break;
+        pollfd written{look.Descriptor(), POLLIN, 0};
+        ::poll(&written, 1, -1);
+    }
+    const size_t mapped = ::mallinfo2().hblks - mappedBefore;
+    look.Abandon();
+    // 256 parts; a block or two of the program's own may come meanwhile.
+    EXPECT_LT(mapped, 8u);
+    EXPECT_EQ(look.Bytes().size(), kWritten);
+#endif
 }
 
 // The processes this one started and has not reaped, zombies among them.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -413,45 +414,37 @@ TEST(ShellLook, AnEntryItsLookFindsOfAKindNotListedIsLeftOut)
 // A look whose program writes as fast as it is read (here a listing over
 // the limit) never leaves its pipe empty: the wait is still asked, and the
 // window's events run, every kPollMs, and the listing is refused whole once
-// it passes the limit. The thread is kept busy reading, never blocked, so
-// the wall clock tells, less the time the thread stood ready for a core
-// (see EventLoopGap).
+// it passes the limit and dropped without holding the window. The wait's
+// asks run the thread's events, which the window's own measure watches (see
+// EventLoopGap): it bounds what the program holds the thread for, and leaves
+// out the time the thread stood ready for a core.
 TEST(ShellLook, ALookThatWritesAsFastAsItIsReadStillAsksItsWaitInTime)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    qint64 lastReady = EventLoopGap::ReadyNs();
-    qint64 longestMs = 0;
+    int argc = 1;
+    char name[] = "test_platform";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication application(argc, argv);
     int asked = 0;
-    const auto ask = [&] {
-        const auto now = Clock::now();
-        const qint64 ready = EventLoopGap::ReadyNs();
-        const qint64 heldMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count() -
-                              (ready - lastReady) / 1000000;
-        longestMs = std::max(longestMs, heldMs);
-        last = now;
-        lastReady = ready;
-        ++asked;
-    };
     ShellLook::BreakListingOf(QFile::encodeName(root.path()), ShellLook::Breakage::Oversized);
     ShellLook::Listing listing;
+    testing::AssertionResult held = testing::AssertionSuccess();
     {
-        ShellLook::WaitScope scope([&ask] {
-            ask();
+        EventLoopGap gap;
+        ShellLook::WaitScope scope([&asked] {
+            ++asked;
+            QCoreApplication::processEvents();
             return false;
         });
         ShellLook::EventsRan();
-        last = Clock::now();
-        lastReady = EventLoopGap::ReadyNs();
         listing = ShellLook::ListFolder(root.path(), ShellLook::ListNonFolders);
-        ask();
+        held = gap.HeldUnder(kWindowHeldMs);
     }
     ShellLook::BreakListingOf(QByteArray(), ShellLook::Breakage::Oversized);
     EXPECT_EQ(listing.answer, ShellLook::Answer::TooLarge);
     EXPECT_TRUE(listing.entries.isEmpty());
-    EXPECT_LT(longestMs, kWindowHeldMs) << asked << " asks";
+    EXPECT_TRUE(held) << asked << " asks";
 }
 
 } // namespace shelllook

@@ -41,11 +41,35 @@
 // it). Where they did not, the wait stays in the gap, and Where tells it
 // and how late the watcher came.
 //
+// A test bounds both through HeldUnder: the gap alone missed another of the
+// program's threads unmapping gigabytes, which held the window seconds in
+// the memory map's calls, and the wall clock alone tells less of where.
+//
 // The bound the tests hold a gap to: the window's timer never stops longer.
 // A look of the window's own at what never answers holds it for good, or
 // 3 s at least; the window's waits run its events every few tens of
 // milliseconds, also across many short looks one after another.
 constexpr qint64 kWindowHeldMs = 200;
+// The bound the tests hold the wall-clock time to. Under the sanitizers the
+// program's own work runs several times slower, and the window's thread was
+// seen running 200 to 750 ms in one stretch (a dialog shown the first time,
+// at load 10 to 17) where the plain build stays far under kWindowHeldMs; a
+// look of the window's own at what never answers still shows there, and
+// the plain build's run holds the wall clock to kWindowHeldMs.
+#if defined(__SANITIZE_ADDRESS__)
+#define KEST_GAP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KEST_GAP_SANITIZED 1
+#endif
+#endif
+#ifdef KEST_GAP_SANITIZED
+constexpr qint64 kWindowWallHeldMs = 2000;
+#else
+constexpr qint64 kWindowWallHeldMs = kWindowHeldMs;
+#endif
+
+#include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -111,28 +135,31 @@ public:
     {
         tick();
         stopWatching();
-        QMap<std::string, qint64> seen;
-        for (const Held& held : m_held) {
-            const qint64 from = std::max(held.fromNs, m_longestFromNs);
-            const qint64 to = std::min(held.toNs, m_longestToNs);
-            if (to >= from)
-                seen[held.where] += to - from;
-        }
-        QList<std::pair<qint64, std::string>> places;
-        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
-            places.append({it.value(), it.key()});
-        std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        QString told = QStringLiteral("the window's thread, in its longest gap (%1 ms):").arg(m_longestNs / 1000000);
-        for (const auto& [ns, where] : std::as_const(places)) {
-            told += QStringLiteral("\n  %1 ms at %2").arg(ns / 1000000).arg(QString::fromStdString(where));
-            if (waitsForMemoryMap(where))
-                told += QStringLiteral(" (waiting for the memory map: left out where looked at on time)");
-        }
-        told += QStringLiteral("\n  the watcher looked every %1 ms at worst, %2")
-                    .arg(m_latestLookNs / 1000000)
-                    .arg(m_aheadOfOthers ? QStringLiteral("ahead of the ordinary threads")
-                                         : QStringLiteral("at ordinary priority"));
-        return told;
+        return (placesIn(QStringLiteral("in its longest gap"), m_longestNs, m_longestFromNs, m_longestToNs) +
+                watcherTold())
+            .mid(1);
+    }
+    // Whether the window's events waited less than boundMs by the gap and
+    // less than wallBoundMs by the wall clock, up to now; where not, by how
+    // much and where the thread was held in each stretch that went over,
+    // and watching ends.
+    testing::AssertionResult HeldUnder(qint64 boundMs, qint64 wallBoundMs = kWindowWallHeldMs)
+    {
+        tick();
+        const qint64 boundNs = boundMs * 1000000;
+        const qint64 wallBoundNs = std::max(boundMs, wallBoundMs) * 1000000;
+        if (m_longestNs < boundNs && m_longestWallNs < wallBoundNs)
+            return testing::AssertionSuccess();
+        stopWatching();
+        QString told = QStringLiteral("the window's events waited %1 ms or more by the gap, or %2 ms by the wall clock")
+                           .arg(boundMs)
+                           .arg(std::max(boundMs, wallBoundMs));
+        if (m_longestNs >= boundNs)
+            told += placesIn(QStringLiteral("in its longest gap"), m_longestNs, m_longestFromNs, m_longestToNs);
+        if (m_longestWallNs >= wallBoundNs)
+            told += placesIn(QStringLiteral("in its longest time by the wall clock, less its time ready for a core"),
+                             m_longestWallNs, m_longestWallFromNs, m_longestWallToNs);
+        return testing::AssertionFailure() << (told + watcherTold()).toStdString();
     }
 
 private:
@@ -143,6 +170,39 @@ private:
         qint64 toNs;
         std::string where;
     };
+
+    // Each place the watcher saw the thread held between fromNs and toNs,
+    // with the time seen there, most first; read once watching ended.
+    QString placesIn(const QString& stretch, qint64 heldNs, qint64 fromNs, qint64 toNs) const
+    {
+        QMap<std::string, qint64> seen;
+        for (const Held& held : m_held) {
+            const qint64 from = std::max(held.fromNs, fromNs);
+            const qint64 to = std::min(held.toNs, toNs);
+            if (to >= from)
+                seen[held.where] += to - from;
+        }
+        QList<std::pair<qint64, std::string>> places;
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            places.append({it.value(), it.key()});
+        std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        QString told = QStringLiteral("\nthe window's thread, %1 (%2 ms):").arg(stretch).arg(heldNs / 1000000);
+        for (const auto& [ns, where] : std::as_const(places)) {
+            told += QStringLiteral("\n  %1 ms at %2").arg(ns / 1000000).arg(QString::fromStdString(where));
+            if (waitsForMemoryMap(where))
+                told += QStringLiteral(" (waiting for the memory map: left out of the gap where looked at on time)");
+        }
+        if (places.isEmpty())
+            told += QStringLiteral("\n  never seen waiting: it ran");
+        return told;
+    }
+    QString watcherTold() const
+    {
+        return QStringLiteral("\n  the watcher looked every %1 ms at worst, %2")
+            .arg(m_latestLookNs / 1000000)
+            .arg(m_aheadOfOthers ? QStringLiteral("ahead of the ordinary threads")
+                                 : QStringLiteral("at ordinary priority"));
+    }
 
     static qint64 nowNs()
     {
@@ -223,7 +283,12 @@ private:
                             (seenMapWait - m_lastSeenMapWait);
         const qint64 gap = std::max<qint64>(0, held - poolBusiestNs());
         m_lastSeenReady = seenReady;
-        m_longestWallNs = std::max(m_longestWallNs, now - m_lastTick - (ready - m_lastReady));
+        const qint64 wall = now - m_lastTick - (ready - m_lastReady);
+        if (wall > m_longestWallNs) {
+            m_longestWallNs = wall;
+            m_longestWallFromNs = m_lastTick;
+            m_longestWallToNs = now;
+        }
         m_lastReady = ready;
         m_lastSeenMapWait = seenMapWait;
         if (gap > m_longestNs) {
@@ -339,6 +404,8 @@ private:
     qint64 m_lastReady = 0;
     qint64 m_longestFromNs = 0;
     qint64 m_longestToNs = 0;
+    qint64 m_longestWallFromNs = 0;
+    qint64 m_longestWallToNs = 0;
     QHash<pid_t, qint64> m_poolActive;
     qint64 m_lastSeenReady = 0;
     qint64 m_lastSeenMapWait = 0;

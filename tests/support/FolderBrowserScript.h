@@ -27,9 +27,12 @@ inline void AnswerFolderBrowser(ModalDialogs& modal, std::function<void(kestFold
 // What a caller's browse did where every look it waited for was given up.
 struct BrowsedCancellingEachWait
 {
-    // The longest the window's events waited meanwhile, in milliseconds.
+    // Whether the window's events waited less than kWindowHeldMs meanwhile
+    // (EventLoopGap::HeldUnder), saying where the thread was held if not.
+    testing::AssertionResult held = testing::AssertionSuccess();
+    // The longest the window's events waited meanwhile by the gap alone, in
+    // milliseconds, and where the window's thread was held in it.
     qint64 longestGapMs = 0;
-    // Where the window's thread was held in that gap (EventLoopGap::Where).
     std::string heldWhere;
     // The waits whose status window came up, each cancelled at once.
     int cancelled = 0;
@@ -55,6 +58,7 @@ inline BrowsedCancellingEachWait BrowseCancellingEachWait(ModalDialogs& modal, c
     });
     browse();
     qApp->removeEventFilter(&canceller);
+    done.held = gap.HeldUnder(kWindowHeldMs);
     done.longestGapMs = gap.LongestMs();
     done.heldWhere = gap.Where().toStdString();
     done.cancelled = canceller.shown;
