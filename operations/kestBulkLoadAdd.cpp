@@ -265,12 +265,24 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
     m_bAddCancelled = false;
     if ((chosen.hidden || chosen.readOnly) && !isAllowedRoot(path, chosen.volumeRoot))
         return error(bulkadd::text(chosen.hidden ? bulkadd::kHiddenText : bulkadd::kReadOnlyText).arg(selected));
+    // Each file is compared with the library folders' local forms, which
+    // the path map finds by following their links on the disk, where a
+    // volume may not answer: each folder waits as the chosen path did.
+    kestToolboxUtils::LocalFolders libraryFolders;
+    for (const QString& folder : std::as_const(m_settings.m_ToolboxFolders)) {
+        const auto local = std::make_shared<std::optional<QString>>();
+        if (!WaitOffThread(qvFileExplorerShellTreeUtils_c::LookingAtText(folder), m_pBoxOwner,
+                           [local, folder] { *local = kestServerPathMap::ToLocalPath(folder); }))
+            return false;
+        libraryFolders.insert(folder, *local);
+    }
     ShowAddLog();
 
     m_strAddRoot = path;
     // Lives for this Add only: the next one reads the mount table afresh.
     m_addToolbox =
         std::make_unique<kestToolboxUtils>(m_pDocManager.get(), app ? &app->m_toolboxDataFolders : nullptr);
+    m_addToolbox->SetLocalFolders(std::move(libraryFolders));
     const struct AddToolboxEnd
     {
         std::unique_ptr<kestToolboxUtils>& toolbox;

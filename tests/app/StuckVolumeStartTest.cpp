@@ -11,6 +11,7 @@
 #include "app/kestLoginDialog.h"
 #include "app/kestServerAdminPS.h"
 #include "app/kestStatusDialog.h"
+#include "explorer/qvFileExplorerShellTreeUtils_c.h"
 #include "operations/kestBulkLoadDialog.h"
 #include "operations/kestOperationsRegistration.h"
 #include "pages/projects/kestProjectCommandOpeners.h"
@@ -266,6 +267,7 @@ TEST_F(StuckVolumeStartTest, NoFolderOfTheUsersIsLookedAtFromTheWindowsThread)
         m_modal.answerNext([&](QDialog*) { browsed = true; }, {}, true);
         click(projects, kestProjectSettingsPP::kBrowseButton);
         step(QStringLiteral("the archive folder's Browse"));
+        projects->GetDlgItemAs<QLineEdit>(kestProjectSettingsPP::kDescriptionEdit)->setText("Pumps");
         projects->GetDlgItemAs<QLineEdit>(kestProjectSettingsPP::kFolderEdit)->setText("D:\\Archive\\New");
         click(projects, kestProjectSettingsPP::kSaveButton);
         step(QStringLiteral("the archive folder's Save"));
@@ -277,13 +279,20 @@ TEST_F(StuckVolumeStartTest, NoFolderOfTheUsersIsLookedAtFromTheWindowsThread)
     EXPECT_EQ(m_windowLooks, QStringList()) << m_windowLooks.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(start.m_bLoggedIn);
     EXPECT_GE(pagesRead, 10);
-    EXPECT_EQ(addedRows, 1) << "the Add of a file outside the stuck folder";
+    // The Add waits for the library folder's local form, and its Cancel
+    // ends the Add with nothing added.
+    EXPECT_EQ(addedRows, 0);
     EXPECT_TRUE(browsed);
     // What waited for the stuck folder was given up by its Cancel, and said so.
-    EXPECT_TRUE(canceller.cancelled.contains(resourceText(10124))) << canceller.cancelled.join('|').toStdString();
+    for (const QString& wait : {resourceText(10124), resourceText(10123).arg("D:\\Toolbox"),
+                                qvFileExplorerShellTreeUtils_c::LookingAtText("D:\\Toolbox")})
+        EXPECT_TRUE(canceller.cancelled.contains(wait))
+            << wait.toStdString() << " not in " << canceller.cancelled.join('|').toStdString();
     EXPECT_GT(StuckFolder::HeldLooks(), 0);
     QStringList told;
     for (const MessageBoxRequest& box : asked)
         told << box.text;
-    EXPECT_TRUE(told.contains(resourceText(10126).arg("D:\\Toolbox"))) << told.join('|').toStdString();
+    for (const QString& box : {resourceText(10126).arg("D:\\Toolbox"), resourceText(10125),
+                               resourceText(10122).arg("D:\\Archive\\New")})
+        EXPECT_TRUE(told.contains(box)) << box.toStdString() << " not in " << told.join('|').toStdString();
 }
