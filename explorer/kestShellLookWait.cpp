@@ -115,8 +115,8 @@ void kestShellLookWait::WaitForVolumes()
 }
 
 bool kestShellLookWait::RunOffThread(const QString& text, QWidget* over, const kestHeldTreeItem* held,
-                                     std::function<void()> work)
+                                     std::function<void()> work, QString* notStarted)
 {
     kestShellLookWait wait(text, over, held);
-    return ShellLook::RunOffThread(std::move(work)) && !wait.heldGone();
+    return ShellLook::RunOffThread(std::move(work), notStarted) && !wait.heldGone();
 }

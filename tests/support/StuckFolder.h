@@ -7,7 +7,9 @@
 //
 // It takes the place of the C library's looks at a path (stat, lstat and
 // their 64-bit and statx forms, access, opendir) for the whole test program:
-// include it in one source file of a program only.
+// include it in one source file of a program only. A test program that
+// takes their place itself defines KEST_STUCK_FOLDER_ASKED before including
+// it, and asks StuckFolder::Stuck from its own.
 
 #include <QFile>
 #include <QString>
@@ -88,6 +90,7 @@ private:
     }
 };
 
+#ifndef KEST_STUCK_FOLDER_ASKED
 extern "C" int stat(const char* __restrict path, struct stat* __restrict found) noexcept
 {
     return StuckFolder::Stuck(path) ? -1 : int(::syscall(SYS_newfstatat, AT_FDCWD, path, found, 0));
@@ -127,3 +130,4 @@ extern "C" DIR* opendir(const char* path)
         ::close(folder);
     return opened;
 }
+#endif
