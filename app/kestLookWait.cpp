@@ -97,8 +97,8 @@ bool kestLookWait::poll()
 }
 
 bool kestLookWait::RunOffThread(const QString& text, QWidget* over, std::function<void()> work,
-                                GoneCheck gone)
+                                QString* notStarted, GoneCheck gone)
 {
     kestLookWait wait(text, over, std::move(gone));
-    return ShellLook::RunOffThread(std::move(work)) && !wait.gone();
+    return ShellLook::RunOffThread(std::move(work), notStarted) && !wait.gone();
 }

@@ -39,10 +39,11 @@ public:
 
     // Runs `work` on a thread of its own while the window waits as for a
     // look; false where the wait gave it up, or what it is for went, first,
-    // or no thread could be made: the work is then left to end on its own
-    // (or never ran), and must hold nothing of the caller's.
+    // or no thread could be made (see ShellLook::RunOffThread for
+    // `notStarted`): the work is then left to end on its own (or never
+    // ran), and must hold nothing of the caller's.
     static bool RunOffThread(const QString& text, QWidget* over, std::function<void()> work,
-                             GoneCheck gone = {});
+                             QString* notStarted = nullptr, GoneCheck gone = {});
 
     // The window's looks run its events kPollMs after they last ran, also
     // across looks that each answer sooner: from the first call on, the

@@ -28,7 +28,7 @@ void kestShellLookWait::WaitForVolumes()
 }
 
 bool kestShellLookWait::RunOffThread(const QString& text, QWidget* over, const kestHeldTreeItem* held,
-                                     std::function<void()> work)
+                                     std::function<void()> work, QString* notStarted)
 {
-    return kestLookWait::RunOffThread(text, over, std::move(work), heldGone(held));
+    return kestLookWait::RunOffThread(text, over, std::move(work), notStarted, heldGone(held));
 }

@@ -27,10 +27,11 @@ public:
     // Runs `work` on a thread of its own (a look the looking program does
     // not make, such as parsing a path component by component) while the
     // window waits as for a look; false where the wait gave it up, or the
-    // held item went, first: the work is then left to end on its own, and
-    // must hold nothing of the caller's.
+    // held item went, first, or where no thread could be made (see
+    // ShellLook::RunOffThread for `notStarted`): the work is then left to
+    // end on its own, and must hold nothing of the caller's.
     static bool RunOffThread(const QString& text, QWidget* over, const kestHeldTreeItem* held,
-                             std::function<void()> work);
+                             std::function<void()> work, QString* notStarted = nullptr);
 
 private:
     static GoneCheck heldGone(const kestHeldTreeItem* held);

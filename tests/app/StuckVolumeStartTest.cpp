@@ -109,6 +109,10 @@ TEST_F(AppTest, TheToolboxFoldersAreWalkedOffTheWindowsThreadAndACancelledWalkSt
     app.m_globalSettings.m_ToolboxFolders = {"D:\\stuck\\Toolbox", "D:\\Elsewhere"};
     app.m_globalSettings.m_ToolboxProjects = {};
     {
+        // The status window is made before the measure: its first making
+        // (its template read and laid out) is the program's own work, the
+        // same however the volume answers.
+        ASSERT_NE(app.GetStatusDialog(), nullptr);
         const StuckFolder stuck(m_dir.filePath("stuck"));
         CancelOnShow canceller(resourceText(10124));
         qApp->installEventFilter(&canceller);

@@ -8,7 +8,9 @@
 //
 // It takes the place of the C library's looks at a path (stat, lstat and
 // their 64-bit and statx forms, access, opendir) for the whole test program:
-// include it in one source file of a program only.
+// include it in one source file of a program only. A test program that
+// takes their place itself defines KEST_STUCK_FOLDER_ASKED before including
+// it, and asks StuckFolder::Stuck from its own.
 
 #include <QFile>
 #include <QString>
@@ -62,7 +64,7 @@ public:
 
     // True where the look fails (the window's own); a look of another
     // thread returns once the folder is let go, and is then made.
-    static bool Stuck(const char* path, const char* call)
+    static bool Stuck(const char* path, const char* call = "look")
     {
         std::unique_lock<std::mutex> hold(state().lock);
         const std::string& stuck = state().path;
@@ -99,6 +101,7 @@ private:
     }
 };
 
+#ifndef KEST_STUCK_FOLDER_ASKED
 extern "C" int stat(const char* __restrict path, struct stat* __restrict found) noexcept
 {
     return StuckFolder::Stuck(path, "stat") ? -1 : int(::syscall(SYS_newfstatat, AT_FDCWD, path, found, 0));
@@ -140,3 +143,4 @@ extern "C" DIR* opendir(const char* path)
         ::close(folder);
     return opened;
 }
+#endif
