@@ -398,6 +398,42 @@ TEST_F(BulkLoadDialogTest, AnAddLooksAtTheWorkingFolderOffTheWindowsThreadAndOnl
     });
 }
 
+// A file of a listed name is told apart from the listed one by where each
+// Add's look found it really is, with no look at the listed one: its volume
+// may no longer answer. Another file of the name is skipped and said; the
+// listed file again, by a link, is no news.
+TEST_F(BulkLoadDialogTest, AFileOfAListedNameIsToldApartWithoutALookAtTheListedOne)
+{
+    const QString stopped = data("stopped");
+    for (const char* name : {"stopped/keep.txt", "other/keep.txt"}) {
+        QDir().mkpath(QFileInfo(data(QLatin1String(name))).absolutePath());
+        QFile file(data(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name);
+    }
+    ASSERT_TRUE(QDir().mkpath(data("again")));
+    ASSERT_TRUE(QFile::link(data("stopped/keep.txt"), data("again/keep.txt")));
+    auto d = dialog();
+    runModal(*d, [&] {
+        m_selected = data("stopped/keep.txt");
+        click(*d, kestBulkLoadDialog::kAddButton);
+        ASSERT_EQ(d->FilesGrid()->RowCount(), 1);
+        ASSERT_TRUE(d->AddLog());
+
+        m_selected = data("other");
+        const StuckFolderStep step =
+            StuckFolderStep::Take(stopped, [&] { click(*d, kestBulkLoadDialog::kAddButton); });
+        step.ExpectWindowAnswered();
+        EXPECT_EQ(step.stillSilent, 0);
+        EXPECT_EQ(d->AddLog()->SkippedFilesCount(), 1) << "another file of the listed name";
+
+        m_selected = data("again");
+        click(*d, kestBulkLoadDialog::kAddButton);
+        EXPECT_EQ(d->AddLog()->SkippedFilesCount(), 0) << "the listed file again";
+        EXPECT_EQ(d->FilesGrid()->RowCount(), 1);
+    });
+}
+
 // Where the system makes no thread for the Add's look or its walk, the Add
 // says so, with the system's reason, and adds nothing.
 TEST_F(BulkLoadDialogTest, AnAddWithoutAThreadForItsLookSaysWhy)

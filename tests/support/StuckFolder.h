@@ -7,7 +7,8 @@
 // and path.
 //
 // It takes the place of the C library's looks at a path (stat, lstat and
-// their 64-bit and statx forms, access, opendir) for the whole test program:
+// their 64-bit and statx forms, access, opendir, readlink, and realpath,
+// which follows links within the library) for the whole test program:
 // include it in one source file of a program only. A test program that
 // takes their place itself defines KEST_STUCK_FOLDER_ASKED before including
 // it, and asks StuckFolder::Stuck from its own.
@@ -21,6 +22,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
@@ -142,5 +144,21 @@ extern "C" DIR* opendir(const char* path)
     if (!opened)
         ::close(folder);
     return opened;
+}
+extern "C" ssize_t readlink(const char* __restrict path, char* __restrict target, size_t size) noexcept
+{
+    return StuckFolder::Stuck(path) ? -1 : ssize_t(::syscall(SYS_readlinkat, AT_FDCWD, path, target, size));
+}
+extern "C" char* realpath(const char* __restrict path, char* __restrict resolved) noexcept
+{
+    if (StuckFolder::Stuck(path))
+        return nullptr;
+    using Follow = char* (*)(const char*, char*);
+    static const auto library = reinterpret_cast<Follow>(::dlsym(RTLD_NEXT, "realpath"));
+    if (!library) {
+        errno = ENOSYS;
+        return nullptr;
+    }
+    return library(path, resolved);
 }
 #endif
