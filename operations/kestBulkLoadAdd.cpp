@@ -300,7 +300,8 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
         if (!WaitOffThread(
                 qvFileExplorerShellTreeUtils_c::LookingAtText(folder), m_pBoxOwner,
                 [local, folder] { *local = kestServerPathMap::ToLocalPath(folder); }, &notStarted))
-            return !notStarted.isEmpty() && error(bulkadd::text(bulkadd::kLookNotStartedText).arg(selected, notStarted));
+            return !notStarted.isEmpty() &&
+                   error(bulkadd::text(bulkadd::kLookNotStartedText).arg(selected, notStarted));
         libraryFolders.insert(folder, *local);
     }
     ShowAddLog();

@@ -147,8 +147,9 @@ extern "C" DIR* opendir(const char* path)
 }
 extern "C" ssize_t readlink(const char* __restrict path, char* __restrict target, size_t size) noexcept
 {
-    return StuckFolder::Stuck(path, "readlink") ? -1
-                                                : ssize_t(::syscall(SYS_readlinkat, AT_FDCWD, path, target, size));
+    return StuckFolder::Stuck(path, "readlink")
+               ? -1
+               : ssize_t(::syscall(SYS_readlinkat, AT_FDCWD, path, target, size));
 }
 extern "C" char* realpath(const char* __restrict path, char* __restrict resolved) noexcept
 {
