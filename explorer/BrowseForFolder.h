@@ -82,7 +82,8 @@ kestPathFound LookAtPath(const QString& path);
 // up first (the work's looks are then given up too, what else it does ends
 // on its own, and what it answers is left), or when no thread could be made
 // for it, which `notStarted` (when given) then says why.
-bool WaitOffThread(const QString& text, QWidget* over, std::function<void()> work, QString* notStarted = nullptr);
+bool WaitOffThread(const QString& text, QWidget* over, std::function<void()> work,
+                   QString* notStarted = nullptr);
 
 // The local folder a server's folder text stands for (see
 // kestServerPathMap::ToLocalPath), found off the window's thread, where the

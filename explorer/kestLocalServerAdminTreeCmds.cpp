@@ -123,8 +123,8 @@ bool kestLocalServerAdminTreeCmds::LookForKindFolder(int kind)
     const std::weak_ptr<const void> alive = Life();
     QTreeWidget* tree = GetTree();
     if (!kestShellLookWait::RunOffThread(
-            qvFileExplorerShellTreeUtils_c::LookingAtText(found.folder), tree ? tree->window() : nullptr, nullptr,
-            [checked, found] { *checked = CKestServerAdminApp::CheckedDefaultFolder(found); }) ||
+            qvFileExplorerShellTreeUtils_c::LookingAtText(found.folder), tree ? tree->window() : nullptr,
+            nullptr, [checked, found] { *checked = CKestServerAdminApp::CheckedDefaultFolder(found); }) ||
         alive.expired())
         return false;
     m_strDefaultFolder = *checked;

@@ -274,10 +274,12 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
                 if (vaultFolder)
                     looked->vaultFolder = CKestServerAdminApp::CheckedDefaultFolder(*vaultFolder);
                 if (!documentsKnown)
-                    looked->documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+                    looked->documentsFolder =
+                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
             },
             &notStarted))
-        return !notStarted.isEmpty() && error(bulkadd::text(bulkadd::kLookNotStartedText).arg(selected, notStarted));
+        return !notStarted.isEmpty() &&
+               error(bulkadd::text(bulkadd::kLookNotStartedText).arg(selected, notStarted));
     const kestBulkAddWalk::Chosen& chosen = looked->chosen;
     if (!chosen.held)
         return error(SystemFileName::RefusalText(selected));

@@ -332,7 +332,8 @@ void kestBulkLoadFinishedDialog::OpenReport()
             [isFile, looked] { *isFile = QFileInfo(looked).isFile(); }, &notStarted)) {
         if (looking && app && !notStarted.isEmpty())
             app->MsgWarning(
-                this, CKestServerAdminApp::LoadString(bulkloadrun::kReportLookNotStarted).arg(looked, notStarted));
+                this,
+                CKestServerAdminApp::LoadString(bulkloadrun::kReportLookNotStarted).arg(looked, notStarted));
         return;
     }
     if (!looking)

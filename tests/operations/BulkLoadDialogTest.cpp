@@ -327,7 +327,8 @@ TEST_F(BulkLoadDialogTest, AnAddOnAVolumeThatDoesNotAnswerWaitsWithCancel)
                 StuckFolderStep::Take(stopped, [&] { click(*d, kestBulkLoadDialog::kAddButton); });
             qApp->removeEventFilter(&canceller);
             d->m_duringAdd = pump;
-            step.ExpectWindowAnswered();
+            EXPECT_EQ(step.windowLooks, 0);
+            EXPECT_LT(step.heldMs, kWindowHeldMs) << step.heldWhere.toStdString();
             EXPECT_GT(step.stillSilent, 0) << "the Add waited for the volume";
             EXPECT_EQ(canceller.shown, c.walked ? 0 : 1);
             EXPECT_EQ(logCancelled, c.walked);

@@ -237,8 +237,9 @@ TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheRe
 {
     const QString report = writeReport();
     const QString gone = m_dir.filePath(QStringLiteral("gone.txt"));
-    const QString noThread =
-        QString::fromStdString(std::make_error_code(std::errc::resource_unavailable_try_again).message());
+    const QString noThread = CKestServerAdminApp::LoadString(9427).arg(
+        report,
+        QString::fromStdString(std::make_error_code(std::errc::resource_unavailable_try_again).message()));
     struct Case
     {
         const char* name;
@@ -255,8 +256,7 @@ TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheRe
         {"opened", report, 0, {QUrl::fromLocalFile(report)}, false, QString()},
         {"no program: our own window", report, 1, {QUrl::fromLocalFile(report)}, true, QString()},
         {"missing report", gone, 0, {}, false, CKestServerAdminApp::LoadString(365).arg(gone)},
-        {"no thread for the look", report, 0, {}, false, CKestServerAdminApp::LoadString(9427).arg(report, noThread),
-         0},
+        {"no thread for the look", report, 0, {}, false, noThread, 0},
     };
     const auto restore = qScopeGuard([] { ShellLook::RefuseThreadsAfter(-1); });
     for (const Case& c : cases) {
