@@ -183,9 +183,21 @@ public:
     virtual QString ProgramFilePath() const;
 
     // --- folders
-    // The save-in folder, else the current folder, else the last user path;
-    // the root when none of them exists. Always true.
-    bool GetDefaultFolder(QString& folder) const;
+    // The default folder as the settings and the program's working folder
+    // give it, without a look at the disk: the save-in folder, taken as it
+    // is set; else the working folder, else the last folder used, either of
+    // which stands for the default folder only where it is a folder.
+    struct DefaultFolder
+    {
+        QString folder;
+        // Whether `folder` is to be looked at (see CheckedDefaultFolder).
+        bool toCheck = false;
+    };
+    DefaultFolder GetDefaultFolder() const;
+    // The folder `found` stands for: its folder, or the root where that is
+    // to be checked and is no folder, or is empty. It looks at the disk,
+    // which may not answer: made off the window's thread.
+    static QString CheckedDefaultFolder(const DefaultFolder& found);
     void SetLastUserPath(const QString& folder) const;
 
     // --- strings and names

@@ -140,20 +140,23 @@ void CKestServerAdminApp::GetSaveInFolder(QString& folder) const
     readText(key(QStringLiteral("Defaults")), QStringLiteral("SaveInFolder"), kLongText, &folder);
 }
 
-bool CKestServerAdminApp::GetDefaultFolder(QString& folder) const
+CKestServerAdminApp::DefaultFolder CKestServerAdminApp::GetDefaultFolder() const
 {
-    if (!m_strSaveInFolder.isEmpty()) {
-        folder = m_strSaveInFolder;
-        return true;
-    }
-    folder = QDir::currentPath();
-    if (folder.isEmpty()) {
-        folder.clear();
-        readText(key(QStringLiteral("Defaults")), QStringLiteral("LastUserPath"), kLongText, &folder);
-    }
-    if (folder.isEmpty() || !FolderExists(folder))
-        folder = QDir::rootPath();
-    return true;
+    if (!m_strSaveInFolder.isEmpty())
+        return {m_strSaveInFolder, false};
+    // The kernel keeps the working folder's path: asking for it looks at no
+    // volume, while the look whether it is still a folder may wait on one.
+    DefaultFolder found{QDir::currentPath(), true};
+    if (found.folder.isEmpty())
+        readText(key(QStringLiteral("Defaults")), QStringLiteral("LastUserPath"), kLongText, &found.folder);
+    return found;
+}
+
+QString CKestServerAdminApp::CheckedDefaultFolder(const DefaultFolder& found)
+{
+    if (!found.toCheck)
+        return found.folder;
+    return found.folder.isEmpty() || !FolderExists(found.folder) ? QDir::rootPath() : found.folder;
 }
 
 void CKestServerAdminApp::SetLastUserPath(const QString& folder) const

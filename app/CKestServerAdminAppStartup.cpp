@@ -10,6 +10,7 @@
 #include "app/helpViewerLauncher_c.h"
 #include "app/kestContactingServerDialog.h"
 #include "app/kestHardCodedStringTranslator.h"
+#include "app/kestLookWait.h"
 #include "app/kestRequestWait.h"
 #include "app/kestServerAdminPS.h"
 #include "app/kestServerStartingDialog.h"
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <unistd.h>
 
@@ -47,6 +49,8 @@ constexpr int kServerStarting = 900;
 constexpr unsigned int kServerInfoFailedStringId = 178;
 constexpr unsigned int kNoServerComputerStringId = 179;
 constexpr unsigned int kSecondRootNameStringId = 356;
+constexpr unsigned int kLookingForToolboxDataStringId = 10124;
+constexpr unsigned int kToolboxDataNotLookedAtStringId = 10126;
 constexpr unsigned int kInterruptedWritesStringId = 9763;
 constexpr unsigned int kOldContentLeftStringId = 9764;
 constexpr unsigned int kOriginalLeftStringId = 9765;
@@ -496,14 +500,26 @@ void CKestServerAdminApp::releaseSheetResources()
 
 void CKestServerAdminApp::CollectToolboxDataFolders()
 {
-    const QStringList& folders = m_globalSettings.m_ToolboxFolders;
+    const QStringList folders = m_globalSettings.m_ToolboxFolders;
     if (folders.size() == m_globalSettings.m_ToolboxProjects.size())
         return;
     // Folders are the server's texts: only what the path map turns into a
-    // local folder is looked at; the rest lie on the server's machine.
-    for (const QString& folder : folders) {
-        const std::optional<QString> local = kestServerPathMap::ToLocalPath(folder);
-        if (local && QFileInfo(*local).isDir() && IsToolboxDataFolder(*local))
-            m_toolboxDataFolders.append(folder.toLower());
+    // local folder is looked at; the rest lie on the server's machine. The
+    // map follows links and the walk goes ten levels down, off the window's
+    // thread: a volume that does not answer holds the start only until the
+    // user gives the look up.
+    const auto found = std::make_shared<QStringList>();
+    if (kestLookWait::RunOffThread(LoadString(kLookingForToolboxDataStringId), nullptr, [found, folders] {
+            for (const QString& folder : folders) {
+                const std::optional<QString> local = kestServerPathMap::ToLocalPath(folder);
+                if (local && QFileInfo(*local).isDir() && IsToolboxDataFolder(*local))
+                    found->append(folder.toLower());
+            }
+        })) {
+        m_toolboxDataFolders = *found;
+        return;
     }
+    // The program starts all the same; the user learns what the bulk load
+    // cannot tell apart until the next start.
+    MsgWarning(nullptr, LoadString(kToolboxDataNotLookedAtStringId).arg(folders.join(QLatin1Char('\n'))));
 }

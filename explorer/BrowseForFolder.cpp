@@ -116,9 +116,9 @@ void SetFolderPicker(kestFolderPicker replacement)
     picker() = std::move(replacement);
 }
 
-bool WaitOffThread(const QString& text, QWidget* over, std::function<void()> work)
+bool WaitOffThread(const QString& text, QWidget* over, std::function<void()> work, QString* notStarted)
 {
-    return kestShellLookWait::RunOffThread(text, over, nullptr, std::move(work));
+    return kestShellLookWait::RunOffThread(text, over, nullptr, std::move(work), notStarted);
 }
 
 kestFolderLook LookAtFolder(QWidget* over, const QString& path)

@@ -80,8 +80,10 @@ kestPathFound LookAtPath(const QString& path);
 // Runs `work` on a thread of its own while the window waits for it as for a
 // look, its status window saying `text`: false when the user gave the wait
 // up first (the work's looks are then given up too, what else it does ends
-// on its own, and what it answers is left).
-bool WaitOffThread(const QString& text, QWidget* over, std::function<void()> work);
+// on its own, and what it answers is left), or when no thread could be made
+// for it, which `notStarted` (when given) then says why.
+bool WaitOffThread(const QString& text, QWidget* over, std::function<void()> work,
+                   QString* notStarted = nullptr);
 
 // The local folder a server's folder text stands for (see
 // kestServerPathMap::ToLocalPath), found off the window's thread, where the

@@ -3,12 +3,15 @@
 #include "app/CKestServerAdminApp.h"
 #include "app/kestBulkSelectionTarget.h"
 #include "app/kestWaitCursor.h"
+#include "explorer/kestShellLookWait.h"
 #include "model/kestDocumentSummary.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/CMenu.h"
 #include "readers/kestStorageFile.h"
 
 #include <QTreeWidget>
+
+#include <memory>
 
 namespace {
 
@@ -96,13 +99,36 @@ QString kestLocalServerAdminTreeCmds::GetComputerLabel()
 
 QString kestLocalServerAdminTreeCmds::GetKindFolderPath(int kind)
 {
-    if (kind == kKindDefaultFolder) {
-        QString folder;
-        if (const CKestServerAdminApp* app = KestApp())
-            app->GetDefaultFolder(folder);
-        return folder;
-    }
-    return GetKindSpecialPath(kind);
+    if (kind != kKindDefaultFolder)
+        return GetKindSpecialPath(kind);
+    const CKestServerAdminApp* app = KestApp();
+    if (!app)
+        return QString();
+    // A folder that has to be looked at is known as its last look found it:
+    // the window's thread does not look again.
+    const CKestServerAdminApp::DefaultFolder found = app->GetDefaultFolder();
+    return found.toCheck ? m_strDefaultFolder : found.folder;
+}
+
+bool kestLocalServerAdminTreeCmds::LookForKindFolder(int kind)
+{
+    const CKestServerAdminApp* app = KestApp();
+    if (kind != kKindDefaultFolder || !app)
+        return true;
+    const CKestServerAdminApp::DefaultFolder found = app->GetDefaultFolder();
+    if (!found.toCheck)
+        return true;
+    // The working folder may lie on a volume that does not answer.
+    const auto checked = std::make_shared<QString>();
+    const std::weak_ptr<const void> alive = Life();
+    QTreeWidget* tree = GetTree();
+    if (!kestShellLookWait::RunOffThread(
+            qvFileExplorerShellTreeUtils_c::LookingAtText(found.folder), tree ? tree->window() : nullptr,
+            nullptr, [checked, found] { *checked = CKestServerAdminApp::CheckedDefaultFolder(found); }) ||
+        alive.expired())
+        return false;
+    m_strDefaultFolder = *checked;
+    return true;
 }
 
 QString kestLocalServerAdminTreeCmds::GetKindLabel(int kind)

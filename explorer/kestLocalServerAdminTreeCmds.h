@@ -40,6 +40,7 @@ public:
     bool AreStateImagesShown() override;
     QString GetComputerLabel() override;
     QString GetKindFolderPath(int kind) override;
+    bool LookForKindFolder(int kind) override;
     QString GetKindLabel(int kind) override;
     bool IsKindShown(int kind) override;
     int EnsureGlobalSettings() override;
@@ -71,4 +72,7 @@ public:
 
 private:
     bool m_foldersOnly = false;
+    // The default folder, where it has to be looked at, as its last look
+    // found it; empty before one.
+    QString m_strDefaultFolder;
 };

@@ -61,8 +61,10 @@ void uiFileExplorerKestCommonTreeCmds_c::addFilled(
 {
     // The flag lets classification recognise the root's own folder while it is added.
     *fillFlag = 1;
+    const std::weak_ptr<const void> alive = Life();
     (this->*add)(nullptr);
-    *fillFlag = 0;
+    if (!alive.expired())
+        *fillFlag = 0;
 }
 
 void uiFileExplorerKestCommonTreeCmds_c::InitialFill()
@@ -75,7 +77,7 @@ void uiFileExplorerKestCommonTreeCmds_c::InitialFill()
         AddVaultFolder(nullptr);
     AddDesktopRoot(nullptr);
     if (IsKindShown(kKindDefaultFolder))
-        addFilled(&m_defaultFolderFill, &uiFileExplorerKestCommonTreeCmds_c::AddDefaultFolderRoot);
+        AddKindRoot(kKindDefaultFolder);
 }
 
 bool uiFileExplorerKestCommonTreeCmds_c::AddDesktopRoot(QTreeWidgetItem*)
@@ -139,7 +141,8 @@ int uiFileExplorerKestCommonTreeCmds_c::AddKindRoot(int kind)
             AddVaultFolder(nullptr);
         return 1;
     case kKindDefaultFolder:
-        if (IsKindShown(kKindDefaultFolder))
+        // Given up, the default folder gets no root.
+        if (IsKindShown(kKindDefaultFolder) && LookForKindFolder(kKindDefaultFolder))
             addFilled(&m_defaultFolderFill, &uiFileExplorerKestCommonTreeCmds_c::AddDefaultFolderRoot);
         return 1;
     case kKindRecent:
@@ -199,6 +202,16 @@ void uiFileExplorerKestCommonTreeCmds_c::RefreshTree(int resync)
     if (!tree)
         return;
     kestWaitCursor wait;
+    // Each level's refresh waits for its look, and what the wait dispatches
+    // may delete this object with the window holding the tree.
+    const std::weak_ptr<const void> alive = Life();
+    const bool wantDefault = IsKindShown(kKindDefaultFolder);
+    // Where the default folder is now (the working folder may be gone) is
+    // looked at once, before any root is held; given up, its root is left
+    // as it is.
+    const bool defaultLooked = wantDefault && LookForKindFolder(kKindDefaultFolder);
+    if (alive.expired())
+        return;
     ApplyShortCadExtensions();
     if (resync)
         ResyncRoots();
@@ -209,14 +222,10 @@ void uiFileExplorerKestCommonTreeCmds_c::RefreshTree(int resync)
 
     const bool wantRecent = IsKindShown(kKindRecent);
     const bool wantSamples = IsKindShown(kKindSamples) && !GetKindFolderPath(kKindSamples).isEmpty();
-    const bool wantDefault = IsKindShown(kKindDefaultFolder);
     bool seenRecent = false;
     bool seenSamples = false;
     bool seenDefault = false;
     QList<int> toRemove;
-    // Each level's refresh waits for its look, and what the wait dispatches
-    // may delete this object with the window holding the tree.
-    const std::weak_ptr<const void> alive = Life();
     for (int i = 0; !alive.expired() && i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* root = tree->topLevelItem(i);
         switch (GetItemKind(root)) {
@@ -227,6 +236,8 @@ void uiFileExplorerKestCommonTreeCmds_c::RefreshTree(int resync)
             seenDefault = true;
             if (!wantDefault) {
                 toRemove << kKindDefaultFolder;
+            } else if (!defaultLooked) {
+                break;
             } else if (ShellNamespace::PathFromIDList(GetItemPidl(root))
                            .compare(GetKindFolderPath(kKindDefaultFolder), Qt::CaseInsensitive) != 0) {
                 DeleteItem(root);
@@ -264,8 +275,8 @@ void uiFileExplorerKestCommonTreeCmds_c::RefreshTree(int resync)
         AddKindRoot(kKindRecent);
     if (wantSamples && !seenSamples)
         AddKindRoot(kKindSamples);
-    if (wantDefault && !seenDefault)
-        AddKindRoot(kKindDefaultFolder);
+    if (defaultLooked && !seenDefault)
+        addFilled(&m_defaultFolderFill, &uiFileExplorerKestCommonTreeCmds_c::AddDefaultFolderRoot);
     tree->setUpdatesEnabled(updates);
 }
 

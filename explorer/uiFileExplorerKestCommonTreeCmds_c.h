@@ -114,6 +114,15 @@ public:
     virtual void SetItemValue1(QTreeWidgetItem* item, int value);
     virtual void SetItemValue2(QTreeWidgetItem* item, int value);
     virtual QString GetKindFolderPath(int kind) = 0;
+    // Looks at the disk for the folder a kind stands for, where that needs
+    // a look, behind the window's wait: GetKindFolderPath then tells what it
+    // found. False where the wait was given up, or no thread could be made
+    // for the look; the kind's folder is then left as it was.
+    virtual bool LookForKindFolder(int kind)
+    {
+        (void)kind;
+        return true;
+    }
     virtual QString GetKindLabel(int kind) = 0;
     virtual bool IsKindShown(int kind) = 0;
     virtual bool AddRecentRoot(QTreeWidgetItem* parent);

@@ -52,6 +52,8 @@ kestBulkAddWalk::Chosen kestBulkAddWalk::LookAtChosen(const QString& selected)
     chosen.isFolder = info.isDir();
     chosen.hidden = info.fileName().startsWith(QLatin1Char('.'));
     chosen.readOnly = kestBulkLoad::IsReadOnly(info);
+    if (!chosen.isFolder)
+        chosen.real = info.canonicalFilePath();
     if (chosen.hidden || chosen.readOnly)
         chosen.volumeRoot =
             chosen.path == QDir::rootPath() || QStorageInfo(chosen.path).rootPath() == chosen.path;
@@ -93,7 +95,7 @@ int kestBulkAddWalk::walk(const QString& folder, QSet<QString>& entered)
         // A twin in text of a name told above is not surely this file's own.
         if (SystemFileName::IsUnheldIn(folder, info.fileName()))
             continue;
-        Entry entry{PathIn(folder, info.fileName()), Kind::File, 0, -1};
+        Entry entry{PathIn(folder, info.fileName()), QString(), Kind::File, 0, -1};
         const bool isFolder = info.isDir();
         if (info.fileName().startsWith(QLatin1Char('.')))
             entry.kind = isFolder ? Kind::HiddenFolder : Kind::HiddenFile;
@@ -103,6 +105,10 @@ int kestBulkAddWalk::walk(const QString& folder, QSet<QString>& entered)
             entry.kind = isFolder ? Kind::ReadOnlyFolder : Kind::ReadOnlyFile;
         else if (isFolder)
             entry.kind = Kind::Folder;
+        // A look per file to follow its path would cost as much as the walk:
+        // the folder's own real path serves all but a link.
+        if (entry.kind == Kind::File)
+            entry.real = info.isSymLink() ? info.canonicalFilePath() : PathIn(real, info.fileName());
         if (isFileKind(entry.kind))
             ++m_files;
         else if (entry.kind == Kind::Folder)

@@ -33,6 +33,9 @@ public:
         bool volumeRoot = false;
         // Absolute and clean.
         QString path;
+        // Of a file, where it really is, its links followed: the Add knows
+        // a file it listed before by it without looking again.
+        QString real;
     };
     static Chosen LookAtChosen(const QString& selected);
 
@@ -51,6 +54,8 @@ public:
     struct Entry
     {
         QString path;
+        // Of a File, where it really is, as Chosen::real.
+        QString real;
         Kind kind = Kind::File;
         // The skip reason of a BrokenLink.
         int linkReason = 0;

@@ -151,7 +151,8 @@ public:
     bool AddBulkPath(const QString& path);
     // The walk's folder `index` and all below it, as the walk found them.
     void ScanBulkFolder(const kestBulkAddWalk& walk, int index);
-    void AddBulkFile(const QString& path);
+    // `real` is where the file really is, as the Add's look found it.
+    void AddBulkFile(const QString& path, const QString& real);
     bool PassesFileFilter(int typeCode, const QString& path) const;
     bool FillBulkRefInfo(const QString& path, const QString& name, kestRefInfo* info,
                          const kestDocumentSummary* summary);
@@ -393,6 +394,9 @@ private:
     // The Add was stopped or cancelled: nothing more is asked or added.
     bool addEnded() const { return m_bAddLogActive && m_bAddCancelled; }
     void fileConsidered();
+    // Whether the file listed in `row` is another than the one at `path`
+    // (really at `real`), told without a look at the disk.
+    bool listedElsewhere(int row, const QString& path, const QString& real) const;
     // What a stopped Add says of itself: the rows it added and the files
     // it did not look at, and why.
     QString addAccount() const;

@@ -54,6 +54,9 @@ enum : unsigned int
     kSilentStopText = 9723,
     kWaitingText = 9724,
     kAnswersAgainText = 9725,
+    kLookingText = 9423,
+    kLookNotStartedText = 9424,
+    kWalkNotStartedText = 9425,
 };
 
 // How often a lost server is asked again after Retry.
@@ -247,30 +250,69 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
         return error(bulkadd::text(bulkadd::kCannotAddText).arg(bulkadd::text(bulkadd::kSelectedItemText)));
     // Looked at off the window's thread, which waits with its Cancel: a
     // volume that does not answer holds neither. Given up, nothing is added
-    // and nothing is said.
-    const auto looked = std::make_shared<kestBulkAddWalk::Chosen>();
-    if (!WaitOffThread(qvFileExplorerShellTreeUtils_c::LookingAtText(selected), m_pBoxOwner,
-                       [looked, selected] { *looked = kestBulkAddWalk::LookAtChosen(selected); }))
-        return false;
-    const kestBulkAddWalk::Chosen& chosen = *looked;
+    // and nothing is said. The folders a hidden or read-only choice may
+    // still be are looked at for such a choice alone, in the same look: the
+    // default folder may be the program's working folder, anywhere.
+    struct Looked
+    {
+        kestBulkAddWalk::Chosen chosen;
+        QString vaultFolder;
+        QString documentsFolder;
+    };
+    const auto looked = std::make_shared<Looked>();
+    std::optional<CKestServerAdminApp::DefaultFolder> vaultFolder;
+    if (m_strVaultFolder.isEmpty() && app)
+        vaultFolder = app->GetDefaultFolder();
+    const bool documentsKnown = !m_strDocumentsFolder.isEmpty();
+    QString notStarted;
+    if (!WaitOffThread(
+            bulkadd::text(bulkadd::kLookingText).arg(selected), m_pBoxOwner,
+            [looked, selected, vaultFolder, documentsKnown] {
+                looked->chosen = kestBulkAddWalk::LookAtChosen(selected);
+                if (!looked->chosen.hidden && !looked->chosen.readOnly)
+                    return;
+                if (vaultFolder)
+                    looked->vaultFolder = CKestServerAdminApp::CheckedDefaultFolder(*vaultFolder);
+                if (!documentsKnown)
+                    looked->documentsFolder =
+                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            },
+            &notStarted))
+        return !notStarted.isEmpty() &&
+               error(bulkadd::text(bulkadd::kLookNotStartedText).arg(selected, notStarted));
+    const kestBulkAddWalk::Chosen& chosen = looked->chosen;
     if (!chosen.held)
         return error(SystemFileName::RefusalText(selected));
     if (!chosen.exists)
         return error(bulkadd::text(bulkadd::kFileNotFoundText).arg(selected));
     const QString& path = chosen.path;
-    if (m_strVaultFolder.isEmpty() && app)
-        app->GetDefaultFolder(m_strVaultFolder);
+    if (m_strVaultFolder.isEmpty())
+        m_strVaultFolder = looked->vaultFolder;
     if (m_strDocumentsFolder.isEmpty())
-        m_strDocumentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        m_strDocumentsFolder = looked->documentsFolder;
     m_bAddCancelled = false;
     if ((chosen.hidden || chosen.readOnly) && !isAllowedRoot(path, chosen.volumeRoot))
         return error(bulkadd::text(chosen.hidden ? bulkadd::kHiddenText : bulkadd::kReadOnlyText).arg(selected));
+    // Each file is compared with the library folders' local forms, which
+    // the path map finds by following their links on the disk, where a
+    // volume may not answer: each folder waits as the chosen path did.
+    kestToolboxUtils::LocalFolders libraryFolders;
+    for (const QString& folder : std::as_const(m_settings.m_ToolboxFolders)) {
+        const auto local = std::make_shared<std::optional<QString>>();
+        if (!WaitOffThread(
+                qvFileExplorerShellTreeUtils_c::LookingAtText(folder), m_pBoxOwner,
+                [local, folder] { *local = kestServerPathMap::ToLocalPath(folder); }, &notStarted))
+            return !notStarted.isEmpty() &&
+                   error(bulkadd::text(bulkadd::kLookNotStartedText).arg(selected, notStarted));
+        libraryFolders.insert(folder, *local);
+    }
     ShowAddLog();
 
     m_strAddRoot = path;
     // Lives for this Add only: the next one reads the mount table afresh.
     m_addToolbox =
         std::make_unique<kestToolboxUtils>(m_pDocManager.get(), app ? &app->m_toolboxDataFolders : nullptr);
+    m_addToolbox->SetLocalFolders(std::move(libraryFolders));
     const struct AddToolboxEnd
     {
         std::unique_ptr<kestToolboxUtils>& toolbox;
@@ -282,6 +324,8 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
     m_addStop.reset();
     m_bAddLogActive = true;
     OnBusyChanged(true);
+    // Why no thread could be made for the walk, as the system said.
+    QString walkNotStarted;
     {
         // The Add's requests and its walk wait without the contacting
         // window or the status window: the log with its Cancel stays in
@@ -302,7 +346,8 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
         bool walked = false;
         if (chosen.isFolder) {
             const ShellLook::WaitScope walking(duringAdd);
-            walked = ShellLook::RunOffThread([walk, path] { *walk = kestBulkAddWalk::Walk(path); });
+            walked = ShellLook::RunOffThread([walk, path] { *walk = kestBulkAddWalk::Walk(path); },
+                                             &walkNotStarted);
         }
         m_nAddFiles = walked ? walk->Files() : chosen.isFolder ? 0 : 1;
         if (logging())
@@ -310,7 +355,7 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
         if (walked)
             ScanBulkFolder(*walk, 0);
         else if (!chosen.isFolder)
-            AddBulkFile(path);
+            AddBulkFile(path, chosen.real);
     }
     showPlacedRow();
     const QString account = m_addStop ? addAccount() : QString();
@@ -331,10 +376,23 @@ bool kestBulkLoad::AddBulkPath(const QString& selected)
     // one the user cancelled skipped nothing, and says nothing.
     if (app && m_addStop)
         app->MsgWarning(m_pBoxOwner, account);
+    else if (app && !walkNotStarted.isEmpty())
+        app->MsgError(m_pBoxOwner, bulkadd::text(bulkadd::kWalkNotStartedText).arg(path, walkNotStarted));
     else if (app && added == 0 && !m_bAddCancelled)
         app->MsgInfo(m_pBoxOwner, bulkadd::text(bulkadd::kNothingAddedText));
     m_strAddRoot.clear();
     return added > 0;
+}
+
+bool kestBulkLoad::listedElsewhere(int row, const QString& path, const QString& real) const
+{
+    const kestBulkLoadFileData* listed = m_pGrid->GetRowData(row);
+    if (listed && !listed->m_strRealPath.isEmpty() && !real.isEmpty())
+        return listed->m_strRealPath != real;
+    // A row no Add's look told of (a reference's) is known by its path alone.
+    QString rowName, type, revision, status, number, description, project, rowPath;
+    m_pGrid->GetRowTexts(row, rowName, type, revision, status, number, description, project, rowPath);
+    return QDir::cleanPath(rowPath) != QDir::cleanPath(path);
 }
 
 void kestBulkLoad::fileConsidered()
@@ -451,13 +509,13 @@ void kestBulkLoad::ScanBulkFolder(const kestBulkAddWalk& walk, int index)
             ScanBulkFolder(walk, entry.folder);
             break;
         case kestBulkAddWalk::Kind::File:
-            AddBulkFile(entry.path);
+            AddBulkFile(entry.path, entry.real);
             break;
         }
     }
 }
 
-void kestBulkLoad::AddBulkFile(const QString& path)
+void kestBulkLoad::AddBulkFile(const QString& path, const QString& real)
 {
     if (path.isEmpty() || m_bAddCancelled)
         return;
@@ -475,10 +533,10 @@ void kestBulkLoad::AddBulkFile(const QString& path)
     int existingRow = 0;
     if (IsNameInGrid(name, existingRow)) {
         // The same file again is no news; another file of the same name would
-        // be lost without a word.
-        QString rowName, type, revision, status, number, description, project, rowPath;
-        m_pGrid->GetRowTexts(existingRow, rowName, type, revision, status, number, description, project, rowPath);
-        if (QFileInfo(rowPath) != QFileInfo(path) && logging())
+        // be lost without a word. Each is known by where its Add's look found
+        // it really is: the listed one may lie on a volume that no longer
+        // answers, and is not looked at again.
+        if (listedElsewhere(existingRow, path, real) && logging())
             m_pAddLog->SkipFile(path, bulkadd::kNameInListReason);
         return;
     }
@@ -552,6 +610,7 @@ void kestBulkLoad::AddBulkFile(const QString& path)
     MergeRevisionChoices(summary);
     placeRow(row);
     kestBulkLoadFileData* record = newRecord(name, type);
+    record->m_strRealPath = real;
     m_pGrid->SetRowData(row, record);
     record->SetRefInfo(info.release());
     if (!m_bReferences)

@@ -39,6 +39,9 @@ public:
     int m_nAddMode = 0;
     // The folder or file the Add started from.
     QString m_strAddRoot;
+    // Where the file really is, its links followed, as the Add's look found
+    // it; empty where no look told.
+    QString m_strRealPath;
     // The type code of the file's extension; -1 until a variant sets it.
     int m_nDocumentType = -1;
 

@@ -3,7 +3,6 @@
 #include "app/CKestServerAdminApp.h"
 #include "app/kestProcessLauncher.h"
 #include "explorer/BrowseForFolder.h"
-#include "explorer/qvFileExplorerShellTreeUtils_c.h"
 #include "platform/UserFile.h"
 #include "platform/ui/PlainToolkitTexts.h"
 
@@ -35,6 +34,8 @@ constexpr unsigned int kTotal = 436;
 constexpr unsigned int kDocument = 437;
 constexpr unsigned int kTitle = 438;
 constexpr unsigned int kReportWindowTitle = 9336;
+constexpr unsigned int kLookingAtReport = 9426;
+constexpr unsigned int kReportLookNotStarted = 9427;
 constexpr unsigned int kStopNowButton = 9540;
 constexpr unsigned int kStopsAfterDocument = 9541;
 constexpr unsigned int kVaultSilent = 9542;
@@ -319,13 +320,22 @@ void kestBulkLoadFinishedDialog::OpenReport()
     CKestServerAdminApp* app = KestApp();
     // The report's folder may be the user's anywhere: it is looked at off
     // the window's thread, which waits with its Cancel. Given up, nothing
-    // opens and nothing is said.
+    // opens and nothing is said; where no thread could be made for the look,
+    // that is said.
     const auto isFile = std::make_shared<bool>(false);
     const QPointer<kestBulkLoadFinishedDialog> looking(this);
     const QString looked = m_strReportPath;
-    if (!looked.isEmpty() && !WaitOffThread(qvFileExplorerShellTreeUtils_c::LookingAtText(looked), this,
-                                            [isFile, looked] { *isFile = QFileInfo(looked).isFile(); }))
+    QString notStarted;
+    if (!looked.isEmpty() &&
+        !WaitOffThread(
+            CKestServerAdminApp::LoadString(bulkloadrun::kLookingAtReport).arg(looked), this,
+            [isFile, looked] { *isFile = QFileInfo(looked).isFile(); }, &notStarted)) {
+        if (looking && app && !notStarted.isEmpty())
+            app->MsgWarning(
+                this,
+                CKestServerAdminApp::LoadString(bulkloadrun::kReportLookNotStarted).arg(looked, notStarted));
         return;
+    }
     if (!looking)
         return;
     if (m_strReportPath.isEmpty() || !*isFile) {

@@ -42,6 +42,18 @@ bool g_kindsUntold = false;
 std::function<void(int going)> g_lookEnded;
 QByteArray g_breakAt;
 bool g_lookerMissing = false;
+// The threads RunOffThread may still make; negative: as many as the
+// system gives.
+std::atomic<int> g_threadsLeft{-1};
+
+// Takes one of the threads left, where the tests count them.
+bool threadLeft()
+{
+    int left = g_threadsLeft.load();
+    while (left > 0 && !g_threadsLeft.compare_exchange_weak(left, left - 1)) {
+    }
+    return left != 0;
+}
 
 // A looking program that is not there cannot look: never taken for a
 // folder that is not there.
@@ -209,8 +221,10 @@ std::chrono::milliseconds UntilEventsDue()
     return std::clamp(poll - since, std::chrono::milliseconds(0), poll);
 }
 
-bool RunOffThread(std::function<void()> work)
+bool RunOffThread(std::function<void()> work, QString* notStarted)
 {
+    if (notStarted)
+        notStarted->clear();
     if (t_scope && t_scope->GaveUp())
         return false;
     struct Shared
@@ -223,6 +237,8 @@ bool RunOffThread(std::function<void()> work)
     };
     const auto shared = std::make_shared<Shared>();
     try {
+        if (!threadLeft())
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         std::thread([shared, work = std::move(work)] {
             {
                 const WaitScope scope([&shared] { return shared->abandoned.load(); });
@@ -232,7 +248,9 @@ bool RunOffThread(std::function<void()> work)
             shared->done = true;
             shared->ended.notify_all();
         }).detach();
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& refused) {
+        if (notStarted)
+            *notStarted = QString::fromStdString(refused.code().message());
         return false;
     }
     std::unique_lock<std::mutex> hold(shared->lock);
@@ -274,6 +292,11 @@ void BreakListingOf(const QByteArray& native, Breakage how)
 {
     const char* const names[] = {kBreakCut, kBreakGarbled, kBreakOversized, kBreakKilled};
     g_breakAt = native.isEmpty() ? QByteArray() : QByteArray(names[int(how)]) + kBreakSeparator + native;
+}
+
+void RefuseThreadsAfter(int made)
+{
+    g_threadsLeft = made;
 }
 
 void SetLookerMissing(bool missing)

@@ -90,7 +90,9 @@ std::chrono::milliseconds UntilEventsDue();
 // a wait it waits for the work to end. False where the wait gave up first,
 // or had given up before, or no thread could be made: the work is then left
 // to end on its own (or never ran), and must hold nothing of the caller's.
-bool RunOffThread(std::function<void()> work);
+// Where no thread could be made, `notStarted` (when given) says why, as the
+// system told it; it is left empty otherwise.
+bool RunOffThread(std::function<void()> work, QString* notStarted = nullptr);
 
 // For tests: the looks made from now on never return from a look at this
 // path (a volume's root, a folder listed, an entry of a listing); an empty
@@ -121,6 +123,10 @@ void BreakListingOf(const QByteArray& native, Breakage how);
 // For tests: the looks made from now on find no looking program, as where
 // it was not installed; false restores it.
 void SetLookerMissing(bool missing);
+// For tests: RunOffThread makes `made` more threads from now on, and then
+// none, as where the system has none left to give; a negative count
+// restores it.
+void RefuseThreadsAfter(int made);
 
 // Why no look can be made, naming where the looking program was looked for,
 // as a plain sentence (every look then answers NotStarted); empty while it

@@ -207,7 +207,9 @@ const QStringList& kestToolboxUtils::FolderForms(const QString& folder) const
     // The vault keeps its folders in the server's form; where the path map
     // says which local folder stands for one, the files on this machine are
     // compared with that folder.
-    if (const std::optional<QString> local = kestServerPathMap::ToLocalPath(folder))
+    const auto found = m_localFolders.constFind(folder);
+    if (const std::optional<QString> local =
+            found != m_localFolders.constEnd() ? *found : kestServerPathMap::ToLocalPath(folder))
         forms.append(toolboxWithoutTrailingSeparators(toolboxBackslashes(*local)));
     QString unc;
     GetUncPath(folder, unc);

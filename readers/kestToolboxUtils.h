@@ -48,6 +48,18 @@ public:
         m_folderFormsCache.clear();
     }
 
+    // The local folder the path map gives each of the vault's folder texts
+    // (see kestServerPathMap::ToLocalPath), which follows links on the disk
+    // and is best found where a look may wait, off the window's thread.
+    using LocalFolders = QHash<QString, std::optional<QString>>;
+    // From now on the local folder of a folder text `found` holds is taken
+    // from it rather than looked for.
+    void SetLocalFolders(LocalFolders found)
+    {
+        m_localFolders = std::move(found);
+        m_folderFormsCache.clear();
+    }
+
     // Whether the file has the forms the vault compares and keeps: a local
     // file has none when a name in its path, as given or where it really
     // lies, holds a backslash (see HasBackslashName). The checks below refuse
@@ -105,6 +117,7 @@ private:
     const QStringList* m_pToolboxDataFolders;
     NetworkLookup m_networkLookup;
     ComputerNameLookup m_computerNameLookup;
+    LocalFolders m_localFolders;
     mutable QHash<QString, QStringList> m_folderFormsCache;
     // The real paths of the folders of the files asked about.
     mutable QHash<QString, std::optional<QString>> m_realFolderCache;

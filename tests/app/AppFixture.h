@@ -90,6 +90,7 @@ private:
     MessageBoxHandler m_previousBox;
 };
 
+#include "protocol/RegistrySettings.h"
 #include "testvault/TestVaultServer.h"
 
 // The application beside a running test vault whose administrator is "ann" (password "pw").
@@ -102,6 +103,20 @@ protected:
         ASSERT_TRUE(m_server.Start()) << m_server.LastError().toStdString();
         m_server.State().AddUser("ann", "pw");
         m_server.State().SetAdminUsers(QString(), {"ann"});
+    }
+
+    // This computer's settings name the vault's ports and make it the
+    // default server, as for a program started against it.
+    void pointSettingsAtVault()
+    {
+        for (const auto& [name, port] : {std::pair{"Request Port", m_server.RequestPort()},
+                                         std::pair{"Data Port", m_server.DataPort()},
+                                         std::pair{"Admin Port", m_server.AdminPort()}}) {
+            ASSERT_EQ(RegistryStore::CreateKey(RegHive::LocalMachine, ClientKeyPath()), ERROR_SUCCESS);
+            ASSERT_EQ(RegistryStore::SetValue(RegHive::LocalMachine, ClientKeyPath(), name, RegValue::Dword(port)),
+                      ERROR_SUCCESS);
+        }
+        app.SetDefaultAdminVault("127.0.0.1");
     }
 
     TestVaultServer m_server;

@@ -8,16 +8,24 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+// The save-in folder is taken as it is set; the working folder stands for
+// the default folder only once a look found it a folder, else the root does.
 TEST_F(AppTest, DefaultFolderPrefersTheSaveInFolderThenTheCurrentOne)
 {
-    QString folder;
-    app.m_strSaveInFolder = m_dir.path();
-    EXPECT_TRUE(app.GetDefaultFolder(folder));
-    EXPECT_EQ(folder, m_dir.path());
+    app.m_strSaveInFolder = m_dir.path() + QStringLiteral("/gone");
+    CKestServerAdminApp::DefaultFolder found = app.GetDefaultFolder();
+    EXPECT_EQ(found.folder, m_dir.path() + QStringLiteral("/gone"));
+    EXPECT_FALSE(found.toCheck);
+    EXPECT_EQ(CKestServerAdminApp::CheckedDefaultFolder(found), m_dir.path() + QStringLiteral("/gone"));
 
     app.m_strSaveInFolder.clear();
-    EXPECT_TRUE(app.GetDefaultFolder(folder));
-    EXPECT_EQ(folder, QDir::currentPath());
+    found = app.GetDefaultFolder();
+    EXPECT_EQ(found.folder, QDir::currentPath());
+    EXPECT_TRUE(found.toCheck);
+    EXPECT_EQ(CKestServerAdminApp::CheckedDefaultFolder(found), QDir::currentPath());
+    EXPECT_EQ(CKestServerAdminApp::CheckedDefaultFolder({m_dir.path() + QStringLiteral("/gone"), true}),
+              QDir::rootPath());
+    EXPECT_EQ(CKestServerAdminApp::CheckedDefaultFolder({QString(), true}), QDir::rootPath());
 
     app.SetLastUserPath("/somewhere/else");
     EXPECT_EQ(text(CKestServerAdminApp::ProductKey() + "\\Defaults", "LastUserPath"), "/somewhere/else");

@@ -202,14 +202,7 @@ protected:
     void SetUp() override
     {
         VaultAppTest::SetUp();
-        for (const auto& [name, port] : {std::pair{"Request Port", m_server.RequestPort()},
-                                         std::pair{"Data Port", m_server.DataPort()},
-                                         std::pair{"Admin Port", m_server.AdminPort()}}) {
-            ASSERT_EQ(RegistryStore::CreateKey(RegHive::LocalMachine, ClientKeyPath()), ERROR_SUCCESS);
-            ASSERT_EQ(RegistryStore::SetValue(RegHive::LocalMachine, ClientKeyPath(), name, RegValue::Dword(port)),
-                      ERROR_SUCCESS);
-        }
-        app.SetDefaultAdminVault("127.0.0.1");
+        pointSettingsAtVault();
     }
     void TearDown() override
     {

@@ -13,12 +13,15 @@
 #include "platform/ShellLook.h"
 #include "platform/ui/CMenu.h"
 #include "support/EventLoopGap.h"
+#define KEST_STUCK_FOLDER_ASKED
+#include "support/StuckFolderStep.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
@@ -46,6 +49,8 @@ std::atomic<int> g_watchedLooks{0};
 
 bool watched(const char* path)
 {
+    if (StuckFolder::Stuck(path))
+        return true;
     const size_t size = strnlen(g_watchedFolder, sizeof g_watchedFolder);
     if (size == 0 || !path || ::getpid() != g_programPid || strncmp(path, g_watchedFolder, size) != 0)
         return false;
@@ -1099,4 +1104,39 @@ TEST_F(UnansweringDiskTest, TheFolderPickersFirstLookAtTheVolumesWaitsWithItsCan
     EXPECT_FALSE(ShellNamespace::VolumeAnswers(Path("volumes/stuck")));
 }
 
+// Where no save-in folder is set, the default folder is the program's
+// working folder, which may lie on a volume that does not answer: the tree
+// looks at it off the window's thread, behind the wait with its Cancel, as
+// it first fills and as it refreshes. Given up, the default folder has no
+// root; once the volume answers, a refresh shows it, labelled with its path.
+TEST_F(UnansweringDiskTest, TheWorkingFolderAsDefaultFolderIsLookedAtBehindTheWait)
+{
+    MakeFile("stopped/work/inner.txt");
+    const QString stopped = QFileInfo(Path("stopped")).canonicalFilePath();
+    const QString before = QDir::currentPath();
+    const auto restore = qScopeGuard([&before] { QDir::setCurrent(before); });
+    ASSERT_TRUE(QDir::setCurrent(stopped + QStringLiteral("/work")));
+    const QString working = QDir::currentPath();
+    app.m_strSaveInFolder.clear();
+
+    CancelOnShow canceller(Str(9420).arg(working));
+    qApp->installEventFilter(&canceller);
+    // The tree's first build runs no events of its own before it waits (its
+    // look at the volumes among them): the window's gap is bounded where
+    // the tree stands, in the refresh.
+    const StuckFolderStep filled = StuckFolderStep::Take(stopped, [this] { Tree(); });
+    EXPECT_EQ(filled.windowLooks, 0);
+    EXPECT_GT(filled.stillSilent, 0) << "the first fill's look waited at the working folder";
+    const StuckFolderStep refreshed = StuckFolderStep::Take(stopped, [this] { Cmds()->Refresh(false); });
+    qApp->removeEventFilter(&canceller);
+    refreshed.ExpectWindowAnswered();
+    EXPECT_GT(refreshed.stillSilent, 0) << "the refresh's look waited at the working folder";
+    EXPECT_EQ(canceller.shown, 2);
+    EXPECT_EQ(Tree()->topLevelItemCount(), 1) << "the desktop alone";
+
+    Cmds()->Refresh(false);
+    ASSERT_EQ(Tree()->topLevelItemCount(), 2);
+    EXPECT_EQ(DefaultRoot()->text(0), QStringLiteral("%1 (%2)").arg(Str(580), working));
+    EXPECT_EQ(Cmds()->GetItemKind(DefaultRoot()), kKindDefaultFolder);
+}
 } // namespace

@@ -7,7 +7,7 @@
 #include "BulkLoadFixture.h"
 #include "app/Screenshot.h"
 #include "app/kestRequestWait.h"
-#include "explorer/qvFileExplorerShellTreeUtils_c.h"
+#include "platform/ShellLook.h"
 #include "operations/kestBulkLoadDialog.h"
 #include "operations/kestOperationsRegistration.h"
 #include "pages/projects/kestMapPropertiesOpener.h"
@@ -16,8 +16,7 @@
 #include "platform/DocumentManager.h"
 #include "testvault/TestVaultDocuments.h"
 #include "support/CancelOnShow.h"
-#include "support/EventLoopGap.h"
-#include "support/StuckFolder.h"
+#include "support/StuckFolderStep.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,7 +30,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <system_error>
 
 class BulkLoadDialogTest : public BulkLoadTestBase
 {
@@ -307,7 +309,7 @@ TEST_F(BulkLoadDialogTest, AnAddOnAVolumeThatDoesNotAnswerWaitsWithCancel)
             SCOPED_TRACE(c.name);
             asked.clear();
             m_selected = c.chosen;
-            CancelOnShow canceller(qvFileExplorerShellTreeUtils_c::LookingAtText(c.chosen));
+            CancelOnShow canceller(str(9423).arg(c.chosen));
             qApp->installEventFilter(&canceller);
             // The log's Cancel, once the walk waits at the silent volume.
             bool logCancelled = false;
@@ -321,22 +323,13 @@ TEST_F(BulkLoadDialogTest, AnAddOnAVolumeThatDoesNotAnswerWaitsWithCancel)
                 }
                 pump();
             };
-            testing::AssertionResult held = testing::AssertionSuccess();
-            int stillSilent = 0;
-            {
-                const StuckFolder stuck(stopped);
-                {
-                    EventLoopGap gap;
-                    click(*d, kestBulkLoadDialog::kAddButton);
-                    held = gap.HeldUnder(kWindowHeldMs);
-                }
-                stillSilent = StuckFolder::HeldLooks();
-                EXPECT_EQ(StuckFolder::WindowLooks(), 0);
-            }
+            const StuckFolderStep step =
+                StuckFolderStep::Take(stopped, [&] { click(*d, kestBulkLoadDialog::kAddButton); });
             qApp->removeEventFilter(&canceller);
             d->m_duringAdd = pump;
-            EXPECT_TRUE(held);
-            EXPECT_GT(stillSilent, 0) << "the Add waited for the volume";
+            EXPECT_EQ(step.windowLooks, 0);
+            EXPECT_TRUE(step.held);
+            EXPECT_GT(step.stillSilent, 0) << "the Add waited for the volume";
             EXPECT_EQ(canceller.shown, c.walked ? 0 : 1);
             EXPECT_EQ(logCancelled, c.walked);
             EXPECT_EQ(d->FilesGrid()->RowCount(), 0);
@@ -348,6 +341,130 @@ TEST_F(BulkLoadDialogTest, AnAddOnAVolumeThatDoesNotAnswerWaitsWithCancel)
         click(*d, kestBulkLoadDialog::kAddButton);
         EXPECT_EQ(gridColumn(d->FilesGrid(), d->FilesGrid()->Column(kestBulkLoadFilesGrid::kNameColumn)),
                   (QStringList{"plan.txt", "list.txt", "inner.txt"}));
+    });
+}
+
+// Where no save-in folder is set, the folder a hidden or read-only choice
+// may still be added from is the program's working folder, which may lie on
+// a volume that does not answer: the Add looks at it off the window's thread
+// for such a choice alone. A file elsewhere is added without a look at it; a
+// read-only one waits with Cancel, which ends the Add with nothing added and
+// nothing said.
+TEST_F(BulkLoadDialogTest, AnAddLooksAtTheWorkingFolderOffTheWindowsThreadAndOnlyWhenItMatters)
+{
+    ASSERT_TRUE(QDir().mkpath(data("stopped/work")));
+    const QString stopped = QFileInfo(data("stopped")).canonicalFilePath();
+    const QString frozen = data("frozen.txt");
+    {
+        QFile file(frozen);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::setPermissions(frozen, QFileDevice::ReadOwner));
+    const QString before = QDir::currentPath();
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(before);
+        QFile::setPermissions(frozen, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    });
+    const struct
+    {
+        const char* name;
+        QString chosen;
+        bool added;
+    } cases[] = {
+        {"a file elsewhere", data("notes.txt"), true},
+        {"a read-only file elsewhere", frozen, false},
+    };
+    auto d = dialog();
+    runModal(*d, [&] {
+        ASSERT_TRUE(QDir::setCurrent(stopped + QStringLiteral("/work")));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            asked.clear();
+            m_selected = c.chosen;
+            // On a busy machine the look at a file that answers may last
+            // long enough to show the wait: that one ends on its own.
+            CancelOnShow canceller(c.added ? QStringLiteral("(none)") : str(9423).arg(c.chosen));
+            qApp->installEventFilter(&canceller);
+            const int rows = d->FilesGrid()->RowCount();
+            const StuckFolderStep step =
+                StuckFolderStep::Take(stopped, [&] { click(*d, kestBulkLoadDialog::kAddButton); });
+            qApp->removeEventFilter(&canceller);
+            step.ExpectWindowAnswered();
+            EXPECT_EQ(step.stillSilent > 0, !c.added) << "the look waited at the working folder";
+            EXPECT_EQ(canceller.shown, c.added ? 0 : 1);
+            EXPECT_EQ(d->FilesGrid()->RowCount() - rows, c.added ? 1 : 0);
+            EXPECT_TRUE(asked.isEmpty()) << askedTexts().join('|').toStdString();
+            EXPECT_TRUE(d->GetDlgItem(kestBulkLoadDialog::kAddButton)->isEnabled());
+        }
+    });
+}
+
+// A file of a listed name is told apart from the listed one by where each
+// Add's look found it really is, with no look at the listed one: its volume
+// may no longer answer. Another file of the name is skipped and said; the
+// listed file again, by a link, is no news.
+TEST_F(BulkLoadDialogTest, AFileOfAListedNameIsToldApartWithoutALookAtTheListedOne)
+{
+    const QString stopped = data("stopped");
+    for (const char* name : {"stopped/keep.txt", "other/keep.txt"}) {
+        QDir().mkpath(QFileInfo(data(QLatin1String(name))).absolutePath());
+        QFile file(data(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name);
+    }
+    ASSERT_TRUE(QDir().mkpath(data("again")));
+    ASSERT_TRUE(QFile::link(data("stopped/keep.txt"), data("again/keep.txt")));
+    auto d = dialog();
+    runModal(*d, [&] {
+        m_selected = data("stopped/keep.txt");
+        click(*d, kestBulkLoadDialog::kAddButton);
+        ASSERT_EQ(d->FilesGrid()->RowCount(), 1);
+        ASSERT_TRUE(d->AddLog());
+
+        m_selected = data("other");
+        const StuckFolderStep step =
+            StuckFolderStep::Take(stopped, [&] { click(*d, kestBulkLoadDialog::kAddButton); });
+        step.ExpectWindowAnswered();
+        EXPECT_EQ(step.stillSilent, 0);
+        EXPECT_EQ(d->AddLog()->SkippedFilesCount(), 1) << "another file of the listed name";
+
+        m_selected = data("again");
+        click(*d, kestBulkLoadDialog::kAddButton);
+        EXPECT_EQ(d->AddLog()->SkippedFilesCount(), 0) << "the listed file again";
+        EXPECT_EQ(d->FilesGrid()->RowCount(), 1);
+    });
+}
+
+// Where the system makes no thread for the Add's look or its walk, the Add
+// says so, with the system's reason, and adds nothing.
+TEST_F(BulkLoadDialogTest, AnAddWithoutAThreadForItsLookSaysWhy)
+{
+    const QString reason =
+        QString::fromStdString(std::make_error_code(std::errc::resource_unavailable_try_again).message());
+    const struct
+    {
+        const char* name;
+        QString chosen;
+        int threads;
+        QString said;
+    } cases[] = {
+        {"a file, none for its look", data("notes.txt"), 0, str(9424).arg(data("notes.txt"), reason)},
+        {"a folder, none for its look", data("sub"), 0, str(9424).arg(data("sub"), reason)},
+        {"a folder, none for its walk", data("sub"), 1, str(9425).arg(data("sub"), reason)},
+    };
+    const auto restore = qScopeGuard([] { ShellLook::RefuseThreadsAfter(-1); });
+    auto d = dialog();
+    runModal(*d, [&] {
+        for (const auto& c : cases) {
+            asked.clear();
+            m_selected = c.chosen;
+            ShellLook::RefuseThreadsAfter(c.threads);
+            click(*d, kestBulkLoadDialog::kAddButton);
+            ShellLook::RefuseThreadsAfter(-1);
+            EXPECT_EQ(askedTexts(), QStringList{c.said}) << c.name;
+            EXPECT_EQ(d->FilesGrid()->RowCount(), 0) << c.name;
+            EXPECT_TRUE(d->GetDlgItem(kestBulkLoadDialog::kAddButton)->isEnabled()) << c.name;
+        }
     });
 }
 

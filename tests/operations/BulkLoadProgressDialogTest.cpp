@@ -6,6 +6,7 @@
 #include "app/RecordingLauncher.h"
 #include "app/Screenshot.h"
 #include "operations/kestBulkLoadProgressDialog.h"
+#include "platform/ShellLook.h"
 #include "platform/ui/WidgetMessageBox.h"
 
 #include <QAbstractButton>
@@ -18,9 +19,11 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <system_error>
 
 namespace {
 
@@ -233,6 +236,10 @@ TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowGrowsToShowALongAccountWhole
 TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheReport)
 {
     const QString report = writeReport();
+    const QString gone = m_dir.filePath(QStringLiteral("gone.txt"));
+    const QString noThread = CKestServerAdminApp::LoadString(9427).arg(
+        report,
+        QString::fromStdString(std::make_error_code(std::errc::resource_unavailable_try_again).message()));
     struct Case
     {
         const char* name;
@@ -240,16 +247,23 @@ TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheRe
         int refusals;
         QList<QUrl> opened;
         bool shownHere;
-        bool warned;
+        // What the user is told; empty: nothing.
+        QString warning;
+        // The threads the look at the report may have; negative: as many as
+        // the system gives.
+        int threads = -1;
     } const cases[] = {
-        {"opened", report, 0, {QUrl::fromLocalFile(report)}, false, false},
-        {"no program: our own window", report, 1, {QUrl::fromLocalFile(report)}, true, false},
-        {"missing report", m_dir.filePath(QStringLiteral("gone.txt")), 0, {}, false, true},
+        {"opened", report, 0, {QUrl::fromLocalFile(report)}, false, QString()},
+        {"no program: our own window", report, 1, {QUrl::fromLocalFile(report)}, true, QString()},
+        {"missing report", gone, 0, {}, false, CKestServerAdminApp::LoadString(365).arg(gone)},
+        {"no thread for the look", report, 0, {}, false, noThread, 0},
     };
+    const auto restore = qScopeGuard([] { ShellLook::RefuseThreadsAfter(-1); });
     for (const Case& c : cases) {
         PickyLauncher launcher;
         launcher.refusals = c.refusals;
         asked.clear();
+        ShellLook::RefuseThreadsAfter(c.threads);
         kestBulkLoadFinishedDialog finished;
         finished.SetSummary(QStringLiteral("3 documents checked in, 1 failed, 0 not processed."));
         finished.SetReportPath(c.path);
@@ -262,10 +276,11 @@ TEST_F(BulkLoadProgressDialogTest, TheFinishedWindowShowsTheSummaryAndOpensTheRe
         QTest::mouseClick(
             finished.GetDlgItemAs<QAbstractButton>(kestBulkLoadFinishedDialog::kOpenReportButton),
             Qt::LeftButton);
+        ShellLook::RefuseThreadsAfter(-1);
         EXPECT_EQ(launcher.opened, c.opened) << c.name;
-        ASSERT_EQ(asked.size(), c.warned ? 1 : 0) << c.name;
-        if (c.warned) {
-            EXPECT_EQ(asked[0].text, CKestServerAdminApp::LoadString(365).arg(c.path)) << c.name;
+        ASSERT_EQ(asked.size(), c.warning.isEmpty() ? 0 : 1) << c.name;
+        if (!c.warning.isEmpty()) {
+            EXPECT_EQ(asked[0].text, c.warning) << c.name;
         }
         QDialog* window = finished.ReportWindow();
         ASSERT_EQ(window != nullptr, c.shownHere) << c.name;

@@ -30,10 +30,6 @@ struct BrowsedCancellingEachWait
     // Whether the window's events waited less than kWindowHeldMs meanwhile
     // (EventLoopGap::HeldUnder), saying where the thread was held if not.
     testing::AssertionResult held = testing::AssertionSuccess();
-    // The longest the window's events waited meanwhile by the gap alone, in
-    // milliseconds, and where the window's thread was held in it.
-    qint64 longestGapMs = 0;
-    std::string heldWhere;
     // The waits whose status window came up, each cancelled at once.
     int cancelled = 0;
     // The folder the browser showed selected once it was up.
@@ -59,8 +55,6 @@ inline BrowsedCancellingEachWait BrowseCancellingEachWait(ModalDialogs& modal, c
     browse();
     qApp->removeEventFilter(&canceller);
     done.held = gap.HeldUnder(kWindowHeldMs);
-    done.longestGapMs = gap.LongestMs();
-    done.heldWhere = gap.Where().toStdString();
     done.cancelled = canceller.shown;
     return done;
 }
