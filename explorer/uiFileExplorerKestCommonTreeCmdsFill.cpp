@@ -61,10 +61,8 @@ void uiFileExplorerKestCommonTreeCmds_c::addFilled(
 {
     // The flag lets classification recognise the root's own folder while it is added.
     *fillFlag = 1;
-    const std::weak_ptr<const void> alive = Life();
     (this->*add)(nullptr);
-    if (!alive.expired())
-        *fillFlag = 0;
+    *fillFlag = 0;
 }
 
 void uiFileExplorerKestCommonTreeCmds_c::InitialFill()
@@ -76,8 +74,8 @@ void uiFileExplorerKestCommonTreeCmds_c::InitialFill()
     if (IsKindShown(kKindVaultFolder))
         AddVaultFolder(nullptr);
     AddDesktopRoot(nullptr);
-    if (IsKindShown(kKindDefaultFolder))
-        AddKindRoot(kKindDefaultFolder);
+    if (IsKindShown(kKindDefaultFolder) && LookForKindFolder(kKindDefaultFolder))
+        addFilled(&m_defaultFolderFill, &uiFileExplorerKestCommonTreeCmds_c::AddDefaultFolderRoot);
 }
 
 bool uiFileExplorerKestCommonTreeCmds_c::AddDesktopRoot(QTreeWidgetItem*)
@@ -205,18 +203,18 @@ void uiFileExplorerKestCommonTreeCmds_c::RefreshTree(int resync)
     // Each level's refresh waits for its look, and what the wait dispatches
     // may delete this object with the window holding the tree.
     const std::weak_ptr<const void> alive = Life();
-    const bool wantDefault = IsKindShown(kKindDefaultFolder);
-    // Where the default folder is now (the working folder may be gone) is
-    // looked at once, before any root is held; given up, its root is left
-    // as it is.
-    const bool defaultLooked = wantDefault && LookForKindFolder(kKindDefaultFolder);
-    if (alive.expired())
-        return;
     ApplyShortCadExtensions();
     if (resync)
         ResyncRoots();
     else
         SetRootBits();
+    // The roots to show follow the bits just set. Where the default folder
+    // is now (the working folder may be gone) is looked at once, before any
+    // root is held; given up, its root is left as it is.
+    const bool wantDefault = IsKindShown(kKindDefaultFolder);
+    const bool defaultLooked = wantDefault && LookForKindFolder(kKindDefaultFolder);
+    if (alive.expired())
+        return;
     const bool updates = tree->updatesEnabled();
     tree->setUpdatesEnabled(false);
 
