@@ -4,6 +4,7 @@
 // descriptors (a server's connection stays the program's alone).
 
 #include "platform/DetachedLook.h"
+#include "support/SanitizedBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -161,14 +162,7 @@ TEST(DetachedLook, AChildThatWritesAsFastAsItIsReadIsReadInSlicesWithNothingLost
 constexpr qint64 kWritten = qint64(16) << 20;
 TEST(DetachedLook, ALargeLooksBytesStayInTheAllocatorsPoolsWhileItGoes)
 {
-#if defined(__SANITIZE_ADDRESS__)
-#define KEST_TEST_OWN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KEST_TEST_OWN_ALLOCATOR 1
-#endif
-#endif
-#ifdef KEST_TEST_OWN_ALLOCATOR
+#ifdef KEST_TEST_SANITIZED
     GTEST_SKIP() << "the sanitizer's allocator keeps blocks of its own; the plain build tells";
 #else
     // The allocator's own first bound, which it raises for good once a block

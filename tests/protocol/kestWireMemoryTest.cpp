@@ -13,6 +13,7 @@
 #include "support/LoopbackPeer.h"
 #include "support/PeakMemory.h"
 #include "support/WireBytes.h"
+#include "support/SanitizedBuild.h"
 
 #include <QStringList>
 
@@ -31,14 +32,7 @@ constexpr qint64 kBudget = 32 << 20;
 // What the process may grow by while it reads one hostile answer: the budget
 // and the allocator's share around it. Under AddressSanitizer freed blocks
 // stay in quarantine and every block carries red zones, so the share is larger.
-#if defined(__SANITIZE_ADDRESS__)
-#define KEST_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KEST_TEST_ASAN 1
-#endif
-#endif
-#ifdef KEST_TEST_ASAN
+#ifdef KEST_TEST_SANITIZED
 constexpr qint64 kPeakAllowance = kBudget * 2;
 #else
 constexpr qint64 kPeakAllowance = kBudget * 3 / 2;

@@ -44,7 +44,9 @@
 // A test bounds both through HeldUnder: the gap alone missed another of the
 // program's threads unmapping gigabytes, which held the window seconds in
 // the memory map's calls, and the wall clock alone tells less of where.
-//
+
+#include "support/SanitizedBuild.h"
+
 // The bound the tests hold a gap to: the window's timer never stops longer.
 // A look of the window's own at what never answers holds it for good, or
 // 3 s at least; the window's waits run its events every few tens of
@@ -56,14 +58,7 @@ constexpr qint64 kWindowHeldMs = 200;
 // at load 10 to 17) where the plain build stays far under kWindowHeldMs; a
 // look of the window's own at what never answers still shows there, and
 // the plain build's run holds the wall clock to kWindowHeldMs.
-#if defined(__SANITIZE_ADDRESS__)
-#define KEST_GAP_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KEST_GAP_SANITIZED 1
-#endif
-#endif
-#ifdef KEST_GAP_SANITIZED
+#ifdef KEST_TEST_SANITIZED
 constexpr qint64 kWindowWallHeldMs = 2000;
 #else
 constexpr qint64 kWindowWallHeldMs = kWindowHeldMs;

@@ -14,7 +14,6 @@
 #include <QDir>
 
 #include <functional>
-#include <string>
 
 // The next folder browser shown is handed to `script`; one it leaves open
 // is cancelled.
