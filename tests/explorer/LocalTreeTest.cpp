@@ -627,6 +627,10 @@ TEST_F(LocalTreeTest, OpenOnAFolderUnfoldsItAndAProgramThatFailsToStartIsReporte
     ASSERT_FALSE(sub->isExpanded());
     Tree()->setCurrentItem(sub);
     Menu(OnLabel(sub), kShellOpenCommand);
+    // The level unfolds from a call the tree queues for once the menu's
+    // command has returned: where every look answered at once, no wait ran
+    // the window's events before the menu ended.
+    QCoreApplication::sendPostedEvents();
     sub = Child(folder, "sub");
     ASSERT_TRUE(sub);
     EXPECT_TRUE(sub->isExpanded());
