@@ -6,6 +6,7 @@
 // window's thread, behind a wait whose Cancel the start survives.
 
 #include "AppFixture.h"
+#include "Screenshot.h"
 
 #include "app/kestAdminPages.h"
 #include "app/kestLoginDialog.h"
@@ -18,6 +19,7 @@
 #include "pages/projects/kestProjectPages.h"
 #include "pages/projects/kestProjectSettingsPP.h"
 #include "pages/server/kestServerPages.h"
+#include "platform/ui/WidgetMessageBox.h"
 #include "protocol/kestServerPathMap.h"
 
 #include "support/CancelOnShow.h"
@@ -26,11 +28,13 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -129,6 +133,13 @@ TEST_F(AppTest, TheToolboxFoldersAreWalkedOffTheWindowsThreadAndACancelledWalkSt
         EXPECT_EQ(StuckFolder::WindowLooked(), QStringList());
         ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked[0].text, resourceText(10126).arg("D:\\stuck\\Toolbox\nD:\\Elsewhere"));
+        {
+            std::unique_ptr<QMessageBox> box(CreateWidgetMessageBox(asked[0]));
+            // Shown once, so the box lays its text out as the user sees it.
+            box->show();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(SaveScreenshot(box.get(), QStringLiteral("ToolboxDataNotSearched")).isEmpty());
+        }
         EXPECT_TRUE(app.m_toolboxDataFolders.isEmpty());
     }
     asked.clear();
