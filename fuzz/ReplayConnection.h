@@ -32,7 +32,12 @@ public:
     }
 
 private:
-    SOCKET openDataSocket() const override { return pairedSocket(); }
+    // The command goes out on the socket as its caller writes it.
+    SOCKET openDataSocket(const QByteArray&, qint64* handed) const override
+    {
+        *handed = 0;
+        return pairedSocket();
+    }
 
     SOCKET pairedSocket() const
     {

@@ -838,107 +838,276 @@ SOCKET Socket::Connect(const QString& host, quint16 port, int timeoutMs)
 
 namespace {
 
-// One connect within the time-out, as ConnectAddress makes it; whether the
-// thread's window was called while it waited.
-SOCKET connectOnce(quint32 addressNetworkOrder, quint16 port, int timeoutMs, bool* windowCalled)
+// What one connect came to: the socket, or why there is none, and how many
+// of its first bytes were handed to it.
+struct ConnectOutcome
 {
-    *windowCalled = false;
+    SOCKET s = INVALID_SOCKET;
+    // The connect's error where there is no socket.
+    int error = 0;
+    // The connect was refused or failed at once, rather than given up on.
+    bool answered = false;
+    qint64 handed = 0;
+    // Why the first send handed nothing, when it failed for good.
+    int sendError = 0;
+};
+
+// Hands the first bytes to a socket just connected: one send that never
+// waits. The caller sends whatever the socket's buffer did not take.
+void handFirstBytes(ConnectOutcome& outcome, const QByteArray& firstBytes)
+{
+    if (firstBytes.isEmpty())
+        return;
+    ssize_t sent = -1;
+    do
+        sent =
+            ::send(outcome.s, firstBytes.constData(), size_t(firstBytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (sent < 0 && errno == EINTR);
+    if (sent > 0)
+        outcome.handed = sent;
+    else if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        outcome.sendError = errno;
+}
+
+// One connect, given up at giveUp or once stop (an eventfd, or -1) is
+// readable. Unless told to wait as the thread's waits do (calling its
+// window), it uses nothing of the calling thread's own, so it runs on any
+// thread. The first bytes are not handed here: whoever runs it decides
+// whether the request still stands.
+ConnectOutcome connectUntil(quint32 addressNetworkOrder, quint16 port, Clock::time_point giveUp, int stop,
+                            bool asThreadWaits = false)
+{
+    ConnectOutcome outcome;
     // Non-blocking from the start and for good: every send and receive of
     // the layer waits in its own bounded, cancellable poll, so the mode is
     // never switched back and forth.
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const SOCKET s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (s < 0) {
-        t_lastError = errno;
-        return INVALID_SOCKET;
+        outcome.error = errno;
+        return outcome;
     }
+    // A descriptor number closed without our close may come back here; no
+    // old socket's deadline bounds its connect.
+    forgetSocket(s);
+    // Set before the first bytes can leave.
+    Socket::SetNoDelay(s);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = addressNetworkOrder;
-
-    // A descriptor number closed without our close may come back here; it
-    // starts without the old socket's deadline.
-    forgetSocket(s);
-    int result = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    const int result = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to);
     if (result < 0 && errno != EINPROGRESS) {
-        t_lastError = errno;
-        noteConnectFailure(t_lastError, port);
+        outcome.error = errno;
+        outcome.answered = true;
         ::close(s);
-        return INVALID_SOCKET;
+        return outcome;
+    }
+    pollfd waits[2] = {{s, POLLOUT, 0}, {stop, POLLIN, 0}};
+    if (result < 0 && asThreadWaits) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
+        const int bound = int(std::clamp<qint64>(left, 0, 0x7FFFFFFF));
+        if (waitReady(s, POLLOUT, bound, port, &waits[0].revents) < 0) {
+            outcome.error = t_lastError;
+            ::close(s);
+            return outcome;
+        }
+    } else if (result < 0) {
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
+            const int ready = ::poll(waits, stop >= 0 ? 2 : 1, int(std::clamp<qint64>(left, 0, 0x7FFFFFFF)));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0 || (ready == 0 && left <= 0) || (ready > 0 && waits[1].revents != 0)) {
+                outcome.error = ready < 0 ? errno : ready == 0 ? ETIMEDOUT : ECANCELED;
+                ::close(s);
+                return outcome;
+            }
+            if (ready > 0)
+                break;
+        }
     }
     if (result < 0) {
-        short revents = 0;
-        const Clock::time_point polledBefore = t_lastPoll;
-        const int ready = waitReady(s, POLLOUT, timeoutMs, port, &revents);
-        *windowCalled = t_lastPoll != polledBefore;
-        if (ready < 0) {
-            if (t_lastError == ETIMEDOUT)
-                noteFailure(Socket::Failure::Unreachable, port);
-            ::close(s);
-            return INVALID_SOCKET;
-        }
         // Writable with no error or hang-up is a connection made; only
         // otherwise is the connect's own outcome asked for.
         int error = 0;
         socklen_t length = sizeof error;
-        if ((revents & (POLLERR | POLLHUP)) != 0 &&
+        if ((waits[0].revents & (POLLERR | POLLHUP)) != 0 &&
             (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) < 0 || error != 0)) {
-            t_lastError = error ? error : errno;
-            noteConnectFailure(t_lastError, port);
+            outcome.error = error ? error : errno;
+            outcome.answered = true;
             ::close(s);
-            return INVALID_SOCKET;
+            return outcome;
         }
     }
-    return s;
+    outcome.s = s;
+    return outcome;
 }
 
-// Whether the server has ended a connection on which nothing was sent yet:
-// it closed or reset it, having said nothing.
-bool endedUnasked(SOCKET s)
+// A connect made on a thread of its own while the thread that asked for it
+// waits, calling its window. Shared by both: the worker holds its share for
+// as long as it runs, so nothing it touches goes away when the asking
+// thread has given up.
+struct ConnectErrand
 {
-    char next = 0;
-    const ssize_t got = ::recv(s, &next, 1, MSG_PEEK | MSG_DONTWAIT);
-    return got == 0 || (got < 0 && endsConnection(errno));
+    ConnectErrand(quint32 address, quint16 toPort, Clock::time_point until, QByteArray bytes)
+        : addressNetworkOrder(address), port(toPort), giveUp(until), firstBytes(std::move(bytes))
+    {
+    }
+    ~ConnectErrand()
+    {
+        for (const int fd : {done, stop})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    ConnectErrand(const ConnectErrand&) = delete;
+    ConnectErrand& operator=(const ConnectErrand&) = delete;
+
+    void Run()
+    {
+        ConnectOutcome made = connectUntil(addressNetworkOrder, port, giveUp, stop);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            // The request was given up while the connect was under way: the
+            // server hears nothing of it.
+            if (givenUp && made.s != INVALID_SOCKET) {
+                ::close(made.s);
+                made.s = INVALID_SOCKET;
+            }
+            if (made.s != INVALID_SOCKET)
+                handFirstBytes(made, firstBytes);
+            outcome = made;
+            finished = true;
+        }
+        signal(done);
+    }
+
+    // The asking thread stops waiting: a connection made meanwhile is closed,
+    // and one still under way ends now.
+    void GiveUp()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            givenUp = true;
+            if (finished && outcome.s != INVALID_SOCKET) {
+                ::close(outcome.s);
+                outcome.s = INVALID_SOCKET;
+            }
+        }
+        signal(stop);
+    }
+
+    static void signal(int fd)
+    {
+        const quint64 one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+    }
+
+    const quint32 addressNetworkOrder;
+    const quint16 port;
+    const Clock::time_point giveUp;
+    const QByteArray firstBytes;
+    // Readable once the worker is done; readable once the asker gave up.
+    const int done = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const int stop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::mutex mutex;
+    // Under the mutex.
+    bool finished = false;
+    bool givenUp = false;
+    ConnectOutcome outcome;
+};
+
+// How much longer than the connect's own time-out the asking thread waits
+// for its worker: a busy machine may run the worker late, and a connection
+// it made in time is still a connection.
+constexpr int kErrandGraceMs = 5000;
+
+// The connect made on a worker while this thread's wait calls its window;
+// false where no worker could be started.
+bool connectOnWorker(quint32 addressNetworkOrder, quint16 port, Clock::time_point giveUp,
+                     const QByteArray& firstBytes, ConnectOutcome* outcome)
+{
+    auto errand = std::make_shared<ConnectErrand>(addressNetworkOrder, port, giveUp, firstBytes);
+    if (errand->done < 0 || errand->stop < 0)
+        return false;
+    // A descriptor number closed without our close may come back here; no
+    // socket's deadline bounds the wait for the worker.
+    forgetSocket(errand->done);
+    try {
+        std::thread([errand] { errand->Run(); }).detach();
+    } catch (...) {
+        return false;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count() + kErrandGraceMs;
+    if (waitReady(errand->done, POLLIN, int(std::clamp<qint64>(left, 0, 0x7FFFFFFF)), port) < 0) {
+        const int error = t_lastError;
+        errand->GiveUp();
+        *outcome = ConnectOutcome();
+        outcome->error = error;
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(errand->mutex);
+    *outcome = errand->outcome;
+    return true;
 }
 
 } // namespace
 
-SOCKET Socket::ConnectAddress(quint32 addressNetworkOrder, quint16 port, int timeoutMs)
+SOCKET Socket::ConnectAddress(quint32 addressNetworkOrder, quint16 port, int timeoutMs,
+                              const QByteArray& firstBytes, qint64* handed)
 {
-    const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    SOCKET s = INVALID_SOCKET;
-    for (int attempt = 1;; ++attempt) {
-        // A request given up must not reach the server: a connect that
-        // succeeds at once would otherwise carry it there before any wait
-        // could stop it.
-        if (abandoned()) {
-            t_lastError = ECANCELED;
-            noteFailure(Failure::Cancelled, port);
-            return INVALID_SOCKET;
-        }
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
-        bool windowCalled = false;
-        s = connectOnce(addressNetworkOrder, port, int(std::clamp<qint64>(left, 0, 0x7FFFFFFF)), &windowCalled);
-        // A connection made while the window held the thread sat silent
-        // until the window let go, and a server may end a client that asks
-        // nothing for that long: said nothing about a request it never had,
-        // it is asked again on a fresh connection, once, while the time
-        // lasts. A connection it reset before the wait saw it made is the
-        // same silence.
-        const bool endedMeanwhile = attempt == 1 && windowCalled && Clock::now() < giveUp &&
-                                    (s != INVALID_SOCKET ? endedUnasked(s) : t_lastError == ECONNRESET);
-        if (!endedMeanwhile)
-            break;
-        if (s != INVALID_SOCKET)
-            ::close(s);
-    }
-    if (s == INVALID_SOCKET)
+    if (handed)
+        *handed = 0;
+    // A request given up must not reach the server: a connect that
+    // succeeds at once would otherwise carry it there before any wait
+    // could stop it.
+    if (abandoned()) {
+        t_lastError = ECANCELED;
+        noteFailure(Failure::Cancelled, port);
         return INVALID_SOCKET;
-    SetNoDelay(s);
+    }
+    const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    // A wait that calls the thread's window may find the connection made
+    // only once a call of the window returns, seconds later for all it
+    // knows: all that time the connection would sit silent, and a server
+    // may end a client that asks nothing for that long. So the connect and
+    // its first bytes are made on a worker, which hands them over the
+    // moment the connection stands, while this thread waits for it.
+    // Where no worker can be made, the connect waits as the thread's waits
+    // do, its window kept painting and its Cancel in reach.
+    ConnectOutcome outcome;
+    const bool sliced = t_waiter || activeHook();
+    if (!sliced || !connectOnWorker(addressNetworkOrder, port, giveUp, firstBytes, &outcome)) {
+        outcome = connectUntil(addressNetworkOrder, port, giveUp, -1, sliced);
+        if (outcome.s != INVALID_SOCKET)
+            handFirstBytes(outcome, firstBytes);
+    }
+    if (outcome.s == INVALID_SOCKET) {
+        t_lastError = outcome.error;
+        if (outcome.error == ECANCELED)
+            noteFailure(Failure::Cancelled, port);
+        else if (outcome.answered)
+            noteConnectFailure(outcome.error, port);
+        else if (outcome.error == ETIMEDOUT)
+            noteFailure(Failure::Unreachable, port);
+        return INVALID_SOCKET;
+    }
+    const SOCKET s = outcome.s;
     {
         std::lock_guard<std::mutex> lock(g_deadlineMutex);
+        // A descriptor number closed without our close may come back here;
+        // it starts without the old socket's deadline.
         g_sockets[s] = SocketState();
     }
+    // The first bytes count as this thread's send, wherever they were handed.
+    if (outcome.handed > 0) {
+        noteHanded(s, outcome.handed);
+        ++t_transfers;
+    }
+    if (outcome.sendError != 0)
+        noteCall(s, -1, outcome.sendError);
+    if (handed)
+        *handed = outcome.handed;
     // An attempt that failed before this one no longer explains anything.
     t_failure = ExchangeFailure();
     return s;

@@ -4,6 +4,7 @@
 // receives that never wait for ever, and the abortive close. A connected
 // socket stays non-blocking; every wait is the layer's own poll.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cerrno>
@@ -26,13 +27,17 @@ public:
     static bool ResolveIPv4(const QString& host, quint32* addressNetworkOrder);
 
     // A fresh non-blocking socket connected within the time-out, with
-    // TCP_NODELAY set, or INVALID_SOCKET. A refused or timed-out connect is never a connection.
-    // The wait calls the thread's window only while the connection is not
-    // yet made, so its first bytes leave before the next call; one made
-    // while a call held the thread, and ended by the server before anything
-    // was sent on it, is made again once within the time-out.
+    // TCP_NODELAY set, or INVALID_SOCKET. A refused or timed-out connect is
+    // never a connection. The first bytes, when given, are handed to the
+    // socket the moment the connection stands, in one send that never
+    // waits; *handed says how many went, and the caller sends the rest.
+    // Where the thread's wait calls its window, the connect and that send
+    // are made on a worker while the window runs, so a connection never
+    // sits silent while a call of the window holds the thread. A request
+    // given up before its connection stood sends nothing.
     static SOCKET Connect(const QString& host, quint16 port, int timeoutMs);
-    static SOCKET ConnectAddress(quint32 addressNetworkOrder, quint16 port, int timeoutMs);
+    static SOCKET ConnectAddress(quint32 addressNetworkOrder, quint16 port, int timeoutMs,
+                                 const QByteArray& firstBytes = QByteArray(), qint64* handed = nullptr);
 
     // One send call; returns the bytes sent or SOCKET_ERROR.
     static int Send(SOCKET s, const void* data, int length);

@@ -203,28 +203,33 @@ SOCKET kestAdminConnection::SendAdminHeader(int requestCode, int mode, int param
     // The mode of this request alone; the connection's own mode stays.
     const qint32 modeSent = mode == kOwnMode ? m_mode : mode;
 
-    const SOCKET socket = m_endpoint.Connect(kConnectTimeoutMs);
+    m_header.m_request = requestCode;
+    m_header.m_bodyLength = parameterLength;
+    CMemFile block(kMemFileGrowth);
+    {
+        CArchive ar(&block, CArchive::store);
+        m_header.Serialize(ar);
+        ar << modeSent;
+        ar.Close();
+    }
+    // The length and the block leave in one send, so the server never
+    // waits on a 4-byte segment for the rest of the header; built before
+    // the connection, they leave with it.
+    QByteArray framed(qsizetype(4 + block.GetLength()), Qt::Uninitialized);
+    qToLittleEndian(qint32(block.GetLength()), framed.data());
+    std::memcpy(framed.data() + 4, block.GetBuffer(), size_t(block.GetLength()));
+
+    qint64 handed = 0;
+    const SOCKET socket = m_endpoint.Connect(kConnectTimeoutMs, framed, &handed);
     if (socket == INVALID_SOCKET)
         throw 41;
     SetHardCloseOption(socket);
     Socket::StartExchange(socket);
     try {
-        m_header.m_request = requestCode;
-        m_header.m_bodyLength = parameterLength;
-        CMemFile block(kMemFileGrowth);
-        {
-            CArchive ar(&block, CArchive::store);
-            m_header.Serialize(ar);
-            ar << modeSent;
-            ar.Close();
+        if (handed < framed.size()) {
+            kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
+            file.Write(framed.constData() + handed, quint32(framed.size() - handed));
         }
-        // The length and the block leave in one send, so the server never
-        // waits on a 4-byte segment for the rest of the header.
-        QByteArray framed(qsizetype(4 + block.GetLength()), Qt::Uninitialized);
-        qToLittleEndian(qint32(block.GetLength()), framed.data());
-        std::memcpy(framed.data() + 4, block.GetBuffer(), size_t(block.GetLength()));
-        kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
-        file.Write(framed.constData(), quint32(framed.size()));
     } catch (...) {
         HardCloseSocket(socket);
         throw;

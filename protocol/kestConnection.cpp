@@ -12,6 +12,8 @@
 #include "protocol/kestResponseInfo.h"
 #include "protocol/kestTimer.h"
 
+#include <QtEndian>
+
 #include <new>
 
 namespace {
@@ -114,13 +116,21 @@ bool kestConnection::IsRestrictedRequest(int requestCode)
     }
 }
 
-bool kestConnection::exchangeHeader(SOCKET socket, int requestCode, kestError& reply)
+QByteArray kestConnection::headerBytes(int requestCode)
 {
     m_header.m_request = requestCode;
     XMLStore out(XMLStore::modeWrite);
-    out.SetSocket(socket);
     m_header.Write(out);
-    if (!out.Save()) {
+    const QByteArray block = out.GetBytes();
+    QByteArray framed(4, Qt::Uninitialized);
+    qToLittleEndian(qint32(block.size()), framed.data());
+    return framed + block;
+}
+
+bool kestConnection::exchangeHeader(SOCKET socket, const QByteArray& header, qint64 handed, kestError& reply)
+{
+    if (handed < header.size() &&
+        !Socket::SendAll(socket, header.constData() + handed, header.size() - handed)) {
         // A header that did not go out whole is a failed exchange, whatever
         // might still arrive.
         reply.SetErrorCode(40);
@@ -152,9 +162,18 @@ bool kestConnection::Connect(int requestCode, SOCKET& socket, kestError& error)
     if (m_restricted && !m_loggedIn && IsRestrictedRequest(requestCode))
         return false;
 
+    QByteArray header;
+    try {
+        header = headerBytes(requestCode);
+    } catch (XMLStoreException* e) {
+        XMLStoreException::Delete(e);
+        error.SetErrorCode(40);
+        return false;
+    }
     SOCKET s = INVALID_SOCKET;
+    qint64 handed = 0;
     for (int attempt = 1; attempt <= kConnectAttempts; ++attempt) {
-        s = m_requestEndpoint.Connect(kConnectTimeoutMs);
+        s = m_requestEndpoint.Connect(kConnectTimeoutMs, header, &handed);
         if (s != INVALID_SOCKET)
             break;
         // The pause paints the waiting window and ends with its Cancel.
@@ -172,7 +191,7 @@ bool kestConnection::Connect(int requestCode, SOCKET& socket, kestError& error)
 
     kestError reply;
     try {
-        exchangeHeader(s, requestCode, reply);
+        exchangeHeader(s, header, handed, reply);
     } catch (XMLStoreException* e) {
         XMLStoreException::Delete(e);
         reply.SetErrorCode(40);
@@ -254,9 +273,14 @@ kestError kestConnection::TestConnection()
     auto lock = LockRequests();
     // An endpoint that was never resolved is no server that answered: its
     // connect fails at once, noting a name that was not found as such.
+    QByteArray header;
+    const int unframed = RunGuarded([&] { header = headerBytes(10); });
+    if (unframed != 0)
+        return kestError(unframed);
     kestTimer timer;
     timer.Start();
-    SOCKET socket = m_requestEndpoint.Connect(kTestConnectionTimeoutMs);
+    qint64 handed = 0;
+    SOCKET socket = m_requestEndpoint.Connect(kTestConnectionTimeoutMs, header, &handed);
     timer.Stop();
     OutputDebugString(QString::asprintf("Connected: [%d] Time elapsed: %.2f\r\n",
                                         socket != INVALID_SOCKET ? 1 : 0, double(timer.GetElapsedSeconds())));
@@ -272,7 +296,7 @@ kestError kestConnection::TestConnection()
     bool answered = false;
     const int result = RunGuarded([&] {
         kestError reply;
-        answered = exchangeHeader(socket, 10, reply);
+        answered = exchangeHeader(socket, header, handed, reply);
     });
     return kestError(result != 0 ? result : answered ? 0 : 40);
 }

@@ -439,10 +439,15 @@ public:
 
 private:
     bool resolveBoth();
-    // The header block out and the reply's error in; false (and 40) when the
-    // block did not go out whole or no whole reply came back. XMLStoreException
-    // and the framework's exceptions reach the caller.
-    bool exchangeHeader(SOCKET socket, int requestCode, kestError& reply);
+    // The header block of a request, framed as it goes out: its length word,
+    // then the block. Built before the connection, so that it leaves with
+    // it. XMLStoreException and the framework's exceptions reach the caller.
+    QByteArray headerBytes(int requestCode);
+    // The rest of the header (what the connect did not hand) out and the
+    // reply's error in; false (and 40) when the header did not go out whole
+    // or no whole reply came back. XMLStoreException and the framework's
+    // exceptions reach the caller.
+    static bool exchangeHeader(SOCKET socket, const QByteArray& header, qint64 handed, kestError& reply);
     // Loads the reply block from the socket and lets the object read it;
     // false when the block is missing, empty, cut off or shorter than what
     // the object reads, which the exchange reports as 40.
@@ -450,9 +455,11 @@ private:
     // Before an exchange: nothing of it has gone yet.
     static void forgetRequestReach();
     // The data-port connection: 65536-byte buffers, no delay, abortive close.
-    // Virtual so a harness can hand each data-port exchange a socket of its
-    // own making, with the answer already waiting in it.
-    virtual SOCKET openDataSocket() const;
+    // The command's bytes leave with the connection; *handed says how many
+    // went, and the caller writes the rest. Virtual so a harness can hand
+    // each data-port exchange a socket of its own making, with the answer
+    // already waiting in it.
+    virtual SOCKET openDataSocket(const QByteArray& command, qint64* handed) const;
     bool getFile(int command, const QString& doc, const QString& rev, const QString* ext,
                  const QString& project, CFile* destination, kestProgressSink* progress, qint64& time1,
                  qint64& time2, int& code);

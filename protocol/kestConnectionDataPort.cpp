@@ -16,6 +16,7 @@
 
 #include "platform/CException.h"
 #include "platform/CFile.h"
+#include "platform/CMemFile.h"
 
 #include <QSaveFile>
 #include <QtEndian>
@@ -50,6 +51,24 @@ public:
 private:
     QSaveFile& m_file;
 };
+
+// The bytes a data-port command's writes make, built before its connection
+// so that they leave with it.
+template <typename Write> QByteArray CommandBytes(Write write)
+{
+    CMemFile block;
+    kestArchive archive;
+    archive.SetFile(&block);
+    write(archive);
+    return QByteArray(reinterpret_cast<const char*>(block.GetBuffer()), qsizetype(block.GetLength()));
+}
+
+// What the connect did not hand of the first bytes, written now.
+void WriteRest(CFile& file, const QByteArray& first, qint64 handed)
+{
+    if (handed < first.size())
+        file.Write(first.constData() + handed, quint32(first.size() - handed));
+}
 
 void StepProgress(kestProgressSink* progress, int count)
 {
@@ -126,9 +145,9 @@ int ReceiveFileAnswer(kestRawSocketFile& file, kestArchive& archive, qint64* tim
 
 } // namespace
 
-SOCKET kestConnection::openDataSocket() const
+SOCKET kestConnection::openDataSocket(const QByteArray& command, qint64* handed) const
 {
-    const SOCKET socket = GetDataEndpoint().Connect(kConnectTimeoutMs);
+    const SOCKET socket = GetDataEndpoint().Connect(kConnectTimeoutMs, command, handed);
     if (socket == INVALID_SOCKET)
         return INVALID_SOCKET;
     const int size = kSocketBuffer;
@@ -158,47 +177,66 @@ bool kestConnection::PutFile(const QString& name, CFile* source, kestProgressSin
         code = kestFileStatus::FileTooLargeForWire;
         return false;
     }
-    SOCKET socket = openDataSocket();
+    const qint32 size = qint32(length);
+    // The command, the name, the size and the first block of the contents
+    // leave with the connection: a small file takes one send, not five.
+    QByteArray first;
+    auto writeInt = [&](qint32 value) {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        first.append(bytes, 4);
+    };
+    QByteArray wide(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
+    if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
+        for (qsizetype i = 0; i + 1 < wide.size(); i += 2)
+            std::swap(wide[i], wide[i + 1]);
+    }
+    first.reserve(12 + wide.size() + std::min(kBlock, size));
+    writeInt(2000);
+    writeInt(qint32(wide.size()));
+    first.append(wide);
+    writeInt(size);
+    const qsizetype headSize = first.size();
+    code = RunGuarded([&] {
+        if (size == 0)
+            return;
+        const quint32 wanted = quint32(std::min(kBlock, size));
+        first.resize(headSize + wanted);
+        const quint32 got = source->Read(first.data() + headSize, wanted);
+        // A source that ends before its length cannot complete the
+        // announced size.
+        if (got == 0)
+            throw kestReplyCodes::kCommunication;
+        first.resize(headSize + qsizetype(got));
+    });
+    if (code != 0)
+        return false;
+    qint64 handed = 0;
+    SOCKET socket = openDataSocket(first, &handed);
     if (socket == INVALID_SOCKET) {
         code = kNotOpened;
         return false;
     }
     HardCloseGuard guard(socket);
-    const qint32 size = qint32(length);
     int result = 0;
     code = RunGuarded([&] {
         kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
         kestArchive archive;
         archive.SetFile(&file);
-        // The command, the name and the size go out with the first block
-        // of the contents: a small file takes one send, not five.
-        QByteArray head;
-        auto writeInt = [&](qint32 value) {
-            char bytes[4];
-            qToLittleEndian(value, bytes);
-            head.append(bytes, 4);
-        };
-        QByteArray wide(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
-        if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
-            for (qsizetype i = 0; i + 1 < wide.size(); i += 2)
-                std::swap(wide[i], wide[i + 1]);
-        }
-        head.reserve(12 + wide.size());
-        writeInt(2000);
-        writeInt(qint32(wide.size()));
-        head.append(wide);
-        writeInt(size);
         if (progress)
             progress->SetRange32(0, size);
         // A block the socket's buffer took has not reached the server yet:
         // the server's taking each block, and the last, keeps the transfer
         // going, and the answer is waited for once all of it was taken, for
         // as long again as the bytes took to leave besides the timeout: what
-        // took them may be a relay still passing them on.
+        // took them may be a relay still passing them on. What the connect
+        // handed counts from here, as what is still queued.
         Socket::FollowSendQueue(socket, kBlock);
+        WriteRest(file, first, handed);
+        qint64 sent = first.size() - headSize;
+        StepProgress(progress, int(sent));
         // Left unset: every byte is read from the source before it is sent.
         const auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
-        qint64 sent = 0;
         while (sent < size) {
             const quint32 wanted = quint32(std::min<qint64>(kBlock, size - sent));
             const quint32 got = source->Read(buffer.get(), wanted);
@@ -206,14 +244,10 @@ bool kestConnection::PutFile(const QString& name, CFile* source, kestProgressSin
             // announced size; the server is left to see the connection drop.
             if (got == 0)
                 throw kestReplyCodes::kCommunication;
-            file.WriteParts(head.constData(), quint32(head.size()), buffer.get(), got);
-            head.clear();
+            file.Write(buffer.get(), got);
             sent += got;
             StepProgress(progress, int(got));
         }
-        // An empty file: the head alone.
-        if (!head.isEmpty())
-            file.Write(head.constData(), quint32(head.size()));
         Socket::FollowedSendEnds(socket);
         qint32 answer = 0;
         if (archive.ReadInt(answer) != 4)
@@ -239,25 +273,34 @@ bool kestConnection::getFile(int command, const QString& doc, const QString& rev
         return false;
     }
     SetProject(project);
-    SOCKET socket = openDataSocket();
+    const QString user = GetUser();
+    QByteArray question;
+    code = RunGuarded([&] {
+        question = CommandBytes([&](kestArchive& archive) {
+            archive.WriteInt(command);
+            // The getters without an extension send the names as given.
+            archive.WriteStringW(ext ? trimmedDoc : doc);
+            archive.WriteStringW(ext ? trimmedRev : rev);
+            if (ext)
+                archive.WriteStringA(trimmedExt);
+            archive.WriteStringA(user);
+        });
+    });
+    if (code != 0)
+        return false;
+    qint64 handed = 0;
+    SOCKET socket = openDataSocket(question, &handed);
     if (socket == INVALID_SOCKET) {
         code = kNotOpened;
         return false;
     }
     HardCloseGuard guard(socket);
-    const QString user = GetUser();
     int result = 0;
     code = RunGuarded([&] {
         kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
         kestArchive archive;
         archive.SetFile(&file);
-        archive.WriteInt(command);
-        // The getters without an extension send the names as given.
-        archive.WriteStringW(ext ? trimmedDoc : doc);
-        archive.WriteStringW(ext ? trimmedRev : rev);
-        if (ext)
-            archive.WriteStringA(trimmedExt);
-        archive.WriteStringA(user);
+        WriteRest(file, question, handed);
         result = ReceiveFileAnswer(file, archive, &time1, &time2, destination, progress);
     });
     if (code == 0)
@@ -288,8 +331,17 @@ bool kestConnection::GetAssociatedFile(const QString& doc, const QString& rev, c
 
 bool kestConnection::DownloadUpdater(CFile* destination, kestProgressSink* progress, int& code)
 {
-    code = 0;
-    SOCKET socket = openDataSocket();
+    QByteArray question;
+    code = RunGuarded([&] {
+        question = CommandBytes([](kestArchive& archive) {
+            archive.WriteInt(3000);
+            archive.WriteStringA(QStringLiteral("latest\\kestUpdater.exe"));
+        });
+    });
+    if (code != 0)
+        return false;
+    qint64 handed = 0;
+    SOCKET socket = openDataSocket(question, &handed);
     if (socket == INVALID_SOCKET) {
         code = kNotOpened;
         return false;
@@ -300,8 +352,7 @@ bool kestConnection::DownloadUpdater(CFile* destination, kestProgressSink* progr
         kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
         kestArchive archive;
         archive.SetFile(&file);
-        archive.WriteInt(3000);
-        archive.WriteStringA(QStringLiteral("latest\\kestUpdater.exe"));
+        WriteRest(file, question, handed);
         result = ReceiveFileAnswer(file, archive, nullptr, nullptr, destination, progress);
     });
     if (code == 0)
@@ -332,19 +383,27 @@ bool kestConnection::DownloadUpdater(const QString& path, kestProgressSink* prog
 
 namespace {
 
-// One version query: the command, the form, the kind, then the answers read
-// by the caller's step whatever the result.
+// A version query's question: the command, the form, the kind.
+QByteArray VersionQuestion(qint32 command, qint32 form, qint32 clientKind)
+{
+    QByteArray question(12, Qt::Uninitialized);
+    qToLittleEndian(command, question.data());
+    qToLittleEndian(form, question.data() + 4);
+    qToLittleEndian(clientKind, question.data() + 8);
+    return question;
+}
+
+// One version query, its question handed as far as the connect took it,
+// then the answers read by the caller's step whatever the result.
 template <typename ReadAnswers>
-int RunVersionQuery(SOCKET socket, int command, int form, int clientKind, ReadAnswers readAnswers)
+int RunVersionQuery(SOCKET socket, const QByteArray& question, qint64 handed, ReadAnswers readAnswers)
 {
     int result = 0;
     const int failure = kestConnection::RunGuarded([&] {
         kestRawSocketFile file(socket, kestRawSocketFile::singleReceive);
         kestArchive archive;
         archive.SetFile(&file);
-        archive.WriteInt(command);
-        archive.WriteInt(form);
-        archive.WriteInt(clientKind);
+        WriteRest(file, question, handed);
         qint32 answer = 0;
         if (archive.ReadInt(answer) != 4)
             throw kestReplyCodes::kCommunication;
@@ -366,27 +425,30 @@ void ReadIntOrFail(kestArchive& archive, int& value)
 
 bool kestConnection::GetServerVersion(int clientKind, int& version, int& code)
 {
-    SOCKET socket = openDataSocket();
+    const QByteArray question = VersionQuestion(3002, 2, clientKind);
+    qint64 handed = 0;
+    SOCKET socket = openDataSocket(question, &handed);
     if (socket == INVALID_SOCKET) {
         code = kNotOpened;
         return false;
     }
     HardCloseGuard guard(socket);
-    code = RunVersionQuery(socket, 3002, 2, clientKind, [&](kestArchive& archive) {
-        ReadIntOrFail(archive, version);
-    });
+    code = RunVersionQuery(socket, question, handed,
+                           [&](kestArchive& archive) { ReadIntOrFail(archive, version); });
     return code == 0;
 }
 
 bool kestConnection::GetServerVersionEx(int clientKind, int& version, int& extra, QString& text, int& code)
 {
-    SOCKET socket = openDataSocket();
+    const QByteArray question = VersionQuestion(3004, 2, clientKind);
+    qint64 handed = 0;
+    SOCKET socket = openDataSocket(question, &handed);
     if (socket == INVALID_SOCKET) {
         code = kNotOpened;
         return false;
     }
     HardCloseGuard guard(socket);
-    code = RunVersionQuery(socket, 3004, 2, clientKind, [&](kestArchive& archive) {
+    code = RunVersionQuery(socket, question, handed, [&](kestArchive& archive) {
         ReadIntOrFail(archive, version);
         ReadIntOrFail(archive, extra);
         archive.ReadStringA(text);
@@ -397,13 +459,15 @@ bool kestConnection::GetServerVersionEx(int clientKind, int& version, int& extra
 bool kestConnection::GetServerVersionInfo(int clientKind, int& version, QString& text1, QString& text2,
                                           int& extra, int& code)
 {
-    SOCKET socket = openDataSocket();
+    const QByteArray question = VersionQuestion(3005, IsWow64() ? 3 : 2, clientKind);
+    qint64 handed = 0;
+    SOCKET socket = openDataSocket(question, &handed);
     if (socket == INVALID_SOCKET) {
         code = kNotOpened;
         return false;
     }
     HardCloseGuard guard(socket);
-    code = RunVersionQuery(socket, 3005, IsWow64() ? 3 : 2, clientKind, [&](kestArchive& archive) {
+    code = RunVersionQuery(socket, question, handed, [&](kestArchive& archive) {
         ReadIntOrFail(archive, version);
         archive.ReadStringA(text1);
         archive.ReadStringA(text2);

@@ -25,12 +25,14 @@ bool kestEndpoint::Resolve(const QString& host, int port, quint32 unresolvedAddr
     return true;
 }
 
-SOCKET kestEndpoint::Connect(int timeoutMs) const
+SOCKET kestEndpoint::Connect(int timeoutMs, const QByteArray& firstBytes, qint64* handed) const
 {
+    if (handed)
+        *handed = 0;
     if (!IsUsable()) {
         if (lookupFailure != Socket::Failure::None)
             Socket::SetLastExchangeFailure({lookupFailure, Port()});
         return INVALID_SOCKET;
     }
-    return Socket::ConnectAddress(addressNetworkOrder, Port(), timeoutMs);
+    return Socket::ConnectAddress(addressNetworkOrder, Port(), timeoutMs, firstBytes, handed);
 }

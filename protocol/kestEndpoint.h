@@ -34,6 +34,9 @@ struct kestEndpoint
 
     // A fresh connected socket (TCP_NODELAY on) within the time-out, else
     // INVALID_SOCKET; an unusable endpoint fails without a network call, one
-    // whose lookup failed noting why as the thread's failure.
-    SOCKET Connect(int timeoutMs) const;
+    // whose lookup failed noting why as the thread's failure. The first
+    // bytes leave with the connection as Socket::ConnectAddress hands them;
+    // *handed says how many, and the caller sends the rest.
+    SOCKET Connect(int timeoutMs, const QByteArray& firstBytes = QByteArray(),
+                   qint64* handed = nullptr) const;
 };

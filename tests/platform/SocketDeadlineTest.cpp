@@ -4,11 +4,13 @@
 // later is not, and the peer's end is told as its end. A wait given up on
 // the deadline says how long the exchange had waited. A connection carries
 // its first bytes before the thread's window is called, so the window never
-// keeps a request from its server; one the server ended while the window
-// held the thread, before anything was sent on it, is made again.
+// keeps a request from its server, even one whose connect goes through
+// while the window holds the thread.
 #include "platform/Socket.h"
+#include "support/FullQueue.h"
 
 #include <QByteArray>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +21,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <utility>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -305,61 +308,74 @@ TEST_F(SocketDeadline, ARequestLeavesBeforeTheWindowHoldsTheThreadSoASilentServe
     EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::TimedOut);
 }
 
-// A connect that has not gone through yet (the vault's queue of connections
-// is full, so its first call is dropped and tried again by the kernel) is
-// made while the thread's window holds the thread. The vault's patience
-// with a client that asks nothing runs out before the window lets go: it
-// ends that connection, by a close or a reset. The request still reaches
-// it, on a connection of its own, and nothing was sent on the one it ended.
-TEST_F(SocketDeadline, AConnectionTheVaultEndedWhileTheWindowHeldTheThreadIsMadeAgainForTheRequest)
-{
-    for (const bool reset : {false, true}) {
-        SCOPED_TRACE(reset ? "reset" : "closed");
-        sockaddr_in address{};
-        const int listener = listenOnLoopback(0, &address);
-        // Fills the queue: a backlog of none holds one connection not yet taken.
-        const int earlier = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_EQ(::connect(earlier, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+namespace {
 
-        // What the vault found on each connection it took; the bound is for a
-        // connection that never comes.
-        const auto takeNext = [&] {
-            pollfd waiting{listener, POLLIN, 0};
-            return ::poll(&waiting, 1, 20000) > 0 ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
-        };
-        int calls = 0;
-        int endedHad = -1;
-        const Socket::WaiterScope window([&] {
-            if (++calls > 1)
-                return false;
-            ::close(takeNext());
-            const int silent = takeNext();
-            if (silent < 0)
-                return false;
-            int waiting = 0;
-            ::ioctl(silent, FIONREAD, &waiting);
-            endedHad = waiting;
-            if (reset) {
-                linger abortive{1, 0};
-                ::setsockopt(silent, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-            }
-            ::close(silent);
+int threadsOfThisProcess()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+} // namespace
+
+// The connect goes through while the thread's window holds the thread, for
+// longer than a vault waits for a client that asks nothing. The request
+// reaches the vault all the same, while the window still holds the thread.
+TEST_F(SocketDeadline, AConnectionMadeWhileTheWindowHoldsTheThreadCarriesItsFirstBytesAtOnce)
+{
+    FullQueue vault;
+    const QByteArray request("request", 8);
+    int calls = 0;
+    QByteArray arrived;
+    int asked = -1;
+    const Socket::WaiterScope window([&] {
+        if (++calls > 1)
             return false;
-        });
-        const SOCKET client = Socket::ConnectAddress(address.sin_addr.s_addr, ntohs(address.sin_port), 60000);
-        ASSERT_NE(client, INVALID_SOCKET);
-        EXPECT_GE(calls, 1);
-        EXPECT_EQ(endedHad, 0);
-        const char request[] = "request";
-        EXPECT_EQ(Socket::Send(client, request, sizeof request), int(sizeof request));
-        const int asked = takeNext();
-        ASSERT_GE(asked, 0);
-        char received[sizeof request] = {};
-        EXPECT_EQ(::recv(asked, received, sizeof received, MSG_WAITALL), ssize_t(sizeof request));
-        EXPECT_STREQ(received, request);
-        ::close(asked);
-        Socket::HardClose(client);
-        ::close(earlier);
-        ::close(listener);
-    }
+        asked = vault.FreeAndTakeNext();
+        // The window lets go only once the request is there.
+        arrived = FullQueue::Read(asked, int(request.size()));
+        return false;
+    });
+    qint64 handed = -1;
+    const SOCKET client = Socket::ConnectAddress(vault.Address(), vault.Port(), 60000, request, &handed);
+    ASSERT_NE(client, INVALID_SOCKET);
+    EXPECT_GE(calls, 1);
+    EXPECT_EQ(handed, request.size());
+    EXPECT_EQ(arrived, request);
+    ::close(asked);
+    Socket::HardClose(client);
+}
+
+// A Cancel while the connect is under way ends it at once, its worker with
+// it, and the vault never hears the request.
+TEST_F(SocketDeadline, AConnectGivenUpEndsItsWorkerAndSendsNothing)
+{
+    FullQueue vault;
+    const int threadsBefore = threadsOfThisProcess();
+    const Socket::WaiterScope window([] { return true; });
+    qint64 handed = -1;
+    EXPECT_EQ(Socket::ConnectAddress(vault.Address(), vault.Port(), 60000, QByteArray("request"), &handed),
+              INVALID_SOCKET);
+    EXPECT_EQ(handed, 0);
+    EXPECT_EQ(Socket::LastError(), ECANCELED);
+    EXPECT_EQ(Socket::LastExchangeFailure().kind, Socket::Failure::Cancelled);
+    // The bound is for a worker that never ends.
+    const auto giveUp = Clock::now() + std::chrono::seconds(20);
+    while (threadsOfThisProcess() > threadsBefore && Clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(threadsOfThisProcess(), threadsBefore);
+    // With the worker's socket gone, the next connection the vault takes
+    // after the one it held is a later one's, not the request's.
+    ::close(vault.TakeNext());
+    const int later = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(later, reinterpret_cast<const sockaddr*>(&vault.address), sizeof vault.address), 0);
+    sockaddr_in laterEnd{};
+    socklen_t length = sizeof laterEnd;
+    ::getsockname(later, reinterpret_cast<sockaddr*>(&laterEnd), &length);
+    const int taken = vault.TakeNext();
+    sockaddr_in takenPeer{};
+    length = sizeof takenPeer;
+    ::getpeername(taken, reinterpret_cast<sockaddr*>(&takenPeer), &length);
+    EXPECT_EQ(takenPeer.sin_port, laterEnd.sin_port);
+    ::close(taken);
+    ::close(later);
 }

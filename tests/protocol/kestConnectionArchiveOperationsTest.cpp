@@ -68,7 +68,7 @@ QByteArray pairBytes(const QString& name, qint32 value)
 }
 
 // What one connection brought.
-struct Seen
+struct SeenRequest
 {
     QString project;
     qint32 request = 0;
@@ -77,9 +77,9 @@ struct Seen
 
 // The header's project and request code: after the length come user,
 // password and project as marker, byte count and UTF-16LE units.
-Seen parseHeader(const QByteArray& header)
+SeenRequest parseHeader(const QByteArray& header)
 {
-    Seen seen;
+    SeenRequest seen;
     qsizetype at = 4;
     for (int text = 0; text < 3 && at + 8 <= header.size(); ++text) {
         const qint32 bytes = qFromLittleEndian<qint32>(header.constData() + at + 4);
@@ -101,7 +101,7 @@ class ArchiveServer
 public:
     ArchiveServer(qsizetype bodySize, QList<QByteArray> replies, int headerErr = 0)
         : m_replies(std::move(replies)), m_peer([this, bodySize, headerErr](int fd, int index) {
-              Seen seen = parseHeader(peer::ReceiveBlock(fd));
+              SeenRequest seen = parseHeader(peer::ReceiveBlock(fd));
               peer::Send(fd, block(Le32(headerErr) + Wstr("")));
               if (headerErr == 0) {
                   seen.body = peer::Receive(fd, int(bodySize));
@@ -117,7 +117,7 @@ public:
 
     quint16 Port() const { return m_peer.Port(); }
     int Accepted() const { return m_peer.Accepted(); }
-    QList<Seen> SeenAfter(int connections)
+    QList<SeenRequest> SeenAfter(int connections)
     {
         m_peer.WaitHandled(connections);
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -127,7 +127,7 @@ public:
 private:
     QList<QByteArray> m_replies;
     std::mutex m_mutex;
-    QList<Seen> m_seen;
+    QList<SeenRequest> m_seen;
     LoopbackPeer m_peer;
 };
 
@@ -439,7 +439,7 @@ TEST(kestConnectionArchiveOperations, EachOperationSendsItsValuesAndReadsItsAnsw
         int code = -1;
         EXPECT_EQ(c.call(client.connection, code), c.result);
         EXPECT_EQ(code, c.code);
-        const QList<Seen> seen = server.SeenAfter(1);
+        const QList<SeenRequest> seen = server.SeenAfter(1);
         ASSERT_EQ(seen.size(), 1);
         EXPECT_EQ(seen[0].request, c.request);
         EXPECT_EQ(seen[0].project, c.project);
@@ -566,7 +566,7 @@ TEST(kestConnectionArchiveOperations, BusyAnswersAreAskedOnceMore)
         int code = -1;
         EXPECT_EQ(k.call(connection, code), k.result) << k.name;
         EXPECT_EQ(code, k.code) << k.name;
-        const QList<Seen> seen = server.SeenAfter(2);
+        const QList<SeenRequest> seen = server.SeenAfter(2);
         ASSERT_EQ(seen.size(), 2) << k.name;
         EXPECT_EQ(seen[0].project, "PA") << k.name;
         EXPECT_EQ(seen[1].project, k.secondProject) << k.name;

@@ -1,7 +1,7 @@
 #pragma once
 // A small scripted TCP peer on loopback: it accepts connections one after the
 // other and runs a script on each, so a test can check the client's bytes and
-// answer them exactly as a Part's layout says, including wrong answers.
+// answer them exactly as the protocol's layouts say, including wrong answers.
 
 #include <QByteArray>
 #include <QtEndian>
