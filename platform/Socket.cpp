@@ -887,8 +887,11 @@ ConnectOutcome connectUntil(quint32 addressNetworkOrder, quint16 port, Clock::ti
         return outcome;
     }
     // A descriptor number closed without our close may come back here; no
-    // old socket's deadline bounds its connect.
-    forgetSocket(s);
+    // old socket's deadline bounds a connect this thread waits for. A worker
+    // leaves the layer's table alone: it may still run while the program
+    // ends, and the caller starts the socket's entry afresh anyway.
+    if (asThreadWaits)
+        forgetSocket(s);
     // Set before the first bytes can leave.
     Socket::SetNoDelay(s);
     sockaddr_in to{};

@@ -95,8 +95,9 @@ TEST(RequestWithItsConnection, EachPortsFirstMessageReachesTheVaultWhileTheWindo
             EXPECT_EQ(arrived.toHex(), c.expected.toHex());
         } else {
             EXPECT_GE(arrived.size(), 4);
-            if (arrived.size() >= 4)
+            if (arrived.size() >= 4) {
                 EXPECT_EQ(arrived.size(), 4 + qFromLittleEndian<qint32>(arrived.constData()));
+            }
         }
     }
 }
