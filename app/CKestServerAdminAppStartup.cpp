@@ -509,13 +509,15 @@ void CKestServerAdminApp::CollectToolboxDataFolders()
     // thread: a volume that does not answer holds the start only until the
     // user gives the look up.
     const auto found = std::make_shared<QStringList>();
-    if (kestLookWait::RunOffThread(LoadString(kLookingForToolboxDataStringId), nullptr, [found, folders] {
-            for (const QString& folder : folders) {
-                const std::optional<QString> local = kestServerPathMap::ToLocalPath(folder);
-                if (local && QFileInfo(*local).isDir() && IsToolboxDataFolder(*local))
-                    found->append(folder.toLower());
-            }
-        })) {
+    const QList<kestServerPathMapping> mappings = kestServerPathMap::Mappings();
+    if (kestLookWait::RunOffThread(
+            LoadString(kLookingForToolboxDataStringId), nullptr, [found, folders, mappings] {
+                for (const QString& folder : folders) {
+                    const std::optional<QString> local = kestServerPathMap::ToLocalPath(folder, mappings);
+                    if (local && QFileInfo(*local).isDir() && IsToolboxDataFolder(*local))
+                        found->append(folder.toLower());
+                }
+            })) {
         m_toolboxDataFolders = *found;
         return;
     }

@@ -89,15 +89,17 @@ void forEachLine(QByteArrayView table, const std::function<void(Mount& mount, QB
     }
 }
 
+// Both never destroyed: a thread of the program's own that a look kept may
+// read the mount table while the program ends.
 std::mutex& tablePathMutex()
 {
-    static std::mutex mutex;
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
 QString& tablePath()
 {
-    static QString path;
+    static QString& path = *new QString;
     return path;
 }
 

@@ -156,9 +156,11 @@ struct SaveFailures
     std::function<void(const RegistryStore::SaveFailure&)> listener;
 };
 
+// Never destroyed, as the cache below: a thread of the program's own that
+// a look keeps may read a setting while the program ends.
 SaveFailures& saveFailures()
 {
-    static SaveFailures instance;
+    static SaveFailures& instance = *new SaveFailures;
     return instance;
 }
 
@@ -199,9 +201,12 @@ struct HiveCache
     QHash<QString, Entry> entries;
 };
 
+// Never destroyed: a thread of the program's own that a look at a volume
+// kept may go on to read a setting while the program ends, after the
+// statics are gone.
 HiveCache& cache()
 {
-    static HiveCache instance;
+    static HiveCache& instance = *new HiveCache;
     return instance;
 }
 

@@ -32,8 +32,10 @@ constexpr char kRoot = 'R';
 constexpr char kFolder = 'D';
 constexpr char kFile = 'F';
 
-QMutex g_layoutLock;
-std::optional<ShellLayout> g_layout;
+// Never destroyed: a thread of the program's own that a look kept may
+// resolve a path while the program ends.
+QMutex& g_layoutLock = *new QMutex;
+std::optional<ShellLayout>& g_layout = *new std::optional<ShellLayout>;
 // Counts the layouts the namespace has had (under the lock), so that what
 // was resolved under an earlier one is not taken for current.
 std::atomic<quint64> g_layoutGeneration{1};
@@ -759,9 +761,9 @@ int compareItems(QByteArrayView a, QByteArrayView b)
 
 int driveTypeOf(const QByteArray& type, const QString& root)
 {
-    static const QList<QByteArray> remote = {"nfs",       "nfs4",        "cifs",       "smb3",  "smbfs",
-                                             "afs",       "ceph",        "9p",         "davfs", "fuse.sshfs",
-                                             "glusterfs", "fuse.davfs2", "fuse.rclone"};
+    static const QList<QByteArray>& remote = *new const QList<QByteArray>{
+        "nfs", "nfs4",  "cifs",       "smb3",      "smbfs",       "afs",        "ceph",
+        "9p",  "davfs", "fuse.sshfs", "glusterfs", "fuse.davfs2", "fuse.rclone"};
     if (remote.contains(type))
         return DRIVE_REMOTE;
     if (type == "iso9660" || type == "udf")

@@ -281,12 +281,18 @@ bool kestServerPathMap::RemoveMapping(const QString& serverPrefix)
 
 std::optional<QString> kestServerPathMap::ToLocalPath(const QString& serverPath)
 {
+    return ToLocalPath(serverPath, Mappings());
+}
+
+std::optional<QString> kestServerPathMap::ToLocalPath(const QString& serverPath,
+                                                      const QList<kestServerPathMapping>& mappings)
+{
     const QString text = serverForm(serverPath.trimmed());
     // A NUL ends the name the file system sees: "D:\..<NUL>" would pass as a
     // name and open the mapped folder's parent.
     if (text.isEmpty() || text.contains(QChar(0)))
         return std::nullopt;
-    for (const kestServerPathMapping& mapping : Mappings()) {
+    for (const kestServerPathMapping& mapping : mappings) {
         const std::optional<QString> rest = restAfter(text, mapping.ServerPrefix, QLatin1Char('\\'));
         if (!rest)
             continue;

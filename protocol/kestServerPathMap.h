@@ -48,6 +48,11 @@ public:
     // server's file system does; the rest may not climb out of the mapped
     // folder ("..").
     static std::optional<QString> ToLocalPath(const QString& serverPath);
+    // The same by the mappings given: a thread of the program's own that
+    // looks at the folders takes them from the caller, read before it
+    // starts, and reads no setting itself.
+    static std::optional<QString> ToLocalPath(const QString& serverPath,
+                                              const QList<kestServerPathMapping>& mappings);
     // The server's form of a local path below a mapped folder, or nothing when
     // the path lies outside every mapped folder or a name below the folder
     // holds a backslash; `refusal` says which.

@@ -91,9 +91,9 @@ const kestListedProject* findProject(const QList<kestListedProject>& projects, c
 
 // Toolbox data is looked for only where the path map turns a server folder
 // into a local one.
-bool isToolboxData(const QString& folder)
+bool isToolboxData(const QString& folder, const QList<kestServerPathMapping>& mappings)
 {
-    const std::optional<QString> local = kestServerPathMap::ToLocalPath(folder);
+    const std::optional<QString> local = kestServerPathMap::ToLocalPath(folder, mappings);
     return local && IsToolboxDataFolder(*local);
 }
 
@@ -271,9 +271,10 @@ std::optional<QList<bool>> kestToolboxSettingsPP::lookForToolboxData(const QStri
     const auto found = std::make_shared<QList<bool>>();
     const QString text = folders.size() == 1 ? toolboxText(kLookingForToolboxDataString).arg(folders.front())
                                              : toolboxText(kLookingForToolboxDataAllString);
-    if (!WaitOffThread(text, this, [found, folders] {
+    const QList<kestServerPathMapping> mappings = kestServerPathMap::Mappings();
+    if (!WaitOffThread(text, this, [found, folders, mappings] {
             for (const QString& folder : folders)
-                found->append(isToolboxData(folder));
+                found->append(isToolboxData(folder, mappings));
         }))
         return std::nullopt;
     return *found;

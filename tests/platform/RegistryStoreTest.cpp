@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -160,3 +164,39 @@ TEST(RegistryStore, TheFirstFailedSaveOfTheUsersSettingsReachesTheListenerOnce)
 }
 
 } // namespace
+
+// A thread of the program's own that a look at a volume kept may go on to
+// read a setting while the program ends, after its statics are gone: the
+// settings it reads are still there, and the program ends as it meant to.
+TEST(RegistryStore, ASettingReadWhileTheProgramEndsIsStillThere)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TempRegistry registry;
+    EXPECT_EXIT(
+        {
+            static int release[2];
+            static int answered[2];
+            if (::pipe(release) != 0 || ::pipe(answered) != 0)
+                std::exit(2);
+            // Registered before the first setting is read, so it runs once
+            // what that read made is gone: the thread reads then, and the
+            // end waits for it.
+            std::atexit([] {
+                const char go = 1;
+                char back = 0;
+                if (::write(release[1], &go, 1) != 1 || ::read(answered[0], &back, 1) != 1)
+                    std::_Exit(3);
+            });
+            std::thread([] {
+                char go = 0;
+                if (::read(release[0], &go, 1) != 1)
+                    return;
+                RegistryStore::ValueNames(RegHive::LocalMachine, QStringLiteral("Software"));
+                const char back = 1;
+                [[maybe_unused]] const ssize_t told = ::write(answered[1], &back, 1);
+            }).detach();
+            RegistryStore::ValueNames(RegHive::LocalMachine, QStringLiteral("Software"));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
