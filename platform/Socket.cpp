@@ -869,91 +869,94 @@ void handFirstBytes(ConnectOutcome& outcome, const QByteArray& firstBytes)
         outcome.sendError = errno;
 }
 
-// One connect, given up at giveUp or once stop (an eventfd, or -1) is
-// readable. Unless told to wait as the thread's waits do (calling its
-// window), it uses nothing of the calling thread's own, so it runs on any
-// thread. The first bytes are not handed here: whoever runs it decides
-// whether the request still stands.
-ConnectOutcome connectUntil(quint32 addressNetworkOrder, quint16 port, Clock::time_point giveUp, int stop,
-                            bool asThreadWaits = false)
+// Starts a connect: the socket, made or still connecting (*inProgress), or
+// none and why in the outcome.
+SOCKET startConnect(quint32 addressNetworkOrder, quint16 port, ConnectOutcome& outcome, bool* inProgress)
 {
-    ConnectOutcome outcome;
+    *inProgress = false;
     // Non-blocking from the start and for good: every send and receive of
     // the layer waits in its own bounded, cancellable poll, so the mode is
     // never switched back and forth.
     const SOCKET s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (s < 0) {
         outcome.error = errno;
-        return outcome;
+        return INVALID_SOCKET;
     }
     // A descriptor number closed without our close may come back here; no
-    // old socket's deadline bounds a connect this thread waits for. A worker
-    // leaves the layer's table alone: it may still run while the program
-    // ends, and the caller starts the socket's entry afresh anyway.
-    if (asThreadWaits)
-        forgetSocket(s);
+    // old socket's deadline bounds its connect.
+    forgetSocket(s);
     // Set before the first bytes can leave.
     Socket::SetNoDelay(s);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = addressNetworkOrder;
-    const int result = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    if (result < 0 && errno != EINPROGRESS) {
-        outcome.error = errno;
-        outcome.answered = true;
+    if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0)
+        return s;
+    if (errno == EINPROGRESS) {
+        *inProgress = true;
+        return s;
+    }
+    outcome.error = errno;
+    outcome.answered = true;
+    ::close(s);
+    return INVALID_SOCKET;
+}
+
+// Whether a connect that was under way and is now writable (revents) made
+// a connection; the outcome says why not.
+bool connectionMade(SOCKET s, short revents, ConnectOutcome& outcome)
+{
+    // Writable with no error or hang-up is a connection made; only
+    // otherwise is the connect's own outcome asked for.
+    int error = 0;
+    socklen_t length = sizeof error;
+    if ((revents & (POLLERR | POLLHUP)) == 0 ||
+        (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0))
+        return true;
+    outcome.error = error ? error : errno;
+    outcome.answered = true;
+    return false;
+}
+
+// Waits for a connect under way until giveUp or until stop (an eventfd, or
+// -1) is readable, with nothing of the calling thread's own, so it runs on
+// any thread; the socket is closed where no connection was made. The first
+// bytes are not handed here: whoever runs it decides whether the request
+// still stands.
+ConnectOutcome finishConnect(SOCKET s, Clock::time_point giveUp, int stop)
+{
+    ConnectOutcome outcome;
+    pollfd waits[2] = {{s, POLLOUT, 0}, {stop, POLLIN, 0}};
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
+        const int ready = ::poll(waits, stop >= 0 ? 2 : 1, int(std::clamp<qint64>(left, 0, 0x7FFFFFFF)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || (ready == 0 && left <= 0) || (ready > 0 && waits[1].revents != 0)) {
+            outcome.error = ready < 0 ? errno : ready == 0 ? ETIMEDOUT : ECANCELED;
+            ::close(s);
+            return outcome;
+        }
+        if (ready > 0)
+            break;
+    }
+    if (!connectionMade(s, waits[0].revents, outcome)) {
         ::close(s);
         return outcome;
-    }
-    pollfd waits[2] = {{s, POLLOUT, 0}, {stop, POLLIN, 0}};
-    if (result < 0 && asThreadWaits) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
-        const int bound = int(std::clamp<qint64>(left, 0, 0x7FFFFFFF));
-        if (waitReady(s, POLLOUT, bound, port, &waits[0].revents) < 0) {
-            outcome.error = t_lastError;
-            ::close(s);
-            return outcome;
-        }
-    } else if (result < 0) {
-        for (;;) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
-            const int ready = ::poll(waits, stop >= 0 ? 2 : 1, int(std::clamp<qint64>(left, 0, 0x7FFFFFFF)));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready < 0 || (ready == 0 && left <= 0) || (ready > 0 && waits[1].revents != 0)) {
-                outcome.error = ready < 0 ? errno : ready == 0 ? ETIMEDOUT : ECANCELED;
-                ::close(s);
-                return outcome;
-            }
-            if (ready > 0)
-                break;
-        }
-    }
-    if (result < 0) {
-        // Writable with no error or hang-up is a connection made; only
-        // otherwise is the connect's own outcome asked for.
-        int error = 0;
-        socklen_t length = sizeof error;
-        if ((waits[0].revents & (POLLERR | POLLHUP)) != 0 &&
-            (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) < 0 || error != 0)) {
-            outcome.error = error ? error : errno;
-            outcome.answered = true;
-            ::close(s);
-            return outcome;
-        }
     }
     outcome.s = s;
     return outcome;
 }
 
-// A connect made on a thread of its own while the thread that asked for it
-// waits, calling its window. Shared by both: the worker holds its share for
-// as long as it runs, so nothing it touches goes away when the asking
+// A connect finished on a thread of its own while the thread that asked for
+// it waits, calling its window. Shared by both: the worker holds its share
+// for as long as it runs, so nothing it touches goes away when the asking
 // thread has given up.
 struct ConnectErrand
 {
-    ConnectErrand(quint32 address, quint16 toPort, Clock::time_point until, QByteArray bytes)
-        : addressNetworkOrder(address), port(toPort), giveUp(until), firstBytes(std::move(bytes))
+    ConnectErrand(SOCKET connecting, Clock::time_point until, QByteArray bytes)
+        : s(connecting), giveUp(until), firstBytes(std::move(bytes))
     {
     }
     ~ConnectErrand()
@@ -967,7 +970,7 @@ struct ConnectErrand
 
     void Run()
     {
-        ConnectOutcome made = connectUntil(addressNetworkOrder, port, giveUp, stop);
+        ConnectOutcome made = finishConnect(s, giveUp, stop);
         {
             std::lock_guard<std::mutex> lock(mutex);
             // The request was given up while the connect was under way: the
@@ -1005,8 +1008,7 @@ struct ConnectErrand
         [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
     }
 
-    const quint32 addressNetworkOrder;
-    const quint16 port;
+    const SOCKET s;
     const Clock::time_point giveUp;
     const QByteArray firstBytes;
     // Readable once the worker is done; readable once the asker gave up.
@@ -1024,12 +1026,13 @@ struct ConnectErrand
 // it made in time is still a connection.
 constexpr int kErrandGraceMs = 5000;
 
-// The connect made on a worker while this thread's wait calls its window;
-// false where no worker could be started.
-bool connectOnWorker(quint32 addressNetworkOrder, quint16 port, Clock::time_point giveUp,
-                     const QByteArray& firstBytes, ConnectOutcome* outcome)
+// The connect under way finished on a worker while this thread's wait calls
+// its window; false where no worker could be started (the socket is then
+// still this thread's).
+bool finishOnWorker(SOCKET s, quint16 port, Clock::time_point giveUp, const QByteArray& firstBytes,
+                    ConnectOutcome* outcome)
 {
-    auto errand = std::make_shared<ConnectErrand>(addressNetworkOrder, port, giveUp, firstBytes);
+    auto errand = std::make_shared<ConnectErrand>(s, giveUp, firstBytes);
     if (errand->done < 0 || errand->stop < 0)
         return false;
     // A descriptor number closed without our close may come back here; no
@@ -1054,6 +1057,70 @@ bool connectOnWorker(quint32 addressNetworkOrder, quint16 port, Clock::time_poin
     return true;
 }
 
+// How long a connect may keep the thread's window waiting before a worker
+// takes it over: a connection on the local network stands well within it,
+// and a thread costs more than the wait.
+constexpr int kQuickConnectMs = 10;
+
+// One connect and its first bytes, made as the calling thread's waits are:
+// the thread's window is called only once the connect has lasted until the
+// window is due, and from then on the connect is finished on a worker, which
+// hands the first bytes over the moment the connection stands.
+ConnectOutcome connectAndHand(quint32 addressNetworkOrder, quint16 port, Clock::time_point giveUp,
+                              const QByteArray& firstBytes)
+{
+    ConnectOutcome outcome;
+    bool inProgress = false;
+    const SOCKET s = startConnect(addressNetworkOrder, port, outcome, &inProgress);
+    if (s == INVALID_SOCKET)
+        return outcome;
+    if (inProgress) {
+        // Most connects stand within moments: those need no worker. The wait
+        // here ends when the window is due (or at once where there is none
+        // to call: then the whole connect waits here).
+        const bool sliced = t_waiter || activeHook();
+        const auto now = Clock::now();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - now).count();
+        const qint64 untilWindow = std::max<qint64>(msUntilPollDue(now), kQuickConnectMs);
+        const int firstWait =
+            int(std::clamp<qint64>(sliced ? std::min<qint64>(left, untilWindow) : left, 0, 0x7FFFFFFF));
+        pollfd p{s, POLLOUT, 0};
+        int ready = 0;
+        do
+            ready = ::poll(&p, 1, firstWait);
+        while (ready < 0 && errno == EINTR);
+        if (ready > 0) {
+            if (!connectionMade(s, p.revents, outcome)) {
+                ::close(s);
+                return outcome;
+            }
+        } else if (ready < 0 || !sliced) {
+            outcome.error = ready < 0 ? errno : ETIMEDOUT;
+            ::close(s);
+            return outcome;
+        } else if (!finishOnWorker(s, port, giveUp, firstBytes, &outcome)) {
+            // No worker: the connect is waited for as the thread's waits
+            // are, its window kept painting and its Cancel in reach.
+            const int bound = int(std::clamp<qint64>(
+                std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count(), 0, 0x7FFFFFFF));
+            if (waitReady(s, POLLOUT, bound, port, &p.revents) < 0) {
+                outcome.error = t_lastError;
+                ::close(s);
+                return outcome;
+            }
+            if (!connectionMade(s, p.revents, outcome)) {
+                ::close(s);
+                return outcome;
+            }
+        } else {
+            return outcome;
+        }
+    }
+    outcome.s = s;
+    handFirstBytes(outcome, firstBytes);
+    return outcome;
+}
+
 } // namespace
 
 SOCKET Socket::ConnectAddress(quint32 addressNetworkOrder, quint16 port, int timeoutMs,
@@ -1073,18 +1140,11 @@ SOCKET Socket::ConnectAddress(quint32 addressNetworkOrder, quint16 port, int tim
     // A wait that calls the thread's window may find the connection made
     // only once a call of the window returns, seconds later for all it
     // knows: all that time the connection would sit silent, and a server
-    // may end a client that asks nothing for that long. So the connect and
-    // its first bytes are made on a worker, which hands them over the
-    // moment the connection stands, while this thread waits for it.
-    // Where no worker can be made, the connect waits as the thread's waits
-    // do, its window kept painting and its Cancel in reach.
-    ConnectOutcome outcome;
-    const bool sliced = t_waiter || activeHook();
-    if (!sliced || !connectOnWorker(addressNetworkOrder, port, giveUp, firstBytes, &outcome)) {
-        outcome = connectUntil(addressNetworkOrder, port, giveUp, -1, sliced);
-        if (outcome.s != INVALID_SOCKET)
-            handFirstBytes(outcome, firstBytes);
-    }
+    // may end a client that asks nothing for that long. So a connect that
+    // outlasts the first moments is finished on a worker, which hands the
+    // first bytes over the moment the connection stands, while this thread
+    // waits for it.
+    const ConnectOutcome outcome = connectAndHand(addressNetworkOrder, port, giveUp, firstBytes);
     if (outcome.s == INVALID_SOCKET) {
         t_lastError = outcome.error;
         if (outcome.error == ECANCELED)
