@@ -31,10 +31,11 @@ public:
     // never a connection. The first bytes, when given, are handed to the
     // socket the moment the connection stands, in one send that never
     // waits; *handed says how many went, and the caller sends the rest.
-    // Where the thread's wait calls its window, the connect and that send
-    // are made on a worker while the window runs, so a connection never
-    // sits silent while a call of the window holds the thread. A request
-    // given up before its connection stood sends nothing.
+    // Where the thread's wait calls its window, a connect still under way
+    // when the window is due (10 ms at the least) is finished on a worker,
+    // which makes that send while the window runs: a connection never sits
+    // silent while a call of the window holds the thread. A request given
+    // up before its connection stood sends nothing.
     static SOCKET Connect(const QString& host, quint16 port, int timeoutMs);
     static SOCKET ConnectAddress(quint32 addressNetworkOrder, quint16 port, int timeoutMs,
                                  const QByteArray& firstBytes = QByteArray(), qint64* handed = nullptr);
