@@ -7,6 +7,7 @@
 #include "protocol/kestConnection.h"
 #include "protocol/kestError.h"
 #include "support/FullQueue.h"
+#include "support/WireBytes.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -26,13 +27,6 @@ QByteArray readFramed(int connection)
         return word;
     const qint32 length = qFromLittleEndian<qint32>(word.constData());
     return word + FullQueue::Read(connection, length > 0 && length < (1 << 20) ? length : 0);
-}
-
-QByteArray le32(qint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
 }
 
 } // namespace
@@ -55,7 +49,8 @@ TEST(RequestWithItsConnection, EachPortsFirstMessageReachesTheVaultWhileTheWindo
              kestError error;
              connection.Login(error);
          },
-         readFramed, {}},
+         readFramed,
+         {}},
         {"admin port's header",
          [](quint16 port) {
              kestAdminConnection connection;
@@ -63,7 +58,8 @@ TEST(RequestWithItsConnection, EachPortsFirstMessageReachesTheVaultWhileTheWindo
              QStringList users;
              connection.GetUsers(users);
          },
-         readFramed, {}},
+         readFramed,
+         {}},
         {"data port's command",
          [](quint16 port) {
              kestConnection connection;
@@ -72,7 +68,7 @@ TEST(RequestWithItsConnection, EachPortsFirstMessageReachesTheVaultWhileTheWindo
              int code = 0;
              connection.GetServerVersion(3, version, code);
          },
-         [](int connection) { return FullQueue::Read(connection, 12); }, le32(3002) + le32(2) + le32(3)},
+         [](int connection) { return FullQueue::Read(connection, 12); }, Le32(3002) + Le32(2) + Le32(3)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
