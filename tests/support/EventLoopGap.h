@@ -52,16 +52,21 @@
 // 3 s at least; the window's waits run its events every few tens of
 // milliseconds, also across many short looks one after another.
 constexpr qint64 kWindowHeldMs = 200;
-// The bound the tests hold the wall-clock time to. Under the sanitizers the
-// program's own work runs several times slower, and the window's thread was
-// seen running 200 to 750 ms in one stretch (a dialog shown the first time,
-// at load 10 to 17) where the plain build stays far under kWindowHeldMs; a
-// look of the window's own at what never answers still shows there, and
-// the plain build's run holds the wall clock to kWindowHeldMs.
+// The bound the tests hold the wall-clock time to. It counts the program's
+// own work on the window's thread between two runs of its events, which
+// depends on the machine and its load: in the plain build, beside a wait's
+// slice of 50 to 70 ms, about 40 ms of it at rest, and up to 150 ms of it
+// (205 to 235 ms in all) beside eight busy loops and 24 tests at once on
+// eight cores; under the sanitizers, running several times slower, 200 to
+// 750 ms in one stretch (a dialog shown the first time, at load 10 to 17).
+// What the wall clock is there to catch holds the window far longer: a look
+// that writes as fast as it is read held it 2 s and more in the plain
+// build, another of the program's threads unmapping gigabytes 0.8 s and
+// more.
 #ifdef KEST_TEST_SANITIZED
 constexpr qint64 kWindowWallHeldMs = 2000;
 #else
-constexpr qint64 kWindowWallHeldMs = kWindowHeldMs;
+constexpr qint64 kWindowWallHeldMs = 500;
 #endif
 
 #include <gtest/gtest.h>
