@@ -38,14 +38,26 @@
 // a gap leaves out the time the watcher saw the thread waiting for the map
 // from one look to the next, where those looks came on time (the watcher
 // runs ahead of every thread of ordinary priority where the system lets
-// it). Where they did not, the wait stays in the gap, and Where tells it
-// and how late the watcher came.
+// it), and Where tells the wait and how late the watcher came.
+//
+// Ahead of every thread of ordinary priority, the watcher comes late only
+// where the machine stopped running the program, or where a lock of the
+// program's runtime that every thread takes (the sanitizer's allocator's,
+// for one) is held by a thread that stands ready for a core: the watcher
+// was seen 102 ms late while the window's thread waited 272 ms on a lock,
+// in a test whose window waits on no lock at rest. Neither measure counts
+// the time the watcher was held beyond its pace, where it runs ahead: what
+// held it held the window alike, and no wait of the program's own is seen
+// in it. A look of the window's at what never answers holds it seconds
+// with the watcher on time.
 //
 // A test bounds both through HeldUnder: the gap alone missed another of the
 // program's threads unmapping gigabytes, which held the window seconds in
 // the memory map's calls, and the wall clock alone tells less of where.
 
 #include "support/SanitizedBuild.h"
+
+#include <QtGlobal>
 
 // The bound the tests hold a gap to: the window's timer never stops longer.
 // A look of the window's own at what never answers holds it for good, or
@@ -84,6 +96,7 @@ constexpr qint64 kWindowWallHeldMs = 500;
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <pthread.h>
 #include <sched.h>
 #include <string>
@@ -194,6 +207,8 @@ private:
         }
         if (places.isEmpty())
             told += QStringLiteral("\n  never seen waiting: it ran");
+        if (const qint64 lost = watcherLostNs(fromNs, toNs))
+            told += QStringLiteral("\n  and %1 ms the watcher itself was held, left out").arg(lost / 1000000);
         return told;
     }
     QString watcherTold() const
@@ -202,6 +217,25 @@ private:
             .arg(m_latestLookNs / 1000000)
             .arg(m_aheadOfOthers ? QStringLiteral("ahead of the ordinary threads")
                                  : QStringLiteral("at ordinary priority"));
+    }
+
+    // The time between fromNs and toNs in which the watcher, running ahead
+    // of every ordinary thread, was held beyond its pace, including a
+    // stretch it is held in still.
+    qint64 watcherLostNs(qint64 fromNs, qint64 toNs) const
+    {
+        if (!m_aheadOfOthers.load())
+            return 0;
+        const std::lock_guard<std::mutex> hold(m_lostLock);
+        qint64 lost = 0;
+        const auto add = [&](qint64 lostFrom, qint64 lostTo) {
+            lost += std::max<qint64>(0, std::min(lostTo, toNs) - std::max(lostFrom, fromNs));
+        };
+        for (const auto& [lostFrom, lostTo] : m_lost)
+            add(lostFrom, lostTo);
+        if (!m_stop.load() && m_lookedNs != 0 && toNs - m_lookedNs > kOnTimeNs)
+            add(m_lookedNs + kEveryNs, toNs);
+        return lost;
     }
 
     static qint64 nowNs()
@@ -281,9 +315,10 @@ private:
         const qint64 seenMapWait = m_seenMapWaitNs.load();
         const qint64 held = std::min(blocked - m_last, now - m_lastTick - (seenReady - m_lastSeenReady)) -
                             (seenMapWait - m_lastSeenMapWait);
-        const qint64 gap = std::max<qint64>(0, held - poolBusiestNs());
+        const qint64 lost = watcherLostNs(m_lastTick, now);
+        const qint64 gap = std::max<qint64>(0, held - lost - poolBusiestNs());
         m_lastSeenReady = seenReady;
-        const qint64 wall = now - m_lastTick - (ready - m_lastReady);
+        const qint64 wall = now - m_lastTick - (ready - m_lastReady) - lost;
         if (wall > m_longestWallNs) {
             m_longestWallNs = wall;
             m_longestWallFromNs = m_lastTick;
@@ -343,11 +378,13 @@ private:
         }
         return false;
     }
+    static constexpr qint64 kEveryNs = 2000000;
+    // Two looks at most this far apart saw the thread throughout.
+    static constexpr qint64 kOnTimeNs = 5 * kEveryNs;
     void watch()
     {
-        constexpr qint64 everyNs = 2000000;
-        // Two looks at most this far apart saw the thread throughout.
-        constexpr qint64 onTimeNs = 5 * everyNs;
+        constexpr qint64 everyNs = kEveryNs;
+        constexpr qint64 onTimeNs = kOnTimeNs;
         // Ahead of every thread of ordinary priority, where the system lets
         // it: the looks then come on time however busy the machine is.
         const sched_param first{1};
@@ -360,6 +397,12 @@ private:
             const char seen = state();
             if (beforeNs != 0)
                 m_latestLookNs = std::max(m_latestLookNs, now - beforeNs);
+            {
+                const std::lock_guard<std::mutex> hold(m_lostLock);
+                if (beforeNs != 0 && now - beforeNs > onTimeNs)
+                    m_lost.emplace_back(beforeNs + everyNs, now);
+                m_lookedNs = now;
+            }
             // From one look to the next it ran or stood ready; where the
             // watcher itself came late it may not have, and no more than
             // a few looks' time counts.
@@ -418,7 +461,12 @@ private:
     // from one of its looks to the next, and whether it ran ahead of the
     // ordinary threads.
     qint64 m_latestLookNs = 0;
-    bool m_aheadOfOthers = false;
+    std::atomic<bool> m_aheadOfOthers{false};
+    // Each stretch in which the watcher was held beyond its pace, and the
+    // time of its latest look.
+    mutable std::mutex m_lostLock;
+    std::vector<std::pair<qint64, qint64>> m_lost;
+    qint64 m_lookedNs = 0;
     // Written by the watcher alone until it is stopped.
     std::vector<Held> m_held;
     std::atomic<bool> m_stop{false};
