@@ -82,10 +82,13 @@ bool SettledLook(int fd, struct stat* status)
             break;
         // A clock coarser than the longest wait, a clock set back, or a
         // stamp from another machine's clock ahead of this one: no wait
-        // long enough is short enough. A file changed again while the look
-        // waited is waited for again only within the longest wait.
+        // long enough is short enough. The step's end is measured by the
+        // fine clock: the file may carry a fine stamp, and the coarse clock
+        // lags it by a tick, more where a tick comes late. A file changed
+        // again while the look waited is waited for again only within the
+        // longest wait.
         const qint64 waited = clockNow(CLOCK_MONOTONIC);
-        if (wait > kLongestWaitNs || waited - start >= kLongestLookNs ||
+        if (settled - clockNow(CLOCK_REALTIME) > kLongestWaitNs || waited - start >= kLongestLookNs ||
             (waitingFor && *waitingFor != settled && waited >= deadline))
             break;
         waitingFor = settled;
