@@ -62,8 +62,18 @@
 // The bound the tests hold a gap to: the window's timer never stops longer.
 // A look of the window's own at what never answers holds it for good, or
 // 3 s at least; the window's waits run its events every few tens of
-// milliseconds, also across many short looks one after another.
+// milliseconds, also across many short looks one after another. Under the
+// sanitizers the window's thread waits besides on the sanitizer's own
+// locks, which a thread standing ready for a core may hold, and every wait
+// of the program's runs slower: gaps of 206 and 242 ms were seen there
+// beside eight busy loops and 24 tests at once on eight cores, where the
+// plain build's stayed under 200 ms. Both bounds stay far under what a look
+// at what never answers holds the window.
+#ifdef KEST_TEST_SANITIZED
+constexpr qint64 kWindowHeldMs = 500;
+#else
 constexpr qint64 kWindowHeldMs = 200;
+#endif
 // The bound the tests hold the wall-clock time to. It counts the program's
 // own work on the window's thread between two runs of its events, which
 // depends on the machine and its load: in the plain build, beside a wait's
