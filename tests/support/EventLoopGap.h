@@ -393,8 +393,6 @@ private:
     static constexpr qint64 kOnTimeNs = 5 * kEveryNs;
     void watch()
     {
-        constexpr qint64 everyNs = kEveryNs;
-        constexpr qint64 onTimeNs = kOnTimeNs;
         // Ahead of every thread of ordinary priority, where the system lets
         // it: the looks then come on time however busy the machine is.
         const sched_param first{1};
@@ -407,17 +405,20 @@ private:
             const char seen = state();
             if (beforeNs != 0)
                 m_latestLookNs = std::max(m_latestLookNs, now - beforeNs);
+            // Ahead of the others, a look late is time lost, left out of
+            // both measures whatever the thread did meanwhile.
+            const bool lost = m_aheadOfOthers && beforeNs != 0 && now - beforeNs > kOnTimeNs;
             {
                 const std::lock_guard<std::mutex> hold(m_lostLock);
-                if (beforeNs != 0 && now - beforeNs > onTimeNs)
-                    m_lost.emplace_back(beforeNs + everyNs, now);
+                if (lost)
+                    m_lost.emplace_back(beforeNs + kEveryNs, now);
                 m_lookedNs = now;
             }
             // From one look to the next it ran or stood ready; where the
             // watcher itself came late it may not have, and no more than
             // a few looks' time counts.
-            if (seen == 'R' && before == 'R')
-                m_seenReadyNs += std::min(now - beforeNs, 10 * everyNs);
+            if (seen == 'R' && before == 'R' && !lost)
+                m_seenReadyNs += std::min(now - beforeNs, 10 * kEveryNs);
             before = seen;
             const qint64 sinceNs = beforeNs;
             beforeNs = now;
@@ -427,16 +428,16 @@ private:
                 mapWait = waitsForMemoryMap(where);
                 // From one look to the next, both on time, it waited for
                 // the memory map.
-                if (mapWait && mapWaitBefore && now - sinceNs <= onTimeNs)
+                if (mapWait && mapWaitBefore && now - sinceNs <= kOnTimeNs)
                     m_seenMapWaitNs += now - sinceNs;
                 // A place seen again soon after is one stretch there.
-                if (!m_held.empty() && m_held.back().where == where && now - m_held.back().toNs < 10 * everyNs)
+                if (!m_held.empty() && m_held.back().where == where && now - m_held.back().toNs < 10 * kEveryNs)
                     m_held.back().toNs = now;
                 else
                     m_held.push_back({now, now, std::move(where)});
             }
             mapWaitBefore = mapWait;
-            const timespec pause{0, everyNs};
+            const timespec pause{0, kEveryNs};
             ::nanosleep(&pause, nullptr);
         }
     }
